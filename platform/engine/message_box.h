@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+// Callable from any thread: the (text, title) pair is logged at once and queued;
+// the main thread shows the queued boxes.
+void messageBox(const char *text, const char *title);
+
+struct MessageBoxEntry {
+    std::string text;
+    std::string title;
+};
+
+// Takes every queued box in call order (the main thread, or a test's recorder).
+std::vector<MessageBoxEntry> takeMessageBoxes();
+// Drops the queue (engine reset between tests).
+void clearMessageBoxes();
+
+} // namespace eng
