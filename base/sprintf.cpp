@@ -1,6 +1,7 @@
 #include "base/sprintf.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/str_base.h"
 
@@ -22,16 +23,22 @@ struct Sink {
         return true;
     }
     bool Fill(char c, int n) {
-        for (; n > 0; --n)
-            if (!Put(c))
-                return false;
-        return true;
+        if (n <= 0)
+            return true;
+        size_t k = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
+        if (p)
+            std::memset(p + count, c, k);
+        count += static_cast<int>(k);
+        room -= k;
+        return k == static_cast<size_t>(n);
     }
     bool Text(const char *s, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            if (!Put(s[i]))
-                return false;
-        return true;
+        size_t k = n < room ? n : room;
+        if (p)
+            std::memcpy(p + count, s, k);
+        count += static_cast<int>(k);
+        room -= k;
+        return k == n;
     }
 };
 
@@ -73,7 +80,10 @@ bool Padded(Sink &out, const char *text, size_t len, bool negative, int width, b
 int Format(Sink &out, const char *fmt, va_list ap, bool bounded) {
     for (const char *f = fmt; *f;) {
         if (*f != '%') {
-            if (!out.Put(*f++))
+            const char *run = f;
+            while (*f && *f != '%')
+                ++f;
+            if (!out.Text(run, f - run))
                 break;
             continue;
         }
