@@ -41,6 +41,13 @@ size_t safeLen(const char *text) { return text ? std::strlen(text) : 0; }
 // Whole-text UTF-8 test: shortest forms only, at most U+10FFFF, no surrogates.
 bool isUtf8(const unsigned char *p, size_t len) {
     size_t i = 0;
+    // The ASCII prefix, 32 bytes at a time: most labels end here.
+    for (; i + 32 <= len; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0)
+            break;
+    }
     while (i < len) {
         // Eight ASCII bytes at a time: the common label.
         if (i + 8 <= len) {
@@ -56,28 +63,28 @@ bool isUtf8(const unsigned char *p, size_t len) {
             ++i;
             continue;
         }
-        size_t n;
-        uint32_t c, min;
-        if ((b & 0xE0) == 0xC0) {
-            n = 1, c = b & 0x1F, min = 0x80;
+        // Lead bytes and second-byte ranges that make exactly the shortest forms up to
+        // U+10FFFF without surrogates.
+        size_t left = len - i;
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (left < 2 || (p[i + 1] & 0xC0) != 0x80)
+                return false;
+            i += 2;
         } else if ((b & 0xF0) == 0xE0) {
-            n = 2, c = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            n = 3, c = b & 0x07, min = 0x10000;
+            if (left < 3 || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80)
+                return false;
+            if ((b == 0xE0 && p[i + 1] < 0xA0) || (b == 0xED && p[i + 1] >= 0xA0))
+                return false;
+            i += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (left < 4 || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80)
+                return false;
+            if ((b == 0xF0 && p[i + 1] < 0x90) || (b == 0xF4 && p[i + 1] >= 0x90))
+                return false;
+            i += 4;
         } else {
             return false;
         }
-        if (n >= len - i)
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            unsigned char t = p[i + k];
-            if ((t & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        i += n + 1;
     }
     return true;
 }
