@@ -35,8 +35,8 @@ struct KTables {
             if (x == 0)
                 p = 0;
             unsigned s = p;
-            unsigned r = s ^ ((s << 1) | (s >> 7)) ^ ((s << 2) | (s >> 6)) ^ ((s << 3) | (s >> 5)) ^
-                         ((s << 4) | (s >> 4));
+            unsigned r =
+                s ^ ((s << 1) | (s >> 7)) ^ ((s << 2) | (s >> 6)) ^ ((s << 3) | (s >> 5)) ^ ((s << 4) | (s >> 4));
             unsigned char b = static_cast<unsigned char>((r ^ 0x63) & 0xFF);
             sbox[x] = b;
             inv[b] = static_cast<unsigned char>(x);

@@ -36,7 +36,9 @@ constexpr KTcvnForward g_TcvnForward{};
 
 constexpr int kMaxTypedChars = 999999;
 
-size_t safeLen(const char *text) { return text ? std::strlen(text) : 0; }
+size_t safeLen(const char *text) {
+    return text ? std::strlen(text) : 0;
+}
 
 // Whole-text UTF-8 test: shortest forms only, at most U+10FFFF, no surrogates.
 bool isUtf8(const unsigned char *p, size_t len) {
@@ -128,7 +130,9 @@ std::string iconvWhole(const char *to, const char *from, const char *text) {
 
 } // namespace
 
-uint32_t lookUpChar(unsigned char byte) { return g_TcvnForward.m_Code[byte]; }
+uint32_t lookUpChar(unsigned char byte) {
+    return g_TcvnForward.m_Code[byte];
+}
 
 bool isValidVN(const char *text, int len, int pos) {
     if (!text || pos < 0 || pos >= len)
@@ -142,7 +146,9 @@ unsigned char UnicodeToTCVN(uint32_t code) {
     return b ? b : static_cast<unsigned char>(code & 0xFF);
 }
 
-std::string tcvn2utf8(const char *text, int flag) { return tcvn2utf8(text, safeLen(text), flag); }
+std::string tcvn2utf8(const char *text, int flag) {
+    return tcvn2utf8(text, safeLen(text), flag);
+}
 
 std::string tcvn2utf8(const char *text, size_t len, int flag) {
     if (!text)
@@ -242,4 +248,6 @@ std::string gbk2utf8(const char *text, int flag) {
     return iconvWhole("UTF-8", "GBK", text);
 }
 
-std::string utf2gbk(const char *text) { return iconvWhole("GBK", "UTF-8", text); }
+std::string utf2gbk(const char *text) {
+    return iconvWhole("GBK", "UTF-8", text);
+}

@@ -141,11 +141,12 @@ constexpr char tcvnOfUtf8(const char *text, size_t len, size_t &i, bool &exact) 
 
 // The TCVN3 byte of a table letter, 0 when the table lacks the code point. Constant data:
 // the answers of the reverse lookup without any shared mutable cache.
-constexpr unsigned char g_TcvnByteOf(uint32_t code) { return code_page_detail::g_TcvnReverse(code); }
+constexpr unsigned char g_TcvnByteOf(uint32_t code) {
+    return code_page_detail::g_TcvnReverse(code);
+}
 
 // A TCVN3 text made at compile time from a UTF-8 literal (see the top of this file).
-template <size_t N>
-class KTcvnText {
+template <size_t N> class KTcvnText {
 public:
     constexpr explicit KTcvnText(const char (&utf8)[N]) : m_Text(), m_nLen(0), m_bExact(true) {
         size_t i = 0;
@@ -166,8 +167,7 @@ private:
     bool m_bExact;
 };
 
-template <size_t N>
-constexpr KTcvnText<N> g_MakeTcvn(const char (&utf8)[N]) {
+template <size_t N> constexpr KTcvnText<N> g_MakeTcvn(const char (&utf8)[N]) {
     return KTcvnText<N>(utf8);
 }
 
@@ -185,7 +185,9 @@ std::string g_Utf8ToTcvn(const char *utf8);
 // result need not be valid UTF-8: labels must accept that.
 std::string tcvn2utf8(const char *text, int flag);
 std::string tcvn2utf8(const char *text, size_t len, int flag);
-inline std::string tcvn2utf8(const std::string &text, int flag) { return tcvn2utf8(text.data(), text.size(), flag); }
+inline std::string tcvn2utf8(const std::string &text, int flag) {
+    return tcvn2utf8(text.data(), text.size(), flag);
+}
 
 // utf2tcvn: typed UTF-8 to TCVN3. Decoding is lenient (continuation bytes contribute their
 // low six bits whatever their top bits; sequences of up to six bytes) and stops at the first
@@ -195,15 +197,21 @@ inline std::string tcvn2utf8(const std::string &text, int flag) { return tcvn2ut
 // smuggles terminators, control units or the UTF-8 marker. Texts of more than 999,999
 // characters give "".
 std::string utf2tcvn(const char *text, int flag);
-inline std::string utf2tcvn(const std::string &text, int flag) { return utf2tcvn(text.c_str(), flag); }
+inline std::string utf2tcvn(const std::string &text, int flag) {
+    return utf2tcvn(text.c_str(), flag);
+}
 
 // GBK <-> UTF-8 through iconv, one converter per call. Any failure (no converter, a character
 // without a form on the other side, malformed input, output over 2 x length + 2 bytes) and an
 // empty result give the input unchanged.
 std::string gbk2utf8(const char *text, int flag);
 std::string utf2gbk(const char *text);
-inline std::string gbk2utf8(const std::string &text, int flag) { return gbk2utf8(text.c_str(), flag); }
-inline std::string utf2gbk(const std::string &text) { return utf2gbk(text.c_str()); }
+inline std::string gbk2utf8(const std::string &text, int flag) {
+    return gbk2utf8(text.c_str(), flag);
+}
+inline std::string utf2gbk(const std::string &text) {
+    return utf2gbk(text.c_str());
+}
 
 // The code point of the first table entry holding the byte (so a shared byte gives the
 // lower-case letter), or 0.

@@ -36,7 +36,8 @@ std::string DecryptionAES(const char *pText) {
     for (size_t i = n - (ok ? p : 0); ok && i < n; ++i)
         ok = out[i] == p;
     if (ok)
-        result.assign(reinterpret_cast<const char *>(out.data()), strnlen(reinterpret_cast<const char *>(out.data()), n - p));
+        result.assign(reinterpret_cast<const char *>(out.data()),
+                      strnlen(reinterpret_cast<const char *>(out.data()), n - p));
     g_WipeSecret(out.data(), out.size());
     return result;
 }

@@ -31,8 +31,12 @@ inline int TEncodedUnitLen(unsigned char kind) {
 // ("<enter=>") become their unit: 0x0A, 0x03, 0x05, 0x06 0 0. Anything else stays as text,
 // so "</color>" is text and the closing colour tag is "<color>".
 int TEncodeText(char *pText, int nLen);
-inline int _TEncodeText(char *pText, int nLen) { return TEncodeText(pText, nLen); }
-inline int TEncodeText_(char *pText, int nLen) { return TEncodeText(pText, nLen); }
+inline int _TEncodeText(char *pText, int nLen) {
+    return TEncodeText(pText, nLen);
+}
+inline int TEncodeText_(char *pText, int nLen) {
+    return TEncodeText(pText, nLen);
+}
 
 // Replaces every whole occurrence of pSearch in the text (a buffer of nSize bytes), cutting
 // the result to nSize - 1 bytes. An empty searched text changes nothing.

@@ -7,9 +7,8 @@ namespace {
 // The built-in chain is kept masked in the program's data and unmasked only into copies.
 constexpr unsigned char kChainMask = 0xA5;
 constexpr unsigned char kMaskedChain[16] = {
-    0x3A ^ kChainMask, 0x91 ^ kChainMask, 0x5C ^ kChainMask, 0xE7 ^ kChainMask,
-    0x08 ^ kChainMask, 0x6D ^ kChainMask, 0xB2 ^ kChainMask, 0x4F ^ kChainMask,
-    0xC1 ^ kChainMask, 0x17 ^ kChainMask, 0x9E ^ kChainMask, 0x62 ^ kChainMask,
+    0x3A ^ kChainMask, 0x91 ^ kChainMask, 0x5C ^ kChainMask, 0xE7 ^ kChainMask, 0x08 ^ kChainMask, 0x6D ^ kChainMask,
+    0xB2 ^ kChainMask, 0x4F ^ kChainMask, 0xC1 ^ kChainMask, 0x17 ^ kChainMask, 0x9E ^ kChainMask, 0x62 ^ kChainMask,
     0xD5 ^ kChainMask, 0x2B ^ kChainMask, 0x80 ^ kChainMask, 0x74 ^ kChainMask,
 };
 
@@ -45,7 +44,9 @@ void g_SetSecretSettings(const KSecretSettings &settings) {
     current() = settings;
 }
 
-void g_ResetSecretSettings() { g_SetSecretSettings(g_DefaultSecretSettings()); }
+void g_ResetSecretSettings() {
+    g_SetSecretSettings(g_DefaultSecretSettings());
+}
 
 void g_WipeSecret(void *p, size_t n) {
     volatile unsigned char *v = static_cast<volatile unsigned char *>(p);

@@ -1,6 +1,8 @@
 #include "base/xml_stream.h"
 
-CXmlStream::CXmlStream(const char *pPath) { Load(pPath); }
+CXmlStream::CXmlStream(const char *pPath) {
+    Load(pPath);
+}
 
 bool CXmlStream::Load(const char *pPath) {
     m_Dict.clear();

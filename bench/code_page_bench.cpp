@@ -10,7 +10,7 @@
 namespace {
 
 const char kAscii[] = "Level 37 Swordsman of the Northern Mountains, HP 12345/9"; // 56 bytes
-const char kVietnamese[] = "Nhiệm vụ: tiêu diệt 9 con sói ở Rừng Tây";          // 53 bytes of UTF-8
+const char kVietnamese[] = "Nhiệm vụ: tiêu diệt 9 con sói ở Rừng Tây";            // 53 bytes of UTF-8
 static_assert(sizeof(kAscii) == 57 && sizeof(kVietnamese) == 54, "label lengths");
 const auto kTcvn = g_MakeTcvn(kVietnamese);
 

@@ -27,7 +27,10 @@ TEST(EncodeText, TagsLineEndsAndControlBytes) {
     struct {
         std::string in, out;
     } cases[] = {
-        {std::string("\x0D\x0A\x0D" "a"), std::string("\x0A\x0A" "a")},
+        {std::string("\x0D\x0A\x0D"
+                     "a"),
+         std::string("\x0A\x0A"
+                     "a")},
         {"<enter>", ""},
         {"<enter=>", "\x0A"},
         {"<pic=>", std::string("\x06\x00\x00", 3)},
@@ -42,8 +45,12 @@ TEST(EncodeText, TagsLineEndsAndControlBytes) {
         {"<color=red", "<color=red"},
         {"<", "<"},
         {"<color", "<color"},
-        {"\x02" "ab", "ab"},
-        {"\x06\x01\x02" "c\x12\x7F\x09\x0A\x01", "c\x7F\x09\x0A"},
+        {"\x02"
+         "ab",
+         "ab"},
+        {"\x06\x01\x02"
+         "c\x12\x7F\x09\x0A\x01",
+         "c\x7F\x09\x0A"},
         {"x</color>", "x</color>"},
         {"\xB8<enter=>\xFF", "\xB8\x0A\xFF"},
         {"<color=a>b>", "b>"},
@@ -112,14 +119,17 @@ TEST(EncodeText, UnitWalkers) {
         EXPECT_EQ(std::string(t, 2), "x\x03");
         char cut[] = "\x02r";
         EXPECT_EQ(TClearSpecialCtrlInEncodedText(cut, 2, 0x03), 0);
-        char pic[] = "a\x06\x01\x00" "b\x0A";
+        char pic[] = "a\x06\x01\x00"
+                     "b\x0A";
         EXPECT_EQ(TClearSpecialCtrlInEncodedText(pic, 6, 0x0A), 5);
-        EXPECT_EQ(std::string(pic, 5), std::string("a\x06\x01\x00" "b", 5));
+        EXPECT_EQ(std::string(pic, 5), std::string("a\x06\x01\x00"
+                                                   "b",
+                                                   5));
         EXPECT_EQ(TClearSpecialCtrlInEncodedText(nullptr, 3, 0x02), 0);
     }
     {
         const char t[] = "a\x02\x06\x06\x06x\x06\x01\x02";
-        EXPECT_EQ(TFindSpecialCtrlInEncodedText(t, 9, 0, 0x06), 6); // the 0x06 inside the colour is a colour byte
+        EXPECT_EQ(TFindSpecialCtrlInEncodedText(t, 9, 0, 0x06), 6);  // the 0x06 inside the colour is a colour byte
         EXPECT_EQ(TFindSpecialCtrlInEncodedText(t, 8, 0, 0x06), -1); // cut unit
         EXPECT_EQ(TFindSpecialCtrlInEncodedText(t, 9, 0, 0x03), -1);
         EXPECT_EQ(TFindSpecialCtrlInEncodedText(t, 9, -1, 0x06), -1);

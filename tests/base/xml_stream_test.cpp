@@ -13,10 +13,10 @@ TEST(XmlStream, LooksUpStringsOfADictionary) {
     auto &fu = eng::FileUtils::instance();
     fu.reset();
     fu.setWritablePath(dir.path() + "/");
-    ASSERT_TRUE(testsupport::WriteFile(dir.file("a.plist"),
-                                       "<plist><dict><key>k</key><string>v</string></dict></plist>"));
-    ASSERT_TRUE(testsupport::WriteFile(dir.file("b.plist"),
-                                       "<plist><dict><key>j</key><string>w</string></dict></plist>"));
+    ASSERT_TRUE(
+        testsupport::WriteFile(dir.file("a.plist"), "<plist><dict><key>k</key><string>v</string></dict></plist>"));
+    ASSERT_TRUE(
+        testsupport::WriteFile(dir.file("b.plist"), "<plist><dict><key>j</key><string>w</string></dict></plist>"));
 
     CXmlStream xml("a.plist");
     EXPECT_STREQ(xml.GetStringByKey("k"), "v");

@@ -17,8 +17,12 @@ std::string Decode(const std::string &in, bool *ok = nullptr) {
 }
 
 TEST(Base64, Rfc4648Vectors) {
-    const char *pairs[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                              {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+    const char *pairs[][2] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
                               {"foobar", "Zm9vYmFy"}};
     for (auto &p : pairs) {
         bool ok = false;

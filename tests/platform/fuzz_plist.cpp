@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
 
     std::vector<unsigned char> bytes;
-    if (eng::base64Decode(p, size, bytes) && bytes.size() != size / 4 * 3 - (size && p[size - 1] == '=') -
-                                                                   (size > 1 && p[size - 2] == '='))
+    if (eng::base64Decode(p, size, bytes) &&
+        bytes.size() != size / 4 * 3 - (size && p[size - 1] == '=') - (size > 1 && p[size - 2] == '='))
         abort();
     std::string enc = eng::base64Encode(data, size);
     std::vector<unsigned char> back;

@@ -80,8 +80,8 @@ TEST(Plist, LoadsThroughTheFileUtilities) {
     auto &fu = eng::FileUtils::instance();
     fu.reset();
     fu.setWritablePath(dir.path() + "/");
-    ASSERT_TRUE(testsupport::WriteFile(dir.file("conf.plist"),
-                                       "<plist><dict><key>k</key><string>v</string></dict></plist>"));
+    ASSERT_TRUE(
+        testsupport::WriteFile(dir.file("conf.plist"), "<plist><dict><key>k</key><string>v</string></dict></plist>"));
     eng::PlistStringDict d;
     EXPECT_TRUE(eng::loadPlistStringDict("conf.plist", d));
     EXPECT_EQ(d["k"], "v");
