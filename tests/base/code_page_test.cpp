@@ -47,8 +47,12 @@ TEST(CodePageTable, HoldsTheVietnameseBytesAndCapitalsInOrder) {
     for (int i = 0; i < 67; ++i) {
         uint32_t lower = g_TcvnCodes[i], upper = g_TcvnCodes[i + 67];
         EXPECT_EQ(upper, lower >= 0xE0 && lower <= 0xFD ? lower - 0x20 : lower - 1) << i;
-        if (!ownCapital.count(upper))
+        if (ownCapital.count(upper)) {
+            EXPECT_GE(g_TcvnBytes[i + 67], 0xA1) << i;
+            EXPECT_LE(g_TcvnBytes[i + 67], 0xA7) << i;
+        } else {
             EXPECT_EQ(g_TcvnBytes[i + 67], g_TcvnBytes[i]) << i;
+        }
     }
     EXPECT_EQ(g_TcvnBytes[67 + 66], 0xA7); // Đ
     EXPECT_EQ(g_TcvnBytes[67 + 11], 0xA1); // Ă

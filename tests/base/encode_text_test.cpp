@@ -14,8 +14,9 @@ std::string Encode(const std::string &in) {
     std::memcpy(buf.data(), in.data(), in.size());
     int n = TEncodeText(buf.data(), static_cast<int>(in.size()));
     EXPECT_LE(n, static_cast<int>(in.size()));
-    if (n < static_cast<int>(in.size()))
+    if (n < static_cast<int>(in.size())) {
         EXPECT_EQ(buf[n], 0);
+    }
     for (size_t i = in.size(); i < buf.size(); ++i)
         EXPECT_EQ(buf[i], '#') << "wrote past the length";
     return std::string(buf.data(), static_cast<size_t>(n));
