@@ -15,8 +15,10 @@ namespace {
 
 uint32_t IdStep(uint32_t id, uint32_t add) {
     id += add;
-    if (id >= 0x8000000Bu)
-        id -= 0x8000000Bu;
+    // id >= K ? id - K : id, branch-free (a data-dependent branch mispredicts half
+    // the time): below K the subtraction wraps above id, so the smaller one wins.
+    uint32_t reduced = id - 0x8000000Bu;
+    id = reduced < id ? reduced : id;
     return id * 0xFFFFFFEFu;
 }
 
@@ -74,14 +76,23 @@ uint32_t CheckFileExist(const char *pName) {
 bool GetPackPath(char *pOut, size_t nSize, const char *pPath) {
     if (!pOut || !pPath || nSize == 0)
         return false;
-    std::string s(pPath[0] == '/' || pPath[0] == '\\' ? pPath + 1 : pPath);
-    RemoveDotSegments(s);
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (s.size() + 1 > nSize)
-        return false;
-    std::memcpy(pOut, s.c_str(), s.size() + 1);
+    const char *src = pPath[0] == '/' || pPath[0] == '\\' ? pPath + 1 : pPath;
+    // One pass copies and lowers; only a text with "/." needs the dot-segment walk.
+    size_t n = 0;
+    bool dots = false;
+    for (; src[n]; ++n) {
+        if (n + 1 >= nSize)
+            return false;
+        char c = src[n];
+        dots |= c == '.' && n > 0 && src[n - 1] == '/';
+        pOut[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    pOut[n] = 0;
+    if (dots) {
+        std::string s(pOut, n);
+        RemoveDotSegments(s);
+        std::memcpy(pOut, s.c_str(), s.size() + 1);
+    }
     return true;
 }
 

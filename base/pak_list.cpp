@@ -33,15 +33,8 @@ bool IsAscii(const char *p) {
 
 // "\" + the pak form of the path; false when it does not fit.
 bool LookupText(const char *pPath, char *pOut) {
-    char pack[kLookupMax * 2];
-    if (!fsi::GetPackPath(pack, sizeof(pack), pPath))
-        return false;
-    size_t n = std::strlen(pack);
-    if (n + 2 > kLookupMax)
-        return false;
     pOut[0] = '\\';
-    std::memcpy(pOut + 1, pack, n + 1);
-    return true;
+    return fsi::GetPackPath(pOut + 1, kLookupMax - 1, pPath);
 }
 
 } // namespace
