@@ -161,8 +161,10 @@ const char *KIniFile::FindValue(const char *pSection, const char *pKey) const {
     return key ? key->pValue : nullptr;
 }
 
-bool KIniFile::SetValue(SecNode *pSec, const char *pKey, size_t nKeyLen, const char *pValue, size_t nValueLen) {
-    // Parsing hands in texts already on the stack (pKey terminated); writers copy.
+bool KIniFile::SetValue(SecNode *pSec, const char *pKey, size_t nKeyLen, const char *pValue, size_t nValueLen,
+                        bool bOnStack) {
+    // Parsing hands in texts already on the stack, terminated, which records use
+    // as they are; writers' texts are copied.
     uint32_t id = String2Id(pKey);
     KeyNode *last = nullptr;
     for (KeyNode *p = pSec->pKeys; p; p = p->pNext) {
@@ -172,7 +174,7 @@ bool KIniFile::SetValue(SecNode *pSec, const char *pKey, size_t nKeyLen, const c
                 p->pValue[nValueLen] = 0;
                 return true;
             }
-            char *value = PushText(pValue, nValueLen);
+            char *value = bOnStack ? const_cast<char *>(pValue) : PushText(pValue, nValueLen);
             if (!value)
                 return false;
             p->pValue = value;
@@ -182,8 +184,8 @@ bool KIniFile::SetValue(SecNode *pSec, const char *pKey, size_t nKeyLen, const c
         last = p;
     }
     auto *node = static_cast<KeyNode *>(Push(sizeof(KeyNode)));
-    char *key = node ? PushText(pKey, nKeyLen) : nullptr;
-    char *value = key ? PushText(pValue, nValueLen) : nullptr;
+    char *key = !node ? nullptr : bOnStack ? const_cast<char *>(pKey) : PushText(pKey, nKeyLen);
+    char *value = !key ? nullptr : bOnStack ? const_cast<char *>(pValue) : PushText(pValue, nValueLen);
     if (!value)
         return false;
     node->dwID = id;
@@ -255,7 +257,8 @@ bool KIniFile::ParseText(char *pText, size_t nLen) {
                 current = sec;
             }
         }
-        if (!SetValue(current, line, keyLen, value, valueLen))
+        value[valueLen] = 0;
+        if (!SetValue(current, line, keyLen, value, valueLen, true))
             return false;
     }
     return true;
@@ -633,7 +636,7 @@ bool KIniFile::WriteString(const char *pSection, const char *pKey, const char *p
         tail->pNext = node;
         sec = node;
     }
-    return SetValue(sec, pKey, std::strlen(pKey), pValue, std::strlen(pValue));
+    return SetValue(sec, pKey, std::strlen(pKey), pValue, std::strlen(pValue), false);
 }
 
 bool KIniFile::WriteInteger(const char *pSection, const char *pKey, int nValue) {

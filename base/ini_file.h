@@ -104,7 +104,8 @@ private:
     SecNode *FindSectionId(uint32_t dwID) const;
     static KeyNode *FindKey(const SecNode *pSec, const char *pKey);
     const char *FindValue(const char *pSection, const char *pKey) const;
-    bool SetValue(SecNode *pSec, const char *pKey, size_t nKeyLen, const char *pValue, size_t nValueLen);
+    bool SetValue(SecNode *pSec, const char *pKey, size_t nKeyLen, const char *pValue, size_t nValueLen,
+                  bool bOnStack);
     bool WriteToDisk(const char *pPath, const void *pData, size_t nLen) const;
 
     SecNode m_Header;

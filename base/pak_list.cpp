@@ -17,12 +17,15 @@ std::atomic<PakArchiveOpener> s_pOpener{nullptr};
 const size_t kLookupMax = 256; // "\" + pak form + terminator
 const size_t kAssetRestMax = 1023;
 
-enum class CodePage { Utf8ToGbk, GbkToUtf8 };
+std::atomic<PathTextConverter> s_pConverter{nullptr};
 
 // Path text conversion between UTF-8 and GBK. False when it cannot convert, and
-// the caller then uses the text unchanged. Pass-through until the code-page
-// converters are linked in.
-bool ConvertPathText(CodePage, const char *, char *, size_t) { return false; }
+// the caller then uses the text unchanged; with no converter registered nothing
+// converts.
+bool ConvertPathText(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize) {
+    PathTextConverter convert = s_pConverter.load();
+    return convert && convert(bToGbk, pIn, pOut, nOutSize);
+}
 
 bool IsAscii(const char *p) {
     for (; *p; ++p)
@@ -38,6 +41,8 @@ bool LookupText(const char *pPath, char *pOut) {
 }
 
 } // namespace
+
+void g_SetPathTextConverter(PathTextConverter pConverter) { s_pConverter.store(pConverter); }
 
 void g_SetPakArchiveOpener(PakArchiveOpener pOpener) { s_pOpener.store(pOpener); }
 
@@ -100,7 +105,7 @@ int KPakList::Open(const char *pPakListFile, int) {
                       PAK_NAME_MAX);
             continue;
         }
-        char path[64];
+        char path[sizeof(value) + 8];
         std::snprintf(path, sizeof(path), "data/%s", value);
         iPakArchive *pak = opener ? opener(path, static_cast<int>(m_nPakNumber)) : nullptr;
         if (!pak)
@@ -172,10 +177,10 @@ bool KPakList::FindPathLocked(const char *pPath, XPackElemFileRef &ref) {
     if (IsAscii(text))
         return FindIdLocked(fsi::CheckFileExist(text), ref);
     char converted[kLookupMax * 3];
-    const char *form = ConvertPathText(CodePage::Utf8ToGbk, text, converted, sizeof(converted)) ? converted : text;
+    const char *form = ConvertPathText(true, text, converted, sizeof(converted)) ? converted : text;
     if (FindIdLocked(fsi::CheckFileExist(form), ref))
         return true;
-    form = ConvertPathText(CodePage::GbkToUtf8, text, converted, sizeof(converted)) ? converted : text;
+    form = ConvertPathText(false, text, converted, sizeof(converted)) ? converted : text;
     if (FindIdLocked(fsi::CheckFileExist(form), ref))
         return true;
     return FindIdLocked(fsi::CheckFileExist(text), ref);

@@ -57,6 +57,12 @@ private:
     std::shared_mutex m_ListLock;
 };
 
+// Code-page conversion of lookup texts: UTF-8 to GBK when bToGbk, else GBK to
+// UTF-8; false when the text does not convert. The code-page converters register
+// here; until then lookups use the unconverted text only.
+using PathTextConverter = bool (*)(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize);
+void g_SetPathTextConverter(PathTextConverter pConverter);
+
 extern KPakList *g_pPakList;
 extern KPakList g_pcPakList;
 

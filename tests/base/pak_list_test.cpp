@@ -169,6 +169,64 @@ TEST_F(PakListTest, PathLookups) {
     EXPECT_FALSE(g_pcPakList.pGetFilePath((name254 + "c").c_str(), ref));
 }
 
+// A converter that knows two characters: U+4E2D (GBK D6 D0) and U+4E02 (GBK 81 40,
+// whose second byte is below 0x80).
+bool TwoCharConverter(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize) {
+    static const char *const kPairs[][2] = {{"\xE4\xB8\xAD", "\xD6\xD0"}, {"\xE4\xB8\x82", "\x81\x40"}};
+    std::string out;
+    for (const char *p = pIn; *p;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            out += *p++;
+            continue;
+        }
+        bool known = false;
+        for (auto &pair : kPairs) {
+            const char *from = pair[bToGbk ? 0 : 1], *to = pair[bToGbk ? 1 : 0];
+            size_t n = std::strlen(from);
+            if (std::strncmp(p, from, n) == 0) {
+                out += to;
+                p += n;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    if (out.size() + 1 > nOutSize)
+        return false;
+    std::memcpy(pOut, out.c_str(), out.size() + 1);
+    return true;
+}
+
+TEST_F(PakListTest, PathFormsGbkUtf8AndRaw) {
+    g_SetPathTextConverter(TwoCharConverter);
+    FakePaks::AddElem("data/a.pak", PathId("\\spr\\\xD6\xD0.spr"), "gbk");
+    FakePaks::AddElem("data/a.pak", PathId("\\spr\\\x81\x40.spr"), "gbk-only");
+    FakePaks::AddElem("data/a.pak", PathId("\\spr\\\xE4\xB8\xAD\\raw.spr"), "raw");
+    FakePaks::AddElem("data/a.pak", PathId("\\ui\\\xE4\xB8\xAD.png"), "utf8");
+    WriteList({{"Path", "//"}, {"0", "a.pak"}});
+    ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
+    struct Case {
+        const char *path;
+        int size;
+    } cases[] = {
+        {"spr\\\xE4\xB8\xAD.spr", 3},       // UTF-8 path, GBK entry
+        {"spr\\\xE4\xB8\x82.spr", 8},       // the id needs the two-byte units
+        {"spr\\\xE4\xB8\xAD\\raw.spr", 3}, // entry under the raw UTF-8 bytes
+        {"ui\\\xD6\xD0.png", 4},             // GBK path, UTF-8 entry
+        {"spr\\\xE4\xB8\xAE.spr", -1},
+    };
+    for (const Case &c : cases) {
+        XPackElemFileRef ref;
+        EXPECT_EQ(g_pcPakList.pGetFilePath(c.path, ref), c.size >= 0) << c.path;
+        if (c.size >= 0) {
+            EXPECT_EQ(ref.nSize, c.size) << c.path;
+        }
+    }
+    g_SetPathTextConverter(nullptr);
+}
+
 TEST_F(PakListTest, AssetHooks) {
     ASSERT_EQ(fsi::FileName2Id("\\ui/x.png"), 0x2DBA7CCFu);
     FakePaks::AddElem("data/a.pak", 0x2DBA7CCFu, "PNGDATA");
