@@ -98,6 +98,10 @@ bool HttpClient::send(HttpRequest request) {
     }
     GlobalInit();
     std::lock_guard<std::mutex> g(m_mutex);
+    if (m_shuttingDown) {
+        host::log(host::LogLevel::Warn, kTag, "request dropped: the client is shutting down");
+        return false; // the job and its callback go here, on the sender's thread
+    }
     if (!m_worker.joinable()) {
         m_stopping = false;
         m_abort = false;
@@ -113,6 +117,7 @@ void HttpClient::shutdown() {
     std::thread worker;
     {
         std::lock_guard<std::mutex> g(m_mutex);
+        m_shuttingDown = true;
         m_stopping = true;
         m_abort = true;
         dropped.swap(m_queue);
@@ -125,6 +130,7 @@ void HttpClient::shutdown() {
     std::lock_guard<std::mutex> g(m_mutex);
     dropped.insert(dropped.end(), std::make_move_iterator(m_dropped.begin()), std::make_move_iterator(m_dropped.end()));
     m_dropped.clear();
+    m_shuttingDown = false;
     m_stopping = false;
     m_abort = false;
 }

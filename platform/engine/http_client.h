@@ -79,6 +79,7 @@ private:
     std::string m_caFile;
     std::thread m_worker;
     bool m_stopping = false;
+    bool m_shuttingDown = false; // sends are refused until shutdown() returns
     std::atomic<bool> m_abort{false};
 };
 

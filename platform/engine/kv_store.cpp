@@ -133,11 +133,16 @@ void KeyValueStore::loadLocked() {
         host::log(host::LogLevel::Warn, kTag, "cannot read %s", path.c_str());
         return;
     }
-    const char *p = reinterpret_cast<const char *>(data.data());
-    size_t n = data.size(), start = 0;
+    int skipped = parse(reinterpret_cast<const char *>(data.data()), data.size(), m_values);
+    if (skipped)
+        host::log(host::LogLevel::Warn, kTag, "%s: %d malformed lines skipped", path.c_str(), skipped);
+}
+
+int KeyValueStore::parse(const char *p, size_t n, std::map<std::string, std::string> &out) {
+    size_t start = 0;
     int skipped = 0;
     std::string key, value;
-    while (start < n) {
+    while (p && start < n) {
         size_t end = start;
         while (end < n && p[end] != '\n')
             ++end;
@@ -146,14 +151,24 @@ void KeyValueStore::loadLocked() {
             ++tab;
         if (end > start) {
             if (tab < end && Unescape(p + start, tab - start, key) && Unescape(p + tab + 1, end - tab - 1, value))
-                m_values[key] = value;
+                out[key] = value;
             else
                 ++skipped;
         }
         start = end + 1;
     }
-    if (skipped)
-        host::log(host::LogLevel::Warn, kTag, "%s: %d malformed lines skipped", path.c_str(), skipped);
+    return skipped;
+}
+
+std::string KeyValueStore::serialize(const std::map<std::string, std::string> &values) {
+    std::string text;
+    for (const auto &kv : values) {
+        Escape(kv.first, text);
+        text += '\t';
+        Escape(kv.second, text);
+        text += '\n';
+    }
+    return text;
 }
 
 void KeyValueStore::setString(const std::string &key, const std::string &value) {
@@ -178,13 +193,7 @@ void KeyValueStore::remove(const std::string &key) {
 bool KeyValueStore::flush() {
     std::lock_guard<std::mutex> g(m_mutex);
     loadLocked();
-    std::string text;
-    for (const auto &kv : m_values) {
-        Escape(kv.first, text);
-        text += '\t';
-        Escape(kv.second, text);
-        text += '\n';
-    }
+    std::string text = serialize(m_values);
     std::string folder = folderLocked();
     std::string path = folder + kFileName;
     if (!FileUtils::instance().writeFileAtomic(path, text)) {

@@ -30,6 +30,10 @@ public:
 
     std::string filePath();
 
+    // The file format, both ways. parse() keeps the good lines and returns how many it skipped.
+    static int parse(const char *data, size_t len, std::map<std::string, std::string> &out);
+    static std::string serialize(const std::map<std::string, std::string> &values);
+
 private:
     void loadLocked();
     std::string folderLocked();

@@ -12,14 +12,15 @@ struct Task {
     const void *owner;
 };
 
+// Never destroyed: services shut down by static destructors at process end still cancel here.
 std::mutex &QueueMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex *m = new std::mutex;
+    return *m;
 }
 
 std::deque<Task> &Queue() {
-    static std::deque<Task> q;
-    return q;
+    static std::deque<Task> *q = new std::deque<Task>;
+    return *q;
 }
 
 thread_local bool t_inFrame = false;
