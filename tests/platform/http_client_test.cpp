@@ -137,6 +137,49 @@ TEST(HttpClient, NeverFollowsFromHttpsToHttp) {
     EXPECT_TRUE(plain.requests().empty());
 }
 
+TEST(HttpClient, FollowsAtMostFiveRedirects) {
+    HttpServer server;
+    ASSERT_TRUE(server.start());
+    for (int i = 0; i < 7; ++i) {
+        HttpServer::Answer hop;
+        hop.status = 302;
+        hop.extraHeaders = {"Location: /hop" + std::to_string(i + 1)};
+        server.setAnswer("/hop" + std::to_string(i), hop);
+    }
+    HttpServer::Answer end;
+    end.body = "end";
+    server.setAnswer("/hop5", end); // five redirects from /hop0
+    eng::HttpClient client;
+    eng::HttpRequest rq;
+    rq.url = server.url("/hop0");
+    Outcome o = Fetch(client, rq);
+    EXPECT_TRUE(o.response.succeeded);
+    EXPECT_EQ(std::string(o.response.body.begin(), o.response.body.end()), "end");
+    HttpServer::Answer sixth;
+    sixth.status = 302;
+    sixth.extraHeaders = {"Location: /hop6"};
+    server.setAnswer("/hop5", sixth); // now a sixth redirect is needed
+    o = Fetch(client, rq);
+    EXPECT_FALSE(o.response.succeeded);
+    EXPECT_EQ(o.response.status, 302);
+    EXPECT_NE(o.response.error, "");
+}
+
+TEST(HttpClient, TheClientsCaFileServesRequestsThatNameNone) {
+    HttpServer tls(true);
+    ASSERT_TRUE(tls.start());
+    HttpServer::Answer ok;
+    ok.body = "list";
+    tls.setDefaultAnswer(ok);
+    eng::HttpClient client;
+    client.setCaFile(tls.caFile());
+    eng::HttpRequest rq;
+    rq.url = tls.url("/cdn/list.txt");
+    Outcome o = Fetch(client, rq);
+    EXPECT_TRUE(o.response.succeeded);
+    EXPECT_EQ(o.response.error, "");
+}
+
 TEST(HttpClient, RefusesBadRequestsBeforeSending) {
     HttpServer server;
     ASSERT_TRUE(server.start());

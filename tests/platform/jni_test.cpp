@@ -116,6 +116,28 @@ TEST_F(JniTest, AFailedAttachReturnsWithoutDetaching) {
     EXPECT_TRUE(fake.calls().empty());
 }
 
+TEST_F(JniTest, AnAttachWithoutAnEnvironmentStillDetaches) {
+    fake.setAttachGivesNoEnv(true);
+    float level = 0;
+    OnUnknownThread([&] {
+        jh.logAppEvent("screen_x", 1, 2);
+        level = jh.batteryLevel();
+    });
+    EXPECT_EQ(fake.count("AttachCurrentThread"), 2);
+    EXPECT_EQ(fake.count("DetachCurrentThread"), 2);
+    EXPECT_FLOAT_EQ(level, -1.f);
+    EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST_F(JniTest, TheMainThreadMadeUnknownIsAttachedForTheCall) {
+    fake.setCallingThreadAttached(false);
+    fake.setFloatResult("getBatteryLevel", 0.5f);
+    EXPECT_FLOAT_EQ(jh.batteryLevel(), 0.5f);
+    EXPECT_EQ(fake.count("AttachCurrentThread"), 1);
+    EXPECT_EQ(fake.count("DetachCurrentThread"), 1);
+    fake.setCallingThreadAttached(true);
+}
+
 TEST_F(JniTest, BatteryLevel) {
     EXPECT_FLOAT_EQ(jh.batteryLevel(), 0.f);
     fake.setFloatResult("getBatteryLevel", 0.75f);

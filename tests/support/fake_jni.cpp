@@ -151,7 +151,7 @@ jint JNICALL AttachCurrentThread(JavaVM *, void **penv, void *) {
     if (F().attachFails)
         return JNI_ERR;
     F().attached.insert(std::this_thread::get_id());
-    *penv = F().env();
+    *penv = F().attachNoEnv ? nullptr : F().env();
     return JNI_OK;
 }
 
@@ -555,6 +555,10 @@ void FakeJni::setMaxVersion(jint v) {
 void FakeJni::setAttachFails(bool v) {
     Lock g(m);
     attachFails = v;
+}
+void FakeJni::setAttachGivesNoEnv(bool v) {
+    Lock g(m);
+    attachNoEnv = v;
 }
 void FakeJni::setCallingThreadAttached(bool v) {
     Lock g(m);

@@ -41,6 +41,7 @@ public:
     void setGetEnvFails(bool v);           // GetEnv answers JNI_ERR
     void setMaxVersion(jint v);            // GetEnv above it answers JNI_EVERSION (default 1.6)
     void setAttachFails(bool v);
+    void setAttachGivesNoEnv(bool v);      // attaching succeeds but hands back no environment
     void setCallingThreadAttached(bool v); // make the calling thread known or unknown
     void setGetStringUTFCharsFails(bool v);
     void missingClass(const std::string &cls);
@@ -83,7 +84,7 @@ public: // used by the entry stubs
     std::mutex m;
     std::set<std::thread::id> attached;
     std::map<std::thread::id, bool> exceptions;
-    bool getEnvFails = false, attachFails = false, utfFails = false;
+    bool getEnvFails = false, attachFails = false, attachNoEnv = false, utfFails = false;
     jint maxVersion = JNI_VERSION_1_6;
     std::set<std::string> missingClasses, missingMethods, throwingMethods;
     std::map<std::string, float> floats;
