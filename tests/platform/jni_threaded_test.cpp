@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/host/jni/jni_bridge.h"
+#include "platform/host/jni/jni_host.h"
+#include "support/fake_jni.h"
+
+namespace {
+
+// Threads the VM does not know make the first analytics call together: one global class
+// reference, and every thread attached and detached once.
+TEST(JniThreaded, TheFirstLogAppEventCallsTogetherMakeOneGlobalReference) {
+    testsupport::FakeJni fake;
+    host::jni::setJavaVM(fake.vm());
+    host::JniHost jh;
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            jh.logAppEvent("screen_load", i, 0);
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(fake.count("NewGlobalRef"), 1);
+    EXPECT_EQ(fake.count("FindClass"), 1);
+    EXPECT_EQ(fake.count("AttachCurrentThread"), kThreads);
+    EXPECT_EQ(fake.count("DetachCurrentThread"), kThreads);
+    EXPECT_EQ(fake.calls().size(), static_cast<size_t>(kThreads));
+    EXPECT_EQ(fake.liveLocalRefs(), 0);
+    host::jni::setJavaVM(nullptr);
+}
+
+} // namespace
