@@ -229,6 +229,23 @@ void LoopbackServer::SleepMs(int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms - slept < kSliceMs ? ms - slept : kSliceMs));
 }
 
+bool LoopbackServer::PauseWhileOpen(int fd, int ms) {
+    for (int slept = 0; slept < ms && !m_stop.load(); slept += kSliceMs) {
+        pollfd p;
+        p.fd = fd;
+        p.events = POLLIN;
+        p.revents = 0;
+        if (poll(&p, 1, 0) > 0) {
+            char c;
+            ssize_t r = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms - slept < kSliceMs ? ms - slept : kSliceMs));
+    }
+    return true;
+}
+
 bool LoopbackServer::WaitFd(int fd, short events) {
     for (int waited = 0; waited < m_timeoutMs; waited += kSliceMs) {
         if (m_stop.load())
@@ -401,7 +418,8 @@ bool LoopbackServer::RunScript(int fd) {
             return true;
         }
         case K::Pause:
-            SleepMs(s.ms);
+            if (!PauseWhileOpen(fd, s.ms))
+                return true; // the client went away: this connection's script ends
             break;
         }
     }

@@ -75,7 +75,7 @@ ServerStep Receive(size_t frames);
 ServerStep StopReading(); // shrinks the receive buffer; the script reads only in Receive steps anyway
 ServerStep Close();
 ServerStep CloseAbortive();
-ServerStep Pause(int ms);
+ServerStep Pause(int ms); // ends the connection's script early when the client closes
 } // namespace step
 
 // An in-process server on 127.0.0.1 with a kernel-chosen port. One thread accepts up to
@@ -112,6 +112,8 @@ private:
     void Push(std::deque<Bytes> &q, Bytes b);
     bool Pop(std::deque<Bytes> &q, Bytes &out, int timeoutMs);
     void SleepMs(int ms);
+    // False as soon as the client has closed; never reads the data.
+    bool PauseWhileOpen(int fd, int ms);
 
     Role m_role;
     std::vector<ServerStep> m_script;
