@@ -12,40 +12,37 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are read in host
 // (length, data, pointer to a key or state) and returns 1, or 0 on a null pointer.
 namespace zef {
 
-// table[i] + addend, and that value reduced mod the table size: the next index costs one add.
-struct KeyStreamEntry {
-    uint32_t word;
-    uint32_t mod;
-};
+// The keystream words (table[i] + addend) and those words reduced mod the table size, both
+// doubled so that an index below twice the size needs no reduction: the next index is then one
+// load away from the last, which is what bounds this scheme's speed.
 struct KeyStreamTable {
-    KeyStreamEntry e[proto::kKeyTableSize];
+    uint32_t word[2 * proto::kKeyTableSize];
+    uint16_t mod[2 * proto::kKeyTableSize];
 };
+static_assert(proto::kKeyTableSize <= 0xFFFF, "residues are stored in 16 bits");
 constexpr KeyStreamTable MakeKeyStreamTable() {
     KeyStreamTable t{};
-    for (uint32_t i = 0; i < proto::kKeyTableSize; ++i) {
-        t.e[i].word = proto::kKeyTable.v[i] + proto::kKeystreamAddend;
-        t.e[i].mod = t.e[i].word % proto::kKeyTableSize;
+    for (uint32_t i = 0; i < 2 * proto::kKeyTableSize; ++i) {
+        t.word[i] = proto::kKeyTable.v[i % proto::kKeyTableSize] + proto::kKeystreamAddend;
+        t.mod[i] = static_cast<uint16_t>(t.word[i] % proto::kKeyTableSize);
     }
     return t;
 }
 inline constexpr KeyStreamTable kKeyStream = MakeKeyStreamTable();
 
 // Table keystream from key k over src into dst (may be the same); the key is not changed here.
+// Word j uses index ((words - 1 - j) + k) mod n in 64-bit terms, carried here as residues.
 inline void TableXor(const unsigned char *src, unsigned char *dst, size_t len, uint32_t k) {
     constexpr uint32_t n = proto::kKeyTableSize;
     const size_t words = len / 4;
     const size_t tail = len % 4;
     if (words) {
-        // index = ((words - 1 - j) + k) mod n, carried as residues to stay off 64-bit division.
-        uint32_t c = static_cast<uint32_t>((words - 1) % n);
-        uint32_t km = k % n;
+        size_t c = (words - 1) % n;
+        size_t km = k % n;
         for (size_t j = 0; j < words; ++j) {
-            uint32_t idx = c + km;
-            if (idx >= n)
-                idx -= n;
-            const KeyStreamEntry &ent = kKeyStream.e[idx];
-            k = ent.word;
-            km = ent.mod;
+            const size_t idx = c + km; // < 2n: no reduction on the serial chain
+            k = kKeyStream.word[idx];
+            km = kKeyStream.mod[idx];
             uint32_t w;
             std::memcpy(&w, src + 4 * j, 4);
             w ^= k;
@@ -65,20 +62,29 @@ inline void TableXor(const unsigned char *src, unsigned char *dst, size_t len, u
 
 // Every word XORed with the same k, the tail with k's low bytes.
 inline void DynamicXor(const unsigned char *src, unsigned char *dst, size_t len, uint32_t k) {
-    const uint64_t k2 = (static_cast<uint64_t>(k) << 32) | k;
+    typedef uint32_t V4 __attribute__((vector_size(16)));
+    const V4 kv = {k, k, k, k};
     size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, src + i, 8);
-        w ^= k2;
-        std::memcpy(dst + i, &w, 8);
+    for (; i + 64 <= len; i += 64) {
+        V4 a, b, c, d;
+        std::memcpy(&a, src + i, 16);
+        std::memcpy(&b, src + i + 16, 16);
+        std::memcpy(&c, src + i + 32, 16);
+        std::memcpy(&d, src + i + 48, 16);
+        a ^= kv;
+        b ^= kv;
+        c ^= kv;
+        d ^= kv;
+        std::memcpy(dst + i, &a, 16);
+        std::memcpy(dst + i + 16, &b, 16);
+        std::memcpy(dst + i + 32, &c, 16);
+        std::memcpy(dst + i + 48, &d, 16);
     }
-    if (i + 4 <= len) {
+    for (; i + 4 <= len; i += 4) {
         uint32_t w;
         std::memcpy(&w, src + i, 4);
         w ^= k;
         std::memcpy(dst + i, &w, 4);
-        i += 4;
     }
     for (uint32_t t = k; i < len; ++i, t >>= 8)
         dst[i] = static_cast<unsigned char>(src[i] ^ (t & 0xFFu));

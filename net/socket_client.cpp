@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "net/client_globals.h"
 #include "net/socket.h"
@@ -29,10 +28,9 @@ constexpr int kHelloSpuriousMax = 1000;
 } // namespace
 
 CSocketClient::CSocketClient(size_t nMaxFreeBuffers, size_t nBufferSize, int nGameConnection)
-    : CIOBuffer::Allocator(nBufferSize, nMaxFreeBuffers), m_nGameConnection(nGameConnection) {
-    // Reserved once so that queueing never allocates: the unsent bytes never exceed the limit.
-    m_SendQueue.reserve(proto::kSendQueueMax);
-}
+    : CIOBuffer::Allocator(nBufferSize, nMaxFreeBuffers),
+      // Allocated once at its limit, so queueing never allocates.
+      m_pSendQueue(new unsigned char[proto::kSendQueueMax]), m_nGameConnection(nGameConnection) {}
 
 CSocketClient::~CSocketClient() {
     try {
@@ -81,7 +79,7 @@ int CSocketClient::GetState() {
 
 size_t CSocketClient::GetPendingSendSize() {
     CCriticalSection::Owner lock(m_csSection);
-    return m_SendQueue.size() - m_nSendOffset;
+    return m_nSendUsed - m_nSendOffset;
 }
 
 void CSocketClient::Connect(const char *pAddress, uint16_t nPort) {
@@ -117,8 +115,7 @@ bool CSocketClient::StartConnections() {
     CCriticalSection::Owner sec(m_csSection);
     if (m_nSocket != -1)
         return false;
-    m_SendQueue.clear();
-    m_nSendOffset = 0;
+    m_nSendUsed = m_nSendOffset = 0;
     int fd = CreateConnectionSocket(m_strAddress.c_str(), m_nPort);
     if (fd == -1)
         return false;
@@ -224,13 +221,11 @@ int CSocketClient::SendPackToServerWithOutcome(const void *pData, size_t nLength
     const size_t h = m_pfnGenerate ? proto::kFrameLengthSize + 1 : proto::kFrameLengthSize;
     if (nLength > proto::kFrameMaxTotal - h)
         return 0;
-    CIOBuffer *pBuffer = Allocate();
-    if (pBuffer->GetUsed() != 0 || pBuffer->GetSize() < h + nLength) {
-        pBuffer->Release();
-        return 0;
-    }
-    unsigned char *p = pBuffer->GetBuffer();
     const size_t total = h + nLength;
+    unsigned char *p = ReserveLocked(total);
+    if (!p)
+        return 2;
+    // The frame is built in place at the tail of the queue: one pass over the payload.
     p[0] = static_cast<unsigned char>(total & 0xFF);
     p[1] = static_cast<unsigned char>(total >> 8);
     if (m_pfnGenerate) {
@@ -246,35 +241,23 @@ int CSocketClient::SendPackToServerWithOutcome(const void *pData, size_t nLength
     } else {
         zef::TableXor(src, p + h, nLength, m_nSendKey);
     }
-    pBuffer->Use(total);
-    bool ok = WriteLocked(pBuffer);
-    pBuffer->Release();
-    return ok ? 1 : 2;
+    m_nSendUsed += total;
+    return FlushPendingWritesLocked() ? 1 : 2;
 }
 
-bool CSocketClient::WriteLocked(CIOBuffer *pBuffer) {
-    if (!pBuffer || pBuffer->GetUsed() == 0 || !CanWriteLocked())
-        return false;
-    const size_t n = pBuffer->GetUsed();
-    const size_t unsent = m_SendQueue.size() - m_nSendOffset;
-    if (n > proto::kSendQueueMax || unsent + n > proto::kSendQueueMax) {
+unsigned char *CSocketClient::ReserveLocked(size_t nLength) {
+    const size_t unsent = m_nSendUsed - m_nSendOffset;
+    if (nLength > proto::kSendQueueMax || unsent + nLength > proto::kSendQueueMax) {
         logAppEvent("network_send_queue_full", 0, 0);
         StopConnectionsLocked();
-        return false;
+        return nullptr;
     }
     if (m_nSendOffset) {
-        std::memmove(m_SendQueue.data(), m_SendQueue.data() + m_nSendOffset, unsent);
-        m_SendQueue.resize(unsent);
+        std::memmove(m_pSendQueue.get(), m_pSendQueue.get() + m_nSendOffset, unsent);
+        m_nSendUsed = unsent;
         m_nSendOffset = 0;
     }
-    try {
-        m_SendQueue.insert(m_SendQueue.end(), pBuffer->GetBuffer(), pBuffer->GetBuffer() + n);
-    } catch (const std::bad_alloc &) {
-        logAppEvent("network_send_queue_allocation_failed", ENOMEM, 0);
-        StopConnectionsLocked();
-        return false;
-    }
-    return FlushPendingWritesLocked();
+    return m_pSendQueue.get() + m_nSendUsed;
 }
 
 bool CSocketClient::FlushPendingWrites() {
@@ -286,19 +269,16 @@ bool CSocketClient::FlushPendingWritesLocked() {
     if (!CanWriteLocked())
         return false;
     size_t allowance = proto::kFlushMaxBytes;
-    for (int calls = 0; calls < proto::kFlushMaxCalls && allowance > 0 && m_nSendOffset < m_SendQueue.size();
-         ++calls) {
-        size_t unsent = m_SendQueue.size() - m_nSendOffset;
+    for (int calls = 0; calls < proto::kFlushMaxCalls && allowance > 0 && m_nSendOffset < m_nSendUsed; ++calls) {
+        size_t unsent = m_nSendUsed - m_nSendOffset;
         size_t offer = unsent < allowance ? unsent : allowance;
-        ssize_t r = DoSend(m_SendQueue.data() + m_nSendOffset, offer, MSG_NOSIGNAL);
+        ssize_t r = DoSend(m_pSendQueue.get() + m_nSendOffset, offer, MSG_NOSIGNAL);
         if (r > 0) {
             size_t sent = static_cast<size_t>(r) < offer ? static_cast<size_t>(r) : offer;
             m_nSendOffset += sent;
             allowance -= sent;
-            if (m_nSendOffset == m_SendQueue.size()) {
-                m_SendQueue.clear();
-                m_nSendOffset = 0;
-            }
+            if (m_nSendOffset == m_nSendUsed)
+                m_nSendUsed = m_nSendOffset = 0;
             continue;
         }
         int err = r == 0 ? 0 : errno;
@@ -319,8 +299,7 @@ void CSocketClient::StopConnections() {
 }
 
 void CSocketClient::StopConnectionsLocked() {
-    m_SendQueue.clear();
-    m_nSendOffset = 0;
+    m_nSendUsed = m_nSendOffset = 0;
     if (m_nSocket == -1)
         return;
     CSocket::SetAbortiveLinger(m_nSocket);

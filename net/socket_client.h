@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "base/critical_section.h"
 #include "base/thread.h"
@@ -84,7 +84,9 @@ private:
     bool ReadHelloBytes(unsigned char *pDest, size_t nLength);
     bool ApplyHelloLocked(const unsigned char *pHello, size_t nLength);
     void OnRead(CIOBuffer *pBuffer);
-    bool WriteLocked(CIOBuffer *pBuffer);
+    // Room for a frame at the queue's tail, or null when the unsent bytes would pass the limit
+    // (the connection is then stopped).
+    unsigned char *ReserveLocked(size_t nLength);
     bool FlushPendingWritesLocked();
     void StopConnectionsLocked();
     bool CanWriteLocked() const { return m_nSocket != -1 && m_nState == STATE_VERIFIED; }
@@ -96,8 +98,9 @@ private:
     ZEF_IdentifyFunc m_pfnGenerate = nullptr;
     uint32_t m_nSendIdentify = 0;
     int m_nSocket = -1;
-    std::vector<unsigned char> m_SendQueue;
-    uint64_t m_nSendOffset = 0;
+    std::unique_ptr<unsigned char[]> m_pSendQueue; // framed, scrambled bytes
+    uint64_t m_nSendUsed = 0;
+    uint64_t m_nSendOffset = 0; // bytes at the front already sent
     CCriticalSection m_csConnection;
     std::string m_strAddress;
     uint16_t m_nPort = 0;
