@@ -193,7 +193,7 @@ TEST(Keys, FailedHelloKeepsEarlierKeys) {
 TEST(Drain, SplitFrameComesBackWhole) {
     const Bytes payload = Pattern(300);
     LoopbackServer server(LoopbackServer::Role::Game,
-                          {step::Hello44(kAt10, kAtOther), step::SplitFrame(payload, 100, 100), step::Pause(5000)});
+                          {step::Hello44(kAt10, kAtOther), step::SplitFrame(payload, 100, 400), step::Pause(5000)});
     std::unique_ptr<CGameClient> client(NewClient(1));
     ASSERT_TRUE(client->ConnectTo("127.0.0.1", server.port()));
     ASSERT_EQ(client->Startup(), 1);
