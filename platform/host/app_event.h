@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Analytics events for the host application. Callable from any thread. Until the Java side
+// takes them, each event is written to the log (tag "AppEvent") and handed to the recorder.
+void logAppEvent(const char *name, int64_t a, int64_t b);
+
+namespace host {
+
+using AppEventRecorder = std::function<void(const std::string &name, int64_t a, int64_t b)>;
+// Tests install a recorder; an empty one removes it. Called under a lock: keep it short.
+void setAppEventRecorder(AppEventRecorder recorder);
+
+} // namespace host
