@@ -1,9 +1,8 @@
 #include "platform/host/app_event.h"
 
-#include <cinttypes>
 #include <mutex>
 
-#include "platform/host/log.h"
+#include "platform/host/host.h"
 
 namespace host {
 namespace {
@@ -29,7 +28,7 @@ void setAppEventRecorder(AppEventRecorder recorder) {
 
 void logAppEvent(const char *name, int64_t a, int64_t b) {
     const char *n = name ? name : "";
-    host::log(host::LogLevel::Info, "AppEvent", "%s %" PRId64 " %" PRId64, n, a, b);
+    host::current().logAppEvent(n, a, b);
     std::lock_guard<std::mutex> g(host::RecorderMutex());
     if (host::Recorder())
         host::Recorder()(n, a, b);

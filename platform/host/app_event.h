@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-// Analytics events for the host application. Callable from any thread. Until the Java side
-// takes them, each event is written to the log (tag "AppEvent") and handed to the recorder.
+// Analytics events for the host application, from any thread: handed to the host (the Java
+// side, or the log on Linux) and to the recorder tests install.
 void logAppEvent(const char *name, int64_t a, int64_t b);
 
 namespace host {
