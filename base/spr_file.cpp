@@ -64,7 +64,7 @@ KSprRunReader::KSprRunReader(const void *pFrame, size_t nLen) {
 }
 
 bool KSprRunReader::Next(SprRun &run) {
-    int total = m_nWidth * m_nHeight;
+    int64_t total = int64_t(m_nWidth) * m_nHeight;
     while (m_p && m_nDone < total && m_end - m_p >= 2) {
         int count = m_p[0];
         uint8_t alpha = m_p[1];
@@ -81,7 +81,7 @@ bool KSprRunReader::Next(SprRun &run) {
             m_p += count;
         }
         if (count > total - m_nDone)
-            count = total - m_nDone;
+            count = int(total - m_nDone);
         m_nDone += count;
         run.nCount = count;
         run.byAlpha = alpha;

@@ -78,14 +78,14 @@ public:
     bool Next(SprRun &run);
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
-    int PixelsDone() const { return m_nDone; }
+    int64_t PixelsDone() const { return m_nDone; }
 
 private:
     const uint8_t *m_p = nullptr;
     const uint8_t *m_end = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
-    int m_nDone = 0;
+    int64_t m_nDone = 0;
 };
 
 // Decodes a frame into one palette index and one alpha per pixel (width x height,
