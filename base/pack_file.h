@@ -39,7 +39,7 @@ inline uint8_t XPackMethod(const XPackIndexInfo &e) { return uint8_t(e.uCompress
 
 // Frame table entry of a frame-wise sprite: stored bytes and decoded length
 // (-L: L raw bytes).
-struct XPackSprFrameInfo {
+struct __attribute__((packed)) XPackSprFrameInfo {
     uint32_t uCompressSize;
     int32_t lSize;
 };

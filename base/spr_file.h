@@ -29,7 +29,8 @@ struct SPRHEAD {
 static_assert(sizeof(SPRHEAD) == 32, "sprite header layout");
 
 // Offset from the end of the frame table, and length with the 8-byte frame header.
-struct SPROFFS {
+// The table and the frames sit at any byte offset: both are packed.
+struct __attribute__((packed)) SPROFFS {
     uint32_t Offset;
     uint32_t Length;
 };
@@ -37,7 +38,7 @@ static_assert(sizeof(SPROFFS) == 8, "frame table layout");
 
 // Frame header; the runs follow: {count 1..255, alpha}, then count palette
 // indexes unless alpha is 0.
-struct SPRFRAME {
+struct __attribute__((packed)) SPRFRAME {
     uint16_t Width;
     uint16_t Height;
     uint16_t OffsetX;
