@@ -99,6 +99,21 @@ inline uint32_t Le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(
 
 void ShowFrameFailure() { eng::messageBox("pFrame IS NULL", "GetSprFrame"); }
 
+// Pak names come from the downloaded package list: keep them inside the folders.
+bool IsContainedPath(const char *p) {
+    if (p[0] == '/' || p[0] == '\\')
+        return false;
+    for (const char *seg = p; *seg;) {
+        const char *end = seg;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        if (end - seg == 2 && seg[0] == '.' && seg[1] == '.')
+            return false;
+        seg = *end ? end + 1 : end;
+    }
+    return true;
+}
+
 } // namespace
 
 XPackFile::XPackFile() {
@@ -110,7 +125,7 @@ XPackFile::~XPackFile() { Close(); }
 
 bool XPackFile::Open(const char *pszPath, int nPakNum) {
     Close();
-    if (!pszPath || !pszPath[0])
+    if (!pszPath || !pszPath[0] || !IsContainedPath(pszPath))
         return false;
     std::unique_ptr<iPackSource> source;
     uint64_t base = 0, size = 0;

@@ -167,6 +167,16 @@ TEST_F(PakTest, OpenRefusals) {
     ASSERT_TRUE(pak.Open("data/p.pak", 0));
     EXPECT_EQ(indexLines, (std::vector<std::string>{"index: " + std::to_string(32 + 50) + " - 0"}));
     EXPECT_EQ(ReadWhole(pak, 5), Bytes(40, 7));
+
+    // A pak name never reaches outside the writable folder.
+    ASSERT_TRUE(base().WriteTo(dir.file("outside.pak")));
+    ASSERT_TRUE(base().WriteTo(dir.file("data/in/p.pak")));
+    XPackFile other;
+    EXPECT_FALSE(other.Open("data/../outside.pak", 1));
+    EXPECT_FALSE(other.Open("data\\..\\outside.pak", 1));
+    EXPECT_FALSE(other.Open(("/" + dir.path() + "/outside.pak").c_str(), 1));
+    EXPECT_TRUE(other.Open("data/in/p.pak", 1));
+    EXPECT_TRUE(other.Open("data/./in/p.pak", 1));
 }
 
 TEST_F(PakTest, ReadsEveryKindInEitherIndexOrder) {
@@ -431,7 +441,7 @@ TEST_F(PakTest, ExpansionZip) {
     EXPECT_FALSE(pak.Open("data/none.pak", 2));
     pak.Close();
 
-    ASSERT_TRUE(testsupport::WriteExpansionZip(zip, {{"data/p.pak", img}}, true));
+    ASSERT_TRUE(f.w.WriteToExpansion(m_PreDownloadDirPath, "p.pak", true));
     EXPECT_FALSE(pak.Open("data/p.pak", 2)) << "a deflated entry";
     EXPECT_FALSE(pak.IsOpen());
 }

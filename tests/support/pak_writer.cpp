@@ -114,12 +114,18 @@ std::vector<uint8_t> PakWriter::Build() const {
     Put32(out, 4, header.count ? *header.count : uint32_t(m_entries.size()));
     Put32(out, 8, header.indexOffset ? *header.indexOffset : indexOffset);
     Put32(out, 12, header.dataOffset ? *header.dataOffset : 32);
+    if (header.reserved)
+        std::memcpy(out.data() + 16, header.reserved->data(), std::min<size_t>(16, header.reserved->size()));
     if (header.totalSize)
         out.resize(*header.totalSize, 0);
     return out;
 }
 
 bool PakWriter::WriteTo(const std::string &path) const { return WriteFile(path, Build()); }
+
+bool PakWriter::WriteToExpansion(const std::string &downloadDir, const std::string &name, bool deflate) const {
+    return WriteExpansionZip(downloadDir + "main.16.com.pelto.tarnelish.obb", {{"data/" + name, Build()}}, deflate);
+}
 
 bool WriteExpansionZip(const std::string &zipPath, const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries,
                        bool deflate) {

@@ -44,6 +44,7 @@ public:
     struct HeaderFields {
         std::optional<std::string> signature; // 4 bytes
         std::optional<uint32_t> count, indexOffset, dataOffset;
+        std::optional<std::vector<uint8_t>> reserved; // bytes 16..31 (zeros by default)
         std::optional<size_t> totalSize; // the file cut or padded with zeros to this size
     };
 
@@ -66,6 +67,9 @@ public:
 
     std::vector<uint8_t> Build() const;
     bool WriteTo(const std::string &path) const;
+    // The pak as the stored entry "data/<name>" of the expansion zip in downloadDir
+    // ("main.16.com.pelto.tarnelish.obb"; downloadDir ends with "/").
+    bool WriteToExpansion(const std::string &downloadDir, const std::string &name, bool deflate = false) const;
 
 private:
     struct Item {
