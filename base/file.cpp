@@ -16,9 +16,13 @@ bool KFile::OpenMode(const char *lpFileName, const char *mode) {
     return m_hFile != nullptr;
 }
 
-bool KFile::Open(const char *lpFileName) { return OpenMode(lpFileName, "rb"); }
+bool KFile::Open(const char *lpFileName) {
+    return OpenMode(lpFileName, "rb");
+}
 
-bool KFile::Create(const char *lpFileName) { return OpenMode(lpFileName, "wb+"); }
+bool KFile::Create(const char *lpFileName) {
+    return OpenMode(lpFileName, "wb+");
+}
 
 bool KFile::Append(const char *lpFileName) {
     if (!OpenMode(lpFileName, "ab"))
@@ -65,7 +69,9 @@ uint64_t KFile::Seek(int64_t nOffset, int nOrigin) {
     return m_uPos;
 }
 
-uint64_t KFile::Tell() const { return m_hFile ? m_uPos : NO_POS; }
+uint64_t KFile::Tell() const {
+    return m_hFile ? m_uPos : NO_POS;
+}
 
 uint64_t KFile::Size() {
     if (!m_hFile)

@@ -12,7 +12,9 @@ namespace {
 char s_szRootPath[KPATH_BUF_LEN] = "/Android/data/com.zr1.morvandelle";
 char s_szCurrPath[KPATH_BUF_LEN] = "/";
 
-inline bool IsSep(char c) { return c == '/' || c == '\\'; }
+inline bool IsSep(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Bounded builder over a caller's KPATH_BUF_LEN buffer: once a piece does not fit
 // the whole result is refused.

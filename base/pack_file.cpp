@@ -95,9 +95,13 @@ bool FindStoredZipEntry(const std::string &zipPath, const char *entry, uint64_t 
     return ok;
 }
 
-inline uint32_t Le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline uint32_t Le32(const unsigned char *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
-void ShowFrameFailure() { eng::messageBox("pFrame IS NULL", "GetSprFrame"); }
+void ShowFrameFailure() {
+    eng::messageBox("pFrame IS NULL", "GetSprFrame");
+}
 
 // Pak names come from the downloaded package list: keep them inside the folders.
 bool IsContainedPath(const char *p) {
@@ -121,7 +125,9 @@ XPackFile::XPackFile() {
     m_szExpansionPath = m_PreDownloadDirPath + XPACK_EXPANSION_FILE;
 }
 
-XPackFile::~XPackFile() { Close(); }
+XPackFile::~XPackFile() {
+    Close();
+}
 
 bool XPackFile::Open(const char *pszPath, int nPakNum) {
     Close();
@@ -344,9 +350,7 @@ bool XPackFile::DirectRead(void *pBuffer, uint32_t uOffset, uint32_t uLen) {
 }
 
 int XPackFile::FindElemFileInCache(uint32_t uId, int nDesireCacheIndex) {
-    auto matches = [&](int i) {
-        return ms_ElemFileCache[i].nPackIndex == m_nPakNum && ms_ElemFileCache[i].uId == uId;
-    };
+    auto matches = [&](int i) { return ms_ElemFileCache[i].nPackIndex == m_nPakNum && ms_ElemFileCache[i].uId == uId; };
     int slot = -1;
     if (nDesireCacheIndex >= 0 && nDesireCacheIndex < ms_nNumElemFileCache && matches(nDesireCacheIndex))
         slot = nDesireCacheIndex;

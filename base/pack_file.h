@@ -21,21 +21,25 @@ static_assert(sizeof(XPackHeader) == 32, "pak header layout");
 
 struct XPackIndexInfo {
     uint32_t uId;
-    uint32_t uOffset;          // from the start of the pak
-    int32_t lSize;             // decoded length
+    uint32_t uOffset;           // from the start of the pak
+    int32_t lSize;              // decoded length
     uint32_t uCompressSizeFlag; // low 24 bits stored length, high 8 bits method
 };
 static_assert(sizeof(XPackIndexInfo) == 16, "pak index layout");
 
-constexpr uint8_t XPACK_METHOD_NONE = 0;        // stored
-constexpr uint8_t XPACK_METHOD_FRAME = 0x10;    // frame-wise sprite; low nibble per frame
+constexpr uint8_t XPACK_METHOD_NONE = 0;            // stored
+constexpr uint8_t XPACK_METHOD_FRAME = 0x10;        // frame-wise sprite; low nibble per frame
 constexpr uint32_t XPACK_MAX_ELEM_SIZE = 64u << 20; // decoded element or frame
 constexpr uint32_t XPACK_CACHE_SLOTS = 10;
 // The expansion zip in the download folder holding paks as stored entries.
 constexpr const char XPACK_EXPANSION_FILE[] = "main.16.com.pelto.tarnelish.obb";
 
-inline uint32_t XPackStoredLen(const XPackIndexInfo &e) { return e.uCompressSizeFlag & 0x00FFFFFFu; }
-inline uint8_t XPackMethod(const XPackIndexInfo &e) { return uint8_t(e.uCompressSizeFlag >> 24); }
+inline uint32_t XPackStoredLen(const XPackIndexInfo &e) {
+    return e.uCompressSizeFlag & 0x00FFFFFFu;
+}
+inline uint8_t XPackMethod(const XPackIndexInfo &e) {
+    return uint8_t(e.uCompressSizeFlag >> 24);
+}
 
 // Frame table entry of a frame-wise sprite: stored bytes and decoded length
 // (-L: L raw bytes).

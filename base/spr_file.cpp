@@ -43,7 +43,9 @@ const SPRFRAME *SprFrameInBlock(const void *pBlock, size_t nLen, int nFrame, uin
     return reinterpret_cast<const SPRFRAME *>(base + dataStart + e.Offset);
 }
 
-int SprFramesPerDirection(const SPRHEAD &h) { return h.Directions ? h.Frames / h.Directions : 0; }
+int SprFramesPerDirection(const SPRHEAD &h) {
+    return h.Directions ? h.Frames / h.Directions : 0;
+}
 
 int SprFrameOfDirection(const SPRHEAD &h, int nDir, int nStep) {
     int per = SprFramesPerDirection(h);

@@ -46,7 +46,9 @@ struct __attribute__((packed)) SPRFRAME {
 };
 static_assert(sizeof(SPRFRAME) == 8, "frame header layout");
 
-inline bool SprIsLight(const SPRHEAD &h) { return h.Light == 1 || h.Light == 2; }
+inline bool SprIsLight(const SPRHEAD &h) {
+    return h.Light == 1 || h.Light == 2;
+}
 
 // Header check over outside bytes: 32 bytes, the signature, at most 256 colours.
 bool SprCheckHeader(const void *pData, size_t nLen, SPRHEAD *pOut = nullptr);

@@ -66,7 +66,7 @@ TEST(DotSegments, RemovalRules) {
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"x/seg/../y", "x/y"}, {"seg/../y", "/y"},   {"/../a", "/a"},         {"a/./b", "a/b"},
+        {"x/seg/../y", "x/y"},        {"seg/../y", "/y"},    {"/../a", "/a"},      {"a/./b", "a/b"},
         {"\\x\\..\\y", "\\x\\..\\y"}, {"a/b/../../c", "/c"}, {"p\\q/../r", "p/r"}, {"a/././b", "a/b"},
     };
     for (const Case &c : cases) {
@@ -166,8 +166,7 @@ TEST_F(PathTest, NameParts) {
     struct Case {
         const char *path, *name, *folder;
     } cases[] = {
-        {"a\\b\\c.txt", "c.txt", "a\\b"}, {"abc", "abc", "abc"}, {"/ab", "ab", "/ab"},
-        {"x/y", "y", "x"},                {"", "", ""},
+        {"a\\b\\c.txt", "c.txt", "a\\b"}, {"abc", "abc", "abc"}, {"/ab", "ab", "/ab"}, {"x/y", "y", "x"}, {"", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -180,7 +179,9 @@ TEST_F(PathTest, NameParts) {
     struct Ext {
         const char *path, *ext, *out;
     } exts[] = {
-        {"a.b/c.txt", "ini", "a.b/c.ini"},  {"maps/x", "wor", "maps/x.wor"}, {".hidden", "x", ".x"},
+        {"a.b/c.txt", "ini", "a.b/c.ini"},
+        {"maps/x", "wor", "maps/x.wor"},
+        {".hidden", "x", ".x"},
         {"a\\b.c.d", "e", "a\\b.e"},
     };
     for (const Ext &e : exts) {
@@ -207,9 +208,7 @@ TEST_F(PathTest, OverlongTextsAreRefused) {
             EXPECT_EQ(c, 'G');
     };
     Guarded g;
-    auto reset = [&] {
-        std::memset(&g, 'G', sizeof g);
-    };
+    auto reset = [&] { std::memset(&g, 'G', sizeof g); };
     reset();
     check("full", g_GetFullPath(g.buf, longName.c_str()), g);
     reset();

@@ -121,14 +121,16 @@ std::vector<uint8_t> PakWriter::Build() const {
     return out;
 }
 
-bool PakWriter::WriteTo(const std::string &path) const { return WriteFile(path, Build()); }
+bool PakWriter::WriteTo(const std::string &path) const {
+    return WriteFile(path, Build());
+}
 
 bool PakWriter::WriteToExpansion(const std::string &downloadDir, const std::string &name, bool deflate) const {
     return WriteExpansionZip(downloadDir + "main.16.com.pelto.tarnelish.obb", {{"data/" + name, Build()}}, deflate);
 }
 
-bool WriteExpansionZip(const std::string &zipPath, const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries,
-                       bool deflate) {
+bool WriteExpansionZip(const std::string &zipPath,
+                       const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries, bool deflate) {
     zipFile zf = zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE);
     if (!zf)
         return false;

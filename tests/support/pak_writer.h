@@ -45,13 +45,12 @@ public:
         std::optional<std::string> signature; // 4 bytes
         std::optional<uint32_t> count, indexOffset, dataOffset;
         std::optional<std::vector<uint8_t>> reserved; // bytes 16..31 (zeros by default)
-        std::optional<size_t> totalSize; // the file cut or padded with zeros to this size
+        std::optional<size_t> totalSize;              // the file cut or padded with zeros to this size
     };
 
     static uint32_t IdOf(const std::string &path, IdRule rule = PathId);
 
-    size_t AddPath(const std::string &path, const std::vector<uint8_t> &bytes, Method m = Stored,
-                   IdRule rule = PathId);
+    size_t AddPath(const std::string &path, const std::vector<uint8_t> &bytes, Method m = Stored, IdRule rule = PathId);
     size_t AddId(uint32_t id, const std::vector<uint8_t> &bytes, Method m = Stored);
     // One frame-wise sprite; rawFrames[i] true stores frame i uncompressed (decoded
     // length -L), else NRV2B. Missing flags mean NRV2B.
@@ -84,7 +83,7 @@ private:
 
 // A zip with the given entries, written with minizip (method 0 = stored, unless
 // deflate). Returns false when the file cannot be written.
-bool WriteExpansionZip(const std::string &zipPath, const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries,
-                       bool deflate = false);
+bool WriteExpansionZip(const std::string &zipPath,
+                       const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries, bool deflate = false);
 
 } // namespace testsupport
