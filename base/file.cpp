@@ -62,8 +62,9 @@ uint64_t KFile::Write(const void *lpBuffer, uint64_t uSize) {
 uint64_t KFile::Seek(int64_t nOffset, int nOrigin) {
     if (!m_hFile)
         return NO_POS;
-    int whence = nOrigin == 1 ? SEEK_CUR : nOrigin == 2 ? SEEK_END : SEEK_SET;
-    fseeko(m_hFile, off_t(nOffset), whence);
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (nOrigin >= 0 && nOrigin <= 2)
+        fseeko(m_hFile, off_t(nOffset), whence[nOrigin]);
     off_t pos = ftello(m_hFile);
     m_uPos = pos < 0 ? 0 : uint64_t(pos);
     return m_uPos;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/critical_section.h"
 #include "platform/engine/file_utils.h"
 
 std::string m_SDcardDirPath;
@@ -11,16 +12,19 @@ namespace {
 
 char s_szRootPath[KPATH_BUF_LEN] = "/Android/data/com.zr1.morvandelle";
 char s_szCurrPath[KPATH_BUF_LEN] = "/";
+// Guards the two folder buffers: map loading sets the current folder on the main
+// thread while the loader thread builds full paths. Taken by nothing else.
+CCriticalSection s_FolderLock;
 
 inline bool IsSep(char c) {
     return c == '/' || c == '\\';
 }
 
-// Bounded builder over a caller's KPATH_BUF_LEN buffer: once a piece does not fit
-// the whole result is refused.
+// Bounded builder for a caller's KPATH_BUF_LEN buffer: once a piece does not fit the
+// whole result is refused. Built aside, so the output may be one of the inputs.
 class PathOut {
 public:
-    explicit PathOut(char *out) : m_out(out) { m_out[0] = 0; }
+    explicit PathOut(char *out) : m_out(out) { m_buf[0] = 0; }
     void Add(const char *s, size_t n) {
         if (!m_ok)
             return;
@@ -28,19 +32,22 @@ public:
             m_ok = false;
             return;
         }
-        std::memcpy(m_out + m_len, s, n);
+        std::memcpy(m_buf + m_len, s, n);
         m_len += n;
-        m_out[m_len] = 0;
+        m_buf[m_len] = 0;
     }
     void Add(const char *s) { Add(s, std::strlen(s)); }
     bool Done() {
         if (!m_ok)
-            m_out[0] = 0;
+            m_len = 0;
+        std::memcpy(m_out, m_buf, m_len);
+        m_out[m_len] = 0;
         return m_ok;
     }
 
 private:
     char *m_out;
+    char m_buf[KPATH_BUF_LEN];
     size_t m_len = 0;
     bool m_ok = true;
 };
@@ -73,6 +80,7 @@ inline uint32_t IdStep(uint32_t id, uint32_t pos, int value) {
 bool g_SetFilePath(const char *lpPathName) {
     if (!lpPathName)
         return false;
+    CCriticalSection::Owner lock(s_FolderLock);
     if (IsSep(lpPathName[0]))
         lpPathName++;
     size_t n = std::strlen(lpPathName);
@@ -91,11 +99,13 @@ bool g_SetFilePath(const char *lpPathName) {
 }
 
 void g_GetFilePath(char *lpPathName) {
+    CCriticalSection::Owner lock(s_FolderLock);
     if (lpPathName)
         std::memcpy(lpPathName, s_szCurrPath, std::strlen(s_szCurrPath) + 1);
 }
 
 bool g_SetRootPath(const char *lpPathName, int /*nFlag*/) {
+    CCriticalSection::Owner lock(s_FolderLock);
     if (lpPathName)
         return SetRoot(lpPathName);
     if (!m_PreDownloadDirPath.empty())
@@ -105,11 +115,13 @@ bool g_SetRootPath(const char *lpPathName, int /*nFlag*/) {
 }
 
 void g_GetRootPath(char *lpPathName) {
+    CCriticalSection::Owner lock(s_FolderLock);
     if (lpPathName)
         std::memcpy(lpPathName, s_szRootPath, std::strlen(s_szRootPath) + 1);
 }
 
 void initRootPath() {
+    CCriticalSection::Owner lock(s_FolderLock);
     if (s_szRootPath[0] == 0)
         SetRoot(eng::FileUtils::instance().writablePath().c_str());
 }
@@ -120,6 +132,7 @@ bool g_GetFullPath(char *lpPathName, const char *lpFileName) {
     PathOut out(lpPathName);
     if (!lpFileName)
         return out.Done();
+    CCriticalSection::Owner lock(s_FolderLock);
     // The root is taken into a local copy: the shared buffer is only read.
     char root[KPATH_BUF_LEN];
     const char *src = m_SDcardDirPath.empty() ? s_szRootPath : m_SDcardDirPath.c_str();
@@ -157,6 +170,7 @@ bool g_GetHalfPath(char *lpPathName, const char *lpFileName) {
     PathOut out(lpPathName);
     if (!lpFileName)
         return out.Done();
+    CCriticalSection::Owner lock(s_FolderLock);
     if (IsSep(lpFileName[0])) {
         out.Add(lpFileName);
     } else {
@@ -186,16 +200,11 @@ bool g_GetPackPath(char *lpPathName, const char *lpFileName) {
 const char *g_UnitePathAndName(const char *lpPath, const char *lpFile, char *lpGet) {
     if (!lpPath || !lpFile || !lpGet)
         return lpPath;
-    // lpGet may be lpPath itself: assemble aside first.
-    char tmp[KPATH_BUF_LEN];
-    PathOut out(tmp);
+    PathOut out(lpGet);
     out.Add(lpPath);
     out.Add("\\", 1);
     out.Add(lpFile[0] == '\\' ? lpFile + 1 : lpFile);
-    if (out.Done())
-        std::memcpy(lpGet, tmp, std::strlen(tmp) + 1);
-    else
-        lpGet[0] = 0;
+    out.Done();
     return lpPath;
 }
 

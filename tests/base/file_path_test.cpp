@@ -127,6 +127,12 @@ TEST_F(PathTest, PathFunctions) {
     EXPECT_STREQ(out, "\\settings\\item\\a.txt");
     g_UnitePathAndName("x\\", "a", out);
     EXPECT_STREQ(out, "x\\\\a");
+    std::strcpy(out, "/A/b/../C");
+    ASSERT_TRUE(g_GetPackPath(out, out)) << "the output may be the input";
+    EXPECT_STREQ(out, "a/c");
+    std::strcpy(out, "\\dir");
+    g_UnitePathAndName(out, "\\f", out);
+    EXPECT_STREQ(out, "\\dir\\f");
     std::strcpy(out, "keep");
     g_UnitePathAndName(nullptr, "a", out);
     EXPECT_STREQ(out, "keep");
@@ -258,6 +264,7 @@ TEST_F(PathTest, KFileReadsAndWrites) {
     EXPECT_EQ(f.Read(half, 50), 50u);
     EXPECT_EQ(half[0], 50);
     EXPECT_EQ(f.Seek(-10, 2), 90u);
+    EXPECT_EQ(f.Seek(5, 7), 90u) << "an unknown origin does not move";
     EXPECT_EQ(f.Read(half, 50), 10u);
     EXPECT_EQ(f.Tell(), 100u);
     f.Close();
