@@ -142,6 +142,9 @@ bool XPackFile::Open(const char *pszPath, int nPakNum) {
             size = source->Size();
     } else if (FindStoredZipEntry(m_szExpansionPath, pszPath, base, size)) {
         source = OpenFileSource(m_szExpansionPath);
+        // The directory's sizes are outside bytes too: the entry must lie in the file.
+        if (source && (base > source->Size() || size > source->Size() - base))
+            source.reset();
     }
     if (!source)
         return false;
@@ -215,8 +218,9 @@ void XPackFile::Close() {
 }
 
 void XPackFile::CloseLocked() {
-    for (int i = ms_nNumElemFileCache - 1; i >= 0; --i) {
-        if (ms_ElemFileCache[i].nPackIndex != m_nPakNum || !m_pSource)
+    // Only a reader that got its index can own cache slots.
+    for (int i = ms_nNumElemFileCache - 1; i >= 0 && !m_Index.empty(); --i) {
+        if (ms_ElemFileCache[i].nPackIndex != m_nPakNum)
             continue;
         FreeElemCache(i);
         for (int j = i; j + 1 < ms_nNumElemFileCache; ++j)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -440,6 +441,16 @@ TEST_F(PakTest, ExpansionZip) {
                                                     std::to_string(pak.GetBaseOffset())}));
     EXPECT_FALSE(pak.Open("data/none.pak", 2));
     pak.Close();
+
+    // A directory claiming more bytes than the file holds.
+    ASSERT_TRUE(f.w.WriteToExpansion(m_PreDownloadDirPath, "p.pak"));
+    Bytes z = testsupport::ReadFile(zip);
+    const uint8_t central[] = {'P', 'K', 1, 2};
+    auto at = std::search(z.begin(), z.end(), central, central + 4);
+    ASSERT_NE(at, z.end());
+    Put32(z, size_t(at - z.begin()) + 20, 0xFFFFFF00u);
+    ASSERT_TRUE(testsupport::WriteFile(zip, z));
+    EXPECT_FALSE(pak.Open("data/p.pak", 2));
 
     ASSERT_TRUE(f.w.WriteToExpansion(m_PreDownloadDirPath, "p.pak", true));
     EXPECT_FALSE(pak.Open("data/p.pak", 2)) << "a deflated entry";

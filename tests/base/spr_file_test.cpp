@@ -45,7 +45,7 @@ TEST_F(SprTest, DiskLayout) {
     w.centerX = 3;
     w.light = 2;
     w.palette = {{1, 2, 3}, {4, 5, 6}};
-    w.AddFrame(2, 2, 1, 1, {{1, 255}, {0, 0}, {0, 0}, {1, 9}});
+    w.AddFrameRows(1, 1, {{{1, 255}, {0, 0}}, {{0, 0}, {1, 9}}});
     Bytes file = w.BuildDisk();
     SPROFFS *table = nullptr;
     SPRHEAD *h = Load(file, table);

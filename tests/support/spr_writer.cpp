@@ -23,6 +23,13 @@ int SprWriter::AddFrame(uint16_t w, uint16_t h, uint16_t offX, uint16_t offY, st
     return int(frames.size()) - 1;
 }
 
+int SprWriter::AddFrameRows(uint16_t offX, uint16_t offY, const std::vector<std::vector<SprPixel>> &rows) {
+    std::vector<SprPixel> pixels;
+    for (const auto &r : rows)
+        pixels.insert(pixels.end(), r.begin(), r.end());
+    return AddFrame(rows.empty() ? 0 : uint16_t(rows[0].size()), uint16_t(rows.size()), offX, offY, pixels);
+}
+
 int SprWriter::AddRawFrame(std::vector<uint8_t> bytes) {
     SprFrameSpec f;
     f.raw = std::move(bytes);

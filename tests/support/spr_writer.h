@@ -53,6 +53,8 @@ public:
     std::vector<std::pair<int, TableOverride>> tableOverrides;
 
     int AddFrame(uint16_t w, uint16_t h, uint16_t offX, uint16_t offY, std::vector<SprPixel> pixels);
+    // The same from rows of equal length: width = row length, height = row count.
+    int AddFrameRows(uint16_t offX, uint16_t offY, const std::vector<std::vector<SprPixel>> &rows);
     int AddRawFrame(std::vector<uint8_t> bytes);
 
     // The 32-byte header and the palette.
