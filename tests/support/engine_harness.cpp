@@ -80,13 +80,13 @@ std::string TestOutputDir() {
 }
 
 bool EngineHarness::expectRect(int x, int y, int w, int h, Pixel e, int tol, const std::string &name,
-                               std::string *why) const {
+                               std::string *why, bool compareAlpha) const {
     std::vector<Pixel> px = readPixels(x, y, w, h);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const Pixel &p = px[static_cast<size_t>(j) * w + i];
             if (std::abs(p.r - e.r) > tol || std::abs(p.g - e.g) > tol || std::abs(p.b - e.b) > tol ||
-                std::abs(p.a - e.a) > tol) {
+                (compareAlpha && std::abs(p.a - e.a) > tol)) {
                 std::string file = TestOutputDir() + "/" + name + ".png";
                 writeFramePng(file);
                 if (why) {

@@ -42,7 +42,7 @@ public:
     // Every pixel of the rectangle within tol of the expected colour; on failure the frame goes
     // to <test output folder>/<name>.png and a message lists the first difference.
     bool expectRect(int x, int y, int w, int h, Pixel expected, int tol, const std::string &name,
-                    std::string *why = nullptr) const;
+                    std::string *why = nullptr, bool compareAlpha = true) const;
 
     int width() const { return m_w; }
     int height() const { return m_h; }
