@@ -115,7 +115,10 @@ int main(int argc, char **argv) {
         fu.setWritablePath(o.writable);
     }
 
-    gl::EglContext egl;
+    // Left to process exit: terminating EGL unloads the Mesa driver, whose own small leaks the
+    // leak checker then cannot attribute (and so cannot suppress).
+    static gl::EglContext *s_egl = new gl::EglContext();
+    gl::EglContext &egl = *s_egl;
     gl::SdlWindow window;
     if (o.headless ? !egl.create(o.width, o.height) : !window.create(o.width, o.height, "client")) {
         std::fprintf(stderr, "client: no GL context\n");
