@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/engine/engine_log.h"
 #include "platform/engine/message_box.h"
 #include "platform/host/log.h"
 #include "support/log_capture.h"
@@ -14,8 +15,10 @@ TEST(Log, CaptureSinkSeesLevelAndTag) {
     host::log(host::LogLevel::Info, "QV_MEM", "used=%d free=%s", 12, "a lot");
     host::log(host::LogLevel::Error, "G1VisualBatch", "requested=%d applied=%d", 3, 3);
     host::logText(host::LogLevel::Verbose, "t", "v");
+    eng::log("index: %d - %lld", 4, 1LL << 40);
     auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "D/engine: index: 4 - 1099511627776");
     EXPECT_EQ(lines[0], "I/QV_MEM: used=12 free=a lot");
     EXPECT_EQ(lines[1], "E/G1VisualBatch: requested=3 applied=3");
     EXPECT_EQ(lines[2], "V/t: v");
