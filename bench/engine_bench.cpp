@@ -35,9 +35,15 @@ std::vector<eng::Texture *> MakeTextures() {
 }
 
 // Sprite i: texture i % 8, additive every fifth, spread over the frame.
-float PosX(int i) { return static_cast<float>((i * 37) % 1200 + 20); }
-float PosY(int i) { return static_cast<float>((i * 53) % 680 + 20); }
-bool Additive(int i) { return i % 5 == 0; }
+float PosX(int i) {
+    return static_cast<float>((i * 37) % 1200 + 20);
+}
+float PosY(int i) {
+    return static_cast<float>((i * 53) % 680 + 20);
+}
+bool Additive(int i) {
+    return i % 5 == 0;
+}
 
 void BM_SpriteFrame_ours(benchmark::State &state) {
     testsupport::EngineHarness h(1280, 720, 1280, 720);

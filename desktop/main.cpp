@@ -27,15 +27,14 @@ struct Options {
 };
 
 void Usage(FILE *out) {
-    std::fprintf(out,
-                 "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-                 "              [--assets DIR] [--writable DIR] [--help]\n"
-                 "  --headless          run without a window, on injected time\n"
-                 "  --frames N          stop after N frames\n"
-                 "  --screenshot FILE   write the last frame as PNG\n"
-                 "  --size WxH          surface size in pixels (default 1280x720)\n"
-                 "  --assets DIR        the package assets folder\n"
-                 "  --writable DIR      the writable folder\n");
+    std::fprintf(out, "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
+                      "              [--assets DIR] [--writable DIR] [--help]\n"
+                      "  --headless          run without a window, on injected time\n"
+                      "  --frames N          stop after N frames\n"
+                      "  --screenshot FILE   write the last frame as PNG\n"
+                      "  --size WxH          surface size in pixels (default 1280x720)\n"
+                      "  --assets DIR        the package assets folder\n"
+                      "  --writable DIR      the writable folder\n");
 }
 
 bool ParseInt(const char *s, int *out) {

@@ -7,16 +7,22 @@ namespace {
 Application *g_app = nullptr;
 }
 
-Application::Application() { g_app = this; }
+Application::Application() {
+    g_app = this;
+}
 
 Application::~Application() {
     if (g_app == this)
         g_app = nullptr;
 }
 
-Application *Application::instance() { return g_app; }
+Application *Application::instance() {
+    return g_app;
+}
 
-int Application::run() { return onLaunch() ? 0 : 1; }
+int Application::run() {
+    return onLaunch() ? 0 : 1;
+}
 
 void hostEnterBackground() {
     if (g_app)

@@ -58,7 +58,9 @@ void Director::applyResolution() {
         setProjection2D();
 }
 
-Vec2 Director::frameToView(const Vec2 &px) const { return Vec2(px.x / m_scaleX, px.y / m_scaleY); }
+Vec2 Director::frameToView(const Vec2 &px) const {
+    return Vec2(px.x / m_scaleX, px.y / m_scaleY);
+}
 
 Vec2 Director::frameToEngine(const Vec2 &px) const {
     Vec2 v = frameToView(px);
@@ -67,7 +69,9 @@ Vec2 Director::frameToEngine(const Vec2 &px) const {
 
 // ---- scenes
 
-void Director::runWithScene(Scene *scene) { replaceScene(scene); }
+void Director::runWithScene(Scene *scene) {
+    replaceScene(scene);
+}
 
 void Director::replaceScene(Scene *scene) {
     if (!scene)
@@ -134,7 +138,9 @@ void Director::resume() {
     m_paused = false;
 }
 
-void Director::setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+void Director::setClock(std::function<double()> clock) {
+    m_clock = std::move(clock);
+}
 
 double Director::now() const {
     if (m_clock)

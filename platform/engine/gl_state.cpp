@@ -49,7 +49,9 @@ void activeTexture(int unit) {
     }
 }
 
-void bindTexture2D(GLuint texture) { bindTexture2DN(0, texture); }
+void bindTexture2D(GLuint texture) {
+    bindTexture2DN(0, texture);
+}
 
 void bindTexture2DN(int unit, GLuint texture) {
     if (unit < 0 || unit >= kMaxTextureUnits)
@@ -78,8 +80,12 @@ void enableVertexAttribs(uint32_t flags) {
     s.attribsKnown = true;
 }
 
-void setServerState(uint32_t flags) { S().server = flags; }
-uint32_t serverState() { return S().server; }
+void setServerState(uint32_t flags) {
+    S().server = flags;
+}
+uint32_t serverState() {
+    return S().server;
+}
 
 void deleteTexture(GLuint texture) {
     State &s = S();
@@ -102,6 +108,8 @@ void forgetUnit(int unit) {
     S().active = -1;
 }
 
-void invalidateAll() { S() = State(); }
+void invalidateAll() {
+    S() = State();
+}
 
 } // namespace eng::glstate

@@ -3,8 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include "platform/engine/file_utils.h"
@@ -196,7 +196,9 @@ bool DecodeJpeg(const unsigned char *data, size_t len, std::vector<unsigned char
 
 } // namespace
 
-int maxTextureSize() { return g_maxTextureSize; }
+int maxTextureSize() {
+    return g_maxTextureSize;
+}
 void setMaxTextureSize(int size) {
     if (size > 0)
         g_maxTextureSize = size;
@@ -213,8 +215,7 @@ ImageFormat Image::detectFormat(const unsigned char *data, size_t len) {
     return ImageFormat::Unknown;
 }
 
-bool Image::decode(const unsigned char *data, size_t len, std::vector<unsigned char> &rgba, int *width,
-                   int *height) {
+bool Image::decode(const unsigned char *data, size_t len, std::vector<unsigned char> &rgba, int *width, int *height) {
     int w = 0, h = 0;
     bool ok = false;
     switch (detectFormat(data, len)) {
@@ -262,8 +263,7 @@ void PngFlush(png_structp) {}
 
 } // namespace
 
-bool encodePng(const unsigned char *rgba, int width, int height, bool bottomRowFirst,
-               std::vector<unsigned char> &out) {
+bool encodePng(const unsigned char *rgba, int width, int height, bool bottomRowFirst, std::vector<unsigned char> &out) {
     out.clear();
     if (!rgba || width <= 0 || height <= 0)
         return false;

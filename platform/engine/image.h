@@ -38,8 +38,7 @@ int maxTextureSize();
 void setMaxTextureSize(int size);
 
 // PNG of RGBA8 pixels; bottomRowFirst is GL read-back order, written top row first.
-bool encodePng(const unsigned char *rgba, int width, int height, bool bottomRowFirst,
-               std::vector<unsigned char> &out);
+bool encodePng(const unsigned char *rgba, int width, int height, bool bottomRowFirst, std::vector<unsigned char> &out);
 bool writePng(const std::string &path, const unsigned char *rgba, int width, int height, bool bottomRowFirst);
 
 } // namespace eng

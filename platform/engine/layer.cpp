@@ -18,13 +18,25 @@ void ApplyKind(Node *n, const defaults::NodeKindDefaults &k) {
 
 } // namespace
 
-Scene::Scene() { ApplyKind(this, defaults::kScene); }
-Scene *Scene::create() { return createObject<Scene>(); }
-bool Scene::init() { return true; }
+Scene::Scene() {
+    ApplyKind(this, defaults::kScene);
+}
+Scene *Scene::create() {
+    return createObject<Scene>();
+}
+bool Scene::init() {
+    return true;
+}
 
-Layer::Layer() { ApplyKind(this, defaults::kLayer); }
-Layer *Layer::create() { return createObject<Layer>(); }
-bool Layer::init() { return true; }
+Layer::Layer() {
+    ApplyKind(this, defaults::kLayer);
+}
+Layer *Layer::create() {
+    return createObject<Layer>();
+}
+bool Layer::init() {
+    return true;
+}
 
 ColorLayer *ColorLayer::create(const Color4B &color) {
     ColorLayer *l = new ColorLayer();

@@ -47,16 +47,24 @@ MatrixStack &MatrixStack::instance() {
     return s;
 }
 
-void MatrixStack::push() { m_stack.push_back(m_stack.back()); }
+void MatrixStack::push() {
+    m_stack.push_back(m_stack.back());
+}
 
 void MatrixStack::pop() {
     if (m_stack.size() > 1)
         m_stack.pop_back();
 }
 
-void MatrixStack::load(const Mat4 &m) { m_stack.back() = m; }
-void MatrixStack::loadIdentity() { m_stack.back().setIdentity(); }
-void MatrixStack::multiply(const Mat4 &m) { m_stack.back() = m_stack.back() * m; }
+void MatrixStack::load(const Mat4 &m) {
+    m_stack.back() = m;
+}
+void MatrixStack::loadIdentity() {
+    m_stack.back().setIdentity();
+}
+void MatrixStack::multiply(const Mat4 &m) {
+    m_stack.back() = m_stack.back() * m;
+}
 
 void MatrixStack::reset() {
     m_stack.assign(1, Mat4());

@@ -42,6 +42,8 @@ std::vector<MessageBoxEntry> takeMessageBoxes() {
     return out;
 }
 
-void clearMessageBoxes() { takeMessageBoxes(); }
+void clearMessageBoxes() {
+    takeMessageBoxes();
+}
 
 } // namespace eng

@@ -29,9 +29,13 @@ Node::~Node() {
     }
 }
 
-Node *Node::create() { return createObject<Node>(); }
+Node *Node::create() {
+    return createObject<Node>();
+}
 
-bool Node::init() { return true; }
+bool Node::init() {
+    return true;
+}
 
 void Node::onEnter() {
     m_running = true;
@@ -82,8 +86,12 @@ void Node::insertChild(Node *child, int z) {
     m_children.push_back(child);
 }
 
-void Node::addChild(Node *child) { addChild(child, child ? child->m_z : 0, child ? child->m_tag : -1); }
-void Node::addChild(Node *child, int z) { addChild(child, z, child ? child->m_tag : -1); }
+void Node::addChild(Node *child) {
+    addChild(child, child ? child->m_z : 0, child ? child->m_tag : -1);
+}
+void Node::addChild(Node *child, int z) {
+    addChild(child, z, child ? child->m_tag : -1);
+}
 
 void Node::addChild(Node *child, int z, const std::string &name) {
     if (!child)
@@ -187,19 +195,34 @@ void Node::setZOrder(int z) {
 void Node::sortAllChildren() {
     if (!m_reorderDirty)
         return;
-    std::stable_sort(m_children.begin(), m_children.end(), [](const Node *a, const Node *b) { return a->m_z < b->m_z; });
+    std::stable_sort(m_children.begin(), m_children.end(),
+                     [](const Node *a, const Node *b) { return a->m_z < b->m_z; });
     m_reorderDirty = false;
 }
 
 // ---- geometry
 
-void Node::setPosition(float x, float y) { m_position = Vec2(x, y); }
-void Node::setAnchorPoint(const Vec2 &anchor) { m_anchor = anchor; }
-void Node::setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchor = ignore; }
-void Node::setContentSize(const Size &size) { m_contentSize = size; }
-void Node::setScaleX(float s) { m_scaleX = s; }
-void Node::setScaleY(float s) { m_scaleY = s; }
-void Node::setRotation(float degrees) { m_rotation = degrees; }
+void Node::setPosition(float x, float y) {
+    m_position = Vec2(x, y);
+}
+void Node::setAnchorPoint(const Vec2 &anchor) {
+    m_anchor = anchor;
+}
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    m_ignoreAnchor = ignore;
+}
+void Node::setContentSize(const Size &size) {
+    m_contentSize = size;
+}
+void Node::setScaleX(float s) {
+    m_scaleX = s;
+}
+void Node::setScaleY(float s) {
+    m_scaleY = s;
+}
+void Node::setRotation(float degrees) {
+    m_rotation = degrees;
+}
 
 Vec2 Node::anchorPointInPoints() const {
     return Vec2(m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height);
@@ -231,12 +254,18 @@ Rect Node::boundingBox() const {
     return nodeToParentTransform().applyToRect(Rect(0, 0, m_contentSize.width, m_contentSize.height));
 }
 
-void Node::setColor(const Color3B &color) { m_color = color; }
-void Node::setOpacity(uint8_t opacity) { m_opacity = opacity; }
+void Node::setColor(const Color3B &color) {
+    m_color = color;
+}
+void Node::setOpacity(uint8_t opacity) {
+    m_opacity = opacity;
+}
 
 // ---- drawing
 
-void Node::transform() { MatrixStack::instance().multiply(Mat4::fromAffine(nodeToParentTransform(), m_vertexZ)); }
+void Node::transform() {
+    MatrixStack::instance().multiply(Mat4::fromAffine(nodeToParentTransform(), m_vertexZ));
+}
 
 void Node::visitChildrenAndDraw() {
     sortAllChildren();

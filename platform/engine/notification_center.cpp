@@ -31,8 +31,9 @@ void NotificationCenter::removeAllObservers(const void *target) {
 void NotificationCenter::compact() {
     if (m_posting)
         return; // entries stay, marked, until the outermost post ends
-    m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(), [](const Observer &o) { return o.removed; }),
-                      m_observers.end());
+    m_observers.erase(
+        std::remove_if(m_observers.begin(), m_observers.end(), [](const Observer &o) { return o.removed; }),
+        m_observers.end());
 }
 
 void NotificationCenter::post(const std::string &name, Ref *object) {

@@ -148,7 +148,9 @@ void ShaderProgram::updateUniforms() {
     }
 }
 
-void ShaderProgram::use() { glstate::useProgram(m_program); }
+void ShaderProgram::use() {
+    glstate::useProgram(m_program);
+}
 
 void ShaderProgram::setUniformsForBuiltins() {
     if (m_uMVP < 0)

@@ -24,7 +24,9 @@ Sprite::~Sprite() {
         m_program->release();
 }
 
-Sprite *Sprite::create() { return createObject<Sprite>(); }
+Sprite *Sprite::create() {
+    return createObject<Sprite>();
+}
 
 Sprite *Sprite::create(const std::string &file) {
     Sprite *s = new Sprite();
@@ -53,7 +55,9 @@ Sprite *Sprite::createWithTexture(Texture *texture, const Rect &rect, bool rotat
     return s;
 }
 
-bool Sprite::init() { return initWithTexture(nullptr, Rect(), false); }
+bool Sprite::init() {
+    return initWithTexture(nullptr, Rect(), false);
+}
 
 bool Sprite::initWithTexture(Texture *texture, const Rect &rect, bool rotated) {
     setShaderProgram(ShaderCache::instance().program(ShaderCache::kPositionTextureColor));
@@ -185,7 +189,8 @@ void Sprite::draw() {
     const unsigned char *base = reinterpret_cast<const unsigned char *>(&m_quad);
     constexpr GLsizei kStride = sizeof(QuadVertex);
     glVertexAttribPointer(glstate::kLocPosition, 3, GL_FLOAT, GL_FALSE, kStride, base + offsetof(QuadVertex, x));
-    glVertexAttribPointer(glstate::kLocColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, base + offsetof(QuadVertex, color));
+    glVertexAttribPointer(glstate::kLocColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
+                          base + offsetof(QuadVertex, color));
     glVertexAttribPointer(glstate::kLocTexCoords, 2, GL_FLOAT, GL_FALSE, kStride, base + offsetof(QuadVertex, u));
     // Corners stored TL, BL, TR, BR: a triangle strip as they are.
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -20,11 +20,17 @@ std::vector<Texture *> &Live() {
 
 } // namespace
 
-int64_t textureMemoryBytes() { return g_textureBytes.load(std::memory_order_relaxed); }
+int64_t textureMemoryBytes() {
+    return g_textureBytes.load(std::memory_order_relaxed);
+}
 
-const std::vector<Texture *> &Texture::liveTextures() { return Live(); }
+const std::vector<Texture *> &Texture::liveTextures() {
+    return Live();
+}
 
-Texture::Texture() { Live().push_back(this); }
+Texture::Texture() {
+    Live().push_back(this);
+}
 
 Texture::~Texture() {
     auto &live = Live();

@@ -98,7 +98,9 @@ void TextureCache::removeUnusedTextures() {
     }
 }
 
-void TextureCache::reloadAllTextures() { Texture::restoreAll(); }
+void TextureCache::reloadAllTextures() {
+    Texture::restoreAll();
+}
 
 void TextureCache::removeAllTextures() {
     std::map<std::string, Texture *> all;
@@ -107,10 +109,18 @@ void TextureCache::removeAllTextures() {
         kv.second->release();
 }
 
-void requestTextureRelease() { g_releaseRequest.store(true, std::memory_order_release); }
-bool textureReleaseRequested() { return g_releaseRequest.load(std::memory_order_acquire); }
-bool takeTextureReleaseRequest() { return g_releaseRequest.exchange(false, std::memory_order_acq_rel); }
-void setUnusedSpriteFramesHook(void (*hook)()) { g_spriteFramesHook = hook; }
+void requestTextureRelease() {
+    g_releaseRequest.store(true, std::memory_order_release);
+}
+bool textureReleaseRequested() {
+    return g_releaseRequest.load(std::memory_order_acquire);
+}
+bool takeTextureReleaseRequest() {
+    return g_releaseRequest.exchange(false, std::memory_order_acq_rel);
+}
+void setUnusedSpriteFramesHook(void (*hook)()) {
+    g_spriteFramesHook = hook;
+}
 
 void actOnTextureReleaseRequest() {
     if (!takeTextureReleaseRequest())

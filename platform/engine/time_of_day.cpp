@@ -16,6 +16,8 @@ int64_t timeOfDayMs() {
     return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
 }
 
-void setTimeOfDaySource(int64_t (*source)()) { g_source.store(source); }
+void setTimeOfDaySource(int64_t (*source)()) {
+    g_source.store(source);
+}
 
 } // namespace eng

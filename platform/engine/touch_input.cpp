@@ -5,7 +5,9 @@ namespace {
 TouchHandler g_handler = nullptr;
 }
 
-void setTouchHandler(TouchHandler handler) { g_handler = handler; }
+void setTouchHandler(TouchHandler handler) {
+    g_handler = handler;
+}
 
 void hostTouch(int id, TouchPhase phase, float x, float y) {
     if (g_handler)

@@ -7,7 +7,9 @@
 
 namespace gl {
 
-SdlWindow::~SdlWindow() { destroy(); }
+SdlWindow::~SdlWindow() {
+    destroy();
+}
 
 bool SdlWindow::create(int width, int height, const char *title) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -57,17 +59,20 @@ bool SdlWindow::pollEvents() {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
                 m_mouseDown = true;
-                eng::hostTouch(0, eng::TouchPhase::Began, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                eng::hostTouch(0, eng::TouchPhase::Began, static_cast<float>(e.button.x),
+                               static_cast<float>(e.button.y));
             }
             break;
         case SDL_MOUSEMOTION:
             if (m_mouseDown)
-                eng::hostTouch(0, eng::TouchPhase::Moved, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                eng::hostTouch(0, eng::TouchPhase::Moved, static_cast<float>(e.motion.x),
+                               static_cast<float>(e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                eng::hostTouch(0, eng::TouchPhase::Ended, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                eng::hostTouch(0, eng::TouchPhase::Ended, static_cast<float>(e.button.x),
+                               static_cast<float>(e.button.y));
             }
             break;
         case SDL_WINDOWEVENT:

@@ -48,7 +48,9 @@ protected:
     TempDir writable, assets;
 };
 
-std::string AsText(const std::vector<unsigned char> &v) { return std::string(v.begin(), v.end()); }
+std::string AsText(const std::vector<unsigned char> &v) {
+    return std::string(v.begin(), v.end());
+}
 
 TEST_F(FileUtilsTest, PathsEndWithSlash) {
     EXPECT_EQ(fu.writablePath(), writable.path() + "/");
@@ -62,10 +64,8 @@ TEST_F(FileUtilsTest, ReadOrderTable) {
     fu.setPakHooks(PakExists, PakRead);
     ASSERT_TRUE(WriteFile(writable.file("writable.txt"), std::string("writable copy")));
     ASSERT_TRUE(WriteFile(assets.file("asset.txt"), std::string("asset copy")));
-    for (const std::string &n : {"all.txt"}) {
-        ASSERT_TRUE(WriteFile(writable.file(n), std::string("writable copy")));
-        ASSERT_TRUE(WriteFile(assets.file(n), std::string("asset copy")));
-    }
+    ASSERT_TRUE(WriteFile(writable.file("all.txt"), std::string("writable copy")));
+    ASSERT_TRUE(WriteFile(assets.file("all.txt"), std::string("asset copy")));
     ASSERT_TRUE(WriteFile(assets.file("both.txt"), std::string("asset copy")));
     ASSERT_TRUE(WriteFile(writable.file("both.txt"), std::string("writable copy")));
     struct Case {

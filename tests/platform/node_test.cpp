@@ -228,8 +228,8 @@ TEST_F(NodeTest, TreeDumpListsEveryNode) {
     child->setOpacity(128);
     root->addChild(child, 2, 5);
     std::string dump = testsupport::EngineHarness::dumpTree(root);
-    EXPECT_NE(dump.find("  "), std::string::npos);
-    EXPECT_NE(dump.find("tag=5 tag64=0 name=item z=2 pos=(3,4) visible=1 opacity=128"), std::string::npos);
+    EXPECT_EQ(dump, "eng::Node tag=-1 tag64=0 name= z=0 pos=(0,0) visible=1 opacity=255\n"
+                    "  eng::Node tag=5 tag64=0 name=item z=2 pos=(3,4) visible=1 opacity=128\n");
     eng::drainAutoreleasePool();
 }
 

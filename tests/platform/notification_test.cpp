@@ -91,7 +91,9 @@ TEST_F(NotificationTest, RemoveAllObserversOfTarget) {
     EXPECT_EQ(kept, 1);
 }
 
-int64_t FixedTime() { return 1234567; }
+int64_t FixedTime() {
+    return 1234567;
+}
 
 TEST_F(NotificationTest, TimeOfDayIsReplaceable) {
     int64_t real = eng::timeOfDayMs();

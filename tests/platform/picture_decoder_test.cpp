@@ -18,7 +18,9 @@ using testsupport::EncodePng;
 using testsupport::MakeTestPicture;
 using testsupport::Picture;
 
-uint32_t Be32(const unsigned char *p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+uint32_t Be32(const unsigned char *p) {
+    return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
 
 void PutBe32(unsigned char *p, uint32_t v) {
     p[0] = v >> 24, p[1] = (v >> 16) & 255, p[2] = (v >> 8) & 255, p[3] = v & 255;
@@ -103,9 +105,12 @@ TEST(PictureDecoder, PngKindsDecodeToWrittenPixels) {
         testsupport::PngKind kind;
         const char *name;
         bool grey;
-    } cases[] = {{testsupport::PngKind::Rgba, "rgba", false},       {testsupport::PngKind::Rgb, "rgb", false},
-                 {testsupport::PngKind::Grey, "grey", true},        {testsupport::PngKind::GreyAlpha, "grey alpha", true},
-                 {testsupport::PngKind::Palette, "palette", false}, {testsupport::PngKind::Rgba16, "16-bit", false},
+    } cases[] = {{testsupport::PngKind::Rgba, "rgba", false},
+                 {testsupport::PngKind::Rgb, "rgb", false},
+                 {testsupport::PngKind::Grey, "grey", true},
+                 {testsupport::PngKind::GreyAlpha, "grey alpha", true},
+                 {testsupport::PngKind::Palette, "palette", false},
+                 {testsupport::PngKind::Rgba16, "16-bit", false},
                  {testsupport::PngKind::Interlaced, "interlaced", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

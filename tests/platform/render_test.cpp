@@ -143,7 +143,9 @@ TEST_F(RenderTest, BlendingAndOrderTable) {
          },
          Pixel{128, 0, 255, 255}, 1},
         {"white_tinted_red",
-         [](RenderTest &t) { t.AddSprite(SolidTexture(255, 255, 255, 255), 100, 100)->setColor(eng::Color3B(255, 0, 0)); },
+         [](RenderTest &t) {
+             t.AddSprite(SolidTexture(255, 255, 255, 255), 100, 100)->setColor(eng::Color3B(255, 0, 0));
+         },
          Pixel{255, 0, 0, 255}, 0},
         {"hidden_draws_nothing",
          [](RenderTest &t) { t.AddSprite(SolidTexture(255, 255, 255, 255), 100, 100)->setVisible(false); },

@@ -62,7 +62,10 @@ TEST_F(TextureTest, RgbaUnderKeyAndRefusals) {
     struct Bad {
         size_t len;
         int w, h;
-    } bad[] = {{px.size() - 1, 4, 4}, {px.size(), 0, 4}, {px.size(), 4, 0}, {px.size(), -4, -4},
+    } bad[] = {{px.size() - 1, 4, 4},
+               {px.size(), 0, 4},
+               {px.size(), 4, 0},
+               {px.size(), -4, -4},
                {px.size(), eng::maxTextureSize() + 1, 1}};
     for (const Bad &b : bad) {
         EXPECT_EQ(cache.addRGBA("bad", px.data(), b.len, b.w, b.h), nullptr) << b.len << " " << b.w << "x" << b.h;
@@ -220,8 +223,8 @@ TEST_F(TextureTest, ContextLossRestoresTexturesAndPrograms) {
         int x;
         Pixel want;
         const char *name;
-    } cases[] = {{12, {255, 0, 0, 255}, "loss_kept"}, {32, {0, 255, 0, 255}, "loss_hook"},
-                 {52, {0, 0, 255, 255}, "loss_file"}};
+    } cases[] = {
+        {12, {255, 0, 0, 255}, "loss_kept"}, {32, {0, 255, 0, 255}, "loss_hook"}, {52, {0, 0, 255, 255}, "loss_file"}};
     for (const Case &c : cases)
         EXPECT_TRUE(h.expectRect(c.x, 12, 4, 4, c.want, 0, c.name, &why)) << c.name << ": " << why;
 }

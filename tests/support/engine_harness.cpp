@@ -3,7 +3,11 @@
 #include <GLES2/gl2.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+#include <typeinfo>
 
+#include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 #include "platform/engine/node.h"
 #include "platform/gl/egl_context.h"
@@ -31,7 +35,9 @@ EngineHarness::EngineHarness(int fw, int fh, float dw, float dh, eng::Resolution
         d.setGLDefaults();
 }
 
-EngineHarness::~EngineHarness() { eng::resetEngine(); }
+EngineHarness::~EngineHarness() {
+    eng::resetEngine();
+}
 
 void EngineHarness::step(int frames, double dt) {
     for (int i = 0; i < frames; ++i) {
@@ -41,15 +47,27 @@ void EngineHarness::step(int frames, double dt) {
     glFinish();
 }
 
+namespace {
+
+std::string TypeName(const eng::Node &n) {
+    int status = 0;
+    char *d = abi::__cxa_demangle(typeid(n).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? d : typeid(n).name();
+    std::free(d);
+    return out;
+}
+
+} // namespace
+
 std::string EngineHarness::dumpTree(const eng::Node *root) {
     std::string out;
     struct Walk {
         static void go(const eng::Node *n, int depth, std::string &out) {
             char line[512];
-            std::snprintf(line, sizeof(line), "%*s%s tag=%d tag64=%lld name=%s z=%d pos=(%g,%g) visible=%d opacity=%d\n",
-                          depth * 2, "", typeid(*n).name(), n->tag(), static_cast<long long>(n->tag64()),
-                          n->name().c_str(), n->zOrder(), n->position().x, n->position().y, n->isVisible() ? 1 : 0,
-                          n->opacity());
+            std::snprintf(line, sizeof(line),
+                          "%*s%s tag=%d tag64=%lld name=%s z=%d pos=(%g,%g) visible=%d opacity=%d\n", depth * 2, "",
+                          TypeName(*n).c_str(), n->tag(), static_cast<long long>(n->tag64()), n->name().c_str(),
+                          n->zOrder(), n->position().x, n->position().y, n->isVisible() ? 1 : 0, n->opacity());
             out += line;
             for (const eng::Node *c : n->children())
                 go(c, depth + 1, out);
@@ -67,7 +85,9 @@ std::vector<Pixel> EngineHarness::readPixels(int x, int y, int w, int h) const {
     return px;
 }
 
-Pixel EngineHarness::pixel(int x, int y) const { return readPixels(x, y, 1, 1)[0]; }
+Pixel EngineHarness::pixel(int x, int y) const {
+    return readPixels(x, y, 1, 1)[0];
+}
 
 bool EngineHarness::writeFramePng(const std::string &path) const {
     std::vector<Pixel> px = readPixels(0, 0, m_w, m_h);
@@ -75,12 +95,16 @@ bool EngineHarness::writeFramePng(const std::string &path) const {
 }
 
 std::string TestOutputDir() {
-    const char *d = std::getenv("TEST_OUTPUT_DIR");
-    return d && *d ? std::string(d) : std::string(".");
+    const char *env = std::getenv("TEST_OUTPUT_DIR");
+    std::string dir = env && *env ? std::string(env) : std::string("test-output");
+    if (const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info())
+        dir += std::string("/") + t->test_suite_name() + "." + t->name();
+    eng::FileUtils::instance().createDirectory(dir);
+    return dir;
 }
 
-bool EngineHarness::expectRect(int x, int y, int w, int h, Pixel e, int tol, const std::string &name,
-                               std::string *why, bool compareAlpha) const {
+bool EngineHarness::expectRect(int x, int y, int w, int h, Pixel e, int tol, const std::string &name, std::string *why,
+                               bool compareAlpha) const {
     std::vector<Pixel> px = readPixels(x, y, w, h);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {

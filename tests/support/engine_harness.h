@@ -40,7 +40,7 @@ public:
     Pixel pixel(int x, int y) const;
     bool writeFramePng(const std::string &path) const;
     // Every pixel of the rectangle within tol of the expected colour; on failure the frame goes
-    // to <test output folder>/<name>.png and a message lists the first difference.
+    // to TestOutputDir()/<name>.png and *why names the first difference.
     bool expectRect(int x, int y, int w, int h, Pixel expected, int tol, const std::string &name,
                     std::string *why = nullptr, bool compareAlpha = true) const;
 
@@ -53,7 +53,7 @@ private:
     double m_clock = 100.0;
 };
 
-// The folder for failure pictures: $TEST_OUTPUT_DIR or the working folder.
+// The folder for failure pictures: ($TEST_OUTPUT_DIR or ./test-output)/<suite>.<test>, created on use.
 std::string TestOutputDir();
 
 } // namespace testsupport

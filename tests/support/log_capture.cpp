@@ -12,7 +12,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { host::setLogSink(nullptr); }
+LogCapture::~LogCapture() {
+    host::setLogSink(nullptr);
+}
 
 std::vector<std::string> LogCapture::lines() const {
     std::lock_guard<std::mutex> g(m_lock);
