@@ -141,15 +141,18 @@ void Node::removeChild(Node *child, bool cleanup) {
     auto it = std::find(m_children.begin(), m_children.end(), child);
     if (it == m_children.end())
         return;
+    // onExit may remove the child itself (game code does); hold it until done.
+    child->retain();
     if (child->m_running)
         child->onExit();
     if (cleanup)
         child->cleanup();
-    // onExit may have changed the children; look again.
     it = std::find(m_children.begin(), m_children.end(), child);
-    if (it != m_children.end())
+    if (it != m_children.end()) {
         m_children.erase(it);
-    child->m_parent = nullptr;
+        child->m_parent = nullptr;
+        child->release();
+    }
     child->release();
 }
 

@@ -122,6 +122,28 @@ TEST_F(NodeTest, ReorderAndStableOrderOfArrival) {
     eng::drainAutoreleasePool();
 }
 
+TEST_F(NodeTest, ChildRemovingItselfInOnExitIsReleasedOnce) {
+    static int alive = 0;
+    struct SelfRemoving : Node {
+        SelfRemoving() { ++alive; }
+        ~SelfRemoving() override { --alive; }
+        void onExit() override {
+            Node::onExit();
+            removeFromParent();
+        }
+    };
+    Node *root = Node::create();
+    root->onEnter();
+    root->addChild(new SelfRemoving());
+    root->children()[0]->release(); // the parent's reference is the only one
+    ASSERT_EQ(alive, 1);
+    root->removeChild(root->children()[0]);
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(root->childCount(), 0u);
+    root->onExit();
+    eng::drainAutoreleasePool();
+}
+
 TEST_F(NodeTest, DrawOrderNegativeZBeforeParent) {
     static std::vector<std::string> drawn;
     drawn.clear();

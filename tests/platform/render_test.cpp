@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
+#include <cstring>
 #include <vector>
 
 #include "platform/engine/defaults.h"
 #include "platform/engine/director.h"
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/gl_state.h"
+#include "platform/engine/image.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "support/engine_harness.h"
+#include "support/files.h"
 
 namespace {
 
@@ -147,6 +150,14 @@ TEST_F(RenderTest, BlendingAndOrderTable) {
              t.AddSprite(SolidTexture(255, 255, 255, 255), 100, 100)->setColor(eng::Color3B(255, 0, 0));
          },
          Pixel{255, 0, 0, 255}, 0},
+        {"vertex_z_hides_nothing",
+         [](RenderTest &t) {
+             t.AddSprite(SolidTexture(255, 0, 0, 255), 100, 100, 0)->setVertexZ(1000);
+             Sprite *b = t.AddSprite(SolidTexture(0, 0, 255, 255), 100, 100, 1);
+             b->setVertexZ(-1000);
+             b->quad().tl.z = b->quad().br.z = 20;
+         },
+         Pixel{0, 0, 255, 255}, 0},
         {"hidden_draws_nothing",
          [](RenderTest &t) { t.AddSprite(SolidTexture(255, 255, 255, 255), 100, 100)->setVisible(false); },
          Pixel{0, 0, 0, 255}, 0},
@@ -201,6 +212,43 @@ TEST_F(RenderTest, RawBindThenForgetUnitDrawsOwnTexture) {
     eng::glstate::forgetUnit(3);
     h.step();
     ExpectPixel(52, 52, Pixel{0, 255, 0, 255}, 0, "raw_after_forget");
+}
+
+// A rectangle stored a quarter turn clockwise in its texture shows upright.
+TEST_F(RenderTest, RotatedRectangleShowsUpright) {
+    const unsigned char px[8] = {255, 0, 0, 255, 0, 0, 255, 255}; // red | blue, one row
+    Texture *t = Texture::createWithRGBA(px, sizeof(px), 2, 1);
+    t->setFilter(Texture::Filter::Nearest);
+    Sprite *s = Sprite::create();
+    s->setTexture(t);
+    s->setTextureRect(eng::Rect(0, 0, 1, 2), true, eng::Size(1, 2));
+    s->setAnchorPoint(eng::Vec2(0, 0));
+    s->setPosition(40, 40);
+    s->setScale(4);
+    scene->addChild(s);
+    h.step();
+    EXPECT_EQ(s->contentSize(), eng::Size(1, 2));
+    ExpectPixel(41, 46, Pixel{0, 0, 255, 255}, 0, "rotated_top");
+    ExpectPixel(41, 41, Pixel{255, 0, 0, 255}, 0, "rotated_bottom");
+}
+
+TEST_F(RenderTest, FramePngIsTheReadBackTopRowFirst) {
+    auto *l = eng::ColorLayer::create(Color4B(0, 255, 0, 255), 256, 10); // bottom band
+    scene->addChild(l);
+    h.step();
+    testsupport::TempDir dir;
+    ASSERT_TRUE(h.writeFramePng(dir.file("frame.png")));
+    std::vector<unsigned char> bytes = testsupport::ReadFile(dir.file("frame.png"));
+    eng::Image img;
+    ASSERT_TRUE(img.initWithData(bytes.data(), bytes.size()));
+    ASSERT_EQ(img.width(), 256);
+    std::vector<Pixel> back = h.readPixels(0, 0, 256, 256);
+    for (int y = 0; y < 256; y += 5) {
+        const unsigned char *row = &img.pixels()[static_cast<size_t>(255 - y) * 256 * 4];
+        ASSERT_EQ(std::memcmp(row, &back[static_cast<size_t>(y) * 256], 256 * 4), 0) << "row " << y;
+    }
+    EXPECT_EQ(back[0].g, 255);
+    EXPECT_EQ(img.pixels()[1], 0); // top row first: the top is black
 }
 
 TEST_F(RenderTest, QuadCornersOrderAndDepthsSurviveChanges) {
