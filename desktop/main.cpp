@@ -79,11 +79,12 @@ int Parse(int argc, char **argv, Options &o) {
     return 0;
 }
 
-bool Screenshot(const std::string &path, int w, int h) {
+// Read-back in GL order (bottom row first).
+std::vector<unsigned char> ReadBack(int w, int h) {
     std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return eng::writePng(path, px.data(), w, h, true);
+    return px;
 }
 
 bool Launch() {
@@ -114,14 +115,15 @@ int main(int argc, char **argv) {
         fu.setWritablePath(o.writable);
     }
 
-    // Left to process exit: terminating EGL unloads the Mesa driver, whose own small leaks the
-    // leak checker then cannot attribute (and so cannot suppress).
+    // Both left to process exit: tearing the GL context down unloads the Mesa driver, whose own
+    // small leaks the leak checker then cannot attribute (and so cannot suppress).
     static gl::EglContext *s_egl = new gl::EglContext();
+    static gl::SdlWindow *s_window = new gl::SdlWindow();
     gl::EglContext &egl = *s_egl;
-    gl::SdlWindow window;
+    gl::SdlWindow &window = *s_window;
     if (o.headless ? !egl.create(o.width, o.height) : !window.create(o.width, o.height, "client")) {
         std::fprintf(stderr, "client: no GL context\n");
-        return 1;
+        return 3;
     }
     eng::Director &d = eng::Director::instance();
     d.setFrameSize(static_cast<float>(o.width), static_cast<float>(o.height));
@@ -135,6 +137,8 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    // The screenshot is the read-back of the last frame drawn, taken before the swap.
+    std::vector<unsigned char> shot;
     auto next = std::chrono::steady_clock::now();
     for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
         if (!o.headless && !window.pollEvents())
@@ -143,17 +147,19 @@ int main(int argc, char **argv) {
             break;
         injected += d.animationInterval();
         d.mainLoop();
-        if (o.headless) {
-            glFinish();
-        } else {
-            window.swap();
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(d.animationInterval()));
-            std::this_thread::sleep_until(next);
-        }
+        bool last = o.frames >= 0 && frame == o.frames - 1;
+        if (!o.screenshot.empty() && (last || o.frames < 0))
+            shot = ReadBack(o.width, o.height);
+        if (o.headless)
+            continue;
+        window.swap();
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(d.animationInterval()));
+        std::this_thread::sleep_until(next);
     }
     int rc = 0;
-    if (!o.screenshot.empty() && !Screenshot(o.screenshot, o.width, o.height)) {
+    if (!o.screenshot.empty() &&
+        (shot.empty() || !eng::writePng(o.screenshot, shot.data(), o.width, o.height, true))) {
         std::fprintf(stderr, "client: cannot write %s\n", o.screenshot.c_str());
         rc = 1;
     }

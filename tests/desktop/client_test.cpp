@@ -23,8 +23,8 @@ std::string ClientPath() {
     return dir.substr(0, dir.rfind('/')) + "/client";
 }
 
-int RunClient(const std::string &args) {
-    std::string cmd = ClientPath() + " " + args + " 2>/dev/null";
+int RunClient(const std::string &args, const std::string &env = "") {
+    std::string cmd = env + " " + ClientPath() + " " + args + " 2>/dev/null";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
@@ -57,6 +57,22 @@ TEST(Client, HeadlessScreenshotIsTheLastFrameAndRepeatable) {
     EXPECT_EQ(img.height(), 200);
     EXPECT_EQ(RunClient("--bogus"), 2);
     EXPECT_EQ(RunClient("--size 12"), 2);
+}
+
+// The window path on SDL's offscreen driver, where it has one: the same static scene.
+TEST(Client, WindowFramesMatchHeadless) {
+    testsupport::TempDir dir;
+    std::string a = dir.file("headless.png"), b = dir.file("window.png");
+    ASSERT_EQ(RunClient("--headless --frames 2 --size 320x200 --screenshot " + a), 0);
+    int rc = RunClient("--frames 2 --size 320x200 --screenshot " + b, "SDL_VIDEODRIVER=offscreen");
+    if (rc == 3)
+        GTEST_SKIP() << "no SDL GL context here";
+    ASSERT_EQ(rc, 0);
+    eng::Image ia, ib;
+    std::vector<unsigned char> pa = testsupport::ReadFile(a), pb = testsupport::ReadFile(b);
+    ASSERT_TRUE(ia.initWithData(pa.data(), pa.size()));
+    ASSERT_TRUE(ib.initWithData(pb.data(), pb.size()));
+    EXPECT_EQ(ia.pixels(), ib.pixels());
 }
 
 } // namespace
