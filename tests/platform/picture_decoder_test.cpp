@@ -58,6 +58,8 @@ size_t FindMarker(const std::vector<unsigned char> &jpg, unsigned char marker) {
 
 TEST(PictureDecoder, BadInputTable) {
     testsupport::LogCapture log; // libpng and libjpeg complaints go to the log
+    eng::setMaxTextureSize(16384); // as on the GL of the tests: the 64 MiB rule must refuse on its own
+
     std::vector<unsigned char> png = EncodePng(MakeTestPicture(32, 32));
     std::vector<unsigned char> jpg = EncodeJpeg(MakeTestPicture(32, 32));
     size_t idat = FindChunk(png, "IDAT");
@@ -97,6 +99,7 @@ TEST(PictureDecoder, BadInputTable) {
         EXPECT_TRUE(image.pixels().empty());
         delete[] copy;
     }
+    eng::setMaxTextureSize(4096);
 }
 
 TEST(PictureDecoder, PngKindsDecodeToWrittenPixels) {
