@@ -290,3 +290,26 @@ TEST_F(RenderTest, QuadCornersOrderAndDepthsSurviveChanges) {
 }
 
 } // namespace
+
+namespace {
+
+// Design units to frame pixels: fixed width doubles both axes and shows a taller visible area.
+TEST(RenderResolution, FixedWidthScalesDesignUnitsToPixels) {
+    testsupport::EngineHarness h(512, 384, 256, 144, eng::ResolutionPolicy::FixedWidth);
+    ASSERT_TRUE(h.ok());
+    ASSERT_FLOAT_EQ(h.director().visibleSize().height, 192);
+    eng::Scene *scene = eng::Scene::create();
+    h.director().runWithScene(scene);
+    Sprite *s = Sprite::createWithTexture(SolidTexture(255, 255, 0, 255));
+    // The top-right corner of the visible area, in engine coordinates.
+    s->setAnchorPoint(eng::Vec2(1, 1));
+    s->setPosition(256, 192);
+    scene->addChild(s);
+    h.step();
+    std::string why;
+    EXPECT_TRUE(h.expectRect(512 - 16, 384 - 16, 16, 16, Pixel{255, 255, 0, 255}, 0, "fixed_width_in", &why, false))
+        << why;
+    EXPECT_TRUE(h.expectRect(512 - 17, 384 - 17, 1, 1, Pixel{0, 0, 0, 255}, 0, "fixed_width_out", &why, false)) << why;
+}
+
+} // namespace
