@@ -213,6 +213,8 @@ ShaderProgram *ShaderCache::program(const std::string &key) {
             return nullptr;
         loadDefaults();
         it = m_programs.find(key);
+    } else if (!it->second->program() && (key == kPositionTextureColor || key == kPositionColor)) {
+        it->second->reload(); // first asked for before a GL context existed
     }
     return it->second;
 }
