@@ -313,3 +313,27 @@ TEST(RenderResolution, FixedWidthScalesDesignUnitsToPixels) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderHarness, FailedCompareWritesTheFrame) {
+    testsupport::EngineHarness h(32, 32);
+    ASSERT_TRUE(h.ok());
+    h.director().runWithScene(eng::Scene::create());
+    h.step();
+    testsupport::TempDir dir;
+    setenv("TEST_OUTPUT_DIR", dir.path().c_str(), 1);
+    std::string why;
+    bool same = h.expectRect(0, 0, 4, 4, Pixel{255, 0, 0, 255}, 2, "wrong", &why);
+    unsetenv("TEST_OUTPUT_DIR");
+    EXPECT_FALSE(same);
+    std::string file = dir.path() + "/RenderHarness.FailedCompareWritesTheFrame/wrong.png";
+    EXPECT_NE(why.find(file), std::string::npos) << why;
+    std::vector<unsigned char> png = testsupport::ReadFile(file);
+    eng::Image img;
+    ASSERT_TRUE(img.initWithData(png.data(), png.size()));
+    EXPECT_EQ(img.width(), 32);
+    EXPECT_TRUE(h.expectRect(0, 0, 4, 4, Pixel{0, 0, 0, 255}, 0, "right"));
+}
+
+} // namespace
