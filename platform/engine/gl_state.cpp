@@ -59,7 +59,9 @@ void bindTexture2DN(int unit, GLuint texture) {
     State &s = S();
     if (s.bound[unit] != texture) {
         s.bound[unit] = texture;
-        activeTexture(unit);
+        // Always select the unit for a real bind: a stale active unit would misdirect it.
+        s.active = unit;
+        glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, texture);
     }
 }

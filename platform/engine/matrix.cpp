@@ -66,6 +66,16 @@ void MatrixStack::multiply(const Mat4 &m) {
     m_stack.back() = m_stack.back() * m;
 }
 
+void MatrixStack::multiplyAffine(const AffineTransform &t, float z) {
+    float *m = m_stack.back().m;
+    for (int row = 0; row < 4; ++row) {
+        float c0 = m[row], c1 = m[4 + row], c2 = m[8 + row], c3 = m[12 + row];
+        m[row] = c0 * t.a + c1 * t.b;
+        m[4 + row] = c0 * t.c + c1 * t.d;
+        m[12 + row] = c0 * t.tx + c1 * t.ty + c2 * z + c3;
+    }
+}
+
 void MatrixStack::reset() {
     m_stack.assign(1, Mat4());
     m_projection.setIdentity();

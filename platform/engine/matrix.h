@@ -27,6 +27,8 @@ public:
     void load(const Mat4 &m);
     void loadIdentity();
     void multiply(const Mat4 &m);
+    // multiply(Mat4::fromAffine(t, z)), without the zero terms.
+    void multiplyAffine(const AffineTransform &t, float z);
     const Mat4 &top() const { return m_stack.back(); }
 
     void setProjection(const Mat4 &p) { m_projection = p; }

@@ -232,8 +232,11 @@ Vec2 Node::anchorPointInPoints() const {
 }
 
 AffineTransform Node::nodeToParentTransform() const {
-    float r = m_rotation * kDegToRad;
-    float cs = std::cos(r), sn = std::sin(r);
+    float cs = 1, sn = 0;
+    if (m_rotation != 0) {
+        float r = m_rotation * kDegToRad;
+        cs = std::cos(r), sn = std::sin(r);
+    }
     AffineTransform t;
     // Clockwise in a y-up frame.
     t.a = cs * m_scaleX;

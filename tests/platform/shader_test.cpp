@@ -110,6 +110,14 @@ TEST(MatrixStack, PushPopLoadMultiplyAndMvp) {
     ms.pop();
     ms.pop(); // the last level stays
     EXPECT_FLOAT_EQ(ms.top().m[12], 0);
+    // The affine shortcut equals the full product.
+    eng::AffineTransform r;
+    r.a = 0.6f, r.b = -0.8f, r.c = 0.8f, r.d = 0.6f, r.tx = 3, r.ty = -2;
+    ms.load(Mat4::ortho(-5, 7, -3, 9, -1024, 1024) * Mat4::fromAffine(t, 4));
+    Mat4 full = ms.top() * Mat4::fromAffine(r, 7);
+    ms.multiplyAffine(r, 7);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(ms.top().m[i], full.m[i], 1e-5) << i;
     ms.load(Mat4::fromAffine(t, 0));
     Mat4 p = Mat4::ortho(0, 100, 0, 50, -1024, 1024);
     ms.setProjection(p);
