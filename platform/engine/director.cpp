@@ -300,6 +300,7 @@ void Director::reset() {
     m_clock = nullptr;
     m_glReady = false;
     m_clear = Color4B(0, 0, 0, 255);
+    m_displayStats = false;
 }
 
 void resetEngine() {

@@ -33,6 +33,8 @@ public:
     // ---- GL view. Frame: the host surface in pixels. Visible size and window size: design units.
     void setFrameSize(float width, float height);
     const Size &frameSize() const { return m_frame; }
+    // False until the host's first renderer start gave the frame size.
+    bool hasGLView() const { return m_frame.width > 0 && m_frame.height > 0; }
     // A design size with a side <= 0 is ignored.
     void setDesignResolution(float width, float height, ResolutionPolicy policy);
     const Size &designSize() const { return m_design; }
@@ -81,6 +83,9 @@ public:
     void setGLDefaults();
     void setProjection2D();
     void setClearColor(const Color4B &color) { m_clear = color; }
+    // On-screen statistics: none are drawn by this engine; the switch is kept.
+    void setDisplayStats(bool on) { m_displayStats = on; }
+    bool isDisplayStats() const { return m_displayStats; }
 
     // ---- hooks
     void setMainThreadTasks(FrameStep *step) { m_tasks = step; }
@@ -128,6 +133,7 @@ private:
     std::function<double()> m_clock;
     bool m_glReady = false;
     Color4B m_clear{0, 0, 0, 255};
+    bool m_displayStats = false;
 
     FrameStep *m_tasks = nullptr;
     FrameStep *m_scheduler = nullptr;

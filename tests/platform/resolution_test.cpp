@@ -38,7 +38,9 @@ TEST(Resolution, DesignResolutionTable) {
 TEST(Resolution, FramePointToEngineAndLayerSize) {
     eng::resetEngine();
     eng::Director &d = eng::Director::instance();
+    EXPECT_FALSE(d.hasGLView());
     d.setFrameSize(1920, 1080);
+    EXPECT_TRUE(d.hasGLView());
     d.setDesignResolution(1280, 720, ResolutionPolicy::ExactFit);
     eng::Vec2 p = d.frameToEngine(eng::Vec2(960, 540));
     EXPECT_FLOAT_EQ(p.x, 640);
