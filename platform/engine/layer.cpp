@@ -59,6 +59,7 @@ bool ColorLayer::initWithColor(const Color4B &color) {
 
 bool ColorLayer::initWithColor(const Color4B &color, float width, float height) {
     m_blend = defaults::kBlendNormal;
+    setShaderProgram(ShaderCache::instance().program(ShaderCache::kPositionColor));
     setColor(Color3B(color.r, color.g, color.b));
     setOpacity(color.a);
     setContentSize(Size(width, height));
@@ -66,7 +67,7 @@ bool ColorLayer::initWithColor(const Color4B &color, float width, float height) 
 }
 
 void ColorLayer::draw() {
-    ShaderProgram *p = ShaderCache::instance().program(ShaderCache::kPositionColor);
+    ShaderProgram *p = m_program;
     if (!p || !p->program())
         return;
     struct V {

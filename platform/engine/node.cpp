@@ -6,6 +6,7 @@
 #include "platform/engine/defaults.h"
 #include "platform/engine/director.h"
 #include "platform/engine/matrix.h"
+#include "platform/engine/shader.h"
 
 namespace eng {
 namespace {
@@ -27,6 +28,16 @@ Node::~Node() {
         c->m_parent = nullptr;
         c->release();
     }
+    if (m_program)
+        m_program->release();
+}
+
+void Node::setShaderProgram(ShaderProgram *program) {
+    if (program)
+        program->retain();
+    if (m_program)
+        m_program->release();
+    m_program = program;
 }
 
 Node *Node::create() {

@@ -9,6 +9,8 @@
 
 namespace eng {
 
+class ShaderProgram;
+
 // The scene-graph node. Engine coordinates: origin bottom left, y up, design units.
 //
 // Children are kept in (z, order of arrival) order: adding a child or giving it a new z puts it
@@ -117,6 +119,16 @@ public:
     const Color3B &color() const { return m_color; }
     virtual void setOpacity(uint8_t opacity);
     uint8_t opacity() const { return m_opacity; }
+    // What is drawn: the node's own values, as nothing cascades from parents.
+    const Color3B &displayedColor() const { return m_color; }
+    uint8_t displayedOpacity() const { return m_opacity; }
+
+    // The program a drawing node draws with (retained); null for nodes that draw nothing.
+    void setShaderProgram(ShaderProgram *program);
+    ShaderProgram *shaderProgram() const { return m_program; }
+    // Plain flags, compared by batches; no GL switch follows from them here.
+    void setGLServerState(uint32_t flags) { m_serverState = flags; }
+    uint32_t glServerState() const { return m_serverState; }
 
     bool isRunning() const { return m_running; }
 
@@ -143,6 +155,8 @@ protected:
     Color3B m_color;
     uint8_t m_opacity;
     bool m_visible = true;
+    ShaderProgram *m_program = nullptr;
+    uint32_t m_serverState = 0;
 
 private:
     void insertChild(Node *child, int z);

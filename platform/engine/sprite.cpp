@@ -20,8 +20,6 @@ Sprite::Sprite() : m_blend(defaults::kBlendNormal), m_quad{} {
 Sprite::~Sprite() {
     if (m_texture)
         m_texture->release();
-    if (m_program)
-        m_program->release();
 }
 
 Sprite *Sprite::create() {
@@ -85,14 +83,6 @@ void Sprite::setTexture(Texture *texture) {
     if (texture && texture->hasBlendFunc())
         m_blend = texture->blendFunc();
     updateQuadGeometry();
-}
-
-void Sprite::setShaderProgram(ShaderProgram *program) {
-    if (program)
-        program->retain();
-    if (m_program)
-        m_program->release();
-    m_program = program;
 }
 
 void Sprite::setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize) {

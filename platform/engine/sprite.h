@@ -7,8 +7,6 @@
 
 namespace eng {
 
-class ShaderProgram;
-
 struct QuadVertex {
     float x, y, z;
     Color4B color;
@@ -61,11 +59,6 @@ public:
 
     void setBlendFunc(const BlendFunc &blend) { m_blend = blend; }
     const BlendFunc &blendFunc() const { return m_blend; }
-    // Plain flags, compared by batches; no GL switch follows from them here.
-    void setGLServerState(uint32_t flags) { m_serverState = flags; }
-    uint32_t glServerState() const { return m_serverState; }
-    void setShaderProgram(ShaderProgram *program);
-    ShaderProgram *shaderProgram() const { return m_program; }
 
     SpriteQuad &quad() { return m_quad; }
     const SpriteQuad &quad() const { return m_quad; }
@@ -96,8 +89,6 @@ protected:
     Size m_untrimmed;
     bool m_flipX = false, m_flipY = false;
     BlendFunc m_blend;
-    uint32_t m_serverState = 0;
-    ShaderProgram *m_program = nullptr;
     SpriteQuad m_quad;
     bool m_clip = false;
     float m_clipScale = 1;

@@ -11,6 +11,7 @@
 #include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
 #include "platform/engine/layer.h"
+#include "platform/engine/shader.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "support/engine_harness.h"
@@ -171,6 +172,17 @@ TEST_F(RenderTest, BlendingAndOrderTable) {
         h.step();
         ExpectPixel(104, 104, c.want, c.tol, c.name);
     }
+}
+
+TEST_F(RenderTest, StandardProgramsAreComparableByPointer) {
+    eng::ShaderCache &sc = eng::ShaderCache::instance();
+    Sprite *s = AddSprite(SolidTexture(1, 1, 1, 255), 0, 0);
+    auto *l = eng::ColorLayer::create(Color4B(1, 2, 3, 4));
+    EXPECT_EQ(s->shaderProgram(), sc.program(eng::ShaderCache::kPositionTextureColor));
+    EXPECT_EQ(l->shaderProgram(), sc.program(eng::ShaderCache::kPositionColor));
+    EXPECT_EQ(eng::Node::create()->shaderProgram(), nullptr);
+    EXPECT_EQ(l->displayedOpacity(), 4);
+    EXPECT_EQ(l->displayedColor(), eng::Color3B(1, 2, 3));
 }
 
 TEST_F(RenderTest, DrawCallCounter) {
