@@ -17,9 +17,7 @@ std::string WithSlash(const std::string &p) {
     return p + "/";
 }
 
-bool HasNul(const std::string &p) {
-    return p.find('\0') != std::string::npos;
-}
+bool HasNul(const std::string &p) { return p.find('\0') != std::string::npos; }
 
 bool StatFile(const std::string &p, struct stat &st) {
     if (p.empty() || HasNul(p))
@@ -53,15 +51,9 @@ FileUtils &FileUtils::instance() {
     return s;
 }
 
-void FileUtils::setWritablePath(const std::string &path) {
-    m_writable = WithSlash(path);
-}
-void FileUtils::setDownloadPath(const std::string &path) {
-    m_download = WithSlash(path);
-}
-void FileUtils::setAssetsPath(const std::string &path) {
-    m_assets = WithSlash(path);
-}
+void FileUtils::setWritablePath(const std::string &path) { m_writable = WithSlash(path); }
+void FileUtils::setDownloadPath(const std::string &path) { m_download = WithSlash(path); }
+void FileUtils::setAssetsPath(const std::string &path) { m_assets = WithSlash(path); }
 
 void FileUtils::setPakHooks(PakExistsHook exists, PakReadHook read) {
     m_pakExists = exists;
@@ -192,8 +184,6 @@ bool FileUtils::removeDirectory(const std::string &path) const {
     return RemoveTree(p);
 }
 
-void FileUtils::reset() {
-    *this = FileUtils();
-}
+void FileUtils::reset() { *this = FileUtils(); }
 
 } // namespace eng

@@ -42,8 +42,6 @@ std::vector<MessageBoxEntry> takeMessageBoxes() {
     return out;
 }
 
-void clearMessageBoxes() {
-    takeMessageBoxes();
-}
+void clearMessageBoxes() { takeMessageBoxes(); }
 
 } // namespace eng
