@@ -1,33 +1,168 @@
-// Desktop launcher: runs the client in a window or headless.
+// Desktop launcher: runs the client in a window, or headless writing a PNG of a frame.
+#include <GLES2/gl2.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/check_scene.h"
+#include "platform/engine/application.h"
+#include "platform/engine/director.h"
+#include "platform/engine/file_utils.h"
+#include "platform/engine/image.h"
+#include "platform/gl/egl_context.h"
+#include "platform/gl/sdl_window.h"
 
 namespace {
 
+struct Options {
+    bool headless = false;
+    int frames = -1; // until the application ends
+    std::string screenshot;
+    int width = 1280, height = 720;
+    std::string assets = "assets", writable;
+};
+
 void Usage(FILE *out) {
-    std::fprintf(out,
-                 "usage: client [--headless] [--size WxH] [--help]\n"
-                 "  --headless   run without a window\n"
-                 "  --size WxH   window size in pixels\n");
+    std::fprintf(out, "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
+                      "              [--assets DIR] [--writable DIR] [--help]\n"
+                      "  --headless          run without a window, on injected time\n"
+                      "  --frames N          stop after N frames\n"
+                      "  --screenshot FILE   write the last frame as PNG\n"
+                      "  --size WxH          surface size in pixels (default 1280x720)\n"
+                      "  --assets DIR        the package assets folder\n"
+                      "  --writable DIR      the writable folder\n");
+}
+
+bool ParseInt(const char *s, int *out) {
+    char *end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (!end || *end || v < 0 || v > 1000000)
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// 0 ok, 1 help shown, 2 bad option.
+int Parse(int argc, char **argv, Options &o) {
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (!std::strcmp(a, "--help")) {
+            Usage(stdout);
+            return 1;
+        } else if (!std::strcmp(a, "--headless")) {
+            o.headless = true;
+        } else if (!std::strcmp(a, "--frames") && hasValue) {
+            if (!ParseInt(argv[++i], &o.frames))
+                return 2;
+        } else if (!std::strcmp(a, "--screenshot") && hasValue) {
+            o.screenshot = argv[++i];
+        } else if (!std::strcmp(a, "--size") && hasValue) {
+            int w = 0, h = 0;
+            char extra = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0 || w > 8192 || h > 8192)
+                return 2;
+            o.width = w, o.height = h;
+        } else if (!std::strcmp(a, "--assets") && hasValue) {
+            o.assets = argv[++i];
+        } else if (!std::strcmp(a, "--writable") && hasValue) {
+            o.writable = argv[++i];
+        } else {
+            std::fprintf(stderr, "client: unknown option %s\n", a);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// Read-back in GL order (bottom row first).
+std::vector<unsigned char> ReadBack(int w, int h) {
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+bool Launch() {
+    if (eng::Application *app = eng::Application::instance())
+        return app->run() == 0;
+    eng::Director::instance().runWithScene(CreateCheckScene());
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help")) {
-            Usage(stdout);
-            return 0;
-        }
-        if (!std::strcmp(argv[i], "--headless"))
-            continue;
-        if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
-            ++i;
-            continue;
-        }
-        std::fprintf(stderr, "client: unknown option %s\n", argv[i]);
+    Options o;
+    int parsed = Parse(argc, argv, o);
+    if (parsed == 1)
+        return 0;
+    if (parsed == 2) {
         Usage(stderr);
         return 2;
     }
-    return 0;
+    eng::FileUtils &fu = eng::FileUtils::instance();
+    fu.setAssetsPath(o.assets);
+    if (!o.writable.empty()) {
+        if (!fu.createDirectory(o.writable)) {
+            std::fprintf(stderr, "client: cannot create %s\n", o.writable.c_str());
+            return 1;
+        }
+        fu.setWritablePath(o.writable);
+    }
+
+    // Both left to process exit: tearing the GL context down unloads the Mesa driver, whose own
+    // small leaks the leak checker then cannot attribute (and so cannot suppress).
+    static gl::EglContext *s_egl = new gl::EglContext();
+    static gl::SdlWindow *s_window = new gl::SdlWindow();
+    gl::EglContext &egl = *s_egl;
+    gl::SdlWindow &window = *s_window;
+    if (o.headless ? !egl.create(o.width, o.height) : !window.create(o.width, o.height, "client")) {
+        std::fprintf(stderr, "client: no GL context\n");
+        return 3;
+    }
+    eng::Director &d = eng::Director::instance();
+    d.setFrameSize(static_cast<float>(o.width), static_cast<float>(o.height));
+    double injected = 0;
+    if (o.headless) // the same frames on every run
+        d.setClock([&injected] { return injected; });
+    d.setGLDefaults();
+    if (!Launch()) {
+        std::fprintf(stderr, "client: launch failed\n");
+        eng::resetEngine();
+        return 1;
+    }
+
+    // The screenshot is the read-back of the last frame drawn, taken before the swap.
+    std::vector<unsigned char> shot;
+    auto next = std::chrono::steady_clock::now();
+    for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+        if (!o.headless && !window.pollEvents())
+            d.end();
+        if (d.isEnded())
+            break;
+        injected += d.animationInterval();
+        d.mainLoop();
+        bool last = o.frames >= 0 && frame == o.frames - 1;
+        if (!o.screenshot.empty() && (last || o.frames < 0))
+            shot = ReadBack(o.width, o.height);
+        if (o.headless)
+            continue;
+        window.swap();
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(d.animationInterval()));
+        std::this_thread::sleep_until(next);
+    }
+    int rc = 0;
+    if (!o.screenshot.empty() &&
+        (shot.empty() || !eng::writePng(o.screenshot, shot.data(), o.width, o.height, true))) {
+        std::fprintf(stderr, "client: cannot write %s\n", o.screenshot.c_str());
+        rc = 1;
+    }
+    eng::resetEngine();
+    return rc;
 }

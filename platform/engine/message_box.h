@@ -7,7 +7,8 @@
 namespace eng {
 
 // Callable from any thread: the (text, title) pair is logged at once and queued;
-// the main thread shows the queued boxes.
+// the main thread shows the queued boxes: the director's overlay node (Director::setOverlay),
+// visited after the running scene every frame, takes them and draws them as modal boxes.
 void messageBox(const char *text, const char *title);
 
 struct MessageBoxEntry {

@@ -51,10 +51,14 @@ void logText(LogLevel level, const char *tag, const char *text) {
 }
 
 void log(LogLevel level, const char *tag, const char *fmt, ...) {
+    if (!fmt) {
+        logText(level, tag, "");
+        return;
+    }
     char buf[kLogLineMax];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof(buf), fmt ? fmt : "", ap);
+    std::vsnprintf(buf, sizeof(buf), fmt, ap);
     va_end(ap);
     logText(level, tag, buf);
 }

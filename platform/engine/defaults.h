@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/engine/geometry.h"
+
+// Creation defaults of every engine node kind, in one place. Layouts of the game depend on
+// them; later node kinds add their rows here.
+namespace eng::defaults {
+
+constexpr uint8_t kOpacity = 255;
+constexpr int kZOrder = 0;
+constexpr int kTag = -1;
+constexpr int64_t kTag64 = 0;
+
+struct NodeKindDefaults {
+    float anchorX, anchorY;
+    bool ignoreAnchor;
+    bool visibleSize; // content size at creation is the visible size
+};
+
+// node, clipping node, draw node, layout, list view
+constexpr NodeKindDefaults kNode{0.0f, 0.0f, false, false};
+// scene, layer, colour layer, menu, widget layer
+constexpr NodeKindDefaults kScene{0.5f, 0.5f, true, true};
+constexpr NodeKindDefaults kLayer{0.5f, 0.5f, true, true};
+// sprite, label, menu item, nine-slice, button, check box, slider, loading bar, image view, edit box,
+// rich text, progress timer, render texture: content size from the picture, text or given size
+constexpr NodeKindDefaults kSprite{0.5f, 0.5f, false, false};
+
+// GL blend factors (straight alpha).
+constexpr uint32_t kGlSrcAlpha = 0x0302;
+constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
+constexpr uint32_t kGlOne = 1;
+constexpr BlendFunc kBlendNormal{kGlSrcAlpha, kGlOneMinusSrcAlpha};
+constexpr BlendFunc kBlendAdditive{kGlSrcAlpha, kGlOne};
+
+constexpr double kAnimationInterval = 1.0 / 60.0;
+// The projection keeps vertex depths within this range unclipped.
+constexpr float kDepthRange = 1024.0f;
+
+} // namespace eng::defaults

@@ -1,0 +1,38 @@
+#include "platform/engine/ref.h"
+
+#include <vector>
+
+namespace eng {
+namespace {
+
+std::vector<Ref *> &Pool() {
+    static std::vector<Ref *> pool;
+    return pool;
+}
+
+} // namespace
+
+Ref::~Ref() = default;
+
+void Ref::release() {
+    if (--m_refs == 0)
+        delete this;
+}
+
+Ref *Ref::autorelease() {
+    Pool().push_back(this);
+    return this;
+}
+
+void drainAutoreleasePool() {
+    // Releases may autorelease more objects (a destructor dropping its children): loop until empty.
+    std::vector<Ref *> batch;
+    while (!Pool().empty()) {
+        batch.clear();
+        batch.swap(Pool());
+        for (Ref *r : batch)
+            r->release();
+    }
+}
+
+} // namespace eng

@@ -1,0 +1,128 @@
+#include "support/engine_harness.h"
+
+#include <GLES2/gl2.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+#include <typeinfo>
+
+#include "platform/engine/file_utils.h"
+#include "platform/engine/image.h"
+#include "platform/engine/node.h"
+#include "platform/gl/egl_context.h"
+
+namespace testsupport {
+
+bool EnsureGLContext(int width, int height) {
+    // One context per test process; never torn down (Mesa keeps global state anyway).
+    static gl::EglContext *ctx = new gl::EglContext();
+    if (!ctx->valid())
+        return ctx->create(width, height);
+    if (ctx->width() != width || ctx->height() != height)
+        return ctx->resize(width, height);
+    return ctx->makeCurrent();
+}
+
+EngineHarness::EngineHarness(int fw, int fh, float dw, float dh, eng::ResolutionPolicy policy) : m_w(fw), m_h(fh) {
+    eng::resetEngine();
+    m_ok = EnsureGLContext(fw, fh);
+    eng::Director &d = eng::Director::instance();
+    d.setClock([this] { return m_clock; });
+    d.setFrameSize(static_cast<float>(fw), static_cast<float>(fh));
+    d.setDesignResolution(dw, dh, policy);
+    if (m_ok)
+        d.setGLDefaults();
+}
+
+EngineHarness::~EngineHarness() {
+    eng::resetEngine();
+}
+
+void EngineHarness::step(int frames, double dt) {
+    for (int i = 0; i < frames; ++i) {
+        m_clock += dt;
+        eng::Director::instance().mainLoop();
+    }
+    glFinish();
+}
+
+namespace {
+
+std::string TypeName(const eng::Node &n) {
+    int status = 0;
+    char *d = abi::__cxa_demangle(typeid(n).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? d : typeid(n).name();
+    std::free(d);
+    return out;
+}
+
+} // namespace
+
+std::string EngineHarness::dumpTree(const eng::Node *root) {
+    std::string out;
+    struct Walk {
+        static void go(const eng::Node *n, int depth, std::string &out) {
+            char line[512];
+            std::snprintf(line, sizeof(line),
+                          "%*s%s tag=%d tag64=%lld name=%s z=%d pos=(%g,%g) visible=%d opacity=%d\n", depth * 2, "",
+                          TypeName(*n).c_str(), n->tag(), static_cast<long long>(n->tag64()), n->name().c_str(),
+                          n->zOrder(), n->position().x, n->position().y, n->isVisible() ? 1 : 0, n->opacity());
+            out += line;
+            for (const eng::Node *c : n->children())
+                go(c, depth + 1, out);
+        }
+    };
+    if (root)
+        Walk::go(root, 0, out);
+    return out;
+}
+
+std::vector<Pixel> EngineHarness::readPixels(int x, int y, int w, int h) const {
+    std::vector<Pixel> px(static_cast<size_t>(w) * h);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+Pixel EngineHarness::pixel(int x, int y) const {
+    return readPixels(x, y, 1, 1)[0];
+}
+
+bool EngineHarness::writeFramePng(const std::string &path) const {
+    std::vector<Pixel> px = readPixels(0, 0, m_w, m_h);
+    return eng::writePng(path, reinterpret_cast<const unsigned char *>(px.data()), m_w, m_h, true);
+}
+
+std::string TestOutputDir() {
+    const char *env = std::getenv("TEST_OUTPUT_DIR");
+    std::string dir = env && *env ? std::string(env) : std::string("test-output");
+    if (const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info())
+        dir += std::string("/") + t->test_suite_name() + "." + t->name();
+    eng::FileUtils::instance().createDirectory(dir);
+    return dir;
+}
+
+bool EngineHarness::expectRect(int x, int y, int w, int h, Pixel e, int tol, const std::string &name, std::string *why,
+                               bool compareAlpha) const {
+    std::vector<Pixel> px = readPixels(x, y, w, h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const Pixel &p = px[static_cast<size_t>(j) * w + i];
+            if (std::abs(p.r - e.r) > tol || std::abs(p.g - e.g) > tol || std::abs(p.b - e.b) > tol ||
+                (compareAlpha && std::abs(p.a - e.a) > tol)) {
+                std::string file = TestOutputDir() + "/" + name + ".png";
+                writeFramePng(file);
+                if (why) {
+                    char buf[256];
+                    std::snprintf(buf, sizeof(buf), "pixel (%d,%d) is (%d,%d,%d,%d), want (%d,%d,%d,%d); frame in %s",
+                                  x + i, y + j, p.r, p.g, p.b, p.a, e.r, e.g, e.b, e.a, file.c_str());
+                    *why = buf;
+                }
+                return false;
+            }
+        }
+    return true;
+}
+
+} // namespace testsupport

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/director.h"
+#include "platform/engine/geometry.h"
+
+namespace testsupport {
+
+// True once the process-wide EGL context (made on first use) is current.
+bool EnsureGLContext(int width, int height);
+
+struct Pixel {
+    uint8_t r, g, b, a;
+};
+
+// A director on the shared EGL context with a frame size and design resolution, a manual
+// clock and read-back. Construction and destruction reset the whole engine.
+class EngineHarness {
+public:
+    EngineHarness(int frameWidth = 256, int frameHeight = 256, float designWidth = 0, float designHeight = 0,
+                  eng::ResolutionPolicy policy = eng::ResolutionPolicy::ExactFit);
+    ~EngineHarness();
+    EngineHarness(const EngineHarness &) = delete;
+    EngineHarness &operator=(const EngineHarness &) = delete;
+
+    bool ok() const { return m_ok; }
+    eng::Director &director() { return eng::Director::instance(); }
+    // Runs frames, advancing the manual clock by dt before each.
+    void step(int frames = 1, double dt = 1.0 / 60.0);
+    double clock() const { return m_clock; }
+
+    // One line per node: indent, type, tag, tag64, name, z, position, visible, opacity.
+    static std::string dumpTree(const eng::Node *root);
+
+    // Read-back in GL order (bottom row first), frame pixels.
+    std::vector<Pixel> readPixels(int x, int y, int w, int h) const;
+    Pixel pixel(int x, int y) const;
+    bool writeFramePng(const std::string &path) const;
+    // Every pixel of the rectangle within tol of the expected colour; on failure the frame goes
+    // to TestOutputDir()/<name>.png and *why names the first difference.
+    bool expectRect(int x, int y, int w, int h, Pixel expected, int tol, const std::string &name,
+                    std::string *why = nullptr, bool compareAlpha = true) const;
+
+    int width() const { return m_w; }
+    int height() const { return m_h; }
+
+private:
+    int m_w, m_h;
+    bool m_ok = false;
+    double m_clock = 100.0;
+};
+
+// The folder for failure pictures: ($TEST_OUTPUT_DIR or ./test-output)/<suite>.<test>, created on use.
+std::string TestOutputDir();
+
+} // namespace testsupport
