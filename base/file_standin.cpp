@@ -103,7 +103,10 @@ bool GetFullPath(char *pOut, size_t nSize, const char *pName) {
     if (pName[0] && pName[1] == ':') {
         full = pName;
     } else {
+        // The root folder: the writable folder once known, else its start text.
         std::string root = eng::FileUtils::instance().writablePath();
+        if (root.empty())
+            root = "/Android/data/com.zr1.morvandelle";
         if (!root.empty() && (root.back() == '/' || root.back() == '\\'))
             root.pop_back();
         full = root;

@@ -124,6 +124,7 @@ int KPakList::Open(const char *pPakListFile, int) {
 }
 
 bool KPakList::FindIdLocked(uint32_t uId, XPackElemFileRef &ref) {
+    ref.nElemIndex = -1;
     if (uId == 0)
         return false;
     {
