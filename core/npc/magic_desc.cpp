@@ -4,4 +4,6 @@
 
 KMagicDesc g_MagicDesc;
 
-int KMagicDesc::Init() { return g_StandInCall(1, "KMagicDesc::Init"); }
+int KMagicDesc::Init() {
+    return g_StandInCall(1, "KMagicDesc::Init");
+}

@@ -22,6 +22,10 @@ int KMissle::GetInfoFromTabFile(KITabFile *pTab, int nRow) {
     return g_StandInCall(1, "KMissle::GetInfoFromTabFile %d %d %s", nSelf, nRow, szFirst);
 }
 
-void KMissle::Paint() { g_StandInCall(0, "KMissle::Paint %d", m_nIndex); }
+void KMissle::Paint() {
+    g_StandInCall(0, "KMissle::Paint %d", m_nIndex);
+}
 
-void KMissle::GetLightInfo(KLightInfo *) { g_StandInCall(0, "KMissle::GetLightInfo %d", m_nIndex); }
+void KMissle::GetLightInfo(KLightInfo *) {
+    g_StandInCall(0, "KMissle::GetLightInfo %d", m_nIndex);
+}

@@ -4,4 +4,6 @@
 
 KMissleSet MissleSet;
 
-int KMissleSet::Init() { return g_StandInCall(1, "KMissleSet::Init"); }
+int KMissleSet::Init() {
+    return g_StandInCall(1, "KMissleSet::Init");
+}

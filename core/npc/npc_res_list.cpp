@@ -4,4 +4,6 @@
 
 KNpcResList g_NpcResList;
 
-int KNpcResList::Init() { return g_StandInCall(1, "KNpcResList::Init"); }
+int KNpcResList::Init() {
+    return g_StandInCall(1, "KNpcResList::Init");
+}

@@ -4,6 +4,10 @@
 
 KNpcSet NpcSet;
 
-int KNpcSet::Init() { return g_StandInCall(1, "KNpcSet::Init"); }
+int KNpcSet::Init() {
+    return g_StandInCall(1, "KNpcSet::Init");
+}
 
-int KNpcSet::GetRelation(int a, int b) { return g_StandInCall(relation_none, "KNpcSet::GetRelation %d %d", a, b); }
+int KNpcSet::GetRelation(int a, int b) {
+    return g_StandInCall(relation_none, "KNpcSet::GetRelation %d %d", a, b);
+}

@@ -4,4 +4,6 @@
 
 KSkillManager g_SkillManager;
 
-int KSkillManager::Init() { return g_StandInCall(1, "KSkillManager::Init"); }
+int KSkillManager::Init() {
+    return g_StandInCall(1, "KSkillManager::Init");
+}

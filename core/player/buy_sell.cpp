@@ -4,4 +4,6 @@
 
 KBuySell BuySell;
 
-int KBuySell::Init() { return g_StandInCall(1, "KBuySell::Init"); }
+int KBuySell::Init() {
+    return g_StandInCall(1, "KBuySell::Init");
+}

@@ -4,4 +4,6 @@
 
 KFaction g_Faction;
 
-int KFaction::Init() { return g_StandInCall(1, "KFaction::Init"); }
+int KFaction::Init() {
+    return g_StandInCall(1, "KFaction::Init");
+}

@@ -4,4 +4,6 @@
 
 KItemGenerator ItemGen;
 
-int KItemGenerator::Init() { return g_StandInCall(1, "KItemGenerator::Init"); }
+int KItemGenerator::Init() {
+    return g_StandInCall(1, "KItemGenerator::Init");
+}

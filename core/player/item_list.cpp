@@ -2,4 +2,6 @@
 
 #include "core/world/stand_in.h"
 
-int KItemList::GetEquipmentMoney() { return g_StandInCall(0, "KItemList::GetEquipmentMoney"); }
+int KItemList::GetEquipmentMoney() {
+    return g_StandInCall(0, "KItemList::GetEquipmentMoney");
+}

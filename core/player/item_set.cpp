@@ -4,4 +4,6 @@
 
 KItemSet ItemSet;
 
-int KItemSet::Init() { return g_StandInCall(1, "KItemSet::Init"); }
+int KItemSet::Init() {
+    return g_StandInCall(1, "KItemSet::Init");
+}

@@ -4,4 +4,6 @@
 
 KMERIDIAN MERIDIANSET;
 
-int KMERIDIAN::INIT() { return g_StandInCall(1, "KMERIDIAN::INIT"); }
+int KMERIDIAN::INIT() {
+    return g_StandInCall(1, "KMERIDIAN::INIT");
+}

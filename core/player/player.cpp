@@ -4,9 +4,13 @@
 
 KPlayer *Player = nullptr;
 
-bool KPlayer::CheckTrading() { return g_StandInCall(0, "KPlayer::CheckTrading") != 0; }
+bool KPlayer::CheckTrading() {
+    return g_StandInCall(0, "KPlayer::CheckTrading") != 0;
+}
 
-void KPlayer::Walk(int nDir, int nSpeed) { g_StandInCall(0, "KPlayer::Walk %d %d", nDir, nSpeed); }
+void KPlayer::Walk(int nDir, int nSpeed) {
+    g_StandInCall(0, "KPlayer::Walk %d %d", nDir, nSpeed);
+}
 
 void KPlayer::StopAutoPath(const char *pReason) {
     g_StandInCall(0, "KPlayer::StopAutoPath %s", pReason ? pReason : "");
@@ -26,10 +30,18 @@ void KPlayer::TradeApplyStart(int nNpcIndex, int nFlag) {
     g_StandInCall(0, "KPlayer::TradeApplyStart %d %d", nNpcIndex, nFlag);
 }
 
-void KPlayer::TeamInviteAdd(unsigned int uServerId) { g_StandInCall(0, "KPlayer::TeamInviteAdd %u", uServerId); }
+void KPlayer::TeamInviteAdd(unsigned int uServerId) {
+    g_StandInCall(0, "KPlayer::TeamInviteAdd %u", uServerId);
+}
 
-void KPlayer::ApplyAddTeam(int nNpcIndex) { g_StandInCall(0, "KPlayer::ApplyAddTeam %d", nNpcIndex); }
+void KPlayer::ApplyAddTeam(int nNpcIndex) {
+    g_StandInCall(0, "KPlayer::ApplyAddTeam %d", nNpcIndex);
+}
 
-int KPlayer::ThrowAwayItem(int nIndex) { return g_StandInCall(0, "KPlayer::ThrowAwayItem %d", nIndex); }
+int KPlayer::ThrowAwayItem(int nIndex) {
+    return g_StandInCall(0, "KPlayer::ThrowAwayItem %d", nIndex);
+}
 
-int KPlayer::GetFactionNo() { return g_StandInCall(-1, "KPlayer::GetFactionNo"); }
+int KPlayer::GetFactionNo() {
+    return g_StandInCall(-1, "KPlayer::GetFactionNo");
+}

@@ -4,4 +4,6 @@
 
 KPlayerSet PlayerSet;
 
-int KPlayerSet::Init() { return g_StandInCall(1, "KPlayerSet::Init"); }
+int KPlayerSet::Init() {
+    return g_StandInCall(1, "KPlayerSet::Init");
+}

@@ -4,4 +4,6 @@
 
 KTongSet g_TongSet;
 
-int KTongSet::Init() { return g_StandInCall(1, "KTongSet::Init"); }
+int KTongSet::Init() {
+    return g_StandInCall(1, "KTongSet::Init");
+}

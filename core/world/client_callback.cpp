@@ -20,8 +20,12 @@ void CoreDataChanged(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) {
 
 namespace {
 
-template <typename T> T *As(uintptr_t u) { return reinterpret_cast<T *>(u); }
-template <typename T> T *As(intptr_t n) { return reinterpret_cast<T *>(n); }
+template <typename T> T *As(uintptr_t u) {
+    return reinterpret_cast<T *>(u);
+}
+template <typename T> T *As(intptr_t n) {
+    return reinterpret_cast<T *>(n);
+}
 
 } // namespace
 

@@ -4,14 +4,14 @@
 
 // Object kinds of the paint hooks.
 enum {
-    CORE_OBJ_GROUND = 2,  // ground object, 1..255
-    CORE_OBJ_NPC = 5,     // NPC, 1..1023
-    CORE_OBJ_MISSLE = 7,  // missile, 1..499
+    CORE_OBJ_GROUND = 2, // ground object, 1..255
+    CORE_OBJ_NPC = 5,    // NPC, 1..1023
+    CORE_OBJ_MISSLE = 7, // missile, 1..499
 };
 
 // Draw flags of the paint-order tree.
 enum {
-    CORE_DRAW_NODE = 1,  // ground objects: the object keeps a map node
+    CORE_DRAW_NODE = 1, // ground objects: the object keeps a map node
     CORE_DRAW_BODY = 2,
     CORE_DRAW_ABOVE = 4, // flying texts, overhead parts, object information
 };

@@ -57,7 +57,9 @@ namespace {
 
 bool s_bCoreStarted = false;
 
-template <typename T> T *MakePool(int nCount) { return new T[nCount](); }
+template <typename T> T *MakePool(int nCount) {
+    return new T[nCount]();
+}
 
 void InitWeaponSkills() {
     for (int i = 0; i < WEAPON_PARTICULAR_COUNT; ++i) {
@@ -112,11 +114,17 @@ void g_InitSeries() {
     }
 }
 
-int g_InitMath() { return 1; }
+int g_InitMath() {
+    return 1;
+}
 
-int g_UnInitMath() { return 1; }
+int g_UnInitMath() {
+    return 1;
+}
 
-int InitGameSetting() { return 1; }
+int InitGameSetting() {
+    return 1;
+}
 
 int InitSkillSetting() {
     if (g_SkillManager.Init())

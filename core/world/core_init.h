@@ -27,12 +27,12 @@ void g_ShowLoadFailure(const char *pName);
 
 extern KTimer g_cTimer; // the core clock, started by the start-up
 
-extern KTabFile g_OrdinSkillsSetting;     // "\settings\Skills.txt"
-extern KTabFile g_MisslesSetting;         // "\settings\Missles.txt"
-extern KTabFile g_NpcSetting;             // "\settings\NpcS.txt"
-extern KTabFile g_NpcKindFile;            // the character-type table
-extern KTabFile g_StringResourseTabFile;  // "\settings\StringResource.txt"
-extern KTabFile g_RankTabSetting;         // "\settings\RankSetting.txt"
+extern KTabFile g_OrdinSkillsSetting;    // "\settings\Skills.txt"
+extern KTabFile g_MisslesSetting;        // "\settings\Missles.txt"
+extern KTabFile g_NpcSetting;            // "\settings\NpcS.txt"
+extern KTabFile g_NpcKindFile;           // the character-type table
+extern KTabFile g_StringResourseTabFile; // "\settings\StringResource.txt"
+extern KTabFile g_RankTabSetting;        // "\settings\RankSetting.txt"
 
 // The archive path of the character-type table: "\settings\npcres\人物类型.txt" in GBK.
 extern const char g_szNpcKindFile[];

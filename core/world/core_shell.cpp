@@ -33,11 +33,17 @@ enum {
     PERF_SECTION_SCENE_TICK = 11,
 };
 
-bool ValidNpc(int n) { return n >= 1 && n < MAX_NPC; }
-bool ValidObject(int n) { return n >= 1 && n < MAX_OBJECT; }
+bool ValidNpc(int n) {
+    return n >= 1 && n < MAX_NPC;
+}
+bool ValidObject(int n) {
+    return n >= 1 && n < MAX_OBJECT;
+}
 
 // The client's own player, null before the pools exist.
-KPlayer *Me() { return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr; }
+KPlayer *Me() {
+    return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
+}
 
 // The player's NPC slot 1..1023, or 0.
 int MyNpc() {
@@ -62,7 +68,9 @@ bool SameName(const char (&name)[32], const char *pName) {
     return n < sizeof(name) && strnlen(name, sizeof(name)) == n && std::memcmp(name, pName, n) == 0;
 }
 
-bool ProfileOn() { return g_pGameWorld && g_pGameWorld->G1CoarseProfileEnabled(); }
+bool ProfileOn() {
+    return g_pGameWorld && g_pGameWorld->G1CoarseProfileEnabled();
+}
 
 void AddSample(int nSection, uint64_t uStartMs) {
     if (g_pGameWorld)
@@ -97,7 +105,9 @@ void KCoreShell::NetMsgCallbackFunc(void *pMsgData) {
         g_pNetClient->ProcessNetMsg(static_cast<unsigned char *>(pMsgData));
 }
 
-int KCoreShell::OperationRequest(unsigned int, uintptr_t, intptr_t) { return 0; }
+int KCoreShell::OperationRequest(unsigned int, uintptr_t, intptr_t) {
+    return 0;
+}
 
 unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) {
     if (uDataId == CORE_DATA_NPC_INFO) {
@@ -113,9 +123,13 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
     return 0;
 }
 
-int KCoreShell::TongOperation(unsigned int, uintptr_t, intptr_t) { return 0; }
+int KCoreShell::TongOperation(unsigned int, uintptr_t, intptr_t) {
+    return 0;
+}
 
-int KCoreShell::TeamOperation(unsigned int, uintptr_t, intptr_t) { return 0; }
+int KCoreShell::TeamOperation(unsigned int, uintptr_t, intptr_t) {
+    return 0;
+}
 
 void KCoreShell::Goto(int nDir, int nMode) {
     if (nDir < 0 || nDir > 63 || nMode < 0 || nMode > 2 || Trading())
@@ -399,9 +413,13 @@ int KCoreShell::ChatSpecialPlayer(void *pPlayer, const char *pMsg, unsigned shor
     return 1;
 }
 
-void KCoreShell::SendAuctionSearch(int nKind, const char *pText) { g_cAuctionItem.SearchRequest(nKind, pText); }
+void KCoreShell::SendAuctionSearch(int nKind, const char *pText) {
+    g_cAuctionItem.SearchRequest(nKind, pText);
+}
 
-void KCoreShell::SendAuctionAction(void *pRecord, int nAction) { g_cAuctionItem.ActionRequest(pRecord, nAction); }
+void KCoreShell::SendAuctionAction(void *pRecord, int nAction) {
+    g_cAuctionItem.ActionRequest(pRecord, nAction);
+}
 
 int KCoreShell::GetTaskValue(int nId) {
     KPlayer *p = Me();
@@ -414,4 +432,6 @@ void KCoreShell::DrawCustom(int a, int b, int c, int d, int e) {
         Npc[n].m_DataRes.DrawCustom(a, Npc[n].m_TemplateIndex, b, c, d, e);
 }
 
-const char *KCoreShell::GetTextItemCurrency() { return g_cTextItem.m_szCurrency; }
+const char *KCoreShell::GetTextItemCurrency() {
+    return g_cTextItem.m_szCurrency;
+}

@@ -28,7 +28,9 @@ uint32_t IR_UpdateTime() {
     return l_Time;
 }
 
-uint32_t IR_GetCurrentTime() { return l_Time; }
+uint32_t IR_GetCurrentTime() {
+    return l_Time;
+}
 
 int IR_IsTimePassed(uint32_t uInterval, uint32_t &uStamp) {
     if (l_Time - uStamp < uInterval)

@@ -2,4 +2,6 @@
 
 #include "core/world/stand_in.h"
 
-void KMapMusic::Init() { g_StandInCall(0, "KMapMusic::Init"); }
+void KMapMusic::Init() {
+    g_StandInCall(0, "KMapMusic::Init");
+}

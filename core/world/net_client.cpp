@@ -30,4 +30,6 @@ KNetClientStandIn s_StandIn;
 
 iNetClient *g_pNetClient = &s_StandIn;
 
-void g_SetNetClient(iNetClient *pClient) { g_pNetClient = pClient ? pClient : &s_StandIn; }
+void g_SetNetClient(iNetClient *pClient) {
+    g_pNetClient = pClient ? pClient : &s_StandIn;
+}

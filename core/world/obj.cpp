@@ -11,6 +11,10 @@ void KObj::GetMpsPos(int *pX, int *pY) const {
         *pY = m_StandInMpsY;
 }
 
-void KObj::Draw() { g_StandInCall(0, "KObj::Draw %d", m_nIndex); }
+void KObj::Draw() {
+    g_StandInCall(0, "KObj::Draw %d", m_nIndex);
+}
 
-void KObj::DrawInfo() { g_StandInCall(0, "KObj::DrawInfo %d", m_nIndex); }
+void KObj::DrawInfo() {
+    g_StandInCall(0, "KObj::DrawInfo %d", m_nIndex);
+}

@@ -4,4 +4,6 @@
 
 KObjSet ObjSet;
 
-int KObjSet::Init() { return g_StandInCall(1, "KObjSet::Init"); }
+int KObjSet::Init() {
+    return g_StandInCall(1, "KObjSet::Init");
+}

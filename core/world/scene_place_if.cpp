@@ -26,4 +26,6 @@ KScenePlaceStandIn s_StandIn;
 
 iScenePlace *g_pScenePlace = &s_StandIn;
 
-void g_SetScenePlace(iScenePlace *pPlace) { g_pScenePlace = pPlace ? pPlace : &s_StandIn; }
+void g_SetScenePlace(iScenePlace *pPlace) {
+    g_pScenePlace = pPlace ? pPlace : &s_StandIn;
+}

@@ -12,6 +12,10 @@ KScriptEngineInit s_pInit = StandInInit;
 
 } // namespace
 
-void g_SetScriptEngineInit(KScriptEngineInit pInit) { s_pInit = pInit ? pInit : StandInInit; }
+void g_SetScriptEngineInit(KScriptEngineInit pInit) {
+    s_pInit = pInit ? pInit : StandInInit;
+}
 
-int g_CoreIniScriptEngine(const char *pFolder, int bLoadAll, int bClear) { return s_pInit(pFolder, bLoadAll, bClear); }
+int g_CoreIniScriptEngine(const char *pFolder, int bLoadAll, int bClear) {
+    return s_pInit(pFolder, bLoadAll, bClear);
+}

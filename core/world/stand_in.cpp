@@ -8,9 +8,13 @@ iStandInObserver *s_pObserver = nullptr;
 
 } // namespace
 
-void g_SetStandInObserver(iStandInObserver *pObserver) { s_pObserver = pObserver; }
+void g_SetStandInObserver(iStandInObserver *pObserver) {
+    s_pObserver = pObserver;
+}
 
-iStandInObserver *g_GetStandInObserver() { return s_pObserver; }
+iStandInObserver *g_GetStandInObserver() {
+    return s_pObserver;
+}
 
 int g_StandInCall(int nDefault, const char *pFormat, ...) {
     if (!s_pObserver)

@@ -4,6 +4,10 @@
 
 KSubWorldSet g_SubWorldSet;
 
-void KSubWorldSet::MainLoop() { g_StandInCall(0, "KSubWorldSet::MainLoop"); }
+void KSubWorldSet::MainLoop() {
+    g_StandInCall(0, "KSubWorldSet::MainLoop");
+}
 
-void KSubWorldSet::Close() { g_StandInCall(0, "KSubWorldSet::Close"); }
+void KSubWorldSet::Close() {
+    g_StandInCall(0, "KSubWorldSet::Close");
+}

@@ -7,8 +7,8 @@
 
 // An object placed in a grid (also read as KUiDraggedObject by the item windows).
 struct KUiObjAtRegion {
-    int nKind;   // 0 empty, 4 item of the pool, 9 shop goods, 11 viewed equipment
-    int nIndex;  // item pool index or goods index
+    int nKind;  // 0 empty, 4 item of the pool, 9 shop goods, 11 viewed equipment
+    int nIndex; // item pool index or goods index
     int nX;
     int nY;
     int nWidth;  // in cells
@@ -22,10 +22,10 @@ struct KUiObjAtContRegion : KUiObjAtRegion {
 // A player or NPC seen by the interface.
 struct KUiPlayerItem {
     char Name[32];
-    uint32_t uId;     // server id
-    int nIndex;       // NPC pool index, 0 when not known
-    int nData;        // menu-state mark where the filler has it
-    int nGroupValue;  // only FindSpecialNPC fills it
+    uint32_t uId;    // server id
+    int nIndex;      // NPC pool index, 0 when not known
+    int nData;       // menu-state mark where the filler has it
+    int nGroupValue; // only FindSpecialNPC fills it
 };
 static_assert(sizeof(KUiPlayerItem) == 48, "a system message gives 48 as the size of this record");
 

@@ -50,7 +50,8 @@ TEST_F(Notifications, Dispatch) {
     KUiSkillData skill{65539, 42, 3};
     KUiPlayerTeam team{};
     int info = 0;
-    const char track[] = "\xB8" "b";
+    const char track[] = "\xB8"
+                         "b";
     struct {
         const char *what;
         unsigned int id;
@@ -73,7 +74,13 @@ TEST_F(Notifications, Dispatch) {
         {"info without parameter", 24, P(&info), 0, false, {}},
         {"info", 24, P(&info), 7, false, {"CreatDialog2 " + N(&info) + " 7"}},
         {"trade state", 17, static_cast<uintptr_t>(-3), 0, false, {"UpdateTradeOperData -3"}},
-        {"task track", 49, P(track), 0, false, {"UpdateTaskTrack \xC3\xA1" "b"}},
+        {"task track",
+         49,
+         P(track),
+         0,
+         false,
+         {"UpdateTaskTrack \xC3\xA1"
+          "b"}},
         {"task track without text", 49, 0, 0, false, {}},
         {"shop", 19, 0, 0, false, {"OpenNpcShop 0"}},
         {"currency shop", 65, 0, 0, false, {"OpenNpcShop 1"}},

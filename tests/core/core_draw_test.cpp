@@ -68,7 +68,8 @@ TEST_F(PaintHooks, ObjectsAndMissiles) {
     EXPECT_EQ(Draw(CORE_OBJ_GROUND, 256, 10000, 20000, 2), Calls{});
 
     Missle[4].m_nIndex = 4;
-    EXPECT_EQ(Draw(CORE_OBJ_MISSLE, 4, 90000, 90000, 0), (Calls{"MoveObject 3 4 0 0 90000 90000 7", "KMissle::Paint 4"}));
+    EXPECT_EQ(Draw(CORE_OBJ_MISSLE, 4, 90000, 90000, 0),
+              (Calls{"MoveObject 3 4 0 0 90000 90000 7", "KMissle::Paint 4"}));
     EXPECT_EQ(Draw(CORE_OBJ_MISSLE, 500, 10000, 20000, 2), Calls{});
     EXPECT_EQ(Draw(3, 4, 10000, 20000, 2), Calls{});
     EXPECT_EQ(Draw(6, 4, 10000, 20000, 2), Calls{});

@@ -178,16 +178,16 @@ TEST_F(CoreStart, FailureBoxes) {
 
 TEST_F(CoreStart, WeaponSkills) {
     Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillIDx"},
-                                            {"0", "5", "7"},
-                                            {"0", "100", "7"},
-                                            {"0", "99", "8"},
-                                            {"1", "3", "2500"},
-                                            {"1", "3", "0"},
-                                            {"-1", "42", "9"},
-                                            {"2", "1", "5"},
-                                            {"0", "5", "11"},
-                                            {"1", "4", "2501"},
-                                            {"1", "-1", "6"}});
+                                             {"0", "5", "7"},
+                                             {"0", "100", "7"},
+                                             {"0", "99", "8"},
+                                             {"1", "3", "2500"},
+                                             {"1", "3", "0"},
+                                             {"-1", "42", "9"},
+                                             {"2", "1", "5"},
+                                             {"0", "5", "11"},
+                                             {"1", "4", "2501"},
+                                             {"1", "-1", "6"}});
     auto out = Run([](StandInRecorder &, std::ostream &o) {
         g_InitCore();
         o << "table=";

@@ -5,7 +5,9 @@
 namespace {
 
 KTimeOfDay s_Now{0, 0};
-KTimeOfDay FakeNow() { return s_Now; }
+KTimeOfDay FakeNow() {
+    return s_Now;
+}
 
 // Puts the clock at a given l_Time value (below 2^32 ms, so seconds and ms map directly).
 class CoreClock : public ::testing::Test {
