@@ -358,14 +358,15 @@ TEST_F(Facade, OwnSummaryAndCallbackRegistration) {
 }
 
 TEST_F(Facade, Breathe) {
-    testsupport::FakeGameWorld world;
+    testsupport::FakeGameWorld world(&m_Rec);
     for (bool profile : {true, false}) {
         m_Rec.calls.clear();
-        world.calls.clear();
         world.bProfile = profile;
         EXPECT_EQ(m_Shell.Breathe(), 1);
-        EXPECT_EQ(m_Rec.calls, (Calls{"KSubWorldSet::MainLoop", "KScenePlaceC::Breathe"}));
-        EXPECT_EQ(world.calls, profile ? (Calls{"G1PerfAddSample 10", "G1PerfAddSample 11"}) : Calls{});
+        Calls want = profile ? Calls{"KSubWorldSet::MainLoop", "G1PerfAddSample 10", "KScenePlaceC::Breathe",
+                                     "G1PerfAddSample 11"}
+                             : Calls{"KSubWorldSet::MainLoop", "KScenePlaceC::Breathe"};
+        EXPECT_EQ(m_Rec.calls, want) << profile;
     }
 }
 

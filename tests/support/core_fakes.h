@@ -75,7 +75,8 @@ public:
 // The main scene: records the calls the core makes, as "Name arg ..." texts.
 class FakeGameWorld final : public iGameWorld {
 public:
-    FakeGameWorld() : m_Inventory(calls) { g_pGameWorld = this; }
+    // With a recorder, the calls also join its record, so their order against the stand-ins shows.
+    explicit FakeGameWorld(StandInRecorder *pLog = nullptr) : m_Inventory(calls), m_pLog(pLog) { g_pGameWorld = this; }
     ~FakeGameWorld() { g_pGameWorld = nullptr; }
     FakeGameWorld(const FakeGameWorld &) = delete;
     FakeGameWorld &operator=(const FakeGameWorld &) = delete;
@@ -110,6 +111,8 @@ public:
         std::string s = name;
         ((s += " " + std::to_string(static_cast<long long>(args))), ...);
         calls.push_back(s);
+        if (m_pLog)
+            m_pLog->OnStandInCall(s.c_str(), 0);
     }
 
     std::vector<std::string> calls;
@@ -118,6 +121,7 @@ public:
 
 private:
     FakeInventoryPanel m_Inventory;
+    StandInRecorder *m_pLog;
 };
 
 class FakeScenePlace final : public iScenePlace {
