@@ -102,6 +102,10 @@ KLuaScript::KLuaScript(int nStackSize) : m_bRunning(0), m_UserTag(LUA4_TUSERDATA
     OpenState(nStackSize);
 }
 
+KLuaScript::KLuaScript(NoState) : m_bRunning(0), m_UserTag(LUA4_TUSERDATA), m_LuaState(nullptr) {
+    m_szScriptName[0] = 0;
+}
+
 KLuaScript::~KLuaScript() { Exit(); }
 
 void KLuaScript::OpenState(int nStackSize) {

@@ -30,6 +30,9 @@ class KLuaScript : public KScript {
 public:
     KLuaScript();
     explicit KLuaScript(int nStackSize);
+    // Closed until Init: pools of scripts open a state only for the entries they use.
+    struct NoState {};
+    explicit KLuaScript(NoState);
     ~KLuaScript() override;
     KLuaScript(const KLuaScript &) = delete;
     KLuaScript &operator=(const KLuaScript &) = delete;
