@@ -291,3 +291,44 @@ TEST(LuaScript, TagsAndUserData) {
 }
 
 } // namespace
+
+namespace {
+
+int One(lua_State *L) {
+    lua_pushnumber(L, 1);
+    return 1;
+}
+
+TEST(LuaScript, LifetimeMessages) {
+    const TLua_Funcs funcs[] = {{"one", One}};
+    KLuaScript s;
+    CaptureStdout();
+    EXPECT_EQ(s.SetInIt(64, funcs, 1), 1);
+    EXPECT_EQ(GetCapturedStdout(), "----脚本分配内存:64----\n");
+    EXPECT_EQ(s.GetStackSpace(), 64);
+    EXPECT_EQ(s.CallFunction("one", 1, ""), 1);
+    EXPECT_EQ(lua_tonumber(s.GetLuaState(), -1), 1);
+
+    s.Exit();
+    EXPECT_EQ(s.IsRunning(), 0);
+    CaptureStdout();
+    CaptureStderr();
+    s.RegisterStandardFunctions();
+    EXPECT_EQ(s.ExecuteCode(), 0);
+    EXPECT_EQ(s.Execute(), 0);
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(GetCapturedStdout(), "m_LuaState 为空!!!..-------------m_LuaState 为空---------------");
+    EXPECT_NE(err.find("ScriptError 20."), std::string::npos);
+
+    std::string longName(300, 'n');
+    s.SetScriptName(longName.c_str());
+    EXPECT_EQ(std::string(s.GetScriptName()), std::string(255, 'n'));
+    CaptureStderr();
+    s.ScriptError(4, 1);
+    EXPECT_EQ(GetCapturedStderr().size(), 199u + 2u); // 199 bytes of the cut text, then "'\n"
+    CaptureStdout();
+    lua_outoutmsg("out");
+    EXPECT_EQ(GetCapturedStdout(), "out'\n");
+}
+
+} // namespace
