@@ -64,7 +64,8 @@ int ErrorHandler(lua_State *L) {
     lua_getfield(L, LUA_GLOBALSINDEX, "_ERRORMESSAGE");
     if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
-        lua_pcall(L, 1, 0, 0) == 0 ? (void)0 : lua_pop(L, 1);
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            lua_pop(L, 1);
     } else {
         lua_pop(L, 1);
     }

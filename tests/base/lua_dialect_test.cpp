@@ -121,6 +121,47 @@ TEST_F(Dialect, ScriptsSeeLua40) {
         EXPECT_EQ(Run(c.src), c.r) << c.src;
 }
 
+TEST_F(Dialect, LibraryCorners) {
+    const Case cases[] = {
+        {"t = {}  R = tremove(t)", "nil"},
+        {"t = {5, 6, n = 1}  sort(t)  R = getn(t) .. t[1] .. t[2]", "s:156"},
+        {"R = strbyte(\"A\", 5)", "nil"},
+        {"R = strsub(\"hello\", -3)", "s:llo"},
+        {"R = call(function(...) return arg.n end, {1, 2, n = 2}, \"p\").n", "1"},
+        {"tg = newtag()  settagmethod(tg, 'lt', function(a, b) return 1 end)  R = settag({}, tg) < settag({}, tg)",
+         "1"},
+        {"tg = newtag()  f = function() end  settagmethod(tg, 'index', f)  R = (gettagmethod(tg, 'index') == f)",
+         "1"},
+        {"a = newtag()  b = newtag()  settagmethod(a, 'add', function() return 7 end)  copytagmethods(b, a)  "
+         "R = settag({}, b) + 1",
+         "7"},
+        {"g = globals()  R = (g.globals == globals)", "1"},
+        {"collectgarbage()  local k, t = gcinfo()  R = (k > 0 and t >= k)", "1"},
+        {"function f(a) local n, v = getlocal(1, 1) return n .. v end  R = f(5)", "s:a5"},
+        {"R = getlocal(50, 1)", "nil"},
+        {"R = getinfo(1).currentline", "1"},
+        {"n = 0  setlinehook(function(l) n = n + 1 end)\nx = 1\nsetlinehook(nil)  R = (n > 0)", "1"},
+        {"R = setlocale(\"C\")", "nil"},
+        {"R = type(date(\"%Y\")) .. type(clock()) .. type(tmpname())", "s:stringnumberstring"},
+        {"R = 1  exit(1)  R = 2", "load failed"},
+        {"f = openfile(\"o.txt\", \"w\")  write(f, \"ab\")  closefile(f)  f = openfile(\"o.txt\", \"r\")  "
+         "seek(f, \"set\", 1)  R = read(f, \"*a\")  closefile(f)",
+         "s:b"},
+        {"appendto(\"o.txt\")  write(\"c\")  flush()  writeto()  readfrom(\"o.txt\")  R = read(\"*l\")  readfrom()",
+         "s:abc"},
+        {"R = openfile(\"o.txt\", \"rx\")", "nil"},
+        {"R = rename(\"o.txt\", \"p.txt\") .. remove(\"p.txt\")", "s:11"},
+        {"R = random(1, 1) + max(1, 2) + min(4, 3) + abs(-1)", "7"},
+    };
+    for (const Case &c : cases) {
+        std::string got = Run(c.src);
+        if (std::string(c.r) == "load failed")
+            EXPECT_EQ(got.rfind("load failed", 0), 0u) << c.src;
+        else
+            EXPECT_EQ(got, c.r) << c.src;
+    }
+}
+
 TEST_F(Dialect, CommandsRunNothing) {
     std::string marker = data.root() + "/marker";
     EXPECT_EQ(Run("execute(\"touch " + marker + "\")  R = 1"), "1");
