@@ -40,6 +40,11 @@ KStepLuaScript::KStepLuaScript(int nStackSize) : KLuaScript(nStackSize) {
     m_szEventName[0] = 0;
 }
 
+KStepLuaScript::KStepLuaScript(KLuaScript::NoState) : KLuaScript(KLuaScript::NoState()) {
+    m_szFileName[0] = 0;
+    m_szEventName[0] = 0;
+}
+
 KStepLuaScript::~KStepLuaScript() { ClearMessages(); }
 
 void KStepLuaScript::ClearMessages() {

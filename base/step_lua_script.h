@@ -14,6 +14,7 @@ public:
 
     KStepLuaScript();
     explicit KStepLuaScript(int nStackSize);
+    explicit KStepLuaScript(KLuaScript::NoState);
     ~KStepLuaScript() override;
 
     int Load(const char *pPath) override;
