@@ -237,6 +237,10 @@ int KStepLuaScript::Active() {
             m_nState = STATE_RUNNING;
             return 0;
         }
+        // A script that finished by running a line ("Exit();" ends every main) stays listed, in
+        // state 0, until the list's next activation.
+        if (m_nState == STATE_DONE)
+            return 0;
     }
     return 1;
 }

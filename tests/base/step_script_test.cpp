@@ -106,6 +106,9 @@ TEST_F(StoryScripts, PlainBodyRunsInOneActivation) {
     g_StoryScriptList.Activate();
     EXPECT_EQ(Value("p1"), 1);
     EXPECT_EQ(Value("p2"), 2);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(Script(h)->GetState(), KStepLuaScript::STATE_DONE);
+    g_StoryScriptList.Activate();
     EXPECT_EQ(Count(), 0);
     EXPECT_EQ(g_NewStoryScript(""), 0);
     EXPECT_EQ(g_NewStoryScript("../plain.lua"), 0);
@@ -121,6 +124,7 @@ TEST_F(StoryScripts, WaitRepeatsItsLine) {
     EXPECT_EQ(Count(), 1);
     g_StoryScriptList.Activate();
     EXPECT_EQ(Value("w"), 3);
+    g_StoryScriptList.Activate();
     EXPECT_EQ(Count(), 0);
 }
 
@@ -147,6 +151,7 @@ TEST_F(StoryScripts, EventsAndMessages) {
     EXPECT_EQ(Value("st"), -1);
     g_ScriptValueSet.GetValue("goto", text);
     EXPECT_STREQ(text, "nil");
+    g_StoryScriptList.Activate();
     EXPECT_EQ(Count(), 0);
 }
 
@@ -167,6 +172,7 @@ TEST_F(StoryScripts, BlocksBranch) {
         EXPECT_STREQ(text, want[sel]);
         EXPECT_EQ(Value("after"), 1);
         EXPECT_EQ(Value("fr"), 0); // friend is nil: the body must not run
+        g_StoryScriptList.Activate();
         EXPECT_EQ(Count(), 0);
     }
 }
