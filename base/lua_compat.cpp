@@ -733,8 +733,11 @@ int lua4_Call(lua_State *L, int nArgs, int nResults) {
     if (!lua_checkstack(L, 1))
         return LUA4_ERRMEM;
     int base = lua_gettop(L) - nArgs; // the function's slot
-    if (base < 1)
+    if (nArgs < 0 || base < 1) {
+        // Like every failed call, it leaves one message.
+        lua_pushliteral(L, "no function to call");
         return LUA4_ERRRUN;
+    }
     lua_pushcfunction(L, ErrorHandler);
     lua_insert(L, base);
     int st = lua_pcall(L, nArgs, nResults, base);

@@ -47,7 +47,8 @@ int lua4_LoadBuffer(lua_State *L, const char *pBuf, size_t nLen, const char *pCh
 // The message a refused precompiled chunk gets.
 extern const char *const LUA4_PRECOMPILED_MESSAGE;
 
-// Protected call with 4.0's codes (5.1's run-time error 2 is 4.0's 1); 0 on success.
+// Protected call with 4.0's codes (5.1's run-time error 2 is 4.0's 1); 0 on success, else the
+// function and its arguments are replaced by one message.
 int lua4_Call(lua_State *L, int nArgs, int nResults);
 // 4.0's code for a 5.1 status.
 int lua4_ErrorCode(int nStatus51);

@@ -309,6 +309,13 @@ TEST(LuaScript, LifetimeMessages) {
     EXPECT_EQ(s.CallFunction("one", 1, ""), 1);
     EXPECT_EQ(lua_tonumber(s.GetLuaState(), -1), 1);
 
+    // Nothing to run on an empty stack: a failure that leaves one message, never a pop below the bottom.
+    lua_settop(s.GetLuaState(), 0);
+    CaptureStdout();
+    EXPECT_EQ(s.ExecuteCode(), 0);
+    EXPECT_EQ(GetCapturedStdout(), "-------------Lua_Execute 错误---------------");
+    EXPECT_EQ(lua_gettop(s.GetLuaState()), 0);
+
     s.Exit();
     EXPECT_EQ(s.IsRunning(), 0);
     CaptureStdout();

@@ -155,6 +155,54 @@ TEST_F(StoryScripts, EventsAndMessages) {
     EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(StoryScripts, NewScriptAndDirectMessages) {
+    data.write("\\script\\parent.lua",
+               Crlf("function main()\nh = NewScript(\"child.lua\")\nSetValue(\"st\", GetScriptState(h))\n"
+                    "SendScriptMessage(h, \"Ping\", \"x\")\nSetValue(\"none\", type(NewScript(\"\")))\n"
+                    "end;--main\n"));
+    data.write("\\script\\child.lua",
+               Crlf("function OnPing(s, d) SetValue(\"ping\", d) if s > 0 then SetValue(\"from\", 1) end end\n"
+                    "function main()\nSetValue(\"child\", GetValue(\"ping\", 0) + 1)\nend;--main\n"));
+    ASSERT_NE(g_NewStoryScript("parent.lua"), 0);
+    g_StoryScriptList.Activate(); // the parent makes the child, which is stepped in the same pass
+    EXPECT_EQ(Value("st"), KStepLuaScript::STATE_RUNNING);
+    char text[104];
+    g_ScriptValueSet.GetValue("none", text);
+    EXPECT_STREQ(text, "nil");
+    g_StoryScriptList.Activate();
+    g_ScriptValueSet.GetValue("ping", text);
+    EXPECT_STREQ(text, "x");
+    EXPECT_EQ(Value("from"), 1);
+    EXPECT_EQ(Value("child"), 1);
+}
+
+TEST_F(StoryScripts, LinesAndLabelsAreBounded) {
+    std::string longLine = "x = 1 --" + std::string(200, 'c');
+    std::string src = "function main()\n" + longLine + "\n\n\nLabel(\"" + std::string(60, 'L') + "\")\ny = 2\nend;--main\n";
+    KStepLuaScript s(KLuaScript::NoState{});
+    ASSERT_EQ(s.GetExeBuffer(src.data(), static_cast<int>(src.size())), 1);
+    s.SetPosToMainStart();
+    char line[104];
+    ASSERT_EQ(s.GetNextLine(s.GetExeText(), line), 1);
+    EXPECT_EQ(std::string(line), longLine.substr(0, 103));
+    ASSERT_EQ(s.GetNextLine(s.GetExeText(), line), 1); // empty lines are skipped
+    EXPECT_EQ(std::string(line).substr(0, 6), "Label(");
+    // Labels are cut to 45 bytes: a longer label still finds the line of its first 45 bytes.
+    s.SetPosToMainStart();
+    s.GotoLabel("nowhere");
+    ASSERT_EQ(s.GetNextLine(s.GetExeText(), line), 1);
+    EXPECT_EQ(std::string(line), longLine.substr(0, 103));
+    std::string src2 = "function main()\nLabel(\"" + std::string(45, 'L') + "\")\ny = 2\nend;--main\n";
+    ASSERT_EQ(s.GetExeBuffer(src2.data(), static_cast<int>(src2.size())), 1);
+    s.GotoLabel(std::string(60, 'L').c_str());
+    ASSERT_EQ(s.GetNextLine(s.GetExeText(), line), 1);
+    EXPECT_STREQ(line, "y = 2");
+    // The last line without a line feed gets CR LF.
+    std::string tail = "function main()\nz = 3";
+    KStepLuaScript t(KLuaScript::NoState{});
+    EXPECT_EQ(t.GetExeBuffer(tail.data(), static_cast<int>(tail.size())), 0); // no end of main
+}
+
 TEST_F(StoryScripts, BlocksBranch) {
     data.write("\\script\\if.lua",
                Crlf("function main()\nv = GetValue(\"sel\")\nif v == 1 then\nSetValue(\"br\", \"one\")\n"
