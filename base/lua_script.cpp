@@ -229,12 +229,13 @@ int KLuaScript::LoadBuffer(const unsigned char *pBuffer, size_t nLen) {
         return 0;
     }
     const char *name = m_szScriptName[0] ? m_szScriptName : "?";
+    int top = lua_gettop(m_LuaState);
     int code = lua4_LoadBuffer(m_LuaState, reinterpret_cast<const char *>(pBuffer), pBuffer ? nLen : 0, name);
     if (code != 0) {
         // The compiler's own message names the script and the line (or the precompiled chunk).
-        if (lua_isstring(m_LuaState, -1))
+        if (lua_gettop(m_LuaState) > top && lua_isstring(m_LuaState, -1))
             lua_outerrmsg(lua_tostring(m_LuaState, -1));
-        lua_pop(m_LuaState, 1);
+        lua_settop(m_LuaState, top);
         ScriptError(3);
         return 0;
     }
