@@ -1,5 +1,6 @@
 #include "base/lua_rewrite.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -15,29 +16,41 @@ const char *const kUpPrefix = "__u4_";
 
 enum TokKind { T_EOF, T_NAME, T_NUMBER, T_STRING, T_OP, T_KEYWORD };
 
+const char *const kKeywords[] = {"and",   "break", "do",     "else",   "elseif", "end",  "for",
+                                 "function", "if", "in",     "local",  "nil",    "not",  "or",
+                                 "repeat", "return", "then", "until",  "while"};
+
+// Up to eight bytes of a keyword or operator in one number, for cheap comparisons.
+constexpr uint64_t Pack(const char *s) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8 && s[i]; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+    return v;
+}
+
 struct Token {
     TokKind kind = T_EOF;
+    uint64_t code = 0; // Pack (raw) for keywords and operators
     std::string trivia; // blanks and comments before the token, already safe for 5.1
     std::string text;   // the token as it is written out
     std::string raw;    // names, keywords and operators as in the source
     int line = 1;
 };
 
+bool IsKeyword(const std::string &s) {
+    if (s.size() > 8)
+        return false;
+    uint64_t code = Pack(s.c_str());
+    for (const char *k : kKeywords)
+        if (code == Pack(k))
+            return true;
+    return false;
+}
+
 struct SyntaxError {
     int line;
     std::string msg;
 };
-
-const char *const kKeywords[] = {"and",   "break", "do",     "else",   "elseif", "end",  "for",
-                                 "function", "if", "in",     "local",  "nil",    "not",  "or",
-                                 "repeat", "return", "then", "until",  "while"};
-
-bool IsKeyword(const std::string &s) {
-    for (const char *k : kKeywords)
-        if (s == k)
-            return true;
-    return false;
-}
 
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -109,11 +122,12 @@ private:
             if (IsKeyword(t.raw)) {
                 t.kind = T_KEYWORD;
                 t.text = t.raw;
+                t.code = Pack(t.raw.c_str());
             } else {
                 t.kind = T_NAME;
-                if (t.raw == "true")
+                if (t.raw.size() == 4 && t.raw == "true")
                     t.text = LUA4_TRUE_NAME;
-                else if (t.raw == "false")
+                else if (t.raw.size() == 5 && t.raw == "false")
                     t.text = LUA4_FALSE_NAME;
                 else
                     t.text = t.raw;
@@ -139,6 +153,7 @@ private:
                 t.kind = T_OP;
                 t.raw = op;
                 t.text = op;
+                t.code = Pack(op);
                 m_p += n;
                 return;
             }
@@ -148,6 +163,7 @@ private:
             t.kind = T_OP;
             t.raw.assign(1, static_cast<char>(c));
             t.text = t.raw;
+            t.code = c;
             ++m_p;
             return;
         }
@@ -325,8 +341,8 @@ private:
 
     const Token &Cur() const { return m_t[m_pos]; }
     const Token &Peek(size_t k) const { return m_t[m_pos + k < m_t.size() ? m_pos + k : m_t.size() - 1]; }
-    bool IsOp(const char *s) const { return Cur().kind == T_OP && Cur().raw == s; }
-    bool IsKw(const char *s) const { return Cur().kind == T_KEYWORD && Cur().raw == s; }
+    bool IsOp(const char *s) const { return Cur().kind == T_OP && Cur().code == Pack(s); }
+    bool IsKw(const char *s) const { return Cur().kind == T_KEYWORD && Cur().code == Pack(s); }
 
     [[noreturn]] void Fail(const char *msg) { throw SyntaxError{Cur().line, msg}; }
 
@@ -651,7 +667,7 @@ private:
                 out += ExpectOp("]");
                 out += ExpectOp("=");
                 out += ValueExpr();
-            } else if (Cur().kind == T_NAME && Peek(1).kind == T_OP && Peek(1).raw == "=") {
+            } else if (Cur().kind == T_NAME && Peek(1).kind == T_OP && Peek(1).code == '=') {
                 const Token &n = ExpectName();
                 out += n.trivia + FieldKey(n);
                 out += Take();
@@ -689,7 +705,7 @@ private:
         if (t.kind != T_OP && t.kind != T_KEYWORD)
             return nullptr;
         for (const BinOp &b : kBinOps)
-            if (t.raw == b.op)
+            if (t.code == Pack(b.op))
                 return &b;
         return nullptr;
     }
@@ -741,6 +757,7 @@ bool lua4_RewriteSource(const char *pSrc, size_t nLen, const char *pChunkName, s
     const char *name = pChunkName ? pChunkName : "?";
     try {
         std::vector<Token> toks;
+        toks.reserve(nLen / 4 + 16);
         Lexer(pSrc ? pSrc : "", pSrc ? nLen : 0).Run(toks);
         Parser p(toks);
         out = p.Chunk();
