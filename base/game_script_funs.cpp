@@ -212,7 +212,10 @@ int PushFormatted(lua_State *L, const char *fmt, const struct tm &t) {
 int LuaGetTimeDate(lua_State *L) {
     if (Args(L) < 2 || !lua_isstring(L, 1))
         return 0;
-    time_t secs = static_cast<time_t>(lua_tonumber(L, 2));
+    double d = lua_tonumber(L, 2);
+    if (!(d > -1e15 && d < 1e15))
+        return 0;
+    time_t secs = static_cast<time_t>(d);
     struct tm t;
     if (!gmtime_r(&secs, &t))
         return 0;

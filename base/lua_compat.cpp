@@ -75,12 +75,23 @@ int ErrorHandler(lua_State *L) {
 
 // ---- helpers handed to the library chunk ----
 
+// A number as an integer, truncated; out of range and NaN are clamped instead of overflowing.
+lua_Integer ToInteger(lua_Number d) {
+    if (!(d == d))
+        return 0;
+    if (d >= 9.0e15)
+        return static_cast<lua_Integer>(9.0e15);
+    if (d <= -9.0e15)
+        return static_cast<lua_Integer>(-9.0e15);
+    return static_cast<lua_Integer>(d);
+}
+
 // 4.0's getn: field n when it is a number, else the largest numeric key with a value.
 int H_getn(lua_State *L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_getfield(L, 1, "n");
     if (lua_type(L, -1) == LUA_TNUMBER) {
-        lua_pushinteger(L, static_cast<lua_Integer>(lua_tonumber(L, -1)));
+        lua_pushinteger(L, ToInteger(lua_tonumber(L, -1)));
         return 1;
     }
     lua_pop(L, 1);
@@ -94,7 +105,7 @@ int H_getn(lua_State *L) {
         }
         lua_pop(L, 1);
     }
-    lua_pushinteger(L, static_cast<lua_Integer>(max));
+    lua_pushinteger(L, ToInteger(max));
     return 1;
 }
 

@@ -87,6 +87,7 @@ TEST_F(GameFuns, BitsBytesAndValues) {
         {"GetTimeDate(\"%Y-%m-%d\", 1677603600)", "2023-03-01"},
         {"GetTimeDate(\"%j %w\", 1704042000)", "001 1"},
         {"GetTimeDate(\"%H\")", "nil"},
+        {"GetTimeDate(\"%H\", 1e300)", "nil"},
         {"GetTimeDate(\"\", 5)", "nil"},
         {"GetCurrentTime(2024, 1, 1, 0, 0, 0)", "1704067200"},
         {"GetCurrentTime(2040, 1, 1, 0, 0, 0)", "2208988800"},

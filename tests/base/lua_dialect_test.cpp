@@ -90,6 +90,8 @@ TEST_F(Dialect, ScriptsSeeLua40) {
         {"t = {1, 2, 3}  tinsert(t, 1, 0)  R = t[1] .. t[4] .. getn(t)", "s:034"},
         {"t = {1, 2, 3}  R = tremove(t, 1) .. t[1] .. getn(t)", "s:122"},
         {"t = {n = 5}  R = getn(t)", "5"},
+        {"t = {}  t[1e300] = 1  R = getn(t) > 0", "1"},
+        {"t = {n = 0 / 0}  R = getn(t)", "0"},
         {"t = {3, 1, 2}  sort(t)  R = t[1] .. t[2] .. t[3]", "s:123"},
         {"t = {3, 1, 2}  sort(t, function(a, b) return a > b end)  R = t[1] .. t[3]", "s:31"},
         {"R = foreachi({5, 6}, function(i, v) if v == 6 then return i end end)", "2"},
