@@ -8,6 +8,9 @@
 // so that errors unwind through the host's destructors). Scripts see 4.0: its library under its
 // global names, 1 and nil for truth, tags instead of metatables, and nothing of 5.1's own
 // library tables. No script can start a command, load native code or run bytecode.
+// Where 5.1 cannot follow 4.0: numbers become text with 14 significant digits (4.0: 16); the
+// "gettable" and "settable" tag methods run for absent keys only; "getglobal" and "setglobal" work
+// for undefined globals only; globals (t) changes the globals of new chunks and of its caller.
 
 // 4.0's fixed tags of the basic types.
 enum {
