@@ -1,0 +1,3 @@
+local x = 5
+f = function() return %x end
+R = f()

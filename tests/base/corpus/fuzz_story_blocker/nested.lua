@@ -1,0 +1,7 @@
+function main()
+if a then
+if b then
+x()
+end
+end
+end;--main

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/script_set.h"
+#include "platform/engine/message_box.h"
+#include "support/script_fixture.h"
+#include "support/script_services_recorder.h"
+
+namespace {
+
+class ScriptSet : public ::testing::Test {
+protected:
+    testsupport::ScriptDataDir data;
+    testsupport::ScriptServicesRecorder game;
+
+    void SetUp() override { eng::clearMessageBoxes(); }
+    void TearDown() override {
+        nCurrentScriptNum = 0;
+        ClearAllScript();
+    }
+};
+
+TEST(ScriptFileId, MatchesThePakIndex) {
+    EXPECT_EQ(g_ScriptFileId(""), 0x12345678u);
+    EXPECT_EQ(g_ScriptFileId("a"), 0xEDCBAFF7u);
+    EXPECT_EQ(g_ScriptFileId("abc"), 0xEDCD2E32u);
+    EXPECT_EQ(g_ScriptFileId("\x5c\x78\xb0\x41"), 0x92577ADBu);
+    EXPECT_EQ(g_ScriptFileId("\x81"), 0xEDCBD089u);
+    EXPECT_EQ(g_ScriptFileId(nullptr), 0xFFFFFFFFu);
+}
+
+TEST_F(ScriptSet, LoadsTheListedScripts) {
+    data.write("\\ui\\script.txt", "Path\tNote\n\\Ui\\A.LUA\tfirst\n\\ui\\readme.txt\n\\ui\\a.lua\n");
+    data.write("\\ui\\a.lua", "function f(n) return n * 2 end");
+    EXPECT_EQ(g_IniScriptEngine("\\Ui", 0, 1), 2);
+    EXPECT_EQ(g_GetScript("\\ui\\a.lua"), &g_ScriptSet[1]);
+    size_t mapped = g_ScriptMap.size();
+    EXPECT_EQ(g_GetScript(0x1234u), nullptr);
+    EXPECT_EQ(g_ScriptMap.size(), mapped);
+
+    EXPECT_EQ(g_ExecuteClientScript("\\ui\\a.lua", "f", 21, 1, 0), 42);
+    EXPECT_EQ(g_ExecuteClientScript("\\ui\\none.lua", "f", 21, 1, 0), 1);
+
+    UnLoadScript(g_ScriptFileId("\\ui\\a.lua"));
+    EXPECT_EQ(g_GetScript("\\ui\\a.lua"), nullptr);
+    EXPECT_EQ(ReLoadScript("\\UI\\A.lua"), 3);
+    EXPECT_EQ(g_GetScript("\\ui\\a.lua"), &g_ScriptSet[2]);
+    EXPECT_EQ(ReLoadScript(""), 0);
+}
+
+TEST_F(ScriptSet, LongPathsShowTheMessageBox) {
+    std::string path = "\\ui\\" + std::string(300, 'p') + ".lua";
+    EXPECT_EQ(LoadClientScript(path.c_str()), 0);
+    auto boxes = eng::takeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "path is to long ");
+    EXPECT_EQ(boxes[0].title, "script");
+}
+
+TEST_F(ScriptSet, EveryLoadGetsAFreshState) {
+    data.write("\\ui\\script.txt", "\\ui\\a.lua\n\\ui\\a.lua\n");
+    data.write("\\ui\\a.lua", "Secret = 1");
+    data.write("\\ui\\b.lua", "function f() return Secret end");
+    EXPECT_EQ(g_IniScriptEngine("\\Ui", 0, 1), 2);
+    data.write("\\ui\\script.txt", "\\ui\\b.lua\n");
+    EXPECT_EQ(g_IniScriptEngine("\\Ui", 0, 1), 1);
+    KLuaScript *b = g_GetScript("\\ui\\b.lua");
+    ASSERT_EQ(b, &g_ScriptSet[0]);
+    ASSERT_EQ(b->CallFunction("f", 1, ""), 1);
+    EXPECT_TRUE(lua_isnil(b->GetLuaState(), -1));
+    // The unmapped duplicate's state was closed by the clear.
+    EXPECT_EQ(g_ScriptSet[1].GetLuaState(), nullptr);
+}
+
+TEST_F(ScriptSet, TheDiskWalkFindsScripts) {
+    data.write("\\ui\\script.txt", "\\ui\\broken.lua\n\\ui\\good.lua\n");
+    data.write("\\ui\\broken.lua", "x = ");
+    data.write("\\ui\\good.lua", "y = 1");
+    data.write("\\ui\\sub\\deep.lua", "z = 1");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int first = g_IniScriptEngine("\\Ui", 0, 1);
+    // The walk is on the disk, whose names keep their case.
+    int second = g_IniScriptEngine("\\ui", 1, 1); // the walk's good and deep, then good from the list
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 3);
+    EXPECT_NE(out.find("-----加载broken.lua文件出错------"), std::string::npos) << out;
+    EXPECT_NE(g_GetScript("\\ui\\sub\\deep.lua"), nullptr);
+}
+
+TEST_F(ScriptSet, FailedLoadsStayFree) {
+    data.write("\\ui\\script.txt", "\\ui\\broken.lua\n\\ui\\good.lua\n");
+    data.write("\\ui\\broken.lua", "x = ");
+    data.write("\\ui\\good.lua", "y = 1");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int n = g_IniScriptEngine("\\Ui", 0, 1);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(g_GetScript("\\ui\\good.lua"), &g_ScriptSet[0]);
+    EXPECT_EQ(g_ScriptSet[1].GetLuaState(), nullptr);
+}
+
+TEST_F(ScriptSet, PoolRefusesPastItsEnd) {
+    nCurrentScriptNum = MAX_CLIENT_SCRIPT;
+    data.write("\\ui\\a.lua", "x = 1");
+    EXPECT_EQ(LoadClientScript("\\ui\\a.lua"), 0);
+    EXPECT_EQ(g_GetScript("\\ui\\a.lua"), nullptr);
+}
+
+} // namespace
