@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/critical_section.h"
+#include "base/pak_list.h"
 #include "platform/engine/file_utils.h"
 
 std::string m_SDcardDirPath;
@@ -261,6 +262,8 @@ bool g_ExtractFilePath(char *lpPathName, const char *lpFilePath) {
 bool g_FileExists(const char *lpPathName) {
     if (!lpPathName || !lpPathName[0])
         return false;
+    if (g_PakFileExists(lpPathName))
+        return true;
     char full[KPATH_BUF_LEN];
     if (!g_GetFullPath(full, lpPathName))
         return false;
