@@ -102,6 +102,8 @@ TEST_F(PakListTest, OpensThePaksOfTheList) {
 
 TEST_F(PakListTest, IdMapAndMissSet) {
     TestPaks::AddElem("data/a.pak", 0x1234, "0123456789");
+    for (uint32_t id = 0x2000; id < 0x200A; ++id)
+        TestPaks::AddElem("data/a.pak", id, "other");
     WriteList({{"Path", "//"}, {"0", "a.pak"}});
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
     int finds = TestPaks::FindCalls();
@@ -120,10 +122,30 @@ TEST_F(PakListTest, IdMapAndMissSet) {
     EXPECT_EQ(again.nCacheIndex, -1);
     EXPECT_EQ(again.nSize, 10);
 
+    // Ten other elements push it out of the reader's element cache; the id map
+    // still answers, and the element reads again from the pak.
+    for (uint32_t id = 0x2000; id < 0x200A; ++id) {
+        XPackElemFileRef other;
+        ASSERT_TRUE(g_pcPakList.pFindElemFileA(id, other));
+        EXPECT_EQ(g_pcPakList.ElemFileRead(other, buf, 4), 4);
+    }
+    for (int slot = 0; slot < int(XPACK_CACHE_SLOTS); ++slot) {
+        int pak = -1;
+        uint32_t id = 0;
+        EXPECT_FALSE(XPackFile::CacheSlotInfo(slot, pak, id) && id == 0x1234u) << slot;
+    }
+    finds = TestPaks::FindCalls();
+    ASSERT_TRUE(g_pcPakList.pFindElemFileA(0x1234, again));
+    EXPECT_EQ(TestPaks::FindCalls(), finds);
+    EXPECT_EQ(again.nOffset, 0);
+    EXPECT_EQ(again.nCacheIndex, -1);
+    EXPECT_EQ(g_pcPakList.ElemFileRead(again, buf, 4), 4);
+    EXPECT_EQ(std::memcmp(buf, "0123", 4), 0);
+
     EXPECT_FALSE(g_pcPakList.pFindElemFileA(0x999, ref));
     EXPECT_EQ(ref.nElemIndex, -1);
     EXPECT_FALSE(g_pcPakList.pFindElemFileA(0x999, ref));
-    EXPECT_EQ(TestPaks::FindCalls(), finds + 2); // the second miss searched nothing
+    EXPECT_EQ(TestPaks::FindCalls(), finds + 1); // the second miss searched nothing
 
     // A reference to a pak that is not open reads nothing.
     XPackElemFileRef stray = again;
