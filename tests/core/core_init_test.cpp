@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "base/file_path.h"
 #include "core/npc/missle.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_template.h"
@@ -34,6 +35,7 @@ class CoreStart : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::FileUtils::instance().setWritablePath(m_Dir.path() + "/");
+        m_SDcardDirPath = m_Dir.path() + "/";
         eng::clearMessageBoxes();
         Table("settings/Skills.txt", {{"SkillId", "SkillStyle"}, {"1", "0"}, {"2", "1"}});
         Table("settings/Missles.txt", {{"Name", "MissleId"}, {"first", "1"}});
@@ -43,7 +45,8 @@ protected:
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
     }
-    void TearDown() override { eng::FileUtils::instance().reset(); }
+    void TearDown() override { eng::FileUtils::instance().reset();
+    m_SDcardDirPath.clear(); }
 
     void Table(const std::string &name, const Rows &rows) {
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file(name), testsupport::TabText(rows)));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/file_path.h"
 #include "core/world/core_globals.h"
 #include "core/world/core_init.h"
 #include "platform/engine/file_utils.h"
@@ -16,6 +17,7 @@ namespace {
 TEST(CoreSteps, ReportTheirLoads) {
     testsupport::TempDir dir;
     eng::FileUtils::instance().setWritablePath(dir.path() + "/");
+    m_SDcardDirPath = dir.path() + "/";
     eng::clearMessageBoxes();
     testsupport::StandInRecorder rec;
 
@@ -46,6 +48,7 @@ TEST(CoreSteps, ReportTheirLoads) {
     g_RankTabSetting.Clear();
     g_NpcKindFile.Clear();
     eng::FileUtils::instance().reset();
+    m_SDcardDirPath.clear();
 }
 
 TEST(CoreGlobals, PresetAtLoad) {
