@@ -45,8 +45,10 @@ protected:
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
     }
-    void TearDown() override { eng::FileUtils::instance().reset();
-    m_SDcardDirPath.clear(); }
+    void TearDown() override {
+        eng::FileUtils::instance().reset();
+        m_SDcardDirPath.clear();
+    }
 
     void Table(const std::string &name, const Rows &rows) {
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file(name), testsupport::TabText(rows)));
