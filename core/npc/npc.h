@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/npc/npc_res.h"
+#include "core/npc/skill_list.h"
+
+enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
+
+// Doing states the core facade tests (the full NPCCMD set belongs to the NPC commands).
+enum NPCCMD { do_none = 0, do_stand = 1, do_walk = 2, do_run = 3 };
+
+// One character in view. Minimal for now: the fields and calls the core start-up, the
+// facade and the paint hooks use; the NPC subsystem grows the record in place.
+class KNpc {
+public:
+    uint32_t m_dwID = 0; // server id; 0 marks an empty slot
+    int m_Index = 0;
+    uint8_t m_Kind = 0; // 1 player character
+    int m_Height = 0;
+    int m_RandMoveFrames = 0;
+    int m_CurrentCamp = 0;
+    int m_Doing = do_none;
+    KSkillList m_SkillList;
+    int m_SubWorldIndex = 0;
+    int m_RegionIndex = -1; // slot 0..8 in the 3x3 window, -1 in no region
+    int m_ActiveSkill = 0;
+    float m_CurrentWalkSpeed = 0;
+    float m_CurrentRunSpeed = 0;
+    int m_CurrentVisionRadius = 0;
+    int m_LightRed = 0;
+    int m_LightGreen = 0;
+    int m_LightBlue = 0;
+    int m_GroupValue = 0;
+    char m_StallName[32] = {};
+    char m_Name[32] = {};
+    int m_TemplateIndex = 0; // -1 male player body, -2 female player body
+    int m_LockedNpc = 0;
+    int m_LockedObject = 0;
+    int m_FollowNpc = 0;
+    int m_SelectedNpc = 0;
+    int m_DeferredSkill = 0;
+    int m_DeferredX = 0;
+    int m_DeferredY = 0;
+    int m_DeferredTarget = -1;
+    KNpcRes m_DataRes;
+
+    // Stand-in for the map position that the sub world's regions will give.
+    int m_StandInMpsX = 0;
+    int m_StandInMpsY = 0;
+
+    void GetMpsPos(int *pX, int *pY) const;
+    void ClientGotoPos(int nX, int nY, int nMode);
+    void SendCommand(int nCmd, int nX = 0, int nY = 0, int nZ = 0);
+    void ProcNetCommand(int nCmd, int nX = 0, int nY = 0, int nZ = 0);
+    void SetProcessAI();
+    int CheckCanSkill();
+    int SetActiveSkill(int nSkillId);
+    void SetChatInfo(const char *pText, int nLength);
+    int GetMenuState();
+    void Paint();
+    void PaintFlyChar();
+    void PaintOther();
+};
+
+// The NPC pool: MAX_NPC records made once by the core start-up.
+extern KNpc *Npc;

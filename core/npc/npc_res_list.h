@@ -1,0 +1,9 @@
+#pragma once
+
+// The NPC resource list. Minimal for now: start-up.
+class KNpcResList {
+public:
+    int Init();
+};
+
+extern KNpcResList g_NpcResList;

@@ -1,0 +1,13 @@
+#include "core/npc/npc_set.h"
+
+#include "core/world/stand_in.h"
+
+KNpcSet NpcSet;
+
+int KNpcSet::Init() {
+    return g_StandInCall(1, "KNpcSet::Init");
+}
+
+int KNpcSet::GetRelation(int a, int b) {
+    return g_StandInCall(relation_none, "KNpcSet::GetRelation %d %d", a, b);
+}

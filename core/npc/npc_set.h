@@ -1,0 +1,20 @@
+#pragma once
+
+// Relation bits of KNpcSet::GetRelation.
+enum NPC_RELATION {
+    relation_none = 1,
+    relation_self = 2,
+    relation_ally = 4,
+    relation_enemy = 8,
+    relation_dialog = 16,
+};
+
+// The NPC set. Minimal for now: start-up and relations.
+class KNpcSet {
+public:
+    int Init();
+    // The relation of NPC b as seen from NPC a.
+    int GetRelation(int a, int b);
+};
+
+extern KNpcSet NpcSet;

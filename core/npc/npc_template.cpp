@@ -1,0 +1,3 @@
+#include "core/npc/npc_template.h"
+
+KNpcTemplate *g_pNpcTemplate[MAX_NPC_TEMPLATE] = {};

@@ -1,0 +1,3 @@
+#include "core/player/item.h"
+
+KItem *Item = nullptr;

@@ -1,0 +1,9 @@
+#pragma once
+
+// The item generator. Minimal for now: start-up.
+class KItemGenerator {
+public:
+    int Init();
+};
+
+extern KItemGenerator ItemGen;

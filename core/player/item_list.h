@@ -1,0 +1,7 @@
+#pragma once
+
+// The player's item list. Minimal for now: the bag money.
+class KItemList {
+public:
+    int GetEquipmentMoney();
+};

@@ -1,0 +1,3 @@
+#include "core/player/text_item.h"
+
+KTextItem g_cTextItem;

@@ -1,0 +1,49 @@
+#pragma once
+
+// The automatic play as the core reaches it: the auto robot's path finder and the marks of
+// the player's automatic-play brain (KPlayerAI) that the facade reads and writes. The game
+// layer implements it and registers it in g_pAutoPlay; until then a stand-in keeps the
+// marks as plain values and automatic play is off.
+class iAutoPlay {
+public:
+    // AutoRobotMgr::InitAStar on the robot manager's single instance.
+    virtual void InitAStar() = 0;
+    // KPlayerAI::IsActiving.
+    virtual int IsActiving() = 0;
+    // The brain's current target NPC (m_nTargetNpc) and object target (m_nCurObject).
+    virtual int GetTargetNpc() = 0;
+    virtual void SetTargetNpc(int nNpc) = 0;
+    virtual void SetCurObject(int nObject) = 0;
+    // The own-target mark (m_bManualAttack): the brain picked the target itself.
+    virtual int GetManualAttack() = 0;
+    virtual void SetManualAttack(int bOn) = 0;
+    // The manual-move mark (m_bManualWalk).
+    virtual void SetManualWalk(int bOn) = 0;
+
+protected:
+    ~iAutoPlay() = default;
+};
+
+// The stand-in's marks, readable by tests through g_pAutoPlay's getters.
+class KAutoPlayMarks final : public iAutoPlay {
+public:
+    void InitAStar() override;
+    int IsActiving() override { return m_bActive; }
+    int GetTargetNpc() override { return m_nTargetNpc; }
+    void SetTargetNpc(int nNpc) override { m_nTargetNpc = nNpc; }
+    void SetCurObject(int nObject) override { m_nCurObject = nObject; }
+    int GetManualAttack() override { return m_bManualAttack; }
+    void SetManualAttack(int bOn) override { m_bManualAttack = bOn; }
+    void SetManualWalk(int bOn) override { m_bManualWalk = bOn; }
+
+    int m_bActive = 0;
+    int m_nTargetNpc = 0;
+    int m_nCurObject = 0;
+    int m_bManualAttack = 0;
+    int m_bManualWalk = 0;
+};
+
+// Never null.
+extern iAutoPlay *g_pAutoPlay;
+// Registers the automatic play; null puts the stand-in back.
+void g_SetAutoPlay(iAutoPlay *pAutoPlay);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <list>
+#include <map>
+
+// Globals of the main scene's chat commands, empty or preset when the library is loaded.
+
+struct KCityWarInfo {
+    char szOccupier[64]; // occupying guild
+    char szGovernor[64];
+    int nTaxRate;
+    int nPriceRate;
+};
+
+enum { CITY_WAR_COUNT = 7 }; // index = game server id - 1
+
+// A flag marker of the small map.
+struct KFlagMap {
+    int nId;
+    int nType; // 1 text, 2 picture
+    char szContent[80];
+    int nX;
+    int nY;
+};
+
+// One placed text of the battle report.
+struct KCampaignInfo {
+    char szText[256];
+    int nX;
+    int nY;
+};
+
+extern KCityWarInfo m_CityWarInfo[CITY_WAR_COUNT];
+extern std::list<KFlagMap> m_mapFlagMap;
+extern std::map<int, KCampaignInfo> m_mapCampainChild;

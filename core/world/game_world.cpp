@@ -1,0 +1,3 @@
+#include "core/world/game_world.h"
+
+iGameWorld *g_pGameWorld = nullptr;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/world/ui_records.h"
+
+struct KSystemMessage;
+
+// The inventory panel (the main scene's child with tag 5) as the core reaches it.
+class iInventoryPanel {
+public:
+    // A null record redraws the whole panel.
+    virtual void UpdateItem(KUiObjAtContRegion *pRecord, int bPlaced) = 0;
+    virtual void RemoveConfirmedItem(uint32_t uServerId) = 0;
+
+protected:
+    ~iInventoryPanel() = default;
+};
+
+// The running main scene as the core calls it: the entry points that open, refresh or
+// close panels, the world drawing calls of the paint hooks and the frame profiler. The
+// game layer implements it and sets g_pGameWorld while the scene exists. Every entry
+// does nothing by default, so an implementation overrides what it serves.
+class iGameWorld {
+public:
+    // Panels and notices.
+    virtual void QueryAllChannel() {}
+    virtual void AMessageArrival(KSystemMessage *, void *) {}
+    virtual void ANewsMessageArrival(KNewsMessage *, _SYSTEMTIME *) {}
+    virtual void ANewsMessage2Arrival(KNewsMessage *, _SYSTEMTIME *) {}
+    virtual void SetSubSkillInfo(int, int, int) {}
+    virtual void SubSkillChanged() {}
+    virtual void UpdateItem(KUiObjAtContRegion *, int) {}
+    virtual void UpdateSkill(KUiSkillData *) {}
+    virtual void UpdateDataTeam(KUiPlayerTeam *) {}
+    virtual void OpenPlayerTrade(KUiPlayerItem *, int) {}
+    virtual void OnTarChangedItem(KUiObjAtRegion *, int) {}
+    virtual void UpdateTradeOperData(int) {}
+    virtual void UpdateTradeEnd(int) {}
+    virtual void OpenNpcShop(int) {}
+    virtual void OpenStoreBox() {}
+    virtual void OpenMouseGet() {}
+    virtual void NotifyToStartGame() {}
+    virtual void NotifyToQuitGame() {}
+    virtual void CreatDialog(KUiQuestionAndAnswer *) {}
+    virtual void CreatDialog2(KUiInformationParam *, int) {}
+    virtual void OpenStringBox(const char *, int) {}
+    virtual void OpenProgressBar(const char *, int) {}
+    virtual void OpenExchangeItem(const char *, int) {}
+    virtual void OpenTreasureChest(const char *) {}
+    virtual void SetTreasureChestSlidePos(int) {}
+    virtual void OpenEnchase() {}
+    virtual void OpenParadeItem(KUiPlayerParade *) {}
+    virtual void OpenPlayerShop(KUiPlayerItem *) {}
+    virtual void OpenSelColor(int) {}
+    virtual void OpenTongCreateSheet() {}
+    virtual void TongInfoArrive(KUiPlayerRelationWithOther *, KTongInfo *) {}
+    virtual void NewDataArrive(KUiGameObjectWithName *, KTongMemberItem *) {}
+    virtual void ResponseResult(KUiGameObjectWithName *, int) {}
+    virtual void NewIndexArrive(unsigned int, KRankIndex *, bool) {}
+    virtual void NewRankArrive(unsigned int, KRankMessage *) {}
+    virtual void UpdateTaskIndex(KTaskIndex *) {}
+    virtual void UpdateTaskInfo(KTaskInfo *) {}
+    virtual void UpdateTaskTrack(const char *) {}
+    virtual void ReloadAllTask() {}
+    virtual void UpdateMarketData() {}
+    virtual void UpdateMarketGoods() {}
+    virtual void UpdateMaxGetExp() {}
+    virtual void showCaptchaView(int) {}
+    // The child with tag 5 (the inventory panel), null while it is not open.
+    virtual iInventoryPanel *GetInventoryPanel() { return nullptr; }
+
+    // World drawing (kinds: 3 missile, 4 NPC, 6 ground object).
+    virtual void MoveObject(int, int, int, bool, int, int, int) {}
+    virtual void DrawPrimitives_NpcOther(int, int, bool) {}
+
+    // The frame profiler: its coarse switch and the sample of one section.
+    virtual bool G1CoarseProfileEnabled() { return false; }
+    virtual void G1PerfAddSample(int, double) {}
+
+protected:
+    ~iGameWorld() = default;
+};
+
+// The running main scene; null before the player enters the world and after leaving it.
+extern iGameWorld *g_pGameWorld;

@@ -1,0 +1,35 @@
+#include "core/world/net_client.h"
+
+#include "core/world/stand_in.h"
+
+namespace {
+
+class KNetClientStandIn final : public iNetClient {
+public:
+    void InitProtocol() override { g_StandInCall(0, "g_InitProtocol"); }
+    const int *ProtocolSizeTable() override { return m_nSizes; }
+    bool SendPackToServer(const void *, unsigned long uSize) override {
+        return g_StandInCall(0, "CGameClient::SendPackToServer %u", static_cast<unsigned>(uSize)) != 0;
+    }
+    void ProcessNetMsg(unsigned char *pMsg) override {
+        g_StandInCall(0, "KProtocolProcess::ProcessNetMsg %d", pMsg ? pMsg[0] : -1);
+    }
+    void SendClientCmdWalk(int nX, int nY) override { g_StandInCall(0, "SendClientCmdWalk %d %d", nX, nY); }
+    void SendClientCmdRun(int nX, int nY) override { g_StandInCall(0, "SendClientCmdRun %d %d", nX, nY); }
+    void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
+        g_StandInCall(0, "SendClientCmdMoveItem %d %d %d %d %d", a, b, c, d, e);
+    }
+
+private:
+    int m_nSizes[PROTOCOL_SIZE_COUNT] = {};
+};
+
+KNetClientStandIn s_StandIn;
+
+} // namespace
+
+iNetClient *g_pNetClient = &s_StandIn;
+
+void g_SetNetClient(iNetClient *pClient) {
+    g_pNetClient = pClient ? pClient : &s_StandIn;
+}

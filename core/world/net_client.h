@@ -1,0 +1,29 @@
+#pragma once
+
+// The network client as the core calls it: the protocol table, the game connection and the
+// client commands the core sends itself. The network layer implements it and registers it
+// in g_pNetClient; until then a stand-in answers (no connection, an all-zero size table).
+class iNetClient {
+public:
+    // g_InitProtocol: completes the protocol size table at start-up.
+    virtual void InitProtocol() = 0;
+    // g_nProtocolSize: 256 entries, entry i for server message id 65 + i.
+    virtual const int *ProtocolSizeTable() = 0;
+    // One client message on the game connection (g_pClient); false without one.
+    virtual bool SendPackToServer(const void *pData, unsigned long uSize) = 0;
+    // KProtocolProcess::ProcessNetMsg of g_ProtocolProcess: one complete server message.
+    virtual void ProcessNetMsg(unsigned char *pMsg) = 0;
+    virtual void SendClientCmdWalk(int nX, int nY) = 0;
+    virtual void SendClientCmdRun(int nX, int nY) = 0;
+    virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) = 0;
+
+protected:
+    ~iNetClient() = default;
+};
+
+enum { PROTOCOL_SIZE_COUNT = 256 };
+
+// Never null.
+extern iNetClient *g_pNetClient;
+// Registers the network client; null puts the stand-in back.
+void g_SetNetClient(iNetClient *pClient);

@@ -1,0 +1,24 @@
+#pragma once
+
+// The scene place as the rest of the core calls it. The scene place (g_ScenePlace)
+// implements it and is registered in g_pScenePlace; until then a stand-in answers.
+class iScenePlace {
+public:
+    // Also starts the region loader thread.
+    virtual bool Initialize() = 0;
+    virtual void ClosePlace() = 0;
+    // The per-frame work after the world set's frame.
+    virtual void Breathe() = 0;
+    // The map point at the centre of the view; the first output is not used by the core.
+    virtual void GetSceneFocus(int &nId, int &nX, int &nY) = 0;
+    virtual void SetRepresentAreaSize(int nWidth, int nHeight) = 0;
+    virtual void RepresentShellReset() = 0;
+
+protected:
+    ~iScenePlace() = default;
+};
+
+// Never null.
+extern iScenePlace *g_pScenePlace;
+// Registers the scene place; null puts the stand-in back.
+void g_SetScenePlace(iScenePlace *pPlace);

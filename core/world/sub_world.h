@@ -1,0 +1,16 @@
+#pragma once
+
+// The client's copy of the map around the player. Minimal for now: the view origin, the
+// world frame and the screen-to-map conversion; the sub world grows it in place.
+class KSubWorld {
+public:
+    int m_nViewOriginX = 0; // the map point shown at the screen's left and top edge
+    int m_nViewOriginY = 0;
+    unsigned int m_dwCurrentTime = 0; // world frame
+
+    // Screen point to map point at height z.
+    void GetMpsByLocalPosition(int &x, int &y, int z) const;
+};
+
+// The one sub world, made by the core start-up.
+extern KSubWorld *SubWorld;

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "core/world/core_draw.h"
+#include "core_pools.h"
+#include "support/core_fakes.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// A 960 x 640 view focused on (10000, 20000): half width 640, vertical reach 800.
+class PaintHooks : public ::testing::Test {
+protected:
+    PaintHooks() : m_Place(&m_Rec) {
+        g_SetVisibleSize(960, 640);
+        m_Place.nFocusX = 10000;
+        m_Place.nFocusY = 20000;
+    }
+    ~PaintHooks() override { g_SetVisibleSize(0, 0); }
+
+    // The world's and the records' calls of one paint hook.
+    Calls Draw(uint32_t kind, int index, int x, int y, int flags) {
+        m_World.calls.clear();
+        m_Rec.calls.clear();
+        EXPECT_EQ(CoreDrawGameObj(kind, index, x, y, 0, 0, flags, 7), 1);
+        Calls out = m_World.calls;
+        out.insert(out.end(), m_Rec.calls.begin(), m_Rec.calls.end());
+        return out;
+    }
+
+    coretest::Pools m_Pools;
+    testsupport::StandInRecorder m_Rec;
+    testsupport::FakeScenePlace m_Place;
+    testsupport::FakeGameWorld m_World;
+};
+
+TEST_F(PaintHooks, Npcs) {
+    struct {
+        int index, x, y, flags;
+        Calls want;
+    } cases[] = {
+        {3, 10640, 20000, 2, {"MoveObject 4 3 0 0 10640 20000 7", "KNpc::Paint 3"}},
+        {3, 9360, 19200, 2, {"MoveObject 4 3 0 0 9360 19200 7", "KNpc::Paint 3"}},
+        {3, 10641, 20000, 2, {"MoveObject 4 3 0 1 10641 20000 7", "DrawPrimitives_NpcOther 3 0 1"}},
+        {3, 10000, 20800, 2, {"MoveObject 4 3 0 0 10000 20800 7", "KNpc::Paint 3"}},
+        {3, 10000, 20801, 2, {"MoveObject 4 3 0 1 10000 20801 7", "DrawPrimitives_NpcOther 3 0 1"}},
+        {3, 10000, 20000, 4, {"KNpc::PaintFlyChar 3", "KNpc::PaintOther 3"}},
+        {3, 10000, 20000, 6, {"KNpc::PaintFlyChar 3", "KNpc::PaintOther 3"}},
+        {3, 20000, 20000, 4, {}},
+        {3, 10000, 20000, 0, {}},
+        {1023, 10000, 20000, 2, {"MoveObject 4 1023 0 0 10000 20000 7", "KNpc::Paint 1023"}},
+        {1024, 10000, 20000, 2, {}},
+        {0, 10000, 20000, 2, {}},
+        {-1, 10000, 20000, 2, {}},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(Draw(CORE_OBJ_NPC, c.index, c.x, c.y, c.flags), c.want) << c.index << " " << c.x << " " << c.y;
+}
+
+TEST_F(PaintHooks, ObjectsAndMissiles) {
+    Object[9].m_StandInMpsX = 10100;
+    Object[9].m_StandInMpsY = 20100;
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 1), (Calls{"MoveObject 6 9 0 0 10100 20100 7", "KObj::Draw 9"}));
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 4), (Calls{"KObj::DrawInfo 9"}));
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 0), Calls{});
+    Object[9].m_StandInMpsX = 50000;
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 10000, 20000, 2), (Calls{"MoveObject 6 9 0 1 50000 20100 7"}));
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 256, 10000, 20000, 2), Calls{});
+
+    Missle[4].m_nIndex = 4;
+    EXPECT_EQ(Draw(CORE_OBJ_MISSLE, 4, 90000, 90000, 0),
+              (Calls{"MoveObject 3 4 0 0 90000 90000 7", "KMissle::Paint 4"}));
+    EXPECT_EQ(Draw(CORE_OBJ_MISSLE, 500, 10000, 20000, 2), Calls{});
+    EXPECT_EQ(Draw(3, 4, 10000, 20000, 2), Calls{});
+    EXPECT_EQ(Draw(6, 4, 10000, 20000, 2), Calls{});
+}
+
+TEST_F(PaintHooks, WithoutMainScene) {
+    testsupport::FakeGameWorld *pNone = nullptr;
+    g_pGameWorld = pNone;
+    m_Rec.calls.clear();
+    CoreDrawGameObj(CORE_OBJ_NPC, 3, 10000, 20000, 0, 0, 2, 0);
+    CoreDrawGameObj(CORE_OBJ_NPC, 3, 90000, 20000, 0, 0, 2, 0);
+    CoreDrawGameObj(CORE_OBJ_MISSLE, 3, 90000, 20000, 0, 0, 2, 0);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::Paint 3", "KMissle::Paint -1"}));
+    g_pGameWorld = &m_World;
+}
+
+TEST_F(PaintHooks, Lights) {
+    Player[CLIENT_PLAYER_INDEX].m_nIndex = 10;
+    KNpc &me = Npc[10];
+    me.m_LightRed = 300;
+    me.m_LightGreen = 10;
+    me.m_LightBlue = 0;
+    me.m_StandInMpsX = 1234;
+    me.m_StandInMpsY = 5678;
+    me.m_Height = 9;
+    me.m_CurrentVisionRadius = 150;
+    KLightInfo light{};
+    CoreGetGameObjLightInfo(CORE_OBJ_NPC, 10, &light);
+    EXPECT_EQ(light.dwColor, 0xFFFF0A00u);
+    EXPECT_EQ(me.m_LightRed, 255);
+    EXPECT_EQ(light.nMpsX, 1234);
+    EXPECT_EQ(light.nMpsY, 5678);
+    EXPECT_EQ(light.nMpsZ, 9);
+    EXPECT_EQ(light.nRadius, 150);
+
+    Npc[11].m_LightRed = 300;
+    KLightInfo untouched{1, 2, 3, 4, 5};
+    m_Rec.calls.clear();
+    CoreGetGameObjLightInfo(CORE_OBJ_NPC, 11, &untouched);
+    Missle[4].m_nIndex = 4;
+    CoreGetGameObjLightInfo(CORE_OBJ_MISSLE, 4, &untouched);
+    CoreGetGameObjLightInfo(CORE_OBJ_GROUND, 4, &untouched);
+    CoreGetGameObjLightInfo(CORE_OBJ_NPC, 1024, &untouched);
+    EXPECT_EQ(untouched.dwColor, 4u);
+    EXPECT_EQ(untouched.nMpsX, 1);
+    EXPECT_EQ(Npc[11].m_LightRed, 300);
+    EXPECT_EQ(m_Rec.calls, Calls{});
+
+    Missle[4].m_nTemplateId = 2;
+    CoreGetGameObjLightInfo(CORE_OBJ_MISSLE, 4, &untouched);
+    CoreGetGameObjLightInfo(CORE_OBJ_MISSLE, 500, &untouched);
+    EXPECT_EQ(m_Rec.calls, Calls{"KMissle::GetLightInfo 4"});
+}
+
+} // namespace

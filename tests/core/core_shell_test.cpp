@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/npc/npc_set.h"
+#include "core/world/auto_play.h"
+#include "core/world/client_callback.h"
+#include "core/world/core_shell.h"
+#include "core_pools.h"
+#include "support/core_fakes.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const int kMe = 10; // the player's NPC
+
+class Facade : public ::testing::Test {
+protected:
+    Facade() : m_Net(&m_Rec), m_Place(&m_Rec) {
+        g_SetAutoPlay(&m_Brain);
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = kMe;
+        std::strcpy(Npc[kMe].m_Name, "Me");
+        Npc[kMe].m_RegionIndex = 4;
+    }
+    ~Facade() override { g_SetAutoPlay(nullptr); }
+
+    KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
+    KNpc &MyNpc() { return Npc[kMe]; }
+    // The recorded calls, without the trading checks.
+    Calls Acts() const {
+        Calls out;
+        for (auto &c : m_Rec.calls)
+            if (c != "KPlayer::CheckTrading")
+                out.push_back(c);
+        return out;
+    }
+
+    coretest::Pools m_Pools;
+    testsupport::StandInRecorder m_Rec;
+    testsupport::FakeNetClient m_Net;
+    testsupport::FakeScenePlace m_Place;
+    KAutoPlayMarks m_Brain;
+    KCoreShell &m_Shell = g_CoreShell;
+};
+
+TEST_F(Facade, ProtocolSizes) {
+    struct {
+        int id, want;
+    } cases[] = {{0, -1}, {64, -1}, {254, -1}, {255, -1}, {65, 1000}, {100, 1035}, {253, 1188}};
+    for (auto &c : cases)
+        EXPECT_EQ(m_Shell.GetProtocolSize(static_cast<uint8_t>(c.id)), c.want) << c.id;
+
+    unsigned char msg[3] = {70, 1, 2};
+    m_Shell.NetMsgCallbackFunc(msg);
+    m_Shell.SendNewDataToServer(msg, 3);
+    m_Shell.SendNewDataToServer(msg, 0);
+    EXPECT_EQ(m_Rec.calls, (Calls{"ProcessNetMsg 70", "SendPackToServer 3"}));
+}
+
+TEST_F(Facade, Goto) {
+    MyNpc().m_CurrentWalkSpeed = 6.9f;
+    MyNpc().m_CurrentRunSpeed = 12.5f;
+    struct {
+        int dir, mode, run;
+        Calls want;
+    } cases[] = {
+        {64, 0, 0, {}},
+        {-1, 0, 0, {}},
+        {5, 3, 0, {}},
+        {5, -1, 0, {}},
+        {5, 0, 0, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 6"}},
+        {5, 0, 1, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 12"}},
+        {5, 1, 1, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 6"}},
+        {63, 2, 0, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 63 12"}},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        Me().m_RunStatus = c.run;
+        Me().m_nPendingReportFrame = 77;
+        m_Shell.Goto(c.dir, c.mode);
+        EXPECT_EQ(Acts(), c.want) << c.dir << " " << c.mode;
+        EXPECT_EQ(Me().m_nPendingReportFrame, c.want.empty() ? 77u : 0u) << c.dir << " " << c.mode;
+    }
+}
+
+TEST_F(Facade, NothingWhileTrading) {
+    m_Rec.Set("KPlayer::CheckTrading", 1);
+    MyNpc().m_LockedNpc = 3;
+    m_Shell.Goto(5, 0);
+    m_Shell.GotoWhere(1, 2, 0);
+    EXPECT_EQ(m_Shell.LockSomeoneAction(0), 0);
+    EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 1), 0);
+    EXPECT_EQ(m_Shell.LockObjectAction(0), 0);
+    m_Shell.MoveItem(1, 2, 3, 4, 5);
+    m_Shell.TradeApplyStart(7, 0);
+    m_Shell.__ApplyInviteTeam(7);
+    m_Shell.__ApplyAddTeam(7);
+    EXPECT_EQ(m_Shell.GetTradeState(), 1);
+    EXPECT_EQ(Acts(), Calls{});
+    EXPECT_EQ(MyNpc().m_LockedNpc, 3);
+}
+
+TEST_F(Facade, GotoWhere) {
+    SubWorld[0].m_nViewOriginX = 1000;
+    SubWorld[0].m_nViewOriginY = 2000;
+    m_Shell.GotoWhere(100, 50, 3);
+    m_Shell.GotoWhere(100, 50, 0xFFFFFFFFu);
+    EXPECT_EQ(Acts(), Calls{});
+
+    struct {
+        int mark, relation, wantLocked;
+    } cases[] = {{1, relation_enemy, 0}, {1, relation_ally, 7}, {0, relation_enemy, 7}};
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        m_Brain.m_bManualAttack = c.mark;
+        m_Brain.m_bManualWalk = 0;
+        MyNpc().m_LockedNpc = 7;
+        m_Rec.Set("KNpcSet::GetRelation", c.relation);
+        m_Shell.GotoWhere(100, 50, 1);
+        EXPECT_EQ(m_Brain.m_bManualAttack, 0);
+        EXPECT_EQ(MyNpc().m_LockedNpc, c.wantLocked) << c.mark << " " << c.relation;
+        EXPECT_TRUE(m_Rec.Has("KPlayer::StopAutoPath User"));
+        EXPECT_TRUE(m_Rec.Has("KNpc::ClientGotoPos 10 1100 4100 1"));
+        EXPECT_EQ(m_Brain.m_bManualWalk, 1);
+    }
+}
+
+TEST_F(Facade, StandingAndPositionReports) {
+    MyNpc().m_StandInMpsX = 300;
+    MyNpc().m_StandInMpsY = 400;
+    m_Shell.SetNpcCurPos();
+    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "KNpc::ClientGotoPos 10 300 400 3",
+                                  "KNpc::SendCommand 10 1 0 0 0", "KNpc::ProcNetCommand 10 1 0 0 0"}));
+
+    // Actions on a target first report a walking or running player NPC's position.
+    SubWorld[0].m_dwCurrentTime = 41;
+    struct {
+        int doing, randMove;
+        Calls want;
+        unsigned int wantFrame;
+    } cases[] = {
+        {do_walk, 0, {"SendClientCmdWalk 300 400", "KNpc::SetProcessAI 10"}, 42},
+        {do_run, -2, {"SendClientCmdRun 300 400", "KNpc::SetProcessAI 10"}, 42},
+        {do_run, 5, {}, 0},
+        {do_stand, 0, {}, 0},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        MyNpc().m_Doing = c.doing;
+        MyNpc().m_RandMoveFrames = c.randMove;
+        Me().m_nPendingReportFrame = 0;
+        EXPECT_EQ(m_Shell.LockObjectAction(9), 1);
+        EXPECT_EQ(Acts(), c.want) << c.doing;
+        EXPECT_EQ(Me().m_nPendingReportFrame, c.wantFrame) << c.doing;
+    }
+    EXPECT_EQ(MyNpc().m_LockedObject, 9);
+    EXPECT_EQ(m_Brain.m_nCurObject, 9);
+    EXPECT_EQ(m_Shell.LockObjectAction(256), 0);
+    EXPECT_EQ(m_Shell.LockObjectAction(0), 1);
+    EXPECT_EQ(MyNpc().m_LockedObject, 0);
+}
+
+TEST_F(Facade, LockSomeoneAction) {
+    MyNpc().m_LockedNpc = 3;
+    m_Rec.Set("KNpcSet::GetRelation 10 7", relation_enemy);
+    m_Rec.Set("KNpcSet::GetRelation 10 10", relation_self);
+    EXPECT_EQ(m_Shell.LockSomeoneAction(7), 0);
+    EXPECT_EQ(MyNpc().m_SelectedNpc, 7);
+    EXPECT_EQ(MyNpc().m_LockedNpc, 3);
+
+    EXPECT_EQ(m_Shell.LockSomeoneAction(kMe), 0);
+    Me().m_cTask.SetSaveVal(239, 1);
+    EXPECT_EQ(m_Shell.LockSomeoneAction(kMe), 1);
+    EXPECT_EQ(MyNpc().m_LockedNpc, kMe);
+
+    m_Rec.Set("KNpcSet::GetRelation", relation_dialog);
+    EXPECT_EQ(m_Shell.LockSomeoneAction(8), 1);
+    EXPECT_EQ(MyNpc().m_LockedNpc, 8);
+
+    for (int target : {0, -5, 1024}) {
+        MyNpc().m_LockedNpc = 3;
+        MyNpc().m_FollowNpc = 3;
+        EXPECT_EQ(m_Shell.LockSomeoneAction(target), 1) << target;
+        EXPECT_EQ(MyNpc().m_LockedNpc, 0);
+        EXPECT_EQ(MyNpc().m_FollowNpc, 0);
+    }
+}
+
+TEST_F(Facade, LockSomeoneUseSkill) {
+    m_Rec.Set("KNpcSet::GetRelation", relation_enemy);
+    EXPECT_EQ(m_Shell.LockSomeoneUseSkill(kMe, 5), 0);
+    EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 5), 1);
+    EXPECT_EQ(MyNpc().m_ActiveSkill, 5);
+    EXPECT_EQ(MyNpc().m_LockedNpc, 7);
+    EXPECT_EQ(m_Brain.m_nTargetNpc, 7);
+
+    // Blocked: the brain's own target with the active skill and nothing deferred is refused.
+    m_Rec.Set("KNpc::CheckCanSkill", 0);
+    m_Brain.m_bActive = 1;
+    EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 5), 0);
+    EXPECT_EQ(MyNpc().m_DeferredSkill, 0);
+    EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 6), 1);
+    EXPECT_EQ(MyNpc().m_DeferredSkill, 6);
+
+    m_Rec.Set("KNpcSet::GetRelation", relation_ally);
+    MyNpc().m_LockedNpc = 0;
+    EXPECT_EQ(m_Shell.LockSomeoneUseSkill(8, 6), 0);
+    EXPECT_EQ(MyNpc().m_SelectedNpc, 8);
+    EXPECT_EQ(MyNpc().m_LockedNpc, 0);
+}
+
+TEST_F(Facade, UseSkill) {
+    MyNpc().m_ActiveSkill = 4;
+    m_Rec.Set("KNpc::CheckCanSkill", 0);
+    EXPECT_EQ(m_Shell.UseSkill(11, 12, 9, -1), 0);
+    EXPECT_EQ(MyNpc().m_DeferredSkill, 9);
+    EXPECT_EQ(MyNpc().m_DeferredX, 11);
+    EXPECT_EQ(MyNpc().m_DeferredY, 12);
+    EXPECT_EQ(MyNpc().m_DeferredTarget, -1);
+    MyNpc().m_DeferredSkill = 0;
+    EXPECT_EQ(m_Shell.UseSkill(11, 12, 4, 3), 0);
+    EXPECT_EQ(MyNpc().m_DeferredSkill, 0);
+
+    m_Rec.Set("KNpc::CheckCanSkill", 1);
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Shell.UseSkill(11, 12, 9, 3), 1);
+    EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{"KSkillList::UseSkill 11 12 3"});
+    EXPECT_EQ(MyNpc().m_ActiveSkill, 9);
+    m_Rec.Set("KNpc::SetActiveSkill", 0);
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Shell.UseSkill(11, 12, 8, 3), 0);
+    EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{});
+}
+
+TEST_F(Facade, FindNpcs) {
+    std::strcpy(Npc[3].m_Name, "Me");
+    Npc[3].m_RegionIndex = 0;
+    std::strcpy(Npc[4].m_Name, "Other");
+    Npc[4].m_RegionIndex = -1;
+    KUiPlayerItem item{};
+    int kind = -1;
+    MyNpc().m_Kind = 1;
+    MyNpc().m_dwID = 500;
+    MyNpc().m_GroupValue = 9;
+    EXPECT_EQ(m_Shell.FindSpecialNPC("Me", &item, kind), 1);
+    EXPECT_EQ(item.nIndex, kMe);
+    EXPECT_EQ(item.uId, 500u);
+    EXPECT_EQ(item.nGroupValue, 9);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(m_Shell.FindSpecialNPC("Other", &item, kind), 0);
+    EXPECT_EQ(m_Shell.FindSpecialNPC("", &item, kind), 0);
+    EXPECT_EQ(m_Shell.FindSpecialNPC(nullptr, &item, kind), 0);
+    EXPECT_EQ(m_Shell.FindSpecialNPC("M", &item, kind), 0);
+    std::strcpy(Npc[900].m_Name, "Other");
+    Npc[900].m_RegionIndex = 8;
+    EXPECT_EQ(m_Shell.FindSpecialNPC("Other", nullptr, kind), 1);
+
+    // A name that fills its field is cut to 31 characters and a zero.
+    std::memset(Npc[6].m_Name, 'a', sizeof(Npc[6].m_Name));
+    Npc[6].m_dwID = 66;
+    Npc[6].m_Kind = 3;
+    m_Rec.Set("KPlayer::FindSelectNpc", 6);
+    m_Rec.Set("KNpc::GetMenuState", 2);
+    std::memset(&item, 0x7F, sizeof(item));
+    EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, false, &item, kind), 1);
+    EXPECT_EQ(std::string(item.Name), std::string(31, 'a'));
+    EXPECT_EQ(item.uId, 66u);
+    EXPECT_EQ(item.nIndex, 6);
+    EXPECT_EQ(item.nData, 2);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(Me().m_nSelectedNpc, 0);
+    EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, nullptr, kind), 1);
+    EXPECT_EQ(Me().m_nSelectedNpc, 6);
+    for (int bad : {0, -1, 1024}) {
+        m_Rec.Set("KPlayer::FindSelectNpc", bad);
+        EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, &item, kind), 0) << bad;
+    }
+
+    int idx = 0;
+    Object[9].m_nKind = 3;
+    m_Rec.Set("KPlayer::FindSelectObject", 9);
+    EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 1);
+    EXPECT_EQ(idx, 9);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(Me().m_nSelectedObject, 0);
+    m_Rec.Set("KPlayer::FindSelectObject", 256);
+    EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 0);
+}
+
+TEST_F(Facade, ChatSpecialPlayer) {
+    Npc[5].m_dwID = 78;
+    KUiPlayerItem item{};
+    item.nIndex = 5;
+    item.uId = 77;
+    EXPECT_EQ(m_Shell.ChatSpecialPlayer(&item, "hi", 2), 0);
+    item.nIndex = -1;
+    EXPECT_EQ(m_Shell.ChatSpecialPlayer(&item, "hi", 2), 0);
+    item.nIndex = 1024;
+    EXPECT_EQ(m_Shell.ChatSpecialPlayer(&item, "hi", 2), 0);
+    EXPECT_EQ(m_Shell.ChatSpecialPlayer(nullptr, "hi", 2), 0);
+    EXPECT_EQ(m_Rec.Named("KNpc::SetChatInfo"), Calls{});
+    item.nIndex = 5;
+    item.uId = 78;
+    EXPECT_EQ(m_Shell.ChatSpecialPlayer(&item, "hi", 2), 1);
+    EXPECT_EQ(m_Rec.Named("KNpc::SetChatInfo"), Calls{"KNpc::SetChatInfo 5 hi 2"});
+}
+
+TEST_F(Facade, OwnValuesAndShortcuts) {
+    const int tasks[] = {165, 166, 241, 240, 252, 245, 247};
+    for (int i = 0; i < 7; ++i)
+        Me().m_cTask.SetSaveVal(tasks[i], 100 + i);
+    m_Rec.Set("KItemList::GetEquipmentMoney", 555);
+    EXPECT_EQ(m_Shell.GetOwnValue(0), 555);
+    for (int k = 1; k <= 7; ++k)
+        EXPECT_EQ(m_Shell.GetOwnValue(k), 99 + k) << k;
+    EXPECT_EQ(m_Shell.GetOwnValue(3), 102);
+    EXPECT_EQ(m_Shell.GetOwnValue(8), 0);
+    EXPECT_EQ(m_Shell.GetOwnValue(-1), 0);
+    EXPECT_EQ(m_Shell.GetTaskValue(241), 102);
+    EXPECT_EQ(m_Shell.GetTaskValue(-3), 0);
+
+    Npc[7].m_dwID = 707;
+    m_Rec.Set("KNpcSet::GetRelation 10 7", relation_ally);
+    EXPECT_EQ(m_Shell.GetNPCRelation(7), relation_ally);
+    EXPECT_EQ(m_Shell.GetNPCRelation(1024), 0);
+    EXPECT_EQ(m_Shell.GetTradeState(), 0);
+    m_Rec.calls.clear();
+    m_Shell.__ApplyInviteTeam(7);
+    m_Shell.__ApplyInviteTeam(1024);
+    m_Shell.__ApplyAddTeam(7);
+    m_Shell.TradeApplyStart(7, 1);
+    m_Shell.MoveItem(1, 2, 3, 4, 5);
+    MyNpc().m_TemplateIndex = -2;
+    m_Shell.DrawCustom(1, 2, 3, 4, 5);
+    m_Shell.SetRepresentAreaSize(960, 640);
+    EXPECT_EQ(Acts(), (Calls{"KPlayer::TeamInviteAdd 707", "KPlayer::ApplyAddTeam 7", "KPlayer::TradeApplyStart 7 1",
+                             "SendClientCmdMoveItem 1 2 3 4 5", "KNpcRes::DrawCustom 1 -2 2 3 4 5",
+                             "KScenePlaceC::RepresentShellReset", "KScenePlaceC::SetRepresentAreaSize 960 640"}));
+}
+
+TEST_F(Facade, OwnSummaryAndCallbackRegistration) {
+    m_Rec.Set("KPlayer::GetFactionNo", 3);
+    KUiNpcSummary summary{};
+    summary.nFaction = -7;
+    EXPECT_EQ(m_Shell.GetGameData(CORE_DATA_NPC_INFO, reinterpret_cast<uintptr_t>(&summary), 0), 0u);
+    EXPECT_EQ(summary.nFaction, 3);
+    EXPECT_STREQ(summary.Name, "Me");
+    EXPECT_EQ(m_Shell.GetGameData(CORE_DATA_NPC_INFO, 0, 0), 0u);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
+
+    EXPECT_EQ(m_Shell.SetCallDataChangedNofify(&g_ClientCallback), 1);
+    EXPECT_EQ(l_pDataChangedNotifyFunc, &g_ClientCallback);
+    EXPECT_EQ(m_Shell.SetCallDataChangedNofify(nullptr), 1);
+    EXPECT_EQ(l_pDataChangedNotifyFunc, nullptr);
+}
+
+TEST_F(Facade, Breathe) {
+    testsupport::FakeGameWorld world(&m_Rec);
+    for (bool profile : {true, false}) {
+        m_Rec.calls.clear();
+        world.bProfile = profile;
+        EXPECT_EQ(m_Shell.Breathe(), 1);
+        Calls want = profile ? Calls{"KSubWorldSet::MainLoop", "G1PerfAddSample 10", "KScenePlaceC::Breathe",
+                                     "G1PerfAddSample 11"}
+                             : Calls{"KSubWorldSet::MainLoop", "KScenePlaceC::Breathe"};
+        EXPECT_EQ(m_Rec.calls, want) << profile;
+    }
+}
+
+TEST(FacadeWithoutPools, RefusesQuietly) {
+    testsupport::StandInRecorder rec;
+    KCoreShell &shell = g_CoreShell;
+    int kind = 0, idx = 0;
+    shell.Goto(5, 0);
+    shell.GotoWhere(1, 2, 0);
+    shell.SetNpcCurPos();
+    EXPECT_EQ(shell.LockSomeoneAction(3), 0);
+    EXPECT_EQ(shell.UseSkill(1, 2, 3, 4), 0);
+    EXPECT_EQ(shell.FindSelectNPC(1, 2, 8, true, nullptr, kind), 0);
+    EXPECT_EQ(shell.FindSelectObject(1, 2, true, idx, kind), 0);
+    EXPECT_EQ(shell.FindSpecialNPC("a", nullptr, kind), 0);
+    EXPECT_EQ(shell.GetOwnValue(0), 0);
+    EXPECT_EQ(rec.Named("KPlayer::Walk"), Calls{});
+}
+
+} // namespace

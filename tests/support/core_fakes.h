@@ -1,0 +1,200 @@
+#pragma once
+
+// Recording fakes of the interfaces the core declares for the layers above it and for the
+// stand-ins of services not linked in yet. Header-only: only the core's tests include it.
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/world/game_world.h"
+#include "core/world/net_client.h"
+#include "core/world/scene_place_if.h"
+#include "core/world/stand_in.h"
+
+namespace testsupport {
+
+// Records every stand-in call in order; a result set for the call's name (the text before
+// the first space) or for the whole call text replaces the default.
+class StandInRecorder final : public iStandInObserver {
+public:
+    StandInRecorder() { g_SetStandInObserver(this); }
+    ~StandInRecorder() { g_SetStandInObserver(nullptr); }
+    StandInRecorder(const StandInRecorder &) = delete;
+    StandInRecorder &operator=(const StandInRecorder &) = delete;
+
+    int OnStandInCall(const char *pCall, int nDefault) override {
+        std::string call = pCall;
+        calls.push_back(call);
+        auto it = results.find(call);
+        if (it == results.end())
+            it = results.find(call.substr(0, call.find(' ')));
+        return it == results.end() ? nDefault : it->second;
+    }
+
+    void Set(const std::string &name, int nResult) { results[name] = nResult; }
+    // The calls whose name is the given one, in order.
+    std::vector<std::string> Named(const std::string &name) const {
+        std::vector<std::string> out;
+        for (auto &c : calls)
+            if (c.substr(0, c.find(' ')) == name)
+                out.push_back(c);
+        return out;
+    }
+    bool Has(const std::string &call) const {
+        for (auto &c : calls)
+            if (c == call)
+                return true;
+        return false;
+    }
+    // Position of the first call with that name, -1 when absent.
+    int IndexOf(const std::string &name) const {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].substr(0, calls[i].find(' ')) == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    std::vector<std::string> calls;
+    std::map<std::string, int> results;
+};
+
+class FakeInventoryPanel final : public iInventoryPanel {
+public:
+    void UpdateItem(KUiObjAtContRegion *pRecord, int bPlaced) override {
+        calls.push_back(pRecord ? "UpdateItem record " + std::to_string(bPlaced) : "UpdateItem null");
+    }
+    void RemoveConfirmedItem(uint32_t uServerId) override {
+        calls.push_back("RemoveConfirmedItem " + std::to_string(uServerId));
+    }
+    std::vector<std::string> &calls;
+    explicit FakeInventoryPanel(std::vector<std::string> &log) : calls(log) {}
+};
+
+// The main scene: records the calls the core makes, as "Name arg ..." texts.
+class FakeGameWorld final : public iGameWorld {
+public:
+    // With a recorder, the calls also join its record, so their order against the stand-ins shows.
+    explicit FakeGameWorld(StandInRecorder *pLog = nullptr) : m_Inventory(calls), m_pLog(pLog) { g_pGameWorld = this; }
+    ~FakeGameWorld() { g_pGameWorld = nullptr; }
+    FakeGameWorld(const FakeGameWorld &) = delete;
+    FakeGameWorld &operator=(const FakeGameWorld &) = delete;
+
+    void QueryAllChannel() override { Log("QueryAllChannel"); }
+    void AMessageArrival(KSystemMessage *p, void *q) override { Log("AMessageArrival", Ptr(p), Ptr(q)); }
+    void SetSubSkillInfo(int a, int b, int c) override { Log("SetSubSkillInfo", a, b, c); }
+    void UpdateItem(KUiObjAtContRegion *p, int n) override { Log("UpdateItem", Ptr(p), n); }
+    void UpdateSkill(KUiSkillData *p) override { Log("UpdateSkill", Ptr(p)); }
+    void UpdateDataTeam(KUiPlayerTeam *p) override { Log("UpdateDataTeam", Ptr(p)); }
+    void UpdateTradeOperData(int n) override { Log("UpdateTradeOperData", n); }
+    void OpenNpcShop(int n) override { Log("OpenNpcShop", n); }
+    void CreatDialog2(KUiInformationParam *p, int n) override { Log("CreatDialog2", Ptr(p), n); }
+    void NewIndexArrive(unsigned int u, KRankIndex *p, bool b) override {
+        Log("NewIndexArrive", static_cast<long long>(u), Ptr(p), b ? 1 : 0);
+    }
+    void UpdateTaskTrack(const char *p) override { calls.push_back(std::string("UpdateTaskTrack ") + p); }
+    iInventoryPanel *GetInventoryPanel() override { return bInventoryOpen ? &m_Inventory : nullptr; }
+    void MoveObject(int kind, int i, int sub, bool remove, int x, int y, int z) override {
+        Log("MoveObject", kind, i, sub, remove ? 1 : 0, x, y, z);
+    }
+    void DrawPrimitives_NpcOther(int i, int kind, bool hidden) override {
+        Log("DrawPrimitives_NpcOther", i, kind, hidden ? 1 : 0);
+    }
+    bool G1CoarseProfileEnabled() override { return bProfile; }
+    void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
+
+    // A pointer argument as a number (0 for null), so tests can compare it.
+    static long long Ptr(const void *p) { return static_cast<long long>(reinterpret_cast<uintptr_t>(p)); }
+
+    template <typename... A> void Log(const char *name, A... args) {
+        std::string s = name;
+        ((s += " " + std::to_string(static_cast<long long>(args))), ...);
+        calls.push_back(s);
+        if (m_pLog)
+            m_pLog->OnStandInCall(s.c_str(), 0);
+    }
+
+    std::vector<std::string> calls;
+    bool bInventoryOpen = false;
+    bool bProfile = false;
+
+private:
+    FakeInventoryPanel m_Inventory;
+    StandInRecorder *m_pLog;
+};
+
+class FakeScenePlace final : public iScenePlace {
+public:
+    explicit FakeScenePlace(StandInRecorder *pLog = nullptr) : m_pLog(pLog) { g_SetScenePlace(this); }
+    ~FakeScenePlace() { g_SetScenePlace(nullptr); }
+    FakeScenePlace(const FakeScenePlace &) = delete;
+    FakeScenePlace &operator=(const FakeScenePlace &) = delete;
+
+    bool Initialize() override { return Note("KScenePlaceC::Initialize", bInitializeResult); }
+    void ClosePlace() override { Note("KScenePlaceC::ClosePlace"); }
+    void Breathe() override { Note("KScenePlaceC::Breathe"); }
+    void GetSceneFocus(int &nId, int &nX, int &nY) override {
+        nId = 0;
+        nX = nFocusX;
+        nY = nFocusY;
+    }
+    void SetRepresentAreaSize(int w, int h) override {
+        Note(("KScenePlaceC::SetRepresentAreaSize " + std::to_string(w) + " " + std::to_string(h)).c_str());
+    }
+    void RepresentShellReset() override { Note("KScenePlaceC::RepresentShellReset"); }
+
+    bool bInitializeResult = true;
+    int nFocusX = 0;
+    int nFocusY = 0;
+
+private:
+    // Calls join the stand-in record, so their order against the other stand-ins shows.
+    bool Note(const char *call, bool result = true) {
+        if (m_pLog)
+            m_pLog->OnStandInCall(call, 0);
+        return result;
+    }
+    StandInRecorder *m_pLog;
+};
+
+class FakeNetClient final : public iNetClient {
+public:
+    explicit FakeNetClient(StandInRecorder *pLog = nullptr) : m_pLog(pLog) {
+        for (int i = 0; i < PROTOCOL_SIZE_COUNT; ++i)
+            sizes[i] = 1000 + i;
+        g_SetNetClient(this);
+    }
+    ~FakeNetClient() { g_SetNetClient(nullptr); }
+    FakeNetClient(const FakeNetClient &) = delete;
+    FakeNetClient &operator=(const FakeNetClient &) = delete;
+
+    void InitProtocol() override { Note("g_InitProtocol"); }
+    const int *ProtocolSizeTable() override { return sizes; }
+    bool SendPackToServer(const void *, unsigned long n) override {
+        Note("SendPackToServer " + std::to_string(n));
+        return true;
+    }
+    void ProcessNetMsg(unsigned char *p) override { Note("ProcessNetMsg " + std::to_string(p[0])); }
+    void SendClientCmdWalk(int x, int y) override {
+        Note("SendClientCmdWalk " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void SendClientCmdRun(int x, int y) override {
+        Note("SendClientCmdRun " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
+        Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+             std::to_string(d) + " " + std::to_string(e));
+    }
+
+    int sizes[PROTOCOL_SIZE_COUNT];
+
+private:
+    void Note(const std::string &call) {
+        if (m_pLog)
+            m_pLog->OnStandInCall(call.c_str(), 0);
+    }
+    StandInRecorder *m_pLog;
+};
+
+} // namespace testsupport
