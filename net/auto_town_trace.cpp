@@ -4,7 +4,9 @@ namespace {
 iAutoTownTrace *s_pTrace = nullptr;
 } // namespace
 
-void g_SetAutoTownTrace(iAutoTownTrace *pTrace) { s_pTrace = pTrace; }
+void g_SetAutoTownTrace(iAutoTownTrace *pTrace) {
+    s_pTrace = pTrace;
+}
 
 void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) {
     if (s_pTrace)

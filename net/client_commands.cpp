@@ -10,7 +10,9 @@
 
 namespace {
 
-template <class T> bool Send(const T &msg) { return g_pClient && g_pClient->SendPackToServer(&msg, sizeof(msg)); }
+template <class T> bool Send(const T &msg) {
+    return g_pClient && g_pClient->SendPackToServer(&msg, sizeof(msg));
+}
 
 void SendValue(uint8_t nId, int32_t nValue) {
     C2S_VALUE_SYNC msg{nId, nValue};
@@ -34,9 +36,13 @@ void SendClientCmdRequestNpc(int nNpcID) {
     Send(msg);
 }
 
-void SendClientCmdWalk(int nMpsX, int nMpsY) { SendMove(C2S_WALK, nMpsX, nMpsY); }
+void SendClientCmdWalk(int nMpsX, int nMpsY) {
+    SendMove(C2S_WALK, nMpsX, nMpsY);
+}
 
-void SendClientCmdRun(int nMpsX, int nMpsY) { SendMove(C2S_RUN, nMpsX, nMpsY); }
+void SendClientCmdRun(int nMpsX, int nMpsY) {
+    SendMove(C2S_RUN, nMpsX, nMpsY);
+}
 
 void SendClientCmdSkill(int nMpsX, int nMpsY, int nSkillID, int nTargetX, int nTargetY) {
     C2S_SKILL_SYNC msg{C2S_SKILL, nSkillID, nMpsX, nMpsY, nTargetX, nTargetY};
@@ -87,7 +93,9 @@ int SendClientCmdBuy(int nShop, int nIndex, int nCount) {
     return 1;
 }
 
-void SendClientCmdSit(int nSit) { SendValue(C2S_SIT, nSit); }
+void SendClientCmdSit(int nSit) {
+    SendValue(C2S_SIT, nSit);
+}
 
 void SendObjMouseClick(int nObjID, unsigned int nRegionID) {
     C2S_OBJ_MOUSE_CLICK_SYNC msg{C2S_OBJ_MOUSE_CLICK, nRegionID, nObjID};
@@ -104,7 +112,9 @@ int SendClientCmdStoreMoney(int nDir, int nMoney) {
     return nOutcome > 0 ? 1 : 0;
 }
 
-void SendClientCmdRevive(int nMode) { SendValue(C2S_REVIVE, nMode); }
+void SendClientCmdRevive(int nMode) {
+    SendValue(C2S_REVIVE, nMode);
+}
 
 void SendClientCmdQueryLadder(unsigned int nLadderID) {
     if (nLadderID == 0)
@@ -129,11 +139,17 @@ int SendClientCmdNotify(int nCode, int nValue) {
     return Send(msg) ? 1 : 0;
 }
 
-void SendClientCmdSeparate(unsigned int nItemID, int nCount) { SendItemValue(C2S_SEPARATE, nItemID, nCount); }
+void SendClientCmdSeparate(unsigned int nItemID, int nCount) {
+    SendItemValue(C2S_SEPARATE, nItemID, nCount);
+}
 
-void SendClientCmdSetPrice(unsigned int nItemID, int nPrice) { SendItemValue(C2S_SET_PRICE, nItemID, nPrice); }
+void SendClientCmdSetPrice(unsigned int nItemID, int nPrice) {
+    SendItemValue(C2S_SET_PRICE, nItemID, nPrice);
+}
 
-void SendClientCmdBind(unsigned int nItemID, int nValue) { SendItemValue(C2S_BIND, nItemID, nValue); }
+void SendClientCmdBind(unsigned int nItemID, int nValue) {
+    SendItemValue(C2S_BIND, nItemID, nValue);
+}
 
 int SendClientCmdBuyStore(unsigned int nOwnerID, int nValue, unsigned int nItemID, int nCount, int nX, int nY) {
     if (!g_pClient)
@@ -141,8 +157,8 @@ int SendClientCmdBuyStore(unsigned int nOwnerID, int nValue, unsigned int nItemI
     iItemOperationGuard &guard = g_ItemOperationGuard();
     if (guard.IsOperationLocked())
         return 0;
-    C2S_BUY_STORE_SYNC msg{C2S_BUY_STORE, nOwnerID, nValue, nItemID, nCount,
-                           static_cast<uint8_t>(nX), static_cast<uint8_t>(nY)};
+    C2S_BUY_STORE_SYNC msg{C2S_BUY_STORE,           nOwnerID, nValue, nItemID, nCount, static_cast<uint8_t>(nX),
+                           static_cast<uint8_t>(nY)};
     // A purchase that did not leave must not keep the item windows locked.
     if (!Send(msg))
         return 0;
@@ -155,6 +171,10 @@ void SendClientCmdSetTask(int nTaskID, int nValue) {
     Send(msg);
 }
 
-int onCaptchaSuccess() { return SendClientCmdNotify(CLIENT_NOTIFY_CAPTCHA_RESULT, 1); }
+int onCaptchaSuccess() {
+    return SendClientCmdNotify(CLIENT_NOTIFY_CAPTCHA_RESULT, 1);
+}
 
-int onCaptchaFailed() { return SendClientCmdNotify(CLIENT_NOTIFY_CAPTCHA_RESULT, 0); }
+int onCaptchaFailed() {
+    return SendClientCmdNotify(CLIENT_NOTIFY_CAPTCHA_RESULT, 0);
+}

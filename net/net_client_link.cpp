@@ -12,22 +12,34 @@ namespace {
 CNetClientLink s_Link;
 } // namespace
 
-void CNetClientLink::InitProtocol() { g_InitProtocol(); }
+void CNetClientLink::InitProtocol() {
+    g_InitProtocol();
+}
 
-const int *CNetClientLink::ProtocolSizeTable() { return g_nProtocolSize; }
+const int *CNetClientLink::ProtocolSizeTable() {
+    return g_nProtocolSize;
+}
 
 bool CNetClientLink::SendPackToServer(const void *pData, unsigned long uSize) {
     return g_pClient && g_pClient->SendPackToServer(pData, uSize);
 }
 
-void CNetClientLink::ProcessNetMsg(unsigned char *pMsg) { g_ProtocolProcess.ProcessNetMsg(pMsg); }
+void CNetClientLink::ProcessNetMsg(unsigned char *pMsg) {
+    g_ProtocolProcess.ProcessNetMsg(pMsg);
+}
 
-void CNetClientLink::SendClientCmdWalk(int nX, int nY) { ::SendClientCmdWalk(nX, nY); }
+void CNetClientLink::SendClientCmdWalk(int nX, int nY) {
+    ::SendClientCmdWalk(nX, nY);
+}
 
-void CNetClientLink::SendClientCmdRun(int nX, int nY) { ::SendClientCmdRun(nX, nY); }
+void CNetClientLink::SendClientCmdRun(int nX, int nY) {
+    ::SendClientCmdRun(nX, nY);
+}
 
 void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) {
     ::SendClientCmdMoveItem(nPlace, nFromX, nFromY, nToX, nToY);
 }
 
-void g_InstallNetClient() { g_SetNetClient(&s_Link); }
+void g_InstallNetClient() {
+    g_SetNetClient(&s_Link);
+}

@@ -24,13 +24,13 @@ protected:
 };
 
 enum class KWalkStop {
-    End,           // every byte went to a message
-    Switch,        // 0x35 handed to the switch; the rest dropped
-    SwitchShort,   // 0x35 with 22 bytes or fewer left: dropped, no switch
-    IdOutOfRange,  // below 65 or above 253
-    NotAMessage,   // size 0
-    BadLength,     // variable: fewer than 3 bytes, L <= 2, or L beyond the end
-    CutShort,      // fixed: fewer bytes left than the size
+    End,          // every byte went to a message
+    Switch,       // 0x35 handed to the switch; the rest dropped
+    SwitchShort,  // 0x35 with 22 bytes or fewer left: dropped, no switch
+    IdOutOfRange, // below 65 or above 253
+    NotAMessage,  // size 0
+    BadLength,    // variable: fewer than 3 bytes, L <= 2, or L beyond the end
+    CutShort,     // fixed: fewer bytes left than the size
     SinkStopped,
 };
 

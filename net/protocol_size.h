@@ -6,10 +6,10 @@
 
 // Server message ids.
 enum KS2CProtocol : uint8_t {
+    S2C_SWITCH_GAME_SERVER = 0x35,
 #define K_S2C_ID(id, name, ...) name = id,
     K_S2C_HANDLED(K_S2C_ID) K_S2C_IGNORED(K_S2C_ID)
 #undef K_S2C_ID
-    S2C_SWITCH_GAME_SERVER = 0x35,
 };
 
 constexpr int kS2CProtocolBegin = 65;

@@ -121,7 +121,8 @@ TEST(ClientCommandsWire, GuardsRefuseAndSendNothing) {
         {"buy -1, 0, 1", [] { return SendClientCmdBuy(-1, 0, 1); }},
         {"buy 0, -1, 1", [] { return SendClientCmdBuy(0, -1, 1); }},
         {"repair 0", [] { return SendClientCmdRepair(0); }},
-        {"ladder 0", [] {
+        {"ladder 0",
+         [] {
              SendClientCmdQueryLadder(0);
              return 0;
          }},
@@ -161,7 +162,8 @@ TEST(ClientCommandsWire, SellLockReleasedByAnyHandledMessage) {
     EXPECT_TRUE(c.NothingSentSince());
 
     // An ignored id does not release it; a ping does.
-    const Bytes payload = testsupport::Concat({testsupport::VariableMessage(71, {1, 2}), testsupport::FixedMessage(121, 9)});
+    const Bytes payload =
+        testsupport::Concat({testsupport::VariableMessage(71, {1, 2}), testsupport::FixedMessage(121, 9)});
     RecordingSink sink(payload.data());
     g_WalkNetPayload(payload.data(), 5, sink, nullptr); // only the 71
     EXPECT_TRUE(guard.IsOperationLocked());

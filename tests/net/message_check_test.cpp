@@ -18,9 +18,9 @@ TEST(NextBoundedString, Cases) {
         bool ok;
         int after;
     } cases[] = {
-        {7, 0, 31, true, 3},  {7, 3, 31, true, 7},   {7, 3, 2, false, 3},  {7, 3, 3, true, 7},
-        {6, 3, 31, false, 3}, {7, 7, 31, false, 7},  {7, 8, 31, false, 8}, {7, -1, 31, false, -1},
-        {7, 2, 0, true, 3},   {7, 0, 1, false, 0},   {0, 0, 31, false, 0}, {7, 0, 2147483647, true, 3},
+        {7, 0, 31, true, 3},  {7, 3, 31, true, 7},  {7, 3, 2, false, 3},  {7, 3, 3, true, 7},
+        {6, 3, 31, false, 3}, {7, 7, 31, false, 7}, {7, 8, 31, false, 8}, {7, -1, 31, false, -1},
+        {7, 2, 0, true, 3},   {7, 0, 1, false, 0},  {0, 0, 31, false, 0}, {7, 0, 2147483647, true, 3},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << k.size << " " << k.pos << " " << k.max);

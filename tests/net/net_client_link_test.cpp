@@ -23,7 +23,7 @@ TEST(NetClientLink, FacadeReachesTableAndDispatcher) {
     scope.ClearExtensions();
     Installed link;
     EXPECT_EQ(g_CoreShell.GetProtocolSize(252), 0); // before the core starts
-    g_pNetClient->InitProtocol();                    // what the start-up's step 6 calls
+    g_pNetClient->InitProtocol();                   // what the start-up's step 6 calls
     struct Case {
         int id, size;
     } cases[] = {{73, 98}, {109, 154}, {144, 2101}, {69, -1}, {253, -1}, {245, 0}, {20, -1}, {254, -1}, {64, -1}};

@@ -14,7 +14,9 @@ using testsupport::HexBytes;
 
 namespace {
 
-Bytes Filler(size_t n, uint8_t v = 0x11) { return Bytes(n, v); }
+Bytes Filler(size_t n, uint8_t v = 0x11) {
+    return Bytes(n, v);
+}
 
 } // namespace
 
@@ -24,9 +26,9 @@ TEST(ProtocolSize, TableEntries) {
         int id;
         int size;
     } cases[] = {
-        {73, 98}, {109, 154}, {144, 2101}, {69, -1}, {76, -1}, {253, -1}, {65, -1},  {67, 1},   {135, 39},
-        {164, -1}, {240, -1}, {241, 78},   {244, 721}, {248, 324}, {252, -1}, {165, 0}, {239, 0}, {245, 0},
-        {246, 0},  {247, 0},  {20, -1},    {254, -1},  {0, -1},    {64, -1},  {255, -1},
+        {73, 98},  {109, 154}, {144, 2101}, {69, -1},   {76, -1},   {253, -1}, {65, -1},  {67, 1},  {135, 39},
+        {164, -1}, {240, -1},  {241, 78},   {244, 721}, {248, 324}, {252, -1}, {165, 0},  {239, 0}, {245, 0},
+        {246, 0},  {247, 0},   {20, -1},    {254, -1},  {0, -1},    {64, -1},  {255, -1},
     };
     for (const Case &k : cases)
         EXPECT_EQ(g_GetProtocolSize(static_cast<uint8_t>(k.id)), k.size) << "id " << k.id;
@@ -81,23 +83,39 @@ TEST(PayloadWalk, CutsAndStops) {
         KWalkStop stop;
     } cases[] = {
         {"empty", {}, {}, {}, -1, KWalkStop::End},
-        {"fixed then a cut-short world sync", Concat({HexBytes("43"), Bytes(world.begin(), world.begin() + 10)}),
-         {67}, {67}, -1, KWalkStop::CutShort},
+        {"fixed then a cut-short world sync",
+         Concat({HexBytes("43"), Bytes(world.begin(), world.begin() + 10)}),
+         {67},
+         {67},
+         -1,
+         KWalkStop::CutShort},
         {"variable L = 2", HexBytes("4C 01 00"), {}, {}, -1, KWalkStop::BadLength},
         {"variable L = 3", HexBytes("4C 02 00"), {76}, {76}, -1, KWalkStop::End},
         {"variable, two bytes", HexBytes("4C 02"), {}, {}, -1, KWalkStop::BadLength},
-        {"ignored id skipped", Concat({HexBytes("87"), Filler(38), HexBytes("43")}), {135, 67}, {67}, -1,
+        {"ignored id skipped",
+         Concat({HexBytes("87"), Filler(38), HexBytes("43")}),
+         {135, 67},
+         {67},
+         -1,
          KWalkStop::End},
         {"id 200", Concat({HexBytes("C8"), Filler(20)}), {}, {}, -1, KWalkStop::NotAMessage},
         {"id 20 is not variable", Concat({HexBytes("14 05 00"), Filler(5)}), {}, {}, -1, KWalkStop::IdOutOfRange},
         {"id 254", Concat({HexBytes("FE 05 00"), Filler(5)}), {}, {}, -1, KWalkStop::IdOutOfRange},
         {"switch, 22 left", Concat({HexBytes("43 35"), Filler(21)}), {67}, {67}, -1, KWalkStop::SwitchShort},
         {"switch, 23 left", Concat({HexBytes("43 35"), Filler(22)}), {67}, {67}, 1, KWalkStop::Switch},
-        {"switch drops what follows", Concat({HexBytes("35"), Filler(22), HexBytes("43")}), {}, {}, 0,
+        {"switch drops what follows",
+         Concat({HexBytes("35"), Filler(22), HexBytes("43")}),
+         {},
+         {},
+         0,
          KWalkStop::Switch},
         {"253 is variable", Concat({HexBytes("FD 09 00"), Filler(7)}), {253}, {253}, -1, KWalkStop::End},
         {"L beyond the end", Concat({HexBytes("7F 10 00"), Filler(5)}), {}, {}, -1, KWalkStop::BadLength},
-        {"ping then a cut variable", Concat({HexBytes("79"), Filler(8), HexBytes("7F 05")}), {121}, {121}, -1,
+        {"ping then a cut variable",
+         Concat({HexBytes("79"), Filler(8), HexBytes("7F 05")}),
+         {121},
+         {121},
+         -1,
          KWalkStop::BadLength},
         {"id 245", Concat({HexBytes("F5"), Filler(8)}), {}, {}, -1, KWalkStop::NotAMessage},
         {"exact fit", Concat({world, HexBytes("43")}), {73, 67}, {73, 67}, -1, KWalkStop::End},
