@@ -185,3 +185,22 @@ TEST(ClientCommandsWire, BuyStoreOnAClosedConnection) {
     EXPECT_EQ(SendClientCmdSell(5), 0);
     EXPECT_FALSE(guard.IsOperationLocked());
 }
+
+// Received frames walk into the dispatcher: each frame's payload is cut on its own.
+TEST(ClientCommandsWire, ReceivedFramesReachTheHandlers) {
+    g_InitProtocol();
+    using testsupport::Concat;
+    using testsupport::FixedMessage;
+    const Bytes first = Concat({FixedMessage(121, 9), HexBytes("43"), FixedMessage(73, 98)});
+    const Bytes second = Concat({HexBytes("FD 09 00"), Bytes(7, 0x11), HexBytes("7F 05")}); // cut variable last
+    GameConnection c({step::Frames({first, second}), step::Pause(2000)});
+    ASSERT_TRUE(c.ok);
+    OrderRecorder rec;
+    for (int i = 0; i < 2; ++i) {
+        Bytes payload;
+        ASSERT_TRUE(DrainOne(*c.client, payload));
+        RecordingSink sink(payload.data());
+        g_WalkNetPayload(payload.data(), payload.size(), sink, nullptr);
+    }
+    EXPECT_EQ(rec.ids, (std::vector<int>{121, 67, 73, 253}));
+}
