@@ -1,0 +1,45 @@
+#include "net/net_client_link.h"
+
+#include "net/client_commands.h"
+#include "net/client_globals.h"
+#include "net/game_client.h"
+#include "net/protocol_process.h"
+
+static_assert(PROTOCOL_SIZE_COUNT == sizeof(g_nProtocolSize) / sizeof(g_nProtocolSize[0]), "");
+static_assert(sizeof(int) == sizeof(int32_t), "the size table is read as int");
+
+namespace {
+CNetClientLink s_Link;
+} // namespace
+
+void CNetClientLink::InitProtocol() {
+    g_InitProtocol();
+}
+
+const int *CNetClientLink::ProtocolSizeTable() {
+    return g_nProtocolSize;
+}
+
+bool CNetClientLink::SendPackToServer(const void *pData, unsigned long uSize) {
+    return g_pClient && g_pClient->SendPackToServer(pData, uSize);
+}
+
+void CNetClientLink::ProcessNetMsg(unsigned char *pMsg) {
+    g_ProtocolProcess.ProcessNetMsg(pMsg);
+}
+
+void CNetClientLink::SendClientCmdWalk(int nX, int nY) {
+    ::SendClientCmdWalk(nX, nY);
+}
+
+void CNetClientLink::SendClientCmdRun(int nX, int nY) {
+    ::SendClientCmdRun(nX, nY);
+}
+
+void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) {
+    ::SendClientCmdMoveItem(nPlace, nFromX, nFromY, nToX, nToY);
+}
+
+void g_InstallNetClient() {
+    g_SetNetClient(&s_Link);
+}

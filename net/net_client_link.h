@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/world/net_client.h"
+
+// The network client as the core reaches it: the size table, the dispatcher, the game
+// connection and the three commands the core sends itself.
+class CNetClientLink final : public iNetClient {
+public:
+    void InitProtocol() override;
+    const int *ProtocolSizeTable() override;
+    bool SendPackToServer(const void *pData, unsigned long uSize) override;
+    void ProcessNetMsg(unsigned char *pMsg) override;
+    void SendClientCmdWalk(int nX, int nY) override;
+    void SendClientCmdRun(int nX, int nY) override;
+    void SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) override;
+};
+
+// Registers the network client with the core; the start-up calls it before the core starts.
+void g_InstallNetClient();
