@@ -19,13 +19,16 @@ public:
     virtual void SetManualAttack(int bOn) = 0;
     // The manual-move mark (m_bManualWalk).
     virtual void SetManualWalk(int bOn) = 0;
+    // One line of the automatic town trip's trace log; event 1 is a money transfer with the
+    // store box: (direction, amount, outcome).
+    virtual void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) = 0;
 
 protected:
     ~iAutoPlay() = default;
 };
 
-// The stand-in's marks, readable by tests through g_pAutoPlay's getters.
-class KAutoPlayMarks final : public iAutoPlay {
+// The stand-in's marks, readable by tests through g_pAutoPlay's getters; trace events are dropped.
+class KAutoPlayMarks : public iAutoPlay {
 public:
     void InitAStar() override;
     int IsActiving() override { return m_bActive; }
@@ -35,6 +38,7 @@ public:
     int GetManualAttack() override { return m_bManualAttack; }
     void SetManualAttack(int bOn) override { m_bManualAttack = bOn; }
     void SetManualWalk(int bOn) override { m_bManualWalk = bOn; }
+    void AutoTownTraceEvent(int, int, int, int) override {}
 
     int m_bActive = 0;
     int m_nTargetNpc = 0;

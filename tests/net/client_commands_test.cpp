@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dispatch_helpers.h"
+#include "core/world/auto_play.h"
 #include "net/auto_town_trace.h"
 #include "net/client_commands.h"
 #include "net/client_globals.h"
@@ -12,10 +13,10 @@ using namespace nettest;
 
 namespace {
 
-class TraceRecorder : public iAutoTownTrace {
+class TraceRecorder : public KAutoPlayMarks {
 public:
-    TraceRecorder() { g_SetAutoTownTrace(this); }
-    ~TraceRecorder() { g_SetAutoTownTrace(nullptr); }
+    TraceRecorder() { g_SetAutoPlay(this); }
+    ~TraceRecorder() { g_SetAutoPlay(nullptr); }
     void AutoTownTraceEvent(int e, int a, int b, int c) override { events.push_back({e, a, b, c}); }
     std::vector<std::array<int, 4>> events;
 };
@@ -68,6 +69,6 @@ TEST(ClientCommands, StoreMoneyRefusalsAreTraced) {
         EXPECT_EQ(trace.events.back(), (std::array<int, 4>{1, k.dir, k.amount, -1}));
     }
     EXPECT_EQ(trace.events.size(), 4u);
-    g_SetAutoTownTrace(nullptr);
-    EXPECT_EQ(SendClientCmdStoreMoney(2, 100), 0); // no trace registered: nothing to call
+    g_SetAutoPlay(nullptr);
+    EXPECT_EQ(SendClientCmdStoreMoney(2, 100), 0); // the stand-in drops the event
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dispatch_helpers.h"
+#include "core/world/auto_play.h"
 #include "net/auto_town_trace.h"
 #include "net/client_commands.h"
 #include "net/client_globals.h"
@@ -17,10 +18,10 @@ namespace step = testsupport::step;
 
 namespace {
 
-class TraceRecorder : public iAutoTownTrace {
+class TraceRecorder : public KAutoPlayMarks {
 public:
-    TraceRecorder() { g_SetAutoTownTrace(this); }
-    ~TraceRecorder() { g_SetAutoTownTrace(nullptr); }
+    TraceRecorder() { g_SetAutoPlay(this); }
+    ~TraceRecorder() { g_SetAutoPlay(nullptr); }
     void AutoTownTraceEvent(int e, int a, int b, int c) override { events.push_back({e, a, b, c}); }
     std::vector<std::array<int, 4>> events;
 };
