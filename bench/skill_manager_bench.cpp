@@ -2,9 +2,9 @@
 // Pairs named *_ours and *_ref are compared by scripts/test --bench.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>

@@ -145,19 +145,19 @@ int ReadInt(KITabFile *pFile, int nRow, const char *pColumn, int nDefault) {
 } // namespace
 
 KSkill::KSkill()
-    : m_ulLevel(0), m_eLRSkillInfo(0), m_usReqLevel(0), m_nId(0), m_nCharClass(0), m_eSkillStyle(0),
-      m_bClientSend(0), m_bStopWhenMove(0), m_bHeelAtParent(0), m_nCharActionId(0), m_nWaitTime(0), m_bIsAura(0),
-      m_bIsMelee(0), m_bUseAttackRate(0), m_bTargetOnly(0), m_bTargetEnemy(0), m_bTargetAlly(0), m_bTargetObj(0),
-      m_bTargetNoNpc(0), m_bTargetSelf(0), m_nTargetMask(0), m_nAttrib(0), m_bBaseSkill(0), m_bByMissle(0),
-      m_bIsPhysical(0), m_nCost(0), m_nSkillCostType(0), m_nMinTimePerCast(0), m_nMinTimePerCastOnHorse(0),
-      m_nChildSkillNum(0), m_eMisslesForm(0), m_nValue1(0), m_nValue2(0), m_nEventSkillLevel(0),
-      m_MissleAttribs(), m_nMissleAttribsNum(0), m_DamageAttribs(), m_nDamageAttribsNum(0), m_ImmediateAttribs(),
-      m_nImmediateAttribsNum(0), m_StateAttribs(), m_nStateAttribsNum(0), m_EnhanceAttribs(), m_nEnhanceAttribsNum(0),
-      m_nChildSkillId(0), m_nChildSkillLevel(0), m_bFlyingEvent(0), m_bStartEvent(0), m_bCollideEvent(0),
-      m_bVanishedEvent(0), m_nFlySkillId(0), m_nFlyEventTime(0), m_nStartSkillId(0), m_nVanishedSkillId(0),
-      m_nCollideSkillId(0), m_eMissleGenerateStyle(0), m_nMissleGenerateData(0), m_nMaxShadowNum(0), m_bNeedShadow(0),
-      m_nAttackRadius(0), m_nStateSpecialId(0), m_nEquiptLimited(0), m_nHorseLimited(0), m_nLifeReplenish(0),
-      m_bDoHurt(0), m_nSeries(0), m_bIsExpSkill(0), m_bShowAddition(0), m_nMaxMissle(-1), m_bShowEvent(0) {
+    : m_ulLevel(0), m_eLRSkillInfo(0), m_usReqLevel(0), m_nId(0), m_nCharClass(0), m_eSkillStyle(0), m_bClientSend(0),
+      m_bStopWhenMove(0), m_bHeelAtParent(0), m_nCharActionId(0), m_nWaitTime(0), m_bIsAura(0), m_bIsMelee(0),
+      m_bUseAttackRate(0), m_bTargetOnly(0), m_bTargetEnemy(0), m_bTargetAlly(0), m_bTargetObj(0), m_bTargetNoNpc(0),
+      m_bTargetSelf(0), m_nTargetMask(0), m_nAttrib(0), m_bBaseSkill(0), m_bByMissle(0), m_bIsPhysical(0), m_nCost(0),
+      m_nSkillCostType(0), m_nMinTimePerCast(0), m_nMinTimePerCastOnHorse(0), m_nChildSkillNum(0), m_eMisslesForm(0),
+      m_nValue1(0), m_nValue2(0), m_nEventSkillLevel(0), m_MissleAttribs(), m_nMissleAttribsNum(0), m_DamageAttribs(),
+      m_nDamageAttribsNum(0), m_ImmediateAttribs(), m_nImmediateAttribsNum(0), m_StateAttribs(), m_nStateAttribsNum(0),
+      m_EnhanceAttribs(), m_nEnhanceAttribsNum(0), m_nChildSkillId(0), m_nChildSkillLevel(0), m_bFlyingEvent(0),
+      m_bStartEvent(0), m_bCollideEvent(0), m_bVanishedEvent(0), m_nFlySkillId(0), m_nFlyEventTime(0),
+      m_nStartSkillId(0), m_nVanishedSkillId(0), m_nCollideSkillId(0), m_eMissleGenerateStyle(0),
+      m_nMissleGenerateData(0), m_nMaxShadowNum(0), m_bNeedShadow(0), m_nAttackRadius(0), m_nStateSpecialId(0),
+      m_nEquiptLimited(0), m_nHorseLimited(0), m_nLifeReplenish(0), m_bDoHurt(0), m_nSeries(0), m_bIsExpSkill(0),
+      m_bShowAddition(0), m_nMaxMissle(-1), m_bShowEvent(0) {
     m_szSkillIcon[0] = 0;
     m_szSkillIcon24[0] = 0;
     m_szPreCastEffectFile[0] = 0;

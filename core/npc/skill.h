@@ -19,7 +19,12 @@ inline bool g_IsValidSkillLevel(int nLevel) {
 }
 
 // Skill styles (column "SkillStyle").
-enum eSkillStyle { SKILL_SS_Missles = 0, SKILL_SS_Melee = 1, SKILL_SS_InitiativeNpcState = 2, SKILL_SS_PassivityNpcState = 3 };
+enum eSkillStyle {
+    SKILL_SS_Missles = 0,
+    SKILL_SS_Melee = 1,
+    SKILL_SS_InitiativeNpcState = 2,
+    SKILL_SS_PassivityNpcState = 3
+};
 
 // A skill named with the level it runs at.
 struct KSkillSimpleInfo {

@@ -42,9 +42,7 @@ public:
     // The aura whose children include the id; 0 when none.
     int GetAuraParentSkill(int nId);
     // The row entry of an id; null outside 1..MAX_SKILL.
-    const KSkillRowInfo *GetRowInfo(int nId) const {
-        return g_IsValidSkillId(nId) ? &m_SkillInfo[nId - 1] : nullptr;
-    }
+    const KSkillRowInfo *GetRowInfo(int nId) const { return g_IsValidSkillId(nId) ? &m_SkillInfo[nId - 1] : nullptr; }
 
     // [id - 1][level - 1]; null until made. Callers read it first and call InstanceSkill only
     // for a null pointer.

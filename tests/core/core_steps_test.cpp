@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/world/core_globals.h"
 #include "core/npc/skill_manager.h"
+#include "core/world/core_globals.h"
 #include "core/world/core_init.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/message_box.h"

@@ -103,8 +103,8 @@ TEST_F(SkillRegistry, InstancesByIdAndLevel) {
 // A second Init frees what the first table made (the sanitizer run checks) and answers from the
 // second table only, auras included.
 TEST_F(SkillRegistry, SecondInitStartsClean) {
-    SkillRow first = {{"SkillId", "10"}, {"SkillStyle", "0"}, {"SkillName", "first"}, {"IsAura", "0"},
-                      {"ChildSkillId", "0"}};
+    SkillRow first = {
+        {"SkillId", "10"}, {"SkillStyle", "0"}, {"SkillName", "first"}, {"IsAura", "0"}, {"ChildSkillId", "0"}};
     SkillRow aura1 = {{"SkillId", "1"}, {"SkillStyle", "0"}, {"IsAura", "1"}, {"ChildSkillId", "2"}};
     ASSERT_EQ(Load({first, aura1, Row(2)}), 1);
     for (int level = 1; level <= 63; ++level)

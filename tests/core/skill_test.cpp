@@ -339,12 +339,12 @@ TEST(SkillAttributes, DamageSlots) {
     struct {
         const char *name;
         int slot;
-    } cases[] = {{"attackrating_v", 0},  {"attackrating_p", 0},   {"ignoredefense_p", 1},  {"magicdamage_v", 2},
-                 {"seriesdamage_p", 3},  {"deadlystrike_p", 4},   {"fatallystrike_p", 5},  {"steallife_p", 6},
-                 {"stealmana_p", 7},     {"dohurt_p", 8},         {"physicsdamage_v", 9},  {"physicsenhance_p", 9},
-                 {"colddamage_v", 10},   {"firedamage_v", 11},    {"lightingdamage_v", 12}, {"lightingdamage_p", 12},
-                 {"poisondamage_v", 13}, {"stun_p", 14},          {"burn_p", 14},          {"weak_p", 14},
-                 {"replace", 15},        {"reset_bufftime", 16},  {"execscript", 17},      {"knockback_p", 18},
+    } cases[] = {{"attackrating_v", 0},  {"attackrating_p", 0},  {"ignoredefense_p", 1},   {"magicdamage_v", 2},
+                 {"seriesdamage_p", 3},  {"deadlystrike_p", 4},  {"fatallystrike_p", 5},   {"steallife_p", 6},
+                 {"stealmana_p", 7},     {"dohurt_p", 8},        {"physicsdamage_v", 9},   {"physicsenhance_p", 9},
+                 {"colddamage_v", 10},   {"firedamage_v", 11},   {"lightingdamage_v", 12}, {"lightingdamage_p", 12},
+                 {"poisondamage_v", 13}, {"stun_p", 14},         {"burn_p", 14},           {"weak_p", 14},
+                 {"replace", 15},        {"reset_bufftime", 16}, {"execscript", 17},       {"knockback_p", 18},
                  {"dodrag_p", 18},       {"fetter_p", 19}};
     for (auto &c : cases) {
         KSkill s;
@@ -393,8 +393,11 @@ TEST(SkillAttributes, FullListsAndBadInput) {
     struct {
         const char *text;
         int x, y, z;
-    } texts[] = {{"abc", 0, 0, 0},          {"7,x,9", 7, 0, 0},     {"", 0, 0, 0},
-                 {" 4, 5 ,6", 4, 5, 0},     {"-3,-4,-5,-6", -3, -4, -5},
+    } texts[] = {{"abc", 0, 0, 0},
+                 {"7,x,9", 7, 0, 0},
+                 {"", 0, 0, 0},
+                 {" 4, 5 ,6", 4, 5, 0},
+                 {"-3,-4,-5,-6", -3, -4, -5},
                  {"99999999999,-99999999999", 2147483647, -2147483647 - 1, 0}};
     for (auto &c : texts) {
         KSkill u;
@@ -479,9 +482,18 @@ TEST_F(SkillLevelScript, ResultsOfTheScript) {
         const char *result;
         int cost;
     } cases[] = {
-        {"12.7", 12},         {"-2.5", -2},       {"1e12", 2147483647}, {"-1e12", -2147483647 - 1}, {"0/0", 0},
-        {"\"45\"", 45},       {"\"45abc\"", 45},  {"nil", 77},          {"{}", 77},                 {"GetSkillLevelData", 77},
-        {"error(\"no\")", 77}, {"nosuchfunction()", 77},
+        {"12.7", 12},
+        {"-2.5", -2},
+        {"1e12", 2147483647},
+        {"-1e12", -2147483647 - 1},
+        {"0/0", 0},
+        {"\"45\"", 45},
+        {"\"45abc\"", 45},
+        {"nil", 77},
+        {"{}", 77},
+        {"GetSkillLevelData", 77},
+        {"error(\"no\")", 77},
+        {"nosuchfunction()", 77},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.result);
