@@ -9,6 +9,7 @@
 #include "core/npc/missle.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_template.h"
+#include "core/npc/skill_manager.h"
 #include "core/player/item.h"
 #include "core/player/player.h"
 #include "core/world/core_init.h"
@@ -124,7 +125,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;KMapMusic::Init;KItemSet::Init;KItemGenerator::Init;KMagicDesc::Init;"
                             "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;g_IniScriptEngine \\Ui 0 1;"
-                            "KSkillManager::Init;KMissle::GetInfoFromTabFile 1 2 first;KNpcResList::Init;"
+                            "KMissle::GetInfoFromTabFile 1 2 first;KNpcResList::Init;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
                             "KBuySell::Init;AutoRobotMgr::InitAStar;");
 }
@@ -143,7 +144,11 @@ TEST_F(CoreStart, FailureBoxes) {
         std::string melee5;
     } cases[] = {
         {"all present", {}, {}, "", "7"},
-        {"no skills", {"settings/Skills.txt"}, {}, "[SKILLSET]CAN NOT LOAD.|SKILLSET;", "7"},
+        {"no skills",
+         {"settings/Skills.txt"},
+         {},
+         "[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;",
+         "7"},
         {"silent tables", {"settings/Missles.txt", "settings/NpcS.txt", kKindTable}, {}, "", "7"},
         {"task and rank",
          {"settings/StringResource.txt", "settings/RankSetting.txt"},
@@ -153,8 +158,8 @@ TEST_F(CoreStart, FailureBoxes) {
         {"everything",
          {"settings/Skills.txt", "settings/StringResource.txt", "settings/RankSetting.txt",
           "settings/ClientWeaponSkill.txt"},
-         {"KSkillManager::Init", "KPlayerSet::Init", "KTongSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize",
-          "KBuySell::Init", "KFaction::Init"},
+         {"KPlayerSet::Init", "KTongSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize", "KBuySell::Init",
+          "KFaction::Init"},
          all,
          "0"},
         {"set initialisations",
@@ -179,6 +184,25 @@ TEST_F(CoreStart, FailureBoxes) {
         EXPECT_EQ(out["melee5"], c.melee5) << c.what;
         EXPECT_NE(out["calls"].find("AutoRobotMgr::InitAStar"), std::string::npos) << c.what << ": start-up went on";
     }
+}
+
+TEST_F(CoreStart, SkillTableWithOnlyItsHeader) {
+    Table("settings/Skills.txt", {{"SkillId", "SkillStyle"}});
+    auto out = Run([](StandInRecorder &, std::ostream &o) {
+        g_InitCore();
+        o << "skill=" << (g_SkillManager.InstanceSkill(1, 1) != nullptr) << "\n";
+    });
+    EXPECT_EQ(out["boxes"], "[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;");
+    EXPECT_EQ(out["skill"], "0");
+    EXPECT_NE(out["calls"].find("AutoRobotMgr::InitAStar"), std::string::npos) << "start-up went on";
+
+    Table("settings/Skills.txt", {{"SkillId", "SkillStyle"}, {"1", "0"}});
+    out = Run([](StandInRecorder &, std::ostream &o) {
+        g_InitCore();
+        o << "skill=" << (g_SkillManager.InstanceSkill(1, 1) != nullptr) << "\n";
+    });
+    EXPECT_EQ(out["boxes"], "");
+    EXPECT_EQ(out["skill"], "1");
 }
 
 TEST_F(CoreStart, WeaponSkills) {

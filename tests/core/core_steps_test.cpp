@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/file_path.h"
+#include "core/npc/skill_manager.h"
 #include "core/world/core_globals.h"
 #include "core/world/core_init.h"
 #include "platform/engine/file_utils.h"
@@ -26,13 +27,18 @@ TEST(CoreSteps, ReportTheirLoads) {
     EXPECT_EQ(eng::takeMessageBoxes().size(), 2u);
     EXPECT_EQ(InitMissleSetting(), 0);
     EXPECT_EQ(InitNpcSetting(), 0) << "no character-type table";
-    EXPECT_EQ(InitSkillSetting(), 1);
-    rec.Set("KSkillManager::Init", 0);
+    g_OrdinSkillsSetting.Clear();
     EXPECT_EQ(InitSkillSetting(), 0);
     auto boxes = eng::takeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "[SKILLMANAGER]CAN NOT LOAD.");
     EXPECT_EQ(boxes[0].title, "SKILLMANAGER");
+    auto skills = testsupport::TabText({{"SkillId", "SkillStyle"}, {"1", "0"}});
+    ASSERT_TRUE(g_OrdinSkillsSetting.LoadFromBuffer(skills.data(), skills.size()));
+    EXPECT_EQ(InitSkillSetting(), 1);
+    EXPECT_TRUE(eng::takeMessageBoxes().empty());
+    g_OrdinSkillsSetting.Clear();
+    g_SkillManager.Init();
 
     auto table = testsupport::TabText({{"Id"}, {"1"}});
     ASSERT_TRUE(testsupport::WriteFile(dir.file("settings/StringResource.txt"), table));
