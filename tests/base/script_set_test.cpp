@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/file_path.h"
 #include "base/script_set.h"
 #include "platform/engine/message_box.h"
 #include "support/script_fixture.h"
@@ -21,15 +22,6 @@ protected:
     }
 };
 
-TEST(ScriptFileId, MatchesThePakIndex) {
-    EXPECT_EQ(g_ScriptFileId(""), 0x12345678u);
-    EXPECT_EQ(g_ScriptFileId("a"), 0xEDCBAFF7u);
-    EXPECT_EQ(g_ScriptFileId("abc"), 0xEDCD2E32u);
-    EXPECT_EQ(g_ScriptFileId("\x5c\x78\xb0\x41"), 0x92577ADBu);
-    EXPECT_EQ(g_ScriptFileId("\x81"), 0xEDCBD089u);
-    EXPECT_EQ(g_ScriptFileId(nullptr), 0xFFFFFFFFu);
-}
-
 TEST_F(ScriptSet, LoadsTheListedScripts) {
     data.write("\\ui\\script.txt", "Path\tNote\n\\Ui\\A.LUA\tfirst\n\\ui\\readme.txt\n\\ui\\a.lua\n");
     data.write("\\ui\\a.lua", "function f(n) return n * 2 end");
@@ -42,7 +34,7 @@ TEST_F(ScriptSet, LoadsTheListedScripts) {
     EXPECT_EQ(g_ExecuteClientScript("\\ui\\a.lua", "f", 21, 1, 0), 42);
     EXPECT_EQ(g_ExecuteClientScript("\\ui\\none.lua", "f", 21, 1, 0), 1);
 
-    UnLoadScript(g_ScriptFileId("\\ui\\a.lua"));
+    UnLoadScript(g_CheckFileExist("\\ui\\a.lua"));
     EXPECT_EQ(g_GetScript("\\ui\\a.lua"), nullptr);
     EXPECT_EQ(ReLoadScript("\\UI\\A.lua"), 3);
     EXPECT_EQ(g_GetScript("\\ui\\a.lua"), &g_ScriptSet[2]);

@@ -1,5 +1,6 @@
 #include "support/script_fixture.h"
 
+#include "base/file_path.h"
 #include "platform/engine/file_utils.h"
 
 namespace testsupport {
@@ -9,9 +10,14 @@ ScriptDataDir::ScriptDataDir() {
     fu.reset();
     fu.setWritablePath(m_dir.path());
     fu.setAssetsPath(m_assets.path());
+    m_SDcardDirPath = m_dir.path() + "/";
+    g_SetFilePath("\\");
 }
 
-ScriptDataDir::~ScriptDataDir() { eng::FileUtils::instance().reset(); }
+ScriptDataDir::~ScriptDataDir() {
+    m_SDcardDirPath.clear();
+    eng::FileUtils::instance().reset();
+}
 
 std::string ScriptDataDir::write(const std::string &gamePath, const std::string &text) {
     std::string rel;
