@@ -13,9 +13,15 @@ namespace {
 
 constexpr int kMaxNpc = 1024;
 
-int Args(lua_State *L) { return lua_gettop(L); }
-int Int(lua_State *L, int i) { return g_LuaToInt(L, i); }
-bool ValidNpc(int n) { return n >= 1 && n < kMaxNpc; }
+int Args(lua_State *L) {
+    return lua_gettop(L);
+}
+int Int(lua_State *L, int i) {
+    return g_LuaToInt(L, i);
+}
+bool ValidNpc(int n) {
+    return n >= 1 && n < kMaxNpc;
+}
 
 // Copies at most nMax bytes of a string argument, terminated; the length copied.
 int CopyArg(lua_State *L, int i, char *pOut, int nMax) {
@@ -339,4 +345,6 @@ TLua_Funcs GameScriptFuns[] = {
     {"NewTask_GetTaskTrack", LuaNewTask_GetTaskTrack},
 };
 
-int g_GetGameScriptFunNum() { return static_cast<int>(sizeof(GameScriptFuns) / sizeof(GameScriptFuns[0])); }
+int g_GetGameScriptFunNum() {
+    return static_cast<int>(sizeof(GameScriptFuns) / sizeof(GameScriptFuns[0]));
+}

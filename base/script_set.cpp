@@ -162,9 +162,13 @@ KLuaScript *g_GetScript(uint32_t nId) {
     return it == g_ScriptMap.end() ? nullptr : it->second;
 }
 
-KLuaScript *g_GetScript(const char *pPath) { return pPath ? g_GetScript(g_CheckFileExist(pPath)) : nullptr; }
+KLuaScript *g_GetScript(const char *pPath) {
+    return pPath ? g_GetScript(g_CheckFileExist(pPath)) : nullptr;
+}
 
-void UnLoadScript(uint32_t nId) { g_ScriptMap.erase(nId); }
+void UnLoadScript(uint32_t nId) {
+    g_ScriptMap.erase(nId);
+}
 
 int ReLoadScript(const char *pPath) {
     if (!pPath || !*pPath)

@@ -19,7 +19,9 @@ void CopyField(char *pOut, size_t nSize, const char *pIn) {
     pOut[n] = 0;
 }
 
-bool Same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+bool Same(const char *a, const char *b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
 
 constexpr const char *kStrings = "StringValue";
 constexpr const char *kIntegers = "IntegerValue";

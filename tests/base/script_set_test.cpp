@@ -48,7 +48,9 @@ TEST_F(ScriptSet, LoadsTheListedScripts) {
     EXPECT_EQ(ReLoadScript(""), 0);
 }
 
-std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string &s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // The list and the scripts come out of a real pak opened by the pak list; the disk holds only the
 // package list and a stale copy of one script that the pak hides.

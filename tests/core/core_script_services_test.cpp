@@ -15,9 +15,9 @@
 #include "core/world/core_init.h"
 #include "core/world/core_script_services.h"
 #include "core/world/sub_world.h"
+#include "core_pools.h"
 #include "support/core_fakes.h"
 #include "support/tab_writer.h"
-#include "core_pools.h"
 
 namespace {
 
