@@ -4,6 +4,8 @@
 #include <ctime>
 #include <vector>
 
+#include "base/encode_text.h"
+#include "base/ini_file.h"
 #include "base/script_file.h"
 #include "base/script_services.h"
 
@@ -11,14 +13,14 @@ namespace {
 
 constexpr int kMaxNpc = 1024;
 
-int Args(lua_State *L) { return lua_gettop(L); }
-int Int(lua_State *L, int i) { return g_LuaToInt(L, i); }
-bool ValidNpc(int n) { return n >= 1 && n < kMaxNpc; }
-
-// Stand-in for the encoded-text pass of the text layer (TEncodeText): the text stays as it is.
-int EncodeTaskText(char *pText, int nLen) {
-    (void)pText;
-    return nLen;
+int Args(lua_State *L) {
+    return lua_gettop(L);
+}
+int Int(lua_State *L, int i) {
+    return g_LuaToInt(L, i);
+}
+bool ValidNpc(int n) {
+    return n >= 1 && n < kMaxNpc;
 }
 
 // Copies at most nMax bytes of a string argument, terminated; the length copied.
@@ -80,7 +82,7 @@ int LuaGetSpecTaskValue(lua_State *L) {
     if (Args(L) < 3)
         return 0;
     int value = g_GetScriptServices().GetPlayerTaskValue(Int(L, 2));
-    lua_pushnumber(L, g_ScriptStringGetValue(Int(L, 1), value, Int(L, 3)));
+    lua_pushnumber(L, ZEF_StringGetValue(Int(L, 1), value, Int(L, 3)));
     return 1;
 }
 
@@ -269,7 +271,7 @@ int LuaNewTask_AddIndex(lua_State *L) {
     KTaskIndex rec;
     std::memset(&rec, 0, sizeof(rec));
     int len = CopyArg(L, 1, rec.szTitle, sizeof(rec.szTitle) - 1);
-    rec.nTitleLen = EncodeTaskText(rec.szTitle, len);
+    rec.nTitleLen = TEncodeText(rec.szTitle, len);
     rec.nTaskId = Int(L, 2);
     rec.nValue = Int(L, 3);
     g_GetScriptServices().CoreDataChanged(script_ids::CORE_NOTIFY_TASK_INDEX, reinterpret_cast<uintptr_t>(&rec), 0);
@@ -283,7 +285,7 @@ int LuaNewTask_TaskTextOut(lua_State *L) {
     std::memset(&rec, 0, sizeof(rec));
     rec.nTaskId = Int(L, 1);
     int len = CopyArg(L, 2, rec.szText, sizeof(rec.szText) - 1);
-    rec.nTextLen = EncodeTaskText(rec.szText, len);
+    rec.nTextLen = TEncodeText(rec.szText, len);
     g_GetScriptServices().CoreDataChanged(script_ids::CORE_NOTIFY_TASK_INFO, reinterpret_cast<uintptr_t>(&rec), 0);
     return 0;
 }
@@ -315,18 +317,6 @@ int LuaNewTask_GetTaskTrack(lua_State *) {
 
 } // namespace
 
-int g_ScriptStringGetValue(int nLen, int nNumber, int nField) {
-    if (nLen < 1 || nLen > 9 || nNumber < 0 || nNumber > 999999999 || nField < 1 || nField > 9 / nLen)
-        return nNumber;
-    int div = 1;
-    for (int i = 0; i < 9 - nField * nLen; ++i)
-        div *= 10;
-    int mod = 1;
-    for (int i = 0; i < nLen; ++i)
-        mod *= 10;
-    return (nNumber / div) % mod;
-}
-
 TLua_Funcs GameScriptFuns[] = {
     {"Include", LuaIncludeFile},
     {"GetLevel", LuaGetPlayerLevel},
@@ -355,4 +345,6 @@ TLua_Funcs GameScriptFuns[] = {
     {"NewTask_GetTaskTrack", LuaNewTask_GetTaskTrack},
 };
 
-int g_GetGameScriptFunNum() { return static_cast<int>(sizeof(GameScriptFuns) / sizeof(GameScriptFuns[0])); }
+int g_GetGameScriptFunNum() {
+    return static_cast<int>(sizeof(GameScriptFuns) / sizeof(GameScriptFuns[0]));
+}

@@ -23,7 +23,3 @@ struct KTaskInfo {
 
 extern TLua_Funcs GameScriptFuns[];
 int g_GetGameScriptFunNum();
-
-// The field of width nLen (field 1 leftmost) of a number written as nine decimal digits; the
-// number itself when the arguments are out of range.
-int g_ScriptStringGetValue(int nLen, int nNumber, int nField);

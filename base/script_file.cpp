@@ -1,6 +1,9 @@
 #include "base/script_file.h"
 
-#include "platform/engine/file_utils.h"
+#include <new>
+
+#include "base/file_path.h"
+#include "base/pak_file.h"
 
 bool g_ScriptCanonicalPath(const char *pPath, size_t nLen, std::string &out) {
     out.clear();
@@ -41,32 +44,74 @@ bool g_ScriptCanonicalPath(const char *pPath, size_t nLen, std::string &out) {
     return !out.empty();
 }
 
-// Stand-in for the pak-or-disk file of the file layer: the engine's reader already asks the pak
-// hooks first and falls back to the writable folder and the assets.
-bool g_ScriptReadFile(const char *pPath, std::vector<unsigned char> &out) {
-    out.clear();
+bool g_ScriptGamePath(const char *pPath, std::string &out) {
     std::string canon;
+    out.clear();
     if (!g_ScriptCanonicalPath(pPath, canon))
         return false;
-    eng::FileUtils &fu = eng::FileUtils::instance();
-    if (fu.getFileData(canon, out))
+    out.reserve(canon.size() + 1);
+    out += '\\';
+    for (char c : canon)
+        out += c == '/' ? '\\' : c;
+    return true;
+}
+
+namespace {
+
+bool ReadWhole(const std::string &gamePath, std::vector<unsigned char> &out) {
+    KPakFile file;
+    if (!file.Open(gamePath.c_str()))
+        return false;
+    uint32_t size = file.Size();
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc &) {
+        out.clear();
+        return false;
+    }
+    if (size && file.Read(out.data(), size) != size) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool g_ScriptReadFile(const char *pPath, std::vector<unsigned char> &out) {
+    out.clear();
+    std::string game;
+    if (!g_ScriptGamePath(pPath, game))
+        return false;
+    if (ReadWhole(game, out))
         return true;
     // The archives match names without case; the disk copy is usually lower case.
-    std::string lower = canon;
+    std::string lower = game;
     for (char &c : lower)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return lower != canon && fu.getFileData(lower, out);
+    return lower != game && ReadWhole(lower, out);
 }
 
 bool g_ScriptDiskPath(const char *pPath, size_t nLen, std::string &out) {
     out.clear();
     std::string canon;
-    if (!g_ScriptCanonicalPath(pPath, nLen, canon))
+    if (!g_ScriptCanonicalPath(pPath, nLen, canon) || m_SDcardDirPath.empty())
         return false;
-    const std::string &root = eng::FileUtils::instance().writablePath();
-    if (root.empty())
+    char full[KPATH_BUF_LEN];
+    if (!g_GetFullPath(full, ("/" + canon).c_str()) || !full[0])
         return false;
-    out = root + canon;
+    out = full;
+    return true;
+}
+
+bool g_ScriptDataRoot(std::string &out) {
+    out.clear();
+    char full[KPATH_BUF_LEN];
+    if (m_SDcardDirPath.empty() || !g_GetFullPath(full, "/") || !full[0])
+        return false;
+    out = full;
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
     return true;
 }

@@ -13,10 +13,18 @@ inline bool g_ScriptCanonicalPath(const char *pPath, std::string &out) {
     return pPath && g_ScriptCanonicalPath(pPath, std::char_traits<char>::length(pPath), out);
 }
 
-// Reads a whole script file by its game path: the archives first, then the writable folder and
-// the application assets (the pak-or-disk read of the file layer). A refused path reads nothing.
+// The game path of a confined name: '\' separators and one leading '\', the root-relative form
+// the paks and the disk files (under the writable folder) are both found by.
+bool g_ScriptGamePath(const char *pPath, std::string &out);
+
+// Reads a whole script file by its game path through KPakFile: the paks first, then the disk under
+// the writable folder (also lower-cased, the usual case of the disk copies). A refused path reads
+// nothing.
 bool g_ScriptReadFile(const char *pPath, std::vector<unsigned char> &out);
 
 // The disk path under the writable folder of a confined name, for the io functions of scripts.
 // False when the name is refused or no writable folder is known.
 bool g_ScriptDiskPath(const char *pPath, size_t nLen, std::string &out);
+
+// The writable folder as a disk path without a trailing separator; false when it is not known.
+bool g_ScriptDataRoot(std::string &out);

@@ -4,8 +4,9 @@
 
 // What the game script functions reach of the game: the player, its NPC, the sub world, the NPC
 // template table, the core notifications, the client notification sender and the path finder.
-// The base layer only declares it; the core and network layers register the implementation at
-// start-up. Until one is registered the functions see an empty world (no player NPC, no values).
+// The base layer only declares it; the core start-up registers its implementation, which reaches
+// the network client and the scene place through the core's own interfaces. Until one is
+// registered the functions see an empty world (no player NPC, no values).
 class iScriptServices {
 public:
     virtual ~iScriptServices() {}
@@ -43,8 +44,8 @@ public:
 void g_SetScriptServices(iScriptServices *pServices);
 iScriptServices &g_GetScriptServices();
 
-// Notification ids and client notification codes the script functions use (the core and the
-// protocol headers own the same numbers under the same names).
+// Notification ids and client notification codes the script functions use. The core checks the
+// notification ids against its own at compile time; the protocol owns the client codes.
 namespace script_ids {
 constexpr unsigned CORE_NOTIFY_TASK_INDEX = 47;
 constexpr unsigned CORE_NOTIFY_TASK_INFO = 48;

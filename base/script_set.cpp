@@ -8,10 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/file_path.h"
 #include "base/game_script_funs.h"
 #include "base/script_file.h"
 #include "base/sprintf.h"
-#include "platform/engine/file_utils.h"
+#include "base/tab_file.h"
 #include "platform/engine/message_box.h"
 
 KClientScript g_ScriptSet[MAX_CLIENT_SCRIPT];
@@ -36,59 +37,7 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// Stand-in for the tab table of the file layer: the first cell of every row.
-std::vector<std::string> FirstColumn(const std::vector<unsigned char> &buf) {
-    std::vector<std::string> rows;
-    std::string line;
-    auto finish = [&]() {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        size_t tab = line.find('\t');
-        rows.push_back(tab == std::string::npos ? line : line.substr(0, tab));
-        line.clear();
-    };
-    for (unsigned char c : buf) {
-        if (c == '\n')
-            finish();
-        else
-            line += static_cast<char>(c);
-    }
-    if (!line.empty())
-        finish();
-    return rows;
-}
-
 } // namespace
-
-uint32_t g_ScriptFileId(const char *pPath) {
-    if (!pPath)
-        return 0xFFFFFFFFu;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(pPath);
-    uint32_t id = 0;
-    uint32_t i = 1;
-    auto add = [&id](uint32_t v) {
-        id += v;
-        if (id >= 0x8000000Bu)
-            id -= 0x8000000Bu;
-        id *= 0xFFFFFFEFu;
-    };
-    while (*p) {
-        if (*p < 0x80) {
-            add(i * *p);
-            ++p;
-            ++i;
-            continue;
-        }
-        add(i * static_cast<uint32_t>(static_cast<int>(*p) - 256));
-        unsigned next = p[1];
-        add((i + 1) * static_cast<uint32_t>(static_cast<int>(next) - 256));
-        if (!next)
-            break;
-        p += 2;
-        i += 2;
-    }
-    return id ^ 0x12345678u;
-}
 
 void ClearAllScript() {
     for (auto &kv : g_ScriptMap)
@@ -128,7 +77,7 @@ int LoadClientScript(const char *pPath) {
         s.Exit();
         return 0;
     }
-    g_ScriptMap[g_ScriptFileId(pPath)] = &s;
+    g_ScriptMap[g_CheckFileExist(pPath)] = &s;
     ++nCurrentScriptNum;
     return 1;
 }
@@ -143,9 +92,8 @@ void LoadScriptInDirectory(const char *pFolder, const char *pSubFolder) {
     DIR *d = opendir(dir.c_str());
     if (!d)
         return;
-    std::string root = eng::FileUtils::instance().writablePath();
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
+    std::string root;
+    g_ScriptDataRoot(root);
     while (dirent *e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..")
@@ -178,28 +126,32 @@ void LoadScriptInDirectory(const char *pFolder, const char *pSubFolder) {
 int LoadScriptList(const char *pFolder, int bLoadAll) {
     if (!pFolder)
         return nCurrentScriptNum;
-    const std::string &writable = eng::FileUtils::instance().writablePath();
-    if (bLoadAll && !writable.empty()) {
+    g_SetFilePath("\\");
+    std::string root;
+    bool bRoot = g_ScriptDataRoot(root);
+    if (bLoadAll && bRoot) {
         std::string canon;
-        if (g_ScriptCanonicalPath(pFolder, canon)) {
-            std::string root = writable;
-            while (!root.empty() && root.back() == '/')
-                root.pop_back();
+        if (g_ScriptCanonicalPath(pFolder, canon))
             LoadScriptInDirectory(root.c_str(), canon.c_str());
-        }
     }
     char list[300];
     t_snprintf(list, sizeof(list), "%s\\%s", pFolder, "script.txt");
     std::vector<unsigned char> buf;
-    if (g_ScriptReadFile(list, buf)) {
-        for (std::string row : FirstColumn(buf)) {
-            if (Upper(row).find(".LUA") == std::string::npos)
+    KTabFile tab;
+    if (g_ScriptReadFile(list, buf) && tab.LoadFromBuffer(buf.data(), buf.size())) {
+        char row[KPATH_BUF_LEN];
+        for (int r = 1; r <= tab.GetHeight(); ++r) {
+            if (!tab.GetString(r, 1, "", row, sizeof(row)))
                 continue;
-            Lower(row);
-            LoadClientScript(row.c_str());
+            std::string path = row;
+            if (Upper(path).find(".LUA") == std::string::npos)
+                continue;
+            Lower(path);
+            LoadClientScript(path.c_str());
         }
     }
-    if (!writable.empty() && chdir(writable.c_str()) != 0) {
+    tab.Clear();
+    if (bRoot && chdir(root.c_str()) != 0) {
         // The working folder only matters to relative disk paths, which the scripts do not use.
     }
     return nCurrentScriptNum;
@@ -210,9 +162,13 @@ KLuaScript *g_GetScript(uint32_t nId) {
     return it == g_ScriptMap.end() ? nullptr : it->second;
 }
 
-KLuaScript *g_GetScript(const char *pPath) { return pPath ? g_GetScript(g_ScriptFileId(pPath)) : nullptr; }
+KLuaScript *g_GetScript(const char *pPath) {
+    return pPath ? g_GetScript(g_CheckFileExist(pPath)) : nullptr;
+}
 
-void UnLoadScript(uint32_t nId) { g_ScriptMap.erase(nId); }
+void UnLoadScript(uint32_t nId) {
+    g_ScriptMap.erase(nId);
+}
 
 int ReLoadScript(const char *pPath) {
     if (!pPath || !*pPath)
@@ -224,7 +180,7 @@ int ReLoadScript(const char *pPath) {
     for (size_t i = 0; i < n; ++i)
         if (copy[i] >= 'A' && copy[i] <= 'Z')
             copy[i] = static_cast<char>(copy[i] - 'A' + 'a');
-    UnLoadScript(g_ScriptFileId(copy));
+    UnLoadScript(g_CheckFileExist(copy));
     LoadClientScript(copy);
     return nCurrentScriptNum;
 }

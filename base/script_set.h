@@ -22,9 +22,7 @@ extern KClientScript g_ScriptSet[MAX_CLIENT_SCRIPT];
 extern int nCurrentScriptNum;
 extern KLuaScriptRateMap g_ScriptMap;
 
-// The id of a script path: the two-byte-character file-name id of the pak index, over the path as
-// given (lower case, backslashes kept). Stand-in until the path layer's id function is wired.
-uint32_t g_ScriptFileId(const char *pPath);
+// A script's id is g_CheckFileExist of its path as loaded (lower case, backslashes kept).
 
 int g_IniScriptEngine(const char *pFolder, int bLoadAll, int bClear);
 int LoadScriptList(const char *pFolder, int bLoadAll);

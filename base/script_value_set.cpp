@@ -1,13 +1,12 @@
 #include "base/script_value_set.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "base/file_path.h"
+#include "base/ini_file.h"
 #include "base/script_file.h"
-#include "platform/engine/file_utils.h"
 
 KScriptValueSet g_ScriptValueSet;
 
@@ -20,74 +19,18 @@ void CopyField(char *pOut, size_t nSize, const char *pIn) {
     pOut[n] = 0;
 }
 
-bool Same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+bool Same(const char *a, const char *b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
 
-// Stand-in for the ini file of the file layer: sections and keys in file order, values untrimmed,
-// keys before any section under "[MAIN]"; saved as text with CR LF.
-struct IniText {
-    struct Section {
-        std::string name; // with its brackets
-        std::vector<std::pair<std::string, std::string>> keys;
-    };
-    std::vector<Section> sections;
+constexpr const char *kStrings = "StringValue";
+constexpr const char *kIntegers = "IntegerValue";
 
-    Section *Find(const std::string &name) {
-        for (Section &s : sections)
-            if (s.name == name)
-                return &s;
-        return nullptr;
-    }
-
-    void Parse(const std::vector<unsigned char> &buf) {
-        std::string cur = "[MAIN]";
-        size_t i = 0;
-        while (i < buf.size()) {
-            size_t j = i;
-            while (j < buf.size() && buf[j] != '\r' && buf[j] != '\n')
-                ++j;
-            std::string line(buf.begin() + i, buf.begin() + j);
-            i = j < buf.size() ? j + 1 : j;
-            if (line.empty())
-                continue;
-            if (line[0] == '[') {
-                size_t close = line.find(']');
-                cur = close == std::string::npos ? line : line.substr(0, close + 1);
-                if (!Find(cur))
-                    sections.push_back({cur, {}});
-                continue;
-            }
-            if (line[0] == ';' || line[0] == '#')
-                continue;
-            size_t eq = line.find('=');
-            Write(cur, line.substr(0, eq), eq == std::string::npos ? std::string() : line.substr(eq + 1));
-        }
-    }
-
-    void Write(const std::string &section, const std::string &key, const std::string &value) {
-        Section *s = Find(section);
-        if (!s) {
-            sections.push_back({section, {}});
-            s = &sections.back();
-        }
-        for (auto &kv : s->keys)
-            if (kv.first == key) {
-                kv.second = value;
-                return;
-            }
-        s->keys.emplace_back(key, value);
-    }
-
-    std::string Text() const {
-        std::string out;
-        for (const Section &s : sections) {
-            out += s.name + "\r\n";
-            for (const auto &kv : s.keys)
-                out += kv.first + "=" + kv.second + "\r\n";
-            out += "\r\n";
-        }
-        return out;
-    }
-};
+// The ini of a confined path, read through the paks or the disk; false when it cannot be read.
+bool LoadIni(const char *pPath, KIniFile &ini) {
+    std::vector<unsigned char> buf;
+    return pPath && g_ScriptReadFile(pPath, buf) && ini.LoadFromBuffer(buf.data(), buf.size());
+}
 
 } // namespace
 
@@ -99,40 +42,41 @@ KScriptValueSet::~KScriptValueSet() {
 }
 
 int KScriptValueSet::Load(const char *pPath) {
-    std::vector<unsigned char> buf;
-    if (!pPath || !g_ScriptReadFile(pPath, buf))
+    KIniFile ini;
+    if (!LoadIni(pPath, ini))
         return 0;
-    IniText ini;
-    ini.Parse(buf);
-    if (IniText::Section *s = ini.Find("[StringValue]"))
-        for (const auto &kv : s->keys) {
-            char value[100];
-            CopyField(value, sizeof(value), kv.second.c_str());
-            AddValue(kv.first.c_str(), value);
-        }
-    if (IniText::Section *s = ini.Find("[IntegerValue]"))
-        for (const auto &kv : s->keys)
-            AddValue(kv.first.c_str(), std::atoi(kv.second.substr(0, 63).c_str()));
+    char key[256];
+    for (bool more = ini.GetNextKey(kStrings, "", key, sizeof(key)); more;
+         more = ini.GetNextKey(kStrings, key, key, sizeof(key))) {
+        char value[100];
+        ini.GetString(kStrings, key, "", value, sizeof(value));
+        AddValue(key, value);
+    }
+    for (bool more = ini.GetNextKey(kIntegers, "", key, sizeof(key)); more;
+         more = ini.GetNextKey(kIntegers, key, key, sizeof(key))) {
+        int value = 0;
+        ini.GetInteger(kIntegers, key, 0, &value);
+        AddValue(key, value);
+    }
     return 1;
 }
 
 int KScriptValueSet::Save(const char *pPath) {
-    std::string disk;
-    if (!pPath || !g_ScriptDiskPath(pPath, std::strlen(pPath), disk))
+    std::string game;
+    if (!pPath || !g_ScriptGamePath(pPath, game) || m_SDcardDirPath.empty())
         return 0;
-    IniText ini;
-    std::vector<unsigned char> buf;
-    if (eng::FileUtils::instance().readWholeFile(disk, buf))
-        ini.Parse(buf);
+    // The file's other sections survive the save.
+    KIniFile ini;
+    LoadIni(pPath, ini);
     for (KNode *p = m_StringList.GetHead(); p; p = p->GetNext()) {
         TStringValueNode *n = static_cast<TStringValueNode *>(p);
-        ini.Write("[StringValue]", n->m_szName, n->m_szValue);
+        ini.WriteString(kStrings, n->m_szName, n->m_szValue);
     }
     for (KNode *p = m_IntegerList.GetHead(); p; p = p->GetNext()) {
         TIntegerValueNode *n = static_cast<TIntegerValueNode *>(p);
-        ini.Write("[IntegerValue]", n->m_szName, std::to_string(n->m_nValue));
+        ini.WriteInteger(kIntegers, n->m_szName, n->m_nValue);
     }
-    return eng::FileUtils::instance().writeFileAtomic(disk, ini.Text()) ? 1 : 0;
+    return ini.Save(game.c_str()) ? 1 : 0;
 }
 
 void KScriptValueSet::AddValue(const char *pName, const char *pValue) {

@@ -40,6 +40,8 @@ void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, i
     ::SendClientCmdMoveItem(nPlace, nFromX, nFromY, nToX, nToY);
 }
 
+int CNetClientLink::SendClientCmdNotify(int nCode, int nValue) { return ::SendClientCmdNotify(nCode, nValue); }
+
 void g_InstallNetClient() {
     g_SetNetClient(&s_Link);
 }

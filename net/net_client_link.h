@@ -3,7 +3,7 @@
 #include "core/world/net_client.h"
 
 // The network client as the core reaches it: the size table, the dispatcher, the game
-// connection and the three commands the core sends itself.
+// connection and the commands the core sends itself.
 class CNetClientLink final : public iNetClient {
 public:
     void InitProtocol() override;
@@ -13,6 +13,7 @@ public:
     void SendClientCmdWalk(int nX, int nY) override;
     void SendClientCmdRun(int nX, int nY) override;
     void SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) override;
+    int SendClientCmdNotify(int nCode, int nValue) override;
 };
 
 // Registers the network client with the core; the start-up calls it before the core starts.

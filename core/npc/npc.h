@@ -45,6 +45,9 @@ public:
     int m_DeferredTarget = -1;
     KNpcRes m_DataRes;
 
+    // Read by the script services ("GetLevel").
+    int m_Level = 0;
+
     // Stand-in for the map position that the sub world's regions will give.
     int m_StandInMpsX = 0;
     int m_StandInMpsY = 0;

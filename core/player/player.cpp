@@ -42,6 +42,12 @@ int KPlayer::ThrowAwayItem(int nIndex) {
     return g_StandInCall(0, "KPlayer::ThrowAwayItem %d", nIndex);
 }
 
+void KPlayer::GetFaction(char *pBuffer) {
+    if (pBuffer)
+        pBuffer[0] = 0;
+    g_StandInCall(0, "KPlayer::GetFaction");
+}
+
 int KPlayer::GetFactionNo() {
     return g_StandInCall(-1, "KPlayer::GetFactionNo");
 }

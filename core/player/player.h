@@ -33,6 +33,8 @@ public:
     void ApplyAddTeam(int nNpcIndex);
     int ThrowAwayItem(int nIndex);
     int GetFactionNo();
+    // Read by the script services ("GetFaction"): the faction name into at least 32 bytes.
+    void GetFaction(char *pBuffer);
 };
 
 // The two player records made once by the core start-up.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/script_services.h"
+#include "base/script_set.h"
 #include "base/sprintf.h"
 #include "core/npc/magic_desc.h"
 #include "core/npc/missle.h"
@@ -22,11 +24,11 @@
 #include "core/player/player_set.h"
 #include "core/player/tong_set.h"
 #include "core/world/auto_play.h"
+#include "core/world/core_script_services.h"
 #include "core/world/net_client.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
 #include "core/world/scene_place_if.h"
-#include "core/world/script_engine.h"
 #include "core/world/sound_preload.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
@@ -179,6 +181,9 @@ void g_InitCore() {
     Object = MakePool<KObj>(MAX_OBJECT);
     Missle = MakePool<KMissle>(MAX_MISSLE);
 
+    // The scripts loaded below reach the game through these from their first line on.
+    g_SetScriptServices(&g_CoreScriptServices);
+
     g_pNetClient->InitProtocol();
     g_SubWorldSet.m_cMusic.Init();
     g_InitSeries();
@@ -192,7 +197,7 @@ void g_InitCore() {
     ObjSet.Init();
     MissleSet.Init();
 
-    g_CoreIniScriptEngine("\\Ui", 0, 1);
+    g_IniScriptEngine("\\Ui", 0, 1);
 
     if (!g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"))
         g_ShowLoadFailure("SKILLSET");

@@ -19,6 +19,9 @@ public:
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         g_StandInCall(0, "SendClientCmdMoveItem %d %d %d %d %d", a, b, c, d, e);
     }
+    int SendClientCmdNotify(int nCode, int nValue) override {
+        return g_StandInCall(0, "SendClientCmdNotify %d %d", nCode, nValue);
+    }
 
 private:
     int m_nSizes[PROTOCOL_SIZE_COUNT] = {};

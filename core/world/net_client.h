@@ -16,6 +16,9 @@ public:
     virtual void SendClientCmdWalk(int nX, int nY) = 0;
     virtual void SendClientCmdRun(int nX, int nY) = 0;
     virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) = 0;
+    // The 6-byte client notification (message 119); 0 without a game connection, else the
+    // send's result.
+    virtual int SendClientCmdNotify(int nCode, int nValue) = 0;
 
 protected:
     ~iNetClient() = default;

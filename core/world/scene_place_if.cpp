@@ -18,6 +18,7 @@ public:
         g_StandInCall(0, "KScenePlaceC::SetRepresentAreaSize %d %d", nWidth, nHeight);
     }
     void RepresentShellReset() override { g_StandInCall(0, "KScenePlaceC::RepresentShellReset"); }
+    void SetPathFinder(int nX, int nY) override { g_StandInCall(0, "KScenePlaceC::SetPathFinder %d %d", nX, nY); }
 };
 
 KScenePlaceStandIn s_StandIn;

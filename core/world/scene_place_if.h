@@ -13,6 +13,8 @@ public:
     virtual void GetSceneFocus(int &nId, int &nX, int &nY) = 0;
     virtual void SetRepresentAreaSize(int nWidth, int nHeight) = 0;
     virtual void RepresentShellReset() = 0;
+    // The player's automatic walk to a map point (tap-to-walk and the scripts).
+    virtual void SetPathFinder(int nX, int nY) = 0;
 
 protected:
     ~iScenePlace() = default;

@@ -7,6 +7,9 @@ public:
     int m_nViewOriginX = 0; // the map point shown at the screen's left and top edge
     int m_nViewOriginY = 0;
     unsigned int m_dwCurrentTime = 0; // world frame
+    // Read by the script services ("GetWorldPos", "GetWorldName"): the map's key in the map
+    // list, -1 while no map is loaded.
+    int m_SubWorldID = -1;
 
     // Screen point to map point at height z.
     void GetMpsByLocalPosition(int &x, int &y, int z) const;

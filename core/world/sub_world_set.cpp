@@ -11,3 +11,9 @@ void KSubWorldSet::MainLoop() {
 void KSubWorldSet::Close() {
     g_StandInCall(0, "KSubWorldSet::Close");
 }
+
+bool KSubWorldSet::GetWorldNameFromID(unsigned int uMapId, char *pName, unsigned int uSize) {
+    if (pName && uSize)
+        pName[0] = 0;
+    return g_StandInCall(1, "KSubWorldSet::GetWorldNameFromID %u", uMapId) != 0;
+}

@@ -9,6 +9,8 @@ public:
 
     void MainLoop();
     void Close();
+    // Stand-in for the map list's display names, read by the script services: an empty name.
+    bool GetWorldNameFromID(unsigned int uMapId, char *pName, unsigned int uSize);
 };
 
 extern KSubWorldSet g_SubWorldSet;

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/file_path.h"
+#include "base/pak_archive.h"
+#include "base/pak_file.h"
+#include "base/pak_list.h"
 #include "base/script_set.h"
 #include "platform/engine/message_box.h"
+#include "support/ini_writer.h"
+#include "support/pak_writer.h"
 #include "support/script_fixture.h"
 #include "support/script_services_recorder.h"
 
@@ -21,15 +29,6 @@ protected:
     }
 };
 
-TEST(ScriptFileId, MatchesThePakIndex) {
-    EXPECT_EQ(g_ScriptFileId(""), 0x12345678u);
-    EXPECT_EQ(g_ScriptFileId("a"), 0xEDCBAFF7u);
-    EXPECT_EQ(g_ScriptFileId("abc"), 0xEDCD2E32u);
-    EXPECT_EQ(g_ScriptFileId("\x5c\x78\xb0\x41"), 0x92577ADBu);
-    EXPECT_EQ(g_ScriptFileId("\x81"), 0xEDCBD089u);
-    EXPECT_EQ(g_ScriptFileId(nullptr), 0xFFFFFFFFu);
-}
-
 TEST_F(ScriptSet, LoadsTheListedScripts) {
     data.write("\\ui\\script.txt", "Path\tNote\n\\Ui\\A.LUA\tfirst\n\\ui\\readme.txt\n\\ui\\a.lua\n");
     data.write("\\ui\\a.lua", "function f(n) return n * 2 end");
@@ -42,11 +41,44 @@ TEST_F(ScriptSet, LoadsTheListedScripts) {
     EXPECT_EQ(g_ExecuteClientScript("\\ui\\a.lua", "f", 21, 1, 0), 42);
     EXPECT_EQ(g_ExecuteClientScript("\\ui\\none.lua", "f", 21, 1, 0), 1);
 
-    UnLoadScript(g_ScriptFileId("\\ui\\a.lua"));
+    UnLoadScript(g_CheckFileExist("\\ui\\a.lua"));
     EXPECT_EQ(g_GetScript("\\ui\\a.lua"), nullptr);
     EXPECT_EQ(ReLoadScript("\\UI\\A.lua"), 3);
     EXPECT_EQ(g_GetScript("\\ui\\a.lua"), &g_ScriptSet[2]);
     EXPECT_EQ(ReLoadScript(""), 0);
+}
+
+std::vector<uint8_t> Bytes(const std::string &s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// The list and the scripts come out of a real pak opened by the pak list; the disk holds only the
+// package list and a stale copy of one script that the pak hides.
+TEST_F(ScriptSet, LoadsTheListedScriptsFromAPak) {
+    testsupport::PakWriter w;
+    w.AddPath("\\ui\\script.txt", Bytes("Path\n\\Ui\\A.LUA\n\\ui\\readme.txt\n\\ui\\a.lua\n"));
+    w.AddPath("\\ui\\a.lua", Bytes("Include(\"\\\\ui\\\\lib.lua\")\nfunction f(n) return Twice(n) + 1 end"),
+              testsupport::PakWriter::Nrv2b);
+    w.AddPath("\\ui\\lib.lua", Bytes("function Twice(n) return n * 2 end"));
+    w.AddPath("\\ui\\b.lua", Bytes("\x1bLua"));
+    ASSERT_TRUE(w.WriteTo(data.root() + "/data/p.pak"));
+    data.write("\\data\\package.ini", testsupport::IniText({{"Package", {{"Path", "//"}, {"0", "p.pak"}}}}));
+    data.write("\\ui\\a.lua", "function f(n) return 0 end");
+    g_SetPakArchiveOpener(nullptr);
+    g_SetPakFileMode(1);
+    ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
+
+    EXPECT_EQ(g_IniScriptEngine("\\Ui", 0, 1), 2);
+    EXPECT_EQ(g_GetScript("\\ui\\a.lua"), &g_ScriptSet[1]);
+    EXPECT_EQ(g_ExecuteClientScript("\\ui\\a.lua", "f", 20, 1, 0), 41);
+    // A precompiled chunk in a pak is refused like one on disk.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadClientScript("\\ui\\b.lua"), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("错误A"), std::string::npos) << out;
+    g_pcPakList.Close();
 }
 
 TEST_F(ScriptSet, LongPathsShowTheMessageBox) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "base/file_path.h"
+#include "base/script_services.h"
+#include "base/script_set.h"
 #include "core/npc/missle.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_template.h"
@@ -13,6 +15,7 @@
 #include "core/player/item.h"
 #include "core/player/player.h"
 #include "core/world/core_init.h"
+#include "core/world/core_script_services.h"
 #include "core/world/core_shell.h"
 #include "core/world/obj.h"
 #include "core/world/sub_world.h"
@@ -45,6 +48,12 @@ protected:
         Table("settings/StringResource.txt", {{"Id", "Text"}, {"1", "a"}});
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
+        // The interface script reaches the game while it loads, so its calls mark where the
+        // script engine ran.
+        ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("ui/script.txt"), "\\ui\\start.lua\n"));
+        ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("ui/start.lua"), "Faction = GetFaction()\n"
+                                                                       "NewTask_GetTaskIndex()\n"
+                                                                       "function Level() return GetLevel() end\n"));
     }
     void TearDown() override {
         eng::FileUtils::instance().reset();
@@ -104,6 +113,13 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
         o << "skills=" << g_OrdinSkillsSetting.GetHeight() << "\n";
         o << "kinds=" << g_NpcKindFile.GetHeight() << "\n";
         o << "melee5=" << g_nMeleeWeaponSkill[5] << "\n";
+        KLuaScript *pScript = g_GetScript("\\ui\\start.lua");
+        o << "scripts=" << nCurrentScriptNum << "," << (pScript == &g_ScriptSet[0]) << ","
+          << (&g_GetScriptServices() == &g_CoreScriptServices) << "\n";
+        Npc[7].m_Level = 42;
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = 7;
+        if (pScript && pScript->CallFunction("Level", 1, ""))
+            o << "level=" << lua_tonumber(pScript->GetLuaState(), -1) << "\n";
         size_t nCalls = rec.calls.size();
 
         Table("settings/Skills.txt", {{"SkillId"}, {"1"}, {"2"}, {"3"}, {"4"}});
@@ -119,12 +135,14 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["skills"], "3");
     EXPECT_EQ(out["kinds"], "2") << "the character-type table opens under its GBK name";
     EXPECT_EQ(out["melee5"], "7");
+    EXPECT_EQ(out["scripts"], "1,1,1") << "the list of the interface folder loaded with the core's services";
+    EXPECT_EQ(out["level"], "42") << "the script reads the player's NPC";
     EXPECT_EQ(out["same"], "1");
     EXPECT_EQ(out["skillsAfter"], "3");
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;KMapMusic::Init;KItemSet::Init;KItemGenerator::Init;KMagicDesc::Init;"
-                            "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;g_IniScriptEngine \\Ui 0 1;"
+                            "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;KNpcResList::Init;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
                             "KBuySell::Init;AutoRobotMgr::InitAStar;");

@@ -143,6 +143,9 @@ public:
         Note(("KScenePlaceC::SetRepresentAreaSize " + std::to_string(w) + " " + std::to_string(h)).c_str());
     }
     void RepresentShellReset() override { Note("KScenePlaceC::RepresentShellReset"); }
+    void SetPathFinder(int x, int y) override {
+        Note(("KScenePlaceC::SetPathFinder " + std::to_string(x) + " " + std::to_string(y)).c_str());
+    }
 
     bool bInitializeResult = true;
     int nFocusX = 0;
@@ -185,6 +188,10 @@ public:
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
              std::to_string(d) + " " + std::to_string(e));
+    }
+    int SendClientCmdNotify(int nCode, int nValue) override {
+        Note("SendClientCmdNotify " + std::to_string(nCode) + " " + std::to_string(nValue));
+        return 1;
     }
 
     int sizes[PROTOCOL_SIZE_COUNT];

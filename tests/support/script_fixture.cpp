@@ -10,12 +10,13 @@ ScriptDataDir::ScriptDataDir() {
     fu.reset();
     fu.setWritablePath(m_dir.path());
     fu.setAssetsPath(m_assets.path());
-    m_SDcardDirPath = m_dir.path() + "/"; // the root the path layer reads
+    m_SDcardDirPath = m_dir.path() + "/";
+    g_SetFilePath("\\");
 }
 
 ScriptDataDir::~ScriptDataDir() {
-    eng::FileUtils::instance().reset();
     m_SDcardDirPath.clear();
+    eng::FileUtils::instance().reset();
 }
 
 std::string ScriptDataDir::write(const std::string &gamePath, const std::string &text) {

@@ -6,8 +6,9 @@
 
 namespace testsupport {
 
-// A data folder for scripts: the engine's writable folder points at a fresh temporary folder for
-// the object's life. Files are written by their game path ("\ui\a.lua" lands at ui/a.lua).
+// A data folder for scripts: the writable folder (m_SDcardDirPath, and the engine's) points at a
+// fresh temporary folder for the object's life. Files are written by their game path ("\ui\a.lua"
+// lands at ui/a.lua).
 class ScriptDataDir {
 public:
     ScriptDataDir();
