@@ -19,6 +19,7 @@
 #include "support/child.h"
 #include "support/core_fakes.h"
 #include "support/files.h"
+#include "support/item_table_writer.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -42,6 +43,7 @@ protected:
         Table("settings/StringResource.txt", {{"Id", "Text"}, {"1", "a"}});
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
+        ASSERT_TRUE(testsupport::ItemTableWriter(m_Dir.path()).Write());
     }
     void TearDown() override { eng::FileUtils::instance().reset(); }
 
@@ -117,7 +119,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["skillsAfter"], "3");
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
-    EXPECT_EQ(out["calls"], "g_InitProtocol;KMapMusic::Init;KItemSet::Init;KItemGenerator::Init;KMagicDesc::Init;"
+    EXPECT_EQ(out["calls"], "g_InitProtocol;KMapMusic::Init;KMagicDesc::Init;"
                             "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;g_IniScriptEngine \\Ui 0 1;"
                             "KSkillManager::Init;KMissle::GetInfoFromTabFile 1 2 first;KNpcResList::Init;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
@@ -125,7 +127,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
 }
 
 TEST_F(CoreStart, FailureBoxes) {
-    const std::string all = "[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;"
+    const std::string all = "[ITEMGEN]CAN NOT LOAD.|ITEMGEN;[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;"
                             "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;[PLAYER]CAN NOT LOAD.|PLAYER;"
                             "[TONG]CAN NOT LOAD.|TONG;[MERIDIAN]CAN NOT LOAD.|MERIDIAN;"
                             "[SCENEPLACE]CAN NOT LOAD.|SCENEPLACE;[PHYSICSSKILL]CAN NOT LOAD.|PHYSICSSKILL;"
@@ -139,6 +141,11 @@ TEST_F(CoreStart, FailureBoxes) {
     } cases[] = {
         {"all present", {}, {}, "", "7"},
         {"no skills", {"settings/Skills.txt"}, {}, "[SKILLSET]CAN NOT LOAD.|SKILLSET;", "7"},
+        {"no item tables",
+         {"settings/item/MeleeWeapon.txt", "settings/Skills.txt"},
+         {},
+         "[ITEMGEN]CAN NOT LOAD.|ITEMGEN;[SKILLSET]CAN NOT LOAD.|SKILLSET;",
+         "7"},
         {"silent tables", {"settings/Missles.txt", "settings/NpcS.txt", kKindTable}, {}, "", "7"},
         {"task and rank",
          {"settings/StringResource.txt", "settings/RankSetting.txt"},
@@ -146,7 +153,7 @@ TEST_F(CoreStart, FailureBoxes) {
          "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;",
          "7"},
         {"everything",
-         {"settings/Skills.txt", "settings/StringResource.txt", "settings/RankSetting.txt",
+         {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt", "settings/RankSetting.txt",
           "settings/ClientWeaponSkill.txt"},
          {"KSkillManager::Init", "KPlayerSet::Init", "KTongSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize",
           "KBuySell::Init", "KFaction::Init"},
@@ -154,8 +161,7 @@ TEST_F(CoreStart, FailureBoxes) {
          "0"},
         {"set initialisations",
          {},
-         {"KItemSet::Init", "KItemGenerator::Init", "KMagicDesc::Init", "KNpcSet::Init", "KObjSet::Init",
-          "KMissleSet::Init"},
+         {"KMagicDesc::Init", "KNpcSet::Init", "KObjSet::Init", "KMissleSet::Init"},
          "",
          "7"},
     };
