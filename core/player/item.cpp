@@ -327,11 +327,12 @@ int KItem::GetSellPrice(int nSpecial) const {
 void KItem::GetPropString(char *pText, size_t nSize) const {
     if (!pText || nSize == 0)
         return;
-    size_t nLen = std::strlen(pText);
-    if (nLen >= nSize) {
+    const void *pEnd = std::memchr(pText, 0, nSize);
+    if (!pEnd) {
         pText[nSize - 1] = 0;
         return;
     }
+    size_t nLen = static_cast<size_t>(static_cast<const char *>(pEnd) - pText);
     const bool bGold = m_btClass == 2 || m_btClass == 3;
     int32_t values[15 + 4 * ITEM_MAGIC_COUNT] = {
         m_btClass,     m_wGenre,      bGold ? m_nGoldRecord : m_nDetailType,

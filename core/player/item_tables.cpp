@@ -86,7 +86,6 @@ void KBasicPropertyTable::ReleaseMemory() {
 }
 
 bool KBasicPropertyTable::Load() {
-    // A reload starts afresh: the old array may be smaller than the new file.
     ReleaseMemory();
     g_SetRootPath(nullptr);
     char szPath[KPATH_BUF_LEN];
@@ -94,13 +93,21 @@ bool KBasicPropertyTable::Load() {
     KTabFile tab;
     if (!szPath[0] || !tab.Load(szPath))
         return false;
-    const int nHeight = tab.GetHeight();
+    return LoadFromTab(&tab);
+}
+
+bool KBasicPropertyTable::LoadFromTab(KTabFile *pTab) {
+    // A reload starts afresh: the old array may be smaller than the new table.
+    ReleaseMemory();
+    if (!pTab)
+        return false;
+    const int nHeight = pTab->GetHeight();
     if (nHeight < 2)
         return false;
     m_pBuf = new unsigned char[static_cast<size_t>(nHeight - 1) * static_cast<size_t>(m_nSizeOfRecord)]();
     m_nNumOfRecords = nHeight - 1;
     for (int i = 0; i < m_nNumOfRecords; ++i) {
-        if (!LoadRecord(i, &tab)) {
+        if (!LoadRecord(i, pTab)) {
             // A half-read table would hand out rows with empty texts; it stays empty instead.
             ReleaseMemory();
             return false;

@@ -126,6 +126,8 @@ public:
     // "\settings\item" + the file name; false for a missing file, fewer than two lines or an
     // empty text cell, which leaves the table empty.
     virtual bool Load();
+    // The same from a table already read.
+    bool LoadFromTab(KTabFile *pTab);
     virtual bool LoadRecord(int nRecord, KTabFile *pTab) = 0;
 
     int NumOfRecords() const { return m_nNumOfRecords; }

@@ -232,6 +232,10 @@ TEST_F(ItemRecord, PropertyString) {
     wide.GetPropString(full, 565);
     EXPECT_EQ(std::string(full), std::string(big));
     EXPECT_EQ(full[565], 'x');
+    char unterminated[8];
+    std::memset(unterminated, 'z', sizeof(unterminated));
+    wide.GetPropString(unterminated, sizeof(unterminated));
+    EXPECT_EQ(std::string(unterminated), "zzzzzzz") << "a full buffer only gets its terminator";
     char none[1] = {'y'};
     wide.GetPropString(none, 0);
     EXPECT_EQ(none[0], 'y');
