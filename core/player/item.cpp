@@ -335,11 +335,11 @@ void KItem::GetPropString(char *pText, size_t nSize) const {
     size_t nLen = static_cast<size_t>(static_cast<const char *>(pEnd) - pText);
     const bool bGold = m_btClass == 2 || m_btClass == 3;
     int32_t values[15 + 4 * ITEM_MAGIC_COUNT] = {
-        m_btClass,     m_wGenre,      bGold ? m_nGoldRecord : m_nDetailType,
-        m_nParticularType, m_btSeries, m_btLevel,
-        m_nGenerateValue, m_nRandSeed, m_nVersion,
-        m_nCurrentDur, m_nTimeStamp,  m_nExtraValue,
-        m_shPreviewNpc, m_wEnhanceTimes, m_nWealth,
+        m_btClass,         m_wGenre,        bGold ? m_nGoldRecord : m_nDetailType,
+        m_nParticularType, m_btSeries,      m_btLevel,
+        m_nGenerateValue,  m_nRandSeed,     m_nVersion,
+        m_nCurrentDur,     m_nTimeStamp,    m_nExtraValue,
+        m_shPreviewNpc,    m_wEnhanceTimes, m_nWealth,
     };
     int n = 15;
     for (const auto &a : m_aryMagicAttrib) {

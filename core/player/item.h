@@ -113,7 +113,7 @@ public:
     KMagicAttrib m_aryRequireAttrib[ITEM_REQ_COUNT];
     int32_t m_nEquippedSlot; // 0..17 while worn, -1 otherwise
     int32_t m_nReserved;
-    uint32_t m_dwID; // server id; 0 none
+    uint32_t m_dwID;       // server id; 0 none
     int32_t m_nCurrentDur; // -1 never wears
 
 private:

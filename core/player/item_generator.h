@@ -21,7 +21,9 @@ public:
     bool Gen_MagicAttrib(const int *pnMagicParam, KMagicAttrib *pAttribs) const;
     bool Gen_GoldMagicAttrib(int nGoldIndex, const int *pnMagicParam, KMagicAttrib *pAttribs) const;
 
-    const KBASICPROP_EQUIPMENT_GOLD *GetGoldEquipRecord(int nIndex) const { return m_BPTLib.GetGoldEquipRecord(nIndex); }
+    const KBASICPROP_EQUIPMENT_GOLD *GetGoldEquipRecord(int nIndex) const {
+        return m_BPTLib.GetGoldEquipRecord(nIndex);
+    }
     const KLibOfBPT &Tables() const { return m_BPTLib; }
 
 private:

@@ -7,9 +7,9 @@
 #include "base/tab_file.h"
 
 const char *const TABFILE_EQUIPMENT[ITEM_EQUIP_DETAIL_COUNT] = {
-    "MeleeWeapon.txt", "RangeWeapon.txt", "Armor.txt", "Ring.txt",   "Amulet.txt", "Boot.txt",
-    "Belt.txt",        "Helm.txt",        "Cuff.txt",  "Pendant.txt", "Horse.txt",  "Mask.txt",
-    "Mantle.txt",      "Signet.txt",      "Shipin.txt", "Hoods.txt",  "Coat.txt",   "Book.txt",
+    "MeleeWeapon.txt", "RangeWeapon.txt", "Armor.txt",  "Ring.txt",    "Amulet.txt", "Boot.txt",
+    "Belt.txt",        "Helm.txt",        "Cuff.txt",   "Pendant.txt", "Horse.txt",  "Mask.txt",
+    "Mantle.txt",      "Signet.txt",      "Shipin.txt", "Hoods.txt",   "Coat.txt",   "Book.txt",
 };
 
 namespace {

@@ -107,9 +107,9 @@ struct KBASICPROP_OTHER {
 
 // How one column of a table reaches its record.
 struct tagPROPINFO {
-    int nType;      // 0 text, 1 integer
-    void *pData;    // field in the record
-    int nDataSize;  // text field capacity in bytes
+    int nType;     // 0 text, 1 integer
+    void *pData;   // field in the record
+    int nDataSize; // text field capacity in bytes
 };
 
 // Reads one record from line nRecord + 2, column k from entry k of the list. False when a

@@ -127,11 +127,12 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
 }
 
 TEST_F(CoreStart, FailureBoxes) {
-    const std::string all = "[ITEMGEN]CAN NOT LOAD.|ITEMGEN;[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;"
-                            "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;[PLAYER]CAN NOT LOAD.|PLAYER;"
-                            "[TONG]CAN NOT LOAD.|TONG;[MERIDIAN]CAN NOT LOAD.|MERIDIAN;"
-                            "[SCENEPLACE]CAN NOT LOAD.|SCENEPLACE;[PHYSICSSKILL]CAN NOT LOAD.|PHYSICSSKILL;"
-                            "[BUYSELL]CAN NOT LOAD.|BUYSELL;";
+    const std::string all =
+        "[ITEMGEN]CAN NOT LOAD.|ITEMGEN;[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;"
+        "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;[PLAYER]CAN NOT LOAD.|PLAYER;"
+        "[TONG]CAN NOT LOAD.|TONG;[MERIDIAN]CAN NOT LOAD.|MERIDIAN;"
+        "[SCENEPLACE]CAN NOT LOAD.|SCENEPLACE;[PHYSICSSKILL]CAN NOT LOAD.|PHYSICSSKILL;"
+        "[BUYSELL]CAN NOT LOAD.|BUYSELL;";
     struct {
         const char *what;
         std::vector<std::string> missing;
@@ -153,8 +154,8 @@ TEST_F(CoreStart, FailureBoxes) {
          "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;",
          "7"},
         {"everything",
-         {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt", "settings/RankSetting.txt",
-          "settings/ClientWeaponSkill.txt"},
+         {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt",
+          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt"},
          {"KSkillManager::Init", "KPlayerSet::Init", "KTongSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize",
           "KBuySell::Init", "KFaction::Init"},
          all,

@@ -24,8 +24,16 @@ void Start() {
     eng::FileUtils::instance().setWritablePath(dir->path() + "/");
     testsupport::ItemTableWriter w(dir->path());
     w.Records("MeleeWeapon.txt", 30).Records("Horse.txt", 12).Records("Mask.txt", 4);
-    w.Row("MeleeWeapon.txt", 26, {{13, "28"}, {14, "10"}, {15, "5"}, {16, "31"}, {17, "-2147483648"},
-                                  {18, "2147483647"}, {19, ""}, {20, ""}, {21, ""}});
+    w.Row("MeleeWeapon.txt", 26,
+          {{13, "28"},
+           {14, "10"},
+           {15, "5"},
+           {16, "31"},
+           {17, "-2147483648"},
+           {18, "2147483647"},
+           {19, ""},
+           {20, ""},
+           {21, ""}});
     w.Records("GoldEquip.txt", 3).Row("GoldEquip.txt", 1, {{46, "1"}, {47, "-5"}, {56, "2147483647"}, {57, "3"}});
     w.Records("potion.txt", 2).Records("General.txt", 3).Row("General.txt", 2, {{2, "6"}, {3, "1"}});
     w.GoldMagicLine(2, {{5, "85"}, {6, "1"}}).GoldMagicLine(4, {{5, "126"}, {10, "9"}});
@@ -60,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (i <= 0 || i >= MAX_ITEM)
         std::abort();
     const KItem &item = Item[i];
-    if (!std::memchr(item.m_szName, 0, sizeof(item.m_szName)) || !std::memchr(item.m_szIntro, 0, sizeof(item.m_szIntro)) ||
+    if (!std::memchr(item.m_szName, 0, sizeof(item.m_szName)) ||
+        !std::memchr(item.m_szIntro, 0, sizeof(item.m_szIntro)) ||
         !std::memchr(item.m_szImageName, 0, sizeof(item.m_szImageName)) ||
         !std::memchr(item.m_szScript, 0, sizeof(item.m_szScript)))
         std::abort();

@@ -21,9 +21,22 @@ class ItemGenerator : public ItemFixture {
 protected:
     // "MeleeWeapon.txt" record 26: three ranges, four empty ones, no preview NPC.
     void Melee26(const std::string &firstMax = "20") {
-        m_Tables.Row("MeleeWeapon.txt", 26, {{1, "blade"}, {4, "2"}, {10, "3"}, {11, "1000"}, {12, "7"},
-                                             {13, "28"}, {14, "10"}, {15, firstMax}, {16, "29"}, {17, "30"},
-                                             {18, "50"}, {19, "31"}, {20, "20"}, {21, "40"}, {46, ""}});
+        m_Tables.Row("MeleeWeapon.txt", 26,
+                     {{1, "blade"},
+                      {4, "2"},
+                      {10, "3"},
+                      {11, "1000"},
+                      {12, "7"},
+                      {13, "28"},
+                      {14, "10"},
+                      {15, firstMax},
+                      {16, "29"},
+                      {17, "30"},
+                      {18, "50"},
+                      {19, "31"},
+                      {20, "20"},
+                      {21, "40"},
+                      {46, ""}});
         for (int c = 22; c <= 33; ++c)
             m_Tables.Cell("MeleeWeapon.txt", 26, c, "");
         m_Tables.Row("MeleeWeapon.txt", 26, {{34, "36"}, {35, "12"}});
@@ -40,10 +53,8 @@ TEST_F(ItemGenerator, RollsBaseValuesAsTheServerDoes) {
         int values[3];
         uint32_t seedAfter;
     } cases[] = {
-        {"20", 42, {16, 37, 28}, 2723779385u},
-        {"20", 0, {15, 37, 40}, 2843378967u},
-        {"20", 12345, {19, 30, 23}, 3890083324u},
-        {"20", -1, {10, 36, 20}, 596481802u},
+        {"20", 42, {16, 37, 28}, 2723779385u},    {"20", 0, {15, 37, 40}, 2843378967u},
+        {"20", 12345, {19, 30, 23}, 3890083324u}, {"20", -1, {10, 36, 20}, 596481802u},
         {"9", 42, {10, 35, 27}, 1218182308u}, // width 0: no draw
     };
     for (auto &c : cases) {
@@ -126,8 +137,8 @@ TEST_F(ItemGenerator, ChoosesTheRecordOrThePlaceholder) {
         const char *what;
         int cls, detail, particular, level;
     } placeholders[] = {
-        {"detail 18", 1, 18, 0, 1},    {"detail -1", 0, -1, 0, 1},  {"level 0", 0, 0, 2, 0},
-        {"level 11", 0, 0, 1, 11},     {"index 26 of 20", 0, 0, 2, 7}, {"particular -1", 0, 0, -1, 10},
+        {"detail 18", 1, 18, 0, 1}, {"detail -1", 0, -1, 0, 1},     {"level 0", 0, 0, 2, 0},
+        {"level 11", 0, 0, 1, 11},  {"index 26 of 20", 0, 0, 2, 7}, {"particular -1", 0, 0, -1, 10},
         {"gold -1", 2, -1, 0, 0},
     };
     for (auto &c : placeholders) {

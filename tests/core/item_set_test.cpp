@@ -112,11 +112,10 @@ TEST_F(ItemPool, Settings) {
             w.Abrade(k.first, k.second);
         ASSERT_TRUE(w.Write());
         EXPECT_EQ(ItemSet.Init(), 1);
-        std::vector<int> got = {ItemSet.GetBuySellScale(),      ItemSet.GetSpecBuySellScale(),
-                                ItemSet.GetItemPriceScale(),    ItemSet.GetMagicPriceScale(),
-                                ItemSet.GetGoldPriceScale(),    ItemSet.GetPlatinaPriceScale(),
-                                ItemSet.GetWarningBaseline(),   ItemSet.GetOrdinaryRepairScale(),
-                                ItemSet.GetSpecialRepairScale()};
+        std::vector<int> got = {
+            ItemSet.GetBuySellScale(),    ItemSet.GetSpecBuySellScale(),    ItemSet.GetItemPriceScale(),
+            ItemSet.GetMagicPriceScale(), ItemSet.GetGoldPriceScale(),      ItemSet.GetPlatinaPriceScale(),
+            ItemSet.GetWarningBaseline(), ItemSet.GetOrdinaryRepairScale(), ItemSet.GetSpecialRepairScale()};
         EXPECT_EQ(got, c.want) << c.what;
     }
 }
@@ -131,8 +130,8 @@ TEST_F(ItemPool, EnhanceTable) {
     }
     {
         testsupport::LogCapture logs;
-        ASSERT_TRUE(m_Tables.EnhanceRows({{"1", "10", "20", "30"}, {"2", "11", "", "31"}, {"3", "12", "22", "x"}})
-                        .Write());
+        ASSERT_TRUE(
+            m_Tables.EnhanceRows({{"1", "10", "20", "30"}, {"2", "11", "", "31"}, {"3", "12", "22", "x"}}).Write());
         ItemSet.Init();
         ASSERT_EQ(ItemSet.GetEnhanceCount(), 3);
         EXPECT_EQ(ItemSet.GetEnhanceRow(0)->nValue[2], 30);

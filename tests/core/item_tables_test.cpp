@@ -38,8 +38,7 @@ TEST_F(ItemTables, LoadsAllInOrderAndStopsAtTheFirstFailure) {
     } cases[] = {
         {"one valid row per file", [](Names &) {}, true, 21},
         {"melee header only", [](Names &w) { w.HeaderOnly("MeleeWeapon.txt"); }, false, 0},
-        {"armor row 5 without description",
-         [](Names &w) { w.Records("Armor.txt", 6).Cell("Armor.txt", 4, 9, ""); },
+        {"armor row 5 without description", [](Names &w) { w.Records("Armor.txt", 6).Cell("Armor.txt", 4, 9, ""); },
          false, 2},
         {"general missing", [](Names &w) { w.Missing("General.txt"); }, false, 20},
         {"general script empty", [](Names &w) { w.Cell("General.txt", 0, 9, ""); }, false, 20},
@@ -82,14 +81,25 @@ TEST_F(ItemTables, HeaderOnlyMeleeGivesThePlaceholder) {
 }
 
 TEST_F(ItemTables, CellsByColumnNumber) {
-    m_Tables.Cell("MeleeWeapon.txt", 0, 46, "");                    // empty preview NPC
-    m_Tables.Cell("MeleeWeapon.txt", 0, 1, std::string(100, 'n'));  // long name
-    m_Tables.Cell("MeleeWeapon.txt", 0, 11, "12abc");               // atoi
+    m_Tables.Cell("MeleeWeapon.txt", 0, 46, "");                   // empty preview NPC
+    m_Tables.Cell("MeleeWeapon.txt", 0, 1, std::string(100, 'n')); // long name
+    m_Tables.Cell("MeleeWeapon.txt", 0, 11, "12abc");              // atoi
     m_Tables.Records("Ring.txt", 2).HeaderColumns("Ring.txt", 45);
     m_Tables.Cell("Ring.txt", 1, 46, "77");
     m_Tables.Row("GoldEquip.txt", 0,
-                 {{46, "1"}, {47, "2"}, {48, "3"}, {49, "4"}, {50, "5"}, {51, "6"}, {52, "7"}, {53, "2"},
-                  {54, "3"}, {55, "4"}, {56, "11"}, {57, "12"}, {58, "9"}});
+                 {{46, "1"},
+                  {47, "2"},
+                  {48, "3"},
+                  {49, "4"},
+                  {50, "5"},
+                  {51, "6"},
+                  {52, "7"},
+                  {53, "2"},
+                  {54, "3"},
+                  {55, "4"},
+                  {56, "11"},
+                  {57, "12"},
+                  {58, "9"}});
     m_Tables.Row("potion.txt", 0, {{13, "60"}, {14, "87"}, {15, "100"}, {16, "5"}, {17, "89"}, {18, "50"}, {19, "0"}});
     m_Tables.Row("General.txt", 0, {{2, "3"}, {3, "1"}, {1, "A"}, {10, "250"}, {11, "1"}, {12, "9"}});
     m_Tables.Row("General.txt", 1, {{2, "3"}, {3, "1"}, {1, "B"}});

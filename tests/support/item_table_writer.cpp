@@ -27,9 +27,9 @@ int DetailOf(const std::string &table) {
 
 const std::vector<std::string> &ItemTableWriter::TableNames() {
     static const std::vector<std::string> names = {
-        "MeleeWeapon.txt", "RangeWeapon.txt", "Armor.txt", "Ring.txt",    "Amulet.txt", "Boot.txt",   "Belt.txt",
+        "MeleeWeapon.txt", "RangeWeapon.txt", "Armor.txt",   "Ring.txt",  "Amulet.txt", "Boot.txt",   "Belt.txt",
         "Helm.txt",        "Cuff.txt",        "Pendant.txt", "Horse.txt", "Mask.txt",   "Mantle.txt", "Signet.txt",
-        "Shipin.txt",      "Hoods.txt",       "Coat.txt",  "Book.txt",    kGold,        kMedicine,    kOther,
+        "Shipin.txt",      "Hoods.txt",       "Coat.txt",    "Book.txt",  kGold,        kMedicine,    kOther,
     };
     return names;
 }
