@@ -4,6 +4,15 @@
 
 KNpc *Npc = nullptr;
 
+KAttribRecorder *KNpc::s_pAttribRecorder = nullptr;
+
+void KNpc::ModifyAttrib(void *pAttrib) {
+    if (!pAttrib)
+        return;
+    if (s_pAttribRecorder)
+        s_pAttribRecorder->OnModifyAttrib(*this, *static_cast<const KMagicAttrib *>(pAttrib));
+}
+
 void KNpc::GetMpsPos(int *pX, int *pY) const {
     if (pX)
         *pX = m_StandInMpsX;

@@ -2,12 +2,22 @@
 
 #include <cstdint>
 
+#include "core/npc/magic_attrib.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/skill_list.h"
 
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
 
 // Doing states the core facade tests (the full NPCCMD set belongs to the NPC commands).
+class KNpc;
+
+// Watches every attribute handed to KNpc::ModifyAttrib (tests); null in production.
+class KAttribRecorder {
+public:
+    virtual ~KAttribRecorder() = default;
+    virtual void OnModifyAttrib(const KNpc &npc, const KMagicAttrib &attrib) = 0;
+};
+
 enum NPCCMD { do_none = 0, do_stand = 1, do_walk = 2, do_run = 3 };
 
 // One character in view. Minimal for now: the fields and calls the core start-up, the
@@ -64,6 +74,16 @@ public:
     void Paint();
     void PaintFlyChar();
     void PaintOther();
+
+    // Item attributes: the modifier path and its recorder; the riding flag until the NPC
+    // record brings its own.
+    int m_RideHorse = 0; // non-zero while riding
+    void ModifyAttrib(void *pAttrib);
+    static void SetAttribRecorder(KAttribRecorder *pRecorder) { s_pAttribRecorder = pRecorder; }
+    static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
+
+private:
+    static KAttribRecorder *s_pAttribRecorder;
 };
 
 // The NPC pool: MAX_NPC records made once by the core start-up.

@@ -5,6 +5,7 @@
 KNpcSet NpcSet;
 
 int KNpcSet::Init() {
+    m_nItemDescMode = -1;
     return g_StandInCall(1, "KNpcSet::Init");
 }
 

@@ -15,6 +15,10 @@ public:
     int Init();
     // The relation of NPC b as seen from NPC a.
     int GetRelation(int a, int b);
+
+    // Item-description mode from the first player sync (-1 until then); it also splits a
+    // horse's attributes. A plain field until the NPC set brings its own.
+    int m_nItemDescMode = -1;
 };
 
 extern KNpcSet NpcSet;

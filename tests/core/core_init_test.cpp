@@ -24,6 +24,7 @@
 #include "support/child.h"
 #include "support/core_fakes.h"
 #include "support/files.h"
+#include "support/item_table_writer.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -48,6 +49,7 @@ protected:
         Table("settings/StringResource.txt", {{"Id", "Text"}, {"1", "a"}});
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
+        ASSERT_TRUE(testsupport::ItemTableWriter(m_Dir.path()).Write());
         // The interface script reaches the game while it loads, so its calls mark where the
         // script engine ran.
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("ui/script.txt"), "\\ui\\start.lua\n"));
@@ -141,7 +143,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["skillsAfter"], "3");
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
-    EXPECT_EQ(out["calls"], "g_InitProtocol;KMapMusic::Init;KItemSet::Init;KItemGenerator::Init;KMagicDesc::Init;"
+    EXPECT_EQ(out["calls"], "g_InitProtocol;KMapMusic::Init;KMagicDesc::Init;"
                             "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;KNpcResList::Init;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
@@ -149,11 +151,12 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
 }
 
 TEST_F(CoreStart, FailureBoxes) {
-    const std::string all = "[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;"
-                            "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;[PLAYER]CAN NOT LOAD.|PLAYER;"
-                            "[TONG]CAN NOT LOAD.|TONG;[MERIDIAN]CAN NOT LOAD.|MERIDIAN;"
-                            "[SCENEPLACE]CAN NOT LOAD.|SCENEPLACE;[PHYSICSSKILL]CAN NOT LOAD.|PHYSICSSKILL;"
-                            "[BUYSELL]CAN NOT LOAD.|BUYSELL;";
+    const std::string all =
+        "[ITEMGEN]CAN NOT LOAD.|ITEMGEN;[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;"
+        "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;[PLAYER]CAN NOT LOAD.|PLAYER;"
+        "[TONG]CAN NOT LOAD.|TONG;[MERIDIAN]CAN NOT LOAD.|MERIDIAN;"
+        "[SCENEPLACE]CAN NOT LOAD.|SCENEPLACE;[PHYSICSSKILL]CAN NOT LOAD.|PHYSICSSKILL;"
+        "[BUYSELL]CAN NOT LOAD.|BUYSELL;";
     struct {
         const char *what;
         std::vector<std::string> missing;
@@ -167,6 +170,11 @@ TEST_F(CoreStart, FailureBoxes) {
          {},
          "[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;",
          "7"},
+        {"no item tables",
+         {"settings/item/MeleeWeapon.txt", "settings/Skills.txt"},
+         {},
+         "[ITEMGEN]CAN NOT LOAD.|ITEMGEN;[SKILLSET]CAN NOT LOAD.|SKILLSET;[SKILLMANAGER]CAN NOT LOAD.|SKILLMANAGER;",
+         "7"},
         {"silent tables", {"settings/Missles.txt", "settings/NpcS.txt", kKindTable}, {}, "", "7"},
         {"task and rank",
          {"settings/StringResource.txt", "settings/RankSetting.txt"},
@@ -174,16 +182,15 @@ TEST_F(CoreStart, FailureBoxes) {
          "[TASK]CAN NOT LOAD.|TASK;[RANK]CAN NOT LOAD.|RANK;",
          "7"},
         {"everything",
-         {"settings/Skills.txt", "settings/StringResource.txt", "settings/RankSetting.txt",
-          "settings/ClientWeaponSkill.txt"},
+         {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt",
+          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt"},
          {"KPlayerSet::Init", "KTongSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize", "KBuySell::Init",
           "KFaction::Init"},
          all,
          "0"},
         {"set initialisations",
          {},
-         {"KItemSet::Init", "KItemGenerator::Init", "KMagicDesc::Init", "KNpcSet::Init", "KObjSet::Init",
-          "KMissleSet::Init"},
+         {"KMagicDesc::Init", "KNpcSet::Init", "KObjSet::Init", "KMissleSet::Init"},
          "",
          "7"},
     };
