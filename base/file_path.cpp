@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/critical_section.h"
+#include "base/pak_list.h"
 #include "platform/engine/file_utils.h"
 
 std::string m_SDcardDirPath;
@@ -70,8 +71,10 @@ bool SetRoot(const char *text) {
 // Shared id arithmetic: one byte value at a 1-based position.
 inline uint32_t IdStep(uint32_t id, uint32_t pos, int value) {
     id += pos * uint32_t(value);
-    if (id >= 0x8000000Bu)
-        id -= 0x8000000Bu;
+    // id >= K ? id - K : id without a data-dependent branch (it mispredicts half the
+    // time on every lookup): below K the subtraction wraps above id, so the smaller wins.
+    uint32_t reduced = id - 0x8000000Bu;
+    id = reduced < id ? reduced : id;
     return id * 0xFFFFFFEFu;
 }
 
@@ -184,16 +187,32 @@ bool g_GetHalfPath(char *lpPathName, const char *lpFileName) {
 bool g_GetPackPath(char *lpPathName, const char *lpFileName) {
     if (!lpPathName)
         return false;
-    PathOut out(lpPathName);
-    if (!lpFileName)
-        return out.Done();
-    out.Add(IsSep(lpFileName[0]) ? lpFileName + 1 : lpFileName);
-    if (!out.Done())
-        return false;
-    RemoveAllPointPath(lpPathName, int(std::strlen(lpPathName)) + 1);
-    for (char *p = lpPathName; *p; ++p)
-        if (*p >= 'A' && *p <= 'Z')
-            *p = char(*p + ('a' - 'A'));
+    if (!lpFileName) {
+        lpPathName[0] = 0;
+        return true;
+    }
+    // One pass copies and lowers (the pak list asks this on every lookup); only a
+    // text holding "/." needs the dot-segment walk. Built aside: the output may
+    // be the input.
+    const char *src = IsSep(lpFileName[0]) ? lpFileName + 1 : lpFileName;
+    char buf[KPATH_BUF_LEN];
+    size_t n = 0;
+    bool dots = false;
+    for (; src[n]; ++n) {
+        if (n >= size_t(KPATH_BUF_LEN - 1)) {
+            lpPathName[0] = 0;
+            return false;
+        }
+        char c = src[n];
+        dots |= c == '.' && n > 0 && src[n - 1] == '/';
+        buf[n] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    buf[n] = 0;
+    if (dots) {
+        RemoveAllPointPath(buf, int(n) + 1);
+        n = std::strlen(buf);
+    }
+    std::memcpy(lpPathName, buf, n + 1);
     return true;
 }
 
@@ -261,6 +280,8 @@ bool g_ExtractFilePath(char *lpPathName, const char *lpFilePath) {
 bool g_FileExists(const char *lpPathName) {
     if (!lpPathName || !lpPathName[0])
         return false;
+    if (g_PakFileExists(lpPathName))
+        return true;
     char full[KPATH_BUF_LEN];
     if (!g_GetFullPath(full, lpPathName))
         return false;

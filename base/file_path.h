@@ -40,7 +40,8 @@ bool g_ChangeFileExt(char *lpFileName, const char *lpNewExt);
 bool g_ExtractFileName(char *lpFileName, const char *lpFilePath);
 // The part before the last separator not in byte 0 (the whole text without one).
 bool g_ExtractFilePath(char *lpPathName, const char *lpFilePath);
-// The disk half: the engine reports writable folder + path as an existing file.
+// True when the paks hold the path, else when the engine reports writable folder +
+// path as an existing file.
 bool g_FileExists(const char *lpPathName);
 
 // Dot segments, in place; nCount is the byte count with the terminator and the

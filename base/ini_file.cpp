@@ -7,7 +7,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/file_standin.h"
+#include "base/codec.h"
+#include "base/file.h"
+#include "base/file_path.h"
 #include "base/pak_file.h"
 #include "platform/engine/file_utils.h"
 
@@ -292,10 +294,18 @@ bool KIniFile::LoadPackFromBuffer(const void *pData, size_t nLen) {
     if (textLen > static_cast<uint64_t>(packLen) * 256 + 1024)
         return false;
     char *text = static_cast<char *>(Push(static_cast<size_t>(textLen) + 2));
-    size_t outLen = 0;
-    if (!text ||
-        !fsi::CodecDecode(codec, p + kPackHeaderSize, packLen, text, static_cast<size_t>(textLen) + 2, &outLen) ||
-        outLen != textLen) {
+    KCodec *pCodec = nullptr;
+    if (codec <= 0xFF)
+        g_InitCodec(&pCodec, static_cast<int>(codec));
+    bool decoded = false;
+    if (text && pCodec) {
+        // The decoder may fill the whole buffer; a longer output is refused there.
+        TCodeInfo info = {text, static_cast<uint64_t>(textLen) + 2,
+                          const_cast<char *>(reinterpret_cast<const char *>(p + kPackHeaderSize)), packLen};
+        decoded = pCodec->Decode(&info) && info.dwDataLen == textLen;
+    }
+    g_FreeCodec(&pCodec, static_cast<int>(codec));
+    if (!decoded) {
         Clear();
         return false;
     }
@@ -325,7 +335,7 @@ bool KIniFile::Load(const char *pPath, int nCreate) {
     if (!file.Open(pPath)) {
         if (!nCreate)
             return false;
-        fsi::DiskFile created;
+        KFile created;
         if (!created.Create(pPath))
             return false;
         created.Close();
@@ -364,9 +374,12 @@ void KIniFile::SaveToText(std::string &out) const {
 }
 
 bool KIniFile::WriteToDisk(const char *pPath, const void *pData, size_t nLen) const {
-    char full[260];
-    if (!fsi::GetFullPath(full, sizeof(full), pPath))
+    char full[KPATH_BUF_LEN];
+    if (!g_GetFullPath(full, pPath) || !full[0])
         return false;
+    for (char *c = full; *c; ++c)
+        if (*c == '\\')
+            *c = '/';
     // Replaced whole or not at all: a kill mid-save keeps the old file.
     return eng::FileUtils::instance().writeFileAtomic(full, pData, nLen);
 }
@@ -389,10 +402,18 @@ bool KIniFile::SavePack(const char *pPath) {
     if (text.size() > kPackTextMax)
         return false;
     auto codec = static_cast<uint32_t>(g_GetIniCodec());
-    std::vector<unsigned char> out(kPackHeaderSize + fsi::CodecBound(text.size()));
-    size_t packLen = 0;
-    if (!fsi::CodecEncode(codec, text.data(), text.size(), out.data() + kPackHeaderSize, &packLen))
+    KCodec *pCodec = nullptr;
+    g_InitCodec(&pCodec, static_cast<int>(codec));
+    if (!pCodec)
         return false;
+    std::vector<unsigned char> out(kPackHeaderSize + pCodec->GetPackLen(text.size()));
+    TCodeInfo info = {text.empty() ? nullptr : &text[0], text.size(),
+                      reinterpret_cast<char *>(out.data() + kPackHeaderSize), 0};
+    bool packed = pCodec->Encode(&info);
+    g_FreeCodec(&pCodec, static_cast<int>(codec));
+    if (!packed)
+        return false;
+    uint64_t packLen = info.dwPackLen;
     PutU32(out.data(), kPackSignature);
     PutU32(out.data() + 4, static_cast<uint32_t>(text.size()));
     PutU32(out.data() + 8, static_cast<uint32_t>(packLen));

@@ -39,12 +39,12 @@ uint32_t KPakFile::Read(void *pBuffer, uint32_t nLen) {
         int n = g_pPakList->ElemFileRead(m_PackRef, pBuffer, static_cast<int>(nLen));
         return n > 0 ? static_cast<uint32_t>(n) : 0;
     }
-    return m_File.Read(pBuffer, nLen);
+    return static_cast<uint32_t>(m_File.Read(pBuffer, nLen));
 }
 
 uint32_t KPakFile::Seek(int32_t nOffset, int nOrigin) {
     if (!IsFileInPak())
-        return m_File.Seek(nOffset, nOrigin);
+        return static_cast<uint32_t>(m_File.Seek(nOffset, nOrigin));
     int64_t size = m_PackRef.nSize > 0 ? m_PackRef.nSize : 0;
     int64_t pos = nOrigin == 0 ? nOffset : nOrigin == 2 ? size + nOffset : int64_t(m_PackRef.nOffset) + nOffset;
     if (pos > size)
@@ -58,13 +58,13 @@ uint32_t KPakFile::Seek(int32_t nOffset, int nOrigin) {
 uint32_t KPakFile::Tell() {
     if (IsFileInPak())
         return static_cast<uint32_t>(m_PackRef.nOffset);
-    return m_File.Tell();
+    return static_cast<uint32_t>(m_File.Tell());
 }
 
 uint32_t KPakFile::Size() {
     if (IsFileInPak())
         return m_PackRef.nSize > 0 ? static_cast<uint32_t>(m_PackRef.nSize) : 0;
-    return m_File.Size();
+    return static_cast<uint32_t>(m_File.Size());
 }
 
 void KPakFile::Close() {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/file_standin.h"
+#include "base/file.h"
 #include "base/pak_archive.h"
 
 // Not 0 (the start): KPakFile::Open tries the paks first; 0: the disk first.
@@ -29,6 +29,6 @@ public:
 
 private:
     bool OpenFromPak(const char *pPath);
-    fsi::DiskFile m_File;
+    KFile m_File;
     XPackElemFileRef m_PackRef;
 };

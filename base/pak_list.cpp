@@ -5,23 +5,21 @@
 #include <cstring>
 #include <new>
 
-#include "base/file_standin.h"
+#include "base/code_page.h"
+#include "base/file_path.h"
 #include "base/ini_file.h"
 #include "platform/engine/file_utils.h"
 #include "platform/host/log.h"
 
 namespace {
 
-std::atomic<PakArchiveOpener> s_pOpener{nullptr};
-
 const size_t kLookupMax = 256; // "\" + pak form + terminator
 const size_t kAssetRestMax = 1023;
 
-std::atomic<PathTextConverter> s_pConverter{nullptr};
+std::atomic<PathTextConverter> s_pConverter{g_ConvertPathTextCodePage};
 
 // Path text conversion between UTF-8 and GBK. False when it cannot convert, and
-// the caller then uses the text unchanged; with no converter registered nothing
-// converts.
+// the caller then uses the text unchanged.
 bool ConvertPathText(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize) {
     PathTextConverter convert = s_pConverter.load();
     return convert && convert(bToGbk, pIn, pOut, nOutSize);
@@ -34,19 +32,35 @@ bool IsAscii(const char *p) {
     return true;
 }
 
-// "\" + the pak form of the path; false when it does not fit.
+// "\" + the pak form of the path; false when it does not fit in kLookupMax bytes.
 bool LookupText(const char *pPath, char *pOut) {
+    char pack[KPATH_BUF_LEN];
+    if (!g_GetPackPath(pack, pPath))
+        return false;
+    size_t n = std::strlen(pack);
+    if (n + 2 > kLookupMax)
+        return false;
     pOut[0] = '\\';
-    return fsi::GetPackPath(pOut + 1, kLookupMax - 1, pPath);
+    std::memcpy(pOut + 1, pack, n + 1);
+    return true;
 }
 
 } // namespace
 
-void g_SetPathTextConverter(PathTextConverter pConverter) { s_pConverter.store(pConverter); }
+bool g_ConvertPathTextCodePage(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize) {
+    if (!pIn || !pOut || nOutSize == 0)
+        return false;
+    // Both give the input back when it does not convert: then there is no other form.
+    std::string out = bToGbk ? utf2gbk(pIn) : gbk2utf8(pIn, 1);
+    if (out.size() + 1 > nOutSize || std::strcmp(out.c_str(), pIn) == 0)
+        return false;
+    std::memcpy(pOut, out.c_str(), out.size() + 1);
+    return true;
+}
 
-void g_SetPakArchiveOpener(PakArchiveOpener pOpener) { s_pOpener.store(pOpener); }
-
-PakArchiveOpener g_GetPakArchiveOpener() { return s_pOpener.load(); }
+void g_SetPathTextConverter(PathTextConverter pConverter) {
+    s_pConverter.store(pConverter ? pConverter : g_ConvertPathTextCodePage);
+}
 
 KPakList *g_pPakList = nullptr;
 KPakList g_pcPakList;
@@ -176,15 +190,15 @@ bool KPakList::FindPathLocked(const char *pPath, XPackElemFileRef &ref) {
         return false;
     // For plain ASCII the three forms are one text: one lookup answers all three.
     if (IsAscii(text))
-        return FindIdLocked(fsi::CheckFileExist(text), ref);
+        return FindIdLocked(g_CheckFileExist(text), ref);
     char converted[kLookupMax * 3];
     const char *form = ConvertPathText(true, text, converted, sizeof(converted)) ? converted : text;
-    if (FindIdLocked(fsi::CheckFileExist(form), ref))
+    if (FindIdLocked(g_CheckFileExist(form), ref))
         return true;
     form = ConvertPathText(false, text, converted, sizeof(converted)) ? converted : text;
-    if (FindIdLocked(fsi::CheckFileExist(form), ref))
+    if (FindIdLocked(g_CheckFileExist(form), ref))
         return true;
-    return FindIdLocked(fsi::CheckFileExist(text), ref);
+    return FindIdLocked(g_CheckFileExist(text), ref);
 }
 
 bool KPakList::pGetFilePath(const char *pPath, XPackElemFileRef &ref) {
@@ -199,7 +213,7 @@ bool KPakList::pFindElemFile(const char *pPath, XPackElemFileRef &ref) {
     if (!LookupText(pPath, text))
         return false;
     std::shared_lock<std::shared_mutex> list(m_ListLock);
-    return FindIdLocked(fsi::FileName2Id(text), ref);
+    return FindIdLocked(g_FileName2Id(text), ref);
 }
 
 int KPakList::ElemFileRead(XPackElemFileRef &ref, void *pBuffer, int nLen) {
@@ -209,16 +223,15 @@ int KPakList::ElemFileRead(XPackElemFileRef &ref, void *pBuffer, int nLen) {
     return m_PakFilePtrList[ref.nPackIndex]->ElemFileRead(ref, pBuffer, nLen);
 }
 
-void *KPakList::GetSprHeader(XPackElemFileRef &ref, void **ppFrameTable) {
-    if (ppFrameTable)
-        *ppFrameTable = nullptr;
+SPRHEAD *KPakList::GetSprHeader(XPackElemFileRef &ref, SPROFFS *&pFrameTable) {
+    pFrameTable = nullptr;
     std::shared_lock<std::shared_mutex> list(m_ListLock);
     if (ref.nPackIndex < 0 || ref.nPackIndex >= m_nPakNumber || !m_PakFilePtrList[ref.nPackIndex])
         return nullptr;
-    return m_PakFilePtrList[ref.nPackIndex]->GetSprHeader(ref, ppFrameTable);
+    return m_PakFilePtrList[ref.nPackIndex]->GetSprHeader(ref, pFrameTable);
 }
 
-void *KPakList::GetSprFrame(int nPak, void *pHeader, int nFrame, int &nLen) {
+void *KPakList::GetSprFrame(int nPak, const SPRHEAD *pHeader, int nFrame, int &nLen) {
     nLen = 0;
     std::shared_lock<std::shared_mutex> list(m_ListLock);
     if (nPak < 0 || nPak >= m_nPakNumber || !m_PakFilePtrList[nPak])
@@ -326,8 +339,6 @@ unsigned char *EngineReadHook(const char *pName, size_t *pSize) {
     return ok ? buffer : nullptr;
 }
 
-const int kSprPakField = 20;
-
 } // namespace
 
 void g_InstallPakAssetHooks() { eng::FileUtils::instance().setPakHooks(EngineExistsHook, EngineReadHook); }
@@ -339,35 +350,28 @@ bool g_PakFileExists(const char *pPath) {
     return g_pPakList->pGetFilePath(pPath, ref);
 }
 
-void *g_PakSprGetHeader(const char *pPath, void **ppFrameTable) {
-    if (ppFrameTable)
-        *ppFrameTable = nullptr;
+SPRHEAD *g_PakSprGetHeader(const char *pPath, SPROFFS *&pFrameTable) {
+    pFrameTable = nullptr;
     XPackElemFileRef ref;
     if (!pPath || !pPath[0] || !g_pPakList || !g_pPakList->pGetFilePath(pPath, ref))
         return nullptr;
-    auto *header = static_cast<unsigned char *>(g_pPakList->GetSprHeader(ref, ppFrameTable));
+    SPRHEAD *header = g_pPakList->GetSprHeader(ref, pFrameTable);
     if (!header)
         return nullptr;
-    auto pak = static_cast<uint16_t>(static_cast<int16_t>(ref.nPackIndex));
-    header[kSprPakField] = static_cast<unsigned char>(pak);
-    header[kSprPakField + 1] = static_cast<unsigned char>(pak >> 8);
+    header->PakIndex = static_cast<int16_t>(ref.nPackIndex);
     return header;
 }
 
-void *SprGetFrame(void *pHeader, int nFrame, int &nLen) {
+void *SprGetFrame(const SPRHEAD *pHeader, int nFrame, int &nLen) {
     nLen = 0;
-    if (!pHeader || !g_pPakList)
+    if (!pHeader || !g_pPakList || pHeader->PakIndex < 0)
         return nullptr;
-    const auto *h = static_cast<const unsigned char *>(pHeader);
-    auto pak = static_cast<int16_t>(static_cast<uint16_t>(h[kSprPakField] | h[kSprPakField + 1] << 8));
-    if (pak < 0)
-        return nullptr;
-    return g_pPakList->GetSprFrame(pak, pHeader, nFrame, nLen);
+    return g_pPakList->GetSprFrame(pHeader->PakIndex, pHeader, nFrame, nLen);
 }
 
-void SprReleaseHeader(void *pHeader) { std::free(pHeader); }
+void SprReleaseHeader(void *pHeader) { delete[] static_cast<unsigned char *>(pHeader); }
 
-void SprReleaseFrame(void *pFrame) { std::free(pFrame); }
+void SprReleaseFrame(void *pFrame) { delete[] static_cast<unsigned char *>(pFrame); }
 
 ZEFImageContent *get_jpg_image(const char *, int) { return nullptr; }
 

@@ -31,8 +31,8 @@ public:
     bool pFindElemFileA(uint32_t uId, XPackElemFileRef &ref);
 
     int ElemFileRead(XPackElemFileRef &ref, void *pBuffer, int nLen);
-    void *GetSprHeader(XPackElemFileRef &ref, void **ppFrameTable);
-    void *GetSprFrame(int nPak, void *pHeader, int nFrame, int &nLen);
+    SPRHEAD *GetSprHeader(XPackElemFileRef &ref, SPROFFS *&pFrameTable);
+    void *GetSprFrame(int nPak, const SPRHEAD *pHeader, int nFrame, int &nLen);
 
     // g_FileName2Id arithmetic over unsigned bytes, 'A'..'Z' counted as 'a'..'z'.
     static uint32_t FileNameToId(const char *pName);
@@ -58,10 +58,11 @@ private:
 };
 
 // Code-page conversion of lookup texts: UTF-8 to GBK when bToGbk, else GBK to
-// UTF-8; false when the text does not convert. The code-page converters register
-// here; until then lookups use the unconverted text only.
+// UTF-8; false when the text does not convert (the lookup then uses it unchanged).
+// utf2gbk / gbk2utf8 by default; null restores them.
 using PathTextConverter = bool (*)(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize);
 void g_SetPathTextConverter(PathTextConverter pConverter);
+bool g_ConvertPathTextCodePage(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize);
 
 extern KPakList *g_pPakList;
 extern KPakList g_pcPakList;
@@ -80,9 +81,10 @@ bool g_PakFileExists(const char *pPath);
 
 // Pak half of SprGetHeader: the header block of a sprite found in the paks, with
 // the pak number written into its offset-20 field; null when not in a pak.
-void *g_PakSprGetHeader(const char *pPath, void **ppFrameTable);
+SPRHEAD *g_PakSprGetHeader(const char *pPath, SPROFFS *&pFrameTable);
 // Frames of sprites taken from a pak (pak-number field 0 or more); null otherwise.
-void *SprGetFrame(void *pHeader, int nFrame, int &nLen);
+void *SprGetFrame(const SPRHEAD *pHeader, int nFrame, int &nLen);
+// Header blocks (SprGetHeader) and frames (SprGetFrame) are new[] arrays of unsigned char.
 void SprReleaseHeader(void *pHeader);
 void SprReleaseFrame(void *pFrame);
 

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/file.h"
+#include "base/pak_file.h"
+#include "base/pak_list.h"
 
 bool SprCheckHeader(const void *pData, size_t nLen, SPRHEAD *pOut) {
     if (!pData || nLen < sizeof(SPRHEAD))
@@ -123,9 +124,14 @@ SPRHEAD *SprGetHeader(const char *lpFileName, SPROFFS *&pOffsetTable) {
     pOffsetTable = nullptr;
     if (!lpFileName || !lpFileName[0])
         return nullptr;
-    KFile file;
+    // Paks or disk, as the pak file mode says.
+    KPakFile file;
     if (!file.Open(lpFileName))
         return nullptr;
+    if (file.IsFileInPak()) {
+        file.Close();
+        return g_PakSprGetHeader(lpFileName, pOffsetTable);
+    }
     uint8_t head[sizeof(SPRHEAD)];
     if (file.Read(head, sizeof head) != sizeof head || !SprCheckHeader(head, sizeof head))
         return nullptr;
@@ -135,7 +141,7 @@ SPRHEAD *SprGetHeader(const char *lpFileName, SPROFFS *&pOffsetTable) {
     uint8_t *block = new (std::nothrow) uint8_t[size_t(size)];
     if (!block)
         return nullptr;
-    size_t rest = size_t(size) - sizeof head;
+    uint32_t rest = uint32_t(size) - uint32_t(sizeof head);
     if (file.Read(block + sizeof head, rest) != rest || !SprCheckBlock(head, size_t(size))) {
         delete[] block;
         return nullptr;

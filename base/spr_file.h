@@ -97,7 +97,9 @@ private:
 bool SprDecodeFrameIndexes(const void *pFrame, size_t nLen, int nColors, uint8_t *pIndex, uint8_t *pAlpha,
                            size_t nPixels);
 
-// Header block of a sprite file on disk: the whole file with PakIndex -1 and
-// BlockLen set; *ppOffsetTable points at its frame table. A new[] array of
-// unsigned char: release with delete[]. Null (and *ppOffsetTable null) on failure.
+// Header block of a sprite, from the paks or the disk as the pak file mode says.
+// From the disk: the whole file with PakIndex -1 and BlockLen set, pOffsetTable at
+// its frame table. From a pak: PakIndex is the pak number, and pOffsetTable stays
+// null for a frame-wise sprite (frames come from SprGetFrame). A new[] array of
+// unsigned char (SprReleaseHeader). Null (and pOffsetTable null) on failure.
 SPRHEAD *SprGetHeader(const char *lpFileName, SPROFFS *&pOffsetTable);

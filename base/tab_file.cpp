@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/file_standin.h"
+#include "base/file.h"
 #include "base/pak_file.h"
 
 namespace {
@@ -142,7 +142,7 @@ int KTabFile::Save(const char *) { return 0; }
 int KTabFile::CreatFile(const char *pPath) {
     if (!pPath || !pPath[0])
         return 0;
-    fsi::DiskFile file;
+    KFile file;
     return file.Create(pPath) ? 1 : 0;
 }
 

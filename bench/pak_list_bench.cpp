@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "base/file_standin.h"
+#include "base/file_path.h"
 #include "base/pak_list.h"
 #include "platform/engine/file_utils.h"
-#include "support/fake_pak.h"
+#include "support/test_paks.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
 
@@ -18,8 +18,9 @@ const char *kPath = "\\ui\\common\\button_ok.spr";
 static void BM_PathLookup_ours(benchmark::State &state) {
     testsupport::TempDir dir;
     eng::FileUtils::instance().setWritablePath(dir.path() + "/");
-    testsupport::FakePaks::Install();
-    testsupport::FakePaks::AddElem("data/a.pak", fsi::CheckFileExist("\\ui\\common\\button_ok.spr"), "x");
+    m_SDcardDirPath = dir.path() + "/";
+    testsupport::TestPaks::Install();
+    testsupport::TestPaks::AddElem("data/a.pak", g_CheckFileExist("\\ui\\common\\button_ok.spr"), "x");
     testsupport::WriteFile(dir.file("data/package.ini"),
                            testsupport::IniText({{"Package", {{"Path", "//"}, {"0", "a.pak"}}}}));
     g_pcPakList.Open("data\\package.ini");
@@ -30,8 +31,9 @@ static void BM_PathLookup_ours(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(g_pcPakList.pGetFilePath(kPath, ref));
     g_pcPakList.Close();
-    testsupport::FakePaks::Uninstall();
+    testsupport::TestPaks::Uninstall();
     eng::FileUtils::instance().reset();
+    m_SDcardDirPath.clear();
 }
 BENCHMARK(BM_PathLookup_ours);
 
@@ -39,7 +41,7 @@ static void BM_PathLookup_ref(benchmark::State &state) {
     std::map<uint32_t, XPackElemFileRef> ids;
     for (uint32_t i = 0; i < 10000; ++i)
         ids[0x10000 + i * 7919] = XPackElemFileRef();
-    uint32_t id = fsi::CheckFileExist("\\ui\\common\\button_ok.spr");
+    uint32_t id = g_CheckFileExist("\\ui\\common\\button_ok.spr");
     ids[id] = XPackElemFileRef();
     for (auto _ : state) {
         benchmark::DoNotOptimize(id);

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/file_path.h"
 #include "base/ini_file.h"
 #include "base/pak_file.h"
 #include "platform/engine/file_utils.h"
@@ -30,6 +31,7 @@ class IniDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::FileUtils::instance().setWritablePath(m_Dir.path() + "/");
+        m_SDcardDirPath = m_Dir.path() + "/";
         g_SetPakFileMode(0);
         g_SetIniCodec(0);
     }
@@ -38,6 +40,7 @@ protected:
         g_SetPakFileMode(1);
         eng::FileUtils::setAtomicWriteTestHook(nullptr);
         eng::FileUtils::instance().reset();
+        m_SDcardDirPath.clear();
     }
     testsupport::TempDir m_Dir;
 };

@@ -4,27 +4,30 @@
 #include <string>
 #include <vector>
 
-#include "base/file_standin.h"
+#include "base/file_path.h"
 #include "base/ini_file.h"
 #include "base/pak_file.h"
 #include "base/pak_list.h"
 #include "platform/engine/file_utils.h"
+#include "platform/engine/message_box.h"
 #include "platform/host/log.h"
-#include "support/fake_pak.h"
+#include "support/test_paks.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
+#include "support/spr_writer.h"
 
 namespace {
 
-using testsupport::FakePaks;
+using testsupport::TestPaks;
 
-uint32_t PathId(const std::string &path) { return fsi::CheckFileExist(path.c_str()); }
+uint32_t PathId(const std::string &path) { return g_CheckFileExist(path.c_str()); }
 
 class PakListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         eng::FileUtils::instance().setWritablePath(m_Dir.path() + "/");
-        FakePaks::Install();
+        m_SDcardDirPath = m_Dir.path() + "/";
+        TestPaks::Install();
         host::setLogSink([this](host::LogLevel, const std::string &tag, const std::string &text) {
             m_Log.push_back(tag + ": " + text);
         });
@@ -32,10 +35,11 @@ protected:
     }
     void TearDown() override {
         g_pcPakList.Close();
-        FakePaks::Uninstall();
+        TestPaks::Uninstall();
         host::setLogSink(nullptr);
         g_SetPakFileMode(1);
         eng::FileUtils::instance().reset();
+        m_SDcardDirPath.clear();
     }
     void WriteList(const std::vector<std::pair<std::string, std::string>> &keys) {
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("data/package.ini"),
@@ -57,22 +61,22 @@ TEST_F(PakListTest, GlobalList) {
 }
 
 TEST_F(PakListTest, OpensThePaksOfTheList) {
-    FakePaks::AddPak("data/a.pak");
-    FakePaks::AddPak("data/b.pak");
-    FakePaks::AddPak("data/c.pak");
-    FakePaks::AddElem("data/b.pak", PathId("\\in\\b.txt"), "B");
+    TestPaks::AddPak("data/a.pak");
+    TestPaks::AddPak("data/b.pak");
+    TestPaks::AddPak("data/c.pak");
+    TestPaks::AddElem("data/b.pak", PathId("\\in\\b.txt"), "B");
 
     EXPECT_EQ(g_pcPakList.Open("data\\package.ini"), 0); // no list
 
     WriteList({{"0", "a.pak"}, {"1", "b.pak"}});
     EXPECT_EQ(g_pcPakList.Open("data\\package.ini"), 0); // no "Path"
-    EXPECT_TRUE(FakePaks::Opened().empty());
+    EXPECT_TRUE(TestPaks::Opened().empty());
 
     WriteList({{"Path", "//"}, {"0", "a.pak"}, {"2", "b.pak"}, {"50", "c.pak"}, {"7", ""}});
     EXPECT_EQ(g_pcPakList.Open("data\\package.ini"), 2);
-    ASSERT_EQ(FakePaks::Opened().size(), 2u);
-    EXPECT_EQ(FakePaks::Opened()[0].first, "data/a.pak");
-    EXPECT_EQ(FakePaks::Opened()[1].first, "data/b.pak");
+    ASSERT_EQ(TestPaks::Opened().size(), 2u);
+    EXPECT_EQ(TestPaks::Opened()[0].first, "data/a.pak");
+    EXPECT_EQ(TestPaks::Opened()[1].first, "data/b.pak");
     EXPECT_EQ(LogLines("past key 49"), 1);
     XPackElemFileRef ref;
     ASSERT_TRUE(g_pcPakList.pGetFilePath("In\\B.txt", ref));
@@ -86,40 +90,62 @@ TEST_F(PakListTest, OpensThePaksOfTheList) {
     ASSERT_TRUE(g_pcPakList.pGetFilePath("in\\b.txt", ref));
     EXPECT_EQ(ref.nPackIndex, 0);
 
-    FakePaks::Install();
+    TestPaks::Install();
     std::string name40 = std::string(36, 'n') + ".pak";
-    FakePaks::AddPak("data/" + name40.substr(0, 31));
+    TestPaks::AddPak("data/" + name40.substr(0, 31));
     WriteList({{"Path", "//"}, {"0", name40}});
     m_Log.clear();
     EXPECT_EQ(g_pcPakList.Open("data\\package.ini"), 0);
-    EXPECT_TRUE(FakePaks::Opened().empty()); // never opened cut short
+    EXPECT_TRUE(TestPaks::Opened().empty()); // never opened cut short
     EXPECT_EQ(LogLines("longer than 31"), 1);
 }
 
 TEST_F(PakListTest, IdMapAndMissSet) {
-    FakePaks::AddElem("data/a.pak", 0x1234, "0123456789");
+    TestPaks::AddElem("data/a.pak", 0x1234, "0123456789");
+    for (uint32_t id = 0x2000; id < 0x200A; ++id)
+        TestPaks::AddElem("data/a.pak", id, "other");
     WriteList({{"Path", "//"}, {"0", "a.pak"}});
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
-    int finds = FakePaks::FindCalls();
+    int finds = TestPaks::FindCalls();
 
     XPackElemFileRef ref;
     EXPECT_FALSE(g_pcPakList.pFindElemFileA(0, ref));
     ASSERT_TRUE(g_pcPakList.pFindElemFileA(0x1234, ref));
-    EXPECT_EQ(FakePaks::FindCalls(), finds + 1);
+    EXPECT_EQ(TestPaks::FindCalls(), finds + 1);
     char buf[4];
     EXPECT_EQ(g_pcPakList.ElemFileRead(ref, buf, 4), 4);
     XPackElemFileRef again;
     again.nOffset = 7;
     ASSERT_TRUE(g_pcPakList.pFindElemFileA(0x1234, again));
-    EXPECT_EQ(FakePaks::FindCalls(), finds + 1); // from the id map
+    EXPECT_EQ(TestPaks::FindCalls(), finds + 1); // from the id map
     EXPECT_EQ(again.nOffset, 0);
     EXPECT_EQ(again.nCacheIndex, -1);
     EXPECT_EQ(again.nSize, 10);
 
+    // Ten other elements push it out of the reader's element cache; the id map
+    // still answers, and the element reads again from the pak.
+    for (uint32_t id = 0x2000; id < 0x200A; ++id) {
+        XPackElemFileRef other;
+        ASSERT_TRUE(g_pcPakList.pFindElemFileA(id, other));
+        EXPECT_EQ(g_pcPakList.ElemFileRead(other, buf, 4), 4);
+    }
+    for (int slot = 0; slot < int(XPACK_CACHE_SLOTS); ++slot) {
+        int pak = -1;
+        uint32_t id = 0;
+        EXPECT_FALSE(XPackFile::CacheSlotInfo(slot, pak, id) && id == 0x1234u) << slot;
+    }
+    finds = TestPaks::FindCalls();
+    ASSERT_TRUE(g_pcPakList.pFindElemFileA(0x1234, again));
+    EXPECT_EQ(TestPaks::FindCalls(), finds);
+    EXPECT_EQ(again.nOffset, 0);
+    EXPECT_EQ(again.nCacheIndex, -1);
+    EXPECT_EQ(g_pcPakList.ElemFileRead(again, buf, 4), 4);
+    EXPECT_EQ(std::memcmp(buf, "0123", 4), 0);
+
     EXPECT_FALSE(g_pcPakList.pFindElemFileA(0x999, ref));
     EXPECT_EQ(ref.nElemIndex, -1);
     EXPECT_FALSE(g_pcPakList.pFindElemFileA(0x999, ref));
-    EXPECT_EQ(FakePaks::FindCalls(), finds + 2); // the second miss searched nothing
+    EXPECT_EQ(TestPaks::FindCalls(), finds + 1); // the second miss searched nothing
 
     // A reference to a pak that is not open reads nothing.
     XPackElemFileRef stray = again;
@@ -129,7 +155,7 @@ TEST_F(PakListTest, IdMapAndMissSet) {
 
 TEST_F(PakListTest, MissSetIsEmptiedPastItsLimit) {
     WriteList({{"Path", "//"}, {"0", "a.pak"}});
-    FakePaks::AddPak("data/a.pak");
+    TestPaks::AddPak("data/a.pak");
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
     XPackElemFileRef ref;
     for (uint32_t id = 1; id <= 131072; ++id)
@@ -141,8 +167,8 @@ TEST_F(PakListTest, MissSetIsEmptiedPastItsLimit) {
 
 TEST_F(PakListTest, PathLookups) {
     const std::string utf8 = "\\spr\\\xE4\xB8\xAD.spr"; // raw UTF-8 bytes of the entry name
-    FakePaks::AddElem("data/a.pak", PathId(utf8), "U");
-    FakePaks::AddElem("data/a.pak", PathId("\\settings\\item.txt"), "I");
+    TestPaks::AddElem("data/a.pak", PathId(utf8), "U");
+    TestPaks::AddElem("data/a.pak", PathId("\\settings\\item.txt"), "I");
     WriteList({{"Path", "//"}, {"0", "a.pak"}});
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
 
@@ -161,50 +187,20 @@ TEST_F(PakListTest, PathLookups) {
 
     // A lookup text of 256 bytes with its "\" is absent; 255 fits.
     std::string name254(254, 'b');
-    FakePaks::Install();
-    FakePaks::AddElem("data/a.pak", PathId("\\" + name254), "L");
-    FakePaks::AddElem("data/a.pak", PathId("\\" + name254 + "c"), "L");
+    TestPaks::Install();
+    TestPaks::AddElem("data/a.pak", PathId("\\" + name254), "L");
+    TestPaks::AddElem("data/a.pak", PathId("\\" + name254 + "c"), "L");
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
     EXPECT_TRUE(g_pcPakList.pGetFilePath(name254.c_str(), ref));
     EXPECT_FALSE(g_pcPakList.pGetFilePath((name254 + "c").c_str(), ref));
 }
 
-// A converter that knows two characters: U+4E2D (GBK D6 D0) and U+4E02 (GBK 81 40,
-// whose second byte is below 0x80).
-bool TwoCharConverter(bool bToGbk, const char *pIn, char *pOut, size_t nOutSize) {
-    static const char *const kPairs[][2] = {{"\xE4\xB8\xAD", "\xD6\xD0"}, {"\xE4\xB8\x82", "\x81\x40"}};
-    std::string out;
-    for (const char *p = pIn; *p;) {
-        if (static_cast<unsigned char>(*p) < 0x80) {
-            out += *p++;
-            continue;
-        }
-        bool known = false;
-        for (auto &pair : kPairs) {
-            const char *from = pair[bToGbk ? 0 : 1], *to = pair[bToGbk ? 1 : 0];
-            size_t n = std::strlen(from);
-            if (std::strncmp(p, from, n) == 0) {
-                out += to;
-                p += n;
-                known = true;
-                break;
-            }
-        }
-        if (!known)
-            return false;
-    }
-    if (out.size() + 1 > nOutSize)
-        return false;
-    std::memcpy(pOut, out.c_str(), out.size() + 1);
-    return true;
-}
-
+// Through the code-page converters registered by default.
 TEST_F(PakListTest, PathFormsGbkUtf8AndRaw) {
-    g_SetPathTextConverter(TwoCharConverter);
-    FakePaks::AddElem("data/a.pak", PathId("\\spr\\\xD6\xD0.spr"), "gbk");
-    FakePaks::AddElem("data/a.pak", PathId("\\spr\\\x81\x40.spr"), "gbk-only");
-    FakePaks::AddElem("data/a.pak", PathId("\\spr\\\xE4\xB8\xAD\\raw.spr"), "raw");
-    FakePaks::AddElem("data/a.pak", PathId("\\ui\\\xE4\xB8\xAD.png"), "utf8");
+    TestPaks::AddElem("data/a.pak", PathId("\\spr\\\xD6\xD0.spr"), "gbk");
+    TestPaks::AddElem("data/a.pak", PathId("\\spr\\\x81\x40.spr"), "gbk-only");
+    TestPaks::AddElem("data/a.pak", PathId("\\spr\\\xE4\xB8\xAD\\raw.spr"), "raw");
+    TestPaks::AddElem("data/a.pak", PathId("\\ui\\\xE4\xB8\xAD.png"), "utf8");
     WriteList({{"Path", "//"}, {"0", "a.pak"}});
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
     struct Case {
@@ -224,13 +220,12 @@ TEST_F(PakListTest, PathFormsGbkUtf8AndRaw) {
             EXPECT_EQ(ref.nSize, c.size) << c.path;
         }
     }
-    g_SetPathTextConverter(nullptr);
 }
 
 TEST_F(PakListTest, AssetHooks) {
-    ASSERT_EQ(fsi::FileName2Id("\\ui/x.png"), 0x2DBA7CCFu);
-    FakePaks::AddElem("data/a.pak", 0x2DBA7CCFu, "PNGDATA");
-    FakePaks::AddElem("data/a.pak", fsi::FileName2Id("\\ui/empty.png"), "");
+    ASSERT_EQ(g_FileName2Id("\\ui/x.png"), 0x2DBA7CCFu);
+    TestPaks::AddElem("data/a.pak", 0x2DBA7CCFu, "PNGDATA");
+    TestPaks::AddElem("data/a.pak", g_FileName2Id("\\ui/empty.png"), "");
     WriteList({{"Path", "//"}, {"0", "a.pak"}});
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
 
@@ -267,7 +262,7 @@ TEST_F(PakListTest, AssetHooks) {
 }
 
 TEST_F(PakListTest, PakOrDiskFile) {
-    FakePaks::AddElem("data/a.pak", PathId("\\maps\\m.txt"), "from pak!!");
+    TestPaks::AddElem("data/a.pak", PathId("\\maps\\m.txt"), "from pak!!");
     WriteList({{"Path", "//"}, {"0", "a.pak"}});
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
     ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("maps/m.txt"), "from disk"));
@@ -314,7 +309,7 @@ TEST_F(PakListTest, PakOrDiskFile) {
     EXPECT_FALSE(f.IsFileInPak());
 
     // Ini files and tables read from the paks as well.
-    FakePaks::AddElem("data/a.pak", PathId("\\settings\\a.ini"), "[S]\r\nk=pak\r\n");
+    TestPaks::AddElem("data/a.pak", PathId("\\settings\\a.ini"), "[S]\r\nk=pak\r\n");
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
     KIniFile ini;
     ASSERT_TRUE(ini.Load("\\settings\\a.ini"));
@@ -323,38 +318,60 @@ TEST_F(PakListTest, PakOrDiskFile) {
     EXPECT_STREQ(v, "pak");
 }
 
-std::vector<unsigned char> FakeSprite(int frames) {
-    std::vector<unsigned char> s(32 + 2 * 3 + frames * 8, 0);
-    std::memcpy(s.data(), "SPR", 4);
-    s[12] = static_cast<unsigned char>(frames);
-    s[14] = 2; // colours
-    s[20] = 0xAA; // what the file holds there is replaced
-    return s;
+testsupport::SprWriter TwoFrames() {
+    testsupport::SprWriter w;
+    w.width = 4;
+    w.height = 2;
+    w.palette = {{255, 0, 0}, {0, 0, 255}};
+    w.AddFrame(2, 1, 0, 0, {{1, 255}, {0, 0}});
+    w.AddFrame(3, 1, 1, 0, {{0, 255}, {1, 255}, {1, 128}});
+    return w;
 }
 
 TEST_F(PakListTest, SpriteHelpers) {
-    FakePaks::AddPak("data/a.pak");
-    FakePaks::AddElem("data/b.pak", PathId("\\spr\\a.spr"), FakeSprite(3));
+    testsupport::SprWriter spr = TwoFrames();
+    TestPaks::AddPak("data/a.pak");
+    TestPaks::Writer("data/b.pak").AddPath("spr\\a.spr", spr.BuildDisk());
+    TestPaks::Writer("data/b.pak").AddFrameWise(PathId("\\spr\\f.spr"), spr.BuildFrameWise(), {true, false});
     WriteList({{"Path", "//"}, {"0", "a.pak"}, {"1", "b.pak"}});
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 2);
+    eng::takeMessageBoxes();
 
-    void *table = nullptr;
-    auto *header = static_cast<unsigned char *>(g_PakSprGetHeader("spr\\a.spr", &table));
-    ASSERT_NE(header, nullptr);
-    EXPECT_EQ(static_cast<int16_t>(header[20] | header[21] << 8), 1);
-    EXPECT_EQ(table, header + 38);
-    int len = 0;
-    void *frame = SprGetFrame(header, 2, len);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(len, 4);
-    EXPECT_EQ(*static_cast<int *>(frame), 2);
-    SprReleaseFrame(frame);
-    EXPECT_EQ(SprGetFrame(header, 3, len), nullptr);
-    header[20] = 0xFF; // -1: a sprite read from the disk
-    header[21] = 0xFF;
-    EXPECT_EQ(SprGetFrame(header, 0, len), nullptr);
-    SprReleaseHeader(header);
-    EXPECT_EQ(g_PakSprGetHeader("spr\\none.spr", &table), nullptr);
+    // Stored whole: the frame table inside the block.
+    SPROFFS *table = nullptr;
+    SPRHEAD *whole = g_PakSprGetHeader("spr\\A.spr", table);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->PakIndex, 1);
+    EXPECT_EQ(reinterpret_cast<unsigned char *>(table), reinterpret_cast<unsigned char *>(whole) + 38);
+    uint32_t len = 0;
+    ASSERT_NE(SprFrameInBlock(whole, whole->BlockLen, 1, &len), nullptr);
+    EXPECT_EQ(len, spr.BuildFrame(1).size());
+    SprReleaseHeader(whole);
+
+    // Frame-wise: frames one at a time from the header's pak.
+    SPRHEAD *wise = g_PakSprGetHeader("spr\\f.spr", table);
+    ASSERT_NE(wise, nullptr);
+    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(wise->PakIndex, 1);
+    for (int i = 0; i < 2; ++i) {
+        int n = 0;
+        void *frame = SprGetFrame(wise, i, n);
+        ASSERT_NE(frame, nullptr) << i;
+        std::vector<uint8_t> want = spr.BuildFrame(i);
+        ASSERT_EQ(n, static_cast<int>(want.size())) << i;
+        EXPECT_EQ(std::memcmp(frame, want.data(), want.size()), 0) << i;
+        SprReleaseFrame(frame);
+    }
+    int n = 0;
+    EXPECT_EQ(SprGetFrame(wise, 2, n), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(eng::takeMessageBoxes().size(), 1u);
+    wise->PakIndex = -1; // a sprite read from the disk
+    EXPECT_EQ(SprGetFrame(wise, 0, n), nullptr);
+    EXPECT_TRUE(eng::takeMessageBoxes().empty());
+    SprReleaseHeader(wise);
+
+    EXPECT_EQ(g_PakSprGetHeader("spr\\none.spr", table), nullptr);
     EXPECT_EQ(table, nullptr);
     EXPECT_EQ(get_jpg_image("a.jpg", 0), nullptr);
 }

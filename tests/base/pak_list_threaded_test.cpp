@@ -4,11 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "base/file_standin.h"
+#include "base/file_path.h"
 #include "base/pak_file.h"
 #include "base/pak_list.h"
 #include "platform/engine/file_utils.h"
-#include "support/fake_pak.h"
+#include "support/test_paks.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
 
@@ -18,9 +18,10 @@ namespace {
 TEST(PakListThreaded, ReadsWhileTheListIsReopened) {
     testsupport::TempDir dir;
     eng::FileUtils::instance().setWritablePath(dir.path() + "/");
-    testsupport::FakePaks::Install();
-    testsupport::FakePaks::AddElem("data/a.pak", fsi::FileName2Id("\\ui/x.png"), "PNGDATA");
-    testsupport::FakePaks::AddElem("data/a.pak", fsi::CheckFileExist("\\maps\\m.txt"), "0123456789");
+    m_SDcardDirPath = dir.path() + "/";
+    testsupport::TestPaks::Install();
+    testsupport::TestPaks::AddElem("data/a.pak", g_FileName2Id("\\ui/x.png"), "PNGDATA");
+    testsupport::TestPaks::AddElem("data/a.pak", g_CheckFileExist("\\maps\\m.txt"), "0123456789");
     ASSERT_TRUE(testsupport::WriteFile(dir.file("data/package.ini"),
                                        testsupport::IniText({{"Package", {{"Path", "//"}, {"0", "a.pak"}}}})));
     ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
@@ -53,8 +54,9 @@ TEST(PakListThreaded, ReadsWhileTheListIsReopened) {
         t.join();
     EXPECT_EQ(bad.load(), 0);
     g_pcPakList.Close();
-    testsupport::FakePaks::Uninstall();
+    testsupport::TestPaks::Uninstall();
     eng::FileUtils::instance().reset();
+    m_SDcardDirPath.clear();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/file_path.h"
 #include "base/pak_file.h"
 #include "base/tab_file.h"
 #include "platform/engine/file_utils.h"
@@ -140,6 +141,7 @@ TEST(TabFile, ColumnLetters) {
 TEST(TabFile, EmptyOrMissing) {
     testsupport::TempDir dir;
     eng::FileUtils::instance().setWritablePath(dir.path() + "/");
+    m_SDcardDirPath = dir.path() + "/";
     g_SetPakFileMode(0);
     KTabFile tab;
     ASSERT_TRUE(Load(tab, "a\tb\n"));
@@ -161,6 +163,7 @@ TEST(TabFile, EmptyOrMissing) {
     EXPECT_TRUE(testsupport::FileExists(dir.file("settings/n.txt")));
     g_SetPakFileMode(1);
     eng::FileUtils::instance().reset();
+    m_SDcardDirPath.clear();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "support/ini_writer.h"
 
-#include "base/file_standin.h"
+#include "base/codec.h"
 
 namespace testsupport {
 
@@ -17,11 +17,16 @@ std::string IniText(const std::vector<IniSection> &sections) {
 }
 
 std::vector<unsigned char> IniPacked(const std::string &text, uint32_t codec, int nTextLenDelta) {
-    std::vector<unsigned char> packed(fsi::CodecBound(text.size()));
-    size_t len = 0;
-    uint32_t use = codec == 2 ? 2 : 0;
-    fsi::CodecEncode(use, text.data(), text.size(), packed.data(), &len);
-    packed.resize(len);
+    int use = codec == CODEC_LZO ? CODEC_LZO : CODEC_NONE;
+    KCodec *pCodec = nullptr;
+    g_InitCodec(&pCodec, use);
+    std::string plain = text;
+    std::vector<unsigned char> packed(pCodec ? pCodec->GetPackLen(plain.size()) : 0);
+    TCodeInfo info = {plain.empty() ? nullptr : &plain[0], plain.size(), reinterpret_cast<char *>(packed.data()), 0};
+    if (!pCodec || !pCodec->Encode(&info))
+        info.dwPackLen = 0;
+    g_FreeCodec(&pCodec, use);
+    packed.resize(size_t(info.dwPackLen));
     std::vector<unsigned char> out;
     auto put = [&out](uint32_t v) {
         for (int i = 0; i < 4; ++i)
