@@ -28,6 +28,21 @@ int64_t NowUs() {
 
 const char *const kMemTag = "QV_MEM";
 
+// A frame of a whole sprite, 0 <= nFrame < Frames. The block passed SprCheckBlock
+// when it was loaded: header, palette and table lie inside it. The table's size is
+// taken in full, not in its 16-bit copy.
+inline void *WholeFrame(const SPRHEAD &h, int nFrame, int &nFrameLen) {
+    const uint8_t *pBlock = reinterpret_cast<const uint8_t *>(&h);
+    uint64_t nTable = 32ull + uint64_t(h.Colors) * 3;
+    uint64_t nData = nTable + uint64_t(h.Frames) * 8;
+    SPROFFS e;
+    std::memcpy(&e, pBlock + nTable + uint64_t(nFrame) * 8, sizeof e);
+    if (e.Length < sizeof(SPRFRAME) || nData + e.Offset + e.Length > h.BlockLen)
+        return nullptr;
+    nFrameLen = int(e.Length);
+    return const_cast<uint8_t *>(pBlock + nData + e.Offset);
+}
+
 } // namespace
 
 KImageStore2 m_ImageStore;
@@ -143,6 +158,9 @@ bool KImageStore2::LoadImage(const char *pszName, _KISImageObj &obj, int nFrame,
         obj.pHeader = pHeader;
         pFrameData = const_cast<SPRFRAME *>(pFrame);
         nFrameLen = int(nLen);
+        obj.nLastFrame = nFrame;
+        obj.nLastFrameLen = nLen;
+        obj.pLastFrame = pFrameData;
         return true;
     }
     _KISFrameObj *pFrames = new (std::nothrow) _KISFrameObj[pHeader->Frames]();
@@ -193,12 +211,13 @@ void *KImageStore2::GetSprFrame(const char *pszName, _KISImageObj *pObj, int nFr
         return fr.pFrameData;
     }
     pObj->pFrames[0].bUsed = 1;
-    uint32_t nLen = 0;
-    const SPRFRAME *pFrame = SprFrameInBlock(pObj->pHeader, pObj->pHeader->BlockLen, nFrame, &nLen);
-    if (!pFrame)
-        return nullptr;
-    nFrameLen = int(nLen);
-    return const_cast<SPRFRAME *>(pFrame);
+    void *pFrame = WholeFrame(*pObj->pHeader, nFrame, nFrameLen);
+    if (pFrame) {
+        pObj->nLastFrame = nFrame;
+        pObj->nLastFrameLen = uint32_t(nFrameLen);
+        pObj->pLastFrame = pFrame;
+    }
+    return pFrame;
 }
 
 SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int nType,
@@ -212,7 +231,10 @@ SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPo
         return nullptr;
 
     CCriticalSection::Owner lock(m_Lock);
-    int nPos = FindImage(uId, nPosHint);
+    // The caller's hint usually holds: one comparison.
+    int nPos = nPosHint >= 0 && nPosHint < m_nNumImages && m_pObjectList[nPosHint].uId == uId
+                   ? nPosHint
+                   : FindImage(uId, nPosHint);
     SPRHEAD *pResult = nullptr;
     if (nPos >= 0) {
         nPosHint = int16_t(nPos);
@@ -222,7 +244,13 @@ SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPo
         } else if (obj.nType == ISI_T_SPR && obj.pHeader) {
             pFrameObjData = obj.pFrames ? obj.pFrames[0].pFrameData : nullptr;
             bFrameWise = obj.bFrameWise;
-            pFrameData = GetSprFrame(pszName, &obj, nFrame, nFrameLen);
+            if (!obj.bFrameWise && obj.pLastFrame && nFrame == obj.nLastFrame) {
+                obj.pFrames[0].bUsed = 1;
+                nFrameLen = int(obj.nLastFrameLen);
+                pFrameData = obj.pLastFrame;
+            } else {
+                pFrameData = GetSprFrame(pszName, &obj, nFrame, nFrameLen);
+            }
             if (pFrameData)
                 pResult = obj.pHeader;
             obj.bUsed = 1;
@@ -240,6 +268,7 @@ SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPo
         fresh.uId = uId;
         fresh.nType = int8_t(nType);
         fresh.bUsed = 1;
+        fresh.nLastFrame = -1;
         void *pData = nullptr;
         int nLen = 0;
         // Loaded before it is inserted: a failed load leaves the array untouched.
@@ -370,6 +399,8 @@ void KImageStore2::FreeImageObject(_KISImageObj &obj, int nFrame) {
     }
     delete[] obj.pFrames;
     obj.pFrames = nullptr;
+    obj.nLastFrame = -1;
+    obj.pLastFrame = nullptr;
     SprReleaseHeader(obj.pHeader);
     obj.pHeader = nullptr;
 }

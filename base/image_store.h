@@ -39,6 +39,10 @@ struct _KISImageObj {
     int8_t nType;
     SPRHEAD *pHeader;
     _KISFrameObj *pFrames;
+    // Whole sprites: the frame served last, so that a repeated request reads no table.
+    int32_t nLastFrame;
+    uint32_t nLastFrameLen;
+    void *pLastFrame;
 };
 
 // Sprite headers and frames in memory, sorted by id, with a balance step that frees

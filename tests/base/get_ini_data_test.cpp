@@ -273,6 +273,9 @@ TEST_F(SpriteTextures, AllFramesAtOnce) {
         EXPECT_EQ(w, 3);
         EXPECT_EQ(h, 2);
         EXPECT_EQ(frames, 3);
+        // The light sprite's alpha comes from the colour (max of 10, 20, 30), the other's from the runs.
+        EXPECT_EQ(Bytes(adds[2].bytes.begin(), adds[2].bytes.begin() + 4),
+                  (Bytes{10, 20, 30, uint8_t(std::strstr(path, "wise") ? 200 : 30)}));
         // Again: nothing new, the sprite's size.
         EXPECT_EQ(_getinidata.getinidata_new(path, 0, &w, &h, &frames), t);
         EXPECT_EQ(Adds().size(), 3u);
@@ -284,8 +287,6 @@ TEST_F(SpriteTextures, AllFramesAtOnce) {
         EXPECT_EQ(w, 2);
         EXPECT_EQ(h, 1);
     }
-    // The light sprite's pixels take their alpha from the colour.
-    auto adds = m_Cache.calls();
     EXPECT_EQ(_getinidata.getImageData("spr\\three.spr", 3, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(_getinidata.getImageData("spr\\p.spr", 1, nullptr, nullptr, nullptr), nullptr);
 }
