@@ -20,6 +20,8 @@ struct KBalanceState {
     uint32_t uLastMs = 0;
 };
 KBalanceState g_Balance;
+// Guards g_Balance; taken inside a store's lock, never the other way round.
+CCriticalSection g_BalanceLock;
 
 int64_t NowUs() {
     KClockTime t = g_ClockNow();
@@ -56,6 +58,7 @@ KImageStore2::KImageStore2() {
 KImageStore2::~KImageStore2() {
     // The global store goes at process exit, possibly after the engine.
     FreeAll(this != &m_ImageStore);
+    CCriticalSection::Owner lock(g_BalanceLock);
     if (g_Balance.pStore == this)
         g_Balance = KBalanceState();
 }
@@ -465,6 +468,7 @@ void KImageStore2::CheckBalance() {
     m_uCheckBalanceCount = 0;
     if (m_nNumImages < BALANCE_MIN_IMAGES)
         return;
+    CCriticalSection::Owner balanceLock(g_BalanceLock);
     uint32_t uNow = uint32_t(g_ClockMs());
     if (g_Balance.pStore == this) {
         if (g_Balance.bHaveTime && uint32_t(uNow - g_Balance.uLastMs) < uint32_t(BALANCE_COOLDOWN_MS))
