@@ -223,6 +223,43 @@ void *KImageStore2::GetSprFrame(const char *pszName, _KISImageObj *pObj, int nFr
     return pFrame;
 }
 
+// The absent case of GetImage, under its lock; kept out of the repeated request's path.
+SPRHEAD *KImageStore2::InsertImage(const char *pszName, uint32_t uId, int nPos, int16_t &nPosHint, int nFrame,
+                                   int nType, void *&pFrameData, void *&pFrameObjData, int &bFrameWise,
+                                   int &nFrameLen) {
+    int nAt = -1 - nPos;
+    nPosHint = int16_t(nPos);
+    if (m_nNumImages >= MAX_IMAGES) {
+        eng::log("Brelkow: Image missing: %s", pszName);
+        return nullptr;
+    }
+    if (nType != ISI_T_SPR)
+        return nullptr;
+    _KISImageObj fresh{};
+    fresh.uId = uId;
+    fresh.nType = int8_t(nType);
+    fresh.bUsed = 1;
+    fresh.nLastFrame = -1;
+    void *pData = nullptr;
+    int nLen = 0;
+    // Loaded before it is inserted: a failed load leaves the array untouched.
+    if (!LoadImage(pszName, fresh, nFrame, pData, nLen))
+        return nullptr;
+    if (m_nNumImages >= m_nNumReserved && !ExpandSpace()) {
+        FreeImageObject(fresh, -1);
+        return nullptr;
+    }
+    std::memmove(&m_pObjectList[nAt + 1], &m_pObjectList[nAt], sizeof(_KISImageObj) * size_t(m_nNumImages - nAt));
+    m_pObjectList[nAt] = fresh;
+    ++m_nNumImages;
+    nPosHint = int16_t(nAt);
+    pFrameObjData = fresh.pFrames ? fresh.pFrames[0].pFrameData : nullptr;
+    bFrameWise = fresh.bFrameWise;
+    pFrameData = pData;
+    nFrameLen = nLen;
+    return fresh.pHeader;
+}
+
 SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int nType,
                                 void *&pFrameData, void *&pFrameObjData, int &bFrameWise, int &nFrameLen) {
     pFrameData = nullptr;
@@ -259,37 +296,10 @@ SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPo
             obj.bUsed = 1;
         }
     } else {
-        int nAt = -1 - nPos;
-        nPosHint = int16_t(nPos);
-        if (m_nNumImages >= MAX_IMAGES) {
-            eng::log("Brelkow: Image missing: %s", pszName);
+        pResult = InsertImage(pszName, uId, nPos, nPosHint, nFrame, nType, pFrameData, pFrameObjData, bFrameWise,
+                              nFrameLen);
+        if (!pResult)
             return nullptr;
-        }
-        if (nType != ISI_T_SPR)
-            return nullptr;
-        _KISImageObj fresh{};
-        fresh.uId = uId;
-        fresh.nType = int8_t(nType);
-        fresh.bUsed = 1;
-        fresh.nLastFrame = -1;
-        void *pData = nullptr;
-        int nLen = 0;
-        // Loaded before it is inserted: a failed load leaves the array untouched.
-        if (!LoadImage(pszName, fresh, nFrame, pData, nLen))
-            return nullptr;
-        if (m_nNumImages >= m_nNumReserved && !ExpandSpace()) {
-            FreeImageObject(fresh, -1);
-            return nullptr;
-        }
-        std::memmove(&m_pObjectList[nAt + 1], &m_pObjectList[nAt], sizeof(_KISImageObj) * size_t(m_nNumImages - nAt));
-        m_pObjectList[nAt] = fresh;
-        ++m_nNumImages;
-        nPosHint = int16_t(nAt);
-        pFrameObjData = fresh.pFrames ? fresh.pFrames[0].pFrameData : nullptr;
-        bFrameWise = fresh.bFrameWise;
-        pFrameData = pData;
-        nFrameLen = nLen;
-        pResult = fresh.pHeader;
     }
 
     if (m_nNumImages > m_nCheckBalanceThreshold) {

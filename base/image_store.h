@@ -93,6 +93,9 @@ public:
 
 private:
     void FreeAll(bool bDropTextures);
+    __attribute__((noinline)) SPRHEAD *InsertImage(const char *pszName, uint32_t uId, int nPos, int16_t &nPosHint,
+                                                   int nFrame, int nType, void *&pFrameData, void *&pFrameObjData,
+                                                   int &bFrameWise, int &nFrameLen);
     bool LoadImage(const char *pszName, _KISImageObj &obj, int nFrame, void *&pFrameData, int &nFrameLen);
     void ClearUsedMarks();
 
