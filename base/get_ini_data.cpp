@@ -302,6 +302,43 @@ const uint8_t *decodeImageA(const uint8_t *pRuns, size_t nLen, unsigned char *pO
     return p;
 }
 
+void drawImageToCanvas(const void *pFrame, size_t nLen, const KPAL24 *pPalette, int nColors, unsigned char *pCanvas,
+                       int nCanvasWidth, int nCanvasHeight, int nX, int nY) {
+    if (!pFrame || nLen < sizeof(SPRFRAME) || !pPalette || !pCanvas || nCanvasWidth <= 0 || nCanvasHeight <= 0)
+        return;
+    SPRFRAME f;
+    std::memcpy(&f, pFrame, sizeof f);
+    if (f.Width == 0)
+        return;
+    int64_t nLeft = int64_t(nX) + f.OffsetX, nTop = int64_t(nY) + f.OffsetY;
+    KSprRunReader rd(pFrame, nLen);
+    SprRun run;
+    int64_t at = 0;
+    while (rd.Next(run)) {
+        if (run.byAlpha) {
+            for (int i = 0; i < run.nCount; ++i) {
+                int64_t px = nLeft + (at + i) % f.Width, py = nTop + (at + i) / f.Width;
+                uint8_t idx = run.pIndexes[i];
+                if (px < 0 || py < 0 || px >= nCanvasWidth || py >= nCanvasHeight || idx >= nColors)
+                    continue;
+                unsigned char *o = pCanvas + (size_t(py) * size_t(nCanvasWidth) + size_t(px)) * 4;
+                const uint8_t *c = pPalette[idx];
+                unsigned a = run.byAlpha;
+                if (a == 255) {
+                    o[0] = c[0];
+                    o[1] = c[1];
+                    o[2] = c[2];
+                    o[3] = 255;
+                } else {
+                    for (int k = 0; k < 3; ++k)
+                        o[k] = uint8_t((a * c[k] + (255 - a) * o[k]) / 255);
+                }
+            }
+        }
+        at += run.nCount;
+    }
+}
+
 int GetGreaterNear2Fold(int n) {
     if (n <= 1)
         return 1;

@@ -94,6 +94,13 @@ bool SprDecodeFrameBGRA(const void *pFrame, size_t nLen, const KPAL24 *pPalette,
 const uint8_t *decodeImageA(const uint8_t *pRuns, size_t nLen, unsigned char *pOut, size_t nPixels,
                             const KPAL24 *pPalette, int nColors);
 
+// Draws a frame's runs (frame width pixels a row) onto an RGBA canvas, the frame's
+// top-left at (nX + its offset x, nY + its offset y), clipped to the canvas. Alpha 255
+// writes the colour opaque, alpha 0 leaves the canvas, any other alpha blends the
+// colour channels and keeps the canvas alpha.
+void drawImageToCanvas(const void *pFrame, size_t nLen, const KPAL24 *pPalette, int nColors, unsigned char *pCanvas,
+                       int nCanvasWidth, int nCanvasHeight, int nX, int nY);
+
 int GetGreaterNear2Fold(int n);
 // Rows in reverse order into a zeroed block of power-of-two sides; frees the input.
 unsigned char *RevertRowRGBA(unsigned char *pData, int &nWidth, int &nHeight);

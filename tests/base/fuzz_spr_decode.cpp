@@ -36,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::memcpy(&f, frame, sizeof f);
         clipImageEclipse(out.data(), f.Width, f.Height, f.Width * 4);
     }
+    std::vector<unsigned char> canvas(16 * 12 * 4, 0);
+    drawImageToCanvas(frame, len, kPalette, nColors, canvas.data(), 16, 12, int(data[0] % 7) - 3, -int(data[0] % 3));
     return 0;
 }

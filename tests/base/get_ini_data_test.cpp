@@ -460,6 +460,24 @@ TEST(SpritePixels, SmallHelpers) {
     EXPECT_EQ(pixels, (Bytes{0, 0, 0, 0, 4, 5, 6, 9, 0, 0, 0, 0}));
 }
 
+TEST(SpritePixels, DrawOntoACanvas) {
+    const KPAL24 pal[2] = {{255, 0, 0}, {0, 0, 255}};
+    // 2 x 2 at offset (1, 0): opaque, transparent / half blue, index out of range.
+    std::vector<uint8_t> frame = {2, 0, 2, 0, 1, 0, 0, 0, 1, 255, 0, 1, 0, 1, 128, 1, 1, 128, 7};
+    Bytes canvas(3 * 2 * 4, 0);
+    for (size_t i = 0; i < canvas.size(); i += 4)
+        canvas[i + 1] = 100, canvas[i + 3] = 50; // green, alpha 50
+    drawImageToCanvas(frame.data(), frame.size(), pal, 2, canvas.data(), 3, 2, 0, 0);
+    EXPECT_EQ(canvas, (Bytes{0, 100, 0, 50, 255, 0, 0, 255, 0, 100, 0, 50,   //
+                             0, 100, 0, 50, 0, 49, 128, 50, 0, 100, 0, 50})); // 127*100/255, 128*255/255
+    // Clipped at the edges: nothing lands outside.
+    Bytes small(4, 9);
+    drawImageToCanvas(frame.data(), frame.size(), pal, 2, small.data(), 1, 1, -1, 0);
+    EXPECT_EQ(small, (Bytes{255, 0, 0, 255}));
+    drawImageToCanvas(frame.data(), frame.size(), pal, 2, small.data(), 1, 1, 5, 5);
+    EXPECT_EQ(small, (Bytes{255, 0, 0, 255}));
+}
+
 // The engine's own cache behind the makers: textures under their keys, restored
 // after a context loss by their hooks.
 TEST(SpriteTexturesOnTheEngine, CacheAndRestore) {
