@@ -7,9 +7,9 @@
 #include "base/file_path.h"
 #include "base/image_store.h"
 #include "base/pak_list.h"
+#include "base/spr_texture_cache.h"
 #include "base/sprintf.h"
 #include "base/str_base.h"
-#include "base/spr_texture_cache.h"
 
 KGetIniData _getinidata;
 
@@ -51,8 +51,8 @@ KSprFrameInfo MakeInfo(const SPRHEAD &h, const SPRFRAME &f) {
     r.nFrames = h.Frames;
     r.nFrameWidth = f.Width;
     r.nFrameHeight = f.Height;
-    r.Info = SPRFRAMSINFO{h.Frames, h.Width, h.Height, h.CenterX, h.CenterY,
-                          f.Width, f.Height, f.OffsetX, f.OffsetY, h.Interval};
+    r.Info = SPRFRAMSINFO{h.Frames, h.Width,  h.Height,  h.CenterX, h.CenterY,
+                          f.Width,  f.Height, f.OffsetX, f.OffsetY, h.Interval};
     return r;
 }
 
@@ -125,12 +125,24 @@ void hsv2rgb(uint16_t h, uint8_t s, uint8_t v, uint8_t &r, uint8_t &g, uint8_t &
     uint8_t q = uint8_t(fv * (1.0f - fs * f));
     uint8_t t = uint8_t(fv * (1.0f - fs * (1.0f - f)));
     switch (sector) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
+    case 0:
+        r = v, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = v, b = p;
+        break;
+    case 2:
+        r = p, g = v, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = v;
+        break;
+    case 4:
+        r = t, g = p, b = v;
+        break;
+    default:
+        r = v, g = p, b = q;
+        break;
     }
 }
 
@@ -429,7 +441,8 @@ eng::Texture *KGetIniData::getinidata_one(const char *pszPath, int nFrame, int *
     int16_t nHint = 0;
     void *pFrame = nullptr, *pObjData = nullptr;
     int bFrameWise = 0, nLen = 0;
-    SPRHEAD *pHeader = m_ImageStore.GetImage(pszPath, uId, nHint, nFrame, ISI_T_SPR, pFrame, pObjData, bFrameWise, nLen);
+    SPRHEAD *pHeader =
+        m_ImageStore.GetImage(pszPath, uId, nHint, nFrame, ISI_T_SPR, pFrame, pObjData, bFrameWise, nLen);
     if (!pHeader || !pFrame || (!bFrameWise && !pObjData))
         return nullptr;
     SPRFRAME f;
@@ -482,8 +495,7 @@ eng::Texture *KGetIniData::getinidata_one(const char *pszPath, int nFrame, int *
     return pTexture;
 }
 
-eng::Texture *KGetIniData::getinidata_new(const char *pszPath, int nUnused, int *pWidth, int *pHeight,
-                                          int *pFrames) {
+eng::Texture *KGetIniData::getinidata_new(const char *pszPath, int nUnused, int *pWidth, int *pHeight, int *pFrames) {
     (void)nUnused;
     if (!IsSprPath(pszPath))
         return nullptr;

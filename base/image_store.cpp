@@ -132,8 +132,7 @@ bool KImageStore2::ExpandSpace() {
     return true;
 }
 
-bool KImageStore2::LoadImage(const char *pszName, _KISImageObj &obj, int nFrame, void *&pFrameData,
-                             int &nFrameLen) {
+bool KImageStore2::LoadImage(const char *pszName, _KISImageObj &obj, int nFrame, void *&pFrameData, int &nFrameLen) {
     SPROFFS *pTable = nullptr;
     SPRHEAD *pHeader = SprGetHeader(pszName, pTable);
     if (!pHeader) {
@@ -296,8 +295,8 @@ SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPo
             obj.bUsed = 1;
         }
     } else {
-        pResult = InsertImage(pszName, uId, nPos, nPosHint, nFrame, nType, pFrameData, pFrameObjData, bFrameWise,
-                              nFrameLen);
+        pResult =
+            InsertImage(pszName, uId, nPos, nPosHint, nFrame, nType, pFrameData, pFrameObjData, bFrameWise, nFrameLen);
         if (!pResult)
             return nullptr;
     }
@@ -310,8 +309,7 @@ SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPo
     return pResult;
 }
 
-void *KImageStore2::GetSprFrameData(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame,
-                                    int &nFrameLen) {
+void *KImageStore2::GetSprFrameData(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int &nFrameLen) {
     nFrameLen = 0;
     if (!pszName)
         return nullptr;
@@ -494,8 +492,8 @@ void KImageStore2::CheckBalance() {
     if (!g_Balance.bEpoch) {
         ClearUsedMarks();
         g_Balance.bEpoch = true;
-        host::log(host::LogLevel::Info, kMemTag, "SPR balance epoch count=%d cooldownMs=%u elapsedUs=%lld", m_nNumImages,
-                  unsigned(BALANCE_COOLDOWN_MS), static_cast<long long>(NowUs() - nStartUs));
+        host::log(host::LogLevel::Info, kMemTag, "SPR balance epoch count=%d cooldownMs=%u elapsedUs=%lld",
+                  m_nNumImages, unsigned(BALANCE_COOLDOWN_MS), static_cast<long long>(NowUs() - nStartUs));
         return;
     }
 

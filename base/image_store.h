@@ -69,8 +69,8 @@ public:
     // The search over any array sorted by id: the position, or -1 - the insertion position.
     static int FindImageIn(const _KISImageObj *pList, int nCount, uint32_t uId, int nPosHint);
 
-    SPRHEAD *GetImage(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int nType,
-                      void *&pFrameData, void *&pFrameObjData, int &bFrameWise, int &nFrameLen);
+    SPRHEAD *GetImage(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int nType, void *&pFrameData,
+                      void *&pFrameObjData, int &bFrameWise, int &nFrameLen);
     void *GetSprFrameData(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int &nFrameLen);
     void *GetSprFrame(const char *pszName, _KISImageObj *pObj, int nFrame, int &nFrameLen);
     bool GetImageParam(const char *pszName, int nType, KImageParam *pParam);

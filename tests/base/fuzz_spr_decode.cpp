@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Keep the work small: a cap below the real one still exercises the refusal.
     const size_t cap = 1 << 16;
     std::vector<unsigned char> out(pixels <= cap ? pixels * 4 : 4);
-    bool ok = SprDecodeFrameRGBA(frame, len, kPalette, nColors, bLight, data[0] & 16, out.data(),
-                                 pixels <= cap ? pixels : 0);
+    bool ok =
+        SprDecodeFrameRGBA(frame, len, kPalette, nColors, bLight, data[0] & 16, out.data(), pixels <= cap ? pixels : 0);
     if (ok && pixels == 0)
         __builtin_trap();
     SprDecodeFrameBGRA(frame, len, kPalette, nColors, out.data(), pixels <= cap ? pixels : 0);

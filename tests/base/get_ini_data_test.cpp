@@ -93,8 +93,8 @@ protected:
         m_Pak.AddWhole("spr\\huge.spr", huge);
         SprWriter shortRuns = Fixture();
         shortRuns.frames.clear();
-        shortRuns.AddRawFrame(RawFrame(2, 2, {1, 255, 1}));                // one pixel, then nothing
-        shortRuns.AddRawFrame(RawFrame(2, 1, {2, 255, 5, 1}));             // index 5 of 2 colours
+        shortRuns.AddRawFrame(RawFrame(2, 2, {1, 255, 1}));               // one pixel, then nothing
+        shortRuns.AddRawFrame(RawFrame(2, 1, {2, 255, 5, 1}));            // index 5 of 2 colours
         shortRuns.AddRawFrame(RawFrame(2, 1, {0, 255, 1, 255, 1, 9, 9})); // a 0 count, a cut run
         m_Pak.AddWhole("spr\\short.spr", shortRuns);
         m_Picture = testsupport::EncodePng(testsupport::MakeTestPicture(3, 2));
@@ -282,7 +282,8 @@ TEST_F(SpriteTextures, AllFramesAtOnce) {
         EXPECT_EQ(w, 10);
         EXPECT_EQ(h, 8);
         // Variant 0 of one frame finds it under the short key.
-        EXPECT_EQ(_getinidata.getinidata_one(path, 1, &w, &h, nullptr, nullptr, 0, 0), m_Cache.Find(Key(path, 1).c_str()));
+        EXPECT_EQ(_getinidata.getinidata_one(path, 1, &w, &h, nullptr, nullptr, 0, 0),
+                  m_Cache.Find(Key(path, 1).c_str()));
         EXPECT_EQ(Adds().size(), 3u);
         EXPECT_EQ(w, 2);
         EXPECT_EQ(h, 1);
@@ -300,8 +301,7 @@ TEST_F(SpriteTextures, RawPixelsForTheHost) {
             continue;
         }
         ASSERT_NE(px, nullptr) << path;
-        EXPECT_EQ(Bytes(px, px + 16),
-                  (Bytes{0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0x14, 0x32, 0x64, 0x80, 0, 0, 0xFF, 0x80}));
+        EXPECT_EQ(Bytes(px, px + 16), (Bytes{0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0x14, 0x32, 0x64, 0x80, 0, 0, 0xFF, 0x80}));
         EXPECT_EQ(w, 2);
         EXPECT_EQ(h, 2);
         EXPECT_EQ(frames, 1);
@@ -332,8 +332,8 @@ TEST_F(SpriteTextures, RestoreAfterContextLoss) {
     struct Req {
         const char *path;
         unsigned variant;
-    } reqs[] = {{"spr\\p.spr", 0}, {"spr\\p.spr", 30}, {"spr\\light.spr", 0}, {"spr\\big.spr", 999},
-                {"spr\\wise.spr", 0}};
+    } reqs[] = {
+        {"spr\\p.spr", 0}, {"spr\\p.spr", 30}, {"spr\\light.spr", 0}, {"spr\\big.spr", 999}, {"spr\\wise.spr", 0}};
     for (const Req &r : reqs)
         ASSERT_NE(_getinidata.getinidata_one(r.path, 0, nullptr, nullptr, nullptr, nullptr, 0, r.variant), nullptr);
     auto adds = Adds();
@@ -382,9 +382,9 @@ TEST(SpritePixels, HsvConversions) {
         uint8_t r, g, b;
         uint16_t h;
         uint8_t s, v;
-    } cases[] = {{0, 0, 0, 0, 0, 0},       {128, 128, 128, 0, 0, 128}, {255, 0, 0, 0, 255, 255},
-                 {0, 255, 0, 120, 255, 255}, {0, 0, 255, 240, 255, 255}, {255, 0, 255, 300, 255, 255},
-                 {255, 0, 10, 358, 255, 255}, {255, 0, 1, 0, 255, 255}, {100, 50, 20, 22, 204, 100}};
+    } cases[] = {{0, 0, 0, 0, 0, 0},          {128, 128, 128, 0, 0, 128}, {255, 0, 0, 0, 255, 255},
+                 {0, 255, 0, 120, 255, 255},  {0, 0, 255, 240, 255, 255}, {255, 0, 255, 300, 255, 255},
+                 {255, 0, 10, 358, 255, 255}, {255, 0, 1, 0, 255, 255},   {100, 50, 20, 22, 204, 100}};
     for (const Case &c : cases) {
         uint16_t h;
         uint8_t s, v;
@@ -468,8 +468,8 @@ TEST(SpritePixels, DrawOntoACanvas) {
     for (size_t i = 0; i < canvas.size(); i += 4)
         canvas[i + 1] = 100, canvas[i + 3] = 50; // green, alpha 50
     drawImageToCanvas(frame.data(), frame.size(), pal, 2, canvas.data(), 3, 2, 0, 0);
-    EXPECT_EQ(canvas, (Bytes{0, 100, 0, 50, 255, 0, 0, 255, 0, 100, 0, 50,   //
-                             0, 100, 0, 50, 0, 49, 128, 50, 0, 100, 0, 50})); // 127*100/255, 128*255/255
+    EXPECT_EQ(canvas, (Bytes{0, 100, 0, 50, 255, 0,  0,   255, 0, 100, 0, 50,    //
+                             0, 100, 0, 50, 0,   49, 128, 50,  0, 100, 0, 50})); // 127*100/255, 128*255/255
     // Clipped at the edges: nothing lands outside.
     Bytes small(4, 9);
     drawImageToCanvas(frame.data(), frame.size(), pal, 2, small.data(), 1, 1, -1, 0);

@@ -64,8 +64,8 @@ TEST(ImageStore, FindImageWithHints) {
         uint32_t id;
         int hint;
         int want;
-    } cases[] = {{70, 6, 6}, {70, 99, 6}, {70, -1, 6}, {200, 0, 19}, {10, 19, 0}, {15, 10, -2},
-                 {5, 3, -1}, {205, 3, -21}, {195, 19, -20}, {115, 0, -12}};
+    } cases[] = {{70, 6, 6},   {70, 99, 6}, {70, -1, 6},   {200, 0, 19},   {10, 19, 0},
+                 {15, 10, -2}, {5, 3, -1},  {205, 3, -21}, {195, 19, -20}, {115, 0, -12}};
     for (const Case &c : cases)
         EXPECT_EQ(KImageStore2::FindImageIn(list.data(), 20, c.id, c.hint), c.want) << c.id << " @" << c.hint;
     // Every id from every hint, and every gap.
