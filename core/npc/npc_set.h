@@ -15,6 +15,10 @@ public:
     int Init();
     // The relation of NPC b as seen from NPC a.
     int GetRelation(int a, int b);
+    // Links the NPCs waiting for the region now in window slot nSlot into its list.
+    void InsertNpcToRegion(int nSlot);
+    void CheckBalance();
+    void RemoveAll();
 };
 
 extern KNpcSet NpcSet;
