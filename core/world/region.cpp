@@ -213,48 +213,53 @@ bool IsPlayerRegion(int nSlot) {
 
 } // namespace
 
-void KRegion::NewRegActivate() {
-    {
-        KWorldProfileScope scope(PERF_SECTION_REGION_NPC);
-        for (KNode *p = m_NpcList.GetHead(); p;) {
-            KNode *pNext = p->GetNext();
-            int n = static_cast<KIndexNode *>(p)->m_nIndex;
-            if (!ValidNpc(n))
-                break;
-            Npc[n].Activate();
-            p = pNext;
-        }
+void KRegion::NewRegActivate(double *pSectionMs) {
+    const bool bProfile = g_WorldProfileOn();
+    const uint64_t uStart = bProfile ? g_ClockMs() : 0;
+    for (KNode *p = m_NpcList.GetHead(); p;) {
+        KNode *pNext = p->GetNext();
+        int n = static_cast<KIndexNode *>(p)->m_nIndex;
+        if (!ValidNpc(n))
+            break;
+        Npc[n].Activate();
+        p = pNext;
     }
-    {
-        KWorldProfileScope scope(PERF_SECTION_REGION_OBJECT);
-        for (KNode *p = m_ObjList.GetHead(); p;) {
-            KNode *pNext = p->GetNext();
-            int n = static_cast<KIndexNode *>(p)->m_nIndex;
-            p = pNext;
-            if (!ValidObj(n) || Object[n].Activate())
-                continue;
-            // A failed step takes the object out of the world; the walk goes on.
-            int nSlot = Object[n].m_nRegionIdx;
-            KRegion *pOwner = this;
-            if (SubWorld && SubWorld[0].m_Region && nSlot >= 0 && nSlot < MAX_REGION &&
-                SubWorld[0].m_Region[nSlot].GetObjNode(n))
-                pOwner = &SubWorld[0].m_Region[nSlot];
-            pOwner->RemoveObj(n);
-            RemoveObj(n); // nothing when the owner was this region
-            ObjSet.Remove(n);
-        }
+    const uint64_t uNpcEnd = bProfile ? g_ClockMs() : 0;
+    for (KNode *p = m_ObjList.GetHead(); p;) {
+        KNode *pNext = p->GetNext();
+        int n = static_cast<KIndexNode *>(p)->m_nIndex;
+        p = pNext;
+        if (!ValidObj(n) || Object[n].Activate())
+            continue;
+        // A failed step takes the object out of the world; the walk goes on.
+        int nSlot = Object[n].m_nRegionIdx;
+        KRegion *pOwner = this;
+        if (SubWorld && SubWorld[0].m_Region && nSlot >= 0 && nSlot < MAX_REGION &&
+            SubWorld[0].m_Region[nSlot].GetObjNode(n))
+            pOwner = &SubWorld[0].m_Region[nSlot];
+        pOwner->RemoveObj(n);
+        RemoveObj(n); // nothing when the owner was this region
+        ObjSet.Remove(n);
     }
-    {
-        KWorldProfileScope scope(PERF_SECTION_REGION_MISSILE);
-        for (KNode *p = m_MissleList.GetHead(); p;) {
-            KNode *pNext = p->GetNext();
-            int n = static_cast<KIndexNode *>(p)->m_nIndex;
-            if (ValidMissle(n))
-                Missle[n].Activate();
-            p = pNext;
-        }
-        if (IsPlayerRegion(m_nIndex))
-            Player[CLIENT_PLAYER_INDEX].Active();
+    const uint64_t uObjEnd = bProfile ? g_ClockMs() : 0;
+    for (KNode *p = m_MissleList.GetHead(); p;) {
+        KNode *pNext = p->GetNext();
+        int n = static_cast<KIndexNode *>(p)->m_nIndex;
+        if (ValidMissle(n))
+            Missle[n].Activate();
+        p = pNext;
+    }
+    if (IsPlayerRegion(m_nIndex))
+        Player[CLIENT_PLAYER_INDEX].Active();
+    if (!bProfile)
+        return;
+    const double ms[3] = {static_cast<double>(uNpcEnd - uStart), static_cast<double>(uObjEnd - uNpcEnd),
+                          static_cast<double>(g_ClockMs() - uObjEnd)};
+    for (int i = 0; i < 3; ++i) {
+        if (pSectionMs)
+            pSectionMs[i] += ms[i];
+        else
+            g_WorldProfileSample(PERF_SECTION_REGION_NPC + i, ms[i]);
     }
 }
 

@@ -61,7 +61,9 @@ public:
     int LoadClientNpc(KPakFile *pFile, unsigned int nSize);
     int LoadClientObj(KPakFile *pFile, unsigned int nSize);
     void Close();
-    void NewRegActivate();
+    // The per-frame step of the members. With the profiler on, the times of the NPC, object
+    // and missile walks are added to pSectionMs[0..2], or sampled at once without it.
+    void NewRegActivate(double *pSectionMs = nullptr);
     // The older step: NPCs, then the player in the player's region.
     void Activate(int nUnused);
 

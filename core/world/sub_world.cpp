@@ -14,6 +14,7 @@
 #include "core/world/game_world.h"
 #include "core/world/obj.h"
 #include "core/world/scene_place_if.h"
+#include "core/world/world_profile.h"
 #include "platform/engine/director.h"
 
 KSubWorld *SubWorld = nullptr;
@@ -152,8 +153,14 @@ void KSubWorld::Activate() {
     ++m_dwCurrentTime;
     if (!m_Region)
         return;
+    // The profiler gets one sample per region section and frame, summed over the window.
+    const bool bProfile = g_WorldProfileOn();
+    double sectionMs[3] = {0, 0, 0};
     for (int i = 0; i < MAX_REGION; ++i)
-        m_Region[i].NewRegActivate();
+        m_Region[i].NewRegActivate(sectionMs);
+    if (bProfile)
+        for (int i = 0; i < 3; ++i)
+            g_WorldProfileSample(PERF_SECTION_REGION_NPC + i, sectionMs[i]);
 }
 
 void KSubWorld::Close() {

@@ -14,6 +14,15 @@ enum {
     PERF_SECTION_REGION_MISSILE = 16,
 };
 
+inline bool g_WorldProfileOn() {
+    return g_pGameWorld && g_pGameWorld->G1CoarseProfileEnabled();
+}
+
+inline void g_WorldProfileSample(int nSection, double dMs) {
+    if (g_pGameWorld)
+        g_pGameWorld->G1PerfAddSample(nSection, dMs);
+}
+
 // Times one section while the profiler's coarse switch is on when the section starts.
 class KWorldProfileScope {
 public:
