@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/npc/npc_res.h"
-#include "core/world/index_node.h"
 #include "core/npc/skill_list.h"
+#include "core/world/index_node.h"
 
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/player/item_list.h"
-#include "core/world/index_node.h"
 #include "core/player/player_task.h"
+#include "core/world/index_node.h"
 
 enum {
     MAX_PLAYER = 2,

@@ -21,8 +21,8 @@ const int g_nRegionNeighbourDy[REGION_NEIGHBOUR_COUNT] = {1, 1, 0, -1, -1, -1, 0
 namespace {
 
 enum {
-    REGION_FILE_MIN = 52,     // count and six table entries
-    REGION_FILE_ENTRIES = 6,  // entries the client reads
+    REGION_FILE_MIN = 52,    // count and six table entries
+    REGION_FILE_ENTRIES = 6, // entries the client reads
     REGION_SECTION_NPC = 2,
     REGION_SECTION_OBJECT = 3,
     MAP_FOLDER_MAX = 512,

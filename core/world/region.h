@@ -30,16 +30,16 @@ int g_MakeRegionId(int nRegionX, int nRegionY);
 // in the window, the cell occupancy maps, and the per-frame step of its members.
 class KRegion {
 public:
-    int m_nIndex = -1;   // slot in the window
-    int m_RegionID = -1; // (ry << 16) | (rx & 0xFFFF)
-    KList m_NpcList;     // nodes embedded in the NPC records
-    KList m_ObjList;     // nodes allocated here, one per object
-    KList m_MissleList;  // nodes embedded in the missile records
-    KList m_PlayerList;  // the client player's node
-    int m_nConRegion[REGION_NEIGHBOUR_COUNT];     // window slot of each neighbour, -1 when absent
-    int m_nConRegionID[REGION_NEIGHBOUR_COUNT];   // region id of each neighbour, loaded or not
+    int m_nIndex = -1;                             // slot in the window
+    int m_RegionID = -1;                           // (ry << 16) | (rx & 0xFFFF)
+    KList m_NpcList;                               // nodes embedded in the NPC records
+    KList m_ObjList;                               // nodes allocated here, one per object
+    KList m_MissleList;                            // nodes embedded in the missile records
+    KList m_PlayerList;                            // the client player's node
+    int m_nConRegion[REGION_NEIGHBOUR_COUNT];      // window slot of each neighbour, -1 when absent
+    int m_nConRegionID[REGION_NEIGHBOUR_COUNT];    // region id of each neighbour, loaded or not
     KRegion *m_pConRegion[REGION_NEIGHBOUR_COUNT]; // the neighbour records, null when absent
-    int m_nRegionX = 0; // left/top corner in map units
+    int m_nRegionX = 0;                            // left/top corner in map units
     int m_nRegionY = 0;
     int m_nWidth = 0; // cells across and down; 0 before the first Init
     int m_nHeight = 0;

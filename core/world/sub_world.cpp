@@ -293,15 +293,15 @@ int KSubWorld::GetDistance(int nX1, int nY1, int nX2, int nY2) {
 int KSubWorld::TestBarrier(int nX, int nY) const {
     if (!GeometrySet())
         return 255;
-    const int nSlot = FindRegion(g_MakeRegionId(nX / (m_nRegionWidth * m_nCellWidth), nY / (m_nRegionHeight * m_nCellHeight)));
+    const int nSlot =
+        FindRegion(g_MakeRegionId(nX / (m_nRegionWidth * m_nCellWidth), nY / (m_nRegionHeight * m_nCellHeight)));
     if (nSlot < 0)
         return 255;
     const int nValue = g_pScenePlace->GetObstacleInfo(nX, nY) & 0xFF;
     return nValue ? nValue : 0;
 }
 
-bool KSubWorld::Walk(int &nSlot, int &nCellX, int &nCellY, int &nFineX, int &nFineY, int nDFineX,
-                     int nDFineY) const {
+bool KSubWorld::Walk(int &nSlot, int &nCellX, int &nCellY, int &nFineX, int &nFineY, int nDFineX, int nDFineY) const {
     const int nCellFineX = m_nCellWidth << FINE_PER_UNIT_SHIFT;
     const int nCellFineY = m_nCellHeight << FINE_PER_UNIT_SHIFT;
     nFineX += nDFineX;
@@ -339,8 +339,7 @@ bool KSubWorld::Walk(int &nSlot, int &nCellX, int &nCellY, int &nFineX, int &nFi
     return nSlot >= 0 && nSlot < MAX_REGION;
 }
 
-int KSubWorld::TestBarrier(int nSlot, int nCellX, int nCellY, int nFineX, int nFineY, int nDFineX,
-                           int nDFineY) const {
+int KSubWorld::TestBarrier(int nSlot, int nCellX, int nCellY, int nFineX, int nFineY, int nDFineX, int nDFineY) const {
     if (!ValidSlot(nSlot) || !GeometrySet() || m_Region[nSlot].m_RegionID == -1)
         return 255;
     if (!Walk(nSlot, nCellX, nCellY, nFineX, nFineY, nDFineX, nDFineY))

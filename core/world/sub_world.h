@@ -11,13 +11,13 @@ enum { MAX_REGION = 9 }; // the 3x3 window
 class KSubWorld {
 public:
     char m_szMapName[64] = {};
-    int m_SubWorldID = -1; // the server's world id; -1 without a map
-    int m_nMapID = -1;     // key in the map list; -1 without a map
-    std::unique_ptr<KRegion[]> m_Region; // MAX_REGION records, made by the first map load
-    int m_nCenterRegion = 0;             // slot of the player's region
+    int m_SubWorldID = -1;                    // the server's world id; -1 without a map
+    int m_nMapID = -1;                        // key in the map list; -1 without a map
+    std::unique_ptr<KRegion[]> m_Region;      // MAX_REGION records, made by the first map load
+    int m_nCenterRegion = 0;                  // slot of the player's region
     int m_nNeighbour[REGION_NEIGHBOUR_COUNT]; // the centre's neighbours, -1 where absent
     char m_szMapPath[512] = {};               // "maps\%s" from the map list; empty without an entry
-    int m_nViewOriginX = 0; // the map point shown at the screen's left and top edge
+    int m_nViewOriginX = 0;                   // the map point shown at the screen's left and top edge
     int m_nViewOriginY = 0;
     int m_nWorldRegionWidth = 0;
     int m_nWorldRegionHeight = 0;

@@ -235,8 +235,8 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
     EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::Activate 3", "KNpc::Activate 5", "KObj::Activate 9", "KObjSet::Remove 9",
-                                  "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
-                                  "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+                                  "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14",
+                                  "G1PerfAddSample 15", "G1PerfAddSample 16"}));
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(m_Region.GetObjNode(9), nullptr);
 
@@ -264,8 +264,7 @@ TEST_F(RegionTest, ObjectFiles) {
         Calls want;
     } cases[] = {
         {"51 bytes", RegionFileBuilder().Section(3, section24).Length(51).Bytes(), {}},
-        {"N 6", RegionFileBuilder().Entry(3, 100, 60).Length(52 + 160).Bytes(),
-         {"KObjSet::ClientAddRegionObj 152 60"}},
+        {"N 6", RegionFileBuilder().Entry(3, 100, 60).Length(52 + 160).Bytes(), {"KObjSet::ClientAddRegionObj 152 60"}},
         {"N 8", RegionFileBuilder().Count(8).Section(3, section24).Bytes(), {"KObjSet::ClientAddRegionObj 68 24"}},
         {"N 2", RegionFileBuilder().Count(2).Section(0, fakeTable).Bytes(), {}},
         {"N max", RegionFileBuilder().Count(0xFFFFFFFFu).Section(3, section24).Bytes(), {}},
@@ -283,8 +282,7 @@ TEST_F(RegionTest, ObjectFiles) {
 
     m_Rec.calls.clear();
     EXPECT_EQ(m_Region.LoadObjectC(0, 6, 7, "maps\\test"), 1);
-    EXPECT_EQ(m_Rec.calls,
-              (Calls{"KNpcSet::InsertNpcToRegion 4", "KObjSet::ClientLoadRegionObj \\maps\\test 6 7 4"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpcSet::InsertNpcToRegion 4", "KObjSet::ClientLoadRegionObj \\maps\\test 6 7 4"}));
 
     m_Rec.calls.clear();
     EXPECT_EQ(m_Region.LoadObjectC(0, 5, 7, std::string(512, 'm').c_str()), 0);
@@ -293,7 +291,8 @@ TEST_F(RegionTest, ObjectFiles) {
 
     // Server region ids that name no file load nothing and break nothing.
     EXPECT_EQ(m_Region.LoadObjectC(0, 0xFFFF, -1, "maps\\test"), 1);
-    EXPECT_EQ(m_Rec.Named("KObjSet::ClientLoadRegionObj").back(), "KObjSet::ClientLoadRegionObj \\maps\\test 65535 -1 4");
+    EXPECT_EQ(m_Rec.Named("KObjSet::ClientLoadRegionObj").back(),
+              "KObjSet::ClientLoadRegionObj \\maps\\test 65535 -1 4");
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST_F(SprControl, ForwardAnimationAgainstTheWorldFrame) {
         bool loop;
         int want;
         unsigned int start;
-    } cases[] = {{104, true, 12, 100}, {107, true, 15, 100}, {108, true, 8, 108}, {99, true, 8, 99},
+    } cases[] = {{104, true, 12, 100},  {107, true, 15, 100},  {108, true, 8, 108},   {99, true, 8, 99},
                  {104, false, 12, 100}, {107, false, 15, 100}, {108, false, 15, 100}, {99, false, 15, 100}};
     for (auto &c : cases) {
         m_Spr.m_dwTimer = 100;

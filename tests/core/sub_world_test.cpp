@@ -47,8 +47,8 @@ TEST_F(WorldTest, ConversionsBetweenScreenAndMap) {
     KSubWorld &w = World();
     struct LookCase {
         int x, y, z, ox, oy;
-    } looks[] = {{1000, 2000, 0, 520, 680}, {1000, 2000, 100, 520, 594}, {1000, 2000, -100, 520, 767},
-                 {1000, -3, 0, 520, -321}};
+    } looks[] = {
+        {1000, 2000, 0, 520, 680}, {1000, 2000, 100, 520, 594}, {1000, 2000, -100, 520, 767}, {1000, -3, 0, 520, -321}};
     for (auto &c : looks) {
         w.LookAt(c.x, c.y, c.z);
         EXPECT_EQ(w.m_nViewOriginX, c.ox) << c.y << " " << c.z;
@@ -140,9 +140,13 @@ TEST_F(WorldTest, WindowPositionsAndMapPositions) {
 TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     KSubWorld &w = World();
     EXPECT_TRUE(w.LoadMapC(5, 77, (7 << 16) | 5, 2660, 7368, false));
-    Calls want = {"KScenePlaceC::ClosePlace", "KScenePlaceC::LoadMap 5", "KScenePlaceC::OpenPlace 5",
-                  "KPlayer::StopAutoPath ChangeMap", "KNpcSet::InsertNpcToRegion 0",
-                  "KObjSet::ClientLoadRegionObj \\maps\\test 5 7 0", "KScenePlaceC::LoadObstacle 77 83 230",
+    Calls want = {"KScenePlaceC::ClosePlace",
+                  "KScenePlaceC::LoadMap 5",
+                  "KScenePlaceC::OpenPlace 5",
+                  "KPlayer::StopAutoPath ChangeMap",
+                  "KNpcSet::InsertNpcToRegion 0",
+                  "KObjSet::ClientLoadRegionObj \\maps\\test 5 7 0",
+                  "KScenePlaceC::LoadObstacle 77 83 230",
                   "KScenePlaceC::SetFocusPosition 2560 7168 0 0"};
     for (int k = 0; k < 8; ++k) {
         want.push_back("KNpcSet::InsertNpcToRegion " + std::to_string(k + 1));
@@ -197,8 +201,8 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     EXPECT_EQ(Calls(m_Rec.calls.begin(), m_Rec.calls.begin() + 3),
               (Calls{"KScenePlaceC::ClosePlace", "KScenePlaceC::LoadMap 6", "KScenePlaceC::OpenPlace 6"}));
     EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj").size(), 9u);
-    EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj")[0], "KObjSet::ClientLoadRegionObj \\maps\\other 6 7 " +
-                                                            std::to_string(w.m_nCenterRegion));
+    EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj")[0],
+              "KObjSet::ClientLoadRegionObj \\maps\\other 6 7 " + std::to_string(w.m_nCenterRegion));
 
     m_Rec.calls.clear();
     EXPECT_TRUE(w.LoadMapC(9, 79, Id(6, 7), 3172, 7368, false));
@@ -396,11 +400,11 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
     m_Rec.calls.clear();
     set.MainLoop();
     EXPECT_EQ(World().m_dwCurrentTime, 41u);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KMapMusic::Play 77 40 1", "KNpc::Activate 3", "KNpc::Activate 4", "KObj::Activate 9",
-                                  "KObjSet::Remove 9", "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
-                                  "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16",
-                                  "G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate",
-                                  "G1PerfAddSample 13"}));
+    EXPECT_EQ(m_Rec.calls,
+              (Calls{"KMapMusic::Play 77 40 1", "KNpc::Activate 3", "KNpc::Activate 4", "KObj::Activate 9",
+                     "KObjSet::Remove 9", "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
+                     "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16", "G1PerfAddSample 12",
+                     "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
     EXPECT_NE(World().m_Region[c].GetObjNode(10), nullptr);

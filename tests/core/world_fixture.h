@@ -10,12 +10,12 @@
 
 #include "core/player/player.h"
 #include "core/world/sub_world.h"
+#include "core_pools.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "support/core_fakes.h"
 #include "support/files.h"
 #include "support/map_writer.h"
-#include "core_pools.h"
 
 namespace coretest {
 
