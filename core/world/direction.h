@@ -17,3 +17,17 @@ inline constexpr int g_nCos[64] = {
     0,     100,   200,   297,  392,  483,  569,  650,  724,  792,  851,  903,  946,  980,  1004,  1019,
     1024,  1019,  1004,  980,  946,  903,  851,  792,  724,  650,  569,  483,  392,  297,  200,   100,
 };
+
+namespace direction_detail {
+constexpr bool TablesAgree() {
+    for (int d = 0; d < 64; ++d)
+        if (g_nCos[d] != g_nSin[(d + 16) & 63] || g_nSin[(64 - d) & 63] != g_nSin[d] ||
+            g_nSin[(32 - d) & 63] != -g_nSin[d])
+            return false;
+    for (int d = 0; d < 32; ++d)
+        if (g_nSin[d] <= g_nSin[d + 1])
+            return false;
+    return true;
+}
+static_assert(TablesAgree(), "direction tables out of step");
+} // namespace direction_detail
