@@ -2,6 +2,7 @@
 
 #include "core/player/item_list.h"
 #include "core/player/player_task.h"
+#include "core/world/index_node.h"
 
 enum {
     MAX_PLAYER = 2,
@@ -22,6 +23,11 @@ public:
     int m_nIndex = 0; // the player's NPC in Npc; valid 1..1023
     KItemList m_ItemList;
     KPlayerTask m_cTask;
+
+    // Region membership, kept by the sub world and its regions; and the per-frame step.
+    KIndexNode m_Node;
+    void Active();
+    void Release();
 
     bool CheckTrading();
     void Walk(int nDir, int nSpeed);

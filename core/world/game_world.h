@@ -73,6 +73,8 @@ public:
     // World drawing (kinds: 3 missile, 4 NPC, 6 ground object).
     virtual void MoveObject(int, int, int, bool, int, int, int) {}
     virtual void DrawPrimitives_NpcOther(int, int, bool) {}
+    // Empties the map (ground), big-map (buildings) and above-object layers.
+    virtual void ClearMapLayers() {}
 
     // The frame profiler: its coarse switch and the sample of one section.
     virtual bool G1CoarseProfileEnabled() { return false; }
