@@ -427,8 +427,8 @@ TEST_F(CoverSharing, CopiesWhatReachesIn) {
     EXPECT_EQ(image.bPrepared, 0);
     b.SetNestRegion(&up);
     ASSERT_EQ(b.GetCoverCount(), 2);
-    EXPECT_EQ(b.GetCoverObjs()[1].nPositionY, 6969);
-    EXPECT_EQ(b.GetCoverObjs()[1].bRelateRegion, 3);
+    EXPECT_EQ(b.GetCoverObjs()[0].nPositionY, 6969); // sorted by y
+    EXPECT_EQ(b.GetCoverObjs()[0].bRelateRegion, 3);
     b.SetNestRegion(&left);
     b.SetNestRegion(&b);
     b.SetNestRegion(nullptr);
