@@ -5,12 +5,14 @@
 #include <new>
 
 #include "base/pak_file.h"
+#include "base/str_base.h"
+#include "core/world/game_world.h"
 #include "base/sprintf.h"
 #include "platform/host/log.h"
 
 namespace {
 
-enum { REGION_FILE_MAX = 64 * 1024 * 1024, PATH_MAX_LEN = 512 };
+enum { REGION_FILE_MAX = 64 * 1024 * 1024, PATH_MAX_LEN = 512, GROUND_BATCH_MAX = 600 };
 
 std::atomic<int> s_nLoadFailures{0};
 
@@ -517,6 +519,147 @@ bool KScenePlaceRegionC::ClearObstacle(int nX, int nY) {
     return true;
 }
 
-void KScenePlaceRegionC::PaintGround(int, bool) {}
+void KScenePlaceRegionC::PaintGround(int nSlot, bool bFull) {
+    if (bFull)
+        PaintGroundDirect_Full(nSlot);
+}
 
-void KScenePlaceRegionC::ResetRegion() {}
+void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
+    iGameWorld *pWorld = g_pGameWorld;
+    if (!pWorld)
+        return;
+    // Painting runs on the main thread only; the batch is kept between frames.
+    static std::vector<KRUGroundImage> s_Batch(GROUND_BATCH_MAX);
+    int nCount = 0, nDrawn = 0;
+    const int nRight = m_nLeft + REGION_WIDTH_UNITS, nBottom = m_nTop + REGION_HEIGHT_UNITS;
+    auto flush = [&](int nSeq) {
+        pWorld->_DrawPrimitives_Map(nSlot + 1, nCount, s_Batch.data(), nSeq, 3, 0, 0, m_nRegionX, m_nRegionY, nRight,
+                                    nBottom);
+        nDrawn += nCount;
+        nCount = 0;
+    };
+    const int nCoverSeq = static_cast<int>(m_CoverObjs.size()) + 1;
+    size_t uAt = 0;
+    for (uint32_t i = 0; i < m_nGroundTiles; ++i) {
+        if (nCount == GROUND_BATCH_MAX)
+            flush(static_cast<int>(i));
+        const unsigned char *p = m_GroundTiles.data() + uAt;
+        const uint16_t uLen = ReadU16(p + 6);
+        KRUGroundImage &q = s_Batch[nCount++];
+        q = KRUGroundImage();
+        q.nType = 1;
+        q.nPoints = 1;
+        memcpy(q.szImage, p + 8, uLen); // at most 128 bytes, checked at load
+        q.nFrame = static_cast<int16_t>(ReadU16(p + 4));
+        q.oPosition.nX = m_nLeft + 32 * ReadU16(p);
+        q.oPosition.nY = m_nTop + 64 * ReadU16(p + 2);
+        q.pszName = q.szImage;
+        uAt += 8 + uLen;
+    }
+    for (const KSPRCoverGroundObj &o : m_CoverObjs) {
+        if (nCount == GROUND_BATCH_MAX)
+            flush(nCoverSeq);
+        KRUGroundImage &q = s_Batch[nCount++];
+        q = KRUGroundImage();
+        q.nType = 2;
+        q.nPoints = 2;
+        memcpy(q.szImage, o.szImage, sizeof(o.szImage));
+        q.nFrame = static_cast<int16_t>(o.nFrame);
+        q.oPosition.nX = o.nPositionX;
+        q.oPosition.nY = o.nPositionY;
+        q.pszName = q.szImage;
+        if (o.bRelateRegion == REGION_OWN_COVER) {
+            q.Color = 125u << 24;
+        } else {
+            q.nSrcW = o.nWidth;
+            q.nSrcH = o.nHeight;
+            q.oEndPos.nX = o.nPositionX + o.nWidth;
+            q.oEndPos.nY = o.nPositionY + 2 * o.nHeight;
+            q.bClip = 1;
+        }
+    }
+    if (nCount)
+        flush(nCoverSeq);
+    if (nDrawn == 0) {
+        char szName[48];
+        t_snprintf(szName, sizeof(szName), "%d-%d-dimian", m_nRegionX, m_nRegionY);
+        pWorld->RemoveMapLayerChild(szName);
+    }
+}
+
+void KScenePlaceRegionC::ResetRegion() {
+    iGameWorld *pWorld = g_pGameWorld;
+    if (!pWorld)
+        return;
+    const uint64_t uTag = 0x5000000000000000ull | static_cast<uint64_t>(static_cast<uint32_t>(m_nRegionX)) << 24 |
+                          static_cast<uint32_t>(m_nRegionY);
+    iMapBuildingNode *pNode = pWorld->FindBuildingNode(uTag);
+    if (!pNode)
+        return;
+    m_nTreeSprites = pNode->GetChildCount(6);
+    pNode->SetUsedSpriteCount(0);
+    pNode->HideChildren(6);
+    m_nBuildingSprites = pNode->GetChildCount(5);
+    pNode->SetUsedSpriteCount(0);
+    pNode->HideChildren(5);
+}
+
+bool KScenePlaceRegionC::PaintAboveHeadObj(KBuildinObj *pObj, const RECT *pRect, int nIndex, KRUImage4 *pReq) {
+    iGameWorld *pWorld = g_pGameWorld;
+    if (!pWorld || !pObj || !pReq)
+        return false;
+    *pReq = KRUImage4();
+    pReq->nType = 2;
+    g_StrCpyLen(pReq->szImage, pObj->szImage, 128);
+    pReq->szImage[127] = 0;
+    pReq->nFrame = static_cast<int16_t>(pObj->nFrame);
+    pReq->uImage = static_cast<uint32_t>(pObj->nEndX);
+    pReq->nISPosition = static_cast<int16_t>(pObj->nEndY);
+    bool bBatch = false;
+    if (pObj->nAniSpeed) {
+        pReq->nPoints = 1;
+        pReq->oPosition.nX = pObj->nPosX;
+        pReq->oPosition.nY = pObj->nPosY;
+        pReq->oPosition.nZ = static_cast<int32_t>(pObj->nPosZ);
+        if ((!pRect || pObj->nPosY >= pRect->top) && pReq->szImage[0])
+            pWorld->DrawIpotBuildinPrimitive(pReq, 3, 0);
+        g_BuildinObjNextFrame(pObj, pReq);
+    } else {
+        pReq->nPoints = 2;
+        pReq->oPosition = {pObj->oPos1.x, pObj->oPos1.y, pObj->oPos1.z};
+        pReq->oEndPos = {pObj->oPos3.x, pObj->oPos3.y, pObj->oPos3.z};
+        if (pObj->Props & BUILDIN_FOUR_CORNER) {
+            pReq->oSecondPos = {pObj->oPos2.x, pObj->oPos2.y, pObj->oPos2.z};
+            pReq->oThirdPos = {pObj->oPos4.x, pObj->oPos4.y, pObj->oPos4.z};
+            pReq->nSrcW = pObj->nImgWidth;
+            pReq->nSrcH = pObj->nImgHeight;
+            bBatch = true;
+        } else {
+            pWorld->DrawAboveHead(nIndex, 0, 0, 1, pReq, 2, 0);
+        }
+    }
+    pObj->nEndX = static_cast<int32_t>(pReq->uImage);
+    pObj->nEndY = static_cast<uint32_t>(static_cast<int32_t>(pReq->nISPosition));
+    return bBatch;
+}
+
+void g_BuildinObjNextFrame(KBuildinObj *pObj, KRUImage *pReq) {
+    // The sprite frame parameters are needed only with the frame animation option, which the
+    // client never sets; the object shows frame 0.
+    if (pObj)
+        pObj->nFrame = 0;
+    if (pReq)
+        pReq->nFrame = 0;
+}
+
+KRUImage4 *KAboveHeadBatch::Next() {
+    if (m_nCount >= BATCH_MAX)
+        Flush();
+    return &m_Items[m_nCount];
+}
+
+void KAboveHeadBatch::Flush() {
+    if (m_nCount > 0 && g_pGameWorld)
+        g_pGameWorld->DrawAboveHead(0, 0, 0, m_nCount, m_Items, 1, 0);
+    m_nCount = 0;
+}

@@ -7,7 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "base/ini_file.h"
 #include "core/world/region.h"
+#include "core/world/ru_image.h"
 
 enum {
     REGION_SECTION_OBSTACLE_IDX = 0,
@@ -176,11 +178,15 @@ public:
     // Ground painting through the main scene (does nothing without it).
     void PaintGround(int nSlot, bool bFull);
     void ResetRegion();
+    // Fills pReq from an above-head object. True: a four-corner picture for the caller's batch;
+    // false: drawn at once or not at all.
+    static bool PaintAboveHeadObj(KBuildinObj *pObj, const RECT *pRect, int nIndex, KRUImage4 *pReq);
 
 private:
     bool CellOf(int nX, int nY, int &c, int &r, int &a, int &b) const;
     void FreeData();
     void GiveBackImage();
+    void PaintGroundDirect_Full(int nSlot);
 
     uint32_t m_NestMask = 0;
     uint32_t m_Status = STATUS_EMPTY;
@@ -203,6 +209,26 @@ private:
     std::map<uint32_t, uint32_t> m_Traps;
 };
 
+// The frame's above-head four-corner pictures, drawn 128 at a time.
+class KAboveHeadBatch {
+public:
+    enum { BATCH_MAX = 128 };
+    // The request to fill next; a full batch is drawn first.
+    KRUImage4 *Next();
+    // Keeps the request Next gave.
+    void Commit() { ++m_nCount; }
+    void Flush();
+    int Count() const { return m_nCount; }
+
+private:
+    KRUImage4 m_Items[BATCH_MAX];
+    int m_nCount = 0;
+};
+
 // The combined file's table over bytes read: 1 with section k's start and size, 0 when it is
 // absent (beyond N or size 0), -1 when its entry or its bytes do not lie wholly inside the file.
 int g_RegionFileSection(const unsigned char *pFile, uint64_t uFileSize, int k, uint64_t &uStart, uint64_t &uSize);
+
+// Advances a single-point scenery animation; with the frame animation option off (always)
+// it shows frame 0.
+void g_BuildinObjNextFrame(KBuildinObj *pObj, KRUImage *pReq);
