@@ -25,10 +25,6 @@ uint16_t ReadU16(const unsigned char *p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-uint32_t CellKey(int c, int r) {
-    return static_cast<uint32_t>(c) | static_cast<uint32_t>(r) << 16;
-}
-
 // Reads a whole file that opened; false when it is too large or the read falls short.
 bool ReadWhole(KPakFile &file, std::vector<unsigned char> &out) {
     const uint32_t uSize = file.Size();
@@ -155,7 +151,8 @@ bool KScenePlaceRegionC::LoadRe(const char *pFolder) {
         return szFile;
     };
 
-    std::vector<unsigned char> data;
+    // One loader thread reads all records; its buffer is kept between regions.
+    thread_local std::vector<unsigned char> data;
     KPakFile file;
     if (bOk && file.Open(path("Region_C.dat"))) {
         const bool bRead = ReadWhole(file, data);
@@ -301,12 +298,12 @@ bool KScenePlaceRegionC::LoadAboveGroundObjects(const unsigned char *pData, uint
 
 void KScenePlaceRegionC::ClearObstacles() {
     memset(m_ObstacleMask, 0, sizeof(m_ObstacleMask));
-    m_Obstacles.clear();
+    memset(m_Obstacles, 0, sizeof(m_Obstacles));
 }
 
 void KScenePlaceRegionC::ClearTraps() {
     memset(m_TrapMask, 0, sizeof(m_TrapMask));
-    m_Traps.clear();
+    memset(m_Traps, 0, sizeof(m_Traps));
 }
 
 bool KScenePlaceRegionC::LoadObstacle(const unsigned char *pData, uint64_t uSize) {
@@ -318,7 +315,7 @@ bool KScenePlaceRegionC::LoadObstacle(const unsigned char *pData, uint64_t uSize
             const uint32_t v = ReadU32(pData + 4 * (c * REGION_CELLS_Y_MAX + r));
             if (v) {
                 m_ObstacleMask[c] |= 1u << r;
-                m_Obstacles[CellKey(c, r)] = v;
+                m_Obstacles[c][r] = v;
             }
         }
     }
@@ -342,10 +339,10 @@ bool KScenePlaceRegionC::LoadTrap(const unsigned char *pData, uint64_t uSize) {
         for (int c = x; c < x + n; ++c) {
             if (v) {
                 m_TrapMask[c] |= 1u << y;
-                m_Traps[CellKey(c, y)] = v;
+                m_Traps[c][y] = v;
             } else {
                 m_TrapMask[c] &= ~(1u << y);
-                m_Traps.erase(CellKey(c, y));
+                m_Traps[c][y] = 0;
             }
         }
     }
@@ -474,10 +471,7 @@ int KScenePlaceRegionC::GetObstacleInfo(int nX, int nY) const {
     int c, r, a, b;
     if (!CellOf(nX, nY, c, r, a, b) || !(m_ObstacleMask[c] & (1u << r)))
         return 0;
-    auto it = m_Obstacles.find(CellKey(c, r));
-    if (it == m_Obstacles.end())
-        return 0;
-    const uint32_t v = it->second;
+    const uint32_t v = m_Obstacles[c][r];
     return IsShapeBlocked((v >> 4) & 15, a, b, REGION_CELL_UNITS) ? static_cast<int>(v & 15) : 0;
 }
 
@@ -485,10 +479,7 @@ int KScenePlaceRegionC::GetObstacleInfoMin(int nX, int nY, int nFineX, int nFine
     int c, r, a, b;
     if (!CellOf(nX, nY, c, r, a, b) || !(m_ObstacleMask[c] & (1u << r)))
         return 0;
-    auto it = m_Obstacles.find(CellKey(c, r));
-    if (it == m_Obstacles.end())
-        return 0;
-    const uint32_t v = it->second;
+    const uint32_t v = m_Obstacles[c][r];
     const int64_t fa = nFineX + 1024LL * a, fb = nFineY + 1024LL * b;
     return IsShapeBlocked((v >> 4) & 15, fa, fb, 32768) ? static_cast<int>(v & 15) : 0;
 }
@@ -497,8 +488,7 @@ int KScenePlaceRegionC::GetTrapInfo(int nX, int nY) const {
     int c, r, a, b;
     if (!CellOf(nX, nY, c, r, a, b) || !(m_TrapMask[c] & (1u << r)))
         return 0;
-    auto it = m_Traps.find(CellKey(c, r));
-    return it == m_Traps.end() ? 0 : static_cast<int>(it->second);
+    return static_cast<int>(m_Traps[c][r]);
 }
 
 bool KScenePlaceRegionC::AddObstacle(int nX, int nY, int nKind) {
@@ -506,7 +496,7 @@ bool KScenePlaceRegionC::AddObstacle(int nX, int nY, int nKind) {
     if (nKind < 0 || nKind > 4 || !CellOf(nX, nY, c, r, a, b))
         return false;
     m_ObstacleMask[c] |= 1u << r;
-    m_Obstacles[CellKey(c, r)] = static_cast<uint32_t>(nKind + 16);
+    m_Obstacles[c][r] = static_cast<uint32_t>(nKind + 16);
     return true;
 }
 
@@ -515,7 +505,7 @@ bool KScenePlaceRegionC::ClearObstacle(int nX, int nY) {
     if (!CellOf(nX, nY, c, r, a, b))
         return false;
     m_ObstacleMask[c] &= ~(1u << r);
-    m_Obstacles.erase(CellKey(c, r));
+    m_Obstacles[c][r] = 0;
     return true;
 }
 

@@ -203,10 +203,12 @@ private:
     int m_nBuildingSprites = 0, m_nTreeSprites = 0;
     uint8_t m_bFlag = 0;
     int64_t m_nBuildingKey = -1;
+    // Bit r of mask c is set when cell (c, r) has a value; the values are kept per cell, so a
+    // load costs no allocation per cell.
     uint32_t m_ObstacleMask[REGION_CELLS_X_MAX];
-    std::map<uint32_t, uint32_t> m_Obstacles; // c | r << 16 -> cell value
+    uint32_t m_Obstacles[REGION_CELLS_X_MAX][REGION_CELLS_Y_MAX];
     uint32_t m_TrapMask[REGION_CELLS_X_MAX];
-    std::map<uint32_t, uint32_t> m_Traps;
+    uint32_t m_Traps[REGION_CELLS_X_MAX][REGION_CELLS_Y_MAX];
 };
 
 // The frame's above-head four-corner pictures, drawn 128 at a time.
