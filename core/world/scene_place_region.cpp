@@ -410,13 +410,13 @@ void KScenePlaceRegionC::EnterProcessArea(KSPRegionGroundImage *pImage) {
     for (size_t i = 0; i < m_IpotObjs.size(); ++i) {
         KIpotBuildinObj &e = m_IpotObjs[i];
         const KBuildinObj &b = *e.pBio;
-        e.nStartX = b.nPosX;
-        e.nStartY = b.nPosY + (i < m_BuildinHead.nNumPoint ? 6 : 0);
+        e.nx = b.nPosX;
+        e.ny = b.nPosY + (i < m_BuildinHead.nNumPoint ? 6 : 0);
         e.nEndX = b.nEndX;
         e.nEndY = static_cast<int>(b.nEndY);
         e.fAngleXY = b.fAngleXY;
         e.fNodicalY = b.fNodicalY;
-        e.bFlag2 = 0;
+        e.bCut = 0;
     }
 }
 
@@ -631,15 +631,6 @@ bool KScenePlaceRegionC::PaintAboveHeadObj(KBuildinObj *pObj, const RECT *pRect,
     pObj->nEndX = static_cast<int32_t>(pReq->uImage);
     pObj->nEndY = static_cast<uint32_t>(static_cast<int32_t>(pReq->nISPosition));
     return bBatch;
-}
-
-void g_BuildinObjNextFrame(KBuildinObj *pObj, KRUImage *pReq) {
-    // The sprite frame parameters are needed only with the frame animation option, which the
-    // client never sets; the object shows frame 0.
-    if (pObj)
-        pObj->nFrame = 0;
-    if (pReq)
-        pReq->nFrame = 0;
 }
 
 KRUImage4 *KAboveHeadBatch::Next() {

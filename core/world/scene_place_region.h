@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ini_file.h"
+#include "core/world/ipo_tree.h"
 #include "core/world/region.h"
 #include "core/world/ru_image.h"
 
@@ -89,22 +90,6 @@ struct KBuildInLightInfo {
 static_assert(sizeof(KSPRCoverGroundObj) == 146, "cover object record");
 static_assert(sizeof(KBuildinObj) == 228, "built-in object record");
 static_assert(sizeof(KBuildinHead) == 16, "built-in section header");
-
-// Tree entry of one built-in object that is not above-head.
-struct KIpotBuildinObj {
-    int nKind = 0; // 0: built-in scenery
-    void *pLeft = nullptr;
-    void *pRight = nullptr;
-    int nStartX = 0, nStartY = 0;
-    int nZero = 0;
-    int nEndX = 0, nEndY = 0;
-    float fAngleXY = 0;
-    float fNodicalY = 0;
-    int16_t nImage = -1;
-    uint8_t bFlag1 = 0, bFlag2 = 0;
-    KBuildinObj *pBio = nullptr;
-    int nRegionX = 0, nRegionY = 0;
-};
 
 // The ground image a region borrows from the scene place while it is in the process area.
 struct KSPRegionGroundImage {
@@ -231,6 +216,3 @@ private:
 // absent (beyond N or size 0), -1 when its entry or its bytes do not lie wholly inside the file.
 int g_RegionFileSection(const unsigned char *pFile, uint64_t uFileSize, int k, uint64_t &uStart, uint64_t &uSize);
 
-// Advances a single-point scenery animation; with the frame animation option off (always)
-// it shows frame 0.
-void g_BuildinObjNextFrame(KBuildinObj *pObj, KRUImage *pReq);

@@ -376,9 +376,9 @@ TEST(ScenePlaceRegionScenery, TreeObjectsWhileInTheProcessArea) {
     r.GetBuildinObjs(pp, np, pl, nl, pb, nb);
     ASSERT_TRUE(pp && pl && pb);
     EXPECT_EQ(np + nl + nb, 3);
-    EXPECT_EQ(pp->nStartY, 6);
-    EXPECT_EQ(pl->nStartX, 10);
-    EXPECT_EQ(pl->nStartY, 100);
+    EXPECT_EQ(pp->ny, 6);
+    EXPECT_EQ(pl->nx, 10);
+    EXPECT_EQ(pl->ny, 100);
     EXPECT_EQ(pb->nEndY, 205);
     EXPECT_EQ(pb->nImage, -1);
     r.LeaveProcessArea();
