@@ -1,8 +1,10 @@
 #include "core/world/sound.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,12 +25,34 @@ constexpr int kPreloadMaxCount = 32;
 constexpr int64_t kPreloadMaxSize = 262144;
 constexpr int64_t kPreloadBudget = 2097152;
 
-// Main thread only.
-struct KEffectStamp {
+// Main thread only. Each effect name as given keeps its throttle stamp and count, its table
+// length and, once resolved, its remembered path, so that a repeated play is one search.
+struct KEffectState {
+    std::string sName;
+    int nLength;
     uint32_t uStamp;
     int nCount;
+    std::string sPath;
 };
-std::unordered_map<std::string, KEffectStamp> s_Stamps;
+std::unordered_map<std::string_view, std::unique_ptr<KEffectState>> s_Effects;
+// Callers mostly pass the same texts again: a slot per text address skips the hashing when
+// the text there still reads the same.
+struct KEffectSlot {
+    const char *pText;
+    KEffectState *pState;
+};
+KEffectSlot s_EffectSlots[64];
+
+KEffectState *FindEffect(const char *pName) {
+    KEffectSlot &slot = s_EffectSlots[(reinterpret_cast<uintptr_t>(pName) >> 3) & 63];
+    if (slot.pText == pName && std::strcmp(slot.pState->sName.c_str(), pName) == 0)
+        return slot.pState;
+    auto it = s_Effects.find(std::string_view(pName));
+    if (it == s_Effects.end())
+        return nullptr;
+    slot = {pName, it->second.get()};
+    return slot.pState;
+}
 std::set<std::string> s_Preloaded;
 int s_nPreloadCount = 0;
 int64_t s_nPreloadBytes = 0;
@@ -236,22 +260,30 @@ unsigned g_PlayEffect(const char *pName, bool bLoop, bool bAllowRepeat) {
     if (!pName || !pName[0])
         return 0;
     uint32_t uNow = IR_GetWallClockMs();
-    static std::string s_Name; // main thread only
-    s_Name.assign(pName);
-    auto it = s_Stamps.find(s_Name);
-    int nLength = g_GetSoundLength(pName);
-    if (nLength >= 0 && it != s_Stamps.end() && uNow - it->second.uStamp < uint32_t(nLength)) {
-        if (!bAllowRepeat || ++it->second.nCount >= 5)
-            return 0;
-    } else if (it != s_Stamps.end()) {
-        it->second = {uNow, 1};
+    KEffectState *pEffect = FindEffect(pName);
+    if (!pEffect) {
+        auto state = std::make_unique<KEffectState>();
+        state->sName = pName;
+        state->nLength = g_GetSoundLength(pName);
+        state->uStamp = uNow;
+        state->nCount = 1;
+        pEffect = state.get();
+        s_Effects.emplace(std::string_view(pEffect->sName), std::move(state));
     } else {
-        s_Stamps.emplace(s_Name, KEffectStamp{uNow, 1});
+        if (pEffect->nLength >= 0 && uNow - pEffect->uStamp < uint32_t(pEffect->nLength)) {
+            if (!bAllowRepeat || ++pEffect->nCount >= 5)
+                return 0;
+        } else {
+            pEffect->uStamp = uNow;
+            pEffect->nCount = 1;
+        }
     }
     if (!g_pSound)
         return 0;
-    std::string path = ResolveCachedSoundPath(pName, kEffectPrefix);
-    return path.empty() ? 0 : g_pSound->playEffect(path.c_str(), bLoop);
+    // A remembered path is never forgotten, so the effect may keep its own copy.
+    if (pEffect->sPath.empty())
+        pEffect->sPath = ResolveCachedSoundPath(pName, kEffectPrefix);
+    return pEffect->sPath.empty() ? 0 : g_pSound->playEffect(pEffect->sPath.c_str(), bLoop);
 }
 
 int g_PlayBackgroundMusic(const char *pName, bool bLoop) {
@@ -309,7 +341,9 @@ void g_PreloadEffect(const char *pName) {
 void g_ResetSoundState() {
     if (g_IsSoundPreloadRunning())
         g_StopSoundPreload();
-    s_Stamps.clear();
+    s_Effects.clear();
+    for (KEffectSlot &slot : s_EffectSlots)
+        slot = KEffectSlot{nullptr, nullptr};
     s_Preloaded.clear();
     s_nPreloadCount = 0;
     s_nPreloadBytes = 0;

@@ -39,12 +39,15 @@ protected:
         g_GetSoundPreloadBudget(n, bytes);
         return bytes;
     }
-    // Until the worker has emptied its queue and the files are there.
+    // Until the worker has emptied its queue and n whole cache files are there.
     void WaitForFiles(size_t n) {
         for (int i = 0; i < 2000; ++i) {
             size_t q = 0, s = 0;
             g_GetSoundPreloadQueue(q, s);
-            if (q == 0 && CacheFiles().size() >= n)
+            size_t nWhole = 0;
+            for (auto &f : CacheFiles())
+                nWhole += f.find(".tmp") == std::string::npos;
+            if (q == 0 && nWhole >= n)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
