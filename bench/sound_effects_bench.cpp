@@ -37,7 +37,9 @@ public:
 };
 
 int64_t s_NowMs = 0;
-KTimeOfDay Clock() { return {s_NowMs / 1000, (s_NowMs % 1000) * 1000}; }
+KTimeOfDay Clock() {
+    return {s_NowMs / 1000, (s_NowMs % 1000) * 1000};
+}
 
 std::vector<std::string> Names() {
     int n = 0;

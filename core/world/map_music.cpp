@@ -45,9 +45,8 @@ int Clamp(int n, int nMax) {
 } // namespace
 
 KMapMusic::KMapMusic()
-    : m_nMode(MUSIC_STOP), m_nCurMapId(-1), m_nCurRow(-1), m_nCurPiece(0), m_nGameVolume(100),
-      m_nWeatherVolume(100), m_szCurFile(), m_pRows(nullptr), m_nRowNum(0), m_bFightSetLoaded(0), m_sStage(),
-      m_nFight(0), m_nCurStage(-1) {
+    : m_nMode(MUSIC_STOP), m_nCurMapId(-1), m_nCurRow(-1), m_nCurPiece(0), m_nGameVolume(100), m_nWeatherVolume(100),
+      m_szCurFile(), m_pRows(nullptr), m_nRowNum(0), m_bFightSetLoaded(0), m_sStage(), m_nFight(0), m_nCurStage(-1) {
     for (KFightStage &s : m_sStage)
         for (int &id : s.nMapId)
             id = -1;

@@ -406,8 +406,7 @@ int g_GetSoundLength(const char *pName) {
     if (!pName)
         return -1;
     const KSoundLength *pEnd = kSoundLengths + kSoundLengthCount;
-    const KSoundLength *p = std::lower_bound(kSoundLengths, pEnd, pName, [](const KSoundLength &e, const char *n) {
-        return std::strcmp(e.pName, n) < 0;
-    });
+    const KSoundLength *p = std::lower_bound(
+        kSoundLengths, pEnd, pName, [](const KSoundLength &e, const char *n) { return std::strcmp(e.pName, n) < 0; });
     return p != pEnd && std::strcmp(p->pName, pName) == 0 ? p->nLength : -1;
 }

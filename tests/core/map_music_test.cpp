@@ -32,24 +32,30 @@ protected:
         Rows rows = {
             Row("MapId", std::vector<std::vector<std::string>>(4, {"File", "Volume", "Start", "End"})),
             Row("5", {{"music/A.mp3", "80", "0", "86399"}, {"music/b.mp3", "80", "86400", "172799"}}),
-            Row("7", {{"music/d.mp3", "", "100", "200"},
-                      {"", "", "1", "0"},
-                      {"", "", "1", "0"},
-                      {"", "", "1", "0"}}),
+            Row("7", {{"music/d.mp3", "", "100", "200"}, {"", "", "1", "0"}, {"", "", "1", "0"}, {"", "", "1", "0"}}),
         };
         WriteMusicSet(rows);
         WriteFightSet({{"Stage", {{"StageNum", "2"}}},
-                       {"Stage0", {{"MapNum", "1"}, {"Map000", "5"}, {"MusicNum", "2"}, {"Music000", "music/f1.mp3"},
-                                   {"Music001", "music/F2.mp3"}}},
-                       {"Stage1", {{"MapNum", "1"}, {"Map000", "9"}, {"MusicNum", "5"}, {"Music000", "music/g1.mp3"},
-                                   {"Music001", "music/g2.mp3"}, {"Music003", "music/g4.mp3"}}}});
+                       {"Stage0",
+                        {{"MapNum", "1"},
+                         {"Map000", "5"},
+                         {"MusicNum", "2"},
+                         {"Music000", "music/f1.mp3"},
+                         {"Music001", "music/F2.mp3"}}},
+                       {"Stage1",
+                        {{"MapNum", "1"},
+                         {"Map000", "9"},
+                         {"MusicNum", "5"},
+                         {"Music000", "music/g1.mp3"},
+                         {"Music001", "music/g2.mp3"},
+                         {"Music003", "music/g4.mp3"}}}});
     }
     void WriteMusicSet(const Rows &rows) {
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("settings/music/MusicSet.txt"), testsupport::TabText(rows)));
     }
     void WriteFightSet(const std::vector<testsupport::IniSection> &sections) {
-        ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("settings/music/MusicFightSet.ini"),
-                                           testsupport::IniText(sections)));
+        ASSERT_TRUE(
+            testsupport::WriteFile(m_Dir.file("settings/music/MusicFightSet.ini"), testsupport::IniText(sections)));
     }
     std::string M(const std::string &f) const { return m_Assets.path() + "/music/" + f + ".mp3"; }
     std::string Play(const std::string &f) const { return "playMusic " + M(f) + " 0"; }
@@ -85,8 +91,8 @@ TEST_F(MapMusicTest, LoadsTablesAndStages) {
 }
 
 TEST_F(MapMusicTest, CountsAreCut) {
-    std::vector<std::pair<std::string, std::string>> many{{"MapNum", "100"}, {"MusicNum", "20"}, {"Map063", "5"},
-                                                          {"Map064", "6"}};
+    std::vector<std::pair<std::string, std::string>> many{
+        {"MapNum", "100"}, {"MusicNum", "20"}, {"Map063", "5"}, {"Map064", "6"}};
     for (int k = 0; k < 20; ++k) {
         char key[16];
         std::snprintf(key, sizeof(key), "Music%03d", k);
@@ -94,8 +100,8 @@ TEST_F(MapMusicTest, CountsAreCut) {
     }
     std::vector<testsupport::IniSection> sections{{"Stage", {{"StageNum", "40"}}}};
     for (int i = 0; i < 40; ++i)
-        sections.push_back({"Stage" + std::to_string(i), i == 31 ? many : decltype(many){{"MapNum", "-4"},
-                                                                                         {"Map000", "3"}}});
+        sections.push_back(
+            {"Stage" + std::to_string(i), i == 31 ? many : decltype(many){{"MapNum", "-4"}, {"Map000", "3"}}});
     WriteFightSet(sections);
     m_Music.Init();
     EXPECT_EQ(m_Music.m_sStage[31].nMapId[63], 5);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -65,7 +65,9 @@ protected:
     }
 
     testsupport::PakWriter &Pak() { return TestPaks::Writer("data/sound.pak"); }
-    void AddSound(const std::string &pakPath, size_t n, unsigned char seed = 1) { Pak().AddPath(pakPath, Bytes(n, seed)); }
+    void AddSound(const std::string &pakPath, size_t n, unsigned char seed = 1) {
+        Pak().AddPath(pakPath, Bytes(n, seed));
+    }
     int OpenPaks() {
         EXPECT_TRUE(testsupport::WriteFile(m_Dir.file("data/package.ini"),
                                            testsupport::IniText({{"Package", {{"Path", "//"}, {"0", "sound.pak"}}}})));

@@ -126,7 +126,9 @@ TEST_F(SoundPreload, KeysAndDiskSounds) {
     EXPECT_FALSE(g_IsSoundPreloaded("pak:sound/other.wav"));
 }
 
-int FailCreate() { return 11; }
+int FailCreate() {
+    return 11;
+}
 
 TEST_F(SoundPreload, WorkerExtractsThenPlaysFromTheCache) {
     AddSound("sound\\x.wav", 1234);

@@ -16,7 +16,9 @@ namespace {
 
 using namespace soundtest;
 
-uint32_t Fnv(const std::string &s) { return g_SoundHash(SOUND_HASH_BASIS, s.data(), s.size()); }
+uint32_t Fnv(const std::string &s) {
+    return g_SoundHash(SOUND_HASH_BASIS, s.data(), s.size());
+}
 
 uint32_t Le(uint32_t h, uint64_t v, int n) {
     unsigned char b[8];
@@ -59,11 +61,16 @@ TEST(SoundLengthTable, RowsAndChecks) {
     EXPECT_STREQ(t[n - 1].pName, "sound/sound_p103_pst.wav");
 
     const std::pair<const char *, int> known[] = {
-        {"sound/sound_a001_at.wav", 1464},        {"sound/sound_e186_wlk.wav", 2179},
-        {"sound/sound_e188_st.wav", 1422},        {"sound/sound_i002.wav", 134},
-        {"sound/skill/firework02.wav", 5243},     {"sound/skill/亢龙无悔.wav", 1280},
-        {"sound/skill/mingjiao/mj_thpt_f.wav", 351}, {"sound/sound_a004_at.wav", -1},
-        {"Sound/sound_a001_at.wav", -1},          {"sound\\sound_a001_at.wav", -1},
+        {"sound/sound_a001_at.wav", 1464},
+        {"sound/sound_e186_wlk.wav", 2179},
+        {"sound/sound_e188_st.wav", 1422},
+        {"sound/sound_i002.wav", 134},
+        {"sound/skill/firework02.wav", 5243},
+        {"sound/skill/亢龙无悔.wav", 1280},
+        {"sound/skill/mingjiao/mj_thpt_f.wav", 351},
+        {"sound/sound_a004_at.wav", -1},
+        {"Sound/sound_a001_at.wav", -1},
+        {"sound\\sound_a001_at.wav", -1},
     };
     for (auto &k : known)
         EXPECT_EQ(g_GetSoundLength(k.first), k.second) << k.first;
@@ -211,8 +218,11 @@ TEST_F(SoundResolve, NamesAndFolders) {
     EXPECT_EQ(ResolveCachedSoundPath(m_Dir.file("other/w.wav").c_str(), "sound\\"), "");
 
     // A long name is not in the paks: only the checked fallback can find it.
-    std::string longName = "sound/" + std::string(260, 'z') + ".wav";
-    EXPECT_EQ(ResolveCachedSoundPath(longName.c_str(), "sound\\"), "");
+    std::string longName = "sound/" + std::string(200, 'z') + "/" + std::string(60, 'y') + ".wav";
+    Asset(longName, 4);
+    int nFinds = TestPaks::FindCalls();
+    EXPECT_EQ(ResolveCachedSoundPath(longName.c_str(), "sound\\"), m_Assets.file(longName));
+    EXPECT_EQ(TestPaks::FindCalls(), nFinds);
     std::string longOutside = std::string(300, '/') + "etc/passwd";
     EXPECT_EQ(ResolveCachedSoundPath(longOutside.c_str(), "sound\\"), "");
 
@@ -248,7 +258,8 @@ TEST_F(SoundResolve, StaleAndLeftOverFiles) {
 TEST_F(SoundResolve, PakChangeGivesANewName) {
     std::string first = ResolveCachedSoundPath("sound/x.wav", "sound\\");
     ASSERT_FALSE(first.empty());
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     ASSERT_EQ(::stat(m_Dir.file("data/sound.pak").c_str(), &before), 0);
     // The test opener writes the same bytes again when the list reopens the pak.
     g_pcPakList.Close();
@@ -291,7 +302,9 @@ TEST_F(SoundResolve, UnreadableElementAndCacheFolder) {
     EXPECT_FALSE(eng::FileUtils::instance().isDirectoryExist(CacheDir()));
 }
 
-void KillNow() { ::raise(SIGKILL); }
+void KillNow() {
+    ::raise(SIGKILL);
+}
 
 TEST_F(SoundResolve, InterruptedWriteLeavesNoCacheFile) {
     std::string want = CacheDir() + Expected("sound\\x.wav", ".wav");
