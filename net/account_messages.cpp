@@ -24,7 +24,9 @@ void PutU32(unsigned char *p, uint32_t v) {
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-uint32_t GetU16(const unsigned char *p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t GetU16(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
 
 uint32_t GetU32(const unsigned char *p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -61,9 +63,13 @@ void ReadInverted(char *pOut, const char *pField, size_t nField) {
 
 } // namespace
 
+namespace {
+// Seeded when the library loads.
+KLoginFiller s_LoginFiller{static_cast<uint32_t>(std::time(nullptr))};
+} // namespace
+
 KLoginFiller &g_LoginFiller() {
-    static KLoginFiller s{static_cast<uint32_t>(std::time(nullptr))};
-    return s;
+    return s_LoginFiller;
 }
 
 void g_BuildAccLogin(unsigned char (&aOut)[kAccLoginSize], const char *pAccount, const char *pDigest,

@@ -51,7 +51,8 @@ struct KLoginFiller {
     }
 };
 
-// The login scene's filler, seeded with the time in seconds when the library loads.
+// The login scene's filler, seeded with the time in seconds when the library loads; tests set
+// m_uState.
 KLoginFiller &g_LoginFiller();
 
 // C2S_ACC_LOGIN. Texts are cut to 31 and 63 bytes; a null filler fills with zeros (the creation
@@ -73,7 +74,7 @@ bool g_ReadAccLoginResult(const unsigned char *pMsg, size_t nLength, KAccLoginAn
 struct KRoleRow {
     char szName[kRoleNameSize]; // TCVN3, zero-terminated
     uint8_t bySex;
-    uint8_t bySeries; // 0..4
+    uint8_t bySeries;  // 0..4
     uint8_t byFaction; // 255 none
     int16_t nLevel;
     int32_t nTime; // seconds since 1970 UTC
@@ -85,8 +86,7 @@ int g_DecodeRoleList(const unsigned char *pMsg, size_t nLength, KRoleRow (&aRows
 bool g_CheckRoleList(const unsigned char *pMsg, size_t nLength);
 
 // C2S_ACC_CREATE_ROLE: the length built, 0 when the name is not 4..12 bytes or the buffer is short.
-size_t g_BuildCreateRole(unsigned char *pOut, size_t nSize, int nSex, int nSeries, const char *pName,
-                         int nNativePlace);
+size_t g_BuildCreateRole(unsigned char *pOut, size_t nSize, int nSex, int nSeries, const char *pName, int nNativePlace);
 // S2C_ACC_CREATE_ROLE_RESULT: -1 dropped (short), 1 created, 0 refused.
 int g_ReadCreateRoleResult(const unsigned char *pMsg, size_t nLength);
 

@@ -41,23 +41,26 @@ constexpr auto kTextRejected = g_MakeTcvn("Máy chủ trò chơi từ chối k�
 constexpr auto kTextNoRoad = g_MakeTcvn("Đường đi phía trước không thông");
 constexpr auto kTextCountdownHead = g_MakeTcvn("Sau ");
 constexpr auto kTextCountdownTail = g_MakeTcvn(" giây tự kết nối lại...");
-static_assert(kTextLost.exact() && kTextReconnecting.exact() && kTextVerifying.exact() &&
-                  kTextConnectFailed.exact() && kTextRoleInfo.exact() && kTextMaintenance.exact() &&
-                  kTextWrongPassword.exact() && kTextInUse.exact() && kTextExpired.exact() &&
-                  kTextNewVersion.exact() && kTextLocked.exact() && kTextBusy.exact() && kTextRejected.exact() &&
-                  kTextNoRoad.exact() && kTextCountdownTail.exact(),
+static_assert(kTextLost.exact() && kTextReconnecting.exact() && kTextVerifying.exact() && kTextConnectFailed.exact() &&
+                  kTextRoleInfo.exact() && kTextMaintenance.exact() && kTextWrongPassword.exact() &&
+                  kTextInUse.exact() && kTextExpired.exact() && kTextNewVersion.exact() && kTextLocked.exact() &&
+                  kTextBusy.exact() && kTextRejected.exact() && kTextNoRoad.exact() && kTextCountdownTail.exact(),
               "every reconnect text has TCVN3 codes");
 
 constexpr int kSwitchAttempts = 3;
 constexpr int kRoleListPauseMs = 1000;
 
-uint16_t U16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const unsigned char *p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t U32(const unsigned char *p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool HasZero(const char *p, size_t n) { return std::memchr(p, 0, n) != nullptr; }
+bool HasZero(const char *p, size_t n) {
+    return std::memchr(p, 0, n) != nullptr;
+}
 
 // The remembered account-server address, dotted.
 void RememberedAddress(char (&szAddress)[16]) {
@@ -88,7 +91,9 @@ uint32_t CAutoReconnect::Now() const {
     return g_pGameWorld ? g_pGameWorld->WallClockSeconds() : static_cast<uint32_t>(std::time(nullptr));
 }
 
-void CAutoReconnect::SetDeadline(int nSeconds) { m_nNetDeadline = static_cast<int>(Now() + nSeconds); }
+void CAutoReconnect::SetDeadline(int nSeconds) {
+    m_nNetDeadline = static_cast<int>(Now() + nSeconds);
+}
 
 void CAutoReconnect::Init() {
     m_nReconnectState = RECONNECT_NONE;
@@ -228,8 +233,8 @@ void CAutoReconnect::ProcessAccountLoginResponse(const unsigned char *pMsg, size
     char szDigest[kAccDigestSize];
     ProcessAccountPassword(szAccount, szDigest);
     const bool bRemembered = HasZero(szAccount, sizeof(szAccount)) && HasZero(szDigest, sizeof(szDigest));
-    const bool bSame = bRemembered && std::strcmp(answer.pAccount, szAccount) == 0 &&
-                       std::strcmp(answer.pDigest, szDigest) == 0;
+    const bool bSame =
+        bRemembered && std::strcmp(answer.pAccount, szAccount) == 0 && std::strcmp(answer.pDigest, szDigest) == 0;
     g_WipeSecret(szAccount, sizeof(szAccount));
     g_WipeSecret(szDigest, sizeof(szDigest));
     if (!bRemembered)
@@ -462,7 +467,8 @@ bool g_PumpNetwork(CAutoReconnect &r, iCoreShell *pCoreShell) {
             continue; // without the facade the buffer is dropped
         CPumpSink sink(r, pGame, pCoreShell);
         g_WalkNetPayload(p, n, sink, &sink);
-        if (g_pClient != pGame || r.m_uConnectionDrops != uDrops || r.m_nReconnectState != CAutoReconnect::RECONNECT_NONE)
+        if (g_pClient != pGame || r.m_uConnectionDrops != uDrops ||
+            r.m_nReconnectState != CAutoReconnect::RECONNECT_NONE)
             break;
     }
     return r.m_nReconnectState == CAutoReconnect::RECONNECT_NONE;

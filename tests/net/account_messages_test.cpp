@@ -16,7 +16,9 @@ namespace {
 
 const char *kDigest = "0123456789ABCDEF0123456789ABCDEF";
 
-Bytes Slice(const unsigned char *p, size_t from, size_t to) { return Bytes(p + from, p + to + 1); }
+Bytes Slice(const unsigned char *p, size_t from, size_t to) {
+    return Bytes(p + from, p + to + 1);
+}
 
 Bytes RoleEntry(const std::string &name, int16_t series, uint8_t level = 1, uint8_t faction = 255) {
     Bytes e(88, 0);
@@ -56,7 +58,8 @@ TEST(AccountMessages, LoginRequestLayoutAndFiller) {
     for (size_t i = 71; i <= 102; ++i)
         EXPECT_EQ(m[i], 0) << i;
     EXPECT_EQ(Slice(m, 103, 106), HexBytes("F8F516AB"));
-    EXPECT_EQ(Slice(m, 107, 119), HexBytes("52010000E807000000000000" "00"));
+    EXPECT_EQ(Slice(m, 107, 119), HexBytes("52010000E807000000000000"
+                                           "00"));
     EXPECT_EQ(Slice(m, 120, 123), HexBytes("65469BF4"));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(m + 151)), "4B31-9C05-E27A");
     EXPECT_EQ(m[165], 0);
@@ -104,9 +107,8 @@ TEST(AccountMessages, LoginAnswerChecks) {
     std::memset(noZeroAccount.data() + 7, 'a', 32);
     Bytes noZeroDigest = good;
     std::memset(noZeroDigest.data() + 39, 'b', 64);
-    const Case cases[] = {{"version 4", badVersion},     {"length 201", lowLength},
-                          {"length past end", highLength}, {"202 bytes", shortMsg},
-                          {"account", noZeroAccount},      {"digest", noZeroDigest}};
+    const Case cases[] = {{"version 4", badVersion}, {"length 201", lowLength},  {"length past end", highLength},
+                          {"202 bytes", shortMsg},   {"account", noZeroAccount}, {"digest", noZeroDigest}};
     for (const Case &c : cases)
         EXPECT_FALSE(g_ReadAccLoginResult(c.msg.data() + 1, c.msg.size() - 1, out)) << c.what;
     Bytes longer = good;
@@ -169,7 +171,8 @@ TEST(AccountMessages, CreateSelectAndGameLogin) {
     for (const Case &c : cases)
         EXPECT_EQ(g_BuildCreateRole(out, sizeof(out), 1, 3, c.name, 20), c.expected) << c.name;
     ASSERT_EQ(g_BuildCreateRole(out, sizeof(out), 1, 3, "abcd", 99), 11u);
-    EXPECT_EQ(Bytes(out, out + 11), HexBytes("210103006162636400" "3500"));
+    EXPECT_EQ(Bytes(out, out + 11), HexBytes("210103006162636400"
+                                             "3500"));
     EXPECT_EQ(g_BuildCreateRole(out, 10, 1, 3, "abcd", 53), 0u);
 
     Bytes created(38, 0);
@@ -244,8 +247,9 @@ TEST(AccountMessages, RefusedAccountAddresses) {
     struct Case {
         const char *address;
         bool refused;
-    } cases[] = {{"", true},           {"127.0.0.1", true},  {"192.168.1.10", true},
-                 {"192.169.0.1", false}, {"1270.0.0.1", false}, {"10.0.0.5", false}};
+    } cases[] = {
+        {"", true},         {"127.0.0.1", true}, {"192.168.1.10", true}, {"192.169.0.1", false}, {"1270.0.0.1", false},
+        {"10.0.0.5", false}};
     for (const Case &c : cases)
         EXPECT_EQ(g_IsAccountAddressRefused(c.address), c.refused) << c.address;
     EXPECT_TRUE(g_IsAccountAddressRefused(nullptr));

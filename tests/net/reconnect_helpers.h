@@ -61,9 +61,13 @@ public:
     std::vector<std::string> messages;
 };
 
-inline std::string Tcvn(const char *utf8) { return g_Utf8ToTcvn(utf8); }
+inline std::string Tcvn(const char *utf8) {
+    return g_Utf8ToTcvn(utf8);
+}
 
-inline std::string Countdown(int n) { return Tcvn(("Sau " + std::to_string(n) + " giây tự kết nối lại...").c_str()); }
+inline std::string Countdown(int n) {
+    return Tcvn(("Sau " + std::to_string(n) + " giây tự kết nối lại...").c_str());
+}
 
 constexpr const char *kAccount = "admin";
 constexpr const char *kDigest = "0123456789ABCDEF0123456789ABCDEF";

@@ -19,8 +19,8 @@ TEST_F(ReconnectAnswers, LoginAnswerWithMatchingTexts) {
     } cases[] = {
         {1, "Đang lấy thông tin nhân vật", -4, 2, 3}, {2, "Máy chủ đang bảo trì", -4, 2, 2},
         {3, "Tài khoản hoặc mật mã sai", -1, 100, 2}, {4, "Tài khoản đang sử dụng", -1, 100, 2},
-        {5, "Tài khoản hết hạn", -1, 100, 2},          {10, "Đã có phiên bản mới!", -1, 100, 2},
-        {11, "Tài khoản bị khóa", -1, 100, 2},         {7, "Kết nối máy chủ thất bại", -4, 2, 2},
+        {5, "Tài khoản hết hạn", -1, 100, 2},         {10, "Đã có phiên bản mới!", -1, 100, 2},
+        {11, "Tài khoản bị khóa", -1, 100, 2},        {7, "Kết nối máy chủ thất bại", -4, 2, 2},
     };
     for (const Case &c : cases) {
         AtStep(2);
@@ -40,7 +40,8 @@ TEST_F(ReconnectAnswers, LoginAnswerWithOtherTexts) {
         uint32_t result;
         const char *text;
         int kind, state;
-    } cases[] = {{2, "Máy chủ đang bảo trì", -4, 2}, {10, "Đã có phiên bản mới!", -1, 100}, {3, "Hệ thống đang bận", -4, 2}};
+    } cases[] = {
+        {2, "Máy chủ đang bảo trì", -4, 2}, {10, "Đã có phiên bản mới!", -1, 100}, {3, "Hệ thống đang bận", -4, 2}};
     for (const Case &c : cases) {
         AtStep(2);
         Feed(AccountServer::LoginAnswer(c.result, 5, "someone", kDigest));

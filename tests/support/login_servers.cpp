@@ -187,7 +187,9 @@ bool LoginPeerServer::SendRaw(Conn &c, const Bytes &bytes) {
     return done == bytes.size();
 }
 
-bool LoginPeerServer::SendPayload(Conn &c, const Bytes &payload) { return SendRaw(c, c.keys.encodeToClient(payload)); }
+bool LoginPeerServer::SendPayload(Conn &c, const Bytes &payload) {
+    return SendRaw(c, c.keys.encodeToClient(payload));
+}
 
 bool LoginPeerServer::WaitClientClose(Conn &c, int ms) {
     for (int waited = 0; waited < ms && !m_stop.load(); waited += kSliceMs) {
@@ -207,7 +209,9 @@ AccountServer::AccountServer(AccountScript script, int idleMs)
     Start();
 }
 
-AccountServer::~AccountServer() { Stop(); }
+AccountServer::~AccountServer() {
+    Stop();
+}
 
 Bytes AccountServer::LoginAnswer(uint32_t result, uint8_t version, const std::string &account,
                                  const std::string &digest) {
@@ -298,9 +302,13 @@ void AccountServer::Serve(Conn &c) {
 
 // --- game server ---
 
-GameServer::GameServer(int idleMs) : LoginPeerServer(ServerKeys::Role::Game, idleMs) { Start(); }
+GameServer::GameServer(int idleMs) : LoginPeerServer(ServerKeys::Role::Game, idleMs) {
+    Start();
+}
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+    Stop();
+}
 
 Bytes GameServer::SwitchMessage(const uint8_t (&key)[16], uint32_t address, uint16_t port) {
     Bytes b(23, 0);
