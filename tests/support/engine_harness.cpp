@@ -1,6 +1,7 @@
 #include "support/engine_harness.h"
 
 #include <GLES2/gl2.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -28,7 +29,7 @@ EngineHarness::EngineHarness(int fw, int fh, float dw, float dh, eng::Resolution
     eng::resetEngine();
     m_ok = EnsureGLContext(fw, fh);
     eng::Director &d = eng::Director::instance();
-    d.setClock([this] { return m_clock; });
+    d.setClock([this] { return m_micros / 1e6; });
     d.setFrameSize(static_cast<float>(fw), static_cast<float>(fh));
     d.setDesignResolution(dw, dh, policy);
     if (m_ok)
@@ -40,11 +41,19 @@ EngineHarness::~EngineHarness() {
 }
 
 void EngineHarness::step(int frames, double dt) {
+    stepMicros(frames, std::llround(dt * 1e6));
+}
+
+void EngineHarness::stepMicros(int frames, int64_t micros) {
     for (int i = 0; i < frames; ++i) {
-        m_clock += dt;
+        m_micros += micros;
         eng::Director::instance().mainLoop();
     }
     glFinish();
+}
+
+void EngineHarness::touch(eng::TouchPhase phase, int id, float x, float y) {
+    eng::hostTouch(id, phase, x, y);
 }
 
 namespace {
