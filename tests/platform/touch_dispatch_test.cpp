@@ -194,7 +194,7 @@ TEST(TouchDispatch, TouchLocationsInEngineAndView) {
     testsupport::EngineHarness h(200, 100, 400, 200);
     struct Rec : TouchDelegate {
         Vec2 start, prev, now, view;
-        bool ccTouchBegan(Touch *t, TouchEvent *) override { return true; }
+        bool ccTouchBegan(Touch *, TouchEvent *) override { return true; }
         void ccTouchMoved(Touch *t, TouchEvent *) override {
             start = t->startLocation(), prev = t->previousLocation(), now = t->location(), view = t->locationInView();
         }
