@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <vector>
 
+#include "platform/engine/defaults.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/matrix.h"
 #include "platform/engine/shader.h"
@@ -11,7 +12,7 @@ namespace eng {
 namespace {
 
 int g_layer = -1; // the stencil bit of the innermost clipping node being drawn
-constexpr int kMaxLayers = 8;
+constexpr int kMaxLayers = defaults::kClippingLevels;
 
 // The textured programs of a subtree swapped for the alpha-test one, and back.
 void SwapPrograms(Node *n, std::vector<std::pair<Node *, ShaderProgram *>> &saved) {

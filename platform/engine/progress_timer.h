@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/defaults.h"
 #include "platform/engine/node.h"
 
 namespace eng {
@@ -39,8 +40,8 @@ public:
 
 private:
     Type m_type = Type::Bar;
-    Vec2 m_midpoint{0.5f, 0.5f};
-    Vec2 m_rate{1, 1};
+    Vec2 m_midpoint{defaults::kProgressMidpoint, defaults::kProgressMidpoint};
+    Vec2 m_rate{defaults::kProgressChangeRate, defaults::kProgressChangeRate};
     float m_percent = 0;
     Sprite *m_sprite = nullptr;
 };

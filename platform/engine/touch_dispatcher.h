@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/engine/defaults.h"
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_input.h"
 
@@ -27,7 +28,7 @@ namespace eng {
 // its priority (Layer does).
 class TouchDispatcher {
 public:
-    static constexpr int kMaxTouches = 10;
+    static constexpr int kMaxTouches = defaults::kMaxTouchesPerEvent;
 
     static TouchDispatcher &instance();
 

@@ -159,6 +159,22 @@ TEST(TouchDispatch, HandlerClosingItselfOnBeganIsFreedAfterTheDispatch) {
     EXPECT_EQ(got.first, (Log{"widget.began", "panel.began", "scene.began"}));
 }
 
+TEST(TouchDispatch, HandlerAddedDuringADispatchTakesEffectAfterIt) {
+    TouchStage s;
+    Probe *late = Probe::make("late", -300, TouchMode::OneByOne);
+    late->retain();
+    s.widgets->onBegan = [&] {
+        if (!late->isRunning())
+            s.scene->addChild(late); // registers from inside the dispatch
+    };
+    auto got = s.tap(50, 206);
+    EXPECT_EQ(got.first, (Log{"widget.began", "panel.began"}));
+    got = s.tap(50, 206);
+    EXPECT_EQ(got.first, (Log{"late.began"}));
+    EXPECT_EQ(got.second, (Log{"late.ended"}));
+    late->release();
+}
+
 TEST(TouchDispatch, IdsCountsAndPriorityChanges) {
     TouchStage s;
     g_log.clear();
