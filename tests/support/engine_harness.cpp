@@ -16,6 +16,10 @@
 namespace testsupport {
 
 bool EnsureGLContext(int width, int height) {
+    // Tests leave the user's shader cache alone; its writer thread also trips the leak checker's
+    // thread scan at exit on the first run of a new shader variant.
+    static const bool noCache = setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
+    (void)noCache;
     // One context per test process; never torn down (Mesa keeps global state anyway).
     static gl::EglContext *ctx = new gl::EglContext();
     if (!ctx->valid())
