@@ -22,7 +22,8 @@ namespace eng {
 // Registering or removing during a dispatch takes effect after it; a handler removed during a
 // dispatch gets nothing more, even within it, and its claims are dropped. A handler that is also
 // a Ref (every node) is retained while registered, so a panel that closes itself from
-// ccTouchBegan is freed only after the dispatch returns.
+// ccTouchBegan is freed only after the dispatch returns. A handler that is not a Ref must remove
+// itself before it is destroyed.
 //
 // Registering a handler that is already registered changes nothing: remove it first to change
 // its priority (Layer does).

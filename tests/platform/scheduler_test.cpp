@@ -183,6 +183,19 @@ TEST(Actions, TimingTable) {
     EXPECT_NEAR(last, 10, 1e-6);
 }
 
+TEST(Actions, EaseCurves) {
+    Stage s;
+    struct {
+        ActionEase *ease;
+        float t, want;
+    } cases[] = {{EaseSineOut::create(DelayTime::create(1)), 0.5f, 0.7071f},
+                 {EaseSineOut::create(DelayTime::create(1)), 1, 1},
+                 {EaseSineInOut::create(DelayTime::create(1)), 0.5f, 0.5f},
+                 {EaseSineInOut::create(DelayTime::create(1)), 0.25f, 0.1464f}};
+    for (auto &c : cases)
+        EXPECT_NEAR(c.ease->ease(c.t), c.want, 1e-4) << c.t;
+}
+
 TEST(Actions, BadDurationsAndCounts) {
     Stage s;
     Node *n = Node::create();
