@@ -9,7 +9,10 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture_cache.h"
+#include "platform/engine/file_utils.h"
 #include "support/engine_harness.h"
+#include "support/files.h"
+#include "support/picture_writers.h"
 
 namespace {
 
@@ -93,6 +96,30 @@ TEST(Animation, DegenerateAnimationsCompleteAtOnce) {
     EXPECT_EQ(s.sprite->numberOfRunningActions(), 0u);
     EXPECT_EQ(s.sprite->texture(), s.frame(2));
     EXPECT_EQ(Animate::create(nullptr), nullptr);
+}
+
+TEST(Animation, FramesFromFilesThenACall) {
+    AnimStage s;
+    testsupport::TempDir dir;
+    FileUtils::instance().setWritablePath(dir.path());
+    FileUtils::instance().createDirectory(dir.path() + "/touch");
+    std::vector<unsigned char> png = testsupport::EncodePng(testsupport::MakeTestPicture(4, 4));
+    for (int i = 1; i <= 3; ++i)
+        testsupport::WriteFile(dir.path() + "/touch/c" + std::to_string(i) + ".png", png);
+    Animation *a = Animation::create();
+    for (int i = 1; i <= 4; ++i) // c4 is missing: refused, nothing added
+        EXPECT_EQ(a->addSpriteFrameWithFile("touch/c" + std::to_string(i) + ".png"), i <= 3) << i;
+    ASSERT_EQ(a->frames().size(), 3u);
+    a->setDelayPerUnit(0.1f);
+    a->setRestoreOriginalFrame(true);
+    int called = 0;
+    s.sprite->runAction(Sequence::create({Animate::create(a), CallFunc::create([&] { ++called; })}));
+    s.h.stepMicros(2, kTenth);
+    EXPECT_EQ(called, 0);
+    s.h.stepMicros(1, kTenth);
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(s.sprite->texture(), s.orig);
+    FileUtils::instance().reset();
 }
 
 TEST(Animation, Caches) {
