@@ -6,6 +6,7 @@
 
 #include "platform/engine/defaults.h"
 #include "platform/engine/draw_stats.h"
+#include "platform/engine/font.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
 #include "platform/engine/layer.h"
@@ -313,6 +314,7 @@ void resetEngine() {
     takeTextureReleaseRequest();
     setUnusedSpriteFramesHook(nullptr);
     clearMessageBoxes();
+    FontLibrary::instance().reset();
     MatrixStack::instance().reset();
     glstate::invalidateAll();
     resetDrawCalls();
