@@ -44,6 +44,8 @@ public:
     bool isClippedOut(const Vec2 &world) const;
     // Draws its children cut to its rectangle.
     virtual bool clipsChildren() const { return false; }
+    // False for widgets that take touches through a handler of their own (the edit box).
+    virtual bool takesLayerTouches() const { return true; }
 
     // Began returns true to take the touch.
     virtual bool onTouchBegan(const Vec2 &world);

@@ -56,7 +56,7 @@ Widget *topmost(Node *root, const Vec2 &p) {
         if (Widget *w = topmost(c, p))
             return w;
         Widget *w = dynamic_cast<Widget *>(c);
-        if (w && w->canTakeTouch() && w->hitTest(p) && !w->isClippedOut(p))
+        if (w && w->takesLayerTouches() && w->canTakeTouch() && w->hitTest(p) && !w->isClippedOut(p))
             return w;
     }
     return nullptr;

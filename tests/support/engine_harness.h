@@ -32,6 +32,12 @@ public:
     void step(int frames = 1, double dt = 1.0 / 60.0);
     double clock() const { return m_clock; }
 
+    // Key entries, as the desktop window hands typed text and keys on.
+    static void typeText(const std::string &utf8);
+    static void pressBackspace();
+    static void pressReturn();
+    static void pressEscape();
+
     // One line per node: indent, type, tag, tag64, name, z, position, visible, opacity.
     static std::string dumpTree(const eng::Node *root);
 
