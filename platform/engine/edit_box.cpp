@@ -6,6 +6,7 @@
 
 #include "platform/engine/defaults.h"
 #include "platform/engine/label.h"
+#include "platform/engine/message_box_overlay.h"
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/utf8.h"
@@ -286,6 +287,8 @@ void textInputDeleteBackward() {
 }
 
 void textInputReturn() {
+    if (messageBoxOverlayTakesReturn())
+        return;
     if (EditBox *e = EditBox::editingBox())
         e->endEditing(true);
 }
