@@ -33,10 +33,10 @@ struct Recorder : eng::EditBoxDelegate {
 
 class EditBoxTest : public ::testing::Test {
 public:
+    Recorder rec; // outlives the engine: the box still editing at the end tells it
     testsupport::EngineHarness h{256, 256, 256, 256};
     eng::Scene *scene = nullptr;
     EditBox *box = nullptr;
-    Recorder rec;
     void SetUp() override {
         ASSERT_TRUE(h.ok());
         scene = eng::Scene::create();
@@ -154,6 +154,7 @@ TEST_F(EditBoxTest, IntegerWriteAndTagAsResultChannel) {
     box->beginEditing();
     H::pressReturn();
     EXPECT_EQ(reader.seen, 77);
+    box->setDelegate(&rec);
 }
 
 } // namespace
