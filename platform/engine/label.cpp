@@ -285,7 +285,7 @@ void Label::render() {
     }
     int cutY = boxH ? padT + boxH : H; // text beyond a given box height is cut
 
-    std::vector<float> fill(static_cast<size_t>(W) * H, 0.0f);
+    std::vector<unsigned char> cov(static_cast<size_t>(W) * H, 0);
     int shown = 0;
     FontLibrary &lib = FontLibrary::instance();
     for (size_t li = 0; li < lines.size(); ++li) {
@@ -318,24 +318,34 @@ void Label::render() {
                 lastPen = pen;
                 prev = &g;
             }
+            int gx0 = std::max(0, -(pen + g.left)), gx1 = std::min(g.width, W - (pen + g.left));
             for (int gy = 0; gy < g.height; ++gy) {
                 int ty = base - g.top + gy;
                 if (ty < 0 || ty >= H || ty >= cutY)
                     continue;
-                for (int gx = 0; gx < g.width; ++gx) {
-                    int tx = pen + g.left + gx;
-                    if (tx < 0 || tx >= W)
-                        continue;
-                    float c = g.coverage[static_cast<size_t>(gy) * g.width + gx] / 255.0f;
-                    float &d = fill[static_cast<size_t>(ty) * W + tx];
-                    d = std::max(d, c);
-                }
+                const unsigned char *src = &g.coverage[static_cast<size_t>(gy) * g.width];
+                unsigned char *dst = &cov[static_cast<size_t>(ty) * W + pen + g.left];
+                for (int gx = gx0; gx < gx1; ++gx)
+                    dst[gx] = std::max(dst[gx], src[gx]);
             }
             x += a;
         }
     }
     m_lines = shown;
 
+    std::vector<unsigned char> rgba(static_cast<size_t>(W) * H * 4, 0);
+    if (!m_shadow && stroke == 0) {
+        // Plain text: the fill colour with the coverage as alpha.
+        for (size_t i = 0; i < cov.size(); ++i) {
+            unsigned char *p = &rgba[i * 4];
+            p[0] = m_fill.r, p[1] = m_fill.g, p[2] = m_fill.b, p[3] = cov[i];
+        }
+        upload(rgba, W, H, scale);
+        return;
+    }
+    std::vector<float> fill(cov.size());
+    for (size_t i = 0; i < cov.size(); ++i)
+        fill[i] = cov[i] / 255.0f;
     std::vector<float> outline;
     if (stroke > 0) {
         outline.assign(fill.size(), 0.0f);
@@ -365,7 +375,6 @@ void Label::render() {
             }
         boxBlur(shadow, W, H, blur);
     }
-    std::vector<unsigned char> rgba(static_cast<size_t>(W) * H * 4, 0);
     for (size_t i = 0; i < fill.size(); ++i) {
         unsigned char *p = &rgba[i * 4];
         p[0] = m_fill.r, p[1] = m_fill.g, p[2] = m_fill.b; // no dark fringe under linear filtering
@@ -375,7 +384,17 @@ void Label::render() {
             over(p, m_strokeColor, outline[i]);
         over(p, m_fill, fill[i]);
     }
+    upload(rgba, W, H, scale);
+}
+
+void Label::upload(const std::vector<unsigned char> &rgba, int W, int H, float scale) {
     Size content(W / scale, H / scale);
+    // A texture nobody else holds is refilled in place rather than made anew.
+    if (m_texture && m_texture->refCount() == 1 &&
+        m_texture->initWithRGBA(rgba.data(), rgba.size(), W, H, content, true)) {
+        setTextureRect(Rect(0, 0, content.width, content.height));
+        return;
+    }
     Texture *t = Texture::createWithRGBA(rgba.data(), rgba.size(), W, H, content, true);
     setTexture(t);
     setTextureRect(Rect(0, 0, content.width, content.height));

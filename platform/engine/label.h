@@ -63,6 +63,7 @@ public:
 
 protected:
     void render();
+    void upload(const std::vector<unsigned char> &rgba, int width, int height, float scale);
 
     std::string m_text;
     std::string m_fontName;
