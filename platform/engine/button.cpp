@@ -2,6 +2,7 @@
 
 #include "platform/engine/label.h"
 #include "platform/engine/scale9_sprite.h"
+#include "platform/engine/sprite_frame.h"
 
 namespace eng {
 
@@ -30,12 +31,12 @@ bool Button::init() {
 }
 
 void Button::load(Scale9Sprite *r, const std::string &file, TextureResType type, bool isNormal) {
-    Texture *t = widgetTexture(file, type);
-    r->setTexture(t);
-    if (t && !m_scale9)
-        r->setContentSize(t->contentSize());
-    if (isNormal && t) {
-        m_normalSize = t->contentSize();
+    SpriteFrame *f = widgetFrame(file, type);
+    r->setSpriteFrame(f);
+    if (f && !m_scale9)
+        r->setContentSize(f->rect().size);
+    if (isNormal && f) {
+        m_normalSize = f->rect().size;
         if (!m_scale9)
             Widget::setContentSize(m_normalSize);
     }
@@ -83,7 +84,7 @@ void Button::layoutParts() {
         if (m_scale9)
             s->setContentSize(m_contentSize);
         else if (s->texture())
-            s->setContentSize(s->texture()->contentSize());
+            s->setContentSize(s->originalSize());
     }
     m_title->setPosition(centre.x + m_titleOffset.x, centre.y + m_titleOffset.y);
 }

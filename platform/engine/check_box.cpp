@@ -1,6 +1,7 @@
 #include "platform/engine/check_box.h"
 
 #include "platform/engine/sprite.h"
+#include "platform/engine/sprite_frame.h"
 
 namespace eng {
 
@@ -29,8 +30,22 @@ bool CheckBox::init() {
 void CheckBox::loadTextures(const std::string &background, const std::string &backgroundSelected,
                             const std::string &cross, const std::string &backgroundDisabled,
                             const std::string &crossDisabled, TextureResType type) {
-    loadTextures(widgetTexture(background, type), widgetTexture(backgroundSelected, type), widgetTexture(cross, type),
-                 widgetTexture(backgroundDisabled, type), widgetTexture(crossDisabled, type));
+    SpriteFrame *f[kParts] = {widgetFrame(background, type), widgetFrame(backgroundSelected, type),
+                              widgetFrame(cross, type), widgetFrame(backgroundDisabled, type),
+                              widgetFrame(crossDisabled, type)};
+    for (int i = 0; i < kParts; ++i) {
+        if (f[i]) {
+            m_parts[i]->setSpriteFrame(f[i]);
+        } else {
+            m_parts[i]->setTexture(nullptr);
+            m_parts[i]->setTextureRect(Rect());
+        }
+    }
+    if (f[kBack])
+        setContentSize(f[kBack]->originalSize());
+    for (Sprite *s : m_parts)
+        s->setPosition(m_contentSize.width / 2, m_contentSize.height / 2);
+    updateLook();
 }
 
 void CheckBox::loadTextures(Texture *background, Texture *backgroundSelected, Texture *cross,

@@ -1,6 +1,7 @@
 #include "platform/engine/image_view.h"
 
 #include "platform/engine/sprite.h"
+#include "platform/engine/sprite_frame.h"
 
 namespace eng {
 
@@ -22,7 +23,12 @@ bool ImageView::init() {
 }
 
 bool ImageView::loadTexture(const std::string &file, TextureResType type) {
-    return loadTexture(widgetTexture(file, type));
+    SpriteFrame *f = widgetFrame(file, type);
+    if (!f)
+        return false;
+    m_sprite->setSpriteFrame(f);
+    setContentSize(f->originalSize());
+    return true;
 }
 
 bool ImageView::loadTexture(Texture *texture) {

@@ -3,6 +3,7 @@
 #include "platform/engine/defaults.h"
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite.h"
+#include "platform/engine/sprite_frame.h"
 
 namespace eng {
 
@@ -29,14 +30,15 @@ void Layout::setBackGroundImage(const std::string &file, TextureResType type) {
     m_backgroundFile = file;
     m_backgroundType = type;
     removeBackGroundImage();
-    Texture *t = widgetTexture(file, type);
-    if (!t)
+    SpriteFrame *f = widgetFrame(file, type);
+    if (!f)
         return;
     if (m_scale9) {
-        Scale9Sprite *s = Scale9Sprite::createWithTexture(t);
+        Scale9Sprite *s = Scale9Sprite::create("");
+        s->setSpriteFrame(f);
         m_background = s;
     } else {
-        m_background = Sprite::createWithTexture(t);
+        m_background = Sprite::createWithSpriteFrame(f);
     }
     m_background->setColor(m_color);
     m_background->setOpacity(m_opacity);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/sprite.h"
+#include "platform/engine/sprite_frame.h"
 
 namespace eng {
 
@@ -25,11 +26,12 @@ bool LoadingBar::init() {
 }
 
 bool LoadingBar::loadTexture(const std::string &file, TextureResType type) {
-    Texture *t = widgetTexture(file, type);
-    if (!t)
+    SpriteFrame *f = widgetFrame(file, type);
+    if (!f)
         return false;
-    m_bar->setTexture(t);
-    setContentSize(t->contentSize());
+    m_bar->setTexture(f->texture());
+    m_frameRect = f->rect();
+    setContentSize(f->rect().size);
     updateBar();
     return true;
 }
@@ -48,10 +50,10 @@ void LoadingBar::updateBar() {
     Texture *t = m_bar->texture();
     if (!t)
         return;
-    const Size &cs = t->contentSize();
+    const Size &cs = m_frameRect.size;
     float w = cs.width * m_percent / 100.0f;
     float x = m_direction == Direction::Left ? 0 : cs.width - w;
-    m_bar->setTextureRect(Rect(x, 0, w, cs.height));
+    m_bar->setTextureRect(Rect(m_frameRect.minX() + x, m_frameRect.minY(), w, cs.height));
     m_bar->setPosition(x, 0);
 }
 

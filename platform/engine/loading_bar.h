@@ -27,6 +27,7 @@ public:
 private:
     void updateBar();
     Sprite *m_bar = nullptr;
+    Rect m_frameRect;
     Direction m_direction = Direction::Left;
     float m_percent = 100;
 };

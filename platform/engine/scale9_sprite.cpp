@@ -7,6 +7,7 @@
 #include "platform/engine/gl_state.h"
 #include "platform/engine/shader.h"
 #include "platform/engine/sprite.h"
+#include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture_cache.h"
 
 namespace eng {
@@ -67,23 +68,37 @@ bool Scale9Sprite::setFile(const std::string &file) {
 }
 
 void Scale9Sprite::setTexture(Texture *texture) {
+    Size cs = texture ? texture->contentSize() : Size();
+    setPicture(texture, Rect(0, 0, cs.width, cs.height));
+}
+
+void Scale9Sprite::setSpriteFrame(SpriteFrame *frame) {
+    if (!frame)
+        setPicture(nullptr, Rect());
+    else
+        setPicture(frame->texture(), frame->rect());
+}
+
+void Scale9Sprite::setPicture(Texture *texture, const Rect &rect) {
     if (texture)
         texture->retain();
     if (m_texture)
         m_texture->release();
     m_texture = texture;
+    m_rect = rect;
     if (texture && m_contentSize.width <= 0 && m_contentSize.height <= 0)
-        setContentSize(texture->contentSize());
+        setContentSize(rect.size);
 }
 
 Size Scale9Sprite::originalSize() const {
-    return m_texture ? m_texture->contentSize() : Size();
+    return m_texture ? m_rect.size : Size();
 }
 
 void Scale9Sprite::draw() {
     if (!m_texture || !m_program || !m_program->program())
         return;
-    Size pic = m_texture->contentSize();
+    Size pic = m_rect.size;
+    Size tex = m_texture->contentSize();
     float W = m_contentSize.width, H = m_contentSize.height;
     if (pic.width <= 0 || pic.height <= 0 || W <= 0 || H <= 0)
         return;
@@ -95,8 +110,12 @@ void Scale9Sprite::draw() {
         b = t = H / 2;
     const float xs[4] = {0, l, W - r, W};
     const float ys[4] = {0, b, H - t, H}; // bottom up
-    const float us[4] = {0, 1.0f / 3, 2.0f / 3, 1};
-    const float vs[4] = {1, 2.0f / 3, 1.0f / 3, 0}; // v counts from the top row
+    if (tex.width <= 0 || tex.height <= 0)
+        return;
+    float u0 = m_rect.minX() / tex.width, du = pic.width / tex.width / 3;
+    float v0 = m_rect.minY() / tex.height, dv = pic.height / tex.height / 3;
+    const float us[4] = {u0, u0 + du, u0 + 2 * du, u0 + 3 * du};
+    const float vs[4] = {v0 + 3 * dv, v0 + 2 * dv, v0 + dv, v0}; // v counts from the top row
     Color4B c(m_color.r, m_color.g, m_color.b, m_opacity);
     QuadVertex v[54];
     int n = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/sprite.h"
+#include "platform/engine/sprite_frame.h"
 
 namespace eng {
 
@@ -29,32 +30,37 @@ bool Slider::init() {
 
 namespace {
 
-void show(Sprite *s, Texture *t) {
-    s->setTexture(t);
-    Size cs = t ? t->contentSize() : Size();
-    s->setTextureRect(Rect(0, 0, cs.width, cs.height));
+void show(Sprite *s, SpriteFrame *f) {
+    if (f) {
+        s->setSpriteFrame(f);
+        return;
+    }
+    s->setTexture(nullptr);
+    s->setTextureRect(Rect());
 }
 
 } // namespace
 
 void Slider::loadBarTexture(const std::string &file, TextureResType type) {
-    Texture *t = widgetTexture(file, type);
-    show(m_bar, t);
-    if (t)
-        setContentSize(t->contentSize());
+    SpriteFrame *f = widgetFrame(file, type);
+    show(m_bar, f);
+    if (f)
+        setContentSize(f->rect().size);
     updateLook();
 }
 
 void Slider::loadProgressBarTexture(const std::string &file, TextureResType type) {
-    show(m_progress, widgetTexture(file, type));
+    SpriteFrame *f = widgetFrame(file, type);
+    show(m_progress, f);
+    m_progressRect = f ? f->rect() : Rect();
     updateLook();
 }
 
 void Slider::loadSlidBallTextures(const std::string &normal, const std::string &pressed, const std::string &disabled,
                                   TextureResType type) {
-    show(m_ball[0], widgetTexture(normal, type));
-    show(m_ball[1], widgetTexture(pressed, type));
-    show(m_ball[2], widgetTexture(disabled, type));
+    show(m_ball[0], widgetFrame(normal, type));
+    show(m_ball[1], widgetFrame(pressed, type));
+    show(m_ball[2], widgetFrame(disabled, type));
     updateLook();
 }
 
@@ -66,9 +72,9 @@ void Slider::setPercent(int percent) {
 void Slider::updateLook() {
     float w = m_contentSize.width, h = m_contentSize.height;
     m_bar->setPosition(0, h / 2);
-    if (Texture *t = m_progress->texture()) {
-        const Size &cs = t->contentSize();
-        m_progress->setTextureRect(Rect(0, 0, cs.width * m_percent / 100.0f, cs.height));
+    if (m_progress->texture()) {
+        const Rect &r = m_progressRect;
+        m_progress->setTextureRect(Rect(r.minX(), r.minY(), r.size.width * m_percent / 100.0f, r.size.height));
         m_progress->setPosition(0, h / 2);
     }
     int shown = !m_enabled && m_ball[2]->texture() ? 2 : (m_highlighted && m_ball[1]->texture() ? 1 : 0);

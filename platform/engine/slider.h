@@ -40,6 +40,7 @@ private:
     void changed();
     void updateLook();
     Sprite *m_bar = nullptr, *m_progress = nullptr;
+    Rect m_progressRect;
     Sprite *m_ball[3] = {};
     int m_percent = 0;
     Listener m_sliderListener;

@@ -1,6 +1,7 @@
 #include "platform/engine/widget.h"
 
 #include "platform/engine/defaults.h"
+#include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture_cache.h"
 
 namespace eng {
@@ -108,6 +109,15 @@ Widget *Widget::widgetByTag(int tag) const {
 
 Widget *Widget::widgetByName(const std::string &name) const {
     return findWidget(this, [&name](Widget *w) { return w->name() == name; });
+}
+
+SpriteFrame *widgetFrame(const std::string &name, TextureResType type) {
+    if (name.empty())
+        return nullptr;
+    if (type == TextureResType::Plist)
+        if (SpriteFrame *f = SpriteFrameCache::instance().spriteFrameByName(name))
+            return f;
+    return SpriteFrame::create(widgetTexture(name, type));
 }
 
 Texture *widgetTexture(const std::string &name, TextureResType type) {

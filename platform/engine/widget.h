@@ -73,7 +73,10 @@ protected:
     int m_customState = 0;
 };
 
-// Loads a picture of a widget: a file, or for Plist a named texture-cache entry then the file.
+class SpriteFrame;
+// A widget's picture: for Plist a named frame of the sprite-frame cache, then a texture-cache key;
+// for Local (and as the last resort) a file. Null when none loads.
+SpriteFrame *widgetFrame(const std::string &name, TextureResType type);
 Texture *widgetTexture(const std::string &name, TextureResType type);
 
 } // namespace eng

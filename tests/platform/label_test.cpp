@@ -213,6 +213,29 @@ TEST_F(LabelTest, ShadowAppearsRightAndBelow) {
     EXPECT_EQ(minY, a.minY - 2);
 }
 
+TEST_F(LabelTest, StrokeSurroundsTheFillAndMarksTakeNoAdvance) {
+    Label *plain = Label::create("H", ".Arial", 32);
+    Label *stroked = Label::create("H", ".Arial", 32);
+    stroked->enableStroke(eng::Color3B(0, 0, 255), 2);
+    EXPECT_EQ(stroked->contentSize().width, plain->contentSize().width + 4);
+    Add(stroked, 40, 60);
+    h.step();
+    Ink ink = FindInk(100);
+    std::vector<Pixel> px = h.readPixels(0, 0, 256, 256);
+    int blue = 0, white = 0;
+    for (const Pixel &p : px)
+        blue += p.b > 200 && p.r < 60, white += p.r > 200 && p.b > 200;
+    EXPECT_GT(blue, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_GT(ink.count, 0);
+    // "a" followed by a combining grave is as wide as "a" alone.
+    Label *a = Label::create("a", ".Arial", 20);
+    Label *marked = Label::create("a\xCC\x80", ".Arial", 20);
+    EXPECT_EQ(marked->contentSize().width, a->contentSize().width);
+    EXPECT_FALSE(stroked->hasShadow());
+    EXPECT_FALSE(Label::create("x", ".Arial", 20)->hasStroke());
+}
+
 TEST_F(LabelTest, InvalidUtf8DrawsReplacementAndTextureStaysUnderTheCap) {
     eng::FontLibrary::instance().resetMissingGlyphs();
     Label *l = Add(Label::create("a\xC3", ".Arial", 20), 10, 10);

@@ -8,7 +8,10 @@
 #include "platform/engine/layout.h"
 #include "platform/engine/loading_bar.h"
 #include "platform/engine/rich_text.h"
+#include "platform/engine/button.h"
 #include "platform/engine/scale9_sprite.h"
+#include "platform/engine/sprite_frame.h"
+#include "platform/engine/texture_cache.h"
 #include "platform/engine/text.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
@@ -142,6 +145,31 @@ TEST_F(WidgetRenderTest, ImageViewLayoutAndText) {
     ExpectPixel(2, 58, Cell(0, 0), "layout_bg");
     EXPECT_EQ(layout->tag(), 7);
     EXPECT_EQ(layout->stringTag(), "panel");
+}
+
+TEST_F(WidgetRenderTest, NamedFramesServeWidgetPictures) {
+    eng::Texture *atlas = eng::TextureCache::instance().addImage(Write("atlas.png", NineCells()));
+    ASSERT_NE(atlas, nullptr);
+    atlas->setFilter(eng::Texture::Filter::Nearest);
+    // The centre cell of the atlas: rectangles count from the top left.
+    eng::SpriteFrameCache::instance().addSpriteFrame(eng::SpriteFrame::create(atlas, eng::Rect(10, 10, 10, 10)),
+                                                     "centre.png");
+    auto *view = eng::ImageView::create("centre.png", eng::TextureResType::Plist);
+    EXPECT_EQ(view->contentSize(), Size(10, 10));
+    view->setAnchorPoint(eng::Vec2(0, 0));
+    view->setPosition(100, 100);
+    scene->addChild(view);
+    auto *button = eng::Button::create("centre.png", "", "", eng::TextureResType::Plist);
+    EXPECT_EQ(button->contentSize(), Size(10, 10));
+    button->setScale9Enabled(true);
+    button->setContentSize(Size(40, 20));
+    button->setAnchorPoint(eng::Vec2(0, 0));
+    button->setPosition(150, 150);
+    scene->addChild(button);
+    h.step();
+    ExpectPixel(105, 105, Cell(1, 1), "frame_view");
+    ExpectPixel(170, 160, Cell(1, 1), "frame_button");
+    ExpectPixel(151, 151, Cell(1, 1), "frame_button");
 }
 
 TEST_F(WidgetRenderTest, RichTextFlowsInRows) {
