@@ -7,8 +7,9 @@
 namespace eng {
 
 ActionManager &ActionManager::instance() {
-    static ActionManager s;
-    return s;
+    // Never destroyed: nodes released by static destructors at exit still unschedule here.
+    static ActionManager *s = new ActionManager();
+    return *s;
 }
 
 void ActionManager::addAction(Action *action, Node *target) {

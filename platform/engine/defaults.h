@@ -34,6 +34,15 @@ constexpr BlendFunc kBlendNormal{kGlSrcAlpha, kGlOneMinusSrcAlpha};
 constexpr BlendFunc kBlendAdditive{kGlSrcAlpha, kGlOne};
 
 constexpr double kAnimationInterval = 1.0 / 60.0;
+
+// Touch: a layer's priority and mode until set (all at once), and the most touches of one event.
+constexpr int kTouchPriority = 0;
+constexpr int kMaxTouchesPerEvent = 10;
+// Nested clipping nodes: one stencil bit per level.
+constexpr int kClippingLevels = 8;
+// A progress timer until set: centred, changing on both axes.
+constexpr float kProgressMidpoint = 0.5f;
+constexpr float kProgressChangeRate = 1.0f;
 // The projection keeps vertex depths within this range unclipped.
 constexpr float kDepthRange = 1024.0f;
 

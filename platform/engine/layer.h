@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/defaults.h"
 #include "platform/engine/node.h"
 #include "platform/engine/touch.h"
 
@@ -43,7 +44,7 @@ private:
     void reRegister();
     bool m_touchEnabled = false;
     TouchMode m_touchMode = TouchMode::AllAtOnce;
-    int m_touchPriority = 0;
+    int m_touchPriority = defaults::kTouchPriority;
 };
 
 // A filled rectangle over its content size; colour, opacity and size can change at any time.

@@ -9,8 +9,9 @@
 namespace eng {
 
 Scheduler &Scheduler::instance() {
-    static Scheduler s;
-    return s;
+    // Never destroyed: nodes released by static destructors at exit still unschedule here.
+    static Scheduler *s = new Scheduler();
+    return *s;
 }
 
 int64_t Scheduler::toMicros(float seconds) {

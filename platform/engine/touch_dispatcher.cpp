@@ -51,17 +51,9 @@ void TouchDelegate::ccTouchesCancelled(TouchSet *, TouchEvent *) {}
 
 // ---- dispatcher
 
-namespace {
-void HostEntry(TouchPhase phase, int count, const int *ids, const float *xs, const float *ys) {
-    TouchDispatcher::instance().handleTouches(phase, count, ids, xs, ys);
-}
-} // namespace
-
 TouchDispatcher &TouchDispatcher::instance() {
-    static TouchDispatcher *s = [] {
-        setTouchesHandler(&HostEntry);
-        return new TouchDispatcher();
-    }();
+    // Never destroyed: layers released by static destructors at exit still unregister here.
+    static TouchDispatcher *s = new TouchDispatcher();
     return *s;
 }
 

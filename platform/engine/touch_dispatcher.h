@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/engine/defaults.h"
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_input.h"
 
@@ -21,13 +22,14 @@ namespace eng {
 // Registering or removing during a dispatch takes effect after it; a handler removed during a
 // dispatch gets nothing more, even within it, and its claims are dropped. A handler that is also
 // a Ref (every node) is retained while registered, so a panel that closes itself from
-// ccTouchBegan is freed only after the dispatch returns.
+// ccTouchBegan is freed only after the dispatch returns. A handler that is not a Ref must remove
+// itself before it is destroyed.
 //
 // Registering a handler that is already registered changes nothing: remove it first to change
 // its priority (Layer does).
 class TouchDispatcher {
 public:
-    static constexpr int kMaxTouches = 10;
+    static constexpr int kMaxTouches = defaults::kMaxTouchesPerEvent;
 
     static TouchDispatcher &instance();
 

@@ -12,10 +12,10 @@ void setTouchesHandler(TouchesHandler handler) {
 }
 
 void hostTouches(TouchPhase phase, int count, const int *ids, const float *xs, const float *ys) {
-    if (!g_handler)
-        TouchDispatcher::instance(); // installs itself
     if (g_handler)
         g_handler(phase, count, ids, xs, ys);
+    else
+        TouchDispatcher::instance().handleTouches(phase, count, ids, xs, ys);
 }
 
 void hostTouch(int id, TouchPhase phase, float x, float y) {

@@ -4,8 +4,8 @@ namespace eng {
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
-// The host hands touches over in frame pixels from the top left. The touch dispatcher installs
-// itself here on first use and converts them with Director::frameToEngine.
+// The host hands touches over in frame pixels from the top left. They go to the touch dispatcher,
+// which converts them with Director::frameToEngine, unless a handler is set (tests).
 using TouchesHandler = void (*)(TouchPhase phase, int count, const int *ids, const float *xs, const float *ys);
 void setTouchesHandler(TouchesHandler handler);
 // Host entries: began, moved, ended and cancelled as arrays of (id, x, y).

@@ -1,6 +1,7 @@
 #include "support/engine_harness.h"
 
 #include <GLES2/gl2.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -16,6 +17,10 @@
 namespace testsupport {
 
 bool EnsureGLContext(int width, int height) {
+    // Tests leave the user's shader cache alone; its writer thread also trips the leak checker's
+    // thread scan at exit on the first run of a new shader variant.
+    static const bool noCache = setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
+    (void)noCache;
     // One context per test process; never torn down (Mesa keeps global state anyway).
     static gl::EglContext *ctx = new gl::EglContext();
     if (!ctx->valid())
@@ -29,7 +34,7 @@ EngineHarness::EngineHarness(int fw, int fh, float dw, float dh, eng::Resolution
     eng::resetEngine();
     m_ok = EnsureGLContext(fw, fh);
     eng::Director &d = eng::Director::instance();
-    d.setClock([this] { return m_clock; });
+    d.setClock([this] { return m_micros / 1e6; });
     d.setFrameSize(static_cast<float>(fw), static_cast<float>(fh));
     d.setDesignResolution(dw, dh, policy);
     if (m_ok)
@@ -57,11 +62,19 @@ void EngineHarness::pressEscape() {
 }
 
 void EngineHarness::step(int frames, double dt) {
+    stepMicros(frames, std::llround(dt * 1e6));
+}
+
+void EngineHarness::stepMicros(int frames, int64_t micros) {
     for (int i = 0; i < frames; ++i) {
-        m_clock += dt;
+        m_micros += micros;
         eng::Director::instance().mainLoop();
     }
     glFinish();
+}
+
+void EngineHarness::touch(eng::TouchPhase phase, int id, float x, float y) {
+    eng::hostTouch(id, phase, x, y);
 }
 
 namespace {
