@@ -1,10 +1,14 @@
 // Menus through the touch dispatcher: tracking, activation, check-box mode and alignment.
 #include <gtest/gtest.h>
 
+#include "platform/engine/file_utils.h"
+#include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "support/engine_harness.h"
+#include "support/files.h"
+#include "support/picture_writers.h"
 #include "support/touches.h"
 
 namespace {
@@ -114,6 +118,42 @@ TEST_F(MenuTest, AlignmentLinesItemsUp) {
         EXPECT_FLOAT_EQ(items[i]->position().x, wantX[i]);
         EXPECT_FLOAT_EQ(items[i]->position().y, 0);
     }
+}
+
+TEST_F(MenuTest, ImageSpriteAndLabelItems) {
+    testsupport::TempDir assets;
+    eng::FileUtils::instance().setAssetsPath(assets.path() + "/");
+    testsupport::Picture p = testsupport::MakeTestPicture(30, 16);
+    ASSERT_TRUE(testsupport::WriteFile(assets.file("a.png"), testsupport::EncodePng(p)));
+    ASSERT_TRUE(testsupport::WriteFile(assets.file("a_s.png"), testsupport::EncodePng(p)));
+    auto *image = eng::MenuItemImage::create("a.png", "a_s.png", [this](eng::Ref *) { ++activated; });
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->contentSize(), Size(30, 16));
+    EXPECT_EQ(eng::MenuItemImage::create("missing.png"), nullptr);
+    image->selected();
+    EXPECT_TRUE(image->selectedImage()->isVisible());
+    EXPECT_FALSE(image->normalImage()->isVisible());
+    image->unselected();
+    image->setEnabled(false);
+    EXPECT_TRUE(image->normalImage()->isVisible()); // no disabled picture: the normal one shows
+    image->setEnabled(true);
+
+    eng::Label *label = eng::Label::create("Chợ", ".Arial", 16);
+    auto *fromTexture = eng::MenuItemSprite::create(eng::Sprite::createWithTexture(label->texture()));
+    ASSERT_NE(fromTexture, nullptr);
+    EXPECT_EQ(fromTexture->contentSize(), label->contentSize());
+    auto *labelItem = eng::MenuItemLabel::create(eng::Label::create("Ngồi", ".Arial", 16));
+    EXPECT_GT(labelItem->contentSize().width, 0);
+    labelItem->activate(); // no callback: nothing happens
+
+    menu->removeFromParent();
+    Menu *m = Menu::create({image, fromTexture, labelItem});
+    m->alignItemsHorizontallyWithPadding(4);
+    scene->addChild(m);
+    eng::Vec2 at = image->convertToWorldSpace(eng::Vec2(15, 8));
+    testsupport::Tap(at.x, at.y);
+    EXPECT_EQ(activated, 1);
+    eng::FileUtils::instance().reset();
 }
 
 // A subclass that replaces the handlers and drives the menu's pieces itself.
