@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "platform/engine/application.h"
 #include "platform/engine/button.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/layer.h"
@@ -82,6 +83,19 @@ TEST(MessageBoxOverlayTest, ShowsModallyAndClosesInTurn) {
     EXPECT_EQ(boxes[0].title, "Lỗi");
     EXPECT_EQ(boxes[1].text, "Second");
     eng::FileUtils::instance().reset();
+}
+
+TEST(MessageBoxOverlayTest, TheApplicationStartInstallsTheOverlay) {
+    testsupport::EngineHarness h{64, 64, 64, 64};
+    struct App : eng::Application {
+        bool onLaunch() override { return true; }
+    } app;
+    EXPECT_EQ(eng::MessageBoxOverlay::current(), nullptr);
+    EXPECT_EQ(app.run(), 0);
+    eng::MessageBoxOverlay *o = eng::MessageBoxOverlay::current();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(eng::MessageBoxOverlay::current(), o);
 }
 
 } // namespace
