@@ -11,6 +11,7 @@
 #include "platform/engine/utf8.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ TEST_F(LabelTest, FontNamesResolveThroughAssetsOrFallback) {
     ASSERT_FALSE(bold.empty());
     ASSERT_TRUE(testsupport::WriteFile(assets.file("fonts/SanFranciscoText-BoldG2.otf"), bold));
     ASSERT_TRUE(testsupport::WriteFile(assets.file("fonts/Broken.ttf"), std::string("not a font")));
+    testsupport::LogCapture log;
     eng::FontLibrary &lib = eng::FontLibrary::instance();
     struct Case {
         const char *name;
@@ -139,6 +141,10 @@ TEST_F(LabelTest, FontNamesResolveThroughAssetsOrFallback) {
         ASSERT_NE(f, nullptr) << c.name;
         EXPECT_EQ(f->path(), c.path) << c.name;
     }
+    // A refused file falls back with one log line per name, however often it is asked for.
+    Label::create("x", "Broken.ttf", 12);
+    Label::create("x", "Broken.ttf", 14);
+    EXPECT_EQ(log.count("fonts/Broken.ttf"), 1u);
 }
 
 TEST_F(LabelTest, WhiteLetterInkStaysInsideItsContentRectangle) {
