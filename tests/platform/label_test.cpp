@@ -258,4 +258,39 @@ TEST_F(LabelTest, InvalidUtf8DrawsReplacementAndTextureStaysUnderTheCap) {
     EXPECT_LT(big->lineCount(), 1000);
 }
 
+TEST_F(LabelTest, TextureAndRectangleCanBeSharedFromACache) {
+    Label *a = Label::create("Nhạc nền", ".Arial", 16);
+    Label *b = Label::create("", ".Arial", 16);
+    b->setStringOnly("Nhạc nền");
+    b->setTexture(a->texture());
+    b->setTextureRect(a->textureRect());
+    EXPECT_EQ(b->string(), "Nhạc nền");
+    EXPECT_EQ(b->texture(), a->texture());
+    EXPECT_EQ(b->contentSize(), a->contentSize());
+    b->setString("Nhạc nền"); // unchanged: no new rendering
+    EXPECT_EQ(b->texture(), a->texture());
+}
+
+TEST_F(LabelTest, VerticalAndRightAlignmentInABox) {
+    Add(Label::create("H", ".Arial", 20, Size(100, 100), eng::TextHAlignment::Right, eng::TextVAlignment::Bottom),
+        20, 20);
+    h.step();
+    Ink ink = FindInk(100);
+    ASSERT_GT(ink.count, 0);
+    EXPECT_GT(ink.maxX, 20 + 100 - 6);
+    EXPECT_LT(ink.minY, 20 + 10);
+}
+
+TEST(LabelScaleTest, RasterisedAtFramePixels) {
+    testsupport::EngineHarness h{512, 512, 256, 256};
+    ASSERT_TRUE(h.ok());
+    Label *l = Label::create("H", ".Arial", 32);
+    ASSERT_NE(l->texture(), nullptr);
+    EXPECT_NEAR(l->texture()->pixelsHigh(), 2 * l->contentSize().height, 1);
+    EXPECT_EQ(l->texture()->contentSize(), l->contentSize());
+    const eng::SpriteQuad &q = l->quad();
+    EXPECT_FLOAT_EQ(q.br.u, 1);
+    EXPECT_FLOAT_EQ(q.br.v, 1);
+}
+
 } // namespace

@@ -91,6 +91,14 @@ TEST_F(WidgetRenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
     for (const Probe &p : probes)
         ExpectPixel(20 + p.x, 30 + p.y, Cell(p.col, p.row), "nine_slice");
     ExpectPixel(20 + 91, 30 + 30, Pixel{0, 0, 0, 255}, "nine_slice");
+
+    // Smaller than two caps: the caps shrink in proportion and nothing is left for the centre.
+    s->setContentSize(Size(10, 10));
+    s->setPosition(150, 150);
+    s->setColor(Color3B(255, 255, 255));
+    h.step();
+    ExpectPixel(151, 151, Cell(0, 2), "nine_small");
+    ExpectPixel(158, 158, Cell(2, 0), "nine_small");
 }
 
 TEST_F(WidgetRenderTest, NineSliceWithoutPictureOrSizeDrawsNothing) {
