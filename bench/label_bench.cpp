@@ -23,8 +23,7 @@ constexpr const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kSize = 16;
 
 // 40 code points each; alternated so every set is a change.
-const char *const kTexts[2] = {"Đang hoán binh... 3 giây. Nhạc nền(50) x",
-                               "Nhập nội dung tài khoản người chơi mới ạ"};
+const char *const kTexts[2] = {"Đang hoán binh... 3 giây. Nhạc nền(50) x", "Nhập nội dung tài khoản người chơi mới ạ"};
 
 void BM_LabelSetText_ours(benchmark::State &state) {
     testsupport::EngineHarness h(256, 256, 256, 256);
@@ -43,7 +42,7 @@ void BM_LabelSetText_ours(benchmark::State &state) {
     int i = 0;
     for (auto _ : state) {
         label->setString(kTexts[i++ & 1]);
-        label->visit(); // issued; Mesa flushes its command buffer by itself
+        label->visit();              // issued; Mesa flushes its command buffer by itself
         eng::drainAutoreleasePool(); // what the frame's end does
     }
 }

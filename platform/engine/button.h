@@ -16,8 +16,8 @@ class Scale9Sprite;
 class Button : public Widget {
 public:
     static Button *create();
-    static Button *create(const std::string &normal, const std::string &pressed = "",
-                          const std::string &disabled = "", TextureResType type = TextureResType::Local);
+    static Button *create(const std::string &normal, const std::string &pressed = "", const std::string &disabled = "",
+                          TextureResType type = TextureResType::Local);
     bool init() override;
 
     void loadTextures(const std::string &normal, const std::string &pressed, const std::string &disabled,

@@ -21,7 +21,15 @@ public:
     virtual void editBoxReturn(EditBox *) {}
 };
 
-enum class EditBoxInputMode { Any = 0, EmailAddress = 1, Numeric = 2, PhoneNumber = 3, Url = 4, Decimal = 5, SingleLine = 6 };
+enum class EditBoxInputMode {
+    Any = 0,
+    EmailAddress = 1,
+    Numeric = 2,
+    PhoneNumber = 3,
+    Url = 4,
+    Decimal = 5,
+    SingleLine = 6
+};
 // Flags other than the password one are kept as given; on Linux they change nothing.
 constexpr int kEditBoxFlagPassword = 0;
 // Return key types are kept as given (1 "done", 2); on Linux they change nothing.

@@ -156,8 +156,8 @@ FontFace *FontLibrary::load(const std::string &path, const std::string &forName)
 }
 
 FontFace *FontLibrary::fallback(bool bold) {
-    std::string path = bold ? host::setting(kSettingFontBold, kDefaultBold)
-                            : host::setting(kSettingFontRegular, kDefaultRegular);
+    std::string path =
+        bold ? host::setting(kSettingFontBold, kDefaultBold) : host::setting(kSettingFontRegular, kDefaultRegular);
     FontFace *f = load(path, path);
     if (!f && bold)
         return fallback(false);

@@ -21,9 +21,8 @@ enum class TextVAlignment { Top, Center, Bottom };
 // The texture never exceeds the GL maximum size: lines past it are cut.
 class Label : public Sprite {
 public:
-    static Label *create(const std::string &text, const std::string &fontName, float fontSize,
-                         const Size &box = Size(), TextHAlignment h = TextHAlignment::Left,
-                         TextVAlignment v = TextVAlignment::Top);
+    static Label *create(const std::string &text, const std::string &fontName, float fontSize, const Size &box = Size(),
+                         TextHAlignment h = TextHAlignment::Left, TextVAlignment v = TextVAlignment::Top);
 
     bool initWithText(const std::string &text, const std::string &fontName, float fontSize, const Size &box,
                       TextHAlignment h, TextVAlignment v);
@@ -93,6 +92,8 @@ struct TextLine {
 std::vector<TextLine> breakLines(FontFace *face, int pixelSize, const std::vector<uint32_t> &cps, int maxWidth,
                                  int firstWidth = 0);
 int lineWidth(FontFace *face, int pixelSize, const std::vector<uint32_t> &cps);
-inline bool isCombiningMark(uint32_t cp) { return cp >= 0x300 && cp <= 0x36F; }
+inline bool isCombiningMark(uint32_t cp) {
+    return cp >= 0x300 && cp <= 0x36F;
+}
 
 } // namespace eng

@@ -67,8 +67,8 @@ void MessageBoxOverlay::showNext() {
     Label *title = Label::create(m_shown.title, "", kFontSize, Size(panelW - 2 * kPad, 0), TextHAlignment::Center);
     Label *text = Label::create(m_shown.text, "", kFontSize, Size(panelW - 2 * kPad, 0), TextHAlignment::Center);
     Label *ok = Label::create("OK", "", kFontSize + 2);
-    float panelH = kPad + title->contentSize().height + kPad + text->contentSize().height + kPad +
-                   ok->contentSize().height + kPad;
+    float panelH =
+        kPad + title->contentSize().height + kPad + text->contentSize().height + kPad + ok->contentSize().height + kPad;
     panelH = std::min(panelH, vs.height);
     ColorLayer *panel = ColorLayer::create(Color4B(40, 40, 60, 240), panelW, panelH);
     panel->setIgnoreAnchorPointForPosition(false);
@@ -110,8 +110,8 @@ Rect MessageBoxOverlay::okRect() const {
     if (!m_ok)
         return Rect();
     // A margin around the word makes the button easy to hit.
-    Rect r = m_ok->nodeToWorldTransform().applyToRect(
-        Rect(0, 0, m_ok->contentSize().width, m_ok->contentSize().height));
+    Rect r =
+        m_ok->nodeToWorldTransform().applyToRect(Rect(0, 0, m_ok->contentSize().width, m_ok->contentSize().height));
     return Rect(r.minX() - kPad, r.minY() - kPad / 2, r.size.width + 2 * kPad, r.size.height + kPad);
 }
 

@@ -131,8 +131,8 @@ void RichText::formatText() {
                 rows.emplace_back();
                 room = 0;
             }
-            std::vector<TextLine> lines = breakLines(face, px, utf8Decode(t->text()), maxW,
-                                                     rows.back().nodes.empty() ? 0 : room);
+            std::vector<TextLine> lines =
+                breakLines(face, px, utf8Decode(t->text()), maxW, rows.back().nodes.empty() ? 0 : room);
             for (size_t i = 0; i < lines.size(); ++i) {
                 if (i > 0)
                     rows.emplace_back();

@@ -112,7 +112,9 @@ TEST_F(EditBoxTest, LimitsAndFilters) {
     box->setInputMode(eng::EditBoxInputMode::Any);
     box->setText("");
     box->setAllowEmoji(false);
-    H::typeText("a\xF0\x9F\x98\x80" "b\xE2\x98\x80" "c");
+    H::typeText("a\xF0\x9F\x98\x80"
+                "b\xE2\x98\x80"
+                "c");
     EXPECT_EQ(box->text(), "abc");
 
     box->setText("");
@@ -133,8 +135,8 @@ TEST(EditBoxIntTest, LeadingIntegerClamped) {
         const char *text;
         int want;
     } cases[] = {
-        {"12abc", 12}, {"  -7", -7}, {"", 0}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-        {"abc", 0},    {"+42", 42},  {"-", 0}, {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"12abc", 12}, {"  -7", -7}, {"", 0},  {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        {"abc", 0},    {"+42", 42},  {"-", 0}, {"2147483647", INT_MAX},  {"-2147483648", INT_MIN},
         {"00012", 12}, {"1 2", 1},
     };
     for (const Case &c : cases)

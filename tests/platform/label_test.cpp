@@ -65,11 +65,15 @@ TEST(Utf8Test, InvalidSequencesBecomeReplacementCharacters) {
         std::string bytes;
         std::vector<uint32_t> want;
     } cases[] = {
-        {"a\xC3", {'a', 0xFFFD}},                         // truncated
-        {"\xC0\xAF" "b", {0xFFFD, 'b'}},                  // overlong
-        {"\x80" "c", {0xFFFD, 'c'}},                      // lone continuation
-        {"\xED\xA0\x80", {0xFFFD}},                       // surrogate
-        {"\xE1\xBA\xA1", {0x1EA1}},                       // ạ
+        {"a\xC3", {'a', 0xFFFD}}, // truncated
+        {"\xC0\xAF"
+         "b",
+         {0xFFFD, 'b'}}, // overlong
+        {"\x80"
+         "c",
+         {0xFFFD, 'c'}},            // lone continuation
+        {"\xED\xA0\x80", {0xFFFD}}, // surrogate
+        {"\xE1\xBA\xA1", {0x1EA1}}, // ạ
         {"\xF0\x9F\x98\x80", {0x1F600}},
     };
     for (const Case &c : cases)
@@ -211,8 +215,7 @@ TEST_F(LabelTest, ShadowAppearsRightAndBelow) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
             if (px[static_cast<size_t>(y) * 256 + x].r < 128)
-                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
-                maxY = std::max(maxY, y);
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     EXPECT_EQ(minX, a.minX);
     EXPECT_EQ(maxY, a.maxY);
     EXPECT_EQ(maxX, a.maxX + 2);
@@ -230,7 +233,7 @@ TEST_F(LabelTest, StrokeSurroundsTheFillAndMarksTakeNoAdvance) {
     std::vector<Pixel> px = h.readPixels(0, 0, 256, 256);
     int blue = 0, white = 0;
     for (const Pixel &p : px)
-        blue += p.b > 200 && p.r < 60, white += p.r > 200 && p.b > 200;
+        blue += p.b > 200 && p.r<60, white += p.r> 200 && p.b > 200;
     EXPECT_GT(blue, 0);
     EXPECT_GT(white, 0);
     EXPECT_GT(ink.count, 0);
@@ -272,8 +275,8 @@ TEST_F(LabelTest, TextureAndRectangleCanBeSharedFromACache) {
 }
 
 TEST_F(LabelTest, VerticalAndRightAlignmentInABox) {
-    Add(Label::create("H", ".Arial", 20, Size(100, 100), eng::TextHAlignment::Right, eng::TextVAlignment::Bottom),
-        20, 20);
+    Add(Label::create("H", ".Arial", 20, Size(100, 100), eng::TextHAlignment::Right, eng::TextVAlignment::Bottom), 20,
+        20);
     h.step();
     Ink ink = FindInk(100);
     ASSERT_GT(ink.count, 0);

@@ -1,6 +1,7 @@
 // Nine-slice, loading bar, rich text and image widgets on Mesa (frame = design = 256 x 256).
 #include <gtest/gtest.h>
 
+#include "platform/engine/button.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image_view.h"
 #include "platform/engine/label.h"
@@ -8,11 +9,10 @@
 #include "platform/engine/layout.h"
 #include "platform/engine/loading_bar.h"
 #include "platform/engine/rich_text.h"
-#include "platform/engine/button.h"
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite_frame.h"
-#include "platform/engine/texture_cache.h"
 #include "platform/engine/text.h"
+#include "platform/engine/texture_cache.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
 #include "support/picture_writers.h"
@@ -21,8 +21,8 @@ namespace {
 
 using eng::Color3B;
 using eng::Size;
-using testsupport::Pixel;
 using testsupport::Picture;
+using testsupport::Pixel;
 
 Picture Solid(int w, int h, Pixel c) {
     Picture p;
@@ -84,9 +84,9 @@ TEST_F(WidgetRenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
         int x, y; // in the box, y up
         int col, row;
     } probes[] = {
-        {2, 57, 0, 0}, {87, 57, 2, 0}, {2, 2, 0, 2}, {87, 2, 2, 2},       // corners
-        {45, 57, 1, 0}, {45, 2, 1, 2}, {2, 30, 0, 1}, {87, 30, 2, 1},     // edges
-        {30, 20, 1, 1}, {59, 39, 1, 1}, {45, 30, 1, 1},                   // centre
+        {2, 57, 0, 0},  {87, 57, 2, 0}, {2, 2, 0, 2},   {87, 2, 2, 2},  // corners
+        {45, 57, 1, 0}, {45, 2, 1, 2},  {2, 30, 0, 1},  {87, 30, 2, 1}, // edges
+        {30, 20, 1, 1}, {59, 39, 1, 1}, {45, 30, 1, 1},                 // centre
     };
     for (const Probe &p : probes)
         ExpectPixel(20 + p.x, 30 + p.y, Cell(p.col, p.row), "nine_slice");
@@ -197,7 +197,8 @@ TEST_F(WidgetRenderTest, RichTextFlowsInRows) {
     mixed->ignoreContentAdaptWithSize(false);
     mixed->setContentSize(Size(100, 80));
     mixed->pushBackElement(eng::RichElementText::create(1, Color3B(), 255, "Nhập", ".Arial", 14));
-    mixed->pushBackElement(eng::RichElementImage::create(2, Color3B(), 255, Write("pic.png", Solid(20, 30, Pixel{1, 2, 3, 255}))));
+    mixed->pushBackElement(
+        eng::RichElementImage::create(2, Color3B(), 255, Write("pic.png", Solid(20, 30, Pixel{1, 2, 3, 255}))));
     eng::Node *custom = eng::Node::create();
     custom->setContentSize(Size(50, 10));
     mixed->pushBackElement(eng::RichElementCustomNode::create(3, Color3B(), 255, custom));

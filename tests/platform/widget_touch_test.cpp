@@ -69,7 +69,8 @@ TEST_F(WidgetTouchTest, ButtonAndCheckBoxSequences) {
         {"tap inside", {{TouchPhase::Began, {20, 10}}, {TouchPhase::Ended, {20, 10}}}, "0 2 ", "0 "},
         {"release outside",
          {{TouchPhase::Began, {20, 10}}, {TouchPhase::Moved, {150, 150}}, {TouchPhase::Ended, {150, 150}}},
-         "0 1 3 ", ""},
+         "0 1 3 ",
+         ""},
         {"cancelled", {{TouchPhase::Began, {20, 10}}, {TouchPhase::Cancelled, {20, 10}}}, "0 3 ", ""},
         {"outside", {{TouchPhase::Began, {100, 100}}, {TouchPhase::Ended, {100, 100}}}, "", ""},
     };
@@ -171,9 +172,8 @@ public:
         b->setName("TextButton");
         b->setAnchorPoint(eng::Vec2(0, 0));
         b->setTag(i);
-        b->addTouchEventListener([this, i](eng::Ref *, eng::TouchEventType t) {
-            buttonEvents.push_back(i * 10 + static_cast<int>(t));
-        });
+        b->addTouchEventListener(
+            [this, i](eng::Ref *, eng::TouchEventType t) { buttonEvents.push_back(i * 10 + static_cast<int>(t)); });
         row->addChild(b);
         return row;
     }
