@@ -58,7 +58,6 @@ constexpr float kLabelFontSize = 12.0f;
 constexpr int kMenuTouchPriority = -128;
 // Below every other handler: the on-screen message box takes all touches.
 constexpr int kMessageBoxTouchPriority = -128001;
-constexpr float kButtonTitleOffsetY = -30.0f;
 constexpr float kListScrollThreshold = 8.0f; // design units a touch moves before a list scrolls
 constexpr float kListBounceSeconds = 0.3f;
 constexpr int kEditBoxMaxLength = -1; // no limit

@@ -48,7 +48,12 @@ bool SdlWindow::create(int width, int height, const char *title) {
     // Typed text flows only while an edit box is editing.
     SDL_StopTextInput();
     if (auto *lh = dynamic_cast<host::LinuxHost *>(&host::current()))
-        lh->setTextInputHook([](bool on, const std::string &, int) { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
+        lh->setTextInputHook([](bool on, const std::string &, int) {
+            if (on)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
+        });
     m_width = width;
     m_height = height;
     return true;
