@@ -242,6 +242,8 @@ void boxBlur(std::vector<float> &a, int w, int h, int r) {
 void Label::render() {
     if (!m_ready)
         return;
+    // Looked up each time (a map hit): faces go with an engine reset, labels may outlive it.
+    m_face = FontLibrary::instance().face(m_fontName);
     float scale = viewScale();
     int px = pixelSizeFor(m_fontSize);
     std::vector<uint32_t> cps = utf8Decode(m_text);
