@@ -2,6 +2,7 @@
 
 #include "core/player/item_list.h"
 #include "core/player/player_task.h"
+#include "core/world/index_node.h"
 
 enum {
     MAX_PLAYER = 2,
@@ -21,7 +22,14 @@ public:
     unsigned int m_nPendingReportFrame = 0;
     int m_nIndex = 0; // the player's NPC in Npc; valid 1..1023
     KItemList m_ItemList;
+    // Game-server switch under way: set by the switch, read and cleared by the next player sync.
+    int m_bSwitchGameServer = 0;
     KPlayerTask m_cTask;
+
+    // Region membership, kept by the sub world and its regions; and the per-frame step.
+    KIndexNode m_Node;
+    void Active();
+    void Release();
 
     bool CheckTrading();
     void Walk(int nDir, int nSpeed);

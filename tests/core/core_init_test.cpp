@@ -312,7 +312,8 @@ TEST_F(CoreStart, Teardown) {
     EXPECT_EQ(out["result"], "1");
     EXPECT_EQ(out["left"], "0");
     EXPECT_EQ(out["restart"], "0 kept");
-    EXPECT_EQ(out["calls"], "KSubWorldSet::Close;KScenePlaceC::ClosePlace;");
+    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KItemList::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
+                            "KPlayer::Release;KScenePlaceC::ClosePlace;");
 }
 
 } // namespace
