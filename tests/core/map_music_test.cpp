@@ -147,7 +147,7 @@ TEST_F(MapMusicTest, Sequence) {
     EXPECT_EQ(Calls(), stop + Play("b") + ";");
     m_Music.Play(5, 172805, 0);
     EXPECT_EQ(Calls(), stop + Play("a") + ";");
-    m_Music.Play(5, 0xFFFFFFFFu, 0); // 4294967295 mod 172800 = 81 of the day (window 0)
+    m_Music.Play(5, 0xFFFFFFFFu, 0); // 4294967295 mod 172800 = 23295: still window 0
     EXPECT_EQ(Calls(), "");
     m_Music.Play(7, 5000, 0);
     EXPECT_EQ(Calls(), stop + Play("d") + ";") << "outside every window: window 0";
