@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <unistd.h>
 
 #include "core/world/ru_image.h"
 #include "core/world/ui_records.h"
@@ -97,6 +99,17 @@ public:
     virtual void RemoveMapLayerChild(const char *) {}
     // The building node with that 64-bit tag in the big-map layer, or null.
     virtual iMapBuildingNode *FindBuildingNode(uint64_t) { return nullptr; }
+
+    // Automatic reconnect. The popup is the information popup under tag 26 at z-order 7
+    // (KuiInformation::create with the text and kind, closed through closeInforPadCallback);
+    // opening replaces any popup under that tag. Texts are TCVN3.
+    virtual void OpenReconnectPad(const char *, int) {}
+    virtual void CloseReconnectPad() {}
+    virtual void SavePrivateSetting() {}
+    virtual bool HasChatListPanel() { return false; }
+    virtual uint32_t WallClockSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+    // Blocks the main thread.
+    virtual void SleepMs(int nMs) { usleep(static_cast<useconds_t>(nMs) * 1000); }
 
     // The frame profiler: its coarse switch and the sample of one section.
     virtual bool G1CoarseProfileEnabled() { return false; }
