@@ -264,6 +264,28 @@ TEST_F(IpoTreeTest, LeafScenery) {
     EXPECT_EQ(m_World.requests[2].nType, 3);
 }
 
+TEST_F(IpoTreeTest, SceneryThatLeavesSortAround) {
+    KIpoTree tree;
+    tree.SetPermanentBranchPos(-1000, 1000, -5000);
+    KIpotBuildinObj *e = Branch("E", {0, 0}, {200, 200});
+    e->pBio->Props = 0x100;
+    e->pBio->nImgWidth = 64;
+    tree.AddLeafLine(e);
+    tree.AddLeafPoint(Runtime(3, 100, 400)); // not covered: after E by y
+    tree.AddLeafPoint(Runtime(2, 50, 150));  // in front of E's line: its right list
+    tree.AddLeafPoint(Runtime(1, 150, 50));  // behind it: its left list, though lower than E's key
+    tree.Paint(m_Rect, 2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R1", "S E", "R2", "R3"}));
+    // Another layer: a leaf with a left list is not drawn itself, its lists are.
+    m_Out.clear();
+    tree.Paint(m_Rect, IPOT_RL_OBJECT);
+    m_Out.clear();
+    for (auto &r : m_Rto)
+        r->nLayer |= IPOT_RL_TOP;
+    tree.Paint(m_Rect, IPOT_RL_TOP);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R1", "R2", "R3"}));
+}
+
 class IpoLightTest : public IpoTreeTest {
 protected:
     IpoLightTest() { m_Rec.Set("KNpc::IsPlayer", 1); }
