@@ -50,8 +50,10 @@ Bytes RegionBytes(int seed) {
     for (int i = 0; i < 24; ++i)
         traps.push_back({static_cast<uint8_t>(i % 12), static_cast<uint8_t>(i), 3, static_cast<uint32_t>(i + 1)});
     RegionFileBuilder b;
-    b.Section(0, ObstacleSection(o)).Section(1, TrapSection(traps)).Section(4, GroundSection(g)).Section(5,
-                                                                                                          BuildinSection(s));
+    b.Section(0, ObstacleSection(o))
+        .Section(1, TrapSection(traps))
+        .Section(4, GroundSection(g))
+        .Section(5, BuildinSection(s));
     return b.Bytes();
 }
 

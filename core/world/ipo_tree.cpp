@@ -325,8 +325,8 @@ int SM_Relation_LineLine_CheckCut(const POINT &a1, const POINT &a2, const POINT 
 bool SM_IsPointOnLine(const POINT &a, const POINT &b, const POINT &p) {
     if (a.x == b.x)
         return p.x == a.x;
-    const int64_t y = a.y + (static_cast<int64_t>(b.y) - a.y) * (static_cast<int64_t>(p.x) - a.x) /
-                                (static_cast<int64_t>(b.x) - a.x);
+    const int64_t y =
+        a.y + (static_cast<int64_t>(b.y) - a.y) * (static_cast<int64_t>(p.x) - a.x) / (static_cast<int64_t>(b.x) - a.x);
     const int64_t d = y - p.y;
     return d * d <= 4;
 }
@@ -696,8 +696,7 @@ void KIpotBranch::Clear() {
 
 // ---- tree ----
 
-KIpoTree::KIpoTree()
-    : m_Grid(LIGHT_GRID_W * LIGHT_GRID_H), m_LightMap(LIGHT_GRID_W * LIGHT_GRID_H, 0) {}
+KIpoTree::KIpoTree() : m_Grid(LIGHT_GRID_W * LIGHT_GRID_H), m_LightMap(LIGHT_GRID_W * LIGHT_GRID_H, 0) {}
 
 KIpoTree::~KIpoTree() {
     Clear();
@@ -847,7 +846,8 @@ void KIpoTree::ObjectsCallback(void *pContext, KIpotLeaf *pLeaf) {
         pTree->FillLineObstacle(o->nx - pTree->m_nGridX, o->ny - pTree->m_nGridY, o->nEndX - pTree->m_nGridX,
                                 o->nEndY - pTree->m_nGridY, nId);
     } else if (uFlags & 0x20) {
-        const int64_t x = static_cast<int64_t>(o->nx) - pTree->m_nGridX, y = static_cast<int64_t>(o->ny) - pTree->m_nGridY;
+        const int64_t x = static_cast<int64_t>(o->nx) - pTree->m_nGridX,
+                      y = static_cast<int64_t>(o->ny) - pTree->m_nGridY;
         if (x >= 0 && y >= 0 && x < LIGHT_GRID_W * LIGHT_CELL && y < LIGHT_GRID_H * LIGHT_CELL) {
             GridCell &c = pTree->m_Grid[x / LIGHT_CELL + LIGHT_GRID_W * (y / LIGHT_CELL)];
             c.nId = nId;
@@ -921,8 +921,10 @@ const KIpoTree::GridCell *KIpoTree::CellAt(int x, int y) const {
 }
 
 bool KIpoTree::CanLighting(int x1, int y1, int x2, int y2) const {
-    const int64_t i1 = (static_cast<int64_t>(x1) - m_nGridX) / LIGHT_CELL, j1 = (static_cast<int64_t>(y1) - m_nGridY) / LIGHT_CELL;
-    const int64_t i2 = (static_cast<int64_t>(x2) - m_nGridX) / LIGHT_CELL, j2 = (static_cast<int64_t>(y2) - m_nGridY) / LIGHT_CELL;
+    const int64_t i1 = (static_cast<int64_t>(x1) - m_nGridX) / LIGHT_CELL,
+                  j1 = (static_cast<int64_t>(y1) - m_nGridY) / LIGHT_CELL;
+    const int64_t i2 = (static_cast<int64_t>(x2) - m_nGridX) / LIGHT_CELL,
+                  j2 = (static_cast<int64_t>(y2) - m_nGridY) / LIGHT_CELL;
     if (i1 == i2 && j1 == j2)
         return true;
     const GridCell *pStart = CellAt(x1, y1);

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct ObstacleMapEntry {
-    int nWidth = 0;  // cells per row
-    int nHeight = 0; // rows
+    int nWidth = 0;   // cells per row
+    int nHeight = 0;  // rows
     int nOriginX = 0; // map cell of the first column and row
     int nOriginY = 0;
     std::vector<unsigned char> cells; // row by row from the top; 0 free

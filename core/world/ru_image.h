@@ -16,7 +16,7 @@ struct KRUImage {
     uint8_t nPoints = 0;
     uint16_t bRenderFlag = 0;
     char szImage[256] = {};
-    uint32_t uImage = 0;      // file id or frame state
+    uint32_t uImage = 0; // file id or frame state
     int16_t nISPosition = -1;
     int16_t nFrame = 0;
     int32_t nColorVariant = 0;

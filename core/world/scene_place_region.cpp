@@ -5,9 +5,9 @@
 #include <new>
 
 #include "base/pak_file.h"
+#include "base/sprintf.h"
 #include "base/str_base.h"
 #include "core/world/game_world.h"
-#include "base/sprintf.h"
 #include "platform/host/log.h"
 
 namespace {
@@ -186,7 +186,8 @@ bool KScenePlaceRegionC::LoadRe(const char *pFolder) {
             bOk = false;
     } else if (bOk) {
         // A missing separate file leaves its content empty; only a failed read counts.
-        auto readSeparate = [&](const char *pSuffix, bool (KScenePlaceRegionC::*pRead)(const unsigned char *, uint64_t)) {
+        auto readSeparate = [&](const char *pSuffix,
+                                bool (KScenePlaceRegionC::*pRead)(const unsigned char *, uint64_t)) {
             KPakFile one;
             if (!one.Open(path(pSuffix)))
                 return 0;
@@ -266,8 +267,8 @@ bool KScenePlaceRegionC::LoadAboveGroundObjects(const unsigned char *pData, uint
     KBuildinHead head;
     memcpy(&head, pData, sizeof(head));
     const uint64_t uObjs = head.nNumObj;
-    const uint64_t uNeed = REGION_BUILDIN_HEAD + sizeof(KBuildinObj) * uObjs +
-                           static_cast<uint64_t>(REGION_LIGHT_BYTES) * head.nNumLight;
+    const uint64_t uNeed =
+        REGION_BUILDIN_HEAD + sizeof(KBuildinObj) * uObjs + static_cast<uint64_t>(REGION_LIGHT_BYTES) * head.nNumLight;
     if (uSize < uNeed)
         return false;
     // The tree walks point, line and branch parts of the first n - above objects.
@@ -425,8 +426,8 @@ void KScenePlaceRegionC::LeaveProcessArea() {
     std::vector<KIpotBuildinObj>().swap(m_IpotObjs);
 }
 
-void KScenePlaceRegionC::GetBuildinObjs(KIpotBuildinObj *&pPoints, int &nPoints, KIpotBuildinObj *&pLines,
-                                        int &nLines, KIpotBuildinObj *&pBranches, int &nBranches) {
+void KScenePlaceRegionC::GetBuildinObjs(KIpotBuildinObj *&pPoints, int &nPoints, KIpotBuildinObj *&pLines, int &nLines,
+                                        KIpotBuildinObj *&pBranches, int &nBranches) {
     pPoints = pLines = pBranches = nullptr;
     nPoints = nLines = nBranches = 0;
     if (m_IpotObjs.empty())

@@ -65,10 +65,10 @@ struct KBuildinObj {
     uint16_t nUnused1;
     int32_t nPosX, nPosY;
     uint32_t nPosZ;
-    int32_t nEndX;     // base-line end; for above-head objects the frame state
+    int32_t nEndX; // base-line end; for above-head objects the frame state
     uint32_t nEndY;
     uint32_t nUnused2;
-    float fAngleXY; // base-line slope
+    float fAngleXY;  // base-line slope
     float fNodicalY; // base-line intercept
 };
 
@@ -182,7 +182,7 @@ private:
     std::vector<KIpotBuildinObj> m_IpotObjs; // only while in the process area
     std::vector<KBuildInLightInfo> m_Lights;
     uint32_t m_nGroundTiles = 0;
-    std::vector<unsigned char> m_GroundTiles; // raw tile records, walked in place
+    std::vector<unsigned char> m_GroundTiles;    // raw tile records, walked in place
     std::vector<KSPRCoverGroundObj> m_CoverObjs; // sorted by AddGrundCoverObj's order
     KSPRegionGroundImage *m_pGroundImage = nullptr;
     int m_nBuildingSprites = 0, m_nTreeSprites = 0;
@@ -215,4 +215,3 @@ private:
 // The combined file's table over bytes read: 1 with section k's start and size, 0 when it is
 // absent (beyond N or size 0), -1 when its entry or its bytes do not lie wholly inside the file.
 int g_RegionFileSection(const unsigned char *pFile, uint64_t uFileSize, int k, uint64_t &uStart, uint64_t &uSize);
-

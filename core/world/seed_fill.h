@@ -26,9 +26,7 @@ private:
         int x, y;
         int next; // -1 ends a list
     };
-    unsigned char *Cell(int x, int y) const {
-        return m_pArray + (static_cast<size_t>(y) * m_nWidth + x) * m_nElemSize;
-    }
+    unsigned char *Cell(int x, int y) const { return m_pArray + (static_cast<size_t>(y) * m_nWidth + x) * m_nElemSize; }
     bool Is(int x, int y, const unsigned char *pColour) const;
     void Paint(int x, int y, const unsigned char *pColour);
     bool Push(int x, int y);

@@ -218,9 +218,9 @@ TEST_F(IpoTreeTest, CrossingBaseLineIsCut) {
     ASSERT_EQ(Names(), (std::vector<std::string>{"S B2", "S B1", "S B2"}));
     EXPECT_EQ(m_World.modes, (std::vector<int>{5, 5, 5}));
     auto pts = [](const KRUImage4 &r) {
-        return std::vector<int>{r.oPosition.nX, r.oPosition.nY, r.oPosition.nZ, r.oEndPos.nX,    r.oEndPos.nY,
-                                r.oEndPos.nZ,   r.oSecondPos.nX, r.oSecondPos.nY, r.oSecondPos.nZ, r.oThirdPos.nX,
-                                r.oThirdPos.nY, r.oThirdPos.nZ};
+        return std::vector<int>{r.oPosition.nX,  r.oPosition.nY, r.oPosition.nZ,  r.oEndPos.nX,
+                                r.oEndPos.nY,    r.oEndPos.nZ,   r.oSecondPos.nX, r.oSecondPos.nY,
+                                r.oSecondPos.nZ, r.oThirdPos.nX, r.oThirdPos.nY,  r.oThirdPos.nZ};
     };
     auto src = [](const KRUImage4 &r) { return std::vector<int>{r.nSrcX, r.nSrcY, r.nSrcW, r.nSrcH}; };
     const KRUImage4 &a = m_World.requests[0], &c = m_World.requests[2];
@@ -302,8 +302,8 @@ TEST_F(IpoLightTest, PlayerLight) {
         uint32_t colour;
     };
     const Case cases[] = {
-        {false, 0xFF000000u, 480, false, 0},       {false, 0xFF000000u, 720, false, 0},
-        {false, 0xFF000000u, 960, false, 0},       {false, 0xFF000000u, 120, true, 0xFFFFFFFFu},
+        {false, 0xFF000000u, 480, false, 0},           {false, 0xFF000000u, 720, false, 0},
+        {false, 0xFF000000u, 960, false, 0},           {false, 0xFF000000u, 120, true, 0xFFFFFFFFu},
         {false, 0xFF000000u, 1320, true, 0xFFFFFFFFu}, {true, 0xFF404040u, 120, false, 0},
         {true, 0xFF202020u, 720, true, 0xFFFFFFFFu},
     };

@@ -92,7 +92,8 @@ Bytes GroundSection(const GroundSectionSpec &spec) {
     PutU32(b, 0, static_cast<uint32_t>(spec.tileCount >= 0 ? spec.tileCount : static_cast<int64_t>(spec.tiles.size())));
     PutU32(b, 4,
            static_cast<uint32_t>(spec.coverCount >= 0 ? spec.coverCount : static_cast<int64_t>(spec.covers.size())));
-    PutU32(b, 8, static_cast<uint32_t>(spec.coverOffset >= 0 ? spec.coverOffset : 12 + static_cast<int64_t>(tiles.size())));
+    PutU32(b, 8,
+           static_cast<uint32_t>(spec.coverOffset >= 0 ? spec.coverOffset : 12 + static_cast<int64_t>(tiles.size())));
     b.insert(b.end(), tiles.begin(), tiles.end());
     for (const CoverRecord &c : spec.covers) {
         Bytes one = CoverBytes(c);

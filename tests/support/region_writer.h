@@ -47,9 +47,9 @@ struct CoverRecord {
 Bytes CoverBytes(const CoverRecord &c); // 146 bytes
 struct GroundSectionSpec {
     std::vector<TileRecord> tiles;
-    std::vector<CoverRecord> covers; // written in the order given
+    std::vector<CoverRecord> covers;                           // written in the order given
     int64_t tileCount = -1, coverCount = -1, coverOffset = -1; // -1: the true value
-    Bytes extraCoverBytes; // appended after the cover records
+    Bytes extraCoverBytes;                                     // appended after the cover records
 };
 Bytes GroundSection(const GroundSectionSpec &spec);
 
