@@ -248,9 +248,9 @@ bool KScenePlaceRegionC::LoadGroundLayer(const unsigned char *pData, uint64_t uS
     uint64_t uFit = (uSize - uK) / sizeof(KSPRCoverGroundObj);
     if (uCovers < uFit)
         uFit = uCovers;
-    m_CoverObjs.resize(uFit);
-    if (uFit)
-        memcpy(m_CoverObjs.data(), pData + uK, uFit * sizeof(KSPRCoverGroundObj));
+    // The records are packed (alignment 1), so the bytes are read in place.
+    const auto *pCovers = reinterpret_cast<const KSPRCoverGroundObj *>(pData + uK);
+    m_CoverObjs.assign(pCovers, pCovers + uFit);
     for (KSPRCoverGroundObj &o : m_CoverObjs) {
         o.bRelateRegion = REGION_OWN_COVER;
         o.szImage[sizeof(o.szImage) - 1] = 0;
@@ -276,9 +276,8 @@ bool KScenePlaceRegionC::LoadAboveGroundObjects(const unsigned char *pData, uint
         static_cast<uint64_t>(head.nNumPoint) + head.nNumLine + head.nNumBranch > uObjs - head.nNumAboveHead)
         return false;
     m_BuildinHead = head;
-    m_BuildinObjs.resize(uObjs);
-    if (uObjs)
-        memcpy(m_BuildinObjs.data(), pData + REGION_BUILDIN_HEAD, uObjs * sizeof(KBuildinObj));
+    const auto *pObjs = reinterpret_cast<const KBuildinObj *>(pData + REGION_BUILDIN_HEAD);
+    m_BuildinObjs.assign(pObjs, pObjs + uObjs);
     for (uint64_t i = 0; i < uObjs; ++i) {
         KBuildinObj &o = m_BuildinObjs[i];
         o.szImage[sizeof(o.szImage) - 1] = 0;
