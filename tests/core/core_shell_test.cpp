@@ -127,8 +127,7 @@ TEST_F(Facade, GotoWhere) {
 }
 
 TEST_F(Facade, StandingAndPositionReports) {
-    MyNpc().m_StandInMpsX = 300;
-    MyNpc().m_StandInMpsY = 400;
+    coretest::PlaceNpcAt(MyNpc(), 300, 400);
     m_Shell.SetNpcCurPos();
     EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "KNpc::ClientGotoPos 10 300 400 3",
                                   "KNpc::SendCommand 10 1 0 0 0", "KNpc::ProcNetCommand 10 1 0 0 0"}));

@@ -318,8 +318,11 @@ TEST_F(WorldTest, NpcRegionChanges) {
 
     // The player's NPC re-centres the window.
     w.NpcChangeRegion(-1, Id(5, 7), PLAYER_NPC, false);
-    Npc[PLAYER_NPC].m_StandInMpsX = 3100;
-    Npc[PLAYER_NPC].m_StandInMpsY = 7300;
+    // Beyond the right edge of region (5, 7): at (3100, 7300) in region (6, 7).
+    Npc[PLAYER_NPC].m_MapX = 16;
+    Npc[PLAYER_NPC].m_OffX = 28 << 10;
+    Npc[PLAYER_NPC].m_MapY = 4;
+    Npc[PLAYER_NPC].m_OffY = 4 << 10;
     m_Rec.calls.clear();
     w.NpcChangeRegion(Id(5, 7), Id(6, 7), PLAYER_NPC, false);
     EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj").size(), 3u);
