@@ -1,23 +1,14 @@
 #include "core/npc/npc.h"
 
 #include <cstring>
-#include <string>
 
-#include "base/code_page.h"
-#include "base/random.h"
 #include "core/npc/npc_res_list.h"
 #include "core/npc/npc_set.h"
 #include "core/npc/npc_template.h"
 #include "core/player/player.h"
-#include "core/world/client_callback.h"
 #include "core/world/core_init.h"
-#include "core/world/core_option.h"
-#include "core/world/core_time.h"
 #include "core/world/game_world.h"
-#include "core/world/net_client.h"
-#include "core/world/obj_set.h"
 #include "core/world/stand_in.h"
-#include "core/world/sub_world.h"
 
 KNpc *Npc = nullptr;
 KShownPlayer g_ShownPlayers[NPC_SHOWN_PLAYERS] = {};
@@ -25,8 +16,6 @@ KShownPlayer g_ShownPlayers[NPC_SHOWN_PLAYERS] = {};
 KAttribRecorder *KNpc::s_pAttribRecorder = nullptr;
 
 namespace {
-
-enum { CORE_OPTION_ALL_DAMAGE = 9, CORE_OPTION_SHOWN_PLAYERS = 11 };
 
 void CopyName(char *pDst, size_t nSize, const char *pSrc) {
     size_t n = 0;
@@ -44,18 +33,6 @@ void TemplateResType(int nTemplate, char (&szType)[32]) {
         g_NpcKindFile.GetString(2, "CharacterName", "", buf, sizeof(buf) - 1);
     CopyName(szType, sizeof(szType), buf);
 }
-
-void SystemMessage(const char *pUtf8, int nType, int nSubKind, int nThird) {
-    KSystemMessage msg = {};
-    CopyName(msg.szMessage, sizeof(msg.szMessage), utf2tcvn(pUtf8, 0).c_str());
-    msg.eType = static_cast<uint8_t>(nType);
-    msg.byConfirmType = static_cast<uint8_t>(nSubKind);
-    msg.byPriority = static_cast<uint8_t>(nThird);
-    msg.byParamSize = 0;
-    CoreDataChanged(CORE_NOTIFY_SYSTEM_MESSAGE, reinterpret_cast<uintptr_t>(&msg), 0);
-}
-
-unsigned int WorldFrame() { return SubWorld ? SubWorld->m_dwCurrentTime : 0; }
 
 } // namespace
 

@@ -469,6 +469,9 @@ private:
     void LoadPlayerBaseValues();
     void BuildRes(const char *pType, int nFlag);
     bool StepDrag(int nDoing);
+    void FaceAwayFrom(int nX, int nY);
+    // Unlinks from the region list (sprites released) and drops the cell mark.
+    void LeaveRegion();
     void RebuildShownPlayers();
 };
 

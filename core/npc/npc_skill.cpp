@@ -9,3 +9,9 @@ void KNpc::OnRunAttack() {}
 void KNpc::OnManyAttack() {}
 void KNpc::OnRushAttack() {}
 void KNpc::OnRunAttackMany() {}
+
+#include "core/npc/npc_ai.h"
+
+KNpcAI NpcAI;
+
+void KNpcAI::Activate(int) {}

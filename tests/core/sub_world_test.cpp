@@ -396,15 +396,23 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
     Missle[7].m_nIndex = 7;
     World().m_Region[c].AddMissle(7);
     World().m_dwCurrentTime = 40;
-    m_Rec.Set("KNpc::Activate 3", 1); // NPC 3 leaves its region in its step
+    // NPC 3 has had no server refresh for too long and leaves its region in its step.
+    Npc[3].m_RegionIndex = Npc[4].m_RegionIndex = c;
+    Npc[3].m_LastSyncFrame = 40 - 200;
+    Npc[4].m_LastSyncFrame = 40;
     m_Rec.Set("KObj::Activate 9", 0); // object 9 fails
     testsupport::FakeGameWorld scene(&m_Rec);
     scene.bProfile = true;
     m_Rec.calls.clear();
     set.MainLoop();
     EXPECT_EQ(World().m_dwCurrentTime, 41u);
-    EXPECT_EQ(m_Rec.calls,
-              (Calls{"KMapMusic::Play 77 40 1", "KNpc::Activate 3", "KNpc::Activate 4", "KObj::Activate 9",
+    Calls calls;
+    for (auto &call : m_Rec.calls)
+        if (call.rfind("KNpcRes::", 0) != 0) // the NPC sprite pushes
+            calls.push_back(call);
+    EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
+    EXPECT_EQ(calls,
+              (Calls{"KMapMusic::Play 77 40 1", "KNpc::RemoveRes 3", "KObj::Activate 9",
                      "KObjSet::Remove 9", "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
                      "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16", "G1PerfAddSample 12",
                      "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
