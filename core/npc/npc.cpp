@@ -83,8 +83,8 @@ void KNpc::Init() {
     m_ResourceRecalcDepth = 0;
     m_ServerResources = 0;
     m_CurrentLifeReplenish = m_LifeReplenishPercent = m_CurrentManaReplenish = m_ManaReplenishPercent = 0;
-    KMagicAttrib *pDamage[] = {&m_PhysicsDamage,    &m_PhysicsDamage2,  &m_AddFireDamage,    &m_AddColdDamage,
-                               &m_AddLightingDamage, &m_AddPoisonDamage, &m_AddFireMagic,     &m_AddColdMagic,
+    KMagicAttrib *pDamage[] = {&m_PhysicsDamage,     &m_PhysicsDamage2,  &m_AddFireDamage, &m_AddColdDamage,
+                               &m_AddLightingDamage, &m_AddPoisonDamage, &m_AddFireMagic,  &m_AddColdMagic,
                                &m_AddLightingMagic,  &m_AddPoisonMagic};
     for (KMagicAttrib *p : pDamage)
         *p = KMagicAttrib{};
@@ -102,32 +102,134 @@ void KNpc::Init() {
     m_CurrentVisionRadius = m_BaseVisionRadius = 40;
     m_AttackRadius = 30;
     m_CurrentActiveRadius = m_CurrentHitRecover = 0;
-    int *pZero[] = {&m_MeleeDamageReturnPercent, &m_MeleeDamageReturn, &m_RangeDamageReturnPercent,
-                    &m_RangeDamageReturn, &m_ReturnResPercent, &m_SlowMissle, &m_PlayerCalc1, &m_PlayerCalc2,
-                    &m_Damage2AddManaPercent, &m_StealLifePercent, &m_StealManaPercent, &m_DeadlyStrikeEnhance,
-                    &m_FatallyStrikeEnhance, &m_FatallyStrikeResist, &m_MissleCollisionChance, &m_FreezeTimeReduce,
-                    &m_PoisonTimeReduce, &m_StunTimeReduce, &m_BurnTimeReduce, &m_Reserved1, &m_ReturnSkillPercent,
-                    &m_IgnoreSkillPercent, &m_Reserved2, &m_PoisonDamageReturnPercent, &m_FireEnhance,
-                    &m_ColdEnhance, &m_PoisonEnhance, &m_LightingEnhance, &m_AddPhysicsDamage, &m_AddPhysicsMagic,
-                    &m_AddPhysicsDamagePercent, &m_DynamicMagicShield, &m_StaticMagicShield, &m_Lucky,
-                    &m_ExpEnhance, &m_SkillExpEnhance, &m_SkillEnhance, &m_FiveElementsEnhance,
-                    &m_FiveElementsResist, &m_ManaToSkillEnhance, &m_ManaPer2SkillEnhance, &m_AntiAllResist,
-                    &m_SorbDamage, &m_AntiSorbDamage, &m_BlockRate, &m_AntiBlockRate, &m_EnhanceHitRate,
-                    &m_AntiEnhanceHitRate, &m_MeleeDamageReturnMana, &m_RangeDamageReturnMana, &m_DoHurt,
-                    &m_AntiDoHurt, &m_DoWeak, &m_StunEnhance, &m_ClearCooldown, &m_AddLightingMagicPercent,
-                    &m_AddDamagePercent, &m_Energy, &m_Dir, &m_LightRed, &m_LightGreen, &m_LightBlue, &m_MapX,
-                    &m_MapY, &m_OffX, &m_OffY, &m_DestSubWorld, &m_DestX, &m_DestY, &m_SkillTargetX,
-                    &m_SkillTargetY, &m_SkillStep, &m_OriginX, &m_OriginY, &m_HurtDestX, &m_HurtDestY,
-                    &m_HurtHeight, &m_RideHorse, &m_BattleGroup, &m_TongId, &m_TongFigure, &m_GroupValue,
-                    &m_SocialValue1, &m_Female, &m_TemplateIndex, &m_CorpseIdx, &m_LockedNpc, &m_LockedObject,
-                    &m_FollowNpc, &m_SelectedNpc, &m_BaseLifeReplenish, &m_BaseManaReplenish, &m_BaseFireResist,
-                    &m_BaseColdResist, &m_BasePoisonResist, &m_BaseLightingResist, &m_BasePhysicsResist,
-                    &m_BaseFireResistMax, &m_BaseColdResistMax, &m_BasePoisonResistMax, &m_BaseLightingResistMax,
-                    &m_BasePhysicsResistMax, &m_BaseAttackSpeed, &m_BaseCastSpeed, &m_ActiveRadius, &m_ClientOnly,
-                    &m_RushFrame, &m_AIMode, &m_HeadImage, &m_FightMode, &m_PendingSkill, &m_PendingSkillLevel,
-                    &m_RunAttackCapacity, &m_RunAttackCount, &m_DeathCount, &m_ChatLength, &m_DeferredSkill,
-                    &m_DeferredX, &m_DeferredY, &m_ActiveFrames, &m_PlayerIndex, &m_JumpArc, &m_CommandParam1,
-                    &m_CommandParam2, &m_CommandParam3, &m_JumpFrames, &m_JumpDir, &m_PaintDir};
+    int *pZero[] = {&m_MeleeDamageReturnPercent,
+                    &m_MeleeDamageReturn,
+                    &m_RangeDamageReturnPercent,
+                    &m_RangeDamageReturn,
+                    &m_ReturnResPercent,
+                    &m_SlowMissle,
+                    &m_PlayerCalc1,
+                    &m_PlayerCalc2,
+                    &m_Damage2AddManaPercent,
+                    &m_StealLifePercent,
+                    &m_StealManaPercent,
+                    &m_DeadlyStrikeEnhance,
+                    &m_FatallyStrikeEnhance,
+                    &m_FatallyStrikeResist,
+                    &m_MissleCollisionChance,
+                    &m_FreezeTimeReduce,
+                    &m_PoisonTimeReduce,
+                    &m_StunTimeReduce,
+                    &m_BurnTimeReduce,
+                    &m_Reserved1,
+                    &m_ReturnSkillPercent,
+                    &m_IgnoreSkillPercent,
+                    &m_Reserved2,
+                    &m_PoisonDamageReturnPercent,
+                    &m_FireEnhance,
+                    &m_ColdEnhance,
+                    &m_PoisonEnhance,
+                    &m_LightingEnhance,
+                    &m_AddPhysicsDamage,
+                    &m_AddPhysicsMagic,
+                    &m_AddPhysicsDamagePercent,
+                    &m_DynamicMagicShield,
+                    &m_StaticMagicShield,
+                    &m_Lucky,
+                    &m_ExpEnhance,
+                    &m_SkillExpEnhance,
+                    &m_SkillEnhance,
+                    &m_FiveElementsEnhance,
+                    &m_FiveElementsResist,
+                    &m_ManaToSkillEnhance,
+                    &m_ManaPer2SkillEnhance,
+                    &m_AntiAllResist,
+                    &m_SorbDamage,
+                    &m_AntiSorbDamage,
+                    &m_BlockRate,
+                    &m_AntiBlockRate,
+                    &m_EnhanceHitRate,
+                    &m_AntiEnhanceHitRate,
+                    &m_MeleeDamageReturnMana,
+                    &m_RangeDamageReturnMana,
+                    &m_DoHurt,
+                    &m_AntiDoHurt,
+                    &m_DoWeak,
+                    &m_StunEnhance,
+                    &m_ClearCooldown,
+                    &m_AddLightingMagicPercent,
+                    &m_AddDamagePercent,
+                    &m_Energy,
+                    &m_Dir,
+                    &m_LightRed,
+                    &m_LightGreen,
+                    &m_LightBlue,
+                    &m_MapX,
+                    &m_MapY,
+                    &m_OffX,
+                    &m_OffY,
+                    &m_DestSubWorld,
+                    &m_DestX,
+                    &m_DestY,
+                    &m_SkillTargetX,
+                    &m_SkillTargetY,
+                    &m_SkillStep,
+                    &m_OriginX,
+                    &m_OriginY,
+                    &m_HurtDestX,
+                    &m_HurtDestY,
+                    &m_HurtHeight,
+                    &m_RideHorse,
+                    &m_BattleGroup,
+                    &m_TongId,
+                    &m_TongFigure,
+                    &m_GroupValue,
+                    &m_SocialValue1,
+                    &m_Female,
+                    &m_TemplateIndex,
+                    &m_CorpseIdx,
+                    &m_LockedNpc,
+                    &m_LockedObject,
+                    &m_FollowNpc,
+                    &m_SelectedNpc,
+                    &m_BaseLifeReplenish,
+                    &m_BaseManaReplenish,
+                    &m_BaseFireResist,
+                    &m_BaseColdResist,
+                    &m_BasePoisonResist,
+                    &m_BaseLightingResist,
+                    &m_BasePhysicsResist,
+                    &m_BaseFireResistMax,
+                    &m_BaseColdResistMax,
+                    &m_BasePoisonResistMax,
+                    &m_BaseLightingResistMax,
+                    &m_BasePhysicsResistMax,
+                    &m_BaseAttackSpeed,
+                    &m_BaseCastSpeed,
+                    &m_ActiveRadius,
+                    &m_ClientOnly,
+                    &m_RushFrame,
+                    &m_AIMode,
+                    &m_HeadImage,
+                    &m_FightMode,
+                    &m_PendingSkill,
+                    &m_PendingSkillLevel,
+                    &m_RunAttackCapacity,
+                    &m_RunAttackCount,
+                    &m_DeathCount,
+                    &m_ChatLength,
+                    &m_DeferredSkill,
+                    &m_DeferredX,
+                    &m_DeferredY,
+                    &m_ActiveFrames,
+                    &m_PlayerIndex,
+                    &m_JumpArc,
+                    &m_CommandParam1,
+                    &m_CommandParam2,
+                    &m_CommandParam3,
+                    &m_JumpFrames,
+                    &m_JumpDir,
+                    &m_PaintDir};
     for (int *p : pZero)
         *p = 0;
     m_SocialId1 = m_SocialId2 = -1;
@@ -337,8 +439,12 @@ void KNpc::SetPhysicsDamage(int nMin, int nMax) {
     m_PhysicsDamage.nValue[2] = nMax;
 }
 
-void KNpc::SetBaseAttackRating(int n) { m_BaseAttackRating = m_CurrentAttackRating = n; }
-void KNpc::SetBaseDefence(int n) { m_BaseDefence = m_CurrentDefence = n; }
+void KNpc::SetBaseAttackRating(int n) {
+    m_BaseAttackRating = m_CurrentAttackRating = n;
+}
+void KNpc::SetBaseDefence(int n) {
+    m_BaseDefence = m_CurrentDefence = n;
+}
 
 void KNpc::ClampResources() {
     if (m_ResourceRecalcDepth > 0 || m_ServerResources)
@@ -362,7 +468,9 @@ void KNpc::SetBaseLifeMax(int n) {
     m_CurrentLifeMax = m_BaseLifeMax;
     ClampResources();
 }
-void KNpc::AddBaseLifeMax(int n) { SetBaseLifeMax(m_BaseLifeMax + n); }
+void KNpc::AddBaseLifeMax(int n) {
+    SetBaseLifeMax(m_BaseLifeMax + n);
+}
 void KNpc::AddCurLifeMax(int n) {
     m_CurrentLifeMax += n;
     ClampResources();
@@ -372,14 +480,22 @@ void KNpc::SetBaseManaMax(int n) {
     m_CurrentManaMax = m_BaseManaMax;
     ClampResources();
 }
-void KNpc::AddBaseManaMax(int n) { SetBaseManaMax(m_BaseManaMax + n); }
+void KNpc::AddBaseManaMax(int n) {
+    SetBaseManaMax(m_BaseManaMax + n);
+}
 void KNpc::AddCurManaMax(int n) {
     m_CurrentManaMax += n;
     ClampResources();
 }
-void KNpc::SetBaseStaminaMax(int n) { m_BaseStaminaMax = m_CurrentStaminaMax = n; }
-void KNpc::AddBaseStaminaMax(int n) { SetBaseStaminaMax(m_BaseStaminaMax + n); }
-void KNpc::AddCurStaminaMax(int n) { m_CurrentStaminaMax += n; }
+void KNpc::SetBaseStaminaMax(int n) {
+    m_BaseStaminaMax = m_CurrentStaminaMax = n;
+}
+void KNpc::AddBaseStaminaMax(int n) {
+    SetBaseStaminaMax(m_BaseStaminaMax + n);
+}
+void KNpc::AddCurStaminaMax(int n) {
+    m_CurrentStaminaMax += n;
+}
 
 void KNpc::ResetServerResourceLimits() {
     m_ServerLife = m_ServerMana = 0;
@@ -431,7 +547,9 @@ void KNpc::ModifyAttrib(void *pAttrib) {
         s_pAttribRecorder->OnModifyAttrib(*this, *static_cast<const KMagicAttrib *>(pAttrib));
 }
 
-void KNpc::RemoveRes() { g_StandInCall(0, "KNpc::RemoveRes %d", m_Index); }
+void KNpc::RemoveRes() {
+    g_StandInCall(0, "KNpc::RemoveRes %d", m_Index);
+}
 
 void KNpc::AddFlyChar(int nKind, long long nValue) {
     g_StandInCall(0, "KNpc::AddFlyChar %d %d %d", m_Index, nKind, static_cast<int>(nValue));
@@ -439,13 +557,23 @@ void KNpc::AddFlyChar(int nKind, long long nValue) {
 
 void KNpc::ClearFlyChar() {}
 
-void KNpc::SetInstantSpr(int n) { g_StandInCall(0, "KNpc::SetInstantSpr %d %d", m_Index, n); }
+void KNpc::SetInstantSpr(int n) {
+    g_StandInCall(0, "KNpc::SetInstantSpr %d %d", m_Index, n);
+}
 
 void KNpc::SetChatInfo(const char *pText, int nLength) {
     g_StandInCall(0, "KNpc::SetChatInfo %d %s %d", m_Index, pText ? pText : "", nLength);
 }
 
-int KNpc::GetMenuState() { return g_StandInCall(0, "KNpc::GetMenuState %d", m_Index); }
-void KNpc::Paint() { g_StandInCall(0, "KNpc::Paint %d", m_Index); }
-void KNpc::PaintFlyChar() { g_StandInCall(0, "KNpc::PaintFlyChar %d", m_Index); }
-void KNpc::PaintOther() { g_StandInCall(0, "KNpc::PaintOther %d", m_Index); }
+int KNpc::GetMenuState() {
+    return g_StandInCall(0, "KNpc::GetMenuState %d", m_Index);
+}
+void KNpc::Paint() {
+    g_StandInCall(0, "KNpc::Paint %d", m_Index);
+}
+void KNpc::PaintFlyChar() {
+    g_StandInCall(0, "KNpc::PaintFlyChar %d", m_Index);
+}
+void KNpc::PaintOther() {
+    g_StandInCall(0, "KNpc::PaintOther %d", m_Index);
+}

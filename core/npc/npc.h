@@ -66,7 +66,7 @@ enum {
     NPC_STATE_GRAPHICS = 18,
     NPC_RUN_ATTACK_TARGETS = 20,
     NPC_SHOWN_PLAYERS = 10,
-    NPC_SYNC_TIMEOUT = 120, // world frames without a server refresh before an NPC leaves
+    NPC_SYNC_TIMEOUT = 120,    // world frames without a server refresh before an NPC leaves
     NPC_CHAT_LIFETIME = 15000, // ms
 };
 

@@ -21,9 +21,13 @@ namespace {
 
 enum { CORE_OPTION_ALL_DAMAGE = 9, CORE_OPTION_SHOWN_PLAYERS = 11, FRAMES_PER_SECOND = 18 };
 
-unsigned int WorldFrame() { return SubWorld ? SubWorld->m_dwCurrentTime : 0; }
+unsigned int WorldFrame() {
+    return SubWorld ? SubWorld->m_dwCurrentTime : 0;
+}
 
-void SetBlur(int nOn, int nCount) { g_StandInCall(0, "KNpcRes::SetBlur %d %d", nOn, nCount); }
+void SetBlur(int nOn, int nCount) {
+    g_StandInCall(0, "KNpcRes::SetBlur %d %d", nOn, nCount);
+}
 
 int ClampInt(int64_t v) {
     if (v > std::numeric_limits<int>::max())
@@ -303,24 +307,57 @@ void KNpc::ProcStatus() {
     }
     m_Height = 0;
     switch (m_Doing) {
-    case do_stand: OnStand(); break;
-    case do_walk: OnWalk(); break;
-    case do_run: OnRun(); break;
+    case do_stand:
+        OnStand();
+        break;
+    case do_walk:
+        OnWalk();
+        break;
+    case do_run:
+        OnRun();
+        break;
     case do_magic:
-    case do_attack: OnSkill(); break;
-    case do_sit: OnSit(); break;
-    case do_hurt: OnHurt(); break;
-    case do_death: OnDeath(); break;
-    case do_blurattack: OnBlurAttack(); break;
-    case do_blurmove: OnBlurMove(); break;
-    case do_runattack: OnRunAttack(); break;
-    case do_manyattack: OnManyAttack(); break;
-    case do_revive: OnRevive(); break;
-    case do_knockback: OnKnockBack(); break;
-    case do_drag: OnDrag(); break;
-    case do_rushattack: OnRushAttack(); break;
-    case do_runattackmany: OnRunAttackMany(); break;
-    default: break;
+    case do_attack:
+        OnSkill();
+        break;
+    case do_sit:
+        OnSit();
+        break;
+    case do_hurt:
+        OnHurt();
+        break;
+    case do_death:
+        OnDeath();
+        break;
+    case do_blurattack:
+        OnBlurAttack();
+        break;
+    case do_blurmove:
+        OnBlurMove();
+        break;
+    case do_runattack:
+        OnRunAttack();
+        break;
+    case do_manyattack:
+        OnManyAttack();
+        break;
+    case do_revive:
+        OnRevive();
+        break;
+    case do_knockback:
+        OnKnockBack();
+        break;
+    case do_drag:
+        OnDrag();
+        break;
+    case do_rushattack:
+        OnRushAttack();
+        break;
+    case do_runattackmany:
+        OnRunAttackMany();
+        break;
+    default:
+        break;
     }
 }
 
@@ -541,7 +578,9 @@ void KNpc::OnKnockBack() {
     }
 }
 
-void KNpc::OnDrag() { OnKnockBack(); }
+void KNpc::OnDrag() {
+    OnKnockBack();
+}
 
 // ---- skill gates
 

@@ -34,7 +34,9 @@ public:
 
 enum { MAX_NPC_TEMPLATE = 3000 };
 
-inline bool g_ValidNpcTemplate(int n) { return n >= 0 && n < MAX_NPC_TEMPLATE; }
+inline bool g_ValidNpcTemplate(int n) {
+    return n >= 0 && n < MAX_NPC_TEMPLATE;
+}
 
 // Templates read on first use and kept until the core release frees them.
 extern KNpcTemplate *g_pNpcTemplate[MAX_NPC_TEMPLATE];

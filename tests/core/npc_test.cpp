@@ -135,10 +135,10 @@ TEST_F(NpcRecord, LoadsTemplates) {
     EXPECT_EQ(rec.Named("KNpcRes::Init"), Calls{"KNpcRes::Init Wolf 1"});
     const int first = rec.IndexOf("KNpcRes::Remove");
     ASSERT_GE(first, 0);
-    EXPECT_EQ(Calls(rec.calls.begin() + first, rec.calls.end()),
-              (Calls{"KNpcRes::Remove 3 1", "KNpcRes::Init Wolf 1", "KNpcRes::SetAction 1", "KNpcRes::SetArmor 0 -1 255",
-                     "KNpcRes::SetHelm 0 255", "KNpcRes::SetHorse -1", "KNpcRes::SetWeapon 0",
-                     "KNpcRes::SetRideHorse 0"}));
+    EXPECT_EQ(
+        Calls(rec.calls.begin() + first, rec.calls.end()),
+        (Calls{"KNpcRes::Remove 3 1", "KNpcRes::Init Wolf 1", "KNpcRes::SetAction 1", "KNpcRes::SetArmor 0 -1 255",
+               "KNpcRes::SetHelm 0 255", "KNpcRes::SetHorse -1", "KNpcRes::SetWeapon 0", "KNpcRes::SetRideHorse 0"}));
 
     struct {
         int templ;
@@ -195,7 +195,8 @@ TEST_F(NpcRecord, PlayerBodiesAndDisguises) {
         n.Init();
         n.Load(marker, 1);
         EXPECT_EQ(n.m_Female, marker == -2 ? 1 : 0);
-        EXPECT_EQ(rec.Named("KNpcRes::Init"), Calls{marker == -1 ? "KNpcRes::Init MainMan 1" : "KNpcRes::Init MainLady 1"});
+        EXPECT_EQ(rec.Named("KNpcRes::Init"),
+                  Calls{marker == -1 ? "KNpcRes::Init MainMan 1" : "KNpcRes::Init MainLady 1"});
         EXPECT_EQ(n.m_StandFrames, 16);
         EXPECT_EQ(n.m_WalkFrames, 17);
         EXPECT_EQ(n.m_RunFrames, 18);
@@ -232,8 +233,8 @@ TEST_F(NpcRecord, PlayerBodiesAndDisguises) {
         int wantMarker, wantFemale;
         bool rebuilt;
     } cases[] = {
-        {-2, 0, 0, -1, -2, 1, true}, {-2, 1, 0, -1, -2, 1, false}, {-1, 1, 0, -1, -2, 1, true},
-        {-1, 0, 0, -1, -1, 0, false}, {-1, 0, 1, -1, -1, 0, true}, {-1, 0, 1, 3, -1, 0, false},
+        {-2, 0, 0, -1, -2, 1, true},  {-2, 1, 0, -1, -2, 1, false}, {-1, 1, 0, -1, -2, 1, true},
+        {-1, 0, 0, -1, -1, 0, false}, {-1, 0, 1, -1, -1, 0, true},  {-1, 0, 1, 3, -1, 0, false},
         {7, 0, 1, -1, 7, 0, false},
     };
     for (auto &c : cases) {
@@ -293,9 +294,12 @@ TEST(NpcDirection, FollowsTheTables) {
     struct {
         int dx, dy, dir;
     } cases[] = {
-        {0, 100, 0},   {-100, 0, 16}, {0, -100, 32},  {100, 0, 48}, {0, 0, -1},
-        {1, 1, 0},     {100, 100, 56}, {-100, 100, 8}, {3, -4, 39}, {1 << 30, 1 << 30, 56},
-        {0, -1, 32},   {-2147483647, -2147483647, 24},
+        {0, 100, 0},    {-100, 0, 16},
+        {0, -100, 32},  {100, 0, 48},
+        {0, 0, -1},     {1, 1, 0},
+        {100, 100, 56}, {-100, 100, 8},
+        {3, -4, 39},    {1 << 30, 1 << 30, 56},
+        {0, -1, 32},    {-2147483647, -2147483647, 24},
     };
     for (auto &c : cases)
         EXPECT_EQ(g_GetDirIndex(c.dx, c.dy), c.dir) << c.dx << "," << c.dy;
