@@ -472,6 +472,7 @@ private:
     void FaceAwayFrom(int nX, int nY);
     // Unlinks from the region list (sprites released) and drops the cell mark.
     void LeaveRegion();
+    void ChangeRegion(int nOldId, int nNewId, bool bClearOverlays);
     void RebuildShownPlayers();
 };
 

@@ -52,6 +52,16 @@ void KNpc::ReleaseCell() {
         r->DecNpcRef(m_MapX, m_MapY);
 }
 
+// Moves the list membership; re-centring the window for the client player's NPC may move
+// its region to another slot, so the slot is looked up again.
+void KNpc::ChangeRegion(int nOldId, int nNewId, bool bClearOverlays) {
+    SubWorld->NpcChangeRegion(nOldId, nNewId, m_Index, bClearOverlays);
+    m_RegionId = nNewId;
+    const int nNow = SubWorld->FindRegion(nNewId);
+    if (nNow >= 0)
+        m_RegionIndex = nNow;
+}
+
 bool KNpc::MoveNpc(int nX, int nY) {
     if (!SubWorld || !RegionOf(m_RegionIndex))
         return false;
@@ -70,13 +80,8 @@ bool KNpc::MoveNpc(int nX, int nY) {
     m_OffX = fx;
     m_OffY = fy;
     MarkCell();
-    if (nSlot != nOldSlot) {
-        const int nNewId = SubWorld->m_Region[nSlot].m_RegionID;
-        m_RegionIndex = nOldSlot; // the change of region moves the list membership itself
-        SubWorld->NpcChangeRegion(nOldId, nNewId, m_Index, true);
-        m_RegionIndex = nSlot;
-        m_RegionId = nNewId;
-    }
+    if (nSlot != nOldSlot)
+        ChangeRegion(nOldId, SubWorld->m_Region[nSlot].m_RegionID, true);
     return true;
 }
 
@@ -134,13 +139,9 @@ bool KNpc::MovePos(int nDx, int nDy) {
     m_MapY = static_cast<int>(cy);
     m_OffX = static_cast<int>(fx);
     m_OffY = static_cast<int>(fy);
-    if (nSlot != nOldSlot) {
-        const int nOldId = m_RegionId;
-        const int nNewId = SubWorld->m_Region[nSlot].m_RegionID;
-        SubWorld->NpcChangeRegion(nOldId, nNewId, m_Index, false);
-        m_RegionIndex = nSlot;
-        m_RegionId = nNewId;
-    }
+    m_RegionIndex = nSlot;
     MarkCell();
+    if (nSlot != nOldSlot)
+        ChangeRegion(m_RegionId, SubWorld->m_Region[nSlot].m_RegionID, false);
     return true;
 }

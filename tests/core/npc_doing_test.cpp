@@ -456,6 +456,19 @@ TEST_F(NpcDoing, SkillGatesAndDeferredReplay) {
     EXPECT_EQ(me.m_DeferredX, 0);
 }
 
+TEST_F(NpcDoing, ThePlayerCrossingARegionRecentresTheWindow) {
+    KNpc &me = w.AddPlayer(2560 + 500, kY);
+    EXPECT_TRUE(me.MovePos(20 << 10, 0));
+    const int slot = w.World().FindRegion(g_MakeRegionId(6, 7));
+    EXPECT_EQ(w.World().m_nCenterRegion, slot);
+    EXPECT_EQ(me.m_RegionIndex, slot);
+    EXPECT_EQ(me.m_RegionId, g_MakeRegionId(6, 7));
+    EXPECT_TRUE(me.m_RegionNode.IsLinked());
+    EXPECT_EQ(w.World().m_Region[slot].m_NpcList.GetNodeCount(), 1);
+    EXPECT_EQ(Pos(me), std::make_pair(2560 + 520, kY));
+    EXPECT_TRUE(w.CellMarked(me));
+}
+
 TEST_F(NpcDoing, OneFrameThroughTheWorldSet) {
     KNpc &me = w.AddPlayer(kX, kY);
     KNpc &n = w.AddNpc(5, 0, 0, kX + 40, kY);
