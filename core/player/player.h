@@ -22,6 +22,8 @@ public:
     unsigned int m_nPendingReportFrame = 0;
     int m_nIndex = 0; // the player's NPC in Npc; valid 1..1023
     KItemList m_ItemList;
+    // Game-server switch under way: set by the switch, read and cleared by the next player sync.
+    int m_bSwitchGameServer = 0;
     KPlayerTask m_cTask;
 
     // Region membership, kept by the sub world and its regions; and the per-frame step.
