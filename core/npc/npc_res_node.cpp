@@ -301,11 +301,11 @@ bool KNpcResNode::Init(const char *pResName, const CActionName &actions, const C
     m_nKind = std::strcmp(buf, "SpecialNpc") == 0 ? KIND_COMPOSED : KIND_ORDINARY;
     kinds.GetString(nRow, "ResFilePath", "", m_szResPath, sizeof(m_szResPath));
     if (m_nKind == KIND_ORDINARY)
-        return InitOrdinary(kinds, nRow, npcActions);
+        return InitOrdinary(npcActions);
     return InitComposed(kinds, nRow, actions);
 }
 
-bool KNpcResNode::InitOrdinary(KTabFile &, int, const CActionName &npcActions) {
+bool KNpcResNode::InitOrdinary(const CActionName &npcActions) {
     m_Part[5].bExist = 1;
     m_nPartNum = 1;
     int nActions = npcActions.GetActionCount();

@@ -147,7 +147,7 @@ public:
 private:
     const CRESINFO::KEntry *Cell(int nPart, int nAction, int nVariant) const;
     void ReleaseParts();
-    bool InitOrdinary(KTabFile &kinds, int nRow, const CActionName &npcActions);
+    bool InitOrdinary(const CActionName &npcActions);
     bool InitComposed(KTabFile &kinds, int nRow, const CActionName &actions);
     void LoadPart(int nPart, const CActionName &actions);
     void LoadEquipStyle(KTabFile &kinds, int nRow, const char *pColumn, CEquipStyleTable &table,
