@@ -8,7 +8,7 @@
 #include "base/tab_file.h"
 #include "core/npc/sound_name.h"
 #include "core/world/core_option.h"
-#include "core/world/sound_stand_in.h"
+#include "core/world/sound.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "base/file_path.h"
 #include "core/npc/instant_special.h"
 #include "core/world/core_option.h"
-#include "core/world/sound_stand_in.h"
+#include "core/world/sound.h"
 #include "platform/engine/audio_silent.h"
 #include "support/files.h"
 #include "support/npc_res_writer.h"
