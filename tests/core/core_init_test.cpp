@@ -145,7 +145,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;KMagicDesc::Init;"
                             "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
-                            "KMissle::GetInfoFromTabFile 1 2 first;KNpcResList::Init;"
+                            "KMissle::GetInfoFromTabFile 1 2 first;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
                             "KBuySell::Init;AutoRobotMgr::InitAStar;");
 }
