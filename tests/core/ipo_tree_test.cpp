@@ -7,7 +7,6 @@
 #include "core/world/ipo_tree.h"
 #include "core/world/scene_place_region.h"
 #include "core_pools.h"
-#include "support/core_fakes.h"
 
 namespace {
 
@@ -288,9 +287,8 @@ TEST_F(IpoTreeTest, SceneryThatLeavesSortAround) {
 
 class IpoLightTest : public IpoTreeTest {
 protected:
-    IpoLightTest() { m_Rec.Set("KNpc::IsPlayer", 1); }
+    IpoLightTest() { Player[CLIENT_PLAYER_INDEX].m_nIndex = 5; }
     coretest::Pools m_Pools;
-    testsupport::StandInRecorder m_Rec;
 };
 
 TEST_F(IpoLightTest, PlayerLight) {
