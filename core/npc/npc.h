@@ -82,8 +82,44 @@ public:
     static void SetAttribRecorder(KAttribRecorder *pRecorder) { s_pAttribRecorder = pRecorder; }
     static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
 
+    // Read and set by the item list until the NPC record brings its own.
+    int m_Series = 0;              // five-element series 0..4
+    int m_nSex = 0;                // 0 male, 1 female
+    uint8_t m_TransLife = 0;       // trans-life (rebirth) count
+    int m_FightMode = 0;           // nonzero in fight mode
+    int m_ResourcesPendingSync = 0; // resources changed, the server's values not yet back
+    int m_ResourceRecalcDepth = 0; // open KResourceRecalcScope guards
+    int m_nResourceRecalcOpens = 0;
+    int m_nResourceRecalcCloses = 0;
+    enum { DOING_SIT = 8 }; // the sit doing state (NPCCMD_SIT)
+
 private:
     static KAttribRecorder *s_pAttribRecorder;
+};
+
+// Guards attribute changes of one NPC. Until the timed-state code arrives it only keeps the
+// nesting depth and counts opens and closes.
+class KResourceRecalcScope {
+public:
+    explicit KResourceRecalcScope(KNpc *pNpc) : m_pNpc(pNpc) {
+        if (m_pNpc) {
+            ++m_pNpc->m_ResourceRecalcDepth;
+            ++m_pNpc->m_nResourceRecalcOpens;
+        }
+    }
+    ~KResourceRecalcScope() { Finish(); }
+    KResourceRecalcScope(const KResourceRecalcScope &) = delete;
+    KResourceRecalcScope &operator=(const KResourceRecalcScope &) = delete;
+    void Finish() {
+        if (!m_pNpc)
+            return;
+        --m_pNpc->m_ResourceRecalcDepth;
+        ++m_pNpc->m_nResourceRecalcCloses;
+        m_pNpc = nullptr;
+    }
+
+private:
+    KNpc *m_pNpc;
 };
 
 // The NPC pool: MAX_NPC records made once by the core start-up.

@@ -310,7 +310,8 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
     const int tasks[] = {165, 166, 241, 240, 252, 245, 247};
     for (int i = 0; i < 7; ++i)
         Me().m_cTask.SetSaveVal(tasks[i], 100 + i);
-    m_Rec.Set("KItemList::GetEquipmentMoney", 555);
+    Me().m_ItemList.Init(CLIENT_PLAYER_INDEX);
+    Me().m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, 555);
     EXPECT_EQ(m_Shell.GetOwnValue(0), 555);
     for (int k = 1; k <= 7; ++k)
         EXPECT_EQ(m_Shell.GetOwnValue(k), 99 + k) << k;

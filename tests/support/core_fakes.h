@@ -193,6 +193,10 @@ public:
         Note("SendClientCmdNotify " + std::to_string(nCode) + " " + std::to_string(nValue));
         return 1;
     }
+    int SendClientCmdStoreMoney(int nDir, int nMoney) override {
+        Note("SendClientCmdStoreMoney " + std::to_string(nDir) + " " + std::to_string(nMoney));
+        return 1;
+    }
 
     int sizes[PROTOCOL_SIZE_COUNT];
 
