@@ -173,7 +173,8 @@ void KItemList::Notify(int nPlace, const KUiObjAtContRegion &record, int nParam)
 }
 
 int KItemList::Add(int nIdx, int nPlace, int nX, int nY, int) {
-    if (!ValidItem(nIdx) || Item[nIdx].GetID() == 0)
+    // An item already in the list would get a second entry and outlive its pool slot.
+    if (!ValidItem(nIdx) || Item[nIdx].GetID() == 0 || FindSame(nIdx))
         return 0;
     const int nEntry = FindFree();
     if (!nEntry)
