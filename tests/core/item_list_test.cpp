@@ -61,6 +61,7 @@ TEST_F(ItemList, AddTakesEntriesInOrderAndNotifies) {
     const int n = Make(noId);
     Item[n].SetID(0);
     EXPECT_EQ(List().Add(n, ITEM_PLACE_BAG, 0, 0), 0);
+    EXPECT_EQ(List().Add(a, ITEM_PLACE_BOX, 0, 0), 0); // already in the list
     EXPECT_EQ(List().Add(0, ITEM_PLACE_BAG, 0, 0), 0);
     EXPECT_EQ(List().Add(512, ITEM_PLACE_BAG, 0, 0), 0);
     EXPECT_EQ(List().Add(-4, ITEM_PLACE_BAG, 0, 0), 0);
