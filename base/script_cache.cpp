@@ -1,22 +1,23 @@
 #include "base/script_cache.h"
 
-int KScriptCache::LoadNode(KScriptCacheNode *pNode) {
+int KScriptCache::LoadNode(KCacheNode *pNode) {
     if (!pNode)
         return 0;
     KLuaScript *s = new KLuaScript;
-    if (!s->Init() || !s->Load(pNode->m_Name.c_str())) {
+    if (!s->Init() || !s->Load(pNode->GetName())) {
         delete s;
-        pNode->m_pPayload = nullptr;
+        pNode->m_lpData = nullptr;
         return 0;
     }
-    pNode->m_pPayload = s;
+    pNode->m_lpData = s;
     return 1;
 }
 
-void KScriptCache::FreeNode(KScriptCacheNode *pNode) {
-    if (!pNode || !pNode->m_pPayload)
+void KScriptCache::FreeNode(KCacheNode *pNode) {
+    KLuaScript *s = Script(pNode);
+    if (!s)
         return;
-    pNode->m_pPayload->Exit();
-    delete pNode->m_pPayload;
-    pNode->m_pPayload = nullptr;
+    s->Exit();
+    delete s;
+    pNode->m_lpData = nullptr;
 }

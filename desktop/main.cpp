@@ -1,20 +1,26 @@
 // Desktop launcher: runs the client in a window, or headless writing a PNG of a frame.
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/check_scene.h"
 #include "platform/engine/application.h"
+#include "platform/engine/audio_sdl.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 #include "platform/gl/egl_context.h"
 #include "platform/gl/sdl_window.h"
+#include "platform/host/host.h"
+#include "platform/host/linux_host.h"
+#include "platform/host/settings.h"
 
 namespace {
 
@@ -23,18 +29,19 @@ struct Options {
     int frames = -1; // until the application ends
     std::string screenshot;
     int width = 1280, height = 720;
-    std::string assets = "assets", writable;
+    std::string assets = "assets", writable, keystore;
 };
 
 void Usage(FILE *out) {
     std::fprintf(out, "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-                      "              [--assets DIR] [--writable DIR] [--help]\n"
+                      "              [--assets DIR] [--writable DIR] [--keystore DIR] [--help]\n"
                       "  --headless          run without a window, on injected time\n"
                       "  --frames N          stop after N frames\n"
                       "  --screenshot FILE   write the last frame as PNG\n"
                       "  --size WxH          surface size in pixels (default 1280x720)\n"
                       "  --assets DIR        the package assets folder\n"
-                      "  --writable DIR      the writable folder\n");
+                      "  --writable DIR      the writable folder\n"
+                      "  --keystore DIR      the folder of the local sealing key\n");
 }
 
 bool ParseInt(const char *s, int *out) {
@@ -71,6 +78,8 @@ int Parse(int argc, char **argv, Options &o) {
             o.assets = argv[++i];
         } else if (!std::strcmp(a, "--writable") && hasValue) {
             o.writable = argv[++i];
+        } else if (!std::strcmp(a, "--keystore") && hasValue) {
+            o.keystore = argv[++i];
         } else {
             std::fprintf(stderr, "client: unknown option %s\n", a);
             return 2;
@@ -124,6 +133,20 @@ int main(int argc, char **argv) {
     if (o.headless ? !egl.create(o.width, o.height) : !window.create(o.width, o.height, "client")) {
         std::fprintf(stderr, "client: no GL context\n");
         return 3;
+    }
+    if (!o.keystore.empty())
+        host::setSetting(host::kSettingKeystoreDir, o.keystore);
+    if (!o.headless) {
+        // Sound only with a window; headless runs stay silent and recording.
+        eng::AudioEngine::setInstance(std::make_unique<eng::SdlAudioEngine>());
+        // The Linux host is the one in use unless another was installed.
+        if (auto *lh = dynamic_cast<host::LinuxHost *>(&host::current()))
+            lh->setTextInputHook([](bool on, const std::string &, int) {
+                if (on)
+                    SDL_StartTextInput();
+                else
+                    SDL_StopTextInput();
+            });
     }
     eng::Director &d = eng::Director::instance();
     d.setFrameSize(static_cast<float>(o.width), static_cast<float>(o.height));

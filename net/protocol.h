@@ -79,4 +79,7 @@ constexpr size_t kFlushMaxBytes = 65536;
 
 constexpr int kDefaultHelloWaitMs = 5000;
 
+// The device identifier of the account login, written "4B31-9C05-E27A".
+constexpr uint8_t kDeviceId[6] = {0x4B, 0x31, 0x9C, 0x05, 0xE2, 0x7A};
+
 } // namespace proto

@@ -8,6 +8,10 @@
 KMissle g_MisslesLib[MAX_MISSLESTYLE];
 KMissle *Missle = nullptr;
 
+void KMissle::Activate() {
+    g_StandInCall(0, "KMissle::Activate %d", m_nIndex);
+}
+
 int KMissle::GetInfoFromTabFile(KITabFile *pTab, int nRow) {
     if (!pTab || nRow < 1)
         return 0;

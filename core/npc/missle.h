@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/world/index_node.h"
+
 class KITabFile;
 struct KLightInfo;
 
@@ -16,6 +18,14 @@ public:
     int m_nIndex = -1; // pool index of a live missile, MissleId of a template
 
     // Reads a template from a row of the missile table; 0 for a row below 1.
+    // Region membership and cell, kept by the sub world and its regions.
+    KIndexNode m_RegionNode;
+    int m_nRegion = -1; // window slot
+    int m_nMapX = 0;    // cell in the region
+    int m_nMapY = 0;
+    int m_nLauncher = 0; // NPC index of the launcher
+    void Activate();
+
     int GetInfoFromTabFile(KITabFile *pTab, int nRow);
     void Paint();
     void GetLightInfo(KLightInfo *pLight);

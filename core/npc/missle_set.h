@@ -4,6 +4,9 @@
 class KMissleSet {
 public:
     int Init();
+    // Frees live missile nIndex.
+    void Remove(int nIndex);
+    void Activate();
 };
 
 extern KMissleSet MissleSet;

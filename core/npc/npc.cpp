@@ -13,6 +13,21 @@ void KNpc::ModifyAttrib(void *pAttrib) {
         s_pAttribRecorder->OnModifyAttrib(*this, *static_cast<const KMagicAttrib *>(pAttrib));
 }
 
+void KNpc::Activate() {
+    if (g_StandInCall(0, "KNpc::Activate %d", m_Index) == 1 && m_RegionNode.IsLinked()) {
+        m_RegionNode.Remove();
+        m_RegionNode.m_Ref = 0;
+    }
+}
+
+void KNpc::RemoveRes() {
+    g_StandInCall(0, "KNpc::RemoveRes %d", m_Index);
+}
+
+bool KNpc::IsPlayer() {
+    return g_StandInCall(m_Kind == 1, "KNpc::IsPlayer %d", m_Index) != 0;
+}
+
 void KNpc::GetMpsPos(int *pX, int *pY) const {
     if (pX)
         *pX = m_StandInMpsX;

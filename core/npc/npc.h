@@ -5,6 +5,7 @@
 #include "core/npc/magic_attrib.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/skill_list.h"
+#include "core/world/index_node.h"
 
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
 
@@ -61,6 +62,20 @@ public:
     // Stand-in for the map position that the sub world's regions will give.
     int m_StandInMpsX = 0;
     int m_StandInMpsY = 0;
+
+    // Region membership and window position, kept by the sub world and its regions.
+    KIndexNode m_RegionNode;
+    int m_RegionId = -1;
+    int m_MapX = 0; // cell in the region
+    int m_MapY = 0;
+    int m_OffX = 0; // fine offset in the cell, 1/1024 map unit
+    int m_OffY = 0;
+    int m_FightMode = 0;
+    // Stand-in per-frame step; a steered result of 1 makes the NPC leave its region list, as
+    // an NPC that dies or is removed in its step does.
+    void Activate();
+    void RemoveRes();
+    bool IsPlayer();
 
     void GetMpsPos(int *pX, int *pY) const;
     void ClientGotoPos(int nX, int nY, int nMode);

@@ -19,6 +19,10 @@ public:
     // Item-description mode from the first player sync (-1 until then); it also splits a
     // horse's attributes. A plain field until the NPC set brings its own.
     int m_nItemDescMode = -1;
+    // Links the NPCs waiting for the region now in window slot nSlot into its list.
+    void InsertNpcToRegion(int nSlot);
+    void CheckBalance();
+    void RemoveAll();
 };
 
 extern KNpcSet NpcSet;

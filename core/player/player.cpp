@@ -4,6 +4,14 @@
 
 KPlayer *Player = nullptr;
 
+void KPlayer::Active() {
+    g_StandInCall(0, "KPlayer::Active");
+}
+
+void KPlayer::Release() {
+    g_StandInCall(0, "KPlayer::Release");
+}
+
 bool KPlayer::CheckTrading() {
     return g_StandInCall(0, "KPlayer::CheckTrading") != 0;
 }

@@ -12,6 +12,7 @@
 #include "core/player/player_team.h"
 #include "core/player/player_tong.h"
 #include "core/player/trade.h"
+#include "core/world/index_node.h"
 
 enum {
     MAX_PLAYER = 2,
@@ -33,8 +34,10 @@ public:
     int m_RunStatus = 1;    // 1 joystick moves run
     // World frame after which the position was last reported; 0 none.
     unsigned int m_nPendingReportFrame = 0;
-    int m_nIndexNode[2] = {}; // the index node's pair of words; the index word is the player index
-    int m_bSwitchingServer = 0;
+    // Region membership, kept by the sub world and its regions.
+    KIndexNode m_Node;
+    // Game-server switch under way: set by the switch, read and cleared by the next player sync.
+    int m_bSwitchGameServer = 0;
     int m_nMagicDamageDivisor = 0;
     int m_nIndex = 0; // the player's NPC in Npc; valid 1..1023, 0 not yet known
     KItemList m_ItemList;
@@ -76,6 +79,9 @@ public:
     char m_szFriendName[32] = {};
     unsigned int m_uLastPingTime = 0;
     unsigned int m_uPingTime = 0;
+
+    void Active();
+    void Release();
 
     bool CheckTrading();
     void Walk(int nDir, int nSpeed);

@@ -73,7 +73,7 @@ int KCoreScriptServices::GetNpcSubWorld(int nNpcIndex) {
 
 int KCoreScriptServices::GetSubWorldMapId(int nSubWorld) {
     // The client holds one sub world.
-    return SubWorld && nSubWorld == 0 ? SubWorld[0].m_SubWorldID : 0;
+    return SubWorld && nSubWorld == 0 ? SubWorld[0].m_nMapID : 0;
 }
 
 void KCoreScriptServices::GetNpcMpsPos(int nNpcIndex, int *pX, int *pY) {

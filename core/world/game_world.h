@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <unistd.h>
 
 #include "core/world/ui_records.h"
 
@@ -73,6 +75,19 @@ public:
     // World drawing (kinds: 3 missile, 4 NPC, 6 ground object).
     virtual void MoveObject(int, int, int, bool, int, int, int) {}
     virtual void DrawPrimitives_NpcOther(int, int, bool) {}
+    // Empties the map (ground), big-map (buildings) and above-object layers.
+    virtual void ClearMapLayers() {}
+
+    // Automatic reconnect. The popup is the information popup under tag 26 at z-order 7
+    // (KuiInformation::create with the text and kind, closed through closeInforPadCallback);
+    // opening replaces any popup under that tag. Texts are TCVN3.
+    virtual void OpenReconnectPad(const char *, int) {}
+    virtual void CloseReconnectPad() {}
+    virtual void SavePrivateSetting() {}
+    virtual bool HasChatListPanel() { return false; }
+    virtual uint32_t WallClockSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+    // Blocks the main thread.
+    virtual void SleepMs(int nMs) { usleep(static_cast<useconds_t>(nMs) * 1000); }
 
     // The frame profiler: its coarse switch and the sample of one section.
     virtual bool G1CoarseProfileEnabled() { return false; }

@@ -5,3 +5,11 @@
 void KMapMusic::Init() {
     g_StandInCall(0, "KMapMusic::Init");
 }
+
+void KMapMusic::Play(int nWorldId, unsigned int uWorldFrame, int nFightMode) {
+    g_StandInCall(0, "KMapMusic::Play %d %u %d", nWorldId, uWorldFrame, nFightMode);
+}
+
+void KMapMusic::Stop() {
+    g_StandInCall(0, "KMapMusic::Stop");
+}

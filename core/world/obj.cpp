@@ -11,6 +11,14 @@ void KObj::GetMpsPos(int *pX, int *pY) const {
         *pY = m_StandInMpsY;
 }
 
+bool KObj::Activate() {
+    return g_StandInCall(1, "KObj::Activate %d", m_nIndex) != 0;
+}
+
+void KObj::Remove(bool bSound, bool bKeepSlot) {
+    g_StandInCall(0, "KObj::Remove %d %d %d", m_nIndex, bSound ? 1 : 0, bKeepSlot ? 1 : 0);
+}
+
 void KObj::Draw() {
     g_StandInCall(0, "KObj::Draw %d", m_nIndex);
 }

@@ -16,6 +16,15 @@ public:
     int m_StandInMpsX = 0;
     int m_StandInMpsY = 0;
 
+    // Window position and obstacle kind, for the sub world's regions.
+    int m_nRegionIdx = -1; // window slot
+    int m_nMapX = 0;       // cell in the region
+    int m_nMapY = 0;
+    int m_nObstacleKind = 0; // above 0: the object blocks its map position
+    // The per-frame step; false when it failed and the object must go.
+    bool Activate();
+    void Remove(bool bSound, bool bKeepSlot = false);
+
     void GetMpsPos(int *pX, int *pY) const;
     void Draw();
     void DrawInfo();

@@ -19,6 +19,28 @@ public:
     }
     void RepresentShellReset() override { g_StandInCall(0, "KScenePlaceC::RepresentShellReset"); }
     void SetPathFinder(int nX, int nY) override { g_StandInCall(0, "KScenePlaceC::SetPathFinder %d %d", nX, nY); }
+    void LoadMap(int nMapId) override { g_StandInCall(0, "KScenePlaceC::LoadMap %d", nMapId); }
+    bool OpenPlace(int nMapId) override { return g_StandInCall(1, "KScenePlaceC::OpenPlace %d", nMapId) != 0; }
+    void LoadObstacle(int nWorldId, int nCellX, int nCellY) override {
+        g_StandInCall(0, "KScenePlaceC::LoadObstacle %d %d %d", nWorldId, nCellX, nCellY);
+    }
+    void SetFocusPosition(int nX, int nY, int nZ, bool bClearOverlays) override {
+        g_StandInCall(0, "KScenePlaceC::SetFocusPosition %d %d %d %d", nX, nY, nZ, bClearOverlays ? 1 : 0);
+    }
+    void SetPaintEnabled(bool bEnabled) override {
+        g_StandInCall(0, "KScenePlaceC::SetPaintEnabled %d", bEnabled ? 1 : 0);
+    }
+    int GetObstacleInfo(int nX, int nY) override {
+        return g_StandInCall(0, "KScenePlaceC::GetObstacleInfo %d %d", nX, nY);
+    }
+    int GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY) override {
+        return g_StandInCall(0, "KScenePlaceC::GetObstacleInfoMin %d %d %d %d", nX, nY, nFineX, nFineY);
+    }
+    int GetTrapInfo(int nX, int nY) override { return g_StandInCall(0, "KScenePlaceC::GetTrapInfo %d %d", nX, nY); }
+    void AddObstacle(int nX, int nY, int nKind) override {
+        g_StandInCall(0, "KScenePlaceC::AddObstacle %d %d %d", nX, nY, nKind);
+    }
+    void ClearObstacle(int nX, int nY) override { g_StandInCall(0, "KScenePlaceC::ClearObstacle %d %d", nX, nY); }
 };
 
 KScenePlaceStandIn s_StandIn;

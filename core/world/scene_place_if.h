@@ -16,6 +16,23 @@ public:
     // The player's automatic walk to a map point (tap-to-walk and the scripts).
     virtual void SetPathFinder(int nX, int nY) = 0;
 
+    // The map of the sub world: load its data and open it, then the obstacles of world
+    // nWorldId around cell (nCellX, nCellY).
+    virtual void LoadMap(int nMapId) = 0;
+    virtual bool OpenPlace(int nMapId) = 0;
+    virtual void LoadObstacle(int nWorldId, int nCellX, int nCellY) = 0;
+    // Moves the focus to map point (x, y); bClearOverlays asks for a full reset.
+    virtual void SetFocusPosition(int nX, int nY, int nZ, bool bClearOverlays) = 0;
+    // While false the place paints nothing.
+    virtual void SetPaintEnabled(bool bEnabled) = 0;
+    // Obstacle and trap values at a map point; the fine form also takes the offsets
+    // 0..1023 inside the cell.
+    virtual int GetObstacleInfo(int nX, int nY) = 0;
+    virtual int GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY) = 0;
+    virtual int GetTrapInfo(int nX, int nY) = 0;
+    virtual void AddObstacle(int nX, int nY, int nKind) = 0;
+    virtual void ClearObstacle(int nX, int nY) = 0;
+
 protected:
     ~iScenePlace() = default;
 };

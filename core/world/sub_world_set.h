@@ -2,15 +2,20 @@
 
 #include "core/world/map_music.h"
 
-// The world set. Minimal for now: the calls of the core start-up, teardown and frame.
+// The world set: the map music and the world's per-frame step.
 class KSubWorldSet {
 public:
+    int m_nLoopRate = 0; // main-loop calls
     KMapMusic m_cMusic;
 
     void MainLoop();
+    void MessageLoop() {}
+    // Leaves the world: the map, the NPCs, the player's items and teams, the music.
     void Close();
-    // Stand-in for the map list's display names, read by the script services: an empty name.
-    bool GetWorldNameFromID(unsigned int uMapId, char *pName, unsigned int uSize);
+    // 0 when nWorldId is the sub world's, else -1.
+    int SearchWorld(unsigned int nWorldId) const;
+    // The "%d_name" value of the map list; true when the list opened.
+    bool GetWorldNameFromID(unsigned int nMapId, char *pName, unsigned int nSize) const;
 };
 
 extern KSubWorldSet g_SubWorldSet;

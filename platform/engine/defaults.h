@@ -34,7 +34,33 @@ constexpr BlendFunc kBlendNormal{kGlSrcAlpha, kGlOneMinusSrcAlpha};
 constexpr BlendFunc kBlendAdditive{kGlSrcAlpha, kGlOne};
 
 constexpr double kAnimationInterval = 1.0 / 60.0;
+
+// Touch: a layer's priority and mode until set (all at once), and the most touches of one event.
+constexpr int kTouchPriority = 0;
+constexpr int kMaxTouchesPerEvent = 10;
+// Nested clipping nodes: one stencil bit per level.
+constexpr int kClippingLevels = 8;
+// A progress timer until set: centred, changing on both axes.
+constexpr float kProgressMidpoint = 0.5f;
+constexpr float kProgressChangeRate = 1.0f;
 // The projection keeps vertex depths within this range unclipped.
 constexpr float kDepthRange = 1024.0f;
+
+} // namespace eng::defaults
+
+// Text and widgets.
+namespace eng::defaults {
+
+// Label fill colour ("label default colour"), baked into the texture; the node colour tints it.
+constexpr uint8_t kLabelFillR = 255, kLabelFillG = 255, kLabelFillB = 255;
+constexpr bool kLabelStroke = false; // "stroke off"
+constexpr float kLabelFontSize = 12.0f;
+constexpr int kMenuTouchPriority = -128;
+// Below every other handler: the on-screen message box takes all touches.
+constexpr int kMessageBoxTouchPriority = -128001;
+constexpr float kListScrollThreshold = 8.0f; // design units a touch moves before a list scrolls
+constexpr float kListBounceSeconds = 0.3f;
+constexpr int kEditBoxMaxLength = -1; // no limit
+constexpr float kEditBoxFontSize = 20.0f;
 
 } // namespace eng::defaults

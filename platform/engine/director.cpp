@@ -3,17 +3,25 @@
 #include <GLES2/gl2.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
+#include "platform/engine/action_manager.h"
+#include "platform/engine/animation.h"
 #include "platform/engine/defaults.h"
 #include "platform/engine/draw_stats.h"
+#include "platform/engine/font.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
 #include "platform/engine/layer.h"
+#include "platform/engine/main_thread.h"
 #include "platform/engine/matrix.h"
 #include "platform/engine/message_box.h"
 #include "platform/engine/notification_center.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/shader.h"
+#include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture_cache.h"
+#include "platform/engine/touch_dispatcher.h"
 
 namespace eng {
 
@@ -150,49 +158,34 @@ double Director::now() const {
 }
 
 void Director::scheduleUpdate(Node *node) {
-    if (std::find(m_updates.begin(), m_updates.end(), node) == m_updates.end())
-        m_updates.push_back(node);
+    Scheduler::instance().scheduleUpdate(node);
 }
 
 void Director::unscheduleUpdate(Node *node) {
-    auto it = std::find(m_updates.begin(), m_updates.end(), node);
-    if (it == m_updates.end())
-        return;
-    if (m_inUpdates)
-        *it = nullptr;
-    else
-        m_updates.erase(it);
-}
-
-void Director::runUpdates(float dt) {
-    m_inUpdates = true;
-    // Nodes scheduled during this pass start next frame.
-    size_t n = m_updates.size();
-    for (size_t i = 0; i < n; ++i) {
-        Node *node = m_updates[i];
-        if (node && node->isRunning())
-            node->update(dt);
-    }
-    m_inUpdates = false;
-    m_updates.erase(std::remove(m_updates.begin(), m_updates.end(), nullptr), m_updates.end());
+    Scheduler::instance().unscheduleUpdate(node);
 }
 
 void Director::mainLoop() {
     if (!m_animating)
         return;
     double start = now();
-    m_dt = m_restartDelta ? 0.0f : static_cast<float>(std::max(0.0, start - m_last));
+    // Rounded once here; everything downstream adds these integers.
+    m_dtMicros = m_restartDelta ? 0 : std::llround(std::max(0.0, start - m_last) * 1e6);
+    m_dt = static_cast<float>(m_dtMicros / 1e6);
     m_restartDelta = false;
     m_last = start;
     if (!m_glReady)
         setGLDefaults();
 
+    Scheduler &sched = Scheduler::instance();
+    sched.beginFrame();
+    runMainThreadTasks();
     if (m_tasks)
         m_tasks->runStep(m_dt);
     if (!m_paused) {
+        sched.update(m_dtMicros);
         if (m_scheduler)
             m_scheduler->runStep(m_dt);
-        runUpdates(m_dt);
     }
     if (m_next)
         switchScene();
@@ -282,7 +275,8 @@ void Director::reset() {
         s->release();
     }
     m_stack.clear();
-    m_updates.clear();
+    Scheduler::instance().reset();
+    ActionManager::instance().reset();
     m_afterFrame.clear();
     m_tasks = nullptr;
     m_scheduler = nullptr;
@@ -296,6 +290,7 @@ void Director::reset() {
     m_paused = false;
     m_restartDelta = true;
     m_dt = 0;
+    m_dtMicros = 0;
     m_frames = 0;
     m_clock = nullptr;
     m_glReady = false;
@@ -305,6 +300,13 @@ void Director::reset() {
 
 void resetEngine() {
     Director::instance().reset();
+    TouchDispatcher::instance().reset();
+    ActionManager::instance().reset();
+    Scheduler::instance().reset();
+    clearServiceTasks();
+    drainAutoreleasePool();
+    AnimationCache::instance().removeAllAnimations();
+    SpriteFrameCache::instance().removeAllSpriteFrames();
     drainAutoreleasePool();
     TextureCache::instance().removeAllTextures();
     drainAutoreleasePool();
@@ -313,6 +315,7 @@ void resetEngine() {
     takeTextureReleaseRequest();
     setUnusedSpriteFramesHook(nullptr);
     clearMessageBoxes();
+    FontLibrary::instance().reset();
     MatrixStack::instance().reset();
     glstate::invalidateAll();
     resetDrawCalls();

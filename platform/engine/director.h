@@ -22,7 +22,8 @@ public:
 
 // Runs scenes under a design resolution, one frame per mainLoop() call. Main thread only.
 //
-// Frame order: 1. main-thread tasks; 2. unless paused, the scheduler and per-frame updates;
+// Frame order: 1. main-thread tasks (main_thread.h); 2. unless paused, the scheduler (actions,
+// per-frame updates, steps and timers);
 // 3. a pending scene switch (old onExit, new onEnter); 4. reset the draw-call counter, clear,
 // visit the running scene, then the overlay; 5. drain the autorelease pool; 6. act on a
 // texture-release request; 7. the after-frame observers. While stopped a call returns at once.
@@ -71,6 +72,8 @@ public:
     bool isPaused() const { return m_paused; }
     // Seconds since the previous frame; 0 on the first frame and the first after a start or resume.
     float frameTime() const { return m_dt; }
+    // The same interval rounded once to whole microseconds: what timers and actions add.
+    int64_t frameMicros() const { return m_dtMicros; }
     uint64_t frameCount() const { return m_frames; }
     // Monotonic seconds; tests inject a manual clock. Null restores the steady clock.
     void setClock(std::function<double()> clock);
@@ -88,6 +91,7 @@ public:
     bool isDisplayStats() const { return m_displayStats; }
 
     // ---- hooks
+    // Extra steps run after the built-in ones of steps 1 and 2 (tests observe the order with them).
     void setMainThreadTasks(FrameStep *step) { m_tasks = step; }
     void setScheduler(FrameStep *step) { m_scheduler = step; }
     // (frame interval in s, work time of the frame in ms) after every drawn frame.
@@ -98,7 +102,7 @@ public:
     void setOverlay(Node *overlay);
     Node *overlay() const { return m_overlay; }
 
-    // Per-frame update() of nodes (stand-in until the scheduler takes it over).
+    // Per-frame update() of nodes, through the Scheduler.
     void scheduleUpdate(Node *node);
     void unscheduleUpdate(Node *node);
 
@@ -109,7 +113,6 @@ private:
     Director();
     void applyResolution();
     void switchScene();
-    void runUpdates(float dt);
 
     Size m_frame, m_design, m_visible;
     Vec2 m_origin;
@@ -129,6 +132,7 @@ private:
     bool m_restartDelta = true;
     double m_last = 0;
     float m_dt = 0;
+    int64_t m_dtMicros = 0;
     uint64_t m_frames = 0;
     std::function<double()> m_clock;
     bool m_glReady = false;
@@ -144,8 +148,6 @@ private:
     std::vector<Observer> m_afterFrame;
     int m_nextObserver = 1;
     Node *m_overlay = nullptr;
-    std::vector<Node *> m_updates;
-    bool m_inUpdates = false;
 };
 
 // Frees every engine singleton's state: director, texture and shader caches, notification

@@ -47,6 +47,13 @@ struct Color4B {
     bool operator==(const Color4B &o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
+// Colour with components 0..1.
+struct Color4F {
+    float r = 1, g = 1, b = 1, a = 1;
+    Color4F() = default;
+    Color4F(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
+};
+
 // Plain GL enum values so that batches can compare them as numbers.
 struct BlendFunc {
     uint32_t src;

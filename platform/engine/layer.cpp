@@ -5,6 +5,7 @@
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/shader.h"
+#include "platform/engine/touch_dispatcher.h"
 
 namespace eng {
 namespace {
@@ -36,6 +37,64 @@ Layer *Layer::create() {
 }
 bool Layer::init() {
     return true;
+}
+
+Layer::~Layer() {
+    // Registered layers are retained by the dispatcher, so this only drops a stale entry.
+    TouchDispatcher::instance().removeDelegate(this);
+}
+
+void Layer::onEnter() {
+    if (m_touchEnabled)
+        registerWithTouchDispatcher();
+    Node::onEnter();
+}
+
+void Layer::onExit() {
+    if (m_touchEnabled)
+        TouchDispatcher::instance().removeDelegate(this);
+    Node::onExit();
+}
+
+void Layer::registerWithTouchDispatcher() {
+    TouchDispatcher &d = TouchDispatcher::instance();
+    if (m_touchMode == TouchMode::AllAtOnce)
+        d.addStandardDelegate(this, m_touchPriority);
+    else
+        d.addTargetedDelegate(this, m_touchPriority, true);
+}
+
+void Layer::reRegister() {
+    if (!m_touchEnabled || !isRunning())
+        return;
+    TouchDispatcher::instance().removeDelegate(this);
+    registerWithTouchDispatcher();
+}
+
+void Layer::setTouchEnabled(bool on) {
+    if (on == m_touchEnabled)
+        return;
+    m_touchEnabled = on;
+    if (!isRunning())
+        return;
+    if (on)
+        registerWithTouchDispatcher();
+    else
+        TouchDispatcher::instance().removeDelegate(this);
+}
+
+void Layer::setTouchMode(TouchMode mode) {
+    if (mode == m_touchMode)
+        return;
+    m_touchMode = mode;
+    reRegister();
+}
+
+void Layer::setTouchPriority(int priority) {
+    if (priority == m_touchPriority)
+        return;
+    m_touchPriority = priority;
+    reRegister();
 }
 
 ColorLayer *ColorLayer::create(const Color4B &color) {

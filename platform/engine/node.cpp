@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/action_manager.h"
 #include "platform/engine/defaults.h"
 #include "platform/engine/director.h"
 #include "platform/engine/matrix.h"
@@ -22,8 +23,8 @@ Node::Node()
       m_opacity(defaults::kOpacity), m_z(defaults::kZOrder), m_tag(defaults::kTag), m_tag64(defaults::kTag64) {}
 
 Node::~Node() {
-    if (m_updateScheduled)
-        Director::instance().unscheduleUpdate(this);
+    // Actions retain their target, so only steps can still refer to this node.
+    Scheduler::instance().unscheduleAll(this);
     for (Node *c : m_children) {
         c->m_parent = nullptr;
         c->release();
@@ -69,23 +70,52 @@ void Node::update(float) {}
 void Node::draw() {}
 
 void Node::cleanup() {
-    unscheduleUpdate();
-    for (Node *c : m_children)
+    stopAllActions();
+    unscheduleAllSelectors();
+    std::vector<Node *> kids = m_children;
+    for (Node *c : kids)
         c->cleanup();
 }
 
 void Node::scheduleUpdate() {
-    if (!m_updateScheduled) {
-        m_updateScheduled = true;
-        Director::instance().scheduleUpdate(this);
-    }
+    Scheduler::instance().scheduleUpdate(this);
 }
 
 void Node::unscheduleUpdate() {
-    if (m_updateScheduled) {
-        m_updateScheduled = false;
-        Director::instance().unscheduleUpdate(this);
-    }
+    Scheduler::instance().unscheduleUpdate(this);
+}
+
+bool Node::isUpdateScheduled() const {
+    return Scheduler::instance().isUpdateScheduled(this);
+}
+
+void Node::unscheduleAllSelectors() {
+    Scheduler::instance().unscheduleAll(this);
+}
+
+Action *Node::runAction(Action *action) {
+    ActionManager::instance().addAction(action, this);
+    return action;
+}
+
+void Node::stopAllActions() {
+    ActionManager::instance().removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action *action) {
+    ActionManager::instance().removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+    ActionManager::instance().removeActionByTag(tag, this);
+}
+
+Action *Node::actionByTag(int tag) const {
+    return ActionManager::instance().actionByTag(tag, this);
+}
+
+unsigned Node::numberOfRunningActions() const {
+    return ActionManager::instance().runningActionsInTarget(this);
 }
 
 // ---- children

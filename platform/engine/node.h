@@ -6,9 +6,11 @@
 
 #include "platform/engine/geometry.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/scheduler.h"
 
 namespace eng {
 
+class Action;
 class ShaderProgram;
 
 // The scene-graph node. Engine coordinates: origin bottom left, y up, design units.
@@ -132,10 +134,35 @@ public:
 
     bool isRunning() const { return m_running; }
 
+    // ---- scheduling (see Scheduler: all of it runs only while the node is running)
     // Per-frame update() calls until unscheduleUpdate() or clean-up.
     void scheduleUpdate();
     void unscheduleUpdate();
-    bool isUpdateScheduled() const { return m_updateScheduled; }
+    bool isUpdateScheduled() const;
+    // A member step every interval seconds (0: every frame), or once after delay seconds.
+    template <class T> void schedule(void (T::*step)(float), float interval = 0) {
+        Scheduler::instance().schedule(this, static_cast<StepFn>(step), interval);
+    }
+    template <class T> void scheduleOnce(void (T::*step)(float), float delay) {
+        Scheduler::instance().scheduleOnce(this, static_cast<StepFn>(step), delay);
+    }
+    template <class T> void unschedule(void (T::*step)(float)) {
+        Scheduler::instance().unschedule(this, static_cast<StepFn>(step));
+    }
+    template <class T> bool isScheduled(void (T::*step)(float)) const {
+        return Scheduler::instance().isScheduled(this, static_cast<StepFn>(step));
+    }
+    // Every step and the update.
+    void unscheduleAllSelectors();
+
+    // ---- actions (ActionManager)
+    // Starts the action now; returns it.
+    Action *runAction(Action *action);
+    void stopAllActions();
+    void stopAction(Action *action);
+    void stopActionByTag(int tag);
+    Action *actionByTag(int tag) const;
+    unsigned numberOfRunningActions() const;
 
     Node();
 
@@ -172,7 +199,6 @@ private:
     void *m_userData = nullptr;
     bool m_customFlag = false;
     bool m_running = false;
-    bool m_updateScheduled = false;
 };
 
 } // namespace eng

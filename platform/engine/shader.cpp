@@ -33,6 +33,25 @@ void main() {
 }
 )";
 
+// Stencil drawing: a fragment with no coverage leaves no mark.
+const char *kFragPTCAlphaTest = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying lowp vec4 v_color;
+varying mediump vec2 v_uv;
+void main() {
+    vec4 c = v_color * texture2D(u_texture, v_uv);
+    if (c.a <= 0.0)
+        discard;
+    gl_FragColor = c;
+}
+)";
+
+bool IsStandard(const std::string &key) {
+    return key == ShaderCache::kPositionTextureColor || key == ShaderCache::kPositionColor ||
+           key == ShaderCache::kPositionTextureColorAlphaTest;
+}
+
 const char *kVertPC = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
@@ -190,7 +209,9 @@ void ShaderCache::loadDefaults() {
     struct Def {
         const char *key, *vs, *fs;
         bool textured;
-    } defs[] = {{kPositionTextureColor, kVertPTC, kFragPTC, true}, {kPositionColor, kVertPC, kFragPC, false}};
+    } defs[] = {{kPositionTextureColor, kVertPTC, kFragPTC, true},
+                {kPositionColor, kVertPC, kFragPC, false},
+                {kPositionTextureColorAlphaTest, kVertPTC, kFragPTCAlphaTest, true}};
     for (const Def &d : defs) {
         if (m_programs.count(d.key))
             continue;
@@ -209,11 +230,11 @@ void ShaderCache::loadDefaults() {
 ShaderProgram *ShaderCache::program(const std::string &key) {
     auto it = m_programs.find(key);
     if (it == m_programs.end()) {
-        if (key != kPositionTextureColor && key != kPositionColor)
+        if (!IsStandard(key))
             return nullptr;
         loadDefaults();
         it = m_programs.find(key);
-    } else if (!it->second->program() && (key == kPositionTextureColor || key == kPositionColor)) {
+    } else if (!it->second->program() && IsStandard(key)) {
         it->second->reload(); // first asked for before a GL context existed
     }
     return it->second;

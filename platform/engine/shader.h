@@ -62,6 +62,8 @@ class ShaderCache {
 public:
     static constexpr const char *kPositionTextureColor = "ShaderPositionTextureColor";
     static constexpr const char *kPositionColor = "ShaderPositionColor";
+    // The textured program that discards fragments of alpha 0 (stencil drawing).
+    static constexpr const char *kPositionTextureColorAlphaTest = "ShaderPositionTextureColorAlphaTest";
 
     static ShaderCache &instance();
 

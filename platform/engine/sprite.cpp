@@ -7,6 +7,7 @@
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/shader.h"
+#include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture_cache.h"
 
 namespace eng {
@@ -18,6 +19,8 @@ Sprite::Sprite() : m_blend(defaults::kBlendNormal), m_quad{} {
 }
 
 Sprite::~Sprite() {
+    if (m_frame)
+        m_frame->release();
     if (m_texture)
         m_texture->release();
 }
@@ -51,6 +54,26 @@ Sprite *Sprite::createWithTexture(Texture *texture, const Rect &rect, bool rotat
     }
     s->autorelease();
     return s;
+}
+
+Sprite *Sprite::createWithSpriteFrame(SpriteFrame *frame) {
+    if (!frame)
+        return nullptr;
+    Sprite *s = createWithTexture(frame->texture(), frame->rect(), frame->isRotated());
+    if (s)
+        s->setSpriteFrame(frame);
+    return s;
+}
+
+void Sprite::setSpriteFrame(SpriteFrame *frame) {
+    if (!frame)
+        return;
+    frame->retain();
+    if (m_frame)
+        m_frame->release();
+    m_frame = frame;
+    setTexture(frame->texture());
+    setTextureRect(frame->rect(), frame->isRotated(), frame->originalSize());
 }
 
 bool Sprite::init() {

@@ -7,6 +7,8 @@
 
 namespace eng {
 
+class SpriteFrame;
+
 struct QuadVertex {
     float x, y, z;
     Color4B color;
@@ -31,6 +33,7 @@ public:
     static Sprite *create();
     static Sprite *createWithTexture(Texture *texture);
     static Sprite *createWithTexture(Texture *texture, const Rect &rect, bool rotated = false);
+    static Sprite *createWithSpriteFrame(SpriteFrame *frame);
 
     bool init() override;
     bool initWithTexture(Texture *texture, const Rect &rect, bool rotated);
@@ -47,6 +50,11 @@ public:
     void setTextureRect(const Rect &rect) { setTextureRect(rect, false, rect.size); }
     void setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize);
     const Rect &textureRect() const { return m_rect; }
+    // The frame's texture, rectangle, rotated flag and original size; the frame is held until
+    // another frame is set (so an unused-frames purge keeps it).
+    void setSpriteFrame(SpriteFrame *frame);
+    SpriteFrame *spriteFrame() const { return m_frame; }
+    const Size &untrimmedSize() const { return m_untrimmed; }
     bool isTextureRectRotated() const { return m_rotated; }
 
     void setFlippedX(bool flip);
@@ -84,6 +92,7 @@ protected:
     bool outsideView() const;
 
     Texture *m_texture = nullptr;
+    SpriteFrame *m_frame = nullptr;
     Rect m_rect;
     bool m_rotated = false;
     Size m_untrimmed;

@@ -1,17 +1,25 @@
 #include "platform/engine/touch_input.h"
 
+#include "platform/engine/touch_dispatcher.h"
+
 namespace eng {
 namespace {
-TouchHandler g_handler = nullptr;
+TouchesHandler g_handler = nullptr;
 }
 
-void setTouchHandler(TouchHandler handler) {
+void setTouchesHandler(TouchesHandler handler) {
     g_handler = handler;
 }
 
-void hostTouch(int id, TouchPhase phase, float x, float y) {
+void hostTouches(TouchPhase phase, int count, const int *ids, const float *xs, const float *ys) {
     if (g_handler)
-        g_handler(id, phase, x, y);
+        g_handler(phase, count, ids, xs, ys);
+    else
+        TouchDispatcher::instance().handleTouches(phase, count, ids, xs, ys);
+}
+
+void hostTouch(int id, TouchPhase phase, float x, float y) {
+    hostTouches(phase, 1, &id, &x, &y);
 }
 
 } // namespace eng

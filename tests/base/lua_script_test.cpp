@@ -260,18 +260,26 @@ TEST_F(LuaScriptLoad, LoadReportsEachFailure) {
 
 TEST_F(LuaScriptLoad, ScriptCacheNodes) {
     data.write("\\c.lua", "v = 1");
+    data.write("\\d.lua", "v = 2");
     KScriptCache cache;
-    KScriptCacheNode missing("\\none.lua");
+    cache.Init(1);
     CaptureStdout();
-    EXPECT_EQ(cache.LoadNode(&missing), 0);
+    KCacheNode *missing = cache.NewNode("\\none.lua");
     GetCapturedStdout();
-    EXPECT_EQ(missing.m_pPayload, nullptr);
-    KScriptCacheNode node("\\c.lua");
-    EXPECT_EQ(cache.LoadNode(&node), 1);
-    ASSERT_NE(node.m_pPayload, nullptr);
-    EXPECT_EQ(Global(*node.m_pPayload, "v"), "1");
-    cache.FreeNode(&node);
-    EXPECT_EQ(node.m_pPayload, nullptr);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(KScriptCache::Script(missing), nullptr);
+
+    KCacheNode *node = cache.GetNode("\\c.lua", nullptr);
+    ASSERT_NE(KScriptCache::Script(node), nullptr);
+    EXPECT_EQ(Global(*KScriptCache::Script(node), "v"), "1");
+    EXPECT_EQ(cache.GetNode("\\c.lua", node), node);
+
+    // Past the limit the oldest unused node is reused for the next script.
+    cache.Prepare();
+    KCacheNode *reused = cache.NewNode("\\d.lua");
+    EXPECT_EQ(Global(*KScriptCache::Script(reused), "v"), "2");
+    cache.FreeNode(reused);
+    EXPECT_EQ(KScriptCache::Script(reused), nullptr);
 }
 
 TEST(LuaScript, TagsAndUserData) {

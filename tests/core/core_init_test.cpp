@@ -314,9 +314,10 @@ TEST_F(CoreStart, Teardown) {
         EXPECT_EQ(out["result"], "1");
         EXPECT_EQ(out["left"], "0");
         EXPECT_EQ(out["restart"], "0 kept");
-        std::string want = running ? "g_IsSoundPreloadRunning;g_StopSoundPreload;KSubWorldSet::Close;"
-                                     "KScenePlaceC::ClosePlace;"
-                                   : "g_IsSoundPreloadRunning;KSubWorldSet::Close;KScenePlaceC::ClosePlace;";
+        const std::string leave = "KNpcSet::RemoveAll;KItemList::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
+                                  "KPlayer::Release;KMapMusic::Stop;";
+        std::string want = running ? "g_IsSoundPreloadRunning;g_StopSoundPreload;" + leave + "KScenePlaceC::ClosePlace;"
+                                   : "g_IsSoundPreloadRunning;" + leave + "KScenePlaceC::ClosePlace;";
         EXPECT_EQ(out["calls"], want) << running;
     }
 }

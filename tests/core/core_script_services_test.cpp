@@ -17,6 +17,8 @@
 #include "core/world/sub_world.h"
 #include "core_pools.h"
 #include "support/core_fakes.h"
+#include "support/data_root.h"
+#include "support/files.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -43,6 +45,8 @@ public:
 class CoreScriptServices : public ::testing::Test {
 protected:
     void SetUp() override {
+        testsupport::UseDataRoot(m_Dir.path());
+        ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("settings/MapList.ini"), "[List]\n9=town\n9_name=Town\n"));
         g_SetScriptServices(&g_CoreScriptServices);
         std::string table = testsupport::TabText({{"Name"}, {"first"}, {"second"}});
         ASSERT_TRUE(g_NpcSetting.LoadFromBuffer(table.data(), table.size()));
@@ -53,6 +57,7 @@ protected:
         script.Exit();
         g_NpcSetting.Clear();
         g_SetScriptServices(nullptr);
+        testsupport::ClearDataRoot();
     }
 
     // Runs a chunk and gives the global R as text ("nil" for none).
@@ -67,6 +72,7 @@ protected:
         return r;
     }
 
+    testsupport::TempDir m_Dir;
     coretest::Pools pools;
     testsupport::StandInRecorder rec;
     testsupport::FakeNetClient net{&rec};
@@ -83,7 +89,7 @@ TEST_F(CoreScriptServices, ReadThePlayerAndItsNpc) {
     Npc[5].m_SubWorldIndex = 0;
     Npc[5].m_StandInMpsX = 100;
     Npc[5].m_StandInMpsY = -40;
-    SubWorld[0].m_SubWorldID = 9;
+    SubWorld[0].m_nMapID = 9;
     rec.Set("KPlayer::GetFactionNo", 4);
 
     struct {
@@ -97,13 +103,12 @@ TEST_F(CoreScriptServices, ReadThePlayerAndItsNpc) {
         {"R = GetNpcTempName(0) .. ',' .. GetNpcTempName(1) .. ',' .. GetNpcTempName(7) .. '.'", "first,second,."},
         {"R = GetFactionNo()", "4"},
         {"R = GetFaction() .. '.'", "."},
-        {"R = GetWorldName() .. '.'", "."},
+        {"R = GetWorldName() .. '.'", "Town."},
+        {"R = GetWorldName(8) .. '.'", "."},
     };
     for (auto &c : cases)
         EXPECT_EQ(Run(c.code), c.result) << c.code;
     EXPECT_EQ(rec.Named("KPlayer::GetFaction").size(), 1u);
-    EXPECT_EQ(rec.Named("KSubWorldSet::GetWorldNameFromID"),
-              std::vector<std::string>{"KSubWorldSet::GetWorldNameFromID 9"});
 
     // Outside sub world 0 the map id is 0; without a player NPC there is no name to ask for.
     Npc[5].m_SubWorldIndex = 1;

@@ -364,9 +364,12 @@ TEST_F(Facade, Breathe) {
         m_Rec.calls.clear();
         world.bProfile = profile;
         EXPECT_EQ(m_Shell.Breathe(), 1);
-        Calls want = profile ? Calls{"KSubWorldSet::MainLoop", "G1PerfAddSample 10", "KScenePlaceC::Breathe",
-                                     "G1PerfAddSample 11"}
-                             : Calls{"KSubWorldSet::MainLoop", "KScenePlaceC::Breathe"};
+        // Without a map the world step plays no regions.
+        Calls want = profile ? Calls{"KMapMusic::Play -1 0 0", "G1PerfAddSample 12", "KNpcSet::CheckBalance",
+                                     "KMissleSet::Activate",   "G1PerfAddSample 13", "G1PerfAddSample 10",
+                                     "KScenePlaceC::Breathe",  "G1PerfAddSample 11"}
+                             : Calls{"KMapMusic::Play -1 0 0", "KNpcSet::CheckBalance", "KMissleSet::Activate",
+                                     "KScenePlaceC::Breathe"};
         EXPECT_EQ(m_Rec.calls, want) << profile;
     }
 }

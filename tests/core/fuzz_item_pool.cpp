@@ -10,6 +10,7 @@
 #include "core/player/item_set.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/message_box.h"
+#include "support/data_root.h"
 #include "support/files.h"
 #include "support/item_table_writer.h"
 
@@ -21,7 +22,7 @@ void Start() {
         return;
     s_bDone = true;
     static testsupport::TempDir *dir = new testsupport::TempDir();
-    eng::FileUtils::instance().setWritablePath(dir->path() + "/");
+    testsupport::UseDataRoot(dir->path());
     testsupport::ItemTableWriter w(dir->path());
     w.Records("MeleeWeapon.txt", 30).Records("Horse.txt", 12).Records("Mask.txt", 4);
     w.Row("MeleeWeapon.txt", 26,

@@ -4,6 +4,7 @@
 // stand-ins of services not linked in yet. Header-only: only the core's tests include it.
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ public:
     void DrawPrimitives_NpcOther(int i, int kind, bool hidden) override {
         Log("DrawPrimitives_NpcOther", i, kind, hidden ? 1 : 0);
     }
+    void ClearMapLayers() override { Log("ClearMapLayers"); }
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
 
@@ -146,12 +148,46 @@ public:
     void SetPathFinder(int x, int y) override {
         Note(("KScenePlaceC::SetPathFinder " + std::to_string(x) + " " + std::to_string(y)).c_str());
     }
+    void LoadMap(int id) override { Note(("KScenePlaceC::LoadMap " + std::to_string(id)).c_str()); }
+    bool OpenPlace(int id) override { return Note(("KScenePlaceC::OpenPlace " + std::to_string(id)).c_str()); }
+    void LoadObstacle(int w, int x, int y) override { Note(Text("KScenePlaceC::LoadObstacle", {w, x, y}).c_str()); }
+    void SetFocusPosition(int x, int y, int z, bool clear) override {
+        Note(Text("KScenePlaceC::SetFocusPosition", {x, y, z, clear ? 1 : 0}).c_str());
+    }
+    void SetPaintEnabled(bool on) override {
+        bPaintEnabled = on;
+        Note(Text("KScenePlaceC::SetPaintEnabled", {on ? 1 : 0}).c_str());
+    }
+    // Obstacle answers come from the table of points (0 elsewhere); the queries are not recorded.
+    int GetObstacleInfo(int x, int y) override { return Value(obstacles, x, y); }
+    int GetObstacleInfoMin(int x, int y, int fx, int fy) override {
+        minQueries.push_back(Text("GetObstacleInfoMin", {x, y, fx, fy}));
+        return Value(obstaclesMin, x, y);
+    }
+    int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
+    void AddObstacle(int x, int y, int kind) override { Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str()); }
+    void ClearObstacle(int x, int y) override { Note(Text("KScenePlaceC::ClearObstacle", {x, y}).c_str()); }
 
     bool bInitializeResult = true;
     int nFocusX = 0;
     int nFocusY = 0;
+    bool bPaintEnabled = false;
+    std::map<std::pair<int, int>, int> obstacles;    // map point -> GetObstacleInfo
+    std::map<std::pair<int, int>, int> obstaclesMin; // map point -> GetObstacleInfoMin
+    std::map<std::pair<int, int>, int> traps;
+    std::vector<std::string> minQueries;
 
 private:
+    static std::string Text(const char *name, std::initializer_list<int> args) {
+        std::string s = name;
+        for (int a : args)
+            s += " " + std::to_string(a);
+        return s;
+    }
+    static int Value(const std::map<std::pair<int, int>, int> &table, int x, int y) {
+        auto it = table.find({x, y});
+        return it == table.end() ? 0 : it->second;
+    }
     // Calls join the stand-in record, so their order against the other stand-ins shows.
     bool Note(const char *call, bool result = true) {
         if (m_pLog)

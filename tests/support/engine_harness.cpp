@@ -1,12 +1,14 @@
 #include "support/engine_harness.h"
 
 #include <GLES2/gl2.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <typeinfo>
 
+#include "platform/engine/edit_box.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 #include "platform/engine/node.h"
@@ -15,6 +17,10 @@
 namespace testsupport {
 
 bool EnsureGLContext(int width, int height) {
+    // Tests leave the user's shader cache alone; its writer thread also trips the leak checker's
+    // thread scan at exit on the first run of a new shader variant.
+    static const bool noCache = setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
+    (void)noCache;
     // One context per test process; never torn down (Mesa keeps global state anyway).
     static gl::EglContext *ctx = new gl::EglContext();
     if (!ctx->valid())
@@ -28,7 +34,7 @@ EngineHarness::EngineHarness(int fw, int fh, float dw, float dh, eng::Resolution
     eng::resetEngine();
     m_ok = EnsureGLContext(fw, fh);
     eng::Director &d = eng::Director::instance();
-    d.setClock([this] { return m_clock; });
+    d.setClock([this] { return m_micros / 1e6; });
     d.setFrameSize(static_cast<float>(fw), static_cast<float>(fh));
     d.setDesignResolution(dw, dh, policy);
     if (m_ok)
@@ -39,12 +45,36 @@ EngineHarness::~EngineHarness() {
     eng::resetEngine();
 }
 
+void EngineHarness::typeText(const std::string &utf8) {
+    eng::textInputInsert(utf8);
+}
+
+void EngineHarness::pressBackspace() {
+    eng::textInputDeleteBackward();
+}
+
+void EngineHarness::pressReturn() {
+    eng::textInputReturn();
+}
+
+void EngineHarness::pressEscape() {
+    eng::textInputEscape();
+}
+
 void EngineHarness::step(int frames, double dt) {
+    stepMicros(frames, std::llround(dt * 1e6));
+}
+
+void EngineHarness::stepMicros(int frames, int64_t micros) {
     for (int i = 0; i < frames; ++i) {
-        m_clock += dt;
+        m_micros += micros;
         eng::Director::instance().mainLoop();
     }
     glFinish();
+}
+
+void EngineHarness::touch(eng::TouchPhase phase, int id, float x, float y) {
+    eng::hostTouch(id, phase, x, y);
 }
 
 namespace {

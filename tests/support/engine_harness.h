@@ -6,6 +6,7 @@
 
 #include "platform/engine/director.h"
 #include "platform/engine/geometry.h"
+#include "platform/engine/touch_input.h"
 
 namespace testsupport {
 
@@ -28,9 +29,23 @@ public:
 
     bool ok() const { return m_ok; }
     eng::Director &director() { return eng::Director::instance(); }
-    // Runs frames, advancing the manual clock by dt before each.
+    // Runs frames, advancing the manual clock by dt (rounded to whole microseconds) before each.
     void step(int frames = 1, double dt = 1.0 / 60.0);
-    double clock() const { return m_clock; }
+    void stepMicros(int frames, int64_t micros);
+    double clock() const { return m_micros / 1e6; }
+
+    // Touch injection through the host entries, in frame pixels from the top left (between frames).
+    void touchBegan(int id, float x, float y) { touch(eng::TouchPhase::Began, id, x, y); }
+    void touchMoved(int id, float x, float y) { touch(eng::TouchPhase::Moved, id, x, y); }
+    void touchEnded(int id, float x, float y) { touch(eng::TouchPhase::Ended, id, x, y); }
+    void touchCancelled(int id, float x, float y) { touch(eng::TouchPhase::Cancelled, id, x, y); }
+    void touch(eng::TouchPhase phase, int id, float x, float y);
+
+    // Key entries, as the desktop window hands typed text and keys on.
+    static void typeText(const std::string &utf8);
+    static void pressBackspace();
+    static void pressReturn();
+    static void pressEscape();
 
     // One line per node: indent, type, tag, tag64, name, z, position, visible, opacity.
     static std::string dumpTree(const eng::Node *root);
@@ -50,7 +65,7 @@ public:
 private:
     int m_w, m_h;
     bool m_ok = false;
-    double m_clock = 100.0;
+    int64_t m_micros = 100000000;
 };
 
 // The folder for failure pictures: ($TEST_OUTPUT_DIR or ./test-output)/<suite>.<test>, created on use.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/clock.h"
+#include "core/world/game_world.h"
+
+// Timing of the world step's sections for the main scene's frame profiler.
+enum {
+    PERF_SECTION_REGION_TOTAL = 12,
+    PERF_SECTION_MISSILE_TICK = 13,
+    PERF_SECTION_REGION_NPC = 14,
+    PERF_SECTION_REGION_OBJECT = 15,
+    PERF_SECTION_REGION_MISSILE = 16,
+};
+
+inline bool g_WorldProfileOn() {
+    return g_pGameWorld && g_pGameWorld->G1CoarseProfileEnabled();
+}
+
+inline void g_WorldProfileSample(int nSection, double dMs) {
+    if (g_pGameWorld)
+        g_pGameWorld->G1PerfAddSample(nSection, dMs);
+}
+
+// Times one section while the profiler's coarse switch is on when the section starts.
+class KWorldProfileScope {
+public:
+    explicit KWorldProfileScope(int nSection)
+        : m_nSection(nSection), m_bOn(g_pGameWorld && g_pGameWorld->G1CoarseProfileEnabled()),
+          m_uStart(m_bOn ? g_ClockMs() : 0) {}
+    ~KWorldProfileScope() {
+        if (m_bOn && g_pGameWorld)
+            g_pGameWorld->G1PerfAddSample(m_nSection, static_cast<double>(g_ClockMs() - m_uStart));
+    }
+    KWorldProfileScope(const KWorldProfileScope &) = delete;
+    KWorldProfileScope &operator=(const KWorldProfileScope &) = delete;
+
+private:
+    int m_nSection;
+    bool m_bOn;
+    uint64_t m_uStart;
+};

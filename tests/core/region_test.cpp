@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/npc/missle.h"
+#include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
+#include "core/world/obj.h"
+#include "core/world/region.h"
+#include "world_fixture.h"
+
+namespace {
+
+using coretest::WorldTest;
+using Calls = std::vector<std::string>;
+
+TEST(Region, NeighbourIdsAndCorner) {
+    KRegion r;
+    ASSERT_EQ(r.Load(5, 7), 1);
+    const int want[8] = {(8 << 16) | 5, (8 << 16) | 4, (7 << 16) | 4, (6 << 16) | 4,
+                         (6 << 16) | 5, (6 << 16) | 6, (7 << 16) | 6, (8 << 16) | 6};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(r.m_nConRegionID[k], want[k]) << k;
+    EXPECT_EQ(r.m_RegionID, (7 << 16) | 5);
+    EXPECT_EQ(r.m_nRegionX, 2560);
+    EXPECT_EQ(r.m_nRegionY, 7168);
+    r.Load(0, 7);
+    EXPECT_EQ(r.m_nConRegionID[1], 0x8FFFF);
+    EXPECT_EQ(r.m_nConRegionID[2], 0x7FFFF);
+    EXPECT_EQ(r.m_nConRegionID[3], 0x6FFFF);
+}
+
+class RegionTest : public WorldTest {
+protected:
+    RegionTest() {
+        m_Region.Load(5, 7);
+        m_Region.m_nIndex = 4;
+        m_Region.Init(16, 32);
+    }
+    void PlaceObject(int n, int kind, int cx, int cy, int x = 0, int y = 0) {
+        Object[n].m_nKind = kind;
+        Object[n].m_nMapX = cx;
+        Object[n].m_nMapY = cy;
+        Object[n].m_StandInMpsX = x;
+        Object[n].m_StandInMpsY = y;
+    }
+    KRegion m_Region;
+};
+
+TEST_F(RegionTest, ListsIgnoreDoubleAddsAndForeignIndexes) {
+    EXPECT_EQ(m_Region.AddNpc(3), 1);
+    EXPECT_EQ(m_Region.AddNpc(3), 0);
+    EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
+    EXPECT_EQ(Npc[3].m_RegionNode.m_Ref, 1);
+    for (int n : {0, -1, 1024})
+        EXPECT_EQ(m_Region.AddNpc(n), 0) << n;
+    m_Region.RemoveNpc(3, true);
+    EXPECT_EQ(Npc[3].m_RegionNode.m_Ref, 0);
+    EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 0);
+
+    EXPECT_EQ(m_Region.AddMissle(499), 1);
+    EXPECT_EQ(m_Region.AddMissle(500), 0);
+    m_Region.RemoveMissle(499);
+    EXPECT_EQ(Missle[499].m_RegionNode.m_Ref, 0);
+
+    EXPECT_EQ(m_Region.AddPlayer(0), 0);
+    EXPECT_EQ(m_Region.AddPlayer(1), 1);
+    KRegion other;
+    EXPECT_EQ(other.AddPlayer(1), 0) << "the player is in a region already";
+    EXPECT_EQ(m_Region.RemovePlayer(1), 1);
+    EXPECT_EQ(m_Region.RemovePlayer(1), 0);
+
+    m_Region.AddObj(9);
+    m_Region.AddObj(9);
+    m_Region.AddObj(256);
+    EXPECT_EQ(m_Region.m_ObjList.GetNodeCount(), 1);
+}
+
+TEST_F(RegionTest, ObjectCellMapsAndObstacles) {
+    struct Cell {
+        int x, y;
+    };
+    for (Cell c : {Cell{3, 4}, Cell{0, 0}}) {
+        PlaceObject(5, 0, c.x, c.y);
+        PlaceObject(6, 0, c.x, c.y);
+        m_Region.AddObj(5);
+        m_Region.AddObj(6);
+        EXPECT_TRUE(m_Region.IsObjCellSet(c.x, c.y));
+        EXPECT_EQ(m_Region.GetObjCellCount(c.x, c.y), 2);
+        m_Region.RemoveObj(5);
+        EXPECT_TRUE(m_Region.IsObjCellSet(c.x, c.y));
+        EXPECT_EQ(m_Region.GetObjCellCount(c.x, c.y), 1);
+        m_Region.RemoveObj(6);
+        m_Region.RemoveObj(6);
+        EXPECT_FALSE(m_Region.IsObjCellSet(c.x, c.y));
+        EXPECT_TRUE(m_Region.m_ObjCellCount.empty());
+    }
+    PlaceObject(7, 0, 16, 40);
+    m_Region.AddObj(7);
+    EXPECT_TRUE(m_Region.m_ObjCellCount.empty()) << "a cell outside the region is not mapped";
+    m_Region.RemoveObj(7);
+
+    PlaceObject(8, 0, 1, 1, 1234, 5678);
+    Object[8].m_nObstacleKind = 2;
+    m_Rec.calls.clear();
+    m_Region.AddObj(8);
+    m_Region.RemoveObj(8);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::AddObstacle 1234 5678 2", "KScenePlaceC::ClearObstacle 1234 5678"}));
+}
+
+TEST_F(RegionTest, Searches) {
+    // Items within a squared distance of 159999: 69^2 + 394^2 = 159997 is, (400, 0) is not.
+    PlaceObject(5, 3, 0, 0, 1069, 1394);
+    PlaceObject(6, 4, 0, 0, 1400, 1000);
+    PlaceObject(7, 1, 0, 0, 1000, 1000); // not an item
+    m_Region.AddObj(7);
+    m_Region.AddObj(6);
+    m_Region.AddObj(5);
+    EXPECT_EQ(m_Region.FindObjectNear(1000, 1000), 5);
+    PlaceObject(8, 3, 0, 0, 1000, 1000);
+    PlaceObject(9, 4, 0, 0, 1000, 1000);
+    m_Region.AddObj(8);
+    m_Region.AddObj(9);
+    EXPECT_EQ(m_Region.FindObjectNear(1000, 1000), 8) << "the nearest, the first on a tie";
+    m_Region.RemoveObj(5);
+    m_Region.RemoveObj(8);
+    m_Region.RemoveObj(9);
+    EXPECT_EQ(m_Region.FindObjectNear(1000, 1000), 0);
+
+    PlaceObject(10, 2, 3, 3);
+    Object[10].m_dwID = 4242;
+    m_Region.AddObj(10);
+    EXPECT_EQ(m_Region.FindObject(3, 3, false), 10);
+    EXPECT_EQ(m_Region.FindObject(3, 3, true), 0);
+    EXPECT_EQ(m_Region.FindObject(4242u), 10);
+
+    Npc[3].m_MapX = 2;
+    Npc[3].m_MapY = 2;
+    Npc[3].m_dwID = 77;
+    Npc[3].m_TemplateIndex = 12;
+    std::strcpy(Npc[3].m_Name, "Guard");
+    m_Region.AddNpc(3);
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Region.FindNpc(2, 2, 1, relation_none), 0);
+    EXPECT_TRUE(m_Rec.calls.empty()) << "a clear bit asks nobody";
+    m_Region.AddNpcRef(2, 2);
+    EXPECT_EQ(m_Region.FindNpc(2, 2, 1, relation_none), 3);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpcSet::GetRelation 1 3"}));
+    EXPECT_EQ(m_Region.FindNpc(2, 2, 1, relation_enemy), 0);
+    EXPECT_EQ(m_Region.SearchNpc(77u), 3);
+    EXPECT_EQ(m_Region.SearchNpcSettingIdx(12), 3);
+    EXPECT_EQ(m_Region.SearchNpcName("Guard"), 3);
+    EXPECT_EQ(m_Region.SearchNpcName("Guar"), 0);
+
+    Npc[1].m_dwID = 77; // the launcher's id as the asking NPC's
+    Missle[7].m_nMapX = 2;
+    Missle[7].m_nMapY = 2;
+    Missle[7].m_nLauncher = 3;
+    Missle[7].m_nTemplateId = 5;
+    m_Region.AddMissle(7);
+    EXPECT_EQ(m_Region.FindMissle(2, 2, 1, 0), 7);
+    EXPECT_EQ(m_Region.FindMissle(2, 2, 1, -1), 0);
+    Missle[7].m_nTemplateId = -1;
+    EXPECT_EQ(m_Region.FindMissle(2, 2, 1, -1), 7);
+    EXPECT_EQ(m_Region.FindMissle(2, 2, 0, 0), 0);
+}
+
+TEST_F(RegionTest, MinimumBarrier) {
+    m_Region.AddNpcRef(5, 6);
+    EXPECT_EQ(m_Region.GetBarrierMin(5, 6, 0, 0, 0), 0);
+    EXPECT_EQ(m_Region.GetBarrierMin(5, 6, 0, 0, 1), 4);
+    EXPECT_EQ(m_Region.GetBarrierMin(5, 7, 0, 0, 1), 0);
+    EXPECT_EQ(m_Region.GetBarrierMin(16, 0, 0, 0, 1), 0);
+    EXPECT_EQ(m_Region.GetBarrierMin(0, -1, 0, 0, 1), 0);
+    m_Region.Init(8, 16);
+    EXPECT_EQ(m_Region.GetBarrierMin(10, 0, 0, 0, 1), 4);
+    EXPECT_EQ(m_Region.GetBarrierMin(5, 6, 0, 0, 1), 0) << "Init empties the cell maps";
+    m_Region.AddNpcRef(5, 6);
+    m_Region.AddNpcRef(5, 6);
+    m_Region.DecNpcRef(5, 6);
+    EXPECT_EQ(m_Region.GetNewBarrier(5, 6, 0, 0, 1), 4);
+    m_Region.DecNpcRef(5, 6);
+    EXPECT_EQ(m_Region.GetBarrierNewMin(5, 6, 0, 0, 1), 0);
+    EXPECT_EQ(m_Region.GetBarrier(5, 6, 0, 0), 0);
+}
+
+TEST_F(RegionTest, CloseEmptiesAnInitialisedRecordOnly) {
+    KRegion fresh;
+    fresh.m_nIndex = 3;
+    fresh.m_RegionID = 5;
+    fresh.Close();
+    EXPECT_EQ(fresh.m_nIndex, 3);
+    EXPECT_EQ(fresh.m_RegionID, 5);
+
+    m_Region.AddNpc(3);
+    Npc[3].m_RegionIndex = 4;
+    m_Region.AddObj(9);
+    Missle[7].m_nIndex = 7;
+    Missle[7].m_nRegion = 4;
+    m_Region.AddMissle(7);
+    m_Region.AddPlayer(1);
+    m_Region.AddNpcRef(1, 1);
+    m_Region.m_nActive = 2;
+    m_Rec.calls.clear();
+    m_Region.Close();
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0"}));
+    EXPECT_EQ(Npc[3].m_RegionIndex, -1);
+    EXPECT_EQ(Missle[7].m_nRegion, -1);
+    EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
+    EXPECT_FALSE(Missle[7].m_RegionNode.IsLinked());
+    EXPECT_FALSE(Player[1].m_Node.IsLinked());
+    EXPECT_FALSE(m_Region.IsNpcCellSet(1, 1));
+    EXPECT_EQ(m_Region.m_nActive, 0);
+    EXPECT_EQ(m_Region.m_nIndex, -1);
+    EXPECT_EQ(m_Region.m_RegionID, -1);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(m_Region.m_nConRegion[k], -1);
+        EXPECT_EQ(m_Region.m_nConRegionID[k], -1);
+    }
+}
+
+TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
+    Npc[PLAYER_NPC].m_RegionIndex = 4;
+    m_Region.AddNpc(3);
+    m_Region.AddNpc(5);
+    m_Region.AddObj(9);
+    m_Region.AddObj(10);
+    Missle[7].m_nIndex = 7;
+    m_Region.AddMissle(7);
+    m_Rec.Set("KNpc::Activate 3", 1);
+    m_Rec.Set("KObj::Activate 9", 0);
+    testsupport::FakeGameWorld scene(&m_Rec);
+    scene.bProfile = true;
+    m_Rec.calls.clear();
+    m_Region.NewRegActivate();
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::Activate 3", "KNpc::Activate 5", "KObj::Activate 9", "KObjSet::Remove 9",
+                                  "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14",
+                                  "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+    EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
+    EXPECT_EQ(m_Region.GetObjNode(9), nullptr);
+
+    // An index outside the pool ends the NPC walk.
+    Npc[PLAYER_NPC].m_RegionIndex = 2;
+    KIndexNode stray;
+    stray.m_nIndex = 2000;
+    m_Region.m_NpcList.AddHead(&stray);
+    m_Rec.calls.clear();
+    scene.bProfile = false;
+    m_Region.NewRegActivate();
+    EXPECT_EQ(m_Rec.calls, (Calls{"KObj::Activate 10", "KMissle::Activate 7"}));
+    stray.Remove();
+}
+
+// The object section of the region files, with the region in slot 4 of map folder "maps\test".
+TEST_F(RegionTest, ObjectFiles) {
+    using testsupport::RegionFileBuilder;
+    const std::vector<unsigned char> section24(24, 0xAB);
+    std::vector<unsigned char> fakeTable(64, 0); // bytes that would read as entry 3 = (0, 10)
+    fakeTable[12] = 10;
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> file;
+        Calls want;
+    } cases[] = {
+        {"51 bytes", RegionFileBuilder().Section(3, section24).Length(51).Bytes(), {}},
+        {"N 6", RegionFileBuilder().Entry(3, 100, 60).Length(52 + 160).Bytes(), {"KObjSet::ClientAddRegionObj 152 60"}},
+        {"N 8", RegionFileBuilder().Count(8).Section(3, section24).Bytes(), {"KObjSet::ClientAddRegionObj 68 24"}},
+        {"N 2", RegionFileBuilder().Count(2).Section(0, fakeTable).Bytes(), {}},
+        {"N max", RegionFileBuilder().Count(0xFFFFFFFFu).Section(3, section24).Bytes(), {}},
+        {"past the end", RegionFileBuilder().Entry(3, 0, 1000).Length(200).Bytes(), {}},
+        {"empty section", RegionFileBuilder().Section(3, {}).Length(100).Bytes(), {}},
+    };
+    for (auto &c : cases) {
+        ASSERT_TRUE(testsupport::WriteRegionFile(m_Dir.path(), "maps\\test", 5, 7, c.file));
+        m_Rec.calls.clear();
+        EXPECT_EQ(m_Region.LoadObjectC(0, 5, 7, "maps\\test"), 1) << c.what;
+        Calls want = {"KNpcSet::InsertNpcToRegion 4"};
+        want.insert(want.end(), c.want.begin(), c.want.end());
+        EXPECT_EQ(m_Rec.calls, want) << c.what;
+    }
+
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Region.LoadObjectC(0, 6, 7, "maps\\test"), 1);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpcSet::InsertNpcToRegion 4", "KObjSet::ClientLoadRegionObj \\maps\\test 6 7 4"}));
+
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Region.LoadObjectC(0, 5, 7, std::string(512, 'm').c_str()), 0);
+    EXPECT_EQ(m_Region.LoadObjectC(0, 5, 7, ""), 0);
+    EXPECT_TRUE(m_Rec.calls.empty());
+
+    // Server region ids that name no file load nothing and break nothing.
+    EXPECT_EQ(m_Region.LoadObjectC(0, 0xFFFF, -1, "maps\\test"), 1);
+    EXPECT_EQ(m_Rec.Named("KObjSet::ClientLoadRegionObj").back(),
+              "KObjSet::ClientLoadRegionObj \\maps\\test 65535 -1 4");
+}
+
+} // namespace

@@ -1,0 +1,375 @@
+#include "support/login_servers.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace testsupport {
+namespace {
+
+constexpr int kSliceMs = 10;
+
+void PutLe(Bytes &b, size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void PutText(Bytes &b, size_t at, const std::string &s, size_t field) {
+    for (size_t i = 0; i < field; ++i)
+        b[at + i] = i < s.size() ? static_cast<uint8_t>(s[i]) : 0;
+}
+
+std::string TextAt(const Bytes &b, size_t at, size_t field) {
+    std::string s;
+    for (size_t i = at; i < b.size() && i < at + field && b[i]; ++i)
+        s += static_cast<char>(b[i]);
+    return s;
+}
+
+} // namespace
+
+LoginPeerServer::LoginPeerServer(ServerKeys::Role role, int idleMs) : m_role(role), m_idleMs(idleMs) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen == -1)
+        return;
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(m_listen, 8) != 0 ||
+        getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        ::close(m_listen);
+        m_listen = -1;
+        return;
+    }
+    m_port = ntohs(a.sin_port);
+}
+
+LoginPeerServer::~LoginPeerServer() {
+    Stop();
+    if (m_listen != -1)
+        ::close(m_listen);
+}
+
+void LoginPeerServer::Start() {
+    if (m_listen != -1)
+        m_thread = std::thread([this] { Main(); });
+}
+
+void LoginPeerServer::Stop() {
+    m_stop.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LoginPeerServer::SleepMs(int ms) {
+    for (int slept = 0; slept < ms && !m_stop.load(); slept += kSliceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+}
+
+void LoginPeerServer::Main() {
+    int idle = 0;
+    while (!m_stop.load() && idle < m_idleMs) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (poll(&p, 1, kSliceMs) <= 0) {
+            idle += kSliceMs;
+            continue;
+        }
+        int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd == -1)
+            continue;
+        idle = 0;
+        m_accepted.fetch_add(1);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        Conn c(m_role);
+        c.fd = fd;
+        Serve(c);
+        if (c.fd != -1)
+            ::close(c.fd);
+    }
+}
+
+bool LoginPeerServer::waitClosedByClient(int n, int timeoutMs) {
+    for (int waited = 0; m_closedByClient.load() < n; waited += kSliceMs) {
+        if (waited >= timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    }
+    return true;
+}
+
+bool LoginPeerServer::nextPayload(Bytes &out, int timeoutMs) {
+    std::unique_lock<std::mutex> g(m_mutex);
+    if (!m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return !m_payloads.empty(); }))
+        return false;
+    out = std::move(m_payloads.front());
+    m_payloads.pop_front();
+    return true;
+}
+
+void LoginPeerServer::Record(const Bytes &payload) {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_payloads.push_back(payload);
+    }
+    m_cv.notify_all();
+}
+
+int LoginPeerServer::PollInput(Conn &c, int ms) {
+    pollfd p{c.fd, POLLIN, 0};
+    int r = poll(&p, 1, ms);
+    if (r <= 0)
+        return 0;
+    uint8_t buf[4096];
+    ssize_t n = recv(c.fd, buf, sizeof(buf), MSG_DONTWAIT);
+    if (n > 0) {
+        c.in.insert(c.in.end(), buf, buf + n);
+        return 1;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return 0;
+    m_closedByClient.fetch_add(1);
+    return -1;
+}
+
+bool LoginPeerServer::TakeFrame(Conn &c, Bytes &out) {
+    if (c.in.size() < 2)
+        return false;
+    size_t L = static_cast<size_t>(c.in[0]) | static_cast<size_t>(c.in[1]) << 8;
+    if (L < 2) {
+        c.in.clear();
+        return false;
+    }
+    if (c.in.size() < L)
+        return false;
+    Bytes frame(c.in.begin(), c.in.begin() + static_cast<ptrdiff_t>(L));
+    c.in.erase(c.in.begin(), c.in.begin() + static_cast<ptrdiff_t>(L));
+    c.keys.decodeFromClient(frame, out);
+    Record(out);
+    return true;
+}
+
+bool LoginPeerServer::ReadPayload(Conn &c, Bytes &out, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs && !m_stop.load();) {
+        if (TakeFrame(c, out))
+            return true;
+        int r = PollInput(c, kSliceMs);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            waited += kSliceMs;
+    }
+    return false;
+}
+
+bool LoginPeerServer::SendRaw(Conn &c, const Bytes &bytes) {
+    size_t done = 0;
+    for (int waited = 0; done < bytes.size() && waited < 5000 && !m_stop.load();) {
+        ssize_t r = send(c.fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r > 0) {
+            done += static_cast<size_t>(r);
+        } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++waited;
+        } else {
+            return false;
+        }
+    }
+    return done == bytes.size();
+}
+
+bool LoginPeerServer::SendPayload(Conn &c, const Bytes &payload) {
+    return SendRaw(c, c.keys.encodeToClient(payload));
+}
+
+bool LoginPeerServer::WaitClientClose(Conn &c, int ms) {
+    for (int waited = 0; waited < ms && !m_stop.load(); waited += kSliceMs) {
+        int r = PollInput(c, kSliceMs);
+        if (r < 0)
+            return true;
+        if (r > 0)
+            c.in.clear(); // anything after the conversation is not recorded
+    }
+    return false;
+}
+
+// --- account server ---
+
+AccountServer::AccountServer(AccountScript script, int idleMs)
+    : LoginPeerServer(ServerKeys::Role::Account, idleMs), m_script(std::move(script)) {
+    Start();
+}
+
+AccountServer::~AccountServer() {
+    Stop();
+}
+
+Bytes AccountServer::LoginAnswer(uint32_t result, uint8_t version, const std::string &account,
+                                 const std::string &digest) {
+    Bytes b(203, 0);
+    b[0] = 0x20;
+    PutLe(b, 1, 202, 2);
+    PutLe(b, 3, result | static_cast<uint32_t>(version) << 16, 4);
+    PutText(b, 7, account, 32);
+    PutText(b, 39, digest, 64);
+    return b;
+}
+
+Bytes AccountServer::RoleList(const std::vector<std::string> &names, int count) {
+    Bytes b(11 + 88 * names.size(), 0);
+    b[0] = 0x21;
+    PutLe(b, 1, static_cast<uint32_t>(b.size() - 10), 4);
+    b[10] = static_cast<uint8_t>(count);
+    for (size_t i = 0; i < names.size(); ++i) {
+        size_t at = 11 + 88 * i;
+        PutText(b, at, names[i], 32);
+        b[at + 33] = 10;
+        b[at + 34] = 255;
+        PutLe(b, at + 36, 1, 2);
+    }
+    return b;
+}
+
+Bytes AccountServer::Notice(const std::string &name, int32_t result, const uint8_t (&ticket)[16], uint16_t port) {
+    Bytes b(59, 0);
+    b[0] = 0x23;
+    PutText(b, 1, name, 32);
+    PutLe(b, 33, static_cast<uint32_t>(result), 4);
+    std::memcpy(b.data() + 37, ticket, 16);
+    b[53] = 127;
+    b[56] = 1;
+    PutLe(b, 57, port, 2);
+    return b;
+}
+
+void AccountServer::Serve(Conn &c) {
+    const AccountScript &s = m_script;
+    const uint32_t seedA = 0x1234567u + static_cast<uint32_t>(accepted()), seedB = 0x89ABCDEu;
+    Bytes hello = s.hello44 ? MakeHello44(seedA, seedB) : MakeHello34(seedA, seedB);
+    if (!SendRaw(c, hello))
+        return;
+    if (s.hello44)
+        c.keys.applyHello44(seedA, seedB);
+    else
+        c.keys.applyHello34(seedA, seedB);
+    Bytes login;
+    if (!ReadPayload(c, login, 5000) || login.size() < 103)
+        return;
+    if (s.closeAfterLogin)
+        return;
+    SleepMs(s.loginAnswerDelayMs);
+    if (s.sendLoginAnswer) {
+        std::string account = s.echoAccount.empty() ? TextAt(login, 7, 32) : s.echoAccount;
+        std::string digest = s.echoDigest.empty() ? TextAt(login, 39, 64) : s.echoDigest;
+        if (!SendPayload(c, LoginAnswer(s.loginResult, s.version, account, digest)))
+            return;
+    }
+    if (s.loginResult != 1 || !s.sendLoginAnswer) {
+        WaitClientClose(c, 5000);
+        return;
+    }
+    if (s.sendRoleList &&
+        !SendPayload(c, RoleList(s.roles, s.roleCount < 0 ? static_cast<int>(s.roles.size()) : s.roleCount)))
+        return;
+    Bytes choice;
+    if (!ReadPayload(c, choice, 5000) || choice.empty())
+        return;
+    std::string chosen;
+    if (choice[0] == 0x21) {
+        chosen = TextAt(choice, 4, 12);
+        Bytes created(38, 0);
+        created[0] = 0x22;
+        created[37] = 1;
+        if (!SendPayload(c, created))
+            return;
+    } else {
+        chosen = TextAt(choice, 5, 32);
+    }
+    if (s.sendNotice &&
+        !SendPayload(c, Notice(s.noticeName.empty() ? chosen : s.noticeName, s.noticeResult, s.ticket, s.noticePort)))
+        return;
+    WaitClientClose(c, 10000);
+}
+
+// --- game server ---
+
+GameServer::GameServer(int idleMs) : LoginPeerServer(ServerKeys::Role::Game, idleMs) {
+    Start();
+}
+
+GameServer::~GameServer() {
+    Stop();
+}
+
+Bytes GameServer::SwitchMessage(const uint8_t (&key)[16], uint32_t address, uint16_t port) {
+    Bytes b(23, 0);
+    b[0] = 0x35;
+    std::memcpy(b.data() + 1, key, 16);
+    PutLe(b, 17, address, 4);
+    PutLe(b, 21, port, 2);
+    return b;
+}
+
+void GameServer::sendFrame(Bytes payload) {
+    std::lock_guard<std::mutex> g(m_cmdMutex);
+    m_commands.push_back({Command::Frame, std::move(payload)});
+}
+
+void GameServer::close() {
+    std::lock_guard<std::mutex> g(m_cmdMutex);
+    m_commands.push_back({Command::Close, {}});
+}
+
+void GameServer::reset() {
+    std::lock_guard<std::mutex> g(m_cmdMutex);
+    m_commands.push_back({Command::Reset, {}});
+}
+
+bool GameServer::TakeCommand(Command &out) {
+    std::lock_guard<std::mutex> g(m_cmdMutex);
+    if (m_commands.empty())
+        return false;
+    out = std::move(m_commands.front());
+    m_commands.pop_front();
+    return true;
+}
+
+void GameServer::Serve(Conn &c) {
+    const uint32_t seedA = 0x31415926u + static_cast<uint32_t>(accepted()), seedB = 0x27182818u;
+    if (!SendRaw(c, MakeHello34(seedA, seedB)))
+        return;
+    c.keys.applyHello34(seedA, seedB);
+    // Lives while the client holds it, at most a minute.
+    for (int waited = 0; waited < 60000 && !Stopping(); waited += 10) {
+        Command cmd;
+        while (TakeCommand(cmd)) {
+            if (cmd.kind == Command::Frame) {
+                SendPayload(c, cmd.payload);
+                continue;
+            }
+            if (cmd.kind == Command::Reset) {
+                linger l{1, 0};
+                setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+            }
+            ::close(c.fd);
+            c.fd = -1;
+            return;
+        }
+        Bytes payload;
+        while (TakeFrame(c, payload)) {
+        }
+        if (PollInput(c, 10) < 0)
+            return;
+    }
+}
+
+} // namespace testsupport
