@@ -33,6 +33,11 @@ iItemOperationGuard *s_pGuard = nullptr;
 
 } // namespace
 
+KItemOperationFlags &g_ItemOperationFlags() {
+    static KItemOperationFlags s_Flags;
+    return s_Flags;
+}
+
 iItemOperationGuard &g_ItemOperationGuard() {
     return s_pGuard ? *s_pGuard : s_PlayerGuard;
 }

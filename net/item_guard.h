@@ -45,3 +45,7 @@ public:
     bool m_bMoveWaiting = false;
     bool m_bSortActive = false;
 };
+
+// One shared set of plain flags for tests and tools without a player record. It is the guard
+// only while registered with g_SetItemOperationGuard.
+KItemOperationFlags &g_ItemOperationFlags();

@@ -101,7 +101,6 @@ public:
     int m_Series = 0;              // five-element series 0..4
     int m_nSex = 0;                // 0 male, 1 female
     uint8_t m_TransLife = 0;       // trans-life (rebirth) count
-    int m_FightMode = 0;           // nonzero in fight mode
     int m_ResourcesPendingSync = 0; // resources changed, the server's values not yet back
     int m_ResourceRecalcDepth = 0; // open KResourceRecalcScope guards
     int m_nResourceRecalcOpens = 0;
