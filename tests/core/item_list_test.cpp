@@ -588,8 +588,10 @@ TEST_F(ItemList, OperationLock) {
     EXPECT_FALSE(List().IsOperationLocked());
     EXPECT_EQ(List().PollInventorySort(), 0);
     List().SetMoveWaiting();
-    List().ResetInventorySort();
+    List().LockOperation();
+    List().ResetInventorySort(); // the move-waiting flag belongs to the sort state
     EXPECT_FALSE(List().IsMoveWaiting());
+    EXPECT_FALSE(List().IsOperationLocked()); // the refused lock was never set
 }
 
 TEST_F(ItemList, Emptying) {
