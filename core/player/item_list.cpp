@@ -299,7 +299,7 @@ bool KItemList::Equip(int nIdx, int nSlot) {
             return false;
         nPlace = nSlot;
     }
-    pNpc->m_ResourcesPendingSync = 1;
+    pNpc->m_ServerResources = 1;
     m_EquipItem[nPlace] = nIdx;
     m_Items[nEntry] = PlayerItem{nIdx, ITEM_PLACE_EQUIP, nPlace, 0};
     item.m_nEquippedSlot = nPlace;
@@ -329,7 +329,7 @@ bool KItemList::UnEquip(int nIdx, int nSlot) {
     }
     if (nPlace < 0)
         return false;
-    pNpc->m_ResourcesPendingSync = 1;
+    pNpc->m_ServerResources = 1;
     Item[nIdx].m_nEquippedSlot = -1;
     InfectionNextEquip(nPlace, false);
     m_EquipItem[nPlace] = 0;
@@ -512,7 +512,7 @@ bool KItemList::CanEquip(const KItem *pItem, int nSlot) {
         if (!Fit(pItem, nSlot))
             return false;
         KNpc *pNpc = OwnerNpc();
-        if (nSlot == EQUIP_SLOT_HORSE && pNpc && pNpc->m_Doing == KNpc::DOING_SIT)
+        if (nSlot == EQUIP_SLOT_HORSE && pNpc && pNpc->m_Doing == do_sit)
             return false;
     }
     for (int i = 0; i < ITEM_REQ_COUNT; ++i)
@@ -541,7 +541,7 @@ bool KItemList::EnoughAttrib(const KMagicAttrib *pReq) {
     case 37:
         return pNpc && pNpc->m_Series == v;
     case 38:
-        return pNpc && pNpc->m_nSex == v;
+        return pNpc && (pNpc->m_Female == 1 ? 1 : 0) == v;
     case 39:
         return p && p->m_cFaction.GetCurFactionNo() == v;
     case 46:

@@ -190,10 +190,10 @@ TEST_F(ItemList, EquipRingsAndCalls) {
     EXPECT_FALSE(List().Equip(Make(Equipment(2)), -1)); // no entry
 
     rec.calls.clear();
-    MyNpc().m_ResourcesPendingSync = 0;
+    MyNpc().m_ServerResources = 0;
     const int opens = MyNpc().m_nResourceRecalcOpens, closes = MyNpc().m_nResourceRecalcCloses;
     ASSERT_TRUE(List().Equip(weapon, 3));
-    EXPECT_EQ(MyNpc().m_ResourcesPendingSync, 1);
+    EXPECT_EQ(MyNpc().m_ServerResources, 1);
     EXPECT_EQ(MyNpc().m_nResourceRecalcOpens, opens + 1);
     EXPECT_EQ(MyNpc().m_nResourceRecalcCloses, closes + 1);
     EXPECT_EQ(MyNpc().m_ResourceRecalcDepth, 0);
@@ -347,7 +347,7 @@ TEST_F(ItemList, Requirements) {
     EXPECT_FALSE(List().CanEquip(Make(broken), 3));
     const int horse = Make(Equipment(10));
     EXPECT_TRUE(List().CanEquip(horse, 10));
-    MyNpc().m_Doing = KNpc::DOING_SIT;
+    MyNpc().m_Doing = do_sit;
     EXPECT_FALSE(List().CanEquip(horse, 10));
     EXPECT_TRUE(List().CanEquip(horse, -1));
     EXPECT_FALSE(List().CanEquip(static_cast<const KItem *>(nullptr), -1));
