@@ -62,11 +62,11 @@ bool IsGold(const KItem &item) {
 } // namespace
 
 const int KItemList::ms_ActivedEquip[EQUIP_SLOT_COUNT][2] = {
-    {1, 6}, {8, 2}, {9, 5}, {6, 1}, {3, 0}, {4, 7}, {2, 8}, {3, 0}, {5, 9}, {4, 7},
-    {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}};
-const int KItemList::ms_ActiveEquip[EQUIP_SLOT_COUNT][2] = {
-    {4, 7}, {3, 0}, {1, 6}, {7, 4}, {5, 9}, {2, 8}, {0, 3}, {5, 9}, {6, 1}, {2, 8},
-    {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}};
+    {1, 6}, {8, 2},   {9, 5},   {6, 1},   {3, 0},   {4, 7},   {2, 8},   {3, 0},   {5, 9},
+    {4, 7}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}};
+const int KItemList::ms_ActiveEquip[EQUIP_SLOT_COUNT][2] = {{4, 7},   {3, 0},   {1, 6},   {7, 4},   {5, 9},   {2, 8},
+                                                            {0, 3},   {5, 9},   {6, 1},   {2, 8},   {10, 10}, {11, 11},
+                                                            {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}};
 
 KItemList::KItemList() {
     ResetInventorySort();
@@ -168,7 +168,8 @@ void KItemList::MakeRecord(int nIdx, int nPlace, int nX, int nY, KUiObjAtContReg
 }
 
 void KItemList::Notify(int nPlace, const KUiObjAtContRegion &record, int nParam) const {
-    const unsigned int nId = nPlace == ITEM_PLACE_TRADE_PEER ? CORE_NOTIFY_TRADE_PEER_CHANGED : CORE_NOTIFY_ITEM_CHANGED;
+    const unsigned int nId =
+        nPlace == ITEM_PLACE_TRADE_PEER ? CORE_NOTIFY_TRADE_PEER_CHANGED : CORE_NOTIFY_ITEM_CHANGED;
     CoreDataChanged(nId, reinterpret_cast<uintptr_t>(&record), nParam);
 }
 
@@ -835,7 +836,7 @@ int KItemList::GetSameDetailItemNum(int nQuickSlot) {
         return 0;
     const KItem &item = Item[n];
     return m_Room[ITEM_ROOM_BAG].CalcSameDetailType(item.GetGenre(), item.GetDetailType(), item.GetParticular(),
-                                                   item.m_btLevel);
+                                                    item.m_btLevel);
 }
 
 bool KItemList::FindSameItem(int nItem, int *pFound, int *pX, int *pY) const {

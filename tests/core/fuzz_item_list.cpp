@@ -197,8 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         case 2: {
             const ItemPos from{AnyInt(in, 0, 10), AnyInt(in, -1, 6), AnyInt(in, -1, 37)};
-            const ItemPos to{in.ConsumeBool() ? from.nPlace : AnyInt(in, 0, 10), AnyInt(in, -1, 6),
-                             AnyInt(in, -1, 37)};
+            const ItemPos to{in.ConsumeBool() ? from.nPlace : AnyInt(in, 0, 10), AnyInt(in, -1, 6), AnyInt(in, -1, 37)};
             list.ExchangeItem(&from, &to);
             break;
         }
@@ -222,8 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ItemPos pos;
             list.FindSame(AnyInt(in, -1, 513));
             list.SearchID(in.ConsumeIntegral<unsigned>());
-            list.CountCommonItem(AnyInt(in, -1, 3), AnyInt(in, -1, 2), AnyInt(in, -1, 18), -1, -1,
-                                 AnyInt(in, -1, 6), AnyInt(in, -1, 10));
+            list.CountCommonItem(AnyInt(in, -1, 3), AnyInt(in, -1, 2), AnyInt(in, -1, 18), -1, -1, AnyInt(in, -1, 6),
+                                 AnyInt(in, -1, 10));
             list.SearchPosition(AnyInt(in, -1, 6), AnyInt(in, -1, 37), &pos);
             list.SearchBoxPosition(AnyInt(in, -1, 6), AnyInt(in, -1, 37));
             list.CalcFreeItemCellCount();

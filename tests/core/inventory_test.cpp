@@ -24,7 +24,7 @@ TEST(Inventory, RectanglesAreCheckedWholeBeforeWriting) {
 
     struct Case {
         int x, y, idx, w, h;
-    } refused[] = {{4, 0, 7, 2, 2}, {-1, 0, 7, 1, 1}, {0, -1, 7, 1, 1}, {0, 0, 7, 0, 1}, {0, 0, 7, 1, -1},
+    } refused[] = {{4, 0, 7, 2, 2}, {-1, 0, 7, 1, 1}, {0, -1, 7, 1, 1}, {0, 0, 7, 0, 1},         {0, 0, 7, 1, -1},
                    {0, 0, 0, 1, 1}, {0, 0, -3, 1, 1}, {0, 3, 7, 1, 2},  {0, 0, 7, 0x7fffffff, 1}};
     for (const Case &c : refused) {
         EXPECT_FALSE(g.PlaceItem(c.x, c.y, c.idx, c.w, c.h)) << c.x << "," << c.y << " " << c.w << "x" << c.h;

@@ -26,8 +26,8 @@ KUiObjAtContRegion Rec(int kind, int idx, int x, int y, int w, int h, int contai
 
 void ExpectNote(const NoteRecord &n, unsigned id, const KUiObjAtContRegion &r, int param) {
     EXPECT_EQ(n.nId, id);
-    EXPECT_TRUE(coretest::SameRecord(n.r, r)) << n.r.nKind << " " << n.r.nIndex << " " << n.r.nX << " " << n.r.nY
-                                              << " " << n.r.nWidth << " " << n.r.nHeight << " " << n.r.nContainer;
+    EXPECT_TRUE(coretest::SameRecord(n.r, r)) << n.r.nKind << " " << n.r.nIndex << " " << n.r.nX << " " << n.r.nY << " "
+                                              << n.r.nWidth << " " << n.r.nHeight << " " << n.r.nContainer;
     EXPECT_EQ(n.nParam, param);
 }
 
@@ -46,11 +46,17 @@ TEST_F(ItemList, AddTakesEntriesInOrderAndNotifies) {
     struct Case {
         const char *name;
         int place, x, y;
-    } refused[] = {{"own trade offer", ITEM_PLACE_TRADE, 0, 0}, {"place 10", 10, 0, 0},     {"place 0", 0, 0, 0},
-                   {"slot -1", ITEM_PLACE_EQUIP, -1, 0},        {"slot 18", ITEM_PLACE_EQUIP, 18, 0},
-                   {"compound -1", ITEM_PLACE_COMPOUND, -1, 0}, {"compound 3", ITEM_PLACE_COMPOUND, 3, 0},
-                   {"bag cell outside", ITEM_PLACE_BAG, 5, 0},  {"bag occupied", ITEM_PLACE_BAG, 2, 1},
-                   {"box row 36", ITEM_PLACE_BOX, 0, 36},       {"peer, not trading", ITEM_PLACE_TRADE_PEER, 0, 0}};
+    } refused[] = {{"own trade offer", ITEM_PLACE_TRADE, 0, 0},
+                   {"place 10", 10, 0, 0},
+                   {"place 0", 0, 0, 0},
+                   {"slot -1", ITEM_PLACE_EQUIP, -1, 0},
+                   {"slot 18", ITEM_PLACE_EQUIP, 18, 0},
+                   {"compound -1", ITEM_PLACE_COMPOUND, -1, 0},
+                   {"compound 3", ITEM_PLACE_COMPOUND, 3, 0},
+                   {"bag cell outside", ITEM_PLACE_BAG, 5, 0},
+                   {"bag occupied", ITEM_PLACE_BAG, 2, 1},
+                   {"box row 36", ITEM_PLACE_BOX, 0, 36},
+                   {"peer, not trading", ITEM_PLACE_TRADE_PEER, 0, 0}};
     for (const Case &c : refused) {
         const int n = Make(Equipment(0));
         EXPECT_EQ(List().Add(n, c.place, c.x, c.y), 0) << c.name;
@@ -329,9 +335,9 @@ TEST_F(ItemList, Requirements) {
     struct Case {
         int type, value;
         bool want;
-    } cases[] = {{32, 50, true}, {32, 51, false}, {36, 10, true},  {36, 11, false}, {37, 2, false},
-                 {37, 3, true},  {39, 4, true},   {46, 1, false},  {46, 0, true},   {47, 300, true},
-                 {47, 301, false}, {48, 5, false}, {40, 9, true},  {45, 9, true},   {999, 9, true}};
+    } cases[] = {{32, 50, true},   {32, 51, false}, {36, 10, true}, {36, 11, false}, {37, 2, false},
+                 {37, 3, true},    {39, 4, true},   {46, 1, false}, {46, 0, true},   {47, 300, true},
+                 {47, 301, false}, {48, 5, false},  {40, 9, true},  {45, 9, true},   {999, 9, true}};
     for (const Case &c : cases) {
         KMagicAttrib a{c.type, {c.value, 0, 0}, 0};
         EXPECT_EQ(List().EnoughAttrib(&a), c.want) << c.type << " " << c.value;
@@ -429,10 +435,14 @@ TEST_F(ItemMoves, RefusedServerMovesChangeNothing) {
         const char *name;
         ItemPos from, to;
         int enchase;
-    } cases[] = {{"into a 2x2 item", {1, 0, 0}, {1, 4, 1}, 0}, {"codes 3 and 3", {3, 0, 0}, {3, 1, 0}, 0},
-                 {"codes 1 and 4", {1, 0, 0}, {4, 1, 0}, 0},   {"enchase mode", {1, 0, 0}, {1, 1, 0}, 1},
-                 {"code 8", {8, 0, 0}, {8, 1, 0}, 0},          {"from not a top-left", {1, 4, 1}, {1, 0, 2}, 0},
-                 {"from outside", {1, -1, 0}, {1, 1, 0}, 0},   {"to outside", {1, 0, 0}, {1, 5, 0}, 0},
+    } cases[] = {{"into a 2x2 item", {1, 0, 0}, {1, 4, 1}, 0},
+                 {"codes 3 and 3", {3, 0, 0}, {3, 1, 0}, 0},
+                 {"codes 1 and 4", {1, 0, 0}, {4, 1, 0}, 0},
+                 {"enchase mode", {1, 0, 0}, {1, 1, 0}, 1},
+                 {"code 8", {8, 0, 0}, {8, 1, 0}, 0},
+                 {"from not a top-left", {1, 4, 1}, {1, 0, 2}, 0},
+                 {"from outside", {1, -1, 0}, {1, 1, 0}, 0},
+                 {"to outside", {1, 0, 0}, {1, 5, 0}, 0},
                  {"2x2 onto the bag edge", {1, 3, 0}, {1, 4, 4}, 0},
                  {"b does not fit back", {1, 0, 0}, {1, 3, 0}, 0}};
     for (const Case &c : cases) {

@@ -61,8 +61,8 @@ inline ItemSpec Potion(int nStack = 1, int nMaxStack = 1) {
 // Pool index of the new item, 0 when the pool is full.
 inline int MakePoolItem(const ItemSpec &s) {
     static uint32_t s_uNextId = 1000;
-    const int n = ItemSet.Add(s.nClass < 2 ? 0 : s.nClass, s.nGenre, s.nSeries, s.nLevel, 0, s.nDetail,
-                              s.nParticular, nullptr, 3, 7);
+    const int n = ItemSet.Add(s.nClass < 2 ? 0 : s.nClass, s.nGenre, s.nSeries, s.nLevel, 0, s.nDetail, s.nParticular,
+                              nullptr, 3, 7);
     if (!n)
         return 0;
     KItem &it = Item[n];
