@@ -42,6 +42,10 @@ void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, i
 
 int CNetClientLink::SendClientCmdNotify(int nCode, int nValue) { return ::SendClientCmdNotify(nCode, nValue); }
 
+void CNetClientLink::SendClientCmdRide() {
+    ::SendClientCmdRide();
+}
+
 void g_InstallNetClient() {
     g_SetNetClient(&s_Link);
 }

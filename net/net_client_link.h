@@ -14,6 +14,7 @@ public:
     void SendClientCmdRun(int nX, int nY) override;
     void SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) override;
     int SendClientCmdNotify(int nCode, int nValue) override;
+    void SendClientCmdRide() override;
 };
 
 // Registers the network client with the core; the start-up calls it before the core starts.

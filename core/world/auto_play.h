@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The automatic play as the core reaches it: the auto robot's path finder and the marks of
 // the player's automatic-play brain (KPlayerAI) that the facade reads and writes. The game
 // layer implements it and registers it in g_pAutoPlay; until then a stand-in keeps the
@@ -22,6 +24,8 @@ public:
     // One line of the automatic town trip's trace log; event 1 is a money transfer with the
     // store box: (direction, amount, outcome).
     virtual void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) = 0;
+    // KPlayerAI::FindDialogerNear: walks to the nearest dialog NPC of that name and talks to it.
+    virtual void FindDialogerNear(const char *pName) = 0;
 
 protected:
     ~iAutoPlay() = default;
@@ -39,12 +43,14 @@ public:
     void SetManualAttack(int bOn) override { m_bManualAttack = bOn; }
     void SetManualWalk(int bOn) override { m_bManualWalk = bOn; }
     void AutoTownTraceEvent(int, int, int, int) override {}
+    void FindDialogerNear(const char *pName) override { m_sDialoger = pName ? pName : ""; }
 
     int m_bActive = 0;
     int m_nTargetNpc = 0;
     int m_nCurObject = 0;
     int m_bManualAttack = 0;
     int m_bManualWalk = 0;
+    std::string m_sDialoger; // the last name FindDialogerNear was asked for
 };
 
 // Never null.

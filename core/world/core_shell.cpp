@@ -105,10 +105,6 @@ void KCoreShell::NetMsgCallbackFunc(void *pMsgData) {
         g_pNetClient->ProcessNetMsg(static_cast<unsigned char *>(pMsgData));
 }
 
-int KCoreShell::OperationRequest(unsigned int, uintptr_t, intptr_t) {
-    return 0;
-}
-
 unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) {
     if (uDataId == CORE_DATA_NPC_INFO) {
         // The own player only until the NPC set can search server ids.
@@ -120,14 +116,6 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         pSummary->nFaction = Me()->GetFactionNo();
         return 0;
     }
-    return 0;
-}
-
-int KCoreShell::TongOperation(unsigned int, uintptr_t, intptr_t) {
-    return 0;
-}
-
-int KCoreShell::TeamOperation(unsigned int, uintptr_t, intptr_t) {
     return 0;
 }
 

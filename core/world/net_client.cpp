@@ -19,6 +19,7 @@ public:
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         g_StandInCall(0, "SendClientCmdMoveItem %d %d %d %d %d", a, b, c, d, e);
     }
+    void SendClientCmdRide() override { g_StandInCall(0, "SendClientCmdRide"); }
     int SendClientCmdNotify(int nCode, int nValue) override {
         return g_StandInCall(0, "SendClientCmdNotify %d %d", nCode, nValue);
     }

@@ -19,6 +19,8 @@ public:
     // The 6-byte client notification (message 119); 0 without a game connection, else the
     // send's result.
     virtual int SendClientCmdNotify(int nCode, int nValue) = 0;
+    // Mount or dismount.
+    virtual void SendClientCmdRide() = 0;
 
 protected:
     ~iNetClient() = default;

@@ -210,8 +210,12 @@ public:
 
     void InitProtocol() override { Note("g_InitProtocol"); }
     const int *ProtocolSizeTable() override { return sizes; }
-    bool SendPackToServer(const void *, unsigned long n) override {
+    bool SendPackToServer(const void *p, unsigned long n) override {
         Note("SendPackToServer " + std::to_string(n));
+        if (!connected)
+            return false;
+        const unsigned char *b = static_cast<const unsigned char *>(p);
+        packets.emplace_back(b, b + n);
         return true;
     }
     void ProcessNetMsg(unsigned char *p) override { Note("ProcessNetMsg " + std::to_string(p[0])); }
@@ -225,12 +229,16 @@ public:
         Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
              std::to_string(d) + " " + std::to_string(e));
     }
+    void SendClientCmdRide() override { Note("SendClientCmdRide"); }
     int SendClientCmdNotify(int nCode, int nValue) override {
         Note("SendClientCmdNotify " + std::to_string(nCode) + " " + std::to_string(nValue));
         return 1;
     }
 
     int sizes[PROTOCOL_SIZE_COUNT];
+    // The bytes of each accepted SendPackToServer; with connected false every send fails.
+    std::vector<std::vector<unsigned char>> packets;
+    bool connected = true;
 
 private:
     void Note(const std::string &call) {

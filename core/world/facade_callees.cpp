@@ -1,0 +1,104 @@
+#include "core/world/facade_callees.h"
+
+#include "core/world/stand_in.h"
+
+namespace callee {
+
+int PlayerTong_ApplyCreateTong(int nCamp, const char *pTongName) {
+    return g_StandInCall(0, "KPlayerTong::ApplyCreateTong %d %s", nCamp, pTongName ? pTongName : "");
+}
+void PlayerTong_ApplyRecruit(int bOn) {
+    g_StandInCall(0, "KPlayerTong::ApplyRecruit %d", bOn);
+}
+void PlayerTong_AcceptMember(uint32_t uServerId, uint32_t uNameId, int bAccept) {
+    g_StandInCall(0, "KPlayerTong::AcceptMember %u %u %d", static_cast<unsigned>(uServerId), static_cast<unsigned>(uNameId), bAccept);
+}
+void PlayerTong_ReplyMember(int nNpcIndex, uint32_t uNameId, int bAccept) {
+    g_StandInCall(0, "KPlayerTong::ReplyMember %d %u %d", nNpcIndex, static_cast<unsigned>(uNameId), bAccept);
+}
+void PlayerTong_ApplySaveMoney(int nAmount) {
+    g_StandInCall(0, "KPlayerTong::ApplySaveMoney %d", nAmount);
+}
+void PlayerTong_ApplyGetMoney(int nAmount) {
+    g_StandInCall(0, "KPlayerTong::ApplyGetMoney %d", nAmount);
+}
+void PlayerTong_ApplyChangeMessage(const char *pText) {
+    g_StandInCall(0, "KPlayerTong::ApplyChangeMessage %s", pText ? pText : "");
+}
+void PlayerTong_ApplyAddTong(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayerTong::ApplyAddTong %u", static_cast<unsigned>(uServerId));
+}
+void PlayerTong_ApplyChangeSexAgname(const char *pTitle, int nSex) {
+    g_StandInCall(0, "KPlayerTong::ApplyChangeSexAgname %s %d", pTitle ? pTitle : "", nSex);
+}
+void PlayerTong_ApplyTongChangeCamp(int nCamp) {
+    g_StandInCall(0, "KPlayerTong::ApplyTongChangeCamp %d", nCamp);
+}
+int PlayerTong_IsInTong() {
+    return g_StandInCall(0, "%s", "KPlayerTong::IsInTong");
+}
+int PlayerTong_GetFigure() {
+    return g_StandInCall(0, "%s", "KPlayerTong::GetFigure");
+}
+int PlayerTong_GetState() {
+    return g_StandInCall(0, "%s", "KPlayerTong::GetState");
+}
+void RequestNewTongListWithCacheRefresh(int nKind, int nPage, int nFlags) {
+    g_StandInCall(0, "RequestNewTongListWithCacheRefresh %d %d %d", nKind, nPage, nFlags);
+}
+int Npc_HasTong(int nNpcIndex) {
+    return g_StandInCall(0, "KNpc::HasTong %d", nNpcIndex);
+}
+int Npc_GetTongFigure(int nNpcIndex) {
+    return g_StandInCall(0, "KNpc::GetTongFigure %d", nNpcIndex);
+}
+void Player_ApplyCreateTeam() {
+    g_StandInCall(0, "%s", "KPlayer::ApplyCreateTeam");
+}
+void Player_ApplyTeamChangeCaptain(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayer::ApplyTeamChangeCaptain %u", static_cast<unsigned>(uServerId));
+}
+void Player_TeamKickMember(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayer::TeamKickMember %u", static_cast<unsigned>(uServerId));
+}
+void Player_LeaveTeam() {
+    g_StandInCall(0, "%s", "KPlayer::LeaveTeam");
+}
+void Player_AcceptTeamMember(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayer::AcceptTeamMember %u", static_cast<unsigned>(uServerId));
+}
+void Player_ApplyTeamPKFollow(int bOn) {
+    g_StandInCall(0, "KPlayer::ApplyTeamPKFollow %d", bOn);
+}
+int PlayerTeam_GetInfo(KUiPlayerTeam *pInfo) {
+    return g_StandInCall(0, "KPlayerTeam::GetInfo %s", pInfo ? "record" : "null");
+}
+void PlayerTeam_DeleteOneFromApplyList(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayerTeam::DeleteOneFromApplyList %u", static_cast<unsigned>(uServerId));
+}
+void PlayerTeam_ReplyInvite(int nId, int bAccept) {
+    g_StandInCall(0, "KPlayerTeam::ReplyInvite %d %d", nId, bAccept);
+}
+int Team_GetMemberInfo(KUiPlayerItem *pList, int nCount) {
+    return g_StandInCall(0, "KTeam::GetMemberInfo %s %d", pList ? "record" : "null", nCount);
+}
+int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount) {
+    return g_StandInCall(0, "KTeam::GetMemberInfo2 %s %d", pList ? "record" : "null", nCount);
+}
+void InstantSpecial_PlayUISound(int nSound) {
+    g_StandInCall(0, "KInstantSpecial::PlayUISound %d", nSound);
+}
+void g_PlayEffect(const char *pFile, int bLoop, int nRepeat) {
+    g_StandInCall(0, "g_PlayEffect %s %d %d", pFile ? pFile : "", bLoop, nRepeat);
+}
+void Npc_ClientDoSit(int nNpcIndex) {
+    g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
+}
+int ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
+    return g_StandInCall(0, "KItemList::ExchangeMoney %d %d %d", nSrcRoom, nDesRoom, nMoney);
+}
+int ItemList_StartInventorySort(int nMode, int nFlag) {
+    return g_StandInCall(0, "KItemList::StartInventorySort %d %d", nMode, nFlag);
+}
+
+} // namespace callee

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+struct KUiPlayerItem;
+struct KUiPlayerTeam;
+struct KUiPlayerTeamInfo;
+
+// The calls the facade's numbered operations make into the player's guild and team records,
+// the NPC's guild fields, the sound and the inventory sort. Each is named after the member it
+// stands for; until that member is linked in, it reports through g_StandInCall and answers
+// with the observer's result.
+namespace callee {
+
+// KPlayerTong of the own player.
+int PlayerTong_ApplyCreateTong(int nCamp, const char *pTongName);
+void PlayerTong_ApplyRecruit(int bOn);
+void PlayerTong_AcceptMember(uint32_t uServerId, uint32_t uNameId, int bAccept);
+void PlayerTong_ReplyMember(int nNpcIndex, uint32_t uNameId, int bAccept);
+void PlayerTong_ApplySaveMoney(int nAmount);
+void PlayerTong_ApplyGetMoney(int nAmount);
+void PlayerTong_ApplyChangeMessage(const char *pText);
+void PlayerTong_ApplyAddTong(uint32_t uServerId);
+void PlayerTong_ApplyChangeSexAgname(const char *pTitle, int nSex);
+void PlayerTong_ApplyTongChangeCamp(int nCamp);
+// The own guild record: belongs to a guild, its figure byte, its state value.
+int PlayerTong_IsInTong();
+int PlayerTong_GetFigure();
+int PlayerTong_GetState();
+void RequestNewTongListWithCacheRefresh(int nKind, int nPage, int nFlags);
+
+// KNpc's guild fields (m_TongId, m_TongName, the figure) of the NPC at nNpcIndex 1..1023.
+int Npc_HasTong(int nNpcIndex);
+int Npc_GetTongFigure(int nNpcIndex);
+
+// KPlayer's team requests, KPlayerTeam of the own player and the first team record g_Team[0].
+void Player_ApplyCreateTeam();
+void Player_ApplyTeamChangeCaptain(uint32_t uServerId);
+void Player_TeamKickMember(uint32_t uServerId);
+void Player_LeaveTeam();
+void Player_AcceptTeamMember(uint32_t uServerId);
+void Player_ApplyTeamPKFollow(int bOn);
+int PlayerTeam_GetInfo(KUiPlayerTeam *pInfo);
+void PlayerTeam_DeleteOneFromApplyList(uint32_t uServerId);
+void PlayerTeam_ReplyInvite(int nId, int bAccept);
+int Team_GetMemberInfo(KUiPlayerItem *pList, int nCount);
+int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount);
+
+// KInstantSpecial::PlayUISound of the NPC set; g_PlayEffect of the sound effects.
+void InstantSpecial_PlayUISound(int nSound);
+void g_PlayEffect(const char *pFile, int bLoop, int nRepeat);
+// KNpc::ClientDoSit of the own NPC.
+void Npc_ClientDoSit(int nNpcIndex);
+// KItemList::ExchangeMoney of the own player between rooms (0 bag, 1 store box).
+int ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney);
+// KItemList::StartInventorySort of the own player.
+int ItemList_StartInventorySort(int nMode, int nFlag);
+
+} // namespace callee
