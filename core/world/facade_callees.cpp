@@ -91,6 +91,15 @@ void InstantSpecial_PlayUISound(int nSound) {
 void g_PlayEffect(const char *pFile, int bLoop, int nRepeat) {
     g_StandInCall(0, "g_PlayEffect %s %d %d", pFile ? pFile : "", bLoop, nRepeat);
 }
+int Player_GetLockState() {
+    return g_StandInCall(0, "KPlayer::GetLockState");
+}
+int Player_GetEquipExpand() {
+    return g_StandInCall(0, "KPlayer::GetEquipExpand");
+}
+void Player_SendTextCmdToServer(int nKind, const char *pText) {
+    g_StandInCall(0, "KPlayer::SendTextCmdToServer %d %s", nKind, pText ? pText : "");
+}
 void Npc_ClientDoSit(int nNpcIndex) {
     g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
 }

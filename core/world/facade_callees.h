@@ -49,6 +49,10 @@ int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount);
 // KInstantSpecial::PlayUISound of the NPC set; g_PlayEffect of the sound effects.
 void InstantSpecial_PlayUISound(int nSound);
 void g_PlayEffect(const char *pFile, int bLoop, int nRepeat);
+// KPlayer of the own player: the item lock, the bag expansion (extra rows), a text command.
+int Player_GetLockState();
+int Player_GetEquipExpand();
+void Player_SendTextCmdToServer(int nKind, const char *pText);
 // KNpc::ClientDoSit of the own NPC.
 void Npc_ClientDoSit(int nNpcIndex);
 // KItemList::ExchangeMoney of the own player between rooms (0 bag, 1 store box).

@@ -13,6 +13,7 @@
 #include "core/world/core_shell.h"
 #include "core/world/facade_callees.h"
 #include "core/world/net_client.h"
+#include "core/world/train_off.h"
 #include "core/world/ui_records.h"
 
 namespace {
@@ -411,6 +412,8 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         if (pText)
             SendFriendMessage(pText, 1, nParam ? 1 : 2);
         return 1;
+    case 35:
+        return g_UploadTrainOff();
     case 48: { // exchange items
         // The message buffer holds 52 values; other counts send nothing.
         if (!uParam || nParam < 1 || nParam > EXCHANGE_MAX_COUNT)

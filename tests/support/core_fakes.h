@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/world/game_world.h"
@@ -232,6 +233,9 @@ public:
     void SendClientCmdRide() override { Note("SendClientCmdRide"); }
     int SendClientCmdNotify(int nCode, int nValue) override {
         Note("SendClientCmdNotify " + std::to_string(nCode) + " " + std::to_string(nValue));
+        if (notifyLimit >= 0 && static_cast<int>(notifies.size()) >= notifyLimit)
+            return 0;
+        notifies.push_back({nCode, nValue});
         return 1;
     }
 
@@ -239,6 +243,9 @@ public:
     // The bytes of each accepted SendPackToServer; with connected false every send fails.
     std::vector<std::vector<unsigned char>> packets;
     bool connected = true;
+    // Each accepted notify as {code, value}; from notifyLimit accepted ones on, notifies fail.
+    std::vector<std::pair<int, int>> notifies;
+    int notifyLimit = -1;
 
 private:
     void Note(const std::string &call) {
