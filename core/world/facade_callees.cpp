@@ -100,6 +100,37 @@ int Player_GetEquipExpand() {
 void Player_SendTextCmdToServer(int nKind, const char *pText) {
     g_StandInCall(0, "KPlayer::SendTextCmdToServer %d %s", nKind, pText ? pText : "");
 }
+const char *g_pStandInText = "";
+
+int Player_GetTitleIndex(int nPos) {
+    return g_StandInCall(0, "KPlayer::GetTitleIndex %d", nPos);
+}
+int Player_GetTitleTime(int nTitle) {
+    return g_StandInCall(0, "KPlayer::GetTitleTime %d", nTitle);
+}
+const char *Player_GetTitleName(int nTitle) {
+    g_StandInCall(0, "KPlayer::GetTitleName %d", nTitle);
+    return g_pStandInText;
+}
+int Player_GetActiveTitle() {
+    return g_StandInCall(0, "KPlayer::GetActiveTitle");
+}
+int Player_GetTempTitle() {
+    return g_StandInCall(0, "KPlayer::GetTempTitle");
+}
+int Player_GetMenuState() {
+    return g_StandInCall(0, "KPlayer::GetMenuState");
+}
+int Player_GetExpandBox() {
+    return g_StandInCall(0, "KPlayer::GetExpandBox");
+}
+const char *MagicDesc_GetDesc(void *pAttrib, int nState) {
+    g_StandInCall(0, "KMagicDesc::GetDesc %s %d", pAttrib ? "attrib" : "null", nState);
+    return pAttrib ? g_pStandInText : nullptr;
+}
+int ItemList_GetMoney(int nRoom) {
+    return g_StandInCall(0, "KItemList::GetMoney %d", nRoom);
+}
 void Npc_ClientDoSit(int nNpcIndex) {
     g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
 }

@@ -53,6 +53,23 @@ void g_PlayEffect(const char *pFile, int bLoop, int nRepeat);
 int Player_GetLockState();
 int Player_GetEquipExpand();
 void Player_SendTextCmdToServer(int nKind, const char *pText);
+// KPlayer's titles: list position 0..19, remaining time, name, the active title, the
+// temporary title (0 none).
+int Player_GetTitleIndex(int nPos);
+int Player_GetTitleTime(int nTitle);
+const char *Player_GetTitleName(int nTitle);
+int Player_GetActiveTitle();
+int Player_GetTempTitle();
+// The own player's menu state (2 may trade, 3 trading).
+int Player_GetMenuState();
+// KPlayer's store-box expansion (extra pages).
+int Player_GetExpandBox();
+// KMagicDesc::GetDesc of g_MagicDesc: the description line of one attribute record.
+const char *MagicDesc_GetDesc(void *pAttrib, int nState);
+// The text the text-answering stand-ins above give (tests set it).
+extern const char *g_pStandInText;
+// KItemList of the own player: the money of a room (0 bag, 1 store box).
+int ItemList_GetMoney(int nRoom);
 // KNpc::ClientDoSit of the own NPC.
 void Npc_ClientDoSit(int nNpcIndex);
 // KItemList::ExchangeMoney of the own player between rooms (0 bag, 1 store box).

@@ -1,0 +1,119 @@
+// The facade's data queries (GetGameData).
+
+#include <cstring>
+
+#include "core/npc/npc.h"
+#include "core/player/player.h"
+#include "core/world/core_shell.h"
+#include "core/world/facade_callees.h"
+#include "core/world/ui_records.h"
+
+namespace {
+
+KPlayer *Me() {
+    return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
+}
+
+int MyNpc() {
+    KPlayer *p = Me();
+    return p && Npc && p->m_nIndex >= 1 && p->m_nIndex < MAX_NPC ? p->m_nIndex : 0;
+}
+
+// Copies a text into a caller buffer of nSize bytes, cut to fit with its zero.
+void CopyCut(char *pOut, size_t nSize, const char *pText) {
+    size_t n = pText ? strnlen(pText, nSize - 1) : 0;
+    if (n)
+        std::memcpy(pOut, pText, n);
+    pOut[n] = 0;
+}
+
+enum {
+    TASK_LOCK_QUERY = 160,
+    TASK_MERIDIAN_212 = 212,
+    TASK_MERIDIAN_LEVEL = 213,
+    TASK_MERIDIAN_225 = 225,
+    MENU_TRADING = 3,
+    TITLE_RANK_FIRST = 153,
+    TITLE_RANK_LAST = 159,
+    TITLE_399 = 399,
+};
+
+unsigned int U(int v) {
+    return static_cast<unsigned int>(v);
+}
+
+} // namespace
+
+unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) {
+    KPlayer *me = Me();
+    if (!me)
+        return 0;
+    int n = MyNpc();
+    switch (uDataId) {
+    case 5:
+        return n ? U(Npc[n].m_CurrentCamp) : 0;
+    case CORE_DATA_NPC_INFO: {
+        // The own player only until the NPC set can search server ids.
+        auto *pSummary = reinterpret_cast<KUiNpcSummary *>(uParam);
+        if (!pSummary || nParam != 0 || !n)
+            return 0;
+        size_t len = strnlen(Npc[n].m_Name, sizeof(pSummary->Name) - 1);
+        std::memset(pSummary->Name, 0, sizeof(pSummary->Name));
+        std::memcpy(pSummary->Name, Npc[n].m_Name, len);
+        pSummary->nFaction = me->GetFactionNo();
+        return 0;
+    }
+    case 11:
+        return U(callee::ItemList_GetMoney(0));
+    case 12:
+        return U(callee::ItemList_GetMoney(1));
+    case 14:
+        if (uParam == 0 || me->m_cTask.GetSaveVal(TASK_LOCK_QUERY) != 0)
+            return U(callee::Player_GetLockState());
+        return 0xFFFFFFFFu;
+    case 23:
+        // 1..4 read the trade record, which answers through the trade panel's own notifications.
+        return uParam == 0 && callee::Player_GetMenuState() == MENU_TRADING ? 1 : 0;
+    case 41:
+        return U(callee::Player_GetExpandBox());
+    case 42:
+        return U(callee::Player_GetEquipExpand());
+    case 44:
+        return uParam <= 19 ? U(callee::Player_GetTitleIndex(static_cast<int>(uParam))) : 0;
+    case 45:
+        return U(callee::Player_GetTitleTime(static_cast<int>(uParam)));
+    case 46:
+        // The panels pass a buffer of UI_TITLE_NAME_SIZE bytes.
+        if (uParam && nParam)
+            CopyCut(reinterpret_cast<char *>(uParam), UI_TITLE_NAME_SIZE,
+                    callee::Player_GetTitleName(static_cast<int>(nParam)));
+        return 0;
+    case 51:
+        return U(me->m_cTask.GetSaveVal(TASK_MERIDIAN_212));
+    case 52:
+        return U(me->m_cTask.GetSaveVal(TASK_MERIDIAN_225));
+    case 54:
+        return nParam >= 0 && nParam <= 11 ? U(me->m_cTask.GetSaveVal(TASK_MERIDIAN_LEVEL + static_cast<int>(nParam)))
+                                           : 0;
+    case 55:
+        // p1 is the acupoint's attribute; p2 a buffer of UI_MERIDIAN_DESC_SIZE bytes.
+        if (uParam && nParam)
+            CopyCut(reinterpret_cast<char *>(nParam), UI_MERIDIAN_DESC_SIZE,
+                    callee::MagicDesc_GetDesc(reinterpret_cast<void *>(uParam), 0));
+        return 0;
+    case 56:
+    case 57: {
+        int nTemp = callee::Player_GetTempTitle();
+        int nActive = callee::Player_GetActiveTitle();
+        auto Holds = [&](int t) { return (nTemp && nTemp == t) || nActive == t; };
+        if (uDataId == 57)
+            return Holds(TITLE_399) ? 1 : 0;
+        for (int t = TITLE_RANK_FIRST; t <= TITLE_RANK_LAST; ++t)
+            if (Holds(t))
+                return U(t - (TITLE_RANK_FIRST - 1));
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
