@@ -46,6 +46,14 @@ void CNetClientLink::SendClientCmdRide() {
     ::SendClientCmdRide();
 }
 
+void CNetClientLink::SendClientCmdRevive(int nMode) {
+    ::SendClientCmdRevive(nMode);
+}
+
+void CNetClientLink::SendClientCmdSeparate(unsigned int uItemId, int nCount) {
+    ::SendClientCmdSeparate(uItemId, nCount);
+}
+
 void g_InstallNetClient() {
     g_SetNetClient(&s_Link);
 }

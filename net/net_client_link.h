@@ -15,6 +15,8 @@ public:
     void SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) override;
     int SendClientCmdNotify(int nCode, int nValue) override;
     void SendClientCmdRide() override;
+    void SendClientCmdRevive(int nMode) override;
+    void SendClientCmdSeparate(unsigned int uItemId, int nCount) override;
 };
 
 // Registers the network client with the core; the start-up calls it before the core starts.

@@ -131,6 +131,46 @@ const char *MagicDesc_GetDesc(void *pAttrib, int nState) {
 int ItemList_GetMoney(int nRoom) {
     return g_StandInCall(0, "KItemList::GetMoney %d", nRoom);
 }
+void Player_OnSelectFromUI(int nChoice, int nFlag, int nUiKind) {
+    g_StandInCall(0, "KPlayer::OnSelectFromUI %d %d %d", nChoice, nFlag, nUiKind);
+}
+int UISelLastSelCount() {
+    return g_StandInCall(0, "g_bUISelLastSelCount");
+}
+void Player_SetLeftSkill(int nSkillId) {
+    g_StandInCall(0, "KPlayer::SetLeftSkill %d", nSkillId);
+}
+int Npc_IsWeaponSkill(int nNpcIndex, int nSkillId) {
+    int bWeapon = nSkillId == 1 || nSkillId == 2 || nSkillId == 53 || nSkillId == 2104;
+    return g_StandInCall(bWeapon, "KNpc::IsWeaponSkill %d %d", nNpcIndex, nSkillId);
+}
+int Npc_GetActiveAuraID(int nNpcIndex) {
+    return g_StandInCall(0, "KNpc::GetActiveAuraID %d", nNpcIndex);
+}
+void Npc_SetAuraSkill(int nNpcIndex, int nSkillId, int nFlag) {
+    g_StandInCall(0, "KNpc::SetAuraSkill %d %d %d", nNpcIndex, nSkillId, nFlag);
+}
+int ItemList_GetWeaponType() {
+    return g_StandInCall(-1, "KItemList::GetWeaponType");
+}
+int ItemList_GetWeaponParticular() {
+    return g_StandInCall(0, "KItemList::GetWeaponParticular");
+}
+void PlayerPK_ApplySetNormalPkState(uint8_t byState) {
+    g_StandInCall(0, "KPlayerPK::ApplySetNormalPkState %d", byState);
+}
+void PlayerPK_ApplyEnmityPK(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayerPK::ApplyEnmityPK %u", static_cast<unsigned>(uServerId));
+}
+int Player_GetShopMode() {
+    return g_StandInCall(-1, "KPlayer::GetShopMode");
+}
+int TextItem_GetCount() {
+    return g_StandInCall(0, "KTextItem::GetCount");
+}
+int TextItem_FindItem(int nItemIndex) {
+    return g_StandInCall(-1, "KTextItem::FindItem %d", nItemIndex);
+}
 void Npc_ClientDoSit(int nNpcIndex) {
     g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
 }

@@ -70,6 +70,25 @@ const char *MagicDesc_GetDesc(void *pAttrib, int nState);
 extern const char *g_pStandInText;
 // KItemList of the own player: the money of a room (0 bag, 1 store box).
 int ItemList_GetMoney(int nRoom);
+// KPlayer::OnSelectFromUI and g_bUISelLastSelCount of the script actions.
+void Player_OnSelectFromUI(int nChoice, int nFlag, int nUiKind);
+int UISelLastSelCount();
+// KPlayer::SetLeftSkill; KNpc::IsWeaponSkill, the NPC's current aura and KNpc::SetAuraSkill.
+void Player_SetLeftSkill(int nSkillId);
+int Npc_IsWeaponSkill(int nNpcIndex, int nSkillId);
+int Npc_GetActiveAuraID(int nNpcIndex);
+void Npc_SetAuraSkill(int nNpcIndex, int nSkillId, int nFlag);
+// KItemList of the own player: the held weapon's detail type (-1 none) and particular type.
+int ItemList_GetWeaponType();
+int ItemList_GetWeaponParticular();
+// KPlayerPK of the own player.
+void PlayerPK_ApplySetNormalPkState(uint8_t byState);
+void PlayerPK_ApplyEnmityPK(uint32_t uServerId);
+// The own player's shop-mode value (-1 none) and the text-item list g_cTextItem: its count
+// and the position of an item index in it (-1 when absent).
+int Player_GetShopMode();
+int TextItem_GetCount();
+int TextItem_FindItem(int nItemIndex);
 // KNpc::ClientDoSit of the own NPC.
 void Npc_ClientDoSit(int nNpcIndex);
 // KItemList::ExchangeMoney of the own player between rooms (0 bag, 1 store box).

@@ -20,6 +20,10 @@ public:
         g_StandInCall(0, "SendClientCmdMoveItem %d %d %d %d %d", a, b, c, d, e);
     }
     void SendClientCmdRide() override { g_StandInCall(0, "SendClientCmdRide"); }
+    void SendClientCmdRevive(int nMode) override { g_StandInCall(0, "SendClientCmdRevive %d", nMode); }
+    void SendClientCmdSeparate(unsigned int uItemId, int nCount) override {
+        g_StandInCall(0, "SendClientCmdSeparate %u %d", uItemId, nCount);
+    }
     int SendClientCmdNotify(int nCode, int nValue) override {
         return g_StandInCall(0, "SendClientCmdNotify %d %d", nCode, nValue);
     }

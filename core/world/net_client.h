@@ -21,6 +21,9 @@ public:
     virtual int SendClientCmdNotify(int nCode, int nValue) = 0;
     // Mount or dismount.
     virtual void SendClientCmdRide() = 0;
+    virtual void SendClientCmdRevive(int nMode) = 0;
+    // Splits nCount off the stack of the item with that server id.
+    virtual void SendClientCmdSeparate(unsigned int uItemId, int nCount) = 0;
 
 protected:
     ~iNetClient() = default;

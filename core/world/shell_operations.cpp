@@ -7,9 +7,11 @@
 #include "base/file_path.h"
 #include "base/sprintf.h"
 #include "core/npc/npc.h"
+#include "core/player/item.h"
 #include "core/player/player.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
+#include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/facade_callees.h"
 #include "core/world/net_client.h"
@@ -202,6 +204,34 @@ bool SendFriendMessage(const char *pName, int nSubKind, int nValue) {
 }
 
 enum { EXCHANGE_MAX_COUNT = 52 };
+
+// The left skill, or the aura with p1 1. A weapon base skill becomes the held weapon's own
+// skill; a particular type outside the tables leaves the left skill as it is.
+void SetSkill(uintptr_t uWhich, int nSkill) {
+    int n = MyNpc();
+    if (uWhich == 1) {
+        if (n)
+            callee::Npc_SetAuraSkill(n, callee::Npc_GetActiveAuraID(n) == nSkill ? 0 : nSkill, 1);
+        return;
+    }
+    if (uWhich != 0)
+        return;
+    if (!callee::Npc_IsWeaponSkill(n, nSkill)) {
+        callee::Player_SetLeftSkill(nSkill);
+        return;
+    }
+    int nType = callee::ItemList_GetWeaponType();
+    if (nType == -1) {
+        callee::Player_SetLeftSkill(g_nHandSkill);
+        return;
+    }
+    if (nType != 0 && nType != 1)
+        return;
+    int nParticular = callee::ItemList_GetWeaponParticular();
+    if (nParticular < 0 || nParticular >= WEAPON_PARTICULAR_COUNT)
+        return;
+    callee::Player_SetLeftSkill(nType == 0 ? g_nMeleeWeaponSkill[nParticular] : g_nRangeWeaponSkill[nParticular]);
+}
 
 } // namespace
 
@@ -398,6 +428,36 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         }
         return 1;
     }
+    case 2:
+        g_pNetClient->SendClientCmdRevive(static_cast<int>(nParam));
+        return 1;
+    case 3:
+        callee::Player_OnSelectFromUI(0, 0, 2);
+        return 1;
+    case 4:
+        if (callee::UISelLastSelCount())
+            callee::Player_OnSelectFromUI(static_cast<int>(nParam), 1, 0);
+        return 1;
+    case 7:
+        SetSkill(uParam, static_cast<int>(nParam));
+        return 1;
+    case 23:
+        callee::PlayerPK_ApplySetNormalPkState(static_cast<uint8_t>(nParam));
+        return 1;
+    case 24:
+        if (Npc && ValidNpc(static_cast<int>(nParam)))
+            callee::PlayerPK_ApplyEnmityPK(Npc[nParam].m_dwID);
+        return 1;
+    case 38: { // split a stack
+        auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
+        if (!r || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+            return 1;
+        const KItem &item = Item[r->nIndex];
+        int nStack = item.m_nMaxStack < 2 ? 1 : item.m_nStackNum;
+        if (nParam >= 1 && nParam < nStack)
+            g_pNetClient->SendClientCmdSeparate(item.GetID(), static_cast<int>(nParam));
+        return 1;
+    }
     case 22: // play a sound
         if (!pText)
             callee::InstantSpecial_PlayUISound(static_cast<int>(nParam));
@@ -430,6 +490,17 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
     case 62:
         g_pNetClient->SendClientCmdNotify(2, static_cast<int>(uParam));
         return 1;
+    case 63: { // buy a text item; the count shares a 32-bit value with the position
+        auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
+        if (!r || r->nKind != 4 || nParam < 1 || nParam > 32767 || callee::Player_GetShopMode() != -1 ||
+            callee::TextItem_GetCount() <= 0)
+            return 1;
+        int i = callee::TextItem_FindItem(r->nIndex);
+        if (i >= 0)
+            g_pNetClient->SendClientCmdNotify(
+                21, static_cast<int>(static_cast<uint32_t>(nParam) * 65536u + (static_cast<uint32_t>(i) & 0xFFFFu)));
+        return 1;
+    }
     case 64:
         return callee::ItemList_StartInventorySort(static_cast<int>(nParam), 0);
     case 65:
@@ -440,6 +511,10 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         return 1;
     case 67:
         g_pNetClient->SendClientCmdNotify(28, static_cast<int>(nParam));
+        return 1;
+    case 68:
+        if (pText)
+            callee::Player_SendTextCmdToServer(9, pText);
         return 1;
     default:
         return 1;

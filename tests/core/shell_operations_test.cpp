@@ -8,6 +8,8 @@
 #include "base/file_path.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
+#include "core/player/item.h"
+#include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/ui_records.h"
 #include "core_pools.h"
@@ -349,6 +351,75 @@ TEST_F(Operations, MoneyAndPlayerActions) {
         EXPECT_EQ(m_Shell.OperationRequest(1, static_cast<uintptr_t>(action), 0), 0) << action;
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 0);
     g_SetAutoPlay(nullptr);
+}
+
+TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
+    g_nHandSkill = 1;
+    g_nMeleeWeaponSkill[5] = 55;
+    g_nRangeWeaponSkill[7] = 77;
+    struct {
+        int type, particular, skill;
+        Calls want;
+    } cases[] = {
+        {-1, 0, 53, {"KPlayer::SetLeftSkill 1"}},
+        {0, 5, 53, {"KPlayer::SetLeftSkill 55"}},
+        {1, 7, 2104, {"KPlayer::SetLeftSkill 77"}},
+        {0, 100, 53, {}},
+        {0, -1, 53, {}},
+        {2, 5, 53, {}},
+        {0, 5, 300, {"KPlayer::SetLeftSkill 300"}},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        m_Rec.Set("KItemList::GetWeaponType", c.type);
+        m_Rec.Set("KItemList::GetWeaponParticular", c.particular);
+        EXPECT_EQ(m_Shell.OperationRequest(7, 0, c.skill), 1);
+        EXPECT_EQ(Named("KPlayer::SetLeftSkill"), c.want) << c.type << " " << c.particular << " " << c.skill;
+    }
+
+    m_Rec.calls.clear();
+    m_Rec.Set("KNpc::GetActiveAuraID", 30);
+    m_Shell.OperationRequest(7, 1, 30);
+    m_Rec.Set("KNpc::GetActiveAuraID", 31);
+    m_Shell.OperationRequest(7, 1, 30);
+    EXPECT_EQ(Named("KNpc::SetAuraSkill"), (Calls{"KNpc::SetAuraSkill 10 0 1", "KNpc::SetAuraSkill 10 30 1"}));
+}
+
+TEST_F(Operations, EnmitySplitAndTextItems) {
+    Npc[7].m_dwID = 707;
+    m_Shell.OperationRequest(24, 0, 7);
+    m_Shell.OperationRequest(24, 0, 1024);
+    m_Shell.OperationRequest(24, 0, 0);
+    EXPECT_EQ(Named("KPlayerPK::ApplyEnmityPK"), (Calls{"KPlayerPK::ApplyEnmityPK 707"}));
+
+    Item[3].SetID(333);
+    Item[3].m_nMaxStack = 10;
+    Item[3].m_nStackNum = 5;
+    KUiObjAtRegion stack{4, 3, 0, 0, 1, 1};
+    for (int count : {5, 4, 0, -2, 1})
+        m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&stack), count);
+    EXPECT_EQ(Named("SendClientCmdSeparate"), (Calls{"SendClientCmdSeparate 333 4", "SendClientCmdSeparate 333 1"}));
+    m_Rec.calls.clear();
+    Item[3].m_nMaxStack = 1;
+    m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&stack), 1);
+    KUiObjAtRegion bad{4, 512, 0, 0, 1, 1};
+    m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&bad), 1);
+    EXPECT_TRUE(Named("SendClientCmdSeparate").empty());
+
+    m_Rec.Set("KTextItem::GetCount", 5);
+    m_Rec.Set("KTextItem::FindItem 7", 3);
+    KUiObjAtRegion text{4, 7, 0, 0, 1, 1};
+    KUiObjAtRegion absent{4, 8, 0, 0, 1, 1};
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&absent), 2);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 40000);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 0);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 32767);
+    EXPECT_EQ(m_Net.notifies, (std::vector<std::pair<int, int>>{{21, 131075}, {21, static_cast<int>(32767u * 65536u + 3)}}));
+    m_Net.notifies.clear();
+    m_Rec.Set("KPlayer::GetShopMode", 2);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
+    EXPECT_TRUE(m_Net.notifies.empty());
 }
 
 TEST_F(Operations, SoundsSortAndUnknownOperations) {

@@ -231,6 +231,10 @@ public:
              std::to_string(d) + " " + std::to_string(e));
     }
     void SendClientCmdRide() override { Note("SendClientCmdRide"); }
+    void SendClientCmdRevive(int nMode) override { Note("SendClientCmdRevive " + std::to_string(nMode)); }
+    void SendClientCmdSeparate(unsigned int uItemId, int nCount) override {
+        Note("SendClientCmdSeparate " + std::to_string(uItemId) + " " + std::to_string(nCount));
+    }
     int SendClientCmdNotify(int nCode, int nValue) override {
         Note("SendClientCmdNotify " + std::to_string(nCode) + " " + std::to_string(nValue));
         if (notifyLimit >= 0 && static_cast<int>(notifies.size()) >= notifyLimit)
