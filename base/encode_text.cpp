@@ -90,6 +90,29 @@ bool readField(const char *&p, bool bClosed, unsigned int &nValue) {
     return true;
 }
 
+// Plain bytes a text keeps: tab, line feed and everything from the space up; other controls go.
+bool IsKeptByte(unsigned char c) {
+    return c == 0x09 || c == 0x0A || c >= 0x20;
+}
+
+// Compacts an encoded text in place to the units kept; a unit cut by the end stops the walk.
+template <class Keep> int KeepUnits(char *pText, int nLen, Keep keep) {
+    int r = 0, w = 0;
+    while (r < nLen) {
+        unsigned char c = static_cast<unsigned char>(pText[r]);
+        int n = TEncodedUnitLen(c);
+        if (r + n > nLen)
+            break;
+        if (keep(c, n)) {
+            if (w != r)
+                std::memmove(pText + w, pText + r, static_cast<size_t>(n));
+            w += n;
+        }
+        r += n;
+    }
+    return w;
+}
+
 } // namespace
 
 int TEncodeText(char *pText, int nLen) {
@@ -116,7 +139,7 @@ int TEncodeText(char *pText, int nLen) {
             pText[w++] = pText[r++];
             continue;
         }
-        if (c == 0x09 || c == 0x0A || c >= 0x20)
+        if (IsKeptByte(c))
             pText[w++] = pText[r];
         ++r;
     }
@@ -178,20 +201,7 @@ int TEncodeColor(const char *pText) {
 int TClearSpecialCtrlInEncodedText(char *pText, int nLen, unsigned char cKind) {
     if (!pText || nLen <= 0)
         return 0;
-    int r = 0, w = 0;
-    while (r < nLen) {
-        unsigned char c = static_cast<unsigned char>(pText[r]);
-        int n = TEncodedUnitLen(c);
-        if (r + n > nLen)
-            break;
-        if (c != cKind) {
-            if (w != r)
-                std::memmove(pText + w, pText + r, static_cast<size_t>(n));
-            w += n;
-        }
-        r += n;
-    }
-    return w;
+    return KeepUnits(pText, nLen, [cKind](unsigned char c, int) { return c != cKind; });
 }
 
 int TFindSpecialCtrlInEncodedText(const char *pText, int nLen, int nStart, unsigned char cKind) {
@@ -226,7 +236,7 @@ int TFilterEncodedText(char *pText, int nLen) {
             r += n;
             continue;
         }
-        if (c == 0x09 || c == 0x0A || c >= 0x20)
+        if (IsKeptByte(c))
             pText[w++] = pText[r];
         ++r;
     }
@@ -237,17 +247,9 @@ int TFilterEncodedText(char *pText, int nLen) {
 
 int TRemoveCtrlInEncodedText(char *pText, int nLen) {
     nLen = TFilterEncodedText(pText, nLen);
-    int r = 0, w = 0;
-    while (r < nLen) {
-        unsigned char c = static_cast<unsigned char>(pText[r]);
-        int n = TEncodedUnitLen(c);
-        if (r + n > nLen)
-            break;
-        if (n == 1 && c != ENCODE_TEXT_COLOR_END && c != ENCODE_TEXT_BORDER_END)
-            pText[w++] = pText[r];
-        r += n;
-    }
-    return w;
+    return KeepUnits(pText, nLen, [](unsigned char c, int n) {
+        return n == 1 && c != ENCODE_TEXT_COLOR_END && c != ENCODE_TEXT_BORDER_END;
+    });
 }
 
 const char *TGetLimitLenString(const char *pText, int nLen, char *pBuffer, int nLimit) {

@@ -53,6 +53,22 @@ private:
     bool m_ok = true;
 };
 
+// The frame of every builder into a caller's buffer: no buffer is a failure, no input an empty result.
+template <class Build> bool BuildPath(char *pOut, const char *pIn, Build build) {
+    if (!pOut)
+        return false;
+    PathOut out(pOut);
+    if (pIn)
+        build(out, pIn);
+    return out.Done();
+}
+
+void ForwardSlashes(char *p) {
+    for (; *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+}
+
 void DropTrailingSep(char *p) {
     size_t n = std::strlen(p);
     if (n && IsSep(p[n - 1]))
@@ -95,9 +111,7 @@ bool g_SetFilePath(const char *lpPathName) {
         s_szCurrPath[n++] = '/';
     s_szCurrPath[n] = 0;
     RemoveAllPointPath(s_szCurrPath, int(n) + 1);
-    for (char *p = s_szCurrPath; *p; ++p)
-        if (*p == '\\')
-            *p = '/';
+    ForwardSlashes(s_szCurrPath);
     return true;
 }
 
@@ -130,58 +144,50 @@ void initRootPath() {
 }
 
 bool g_GetFullPath(char *lpPathName, const char *lpFileName) {
-    if (!lpPathName)
-        return false;
-    PathOut out(lpPathName);
-    if (!lpFileName)
-        return out.Done();
-    CCriticalSection::Owner lock(s_FolderLock);
-    // The root is taken into a local copy: the shared buffer is only read.
-    char root[KPATH_BUF_LEN];
-    const char *src = m_SDcardDirPath.empty() ? s_szRootPath : m_SDcardDirPath.c_str();
-    size_t rootLen = std::strlen(src);
-    if (rootLen > size_t(KPATH_BUF_LEN - 1)) {
-        out.Add(src, rootLen); // refused
-        return out.Done();
-    }
-    std::memcpy(root, src, rootLen + 1);
-    DropTrailingSep(root);
+    return BuildPath(lpPathName, lpFileName, [](PathOut &out, const char *lpFileName) {
+        CCriticalSection::Owner lock(s_FolderLock);
+        // The root is taken into a local copy: the shared buffer is only read.
+        char root[KPATH_BUF_LEN];
+        const char *src = m_SDcardDirPath.empty() ? s_szRootPath : m_SDcardDirPath.c_str();
+        size_t rootLen = std::strlen(src);
+        if (rootLen > size_t(KPATH_BUF_LEN - 1)) {
+            out.Add(src, rootLen); // refused
+            return;
+        }
+        std::memcpy(root, src, rootLen + 1);
+        DropTrailingSep(root);
 
-    if (lpFileName[0] && lpFileName[1] == ':') {
-        out.Add(lpFileName);
-    } else if (IsSep(lpFileName[0])) {
-        out.Add(root);
-        out.Add(lpFileName);
-    } else if (s_szCurrPath[0] && s_szCurrPath[1] == ':') {
-        out.Add(s_szCurrPath);
-        out.Add(lpFileName);
-    } else {
-        out.Add(root);
-        if (!IsSep(s_szCurrPath[0]))
-            out.Add("/", 1);
-        out.Add(s_szCurrPath);
-        if (lpFileName[0] == '.' && IsSep(lpFileName[1]))
-            lpFileName += 2;
-        out.Add(lpFileName);
-    }
-    return out.Done();
+        if (lpFileName[0] && lpFileName[1] == ':') {
+            out.Add(lpFileName);
+        } else if (IsSep(lpFileName[0])) {
+            out.Add(root);
+            out.Add(lpFileName);
+        } else if (s_szCurrPath[0] && s_szCurrPath[1] == ':') {
+            out.Add(s_szCurrPath);
+            out.Add(lpFileName);
+        } else {
+            out.Add(root);
+            if (!IsSep(s_szCurrPath[0]))
+                out.Add("/", 1);
+            out.Add(s_szCurrPath);
+            if (lpFileName[0] == '.' && IsSep(lpFileName[1]))
+                lpFileName += 2;
+            out.Add(lpFileName);
+        }
+    });
 }
 
 bool g_GetHalfPath(char *lpPathName, const char *lpFileName) {
-    if (!lpPathName)
-        return false;
-    PathOut out(lpPathName);
-    if (!lpFileName)
-        return out.Done();
-    CCriticalSection::Owner lock(s_FolderLock);
-    if (IsSep(lpFileName[0])) {
-        out.Add(lpFileName);
-    } else {
-        out.Add("/", 1);
-        out.Add(s_szCurrPath);
-        out.Add(lpFileName);
-    }
-    return out.Done();
+    return BuildPath(lpPathName, lpFileName, [](PathOut &out, const char *lpFileName) {
+        CCriticalSection::Owner lock(s_FolderLock);
+        if (IsSep(lpFileName[0])) {
+            out.Add(lpFileName);
+        } else {
+            out.Add("/", 1);
+            out.Add(s_szCurrPath);
+            out.Add(lpFileName);
+        }
+    });
 }
 
 bool g_GetPackPath(char *lpPathName, const char *lpFileName) {
@@ -248,33 +254,25 @@ bool g_ChangeFileExt(char *lpFileName, const char *lpNewExt) {
 }
 
 bool g_ExtractFileName(char *lpFileName, const char *lpFilePath) {
-    if (!lpFileName)
-        return false;
-    PathOut out(lpFileName);
-    if (!lpFilePath)
-        return out.Done();
-    const char *start = lpFilePath;
-    for (const char *p = lpFilePath; *p; ++p)
-        if (IsSep(*p))
-            start = p + 1;
-    out.Add(start);
-    return out.Done();
+    return BuildPath(lpFileName, lpFilePath, [](PathOut &out, const char *lpFilePath) {
+        const char *start = lpFilePath;
+        for (const char *p = lpFilePath; *p; ++p)
+            if (IsSep(*p))
+                start = p + 1;
+        out.Add(start);
+    });
 }
 
 bool g_ExtractFilePath(char *lpPathName, const char *lpFilePath) {
-    if (!lpPathName)
-        return false;
-    PathOut out(lpPathName);
-    if (!lpFilePath)
-        return out.Done();
-    size_t n = std::strlen(lpFilePath), cut = n;
-    for (size_t i = n; i-- > 1;)
-        if (IsSep(lpFilePath[i])) {
-            cut = i;
-            break;
-        }
-    out.Add(lpFilePath, cut);
-    return out.Done();
+    return BuildPath(lpPathName, lpFilePath, [](PathOut &out, const char *lpFilePath) {
+        size_t n = std::strlen(lpFilePath), cut = n;
+        for (size_t i = n; i-- > 1;)
+            if (IsSep(lpFilePath[i])) {
+                cut = i;
+                break;
+            }
+        out.Add(lpFilePath, cut);
+    });
 }
 
 bool g_FileExists(const char *lpPathName) {
@@ -285,9 +283,7 @@ bool g_FileExists(const char *lpPathName) {
     char full[KPATH_BUF_LEN];
     if (!g_GetFullPath(full, lpPathName))
         return false;
-    for (char *p = full; *p; ++p)
-        if (*p == '\\')
-            *p = '/';
+    ForwardSlashes(full);
     return eng::FileUtils::instance().isFileExist(full);
 }
 

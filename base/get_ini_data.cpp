@@ -39,6 +39,18 @@ bool ReadFrameHeader(const void *pFrame, int nLen, SPRFRAME &f) {
     return true;
 }
 
+// A frame of a picture already in the store: read on its own when the store keeps it frame-wise, else found in
+// the whole block.
+const void *FrameData(const char *pszPath, uint32_t &uId, int16_t &nHint, const SPRHEAD *pHeader, int bFrameWise,
+                      int nFrame, int &nFrameLen) {
+    if (bFrameWise)
+        return m_ImageStore.GetSprFrameData(pszPath, uId, nHint, nFrame, nFrameLen);
+    uint32_t n = 0;
+    const void *pData = SprFrameInBlock(pHeader, pHeader->BlockLen, nFrame, &n);
+    nFrameLen = int(n);
+    return pData;
+}
+
 // The palette of a header block, when the block holds it.
 const KPAL24 *PaletteOf(const SPRHEAD *pHeader) {
     if (!pHeader || pHeader->Colors > SPR_MAX_COLORS || pHeader->BlockLen < 32u + pHeader->Colors * 3u)
@@ -211,8 +223,12 @@ void clipImageEclipse(unsigned char *pPixels, int nWidth, int nHeight, int nStri
     imageSmoothFilter(pPixels, nWidth, nHeight, nStride);
 }
 
-bool SprDecodeFrameRGBA(const void *pFrame, size_t nLen, const KPAL24 *pPalette, int nColors, bool bLight,
-                        bool bVariant0, unsigned char *pOut, size_t nMaxPixels) {
+namespace {
+
+// Both frame decoders walk the runs the same way; only the way a palette entry lands in the pixel differs.
+template <class PutPixel>
+bool DecodeFrameRuns(const void *pFrame, size_t nLen, const KPAL24 *pPalette, int nColors, unsigned char *pOut,
+                     size_t nMaxPixels, PutPixel put) {
     if (!pFrame || nLen < sizeof(SPRFRAME) || !pPalette || !pOut)
         return false;
     KSprRunReader rd(pFrame, nLen);
@@ -229,17 +245,7 @@ bool SprDecodeFrameRGBA(const void *pFrame, size_t nLen, const KPAL24 *pPalette,
                 uint8_t idx = run.pIndexes[i];
                 if (idx >= nColors)
                     continue;
-                const uint8_t *c = pPalette[idx];
-                o[0] = c[0];
-                o[1] = c[1];
-                o[2] = c[2];
-                if (bLight) {
-                    uint8_t m = c[0] > c[1] ? c[0] : c[1];
-                    m = m > c[2] ? m : c[2];
-                    o[3] = bVariant0 ? m : 255;
-                } else {
-                    o[3] = run.byAlpha;
-                }
+                put(o, pPalette[idx], run.byAlpha);
             }
         }
         at += size_t(run.nCount);
@@ -247,33 +253,34 @@ bool SprDecodeFrameRGBA(const void *pFrame, size_t nLen, const KPAL24 *pPalette,
     return true;
 }
 
+} // namespace
+
+bool SprDecodeFrameRGBA(const void *pFrame, size_t nLen, const KPAL24 *pPalette, int nColors, bool bLight,
+                        bool bVariant0, unsigned char *pOut, size_t nMaxPixels) {
+    return DecodeFrameRuns(pFrame, nLen, pPalette, nColors, pOut, nMaxPixels,
+                           [bLight, bVariant0](unsigned char *o, const uint8_t *c, uint8_t byAlpha) {
+                               o[0] = c[0];
+                               o[1] = c[1];
+                               o[2] = c[2];
+                               if (bLight) {
+                                   uint8_t m = c[0] > c[1] ? c[0] : c[1];
+                                   m = m > c[2] ? m : c[2];
+                                   o[3] = bVariant0 ? m : 255;
+                               } else {
+                                   o[3] = byAlpha;
+                               }
+                           });
+}
+
 bool SprDecodeFrameBGRA(const void *pFrame, size_t nLen, const KPAL24 *pPalette, int nColors, unsigned char *pOut,
                         size_t nMaxPixels) {
-    if (!pFrame || nLen < sizeof(SPRFRAME) || !pPalette || !pOut)
-        return false;
-    KSprRunReader rd(pFrame, nLen);
-    size_t total = size_t(rd.Width()) * size_t(rd.Height());
-    if (total == 0 || total > nMaxPixels)
-        return false;
-    std::memset(pOut, 0, total * 4);
-    SprRun run;
-    size_t at = 0;
-    while (rd.Next(run)) {
-        if (run.byAlpha) {
-            unsigned char *o = pOut + at * 4;
-            for (int i = 0; i < run.nCount; ++i, o += 4) {
-                uint8_t idx = run.pIndexes[i];
-                if (idx >= nColors)
-                    continue;
-                o[0] = pPalette[idx][2];
-                o[1] = pPalette[idx][1];
-                o[2] = pPalette[idx][0];
-                o[3] = run.byAlpha;
-            }
-        }
-        at += size_t(run.nCount);
-    }
-    return true;
+    return DecodeFrameRuns(pFrame, nLen, pPalette, nColors, pOut, nMaxPixels,
+                           [](unsigned char *o, const uint8_t *c, uint8_t byAlpha) {
+                               o[0] = c[2];
+                               o[1] = c[1];
+                               o[2] = c[0];
+                               o[3] = byAlpha;
+                           });
 }
 
 const uint8_t *decodeImageA(const uint8_t *pRuns, size_t nLen, unsigned char *pOut, size_t nPixels,
@@ -528,15 +535,8 @@ eng::Texture *KGetIniData::getinidata_new(const char *pszPath, int nUnused, int 
     bool bLight = SprIsLight(*pHeader);
     // No balance step runs in GetSprFrameData: the header stays where it is.
     for (int i = 0; i < pHeader->Frames; ++i) {
-        const void *pData = nullptr;
         int nFrameLen = 0;
-        if (bFrameWise) {
-            pData = m_ImageStore.GetSprFrameData(pszPath, uId, nHint, i, nFrameLen);
-        } else {
-            uint32_t n = 0;
-            pData = SprFrameInBlock(pHeader, pHeader->BlockLen, i, &n);
-            nFrameLen = int(n);
-        }
+        const void *pData = FrameData(pszPath, uId, nHint, pHeader, bFrameWise, i, nFrameLen);
         if (!ReadFrameHeader(pData, nFrameLen, f))
             continue;
         char key[KEY_SIZE];
@@ -597,15 +597,8 @@ unsigned char *KGetIniData::getImageData(const char *pszPath, int nFrame, int *p
         *pFrames = pHeader->Frames;
     if (nFrame < 0 || nFrame >= pHeader->Frames)
         return nullptr;
-    const void *pData = nullptr;
     int nFrameLen = 0;
-    if (bFrameWise) {
-        pData = m_ImageStore.GetSprFrameData(pszPath, uId, nHint, nFrame, nFrameLen);
-    } else {
-        uint32_t n = 0;
-        pData = SprFrameInBlock(pHeader, pHeader->BlockLen, nFrame, &n);
-        nFrameLen = int(n);
-    }
+    const void *pData = FrameData(pszPath, uId, nHint, pHeader, bFrameWise, nFrame, nFrameLen);
     SPRFRAME f;
     const KPAL24 *pPalette = PaletteOf(pHeader);
     if (!ReadFrameHeader(pData, nFrameLen, f) || !FrameSizeOk(f) || !pPalette)

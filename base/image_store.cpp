@@ -76,6 +76,19 @@ uint32_t KImageStore2::ImageNameToId(const char *pszName) {
     return h ^ 0x12345678u;
 }
 
+namespace {
+
+// The caller keeps the id of a name between calls: it is worked out on the first one only.
+bool ResolveId(const char *pszName, uint32_t &uId) {
+    if (!pszName)
+        return false;
+    if (uId == 0)
+        uId = KImageStore2::ImageNameToId(pszName);
+    return uId != 0;
+}
+
+} // namespace
+
 int KImageStore2::FindImageIn(const _KISImageObj *pList, int nCount, uint32_t uId, int nPosHint) {
     if (nCount <= 0 || !pList)
         return -1;
@@ -262,11 +275,7 @@ SPRHEAD *KImageStore2::InsertImage(const char *pszName, uint32_t uId, int nPos, 
 SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int nType,
                                 void *&pFrameData, void *&pFrameObjData, int &bFrameWise, int &nFrameLen) {
     pFrameData = nullptr;
-    if (!pszName)
-        return nullptr;
-    if (uId == 0)
-        uId = ImageNameToId(pszName);
-    if (uId == 0)
+    if (!ResolveId(pszName, uId))
         return nullptr;
 
     CCriticalSection::Owner lock(m_Lock);
@@ -311,11 +320,7 @@ SPRHEAD *KImageStore2::GetImage(const char *pszName, uint32_t &uId, int16_t &nPo
 
 void *KImageStore2::GetSprFrameData(const char *pszName, uint32_t &uId, int16_t &nPosHint, int nFrame, int &nFrameLen) {
     nFrameLen = 0;
-    if (!pszName)
-        return nullptr;
-    if (uId == 0)
-        uId = ImageNameToId(pszName);
-    if (uId == 0)
+    if (!ResolveId(pszName, uId))
         return nullptr;
     CCriticalSection::Owner lock(m_Lock);
     int nPos = FindImage(uId, nPosHint);

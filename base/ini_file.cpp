@@ -141,6 +141,19 @@ KIniFile::SecNode *KIniFile::FindSectionId(uint32_t dwID) const {
     return nullptr;
 }
 
+KIniFile::SecNode *KIniFile::AddSection(const char *pName, bool bOnStack) {
+    auto *sec = static_cast<SecNode *>(Push(sizeof(SecNode)));
+    char *name = !sec ? nullptr : bOnStack ? const_cast<char *>(pName) : PushText(pName, std::strlen(pName));
+    if (!name)
+        return nullptr;
+    *sec = SecNode{String2Id(name), name, nullptr, nullptr};
+    SecNode *tail = &m_Header;
+    while (tail->pNext)
+        tail = tail->pNext;
+    tail->pNext = sec;
+    return sec;
+}
+
 KIniFile::SecNode *KIniFile::FindSection(const char *pSection) const {
     char text[SECTION_NAME_MAX + 3];
     if (!SectionText(pSection, text))
@@ -223,17 +236,8 @@ bool KIniFile::ParseText(char *pText, size_t nLen) {
                 n = SECTION_LINE_MAX;
             }
             current = FindSectionId(String2Id(line));
-            if (!current) {
-                auto *sec = static_cast<SecNode *>(Push(sizeof(SecNode)));
-                if (!sec)
-                    return false;
-                *sec = SecNode{String2Id(line), line, nullptr, nullptr};
-                SecNode *tail = &m_Header;
-                while (tail->pNext)
-                    tail = tail->pNext;
-                tail->pNext = sec;
-                current = sec;
-            }
+            if (!current && !(current = AddSection(line, true)))
+                return false;
             currentName = current->pSection;
             continue;
         }
@@ -246,18 +250,8 @@ bool KIniFile::ParseText(char *pText, size_t nLen) {
         line[keyLen] = 0;
         if (!current) {
             current = FindSectionId(String2Id(currentName));
-            if (!current) {
-                auto *sec = static_cast<SecNode *>(Push(sizeof(SecNode)));
-                char *name = sec ? PushText(currentName, std::strlen(currentName)) : nullptr;
-                if (!name)
-                    return false;
-                *sec = SecNode{String2Id(name), name, nullptr, nullptr};
-                SecNode *tail = &m_Header;
-                while (tail->pNext)
-                    tail = tail->pNext;
-                tail->pNext = sec;
-                current = sec;
-            }
+            if (!current && !(current = AddSection(currentName, false)))
+                return false;
         }
         value[valueLen] = 0;
         if (!SetValue(current, line, keyLen, value, valueLen, true))
@@ -506,19 +500,28 @@ bool KIniFile::GetInteger(const char *pSection, const char *pKey, int nDefault, 
     return true;
 }
 
-bool KIniFile::GetInteger2(const char *pSection, const char *pKey, int *pA, int *pB) const {
-    const char *value = FindValue(pSection, pKey);
-    if (!value)
-        return false;
+namespace {
+
+// "a,b": the second is 0 when there is no comma.
+template <typename T, typename Convert> void SplitPair(const char *pValue, T *pA, T *pB, Convert convert) {
     char buf[256];
-    CopyPrefix(buf, value, 255);
+    CopyPrefix(buf, pValue, 255);
     char *comma = std::strchr(buf, ',');
     if (comma)
         *comma = 0;
     if (pA)
-        *pA = std::atoi(buf);
+        *pA = convert(buf);
     if (pB)
-        *pB = comma ? std::atoi(comma + 1) : 0;
+        *pB = comma ? convert(comma + 1) : T(0);
+}
+
+} // namespace
+
+bool KIniFile::GetInteger2(const char *pSection, const char *pKey, int *pA, int *pB) const {
+    const char *value = FindValue(pSection, pKey);
+    if (!value)
+        return false;
+    SplitPair(value, pA, pB, [](const char *p) { return std::atoi(p); });
     return true;
 }
 
@@ -541,15 +544,7 @@ bool KIniFile::GetFloat2(const char *pSection, const char *pKey, float *pA, floa
     const char *value = FindValue(pSection, pKey);
     if (!value)
         return false;
-    char buf[256];
-    CopyPrefix(buf, value, 255);
-    char *comma = std::strchr(buf, ',');
-    if (comma)
-        *comma = 0;
-    if (pA)
-        *pA = static_cast<float>(std::atof(buf));
-    if (pB)
-        *pB = comma ? static_cast<float>(std::atof(comma + 1)) : 0.0f;
+    SplitPair(value, pA, pB, [](const char *p) { return static_cast<float>(std::atof(p)); });
     return true;
 }
 
@@ -645,18 +640,8 @@ bool KIniFile::WriteString(const char *pSection, const char *pKey, const char *p
     if (!pValue)
         pValue = "";
     SecNode *sec = FindSectionId(String2Id(text));
-    if (!sec) {
-        auto *node = static_cast<SecNode *>(Push(sizeof(SecNode)));
-        char *name = node ? PushText(text, std::strlen(text)) : nullptr;
-        if (!name)
-            return false;
-        *node = SecNode{String2Id(text), name, nullptr, nullptr};
-        SecNode *tail = &m_Header;
-        while (tail->pNext)
-            tail = tail->pNext;
-        tail->pNext = node;
-        sec = node;
-    }
+    if (!sec && !(sec = AddSection(text, false)))
+        return false;
     return SetValue(sec, pKey, std::strlen(pKey), pValue, std::strlen(pValue), false);
 }
 

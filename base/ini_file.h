@@ -102,6 +102,8 @@ private:
     static bool SectionText(const char *pSection, char *pOut);
     SecNode *FindSection(const char *pSection) const;
     SecNode *FindSectionId(uint32_t dwID) const;
+    // A new empty section at the end; the name is used in place when it already sits on the stack.
+    SecNode *AddSection(const char *pName, bool bOnStack);
     static KeyNode *FindKey(const SecNode *pSec, const char *pKey);
     const char *FindValue(const char *pSection, const char *pKey) const;
     bool SetValue(SecNode *pSec, const char *pKey, size_t nKeyLen, const char *pValue, size_t nValueLen,

@@ -92,15 +92,9 @@ int g_LuaToInt(lua_State *L, int nIndex) {
     return static_cast<int>(d);
 }
 
-KLuaScript::KLuaScript() : m_bRunning(0), m_UserTag(LUA4_TUSERDATA), m_LuaState(nullptr) {
-    m_szScriptName[0] = 0;
-    OpenState(kDefaultStack);
-}
+KLuaScript::KLuaScript() : KLuaScript(kDefaultStack) {}
 
-KLuaScript::KLuaScript(int nStackSize) : m_bRunning(0), m_UserTag(LUA4_TUSERDATA), m_LuaState(nullptr) {
-    m_szScriptName[0] = 0;
-    OpenState(nStackSize);
-}
+KLuaScript::KLuaScript(int nStackSize) : KLuaScript(NoState{}) { OpenState(nStackSize); }
 
 KLuaScript::KLuaScript(NoState) : m_bRunning(0), m_UserTag(LUA4_TUSERDATA), m_LuaState(nullptr) {
     m_szScriptName[0] = 0;
@@ -121,14 +115,9 @@ void KLuaScript::OpenState(int nStackSize) {
 
 int KLuaScript::Init() {
     if (!m_LuaState) {
-        m_LuaState = lua4_Open(0);
-        if (!m_LuaState) {
-            ScriptError(1);
-            m_bRunning = 0;
+        OpenState(0);
+        if (!m_LuaState)
             return 0;
-        }
-        m_szScriptName[0] = 0;
-        m_bRunning = 1;
         // 4.0 gave 'p' user data tag 1; here the tag made now, which the interpreter accepts.
         int tag = lua4_NewTag(m_LuaState);
         m_UserTag = tag > 0 ? tag : LUA4_TUSERDATA;
@@ -345,50 +334,29 @@ int KLuaScript::GetValuesFromStack(const char *pFormat, ...) {
     va_list vl;
     va_start(vl, pFormat);
     int ok = 1;
+    // One value into its place: a missing place or a value of the wrong type stops the reading.
+    auto take = [&](auto *p, auto is, auto to, int nError) {
+        if (!p)
+            return 0;
+        if (!is(L, idx)) {
+            ScriptError(nError);
+            return 0;
+        }
+        *p = to(L, idx++);
+        return 1;
+    };
+    auto toString = [](lua_State *S, int i) { return lua_tostring(S, i); };
     for (int i = 0; i < len && ok; ++i) {
         switch (pFormat[i]) {
-        case 'n': {
-            double *p = va_arg(vl, double *);
-            if (!p) {
-                ok = 0;
-                break;
-            }
-            if (!lua_isnumber(L, idx)) {
-                ScriptError(10);
-                ok = 0;
-                break;
-            }
-            *p = lua_tonumber(L, idx++);
+        case 'n':
+            ok = take(va_arg(vl, double *), lua_isnumber, lua_tonumber, 10);
             break;
-        }
-        case 'd': {
-            int *p = va_arg(vl, int *);
-            if (!p) {
-                ok = 0;
-                break;
-            }
-            if (!lua_isnumber(L, idx)) {
-                ScriptError(10);
-                ok = 0;
-                break;
-            }
-            *p = g_LuaToInt(L, idx++);
+        case 'd':
+            ok = take(va_arg(vl, int *), lua_isnumber, g_LuaToInt, 10);
             break;
-        }
-        case 's': {
-            const char **p = va_arg(vl, const char **);
-            if (!p) {
-                ok = 0;
-                break;
-            }
-            if (!lua_isstring(L, idx)) {
-                ScriptError(11);
-                ok = 0;
-                break;
-            }
-            *p = lua_tostring(L, idx++);
+        case 's':
+            ok = take(va_arg(vl, const char **), lua_isstring, toString, 11);
             break;
-        }
         default:
             break;
         }

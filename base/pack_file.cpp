@@ -77,7 +77,8 @@ std::unique_ptr<iPackSource> OpenFileSource(const std::string &path) {
 }
 
 // Position and length of a stored zip entry's data.
-bool FindStoredZipEntry(const std::string &zipPath, const char *entry, uint64_t &pos, uint64_t &len) {
+bool FindStoredZipEntry(const std::string &zipPath, const char *entry, uint64_t &pos, uint64_t &len,
+                        uint32_t &crc) {
     unzFile uf = unzOpen64(zipPath.c_str());
     if (!uf)
         return false;
@@ -88,11 +89,17 @@ bool FindStoredZipEntry(const std::string &zipPath, const char *entry, uint64_t 
         info.compression_method == 0 && unzOpenCurrentFile(uf) == UNZ_OK) {
         pos = unzGetCurrentFileZStreamPos64(uf);
         len = info.compressed_size;
+        crc = uint32_t(info.crc);
         ok = pos != 0;
         unzCloseCurrentFile(uf);
     }
     unzClose(uf);
     return ok;
+}
+
+void PutLe(uint8_t *p, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 
 inline uint32_t Le32(const unsigned char *p) {
@@ -135,12 +142,23 @@ bool XPackFile::Open(const char *pszPath, int nPakNum) {
         return false;
     std::unique_ptr<iPackSource> source;
     uint64_t base = 0, size = 0;
+    uint32_t crc = 0;
+    XPackIdentity identity;
     std::string plain = m_SDcardDirPath + pszPath;
     if (!m_SDcardDirPath.empty() && eng::FileUtils::instance().isFileExist(plain)) {
         source = OpenFileSource(plain);
-        if (source)
+        struct stat st;
+        if (source && ::stat(plain.c_str(), &st) == 0) {
             size = source->Size();
-    } else if (FindStoredZipEntry(m_szExpansionPath, pszPath, base, size)) {
+            PutLe(identity.bytes, uint64_t(st.st_size), 4);
+            PutLe(identity.bytes + 4, uint64_t(st.st_mtim.tv_sec), 8);
+            PutLe(identity.bytes + 12, uint64_t(st.st_mtim.tv_nsec), 4);
+        } else {
+            source.reset();
+        }
+    } else if (FindStoredZipEntry(m_szExpansionPath, pszPath, base, size, crc)) {
+        PutLe(identity.bytes, size, 4);
+        PutLe(identity.bytes + 4, crc, 4);
         source = OpenFileSource(m_szExpansionPath);
         // The directory's sizes are outside bytes too: the entry must lie in the file.
         if (source && (base > source->Size() || size > source->Size() - base))
@@ -149,6 +167,7 @@ bool XPackFile::Open(const char *pszPath, int nPakNum) {
     if (!source)
         return false;
     m_nPakNum = nPakNum;
+    m_Identity = identity;
     return OpenSource(std::move(source), base, size);
 }
 
@@ -229,6 +248,7 @@ void XPackFile::CloseLocked() {
         ms_ElemFileCache[ms_nNumElemFileCache] = XPackElemFileCache();
     }
     m_pSource.reset();
+    m_Identity = XPackIdentity();
     m_Index.clear();
     m_Index.shrink_to_fit();
     m_Lookup.clear();

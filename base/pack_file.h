@@ -59,6 +59,14 @@ struct XPackElemFileRef {
     int nSize = 0;        // decoded length
 };
 
+// What tells one state of an opened pak's bytes from another, taken at Open (all zeros for a
+// pak in memory): for a plain file its size (LE32), modification time in seconds (LE64) and
+// nanoseconds (LE32); for a pak in the expansion zip its size (LE32), the entry's CRC-32
+// (LE32) and 8 zero bytes.
+struct XPackIdentity {
+    uint8_t bytes[16] = {};
+};
+
 // Where a reader's bytes come from: a file, or a memory block (tests, fuzzing).
 class iPackSource {
 public:
@@ -103,6 +111,7 @@ public:
     uint64_t GetBaseOffset() const { return m_uBaseOffset; }
     bool HasLookup() const { return !m_Lookup.empty(); }
     bool IsOpen() const { return m_pSource != nullptr; }
+    const XPackIdentity &GetIdentity() const { return m_Identity; }
 
     static CCriticalSection m_ReadCritical;
 
@@ -137,6 +146,7 @@ private:
     std::vector<XPackIndexInfo> m_Index;
     KPakIndexLookup m_Lookup;
     uint64_t m_uBaseOffset = 0;
+    XPackIdentity m_Identity;
     std::string m_szExpansionPath; // download folder + XPACK_EXPANSION_FILE, at construction
 
     static XPackElemFileCache ms_ElemFileCache[XPACK_CACHE_SLOTS];

@@ -29,6 +29,8 @@ public:
         return frame;
     }
 
+    XPackIdentity GetIdentity() override { return m_Pack.GetIdentity(); }
+
 private:
     XPackFile m_Pack;
 };

@@ -22,6 +22,8 @@ public:
     virtual SPRHEAD *GetSprHeader(XPackElemFileRef &ref, SPROFFS *&pFrameTable) = 0;
     // One decoded frame of a frame-wise sprite; null on failure.
     virtual void *GetSprFrame(const SPRHEAD *pHeader, int nFrame, int &nLen) = 0;
+    // The identity of the pak's bytes taken when it opened; zeros when it has none.
+    virtual XPackIdentity GetIdentity() { return XPackIdentity(); }
 };
 
 // Opens "data/<name>" as pak number nPakNumber; null when it cannot be opened.

@@ -223,6 +223,13 @@ int KPakList::ElemFileRead(XPackElemFileRef &ref, void *pBuffer, int nLen) {
     return m_PakFilePtrList[ref.nPackIndex]->ElemFileRead(ref, pBuffer, nLen);
 }
 
+XPackIdentity KPakList::GetPakIdentity(int nPak) {
+    std::shared_lock<std::shared_mutex> list(m_ListLock);
+    if (nPak < 0 || nPak >= m_nPakNumber || !m_PakFilePtrList[nPak])
+        return XPackIdentity();
+    return m_PakFilePtrList[nPak]->GetIdentity();
+}
+
 SPRHEAD *KPakList::GetSprHeader(XPackElemFileRef &ref, SPROFFS *&pFrameTable) {
     pFrameTable = nullptr;
     std::shared_lock<std::shared_mutex> list(m_ListLock);

@@ -31,6 +31,8 @@ public:
     bool pFindElemFileA(uint32_t uId, XPackElemFileRef &ref);
 
     int ElemFileRead(XPackElemFileRef &ref, void *pBuffer, int nLen);
+    // The identity of pak nPak's bytes (zeros for an unknown pak).
+    XPackIdentity GetPakIdentity(int nPak);
     SPRHEAD *GetSprHeader(XPackElemFileRef &ref, SPROFFS *&pFrameTable);
     void *GetSprFrame(int nPak, const SPRHEAD *pHeader, int nFrame, int &nLen);
 

@@ -443,37 +443,26 @@ int LuaSetGoToPos(lua_State *L) {
 
 } // namespace
 
-TLua_Funcs SysFuns[] = {
-    {"Wait", LuaWait},
-    {"EndWait", LuaEndWait},
-    {"GetScriptState", LuaGetScriptState},
-    {"NewScript", LuaNewScript},
-    {"Goto", LuaGotoLabel},
-    {"Label", LuaLabel},
-    {"SendScriptMessage", LuaSendScriptMessage},
-    {"WaitForEvent", LuaWaitForEvent},
-    {"SendMessage", LuaSendMessage},
-    {"SetValue", LuaSetValue},
-    {"GetValue", LuaGetValue},
-    {"Exit", LuaReturn},
-    {"Resume", LuaResume},
-};
+// Story scripts get the shared words; the main script also steers the walk.
+#define STORY_SCRIPT_FUNS                                                                                              \
+    {"Wait", LuaWait},                                                                                                 \
+    {"EndWait", LuaEndWait},                                                                                           \
+    {"GetScriptState", LuaGetScriptState},                                                                             \
+    {"NewScript", LuaNewScript},                                                                                       \
+    {"Goto", LuaGotoLabel},                                                                                            \
+    {"Label", LuaLabel},                                                                                               \
+    {"SendScriptMessage", LuaSendScriptMessage},                                                                       \
+    {"WaitForEvent", LuaWaitForEvent},                                                                                 \
+    {"SendMessage", LuaSendMessage},                                                                                   \
+    {"SetValue", LuaSetValue},                                                                                         \
+    {"GetValue", LuaGetValue},                                                                                         \
+    {"Exit", LuaReturn},                                                                                               \
+    {"Resume", LuaResume}
 
-TLua_Funcs LuaFuns[] = {
-    {"Wait", LuaWait},
-    {"EndWait", LuaEndWait},
-    {"GetScriptState", LuaGetScriptState},
-    {"NewScript", LuaNewScript},
-    {"Goto", LuaGotoLabel},
-    {"Label", LuaLabel},
-    {"SendScriptMessage", LuaSendScriptMessage},
-    {"WaitForEvent", LuaWaitForEvent},
-    {"SendMessage", LuaSendMessage},
-    {"SetValue", LuaSetValue},
-    {"GetValue", LuaGetValue},
-    {"Exit", LuaReturn},
-    {"Resume", LuaResume},
-    {"SetGoToPos", LuaSetGoToPos},
-};
+TLua_Funcs SysFuns[] = {STORY_SCRIPT_FUNS};
 
-int g_GetLuaFunsCount() { return 13; }
+TLua_Funcs LuaFuns[] = {STORY_SCRIPT_FUNS, {"SetGoToPos", LuaSetGoToPos}};
+
+#undef STORY_SCRIPT_FUNS
+
+int g_GetLuaFunsCount() { return static_cast<int>(sizeof(SysFuns) / sizeof(SysFuns[0])); }

@@ -9,30 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/counting_new.h" // the library must make no allocation per frame once warm
 #include "net/game_client.h"
 #include "platform/host/log.h"
 #include "support/loopback_server.h"
-
-namespace {
-std::atomic<long> g_Allocations{0};
-}
-
-// Counts every allocation of the binary; the library must make none per frame once warm.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void *operator new(size_t n) {
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void *operator new[](size_t n) { return operator new(n); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-void operator delete[](void *p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -8,41 +8,11 @@
 #include <new>
 #include <vector>
 
+#include "bench/counting_new.h" // the walk and the dispatch must make no allocation
 #include "net/item_guard.h"
 #include "net/payload_walk.h"
 #include "net/protocol_process.h"
 #include "support/net_messages.h"
-
-namespace {
-std::atomic<long> g_Allocations{0};
-}
-
-// Counts every allocation of the binary: the walk and the dispatch must make none.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void *operator new(size_t n) {
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void *operator new[](size_t n) {
-    return operator new(n);
-}
-void operator delete(void *p) noexcept {
-    std::free(p);
-}
-void operator delete[](void *p) noexcept {
-    std::free(p);
-}
-void operator delete(void *p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void *p, size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "core/npc/magic_attrib.h"
 #include "core/npc/npc_res.h"
@@ -9,7 +10,6 @@
 
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
 
-// Doing states the core facade tests (the full NPCCMD set belongs to the NPC commands).
 class KNpc;
 
 // Watches every attribute handed to KNpc::ModifyAttrib (tests); null in production.
@@ -19,87 +19,465 @@ public:
     virtual void OnModifyAttrib(const KNpc &npc, const KMagicAttrib &attrib) = 0;
 };
 
-enum NPCCMD { do_none = 0, do_stand = 1, do_walk = 2, do_run = 3 };
+// Doing states and commands.
+enum NPCCMD {
+    do_none = 0,
+    do_stand = 1,
+    do_walk = 2,
+    do_run = 3,
+    do_jump = 4,
+    do_skill = 5,
+    do_magic = 6,
+    do_attack = 7,
+    do_sit = 8,
+    do_hurt = 9,
+    do_death = 10,
+    do_blurattack = 11,
+    do_blurmove = 12,
+    do_runattack = 13,
+    do_manyattack = 14,
+    do_revive = 15,
+    do_knockback = 16,
+    do_drag = 17,
+    do_rushattack = 18,
+    do_runattackmany = 19,
+};
 
-// One character in view. Minimal for now: the fields and calls the core start-up, the
-// facade and the paint hooks use; the NPC subsystem grows the record in place.
+// Animation ids handed to the sprite composition.
+enum CLIENTACTION {
+    cdo_fightstand = 0,
+    cdo_stand = 1,
+    cdo_idle = 2,
+    cdo_fightwalk = 3,
+    cdo_walk = 4,
+    cdo_fightrun = 5,
+    cdo_run = 6,
+    cdo_hurt = 7,
+    cdo_death = 8,
+    cdo_attack1 = 9,
+    cdo_attack2 = 10,
+    cdo_special = 11,
+    cdo_sit = 12,
+    cdo_jump = 13,
+    cdo_none = 14,
+};
+
+enum {
+    NPC_STATE_GRAPHICS = 18,
+    NPC_RUN_ATTACK_TARGETS = 20,
+    NPC_SHOWN_PLAYERS = 10,
+    NPC_SYNC_TIMEOUT = 120,    // world frames without a server refresh before an NPC leaves
+    NPC_CHAT_LIFETIME = 15000, // ms
+};
+
+// One nearest shown player: NPC index 0 marks an empty entry.
+struct KShownPlayer {
+    int nIndex;
+    int nDistance;
+};
+extern KShownPlayer g_ShownPlayers[NPC_SHOWN_PLAYERS];
+
+// Age of a server refresh in world frames; the world frame may go back or wrap, so the
+// difference is taken signed.
+inline int g_SyncAge(unsigned int dwWorldFrame, unsigned int dwLastSync) {
+    return static_cast<int32_t>(dwWorldFrame - dwLastSync);
+}
+
+// One timed state, kept negated so applying it undoes it; the list sentinels only for now.
+struct KStateNode {
+    KStateNode *m_pNext = nullptr;
+    KStateNode *m_pPrev = nullptr;
+    int m_SkillID = 0;
+    int m_Level = 0;
+    int m_LeftTime = 0;
+};
+
+// The local steering of one NPC.
+struct KNpcFindPath {
+    int m_nNpcIndex = 0;
+    void Init(int nNpc) { m_nNpcIndex = nNpc; }
+};
+
+// One character in view: monsters, dialog NPCs, other players and the own character.
 class KNpc {
 public:
+    // Identity and region link
     uint32_t m_dwID = 0; // server id; 0 marks an empty slot
     int m_Index = 0;
+    KIndexNode m_RegionNode;
+    int m_Level = 0;
     uint8_t m_Kind = 0; // 1 player character
+    int m_Series = 0;
+    uint8_t m_PlateClass = 0;
     int m_Height = 0;
+    uint8_t m_RankId = 0;
+    int m_TitleId = 0;
+    int m_Stature = 0;
+    uint8_t m_TransLife = 0;
+
+    // Normal states
+    uint16_t m_StateGraphics[NPC_STATE_GRAPHICS] = {};
+    uint8_t m_ObstacleMode = 0;
+    int m_HideStates = 0;
+    int m_StateTint = 0;
+    int m_SlowState = 0;
+    int m_StunState = 0;
+    int m_StateFlag1 = 0;
+    int m_StateFlag3 = 0;
+    int m_HiddenState = 0;
+    int m_MoveShadow = 0;
+    int m_StateCounter1 = 0;
+    int m_StateCounter2 = 0;
     int m_RandMoveFrames = 0;
-    int m_CurrentCamp = 0;
-    int m_Doing = do_none;
+
+    // Timed skill states: sentinels linked to each other when empty
+    KStateNode m_StateHead;
+    KStateNode m_StateTail;
+
+    // Doing state
+    int m_Camp = 4;
+    int m_CurrentCamp = 4;
+    int m_Doing = do_stand;
+    int m_ClientAction = cdo_stand;
+    int m_ActionFrames = 0;
+    int m_CurrentFrame = 0;
+
+    // Skills
     KSkillList m_SkillList;
     int m_SubWorldIndex = 0;
     int m_RegionIndex = -1; // slot 0..8 in the 3x3 window, -1 in no region
     int m_ActiveSkill = 0;
+    int m_SkillParam = 0;
+    int m_AuraSkill = 0;
+    int m_PrevAuraSkill = 0;
+
+    // Life, mana, stamina
+    int m_CurrentLife = 100;
+    int m_CurrentLifeMax = 100;
+    int m_ResourceRecalcDepth = 0;
+    int m_ServerLifeMax = -1;
+    int m_ServerManaMax = -1;
+    int m_ServerLife = 0;
+    int m_ServerMana = 0;
+    int m_LifeLimit = -1;
+    int m_ManaLimit = -1;
+    uint8_t m_ServerResources = 0;
+    int m_CurrentLifeReplenish = 0;
+    int m_LifeReplenishPercent = 0;
+    int m_CurrentMana = 100;
+    int m_CurrentManaMax = 100;
+    int m_CurrentManaReplenish = 0;
+    int m_ManaReplenishPercent = 0;
+    int m_CurrentStamina = 100;
+    int m_CurrentStaminaMax = 100;
+
+    // Combat values
+    KMagicAttrib m_PhysicsDamage = {};
+    KMagicAttrib m_PhysicsDamage2 = {};
+    KMagicAttrib m_AddFireDamage = {};
+    KMagicAttrib m_AddColdDamage = {};
+    KMagicAttrib m_AddLightingDamage = {};
+    KMagicAttrib m_AddPoisonDamage = {};
+    KMagicAttrib m_AddFireMagic = {};
+    KMagicAttrib m_AddColdMagic = {};
+    KMagicAttrib m_AddLightingMagic = {};
+    KMagicAttrib m_AddPoisonMagic = {};
+    int m_CurrentAttackRating = 100;
+    int m_CurrentDefence = 10;
+    int m_PhysicsArmor = 0, m_ColdArmor = 0, m_LightingArmor = 0, m_PoisonArmor = 0, m_FireArmor = 0;
+    int m_ManaShield = 0;
+    int m_CurrentFireResist = 0, m_CurrentColdResist = 0, m_CurrentPoisonResist = 0;
+    int m_CurrentLightingResist = 0, m_CurrentPhysicsResist = 0;
+    int m_FireResistMax = 0, m_ColdResistMax = 0, m_PoisonResistMax = 0, m_LightingResistMax = 0;
+    int m_PhysicsResistMax = 0;
     float m_CurrentWalkSpeed = 0;
     float m_CurrentRunSpeed = 0;
-    int m_CurrentVisionRadius = 0;
+    int m_CurrentJumpSpeed = 12;
+    int m_JumpFrameLimit = 40;
+    int m_CurrentAttackSpeed = 0;
+    int m_CurrentCastSpeed = 0;
+    int m_AttackFrames = 18;
+    int m_CastFrames = 18;
+    int m_CurrentVisionRadius = 40;
+    int m_AttackRadius = 30;
+    int m_CurrentActiveRadius = 0;
+    int m_CurrentHitRecover = 0;
+    int m_MeleeDamageReturnPercent = 0, m_MeleeDamageReturn = 0, m_RangeDamageReturnPercent = 0;
+    int m_RangeDamageReturn = 0, m_ReturnResPercent = 0, m_SlowMissle = 0;
+    int m_PlayerCalc1 = 0, m_PlayerCalc2 = 0;
+    int m_Damage2AddManaPercent = 0, m_StealLifePercent = 0, m_StealManaPercent = 0;
+    int m_DeadlyStrikeEnhance = 0, m_FatallyStrikeEnhance = 0, m_FatallyStrikeResist = 0;
+    int m_MissleCollisionChance = 0;
+    int m_FreezeTimeReduce = 0, m_PoisonTimeReduce = 0, m_StunTimeReduce = 0, m_BurnTimeReduce = 0;
+    int m_Reserved1 = 0;
+    int m_ReturnSkillPercent = 0, m_IgnoreSkillPercent = 0;
+    int m_Reserved2 = 0;
+    int m_PoisonDamageReturnPercent = 0;
+    int m_FireEnhance = 0, m_ColdEnhance = 0, m_PoisonEnhance = 0, m_LightingEnhance = 0;
+    int m_AddPhysicsDamage = 0, m_AddPhysicsMagic = 0, m_AddPhysicsDamagePercent = 0;
+    int m_DynamicMagicShield = 0, m_StaticMagicShield = 0, m_Lucky = 0, m_ExpEnhance = 0;
+    int m_SkillExpEnhance = 0, m_SkillEnhance = 0, m_FiveElementsEnhance = 0, m_FiveElementsResist = 0;
+    int m_ManaToSkillEnhance = 0, m_ManaPer2SkillEnhance = 0, m_AntiAllResist = 0, m_SorbDamage = 0;
+    int m_AntiSorbDamage = 0, m_BlockRate = 0, m_AntiBlockRate = 0, m_EnhanceHitRate = 0;
+    int m_AntiEnhanceHitRate = 0, m_MeleeDamageReturnMana = 0, m_RangeDamageReturnMana = 0;
+    int m_DoHurt = 0, m_AntiDoHurt = 0, m_DoWeak = 0, m_StunEnhance = 0, m_ClearCooldown = 0;
+    int m_AddLightingMagicPercent = 0, m_AddDamagePercent = 0;
+    int m_Energy = 0;
+
+    // Position and movement
+    int m_Dir = 0;
     int m_LightRed = 0;
     int m_LightGreen = 0;
     int m_LightBlue = 0;
-    int m_GroupValue = 0;
-    char m_StallName[32] = {};
-    char m_Name[32] = {};
-    int m_TemplateIndex = 0; // -1 male player body, -2 female player body
-    int m_LockedNpc = 0;
-    int m_LockedObject = 0;
-    int m_FollowNpc = 0;
-    int m_SelectedNpc = 0;
-    int m_DeferredSkill = 0;
-    int m_DeferredX = 0;
-    int m_DeferredY = 0;
-    int m_DeferredTarget = -1;
-    KNpcRes m_DataRes;
-
-    // Read by the script services ("GetLevel").
-    int m_Level = 0;
-
-    // Stand-in for the map position that the sub world's regions will give.
-    int m_StandInMpsX = 0;
-    int m_StandInMpsY = 0;
-
-    // Region membership and window position, kept by the sub world and its regions.
-    KIndexNode m_RegionNode;
-    int m_RegionId = -1;
     int m_MapX = 0; // cell in the region
     int m_MapY = 0;
     int m_OffX = 0; // fine offset in the cell, 1/1024 map unit
     int m_OffY = 0;
-    int m_FightMode = 0;
-    // Stand-in per-frame step; a steered result of 1 makes the NPC leave its region list, as
-    // an NPC that dies or is removed in its step does.
-    void Activate();
-    void RemoveRes();
-    bool IsPlayer();
+    int m_DestSubWorld = 0;
+    int m_DestX = 0;
+    int m_DestY = 0;
+    int m_SkillTargetX = 0;
+    int m_SkillTargetY = 0;
+    int m_SkillStep = 0;
+    int m_OriginX = 0;
+    int m_OriginY = 0;
+    int m_HurtDestX = 0;
+    int m_HurtDestY = 0;
+    int m_HurtHeight = 0;
 
+    // Look
+    uint8_t m_HelmType = 0;
+    uint8_t m_ArmorType = 0;
+    uint8_t m_HelmExtra = 255;
+    uint8_t m_ArmorExtra = 255;
+    uint8_t m_WeaponType = 0;
+    int m_HorseType = -1;
+    int m_RideHorse = 0; // non-zero while riding
+    int m_DisguiseTemplate = -1;
+    int m_MantleType = -1;
+    int16_t m_HelmColor = 0;
+    int16_t m_ArmorColor = 0;
+    int16_t m_MantleColor = 0;
+    int16_t m_WeaponColor = 0;
+    int16_t m_HorseColor = 0;
+    uint8_t m_PKState = 0;
+    int m_BattleGroup = 0;
+    int m_ShownDisguise = -1;
+    int m_TongId = 0;
+    char m_TongName[32] = {};
+    char m_TongText2[32] = {};
+    int m_TongFigure = 0;
+    int m_GroupValue = 0;
+    int m_SocialValue1 = 0;
+    int m_SocialId1 = 0;
+    int m_SocialId2 = 0;
+    uint8_t m_SocialByte = 0;
+    char m_StallName[32] = {};
+    char m_Name[32] = {};
+    int m_Female = 0;
+    int m_TemplateIndex = 0; // -1 male player body, -2 female player body
+    int m_CorpseIdx = 0;
+    char m_ScriptFile[80] = {};
+    uint32_t m_ScriptId = 0;
+    int m_LockedNpc = 0;
+    int m_LockedObject = 0;
+    int m_FollowNpc = 0;
+    int m_SelectedNpc = 0;
+
+    // Base values and AI settings
+    int m_BaseLifeMax = 100, m_BaseLifeReplenish = 0, m_BaseManaMax = 100, m_BaseManaReplenish = 0;
+    int m_BaseStaminaMax = 100, m_BaseAttackRating = 100, m_BaseDefence = 10;
+    int m_BaseFireResist = 0, m_BaseColdResist = 0, m_BasePoisonResist = 0, m_BaseLightingResist = 0;
+    int m_BasePhysicsResist = 0, m_BaseFireResistMax = 0, m_BaseColdResistMax = 0;
+    int m_BasePoisonResistMax = 0, m_BaseLightingResistMax = 0, m_BasePhysicsResistMax = 0;
+    int m_BaseWalkSpeed = 6, m_BaseRunSpeed = 10, m_BaseJumpSpeed = 12, m_BaseAttackSpeed = 0;
+    int m_BaseCastSpeed = 0, m_BaseVisionRadius = 40, m_ActiveRadius = 0, m_BaseHitRecover = 12;
+    int m_ClientOnly = 0;
+    int m_RushFrame = 0;
+    int m_AIMode = 0;
+    int m_AIParams[7] = {};
+    int m_FollowDistanceSquare = 15376;
+    int m_HeadImage = 0;
+    int m_FightMode = 0;
+    float m_PlateScale = 1.0f;
+    int m_PendingSkill = 0;
+    int m_PendingSkillLevel = 0;
+    int m_RunAttackCapacity = 0;
+    int m_RunAttackCount = 0;
+    uint32_t m_RunAttackIds[NPC_RUN_ATTACK_TARGETS] = {};
+    unsigned int m_LastSyncFrame = 0;
+    int m_DeathCount = 0;
+    int m_RegionId = -1;
+    int m_DisplayValues[4] = {};
+
+    // Chat, deferred skill, counters
+    char m_ChatText[256] = {};
+    int m_ChatLength = 0;
+    uint32_t m_ChatTime = 0;
+    int m_ChatMark = -1;
+    uint32_t m_ChatMarkEnd = 0;
+    int m_DeferredSkill = 0;
+    int m_DeferredX = 0;
+    int m_DeferredY = 0;
+    int m_DeferredTarget = -1;
+    std::set<int> m_ForbiddenSkills;
+    std::set<int> m_AllowedSkills;
+    int m_ActiveFrames = 0;
+    int m_PlayerIndex = 0;
+    int m_DeathFrames = 15, m_StandFrames = 15, m_HurtFrames = 10, m_AttackSpeedFrames = 20;
+    int m_CastSpeedFrames = 20, m_WalkFrames = 12, m_RunFrames = 15, m_SitFrames = 15;
+    int m_JumpArc = 0;
+    int m_Command = do_stand;
+    int m_CommandParam1 = 0;
+    int m_CommandParam2 = 0;
+    int m_CommandParam3 = 0;
+    int m_ProcessAI = 1;
+    int m_ProcessState = 1;
+    int m_JumpFrames = 0;
+    int m_JumpDir = 0;
+    KNpcFindPath m_PathFinder;
+    int m_PaintDir = 0;
+    KNpcRes m_DataRes;
+    uint8_t m_FlyCharShown = 0;
+    uint8_t m_MenuMarkShown = 0;
+
+    KNpc();
+    KNpc(const KNpc &) = delete;
+    KNpc &operator=(const KNpc &) = delete;
+
+    // Construction, reset, loading
+    void Init();
+    void Remove();
+    void Load(int nTemplateIndex, int nLevel);
+    void GetNpcCopyFromTemplate(int nTemplateIndex);
+    void LoadDataFromTemplate(int nTemplateIndex);
+    void ResetNpcTypeName(int nOwn);
+    void NormalizePlayerRes(int nForce);
+
+    // Identity and plain attributes
+    bool IsPlayer() const;
+    bool IsKindPlayer() const { return m_Kind == 1; }
+    void SetPlayerIdx(int n);
+    void SetCamp(int nCamp) { m_Camp = nCamp; }
+    void SetSeries(int nSeries) { m_Series = nSeries; }
+    void SetFightMode(int nMode) { m_FightMode = nMode; }
+    void SetPhysicsDamage(int nMin, int nMax);
+    void SetBaseAttackRating(int n);
+    void SetBaseDefence(int n);
+    void CalcCurLifeReplenish() { m_CurrentLifeReplenish = m_BaseLifeReplenish; }
+    void SetBaseLifeMax(int n);
+    void AddBaseLifeMax(int n);
+    void AddCurLifeMax(int n);
+    void SetBaseManaMax(int n);
+    void AddBaseManaMax(int n);
+    void AddCurManaMax(int n);
+    void SetBaseStaminaMax(int n);
+    void AddBaseStaminaMax(int n);
+    void AddCurStaminaMax(int n);
+    void ResetServerResourceLimits();
+    void GetLifeResource(int &nCur, int &nMax) const;
+    void GetManaResource(int &nCur, int &nMax) const;
+    int GetLifePercent() const;
+    int GetManaPercent() const;
+
+    // Doing states and commands
+    bool SendCommand(int nCmd, int nP1 = 0, int nP2 = 0, int nP3 = 0);
+    void ProcCommand(int nMayStart);
+    void ProcNetCommand(int nCmd, int nP1 = 0, int nP2 = 0, int nP3 = 0);
+    void SetDoing(int nDoing);
+    bool WaitForFrame();
+    bool IsReachFrame(int nPercent) const;
+    void Activate();
+    void ProcStatus();
+    void DoStand(bool bReport);
+    void OnStand();
+    void DoSit(int nDir);
+    void OnSit();
+    void ClientDoSit();
+    void DoHurt(int nFrames, int nX, int nY);
+    void OnHurt();
+    void DoDeath(int a = 0, int b = 0);
+    void OnDeath();
+    void DoRevive();
+    void OnRevive();
+    void DoKnockBack(int nFrames, int nX, int nY);
+    void OnKnockBack();
+    void DoDrag(int nFrames, int nX, int nY);
+    void OnDrag();
+
+    // Position primitives
     void GetMpsPos(int *pX, int *pY) const;
+    void FixPos();
+    bool MoveNpc(int nX, int nY);
+    bool MovePos(int nDx, int nDy);
+    bool CheckCanMove() const;
+    void MarkCell();
+    void ReleaseCell();
+
+    // Movement
     void ClientGotoPos(int nX, int nY, int nMode);
-    void SendCommand(int nCmd, int nX = 0, int nY = 0, int nZ = 0);
-    void ProcNetCommand(int nCmd, int nX = 0, int nY = 0, int nZ = 0);
+    void Goto(int nX, int nY);
+    void RunTo(int nX, int nY);
+    bool TestJump(int nX, int nY);
+    void DoWalk();
+    void DoRun();
+    void DoJump();
+    void OnWalk();
+    void OnRun();
+    void OnJump();
+    void OnBlurMove();
+    bool SetPos(int nX, int nY);
+
+    // Skill use
+    int CheckCanSkill() const;
     void SetProcessAI();
-    int CheckCanSkill();
+    void ClearProcessAI() { m_ProcessAI = 0; }
+    bool DoSkill(int nX, int nY, int nFreeAim);
+    bool SetActiveSkillSlot(int nSlot);
     int SetActiveSkill(int nSkillId);
+    void OnSkill();
+    void OnBlurAttack();
+    void OnRunAttack();
+    void OnManyAttack();
+    void OnRushAttack();
+    void OnRunAttackMany();
+
+    // Timed states and attributes
+    bool ProcessState();
+    void RestoreNpcBaseInfo();
+    void ClearSkillState();
+    void ClearNormalState();
+    void ClearNpcState();
+    void ModifyAttrib(void *pAttrib);
+    static void SetAttribRecorder(KAttribRecorder *pRecorder) { s_pAttribRecorder = pRecorder; }
+    static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
+
+    // Sprite composition and display
+    void RemoveRes();
+    void AddFlyChar(int nKind, long long nValue);
+    void ClearFlyChar();
+    void SetInstantSpr(int n);
     void SetChatInfo(const char *pText, int nLength);
     int GetMenuState();
     void Paint();
     void PaintFlyChar();
     void PaintOther();
 
-    // Item attributes: the modifier path and its recorder; the riding flag until the NPC
-    // record brings its own.
-    int m_RideHorse = 0; // non-zero while riding
-    void ModifyAttrib(void *pAttrib);
-    static void SetAttribRecorder(KAttribRecorder *pRecorder) { s_pAttribRecorder = pRecorder; }
-    static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
-
 private:
     static KAttribRecorder *s_pAttribRecorder;
+    void ClampResources();
+    void LoadPlayerBaseValues();
+    void BuildRes(const char *pType, int nFlag);
+    bool StepDrag(int nDoing);
+    void FaceAwayFrom(int nX, int nY);
+    // Unlinks from the region list (sprites released) and drops the cell mark.
+    void LeaveRegion();
+    void ChangeRegion(int nOldId, int nNewId, bool bClearOverlays);
+    void RebuildShownPlayers();
 };
 
 // The NPC pool: MAX_NPC records made once by the core start-up.
 extern KNpc *Npc;
+
+// The client player's NPC index, 0 when there is none.
+int g_PlayerNpcIndex();

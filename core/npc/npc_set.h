@@ -23,6 +23,22 @@ public:
     void InsertNpcToRegion(int nSlot);
     void CheckBalance();
     void RemoveAll();
+
+    // Player base values ("\settings\npc\player\BaseValue.ini"): "Common", then "Male" and
+    // "Female" (index m_Female). Plain fields until the NPC set reads the file.
+    int m_nPlayerHurtFrame = 12;
+    int m_nPlayerRunSpeed = 10;
+    int m_nPlayerWalkSpeed = 5;
+    int m_nPlayerAttackFrame = 20;
+    int m_nPlayerStandFrame[2] = {15, 15};
+    int m_nPlayerWalkFrame[2] = {15, 15};
+    int m_nPlayerRunFrame[2] = {15, 15};
+    // NPC records: freeing a slot, distances, the server-id search and the used-list walk
+    // (ascending slots holding an id until the NPC set keeps its lists).
+    void Remove(int nIndex);
+    int GetDistance(int a, int b);
+    int SearchID(unsigned int dwId);
+    int GetNextIdx(int n);
 };
 
 extern KNpcSet NpcSet;

@@ -5,12 +5,12 @@
 
 #include "base/code_page.h"
 
-void g_SoundNameFromTable(const char *pName, char *pOut, size_t nSize) {
+bool g_SoundNameFromTable(const char *pName, char *pOut, size_t nSize) {
     if (!pOut || nSize == 0)
-        return;
+        return false;
     pOut[0] = 0;
     if (!pName || !*pName)
-        return;
+        return true;
     std::string s = gbk2utf8(pName, 1);
     for (char &c : s) {
         if (c == '\\')
@@ -21,7 +21,8 @@ void g_SoundNameFromTable(const char *pName, char *pOut, size_t nSize) {
     size_t from = (!s.empty() && s[0] == '/') ? 1 : 0;
     size_t n = s.size() - from;
     if (n > nSize - 1)
-        n = nSize - 1;
+        return false;
     std::memcpy(pOut, s.data() + from, n);
     pOut[n] = 0;
+    return true;
 }

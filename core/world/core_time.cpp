@@ -22,9 +22,13 @@ KTimeOfDaySource g_SetTimeOfDaySource(KTimeOfDaySource pSource) {
     return pOld;
 }
 
-uint32_t IR_UpdateTime() {
+uint32_t IR_GetWallClockMs() {
     KTimeOfDay t = s_pTimeOfDay();
-    l_Time = static_cast<uint32_t>(static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_usec / 1000));
+    return static_cast<uint32_t>(static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_usec / 1000));
+}
+
+uint32_t IR_UpdateTime() {
+    l_Time = IR_GetWallClockMs();
     return l_Time;
 }
 

@@ -17,6 +17,8 @@ using KTimeOfDaySource = KTimeOfDay (*)();
 KTimeOfDaySource g_SetTimeOfDaySource(KTimeOfDaySource pSource);
 
 uint32_t IR_UpdateTime();
+// The same wall-clock milliseconds read now, leaving l_Time alone.
+uint32_t IR_GetWallClockMs();
 uint32_t IR_GetCurrentTime();
 // When interval has passed since the stamp: the stamp advances by exactly interval, 1.
 int IR_IsTimePassed(uint32_t uInterval, uint32_t &uStamp);

@@ -75,6 +75,8 @@ public:
     // World drawing (kinds: 3 missile, 4 NPC, 6 ground object).
     virtual void MoveObject(int, int, int, bool, int, int, int) {}
     virtual void DrawPrimitives_NpcOther(int, int, bool) {}
+    // One mini-map marker per tag (request or null, marker kind, tag, draw order, shown).
+    virtual void DrawPrimitives_RolePoint(void *, int, int, int, bool) {}
     // Empties the map (ground), big-map (buildings) and above-object layers.
     virtual void ClearMapLayers() {}
 

@@ -15,6 +15,8 @@ public:
     virtual void ProcessNetMsg(unsigned char *pMsg) = 0;
     virtual void SendClientCmdWalk(int nX, int nY) = 0;
     virtual void SendClientCmdRun(int nX, int nY) = 0;
+    // The sit toggle of the player's NPC: 1 sits down, 0 stands up.
+    virtual void SendClientCmdSit(int nSit) { (void)nSit; }
     virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) = 0;
     // The 6-byte client notification (message 119); 0 without a game connection, else the
     // send's result.

@@ -21,3 +21,9 @@ int KObjSet::ClientLoadRegionObj(const char *pFolder, int nRegionX, int nRegionY
     return g_StandInCall(1, "KObjSet::ClientLoadRegionObj %s %d %d %d", pFolder ? pFolder : "", nRegionX, nRegionY,
                          nSlot);
 }
+
+int KObjSet::ClientAdd(int nId, int nDataId, int nState, int nDir, int nFrame, int nX, int nY,
+                       const KObjItemInfo &sItemInfo) {
+    return g_StandInCall(-1, "KObjSet::ClientAdd %d %d %d %d %d %d %d %d", nId, nDataId, nState, nDir, nFrame, nX,
+                         nY, sItemInfo.m_nItemID);
+}

@@ -1,5 +1,7 @@
 #include "platform/engine/application.h"
 
+#include "platform/engine/director.h"
+#include "platform/engine/message_box_overlay.h"
 #include "platform/engine/notification_center.h"
 
 namespace eng {
@@ -21,6 +23,9 @@ Application *Application::instance() {
 }
 
 int Application::run() {
+    // Message boxes called from anywhere show above every scene from the first frame.
+    if (!Director::instance().overlay())
+        MessageBoxOverlay::install();
     return onLaunch() ? 0 : 1;
 }
 

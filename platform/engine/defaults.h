@@ -47,3 +47,20 @@ constexpr float kProgressChangeRate = 1.0f;
 constexpr float kDepthRange = 1024.0f;
 
 } // namespace eng::defaults
+
+// Text and widgets.
+namespace eng::defaults {
+
+// Label fill colour ("label default colour"), baked into the texture; the node colour tints it.
+constexpr uint8_t kLabelFillR = 255, kLabelFillG = 255, kLabelFillB = 255;
+constexpr bool kLabelStroke = false; // "stroke off"
+constexpr float kLabelFontSize = 12.0f;
+constexpr int kMenuTouchPriority = -128;
+// Below every other handler: the on-screen message box takes all touches.
+constexpr int kMessageBoxTouchPriority = -128001;
+constexpr float kListScrollThreshold = 8.0f; // design units a touch moves before a list scrolls
+constexpr float kListBounceSeconds = 0.3f;
+constexpr int kEditBoxMaxLength = -1; // no limit
+constexpr float kEditBoxFontSize = 20.0f;
+
+} // namespace eng::defaults

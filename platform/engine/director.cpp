@@ -9,6 +9,7 @@
 #include "platform/engine/animation.h"
 #include "platform/engine/defaults.h"
 #include "platform/engine/draw_stats.h"
+#include "platform/engine/font.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
 #include "platform/engine/layer.h"
@@ -314,6 +315,7 @@ void resetEngine() {
     takeTextureReleaseRequest();
     setUnusedSpriteFramesHook(nullptr);
     clearMessageBoxes();
+    FontLibrary::instance().reset();
     MatrixStack::instance().reset();
     glstate::invalidateAll();
     resetDrawCalls();

@@ -10,6 +10,7 @@ namespace {
 struct Queue {
     std::mutex lock;
     std::vector<MessageBoxEntry> boxes;
+    std::vector<MessageBoxEntry> toShow;
 };
 
 Queue &Boxes() {
@@ -31,6 +32,7 @@ void messageBox(const char *text, const char *title) {
     host::log(host::LogLevel::Info, "MessageBox", "%s: %s", e.title.c_str(), e.text.c_str());
     Queue &q = Boxes();
     std::lock_guard<std::mutex> g(q.lock);
+    q.toShow.push_back(e);
     q.boxes.push_back(std::move(e));
 }
 
@@ -42,6 +44,17 @@ std::vector<MessageBoxEntry> takeMessageBoxes() {
     return out;
 }
 
-void clearMessageBoxes() { takeMessageBoxes(); }
+std::vector<MessageBoxEntry> takeMessageBoxesToShow() {
+    Queue &q = Boxes();
+    std::lock_guard<std::mutex> g(q.lock);
+    std::vector<MessageBoxEntry> out;
+    out.swap(q.toShow);
+    return out;
+}
+
+void clearMessageBoxes() {
+    takeMessageBoxes();
+    takeMessageBoxesToShow();
+}
 
 } // namespace eng

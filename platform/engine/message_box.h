@@ -20,5 +20,8 @@ struct MessageBoxEntry {
 std::vector<MessageBoxEntry> takeMessageBoxes();
 // Drops the queue (engine reset between tests).
 void clearMessageBoxes();
+// The boxes queued for the screen since the last call, in call order. The on-screen overlay reads
+// these; they are kept apart from takeMessageBoxes(), so a recorder and the screen both see every box.
+std::vector<MessageBoxEntry> takeMessageBoxesToShow();
 
 } // namespace eng

@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/engine/edit_box.h"
 #include "platform/engine/touch_input.h"
+#include "platform/host/linux_host.h"
 #include "platform/host/log.h"
 
 namespace gl {
@@ -43,6 +45,15 @@ bool SdlWindow::create(int width, int height, const char *title) {
     SDL_GL_SetSwapInterval(0); // the host paces frames itself
     m_window = w;
     m_context = ctx;
+    // Typed text flows only while an edit box is editing.
+    SDL_StopTextInput();
+    if (auto *lh = dynamic_cast<host::LinuxHost *>(&host::current()))
+        lh->setTextInputHook([](bool on, const std::string &, int) {
+            if (on)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
+        });
     m_width = width;
     m_height = height;
     return true;
@@ -74,6 +85,17 @@ bool SdlWindow::pollEvents() {
                 eng::hostTouch(0, eng::TouchPhase::Ended, static_cast<float>(e.button.x),
                                static_cast<float>(e.button.y));
             }
+            break;
+        case SDL_TEXTINPUT:
+            eng::textInputInsert(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE)
+                eng::textInputDeleteBackward();
+            else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                eng::textInputReturn();
+            else if (e.key.keysym.sym == SDLK_ESCAPE)
+                eng::textInputEscape();
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_mouseDown) {

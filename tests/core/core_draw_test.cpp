@@ -92,8 +92,7 @@ TEST_F(PaintHooks, Lights) {
     me.m_LightRed = 300;
     me.m_LightGreen = 10;
     me.m_LightBlue = 0;
-    me.m_StandInMpsX = 1234;
-    me.m_StandInMpsY = 5678;
+    coretest::PlaceNpcAt(me, 1234, 5678);
     me.m_Height = 9;
     me.m_CurrentVisionRadius = 150;
     KLightInfo light{};

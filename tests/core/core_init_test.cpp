@@ -143,9 +143,9 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["skillsAfter"], "3");
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
-    EXPECT_EQ(out["calls"], "g_InitProtocol;KMapMusic::Init;KMagicDesc::Init;"
+    EXPECT_EQ(out["calls"], "g_InitProtocol;KMagicDesc::Init;"
                             "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
-                            "KMissle::GetInfoFromTabFile 1 2 first;KNpcResList::Init;"
+                            "KMissle::GetInfoFromTabFile 1 2 first;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
                             "KBuySell::Init;AutoRobotMgr::InitAStar;");
 }
@@ -292,34 +292,28 @@ TEST_F(CoreStart, MissileTemplatesByTheirIds) {
 }
 
 TEST_F(CoreStart, Teardown) {
-    for (int running : {0, 1}) {
-        m_Results.clear();
-        m_Results["g_IsSoundPreloadRunning"] = running;
-        auto out = Run([](StandInRecorder &rec, std::ostream &o) {
-            g_InitCore();
-            g_pNpcTemplate[0] = new KNpcTemplate;
-            g_pNpcTemplate[MAX_NPC_TEMPLATE - 1] = new KNpcTemplate;
-            const void *pNpc = Npc;
-            rec.calls.clear();
-            o << "result=" << g_ReleaseCore() << "\n";
-            int nLeft = 0;
-            for (auto *p : g_pNpcTemplate)
-                nLeft += p != nullptr;
-            o << "left=" << nLeft << "\n";
-            size_t nCalls = rec.calls.size();
-            g_InitCore();
-            o << "restart=" << (rec.calls.size() - nCalls) << (Npc == pNpc ? " kept" : " moved") << "\n";
-            rec.calls.resize(nCalls);
-        });
-        EXPECT_EQ(out["result"], "1");
-        EXPECT_EQ(out["left"], "0");
-        EXPECT_EQ(out["restart"], "0 kept");
-        const std::string leave = "KNpcSet::RemoveAll;KItemList::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
-                                  "KPlayer::Release;KMapMusic::Stop;";
-        std::string want = running ? "g_IsSoundPreloadRunning;g_StopSoundPreload;" + leave + "KScenePlaceC::ClosePlace;"
-                                   : "g_IsSoundPreloadRunning;" + leave + "KScenePlaceC::ClosePlace;";
-        EXPECT_EQ(out["calls"], want) << running;
-    }
+    // The preload worker's stop is covered with the sound cache's threaded tests.
+    auto out = Run([](StandInRecorder &rec, std::ostream &o) {
+        g_InitCore();
+        g_pNpcTemplate[0] = new KNpcTemplate;
+        g_pNpcTemplate[MAX_NPC_TEMPLATE - 1] = new KNpcTemplate;
+        const void *pNpc = Npc;
+        rec.calls.clear();
+        o << "result=" << g_ReleaseCore() << "\n";
+        int nLeft = 0;
+        for (auto *p : g_pNpcTemplate)
+            nLeft += p != nullptr;
+        o << "left=" << nLeft << "\n";
+        size_t nCalls = rec.calls.size();
+        g_InitCore();
+        o << "restart=" << (rec.calls.size() - nCalls) << (Npc == pNpc ? " kept" : " moved") << "\n";
+        rec.calls.resize(nCalls);
+    });
+    EXPECT_EQ(out["result"], "1");
+    EXPECT_EQ(out["left"], "0");
+    EXPECT_EQ(out["restart"], "0 kept");
+    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KItemList::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
+                            "KPlayer::Release;KScenePlaceC::ClosePlace;");
 }
 
 } // namespace

@@ -43,4 +43,16 @@ public:
     Pools &operator=(const Pools &) = delete;
 };
 
+// Puts an NPC at map point (x, y) in a window without a loaded map: window slot 8 gets its
+// origin there and the NPC stands on its first cell.
+inline void PlaceNpcAt(KNpc &npc, int x, int y) {
+    KSubWorld &w = SubWorld[0];
+    if (!w.m_Region)
+        w.m_Region.reset(new KRegion[MAX_REGION]);
+    w.m_Region[MAX_REGION - 1].m_nRegionX = x;
+    w.m_Region[MAX_REGION - 1].m_nRegionY = y;
+    npc.m_RegionIndex = MAX_REGION - 1;
+    npc.m_MapX = npc.m_MapY = npc.m_OffX = npc.m_OffY = 0;
+}
+
 } // namespace coretest

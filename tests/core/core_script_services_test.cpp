@@ -87,8 +87,7 @@ TEST_F(CoreScriptServices, ReadThePlayerAndItsNpc) {
     me.m_cTask.SetSaveVal(3, 123456789);
     Npc[5].m_Level = 12;
     Npc[5].m_SubWorldIndex = 0;
-    Npc[5].m_StandInMpsX = 100;
-    Npc[5].m_StandInMpsY = -40;
+    coretest::PlaceNpcAt(Npc[5], 100, -40);
     SubWorld[0].m_nMapID = 9;
     rec.Set("KPlayer::GetFactionNo", 4);
 

@@ -127,11 +127,12 @@ TEST_F(Facade, GotoWhere) {
 }
 
 TEST_F(Facade, StandingAndPositionReports) {
-    MyNpc().m_StandInMpsX = 300;
-    MyNpc().m_StandInMpsY = 400;
+    coretest::PlaceNpcAt(MyNpc(), 300, 400);
     m_Shell.SetNpcCurPos();
     EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "KNpc::ClientGotoPos 10 300 400 3",
-                                  "KNpc::SendCommand 10 1 0 0 0", "KNpc::ProcNetCommand 10 1 0 0 0"}));
+                                  "KNpcRes::SetBlur 0 3", "KNpcRes::StopSound 10"}));
+    EXPECT_EQ(MyNpc().m_Command, do_stand) << "queued and run at once";
+    EXPECT_EQ(MyNpc().m_Doing, do_stand);
 
     // Actions on a target first report a walking or running player NPC's position.
     SubWorld[0].m_dwCurrentTime = 41;
@@ -140,8 +141,8 @@ TEST_F(Facade, StandingAndPositionReports) {
         Calls want;
         unsigned int wantFrame;
     } cases[] = {
-        {do_walk, 0, {"SendClientCmdWalk 300 400", "KNpc::SetProcessAI 10"}, 42},
-        {do_run, -2, {"SendClientCmdRun 300 400", "KNpc::SetProcessAI 10"}, 42},
+        {do_walk, 0, {"SendClientCmdWalk 300 400"}, 42},
+        {do_run, -2, {"SendClientCmdRun 300 400"}, 42},
         {do_run, 5, {}, 0},
         {do_stand, 0, {}, 0},
     };
@@ -149,9 +150,11 @@ TEST_F(Facade, StandingAndPositionReports) {
         m_Rec.calls.clear();
         MyNpc().m_Doing = c.doing;
         MyNpc().m_RandMoveFrames = c.randMove;
+        MyNpc().m_ProcessAI = 0;
         Me().m_nPendingReportFrame = 0;
         EXPECT_EQ(m_Shell.LockObjectAction(9), 1);
         EXPECT_EQ(Acts(), c.want) << c.doing;
+        EXPECT_EQ(MyNpc().m_ProcessAI, c.want.empty() ? 0 : 1) << "re-enabled after a report";
         EXPECT_EQ(Me().m_nPendingReportFrame, c.wantFrame) << c.doing;
     }
     EXPECT_EQ(MyNpc().m_LockedObject, 9);
@@ -196,7 +199,7 @@ TEST_F(Facade, LockSomeoneUseSkill) {
     EXPECT_EQ(m_Brain.m_nTargetNpc, 7);
 
     // Blocked: the brain's own target with the active skill and nothing deferred is refused.
-    m_Rec.Set("KNpc::CheckCanSkill", 0);
+    MyNpc().m_ProcessAI = 0; // a cast is running
     m_Brain.m_bActive = 1;
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 5), 0);
     EXPECT_EQ(MyNpc().m_DeferredSkill, 0);
@@ -212,7 +215,7 @@ TEST_F(Facade, LockSomeoneUseSkill) {
 
 TEST_F(Facade, UseSkill) {
     MyNpc().m_ActiveSkill = 4;
-    m_Rec.Set("KNpc::CheckCanSkill", 0);
+    MyNpc().m_ProcessAI = 0; // a cast is running
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 9, -1), 0);
     EXPECT_EQ(MyNpc().m_DeferredSkill, 9);
     EXPECT_EQ(MyNpc().m_DeferredX, 11);
@@ -222,7 +225,7 @@ TEST_F(Facade, UseSkill) {
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 4, 3), 0);
     EXPECT_EQ(MyNpc().m_DeferredSkill, 0);
 
-    m_Rec.Set("KNpc::CheckCanSkill", 1);
+    MyNpc().m_ProcessAI = 1;
     m_Rec.calls.clear();
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 9, 3), 1);
     EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{"KSkillList::UseSkill 11 12 3"});
@@ -364,11 +367,10 @@ TEST_F(Facade, Breathe) {
         world.bProfile = profile;
         EXPECT_EQ(m_Shell.Breathe(), 1);
         // Without a map the world step plays no regions.
-        Calls want = profile ? Calls{"KMapMusic::Play -1 0 0", "G1PerfAddSample 12", "KNpcSet::CheckBalance",
-                                     "KMissleSet::Activate",   "G1PerfAddSample 13", "G1PerfAddSample 10",
-                                     "KScenePlaceC::Breathe",  "G1PerfAddSample 11"}
-                             : Calls{"KMapMusic::Play -1 0 0", "KNpcSet::CheckBalance", "KMissleSet::Activate",
-                                     "KScenePlaceC::Breathe"};
+        Calls want =
+            profile ? Calls{"G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13",
+                            "G1PerfAddSample 10", "KScenePlaceC::Breathe", "G1PerfAddSample 11"}
+                    : Calls{"KNpcSet::CheckBalance", "KMissleSet::Activate", "KScenePlaceC::Breathe"};
         EXPECT_EQ(m_Rec.calls, want) << profile;
     }
 }

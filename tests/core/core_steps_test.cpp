@@ -10,6 +10,7 @@
 #include "platform/engine/message_box.h"
 #include "support/core_fakes.h"
 #include "support/files.h"
+#include "support/npc_res_writer.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -45,8 +46,14 @@ TEST(CoreSteps, ReportTheirLoads) {
     ASSERT_TRUE(testsupport::WriteFile(dir.file("settings/RankSetting.txt"), table));
     ASSERT_TRUE(testsupport::WriteFile(dir.file("settings/npcres/\xC8\xCB\xCE\xEF\xC0\xE0\xD0\xCD.txt"), table));
     EXPECT_EQ(InitTaskSetting(), 1);
+    EXPECT_EQ(InitNpcSetting(), 0) << "no action tables";
+    testsupport::NpcResWriter npcres;
+    npcres.Table(testsupport::NpcResWriter::kActionTable, {{"Name"}, {"Stand"}});
+    npcres.Table(testsupport::NpcResWriter::kNpcActionTable, {{"Name"}, {"Stand"}});
+    npcres.Table(testsupport::NpcResWriter::kStateTable, {{"Name"}, {"s1"}});
+    ASSERT_TRUE(npcres.WriteToDisk(dir.path()));
     EXPECT_EQ(InitNpcSetting(), 1);
-    rec.Set("KNpcResList::Init", 0);
+    rec.Set("KPlayerMenuStateGraph::Init", 0);
     EXPECT_EQ(InitNpcSetting(), 0);
     EXPECT_TRUE(eng::takeMessageBoxes().empty());
 

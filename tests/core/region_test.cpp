@@ -45,6 +45,14 @@ protected:
         Object[n].m_StandInMpsX = x;
         Object[n].m_StandInMpsY = y;
     }
+    // The calls without the NPC sprite pushes of each NPC step.
+    Calls WithoutSprites() const {
+        Calls out;
+        for (auto &c : m_Rec.calls)
+            if (c.rfind("KNpcRes::", 0) != 0)
+                out.push_back(c);
+        return out;
+    }
     KRegion m_Region;
 };
 
@@ -228,15 +236,19 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Region.AddObj(10);
     Missle[7].m_nIndex = 7;
     m_Region.AddMissle(7);
-    m_Rec.Set("KNpc::Activate 3", 1);
+    // NPC 3 has had no server refresh for too long and leaves in its step; NPC 5 stays.
+    Npc[3].m_RegionIndex = Npc[5].m_RegionIndex = 4;
+    Npc[3].m_LastSyncFrame = World().m_dwCurrentTime - 500;
+    Npc[5].m_LastSyncFrame = World().m_dwCurrentTime;
     m_Rec.Set("KObj::Activate 9", 0);
     testsupport::FakeGameWorld scene(&m_Rec);
     scene.bProfile = true;
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::Activate 3", "KNpc::Activate 5", "KObj::Activate 9", "KObjSet::Remove 9",
-                                  "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14",
-                                  "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+    EXPECT_EQ(WithoutSprites(), (Calls{"KNpc::RemoveRes 3", "KObj::Activate 9", "KObjSet::Remove 9",
+                                       "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
+                                       "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+    EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(m_Region.GetObjNode(9), nullptr);
 

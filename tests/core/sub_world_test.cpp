@@ -9,8 +9,11 @@
 #include "core/npc/missle.h"
 #include "core/npc/npc.h"
 #include "core/world/direction.h"
+#include "core/world/map_music.h"
 #include "core/world/obj.h"
+#include "core/world/sound.h"
 #include "core/world/sub_world_set.h"
+#include "platform/engine/audio_silent.h"
 #include "world_fixture.h"
 
 namespace {
@@ -318,8 +321,11 @@ TEST_F(WorldTest, NpcRegionChanges) {
 
     // The player's NPC re-centres the window.
     w.NpcChangeRegion(-1, Id(5, 7), PLAYER_NPC, false);
-    Npc[PLAYER_NPC].m_StandInMpsX = 3100;
-    Npc[PLAYER_NPC].m_StandInMpsY = 7300;
+    // Beyond the right edge of region (5, 7): at (3100, 7300) in region (6, 7).
+    Npc[PLAYER_NPC].m_MapX = 16;
+    Npc[PLAYER_NPC].m_OffX = 28 << 10;
+    Npc[PLAYER_NPC].m_MapY = 4;
+    Npc[PLAYER_NPC].m_OffY = 4 << 10;
     m_Rec.calls.clear();
     w.NpcChangeRegion(Id(5, 7), Id(6, 7), PLAYER_NPC, false);
     EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj").size(), 3u);
@@ -393,18 +399,34 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
     Missle[7].m_nIndex = 7;
     World().m_Region[c].AddMissle(7);
     World().m_dwCurrentTime = 40;
-    m_Rec.Set("KNpc::Activate 3", 1); // NPC 3 leaves its region in its step
+    // NPC 3 has had no server refresh for too long and leaves its region in its step.
+    Npc[3].m_RegionIndex = Npc[4].m_RegionIndex = c;
+    Npc[3].m_LastSyncFrame = 40 - 200;
+    Npc[4].m_LastSyncFrame = 40;
     m_Rec.Set("KObj::Activate 9", 0); // object 9 fails
     testsupport::FakeGameWorld scene(&m_Rec);
     scene.bProfile = true;
+    // A music with one empty row shows the world and the fight flag it was played with.
+    eng::SilentAudioEngine audio;
+    g_pSound = &audio;
+    set.m_cMusic.m_pRows = new KMapMusic::KMapRow[1]();
+    set.m_cMusic.m_nRowNum = 1;
+    set.m_cMusic.m_nMode = KMapMusic::MUSIC_MAP;
     m_Rec.calls.clear();
     set.MainLoop();
+    g_pSound = nullptr;
+    EXPECT_EQ(set.m_cMusic.m_nCurMapId, 77);
+    EXPECT_EQ(set.m_cMusic.m_nFight, 1);
     EXPECT_EQ(World().m_dwCurrentTime, 41u);
-    EXPECT_EQ(m_Rec.calls,
-              (Calls{"KMapMusic::Play 77 40 1", "KNpc::Activate 3", "KNpc::Activate 4", "KObj::Activate 9",
-                     "KObjSet::Remove 9", "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
-                     "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16", "G1PerfAddSample 12",
-                     "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
+    Calls calls;
+    for (auto &call : m_Rec.calls)
+        if (call.rfind("KNpcRes::", 0) != 0) // the NPC sprite pushes
+            calls.push_back(call);
+    EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
+    EXPECT_EQ(calls, (Calls{"KNpc::RemoveRes 3", "KObj::Activate 9", "KObjSet::Remove 9", "KObj::Activate 10",
+                            "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
+                            "G1PerfAddSample 16", "G1PerfAddSample 12", "KNpcSet::CheckBalance",
+                            "KMissleSet::Activate", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
     EXPECT_NE(World().m_Region[c].GetObjNode(10), nullptr);
@@ -419,10 +441,16 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     World().m_Region[c].AddMissle(7);
     m_Rec.calls.clear();
     KSubWorldSet set;
+    eng::SilentAudioEngine audio;
+    g_pSound = &audio;
+    set.m_cMusic.m_nMode = KMapMusic::MUSIC_MAP;
     set.Close();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0",
-                                  "KNpcSet::RemoveAll", "KItemList::RemoveAll", "KPlayerTeam::Release",
-                                  "KTeam::Release", "KPlayer::Release", "KMapMusic::Stop"}));
+    g_pSound = nullptr;
+    EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
+    EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
+    EXPECT_EQ(m_Rec.calls,
+              (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0", "KNpcSet::RemoveAll",
+                     "KItemList::RemoveAll", "KPlayerTeam::Release", "KTeam::Release", "KPlayer::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);

@@ -103,6 +103,9 @@ public:
     void DrawPrimitives_NpcOther(int i, int kind, bool hidden) override {
         Log("DrawPrimitives_NpcOther", i, kind, hidden ? 1 : 0);
     }
+    void DrawPrimitives_RolePoint(void *pRequest, int kind, int tag, int order, bool shown) override {
+        Log("DrawPrimitives_RolePoint", pRequest ? 1 : 0, kind, tag, order, shown ? 1 : 0);
+    }
     void ClearMapLayers() override { Log("ClearMapLayers"); }
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
@@ -226,6 +229,7 @@ public:
     void SendClientCmdRun(int x, int y) override {
         Note("SendClientCmdRun " + std::to_string(x) + " " + std::to_string(y));
     }
+    void SendClientCmdSit(int nSit) override { Note("SendClientCmdSit " + std::to_string(nSit)); }
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
              std::to_string(d) + " " + std::to_string(e));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <typeinfo>
 
+#include "platform/engine/edit_box.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 #include "platform/engine/node.h"
@@ -42,6 +43,22 @@ EngineHarness::EngineHarness(int fw, int fh, float dw, float dh, eng::Resolution
 
 EngineHarness::~EngineHarness() {
     eng::resetEngine();
+}
+
+void EngineHarness::typeText(const std::string &utf8) {
+    eng::textInputInsert(utf8);
+}
+
+void EngineHarness::pressBackspace() {
+    eng::textInputDeleteBackward();
+}
+
+void EngineHarness::pressReturn() {
+    eng::textInputReturn();
+}
+
+void EngineHarness::pressEscape() {
+    eng::textInputEscape();
 }
 
 void EngineHarness::step(int frames, double dt) {

@@ -41,6 +41,12 @@ public:
     void touchCancelled(int id, float x, float y) { touch(eng::TouchPhase::Cancelled, id, x, y); }
     void touch(eng::TouchPhase phase, int id, float x, float y);
 
+    // Key entries, as the desktop window hands typed text and keys on.
+    static void typeText(const std::string &utf8);
+    static void pressBackspace();
+    static void pressReturn();
+    static void pressEscape();
+
     // One line per node: indent, type, tag, tag64, name, z, position, visible, opacity.
     static std::string dumpTree(const eng::Node *root);
 

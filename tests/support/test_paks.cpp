@@ -17,6 +17,7 @@ struct State {
     std::map<std::string, PakWriter> paks;
     std::vector<std::pair<std::string, bool>> opened;
     std::atomic<int> finds{0};
+    std::atomic<int> reads{0};
 };
 
 State &S() {
@@ -34,6 +35,7 @@ public:
         return m_pReal->FindElemFile(uId, ref);
     }
     int ElemFileRead(XPackElemFileRef &ref, void *pBuffer, int nLen) override {
+        ++S().reads;
         return m_pReal->ElemFileRead(ref, pBuffer, nLen);
     }
     SPRHEAD *GetSprHeader(XPackElemFileRef &ref, SPROFFS *&pFrameTable) override {
@@ -42,6 +44,7 @@ public:
     void *GetSprFrame(const SPRHEAD *pHeader, int nFrame, int &nLen) override {
         return m_pReal->GetSprFrame(pHeader, nFrame, nLen);
     }
+    XPackIdentity GetIdentity() override { return m_pReal->GetIdentity(); }
 
 private:
     std::unique_ptr<iPakArchive> m_pReal;
@@ -77,6 +80,7 @@ void TestPaks::Install() {
     S().paks.clear();
     S().opened.clear();
     S().finds = 0;
+    S().reads = 0;
     g_SetPakArchiveOpener(Opener);
 }
 
@@ -102,6 +106,8 @@ PakWriter &TestPaks::Writer(const std::string &path) {
 }
 
 int TestPaks::FindCalls() { return S().finds.load(); }
+
+int TestPaks::ReadCalls() { return S().reads.load(); }
 
 const std::vector<std::pair<std::string, bool>> &TestPaks::Opened() { return S().opened; }
 

@@ -27,6 +27,8 @@ public:
     // The writer of a pak (declaring it), for path entries, NRV2B and sprites.
     static PakWriter &Writer(const std::string &path);
     static int FindCalls();
+    // Element reads through the list (ElemFileRead).
+    static int ReadCalls();
     // Paths asked of the opener, in order, and whether they opened.
     static const std::vector<std::pair<std::string, bool>> &Opened();
 

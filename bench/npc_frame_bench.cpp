@@ -1,0 +1,96 @@
+// One logic frame of the world set over the nine regions holding 1023 NPCs (standing,
+// sitting and hurt, 23 of them players), against the bare walk of the same region lists.
+// Pairs named *_ours and *_ref are compared by scripts/test --bench.
+#include <benchmark/benchmark.h>
+
+#include "core/world/core_option.h"
+#include "core/world/stand_in.h"
+#include "support/npc_world.h"
+
+namespace {
+
+enum { WORLD_FRAME = 5000 };
+
+struct Frame {
+    testsupport::NpcWorld w;
+    KSubWorldSet set;
+
+    Frame() {
+        w.SetFrame(WORLD_FRAME);
+        w.AddPlayer(5 * 512 + 100, 7 * 1024 + 200);
+        int nPlayers = 1;
+        for (int n = 1, k = 0; n < MAX_NPC; ++n, ++k) {
+            if (n == testsupport::NpcWorld::PLAYER_NPC)
+                continue;
+            // Spread over the nine regions (4..6 x 6..8), one NPC per cell at most.
+            const int r = k % 9, cell = k / 9;
+            const int x = (4 + r % 3) * 512 + (cell % 16) * 32 + 16;
+            const int y = (6 + r / 3) * 1024 + (cell / 16) * 32 + 16;
+            const bool bPlayer = nPlayers < 23 && k % 40 == 0;
+            KNpc &npc = w.AddNpc(n, bPlayer ? 1 : 0, bPlayer ? -1 : 0, x, y);
+            nPlayers += bPlayer;
+            switch (k % 3) {
+            case 1:
+                npc.DoSit(-1);
+                break;
+            case 2:
+                npc.DoHurt(1 << 30, x, y); // stays hurt in place
+                break;
+            default:
+                break;
+            }
+        }
+        g_SetStandInObserver(nullptr);
+    }
+    void Run() {
+        w.World().m_dwCurrentTime = WORLD_FRAME; // no NPC times out between runs
+        set.MainLoop();
+    }
+    void BareWalk() {
+        for (int r = 0; r < MAX_REGION; ++r)
+            for (KNode *p = w.World().m_Region[r].m_NpcList.GetHead(); p; p = p->GetNext())
+                ++Npc[static_cast<KIndexNode *>(p)->m_nIndex].m_ActiveFrames;
+    }
+};
+
+Frame &TheFrame() {
+    static Frame *s_pFrame = new Frame;
+    return *s_pFrame;
+}
+
+void BM_NpcFrame_ours(benchmark::State &state) {
+    Frame &f = TheFrame();
+    SetCoreOption(11, 0);
+    for (auto _ : state)
+        f.Run();
+}
+BENCHMARK(BM_NpcFrame_ours);
+
+void BM_NpcFrame_ref(benchmark::State &state) {
+    Frame &f = TheFrame();
+    for (auto _ : state) {
+        f.BareWalk();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_NpcFrame_ref);
+
+// The shown-players list rebuilt by every NPC on every 18th frame, against no list.
+void BM_NpcShownPlayers_ours(benchmark::State &state) {
+    Frame &f = TheFrame();
+    SetCoreOption(11, 100);
+    for (auto _ : state)
+        f.Run();
+    SetCoreOption(11, 0);
+}
+BENCHMARK(BM_NpcShownPlayers_ours);
+
+void BM_NpcShownPlayers_ref(benchmark::State &state) {
+    Frame &f = TheFrame();
+    SetCoreOption(11, 0);
+    for (auto _ : state)
+        f.Run();
+}
+BENCHMARK(BM_NpcShownPlayers_ref);
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/node.h"
+#include "platform/engine/texture.h"
+
+namespace eng {
+
+// A picture stretched to the content size in nine parts: the corners keep their size, the edges
+// stretch along their side, the centre both ways. The insets are a third of the picture on each
+// side; a content size smaller than two caps shrinks the caps in proportion. Drawn with the node's
+// colour and opacity. Without a picture (or with a 0 x 0 one, or a size of 0) it draws nothing.
+class SpriteFrame;
+
+class Scale9Sprite : public Node {
+public:
+    // An empty file name gives a sprite without a picture; null when the file is unreadable.
+    static Scale9Sprite *create(const std::string &file);
+    static Scale9Sprite *create(const std::string &file, const Size &size);
+    static Scale9Sprite *createWithTexture(Texture *texture);
+
+    bool init() override;
+    bool initWithFile(const std::string &file);
+    // Keeps the content size (or takes the picture's when none was set yet).
+    void setTexture(Texture *texture);
+    // A rectangle of a texture (unrotated frames; a rotated one is taken as its whole rectangle).
+    void setSpriteFrame(SpriteFrame *frame);
+    Texture *texture() const { return m_texture; }
+    bool setFile(const std::string &file);
+    // The picture's size in design units.
+    Size originalSize() const;
+
+    void draw() override;
+    void setBlendFunc(const BlendFunc &blend) { m_blend = blend; }
+
+    Scale9Sprite();
+    ~Scale9Sprite() override;
+
+private:
+    void setPicture(Texture *texture, const Rect &rect);
+    Texture *m_texture = nullptr;
+    Rect m_rect; // of the texture, design units
+    BlendFunc m_blend;
+};
+
+} // namespace eng

@@ -1,0 +1,230 @@
+// Nine-slice, loading bar, rich text and image widgets on Mesa (frame = design = 256 x 256).
+#include <gtest/gtest.h>
+
+#include "platform/engine/button.h"
+#include "platform/engine/file_utils.h"
+#include "platform/engine/image_view.h"
+#include "platform/engine/label.h"
+#include "platform/engine/layer.h"
+#include "platform/engine/layout.h"
+#include "platform/engine/loading_bar.h"
+#include "platform/engine/rich_text.h"
+#include "platform/engine/scale9_sprite.h"
+#include "platform/engine/sprite_frame.h"
+#include "platform/engine/text.h"
+#include "platform/engine/texture_cache.h"
+#include "support/engine_harness.h"
+#include "support/files.h"
+#include "support/picture_writers.h"
+
+namespace {
+
+using eng::Color3B;
+using eng::Size;
+using testsupport::Picture;
+using testsupport::Pixel;
+
+Picture Solid(int w, int h, Pixel c) {
+    Picture p;
+    p.width = w, p.height = h;
+    p.rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < p.rgba.size(); i += 4)
+        p.rgba[i] = c.r, p.rgba[i + 1] = c.g, p.rgba[i + 2] = c.b, p.rgba[i + 3] = c.a;
+    return p;
+}
+
+// 30 x 30 in nine 10 x 10 cells of distinct colours; cell (col, row from the top).
+Pixel Cell(int col, int row) {
+    return Pixel{static_cast<uint8_t>(40 + col * 80), static_cast<uint8_t>(40 + row * 80),
+                 static_cast<uint8_t>(col == 1 && row == 1 ? 250 : 20), 255};
+}
+
+Picture NineCells() {
+    Picture p = Solid(30, 30, Pixel{0, 0, 0, 255});
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            Pixel c = Cell(x / 10, y / 10);
+            unsigned char *d = &p.rgba[(static_cast<size_t>(y) * 30 + x) * 4];
+            d[0] = c.r, d[1] = c.g, d[2] = c.b, d[3] = 255;
+        }
+    return p;
+}
+
+class WidgetRenderTest : public ::testing::Test {
+public:
+    testsupport::EngineHarness h{256, 256, 256, 256};
+    testsupport::TempDir assets;
+    eng::Scene *scene = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(h.ok());
+        eng::FileUtils::instance().setAssetsPath(assets.path() + "/");
+        scene = eng::Scene::create();
+        h.director().runWithScene(scene);
+    }
+    void TearDown() override { eng::FileUtils::instance().reset(); }
+    std::string Write(const std::string &name, const Picture &p) {
+        EXPECT_TRUE(testsupport::WriteFile(assets.file(name), testsupport::EncodePng(p)));
+        return name;
+    }
+    void ExpectPixel(int x, int y, Pixel want, const std::string &name) {
+        std::string why;
+        EXPECT_TRUE(h.expectRect(x, y, 1, 1, want, 3, name, &why, false)) << why;
+    }
+};
+
+TEST_F(WidgetRenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
+    auto *s = eng::Scale9Sprite::create(Write("nine.png", NineCells()), Size(90, 60));
+    ASSERT_NE(s, nullptr);
+    s->setAnchorPoint(eng::Vec2(0, 0));
+    s->setPosition(20, 30);
+    scene->addChild(s);
+    h.step();
+    // Frame rows count from the bottom; picture rows from the top.
+    struct Probe {
+        int x, y; // in the box, y up
+        int col, row;
+    } probes[] = {
+        {2, 57, 0, 0},  {87, 57, 2, 0}, {2, 2, 0, 2},   {87, 2, 2, 2},  // corners
+        {45, 57, 1, 0}, {45, 2, 1, 2},  {2, 30, 0, 1},  {87, 30, 2, 1}, // edges
+        {30, 20, 1, 1}, {59, 39, 1, 1}, {45, 30, 1, 1},                 // centre
+    };
+    for (const Probe &p : probes)
+        ExpectPixel(20 + p.x, 30 + p.y, Cell(p.col, p.row), "nine_slice");
+    ExpectPixel(20 + 91, 30 + 30, Pixel{0, 0, 0, 255}, "nine_slice");
+
+    // Smaller than two caps: the caps shrink in proportion and nothing is left for the centre.
+    s->setContentSize(Size(10, 10));
+    s->setPosition(150, 150);
+    s->setColor(Color3B(255, 255, 255));
+    h.step();
+    ExpectPixel(151, 151, Cell(0, 2), "nine_small");
+    ExpectPixel(158, 158, Cell(2, 0), "nine_small");
+}
+
+TEST_F(WidgetRenderTest, NineSliceWithoutPictureOrSizeDrawsNothing) {
+    auto *none = eng::Scale9Sprite::create("");
+    ASSERT_NE(none, nullptr);
+    none->setContentSize(Size(50, 50));
+    scene->addChild(none);
+    auto *zero = eng::Scale9Sprite::create(Write("nine.png", NineCells()), Size(0, 0));
+    scene->addChild(zero);
+    EXPECT_EQ(eng::Scale9Sprite::create("missing.png"), nullptr);
+    h.step();
+    std::string why;
+    EXPECT_TRUE(h.expectRect(0, 0, 256, 256, Pixel{0, 0, 0, 255}, 0, "nine_none", &why, false)) << why;
+}
+
+TEST_F(WidgetRenderTest, LoadingBarDrawsItsPercentOfColumns) {
+    auto *bar = eng::LoadingBar::create(Write("bar.png", Solid(100, 10, Pixel{0, 200, 0, 255})), 40);
+    bar->setAnchorPoint(eng::Vec2(0, 0));
+    bar->setPosition(10, 10);
+    scene->addChild(bar);
+    h.step();
+    std::string why;
+    EXPECT_TRUE(h.expectRect(10, 10, 40, 10, Pixel{0, 200, 0, 255}, 2, "bar", &why, false)) << why;
+    EXPECT_TRUE(h.expectRect(50, 10, 60, 10, Pixel{0, 0, 0, 255}, 2, "bar", &why, false)) << why;
+    bar->setPercent(150);
+    EXPECT_EQ(bar->percent(), 100);
+}
+
+TEST_F(WidgetRenderTest, ImageViewLayoutAndText) {
+    auto *view = eng::ImageView::create(Write("red.png", Solid(20, 10, Pixel{200, 0, 0, 255})));
+    EXPECT_EQ(view->contentSize(), Size(20, 10));
+    view->setAnchorPoint(eng::Vec2(0, 0));
+    view->setPosition(100, 100);
+    auto *layout = eng::Layout::create();
+    layout->setContentSize(Size(60, 60));
+    layout->setBackGroundImageScale9Enabled(true);
+    layout->setBackGroundImage(Write("nine.png", NineCells()));
+    layout->setTag(7);
+    layout->setStringTag("panel");
+    layout->setName("root");
+    auto *text = eng::Text::create("Nhập", ".Arial", 14);
+    text->setTag(3);
+    text->setName("caption");
+    layout->addChild(text);
+    EXPECT_EQ(layout->widgetByTag(3), text);
+    EXPECT_EQ(layout->widgetByName("caption"), text);
+    EXPECT_GT(text->contentSize().width, 0);
+    scene->addChild(layout);
+    scene->addChild(view);
+    h.step();
+    ExpectPixel(110, 105, Pixel{200, 0, 0, 255}, "image_view");
+    ExpectPixel(2, 58, Cell(0, 0), "layout_bg");
+    EXPECT_EQ(layout->tag(), 7);
+    EXPECT_EQ(layout->stringTag(), "panel");
+}
+
+TEST_F(WidgetRenderTest, NamedFramesServeWidgetPictures) {
+    eng::Texture *atlas = eng::TextureCache::instance().addImage(Write("atlas.png", NineCells()));
+    ASSERT_NE(atlas, nullptr);
+    atlas->setFilter(eng::Texture::Filter::Nearest);
+    // The centre cell of the atlas: rectangles count from the top left.
+    eng::SpriteFrameCache::instance().addSpriteFrame(eng::SpriteFrame::create(atlas, eng::Rect(10, 10, 10, 10)),
+                                                     "centre.png");
+    auto *view = eng::ImageView::create("centre.png", eng::TextureResType::Plist);
+    EXPECT_EQ(view->contentSize(), Size(10, 10));
+    view->setAnchorPoint(eng::Vec2(0, 0));
+    view->setPosition(100, 100);
+    scene->addChild(view);
+    auto *button = eng::Button::create("centre.png", "", "", eng::TextureResType::Plist);
+    EXPECT_EQ(button->contentSize(), Size(10, 10));
+    button->setScale9Enabled(true);
+    button->setContentSize(Size(40, 20));
+    button->setAnchorPoint(eng::Vec2(0, 0));
+    button->setPosition(150, 150);
+    scene->addChild(button);
+    h.step();
+    ExpectPixel(105, 105, Cell(1, 1), "frame_view");
+    ExpectPixel(170, 160, Cell(1, 1), "frame_button");
+    ExpectPixel(151, 151, Cell(1, 1), "frame_button");
+}
+
+TEST_F(WidgetRenderTest, RichTextFlowsInRows) {
+    auto *rt = eng::RichText::create();
+    rt->ignoreContentAdaptWithSize(false);
+    rt->setContentSize(Size(100, 80));
+    const char *longer = "Đang hoán binh nhập";
+    float oneLine = eng::Label::create(longer, ".Arial", 14)->contentSize().width;
+    ASSERT_GT(oneLine, 100);
+    ASSERT_LT(oneLine, 180);
+    rt->pushBackElement(eng::RichElementText::create(1, Color3B(), 255, longer, ".Arial", 14));
+    EXPECT_EQ(rt->rowCount(), 2);
+    EXPECT_LE(rt->renderedSize().width, 100);
+    EXPECT_EQ(rt->renderedSize().height, 2 * eng::Label::create("x", ".Arial", 14)->contentSize().height);
+
+    auto *mixed = eng::RichText::create();
+    mixed->ignoreContentAdaptWithSize(false);
+    mixed->setContentSize(Size(100, 80));
+    mixed->pushBackElement(eng::RichElementText::create(1, Color3B(), 255, "Nhập", ".Arial", 14));
+    mixed->pushBackElement(
+        eng::RichElementImage::create(2, Color3B(), 255, Write("pic.png", Solid(20, 30, Pixel{1, 2, 3, 255}))));
+    eng::Node *custom = eng::Node::create();
+    custom->setContentSize(Size(50, 10));
+    mixed->pushBackElement(eng::RichElementCustomNode::create(3, Color3B(), 255, custom));
+    mixed->pushBackElement(eng::RichElementImage::create(4, Color3B(), 255, "missing.png"));
+    mixed->formatText();
+    float textH = eng::Label::create("Nhập", ".Arial", 14)->contentSize().height;
+    float textW = eng::Label::create("Nhập", ".Arial", 14)->contentSize().width;
+    // Text and picture share row 1 (height 30); the custom node does not fit and starts row 2.
+    ASSERT_LT(textW + 20 + 50, 100 + 50);
+    int rows = mixed->rowCount();
+    float want = textW + 20 + 50 <= 100 ? std::max(30.0f, textH) : std::max(30.0f, textH) + 10;
+    EXPECT_EQ(rows, textW + 20 + 50 <= 100 ? 1 : 2);
+    EXPECT_FLOAT_EQ(mixed->renderedSize().height, want);
+    EXPECT_EQ(mixed->contentSize(), Size(100, 80));
+    auto *second = dynamic_cast<eng::RichElementImage *>(mixed->elementAt(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->tag(), 2);
+    auto *first = dynamic_cast<eng::RichElementText *>(mixed->elementAt(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), "Nhập");
+    EXPECT_EQ(mixed->elementAt(9), nullptr);
+    EXPECT_EQ(custom->parent(), mixed);
+    // The custom node sits on the bottom of its row, at the row's left.
+    mixed->removeElement(0);
+    mixed->insertElement(eng::RichElementText::create(5, Color3B(), 255, "x", ".Arial", 14), 0);
+    EXPECT_EQ(mixed->elementAt(0)->tag(), 5);
+}
+
+} // namespace
