@@ -63,6 +63,34 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         pSummary->nFaction = me->GetFactionNo();
         return 0;
     }
+    case 7: {
+        auto *v = reinterpret_cast<KUiVitals *>(uParam);
+        if (!v || !n)
+            return 0;
+        KNpc &npc = Npc[n];
+        auto Clamp = [](int &cur, int &max) {
+            if (max < 1) {
+                max = 1;
+                cur = 0;
+            } else if (cur > max) {
+                cur = max;
+            } else if (cur < 0) {
+                cur = 0;
+            }
+        };
+        npc.GetLifeResource(v->nLife, v->nMaxLife);
+        npc.GetManaResource(v->nMana, v->nMaxMana);
+        Clamp(v->nLife, v->nMaxLife);
+        Clamp(v->nMana, v->nMaxMana);
+        v->nMaxStamina = npc.m_CurrentStaminaMax;
+        v->nStamina = npc.m_CurrentStamina;
+        if (v->nMaxStamina > 0 && v->nStamina > v->nMaxStamina)
+            v->nStamina = v->nMaxStamina;
+        if (v->nStamina < 0)
+            v->nStamina = 0;
+        v->byFlags = static_cast<uint8_t>((me->m_RunStatus ? 1 : 0) | (npc.m_Doing == do_sit ? 2 : 0));
+        return 0;
+    }
     case 11:
         return U(callee::ItemList_GetMoney(0));
     case 12:

@@ -42,6 +42,39 @@ TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
     EXPECT_EQ(Get(54, 0, 11), 4u);
 }
 
+TEST_F(GameData, VitalsAreClamped) {
+    struct {
+        int maxLife, life, maxStamina, stamina;
+        int wantMax, wantLife, wantStamina;
+    } cases[] = {
+        {0, 50, 40, 10, 1, 0, 10},   {200, 250, 40, 10, 200, 200, 10}, {200, -3, 40, 50, 200, 0, 40},
+        {200, 20, 40, -5, 200, 20, 0}, {200, 20, 0, 50, 200, 20, 50},
+    };
+    for (auto &c : cases) {
+        KNpc &npc = Npc[kMe];
+        npc.m_ServerLifeMax = -1;
+        npc.m_CurrentLifeMax = c.maxLife;
+        npc.m_CurrentLife = c.life;
+        npc.m_CurrentStaminaMax = c.maxStamina;
+        npc.m_CurrentStamina = c.stamina;
+        KUiVitals v{};
+        EXPECT_EQ(Get(7, reinterpret_cast<uintptr_t>(&v)), 0u);
+        EXPECT_EQ(v.nMaxLife, c.wantMax) << c.maxLife << " " << c.life;
+        EXPECT_EQ(v.nLife, c.wantLife) << c.maxLife << " " << c.life;
+        EXPECT_EQ(v.nStamina, c.wantStamina) << c.maxStamina << " " << c.stamina;
+    }
+    Me().m_RunStatus = 1;
+    Npc[kMe].m_Doing = do_sit;
+    KUiVitals v{};
+    Get(7, reinterpret_cast<uintptr_t>(&v));
+    EXPECT_EQ(v.byFlags, 3);
+    Me().m_RunStatus = 0;
+    Npc[kMe].m_Doing = do_stand;
+    Get(7, reinterpret_cast<uintptr_t>(&v));
+    EXPECT_EQ(v.byFlags, 0);
+    EXPECT_EQ(Get(7, 0), 0u);
+}
+
 TEST_F(GameData, LockStateAndMenuState) {
     m_Rec.Set("KPlayer::GetLockState", 1);
     EXPECT_EQ(Get(14, 1), 0xFFFFFFFFu);
