@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "base/sprintf.h"
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
 #include "core/player/player.h"
+#include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/facade_callees.h"
 #include "core/world/ui_records.h"
@@ -53,16 +56,37 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
     case 5:
         return n ? U(Npc[n].m_CurrentCamp) : 0;
     case CORE_DATA_NPC_INFO: {
-        // The own player only until the NPC set can search server ids.
-        auto *pSummary = reinterpret_cast<KUiNpcSummary *>(uParam);
-        if (!pSummary || nParam != 0 || !n)
+        auto *s = reinterpret_cast<KUiNpcSummary *>(uParam);
+        int i = nParam == 0 ? n : NpcSet.SearchID(static_cast<unsigned int>(nParam));
+        if (!s || !Npc || i < 1 || i >= MAX_NPC)
             return 0;
-        size_t len = strnlen(Npc[n].m_Name, sizeof(pSummary->Name) - 1);
-        std::memset(pSummary->Name, 0, sizeof(pSummary->Name));
-        std::memcpy(pSummary->Name, Npc[n].m_Name, len);
-        pSummary->nFaction = me->GetFactionNo();
+        KNpc &npc = Npc[i];
+        std::memset(s, 0, sizeof(*s));
+        CopyCut(s->Name, sizeof(s->Name), npc.m_Name);
+        CopyCut(s->TongName, sizeof(s->TongName), npc.m_TongName);
+        if (npc.m_RankId) {
+            char szRow[16];
+            t_sprintf(szRow, "%d", npc.m_RankId);
+            g_RankTabSetting.GetString(szRow, "RANKSTR", "", s->RankTitle, sizeof(s->RankTitle));
+            s->RankTitle[sizeof(s->RankTitle) - 1] = 0;
+        }
+        s->nFaction = i == n ? me->GetFactionNo() : -1;
+        static const int kOrder[4] = {0, 3, 1, 2};
+        for (int k = 0; k < 4; ++k)
+            s->nDisplayValues[k] = npc.m_DisplayValues[kOrder[k]];
+        s->nTransLife = npc.m_TransLife;
         return 0;
     }
+    case 13: {
+        int i = nParam == 0 ? n : NpcSet.SearchID(static_cast<unsigned int>(nParam));
+        return Npc && i >= 1 && i < MAX_NPC ? static_cast<uint8_t>(Npc[i].m_StallName[0]) : 0;
+    }
+    case 15: {
+        int i = nParam == 0 ? n : NpcSet.SearchID(static_cast<unsigned int>(nParam));
+        return Npc && i >= 1 && i < MAX_NPC && Npc[i].m_TemplateIndex != -1 ? 0 : 1;
+    }
+    case 38:
+        return n ? Npc[n].m_PKState : 0;
     case 7: {
         auto *v = reinterpret_cast<KUiVitals *>(uParam);
         if (!v || !n)

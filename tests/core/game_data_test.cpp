@@ -4,11 +4,14 @@
 #include <string>
 
 #include "core/npc/magic_attrib.h"
+#include "base/code_page.h"
+#include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/facade_callees.h"
 #include "core/world/ui_records.h"
 #include "core_pools.h"
 #include "support/core_fakes.h"
+#include "support/tab_writer.h"
 
 namespace {
 
@@ -40,6 +43,47 @@ TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
     EXPECT_EQ(Get(54, 0, 12), 0u);
     EXPECT_EQ(Get(54, 0, -1), 0u);
     EXPECT_EQ(Get(54, 0, 11), 4u);
+}
+
+TEST_F(GameData, NpcSummary) {
+    std::string table = testsupport::TabText({{"Id", "RANKSTR"}, {"3", utf2tcvn("Vô địch", 0)}});
+    ASSERT_TRUE(g_RankTabSetting.LoadFromBuffer(table.data(), table.size()));
+    m_Rec.Set("KPlayer::GetFactionNo", 4);
+    KNpc &other = Npc[20];
+    other.m_dwID = 0x777;
+    std::strcpy(other.m_Name, "Ba");
+    std::strcpy(other.m_TongName, "Hoa");
+    other.m_RankId = 3;
+    int values[4] = {11, 22, 33, 44};
+    std::memcpy(other.m_DisplayValues, values, sizeof(values));
+    other.m_TransLife = 2;
+    KUiNpcSummary s;
+    std::memset(&s, 'X', sizeof(s));
+    EXPECT_EQ(Get(6, reinterpret_cast<uintptr_t>(&s), 0x777), 0u);
+    EXPECT_STREQ(s.Name, "Ba");
+    EXPECT_STREQ(s.TongName, "Hoa");
+    EXPECT_EQ(tcvn2utf8(s.RankTitle, 1), "Vô địch");
+    EXPECT_EQ(s.nFaction, -1);
+    EXPECT_EQ(std::vector<int>(s.nDisplayValues, s.nDisplayValues + 4), (std::vector<int>{11, 44, 22, 33}));
+    EXPECT_EQ(s.nTransLife, 2);
+
+    std::memset(&s, 'X', sizeof(s));
+    Npc[kMe].m_RankId = 0;
+    EXPECT_EQ(Get(6, reinterpret_cast<uintptr_t>(&s), 0), 0u);
+    EXPECT_STREQ(s.Name, "Me");
+    EXPECT_STREQ(s.RankTitle, "");
+    EXPECT_EQ(s.nFaction, 4);
+
+    std::memset(&s, 'X', sizeof(s));
+    Get(6, reinterpret_cast<uintptr_t>(&s), 0x999);
+    EXPECT_EQ(s.Name[0], 'X');
+
+    other.m_TemplateIndex = -2;
+    EXPECT_EQ(Get(15, 0, 0x777), 0u);
+    EXPECT_EQ(Get(15, 0, 0x999), 1u);
+    other.m_StallName[0] = 'S';
+    EXPECT_EQ(Get(13, 0, 0x777), static_cast<unsigned>('S'));
+    EXPECT_EQ(Get(13, 0, 0x999), 0u);
 }
 
 TEST_F(GameData, VitalsAreClamped) {
