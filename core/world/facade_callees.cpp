@@ -171,6 +171,14 @@ int TextItem_GetCount() {
 int TextItem_FindItem(int nItemIndex) {
     return g_StandInCall(-1, "KTextItem::FindItem %d", nItemIndex);
 }
+void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond) {
+    g_StandInCall(0, "KPlayer::UseItem %d %d %d %d %d", nIndex, nPlace, nX, nY, nSecond);
+}
+int ItemList_FindSameItem(int nIndex, int &nX, int &nY) {
+    nX = g_StandInCall(0, "KItemList::FindSameItem.x");
+    nY = g_StandInCall(0, "KItemList::FindSameItem.y");
+    return g_StandInCall(0, "KItemList::FindSameItem %d", nIndex);
+}
 void Npc_ClientDoSit(int nNpcIndex) {
     g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
 }

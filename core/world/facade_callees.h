@@ -89,6 +89,11 @@ void PlayerPK_ApplyEnmityPK(uint32_t uServerId);
 int Player_GetShopMode();
 int TextItem_GetCount();
 int TextItem_FindItem(int nItemIndex);
+// KPlayer::UseItem with the position {place, x, y, second place}.
+void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond);
+// KItemList::FindSameItem: a bag item of the same kind as item nIndex, its index (0 none)
+// and its cell.
+int ItemList_FindSameItem(int nIndex, int &nX, int &nY);
 // KNpc::ClientDoSit of the own NPC.
 void Npc_ClientDoSit(int nNpcIndex);
 // KItemList::ExchangeMoney of the own player between rooms (0 bag, 1 store box).

@@ -205,6 +205,41 @@ bool SendFriendMessage(const char *pName, int nSubKind, int nValue) {
 
 enum { EXCHANGE_MAX_COUNT = 52 };
 
+// The equipment slot shown at a display position (the inverse of the equipment query's map).
+int EquipSlotAt(int nDisplay) {
+    static const int kSlot[10] = {0, 3, 6, 5, 1, 2, 7, 8, 9, 4};
+    return nDisplay >= 0 && nDisplay < 10 ? kSlot[nDisplay] : nDisplay;
+}
+
+void UseItem(const KUiObjAtContRegion *r, intptr_t nFrom) {
+    if (!r || r->nKind != 4 || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+        return;
+    int nSecond = nFrom == 5 ? 3 : nFrom == 6 ? 5 : nFrom == 8 ? 2 : nFrom == 11 ? 4 : nFrom == 14 ? 8 : 0;
+    int nIndex = r->nIndex, nPlace = 0, x = r->nX, y = r->nY;
+    switch (r->nContainer) {
+    case 3:
+        nIndex = callee::ItemList_FindSameItem(r->nIndex, x, y);
+        if (nIndex < 1 || nIndex >= MAX_ITEM)
+            return;
+        nPlace = 3;
+        nSecond = 0;
+        break;
+    case 5: nPlace = 3; break;
+    case 6: nPlace = 5; break;
+    case 11: nPlace = 4; break;
+    case 14: nPlace = 8; break;
+    case 15: nPlace = 9; break;
+    case 8:
+        nPlace = 2;
+        x = EquipSlotAt(r->nX);
+        y = 0;
+        break;
+    default:
+        return;
+    }
+    callee::Player_UseItem(nIndex, nPlace, x, y, nSecond);
+}
+
 // The left skill, or the aura with p1 1. A weapon base skill becomes the held weapon's own
 // skill; a particular type outside the tables leaves the left skill as it is.
 void SetSkill(uintptr_t uWhich, int nSkill) {
@@ -437,6 +472,9 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
     case 4:
         if (callee::UISelLastSelCount())
             callee::Player_OnSelectFromUI(static_cast<int>(nParam), 1, 0);
+        return 1;
+    case 5:
+        UseItem(reinterpret_cast<const KUiObjAtContRegion *>(uParam), nParam);
         return 1;
     case 7:
         SetSkill(uParam, static_cast<int>(nParam));

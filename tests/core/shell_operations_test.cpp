@@ -353,6 +353,34 @@ TEST_F(Operations, MoneyAndPlayerActions) {
     g_SetAutoPlay(nullptr);
 }
 
+TEST_F(Operations, UseItemMapsContainersToPlaces) {
+    m_Rec.Set("KItemList::FindSameItem", 9);
+    m_Rec.Set("KItemList::FindSameItem.x", 2);
+    m_Rec.Set("KItemList::FindSameItem.y", 3);
+    struct {
+        KUiObjAtContRegion r;
+        int from;
+        Calls want;
+    } cases[] = {
+        {{{4, 7, 4, 0, 1, 1}, 8}, 11, {"KPlayer::UseItem 7 2 1 0 4"}},
+        {{{4, 7, 12, 0, 1, 1}, 8}, 0, {"KPlayer::UseItem 7 2 12 0 0"}},
+        {{{4, 7, 0, 0, 1, 1}, 3}, 5, {"KPlayer::UseItem 9 3 2 3 0"}},
+        {{{4, 7, 1, 2, 1, 1}, 5}, 6, {"KPlayer::UseItem 7 3 1 2 5"}},
+        {{{4, 7, 1, 2, 1, 1}, 15}, 14, {"KPlayer::UseItem 7 9 1 2 8"}},
+        {{{4, 7, 1, 2, 1, 1}, 16}, 5, {}},
+        {{{4, 512, 1, 2, 1, 1}, 5}, 5, {}},
+        {{{4, 0, 1, 2, 1, 1}, 5}, 5, {}},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        EXPECT_EQ(m_Shell.OperationRequest(5, reinterpret_cast<uintptr_t>(&c.r), c.from), 1);
+        EXPECT_EQ(Named("KPlayer::UseItem"), c.want) << c.r.nContainer << " " << c.r.nIndex;
+    }
+    m_Rec.calls.clear();
+    m_Shell.OperationRequest(5, 0, 5);
+    EXPECT_TRUE(m_Rec.calls.empty());
+}
+
 TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
     g_nHandSkill = 1;
     g_nMeleeWeaponSkill[5] = 55;
