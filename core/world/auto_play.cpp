@@ -45,7 +45,8 @@ void KAutoPlayMarks::GetRoutePoint(int j, int &nMapId, int &nX, int &nY) {
 void KAutoPlayMarks::GetLockCode(char *pBuffer, int nSize) {
     if (!pBuffer || nSize < 1)
         return;
-    size_t n = m_sLockCode.size() < static_cast<size_t>(nSize - 1) ? m_sLockCode.size() : static_cast<size_t>(nSize - 1);
+    size_t n =
+        m_sLockCode.size() < static_cast<size_t>(nSize - 1) ? m_sLockCode.size() : static_cast<size_t>(nSize - 1);
     m_sLockCode.copy(pBuffer, n);
     pBuffer[n] = 0;
 }

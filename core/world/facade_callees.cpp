@@ -11,7 +11,8 @@ void PlayerTong_ApplyRecruit(int bOn) {
     g_StandInCall(0, "KPlayerTong::ApplyRecruit %d", bOn);
 }
 void PlayerTong_AcceptMember(uint32_t uServerId, uint32_t uNameId, int bAccept) {
-    g_StandInCall(0, "KPlayerTong::AcceptMember %u %u %d", static_cast<unsigned>(uServerId), static_cast<unsigned>(uNameId), bAccept);
+    g_StandInCall(0, "KPlayerTong::AcceptMember %u %u %d", static_cast<unsigned>(uServerId),
+                  static_cast<unsigned>(uNameId), bAccept);
 }
 void PlayerTong_ReplyMember(int nNpcIndex, uint32_t uNameId, int bAccept) {
     g_StandInCall(0, "KPlayerTong::ReplyMember %d %u %d", nNpcIndex, static_cast<unsigned>(uNameId), bAccept);

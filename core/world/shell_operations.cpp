@@ -224,11 +224,21 @@ void UseItem(const KUiObjAtContRegion *r, intptr_t nFrom) {
         nPlace = 3;
         nSecond = 0;
         break;
-    case 5: nPlace = 3; break;
-    case 6: nPlace = 5; break;
-    case 11: nPlace = 4; break;
-    case 14: nPlace = 8; break;
-    case 15: nPlace = 9; break;
+    case 5:
+        nPlace = 3;
+        break;
+    case 6:
+        nPlace = 5;
+        break;
+    case 11:
+        nPlace = 4;
+        break;
+    case 14:
+        nPlace = 8;
+        break;
+    case 15:
+        nPlace = 9;
+        break;
     case 8:
         nPlace = 2;
         x = EquipSlotAt(r->nX);

@@ -39,7 +39,9 @@ public:
         ++m_nCount;
         return true;
     }
-    void Plain(int nKey, int nValue) { Pair(nKey, static_cast<uint32_t>(nValue < 0 ? 0 : nValue > 65535 ? 65535 : nValue)); }
+    void Plain(int nKey, int nValue) {
+        Pair(nKey, static_cast<uint32_t>(nValue < 0 ? 0 : nValue > 65535 ? 65535 : nValue));
+    }
     void Wide(int nKey, int nValue) {
         uint32_t u = static_cast<uint32_t>(nValue);
         Pair(nKey, u & 0xFFFFu);

@@ -56,8 +56,8 @@ enum {
 struct KUiNpcSummary {
     char Name[32];
     char TongName[32];
-    char RankTitle[128]; // "RANKSTR" of the rank table; empty for rank 0
-    int nFaction;        // the own player's faction number; -1 for any other NPC
+    char RankTitle[128];   // "RANKSTR" of the rank table; empty for rank 0
+    int nFaction;          // the own player's faction number; -1 for any other NPC
     int nDisplayValues[4]; // the NPC's display values 1, 4, 2, 3 in that order
     int nTransLife;
 };

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/npc/magic_attrib.h"
 #include "base/code_page.h"
+#include "core/npc/magic_attrib.h"
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/facade_callees.h"
@@ -91,7 +91,7 @@ TEST_F(GameData, VitalsAreClamped) {
         int maxLife, life, maxStamina, stamina;
         int wantMax, wantLife, wantStamina;
     } cases[] = {
-        {0, 50, 40, 10, 1, 0, 10},   {200, 250, 40, 10, 200, 200, 10}, {200, -3, 40, 50, 200, 0, 40},
+        {0, 50, 40, 10, 1, 0, 10},     {200, 250, 40, 10, 200, 200, 10}, {200, -3, 40, 50, 200, 0, 40},
         {200, 20, 40, -5, 200, 20, 0}, {200, 20, 0, 50, 200, 20, 50},
     };
     for (auto &c : cases) {
@@ -164,7 +164,8 @@ TEST_F(GameData, TitleRanks) {
         int temp, active;
         unsigned rank, has399;
     } cases[] = {
-        {0, 155, 3, 0}, {153, 159, 1, 0}, {0, 152, 0, 0}, {0, 160, 0, 0}, {399, 154, 2, 1}, {0, 399, 0, 1}, {0, 0, 0, 0},
+        {0, 155, 3, 0},   {153, 159, 1, 0}, {0, 152, 0, 0}, {0, 160, 0, 0},
+        {399, 154, 2, 1}, {0, 399, 0, 1},   {0, 0, 0, 0},
     };
     for (auto &c : cases) {
         m_Rec.Set("KPlayer::GetTempTitle", c.temp);

@@ -6,9 +6,9 @@
 
 #include "base/code_page.h"
 #include "base/file_path.h"
+#include "core/player/item.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
-#include "core/player/item.h"
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/ui_records.h"
@@ -148,11 +148,7 @@ TEST_F(Operations, GuildActionsBuildTheirMessages) {
         const char *name;
         Bytes want;
     } cases[] = {
-        {0, "", {}},
-        {3, nullptr, Hex("F0 03 00 0A")},
-        {13, nullptr, Hex("F0 03 00 1D")},
-        {4, "x", {}},
-        {6, "x", {}},
+        {0, "", {}},   {3, nullptr, Hex("F0 03 00 0A")}, {13, nullptr, Hex("F0 03 00 1D")}, {4, "x", {}}, {6, "x", {}},
         {14, "x", {}},
     };
     for (auto &c : cases) {
@@ -281,8 +277,8 @@ TEST_F(Operations, FriendMessages) {
     EXPECT_EQ(m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>("Anh"), 0), 1);
     EXPECT_EQ(m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>("Anh"), 5), 1);
     EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{Hex("FC 0C 00 00 00 00 00 00 03 41 6E 68 00"),
-                                                  Hex("FC 0C 00 01 02 00 00 00 03 41 6E 68 00"),
-                                                  Hex("FC 0C 00 01 01 00 00 00 03 41 6E 68 00")}));
+                                                 Hex("FC 0C 00 01 02 00 00 00 03 41 6E 68 00"),
+                                                 Hex("FC 0C 00 01 01 00 00 00 03 41 6E 68 00")}));
     EXPECT_EQ(m_Msgs.texts, std::vector<std::string>{"Bạn đến Anh xin phép được kết giao"});
     EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
 
@@ -443,7 +439,8 @@ TEST_F(Operations, EnmitySplitAndTextItems) {
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 40000);
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 0);
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 32767);
-    EXPECT_EQ(m_Net.notifies, (std::vector<std::pair<int, int>>{{21, 131075}, {21, static_cast<int>(32767u * 65536u + 3)}}));
+    EXPECT_EQ(m_Net.notifies,
+              (std::vector<std::pair<int, int>>{{21, 131075}, {21, static_cast<int>(32767u * 65536u + 3)}}));
     m_Net.notifies.clear();
     m_Rec.Set("KPlayer::GetShopMode", 2);
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);

@@ -90,11 +90,8 @@ TEST_F(TrainOff, LimitsPotionPurchases) {
     struct {
         int n1, on1, n2, on2, expand, want1, want2;
     } cases[] = {
-        {50, 1, 30, 1, 0, 50, 10},
-        {50, 1, 30, 1, 6, 50, 15},
-        {70, 1, 0, 0, 0, 60, 0},
-        {50, 1, 30, 0, 0, 50, 30},
-        {90, 0, 90, 0, 7, 65, 65},
+        {50, 1, 30, 1, 0, 50, 10}, {50, 1, 30, 1, 6, 50, 15}, {70, 1, 0, 0, 0, 60, 0},
+        {50, 1, 30, 0, 0, 50, 30}, {90, 0, 90, 0, 7, 65, 65},
     };
     for (auto &c : cases) {
         m_Brain.m_nPotion[0] = c.n1;
@@ -114,8 +111,8 @@ TEST_F(TrainOff, AttributeListStopsAtTheFirstEmptyEntry) {
     int entries[4][2] = {{85, 100}, {86, 70000}, {-1, 5}, {87, 1}};
     std::memcpy(m_Brain.m_Attrib, entries, sizeof(entries));
     Upload();
-    std::vector<std::pair<int, int>> want = {{360, 85}, {361, 100}, {362, 0}, {363, 86},
-                                             {364, 4464}, {365, 1}, {349, 2}, {350, 1}};
+    std::vector<std::pair<int, int>> want = {{360, 85},   {361, 100}, {362, 0}, {363, 86},
+                                             {364, 4464}, {365, 1},   {349, 2}, {350, 1}};
     auto pairs = Pairs();
     auto at = std::find(pairs.begin(), pairs.end(), std::make_pair(348, 1));
     ASSERT_NE(at, pairs.end());
