@@ -46,6 +46,14 @@ void CNetClientLink::SendClientCmdRide() {
     ::SendClientCmdRide();
 }
 
+int CNetClientLink::SendClientCmdSell(int nItemId) {
+    return ::SendClientCmdSell(nItemId);
+}
+
+int CNetClientLink::SendClientCmdRepair(unsigned int uItemId) {
+    return ::SendClientCmdRepair(uItemId);
+}
+
 void CNetClientLink::SendClientCmdRevive(int nMode) {
     ::SendClientCmdRevive(nMode);
 }

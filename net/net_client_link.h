@@ -16,6 +16,8 @@ public:
     int SendClientCmdNotify(int nCode, int nValue) override;
     void SendClientCmdRide() override;
     void SendClientCmdRevive(int nMode) override;
+    int SendClientCmdSell(int nItemId) override;
+    int SendClientCmdRepair(unsigned int uItemId) override;
     void SendClientCmdSeparate(unsigned int uItemId, int nCount) override;
 };
 

@@ -22,6 +22,10 @@ public:
     }
     void SendClientCmdRide() override { g_StandInCall(0, "SendClientCmdRide"); }
     void SendClientCmdRevive(int nMode) override { g_StandInCall(0, "SendClientCmdRevive %d", nMode); }
+    int SendClientCmdSell(int nItemId) override { return g_StandInCall(0, "SendClientCmdSell %d", nItemId); }
+    int SendClientCmdRepair(unsigned int uItemId) override {
+        return g_StandInCall(0, "SendClientCmdRepair %u", uItemId);
+    }
     void SendClientCmdSeparate(unsigned int uItemId, int nCount) override {
         g_StandInCall(0, "SendClientCmdSeparate %u %d", uItemId, nCount);
     }

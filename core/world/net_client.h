@@ -24,6 +24,9 @@ public:
     // Mount or dismount.
     virtual void SendClientCmdRide() = 0;
     virtual void SendClientCmdRevive(int nMode) = 0;
+    // Sale and repair of the item with that server id; the send's result.
+    virtual int SendClientCmdSell(int nItemId) = 0;
+    virtual int SendClientCmdRepair(unsigned int uItemId) = 0;
     // Splits nCount off the stack of the item with that server id.
     virtual void SendClientCmdSeparate(unsigned int uItemId, int nCount) = 0;
 

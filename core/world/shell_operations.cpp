@@ -506,6 +506,33 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
             g_pNetClient->SendClientCmdSeparate(item.GetID(), static_cast<int>(nParam));
         return 1;
     }
+    case 18: { // sell
+        auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
+        if (!r || r->nKind != 4)
+            return 1;
+        if (!Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+            return 0;
+        g_pNetClient->SendClientCmdSell(static_cast<int>(Item[r->nIndex].GetID()));
+        return 1;
+    }
+    case 19: { // repair
+        auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
+        if (!r || r->nKind != 4)
+            return 1;
+        KPlayer *me = Me();
+        if (!me || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+            return 0;
+        const KItem &item = Item[r->nIndex];
+        int nDur = item.GetDurability();
+        if (item.GetGenre() != 0 || nDur == -1 || nDur >= item.GetMaxDurability())
+            return 0;
+        if (me->m_ItemList.GetEquipmentMoney() < item.GetRepairPrice()) {
+            SystemMessage("Bạn không có đủ ngân lượng", nullptr, 0, 0, 0, 0);
+            return 0;
+        }
+        g_pNetClient->SendClientCmdRepair(item.GetID());
+        return 1;
+    }
     case 22: // play a sound
         if (!pText)
             callee::InstantSpecial_PlayUISound(static_cast<int>(nParam));

@@ -377,6 +377,37 @@ TEST_F(Operations, UseItemMapsContainersToPlaces) {
     EXPECT_TRUE(m_Rec.calls.empty());
 }
 
+TEST_F(Operations, SellAndRepair) {
+    Item[5].SetID(555);
+    KUiObjAtRegion ok{4, 5, 0, 0, 1, 1}, zero{4, 0, 0, 0, 1, 1}, high{4, 512, 0, 0, 1, 1}, goods{9, 5, 0, 0, 1, 1};
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&zero), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&high), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&goods), 0), 1);
+    EXPECT_TRUE(Named("SendClientCmdSell").empty());
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&ok), 0), 1);
+    EXPECT_EQ(Named("SendClientCmdSell"), Calls{"SendClientCmdSell 555"});
+
+    KItem &item = Item[5];
+    item.m_wGenre = 0;
+    item.m_nPrice = 100;
+    item.m_aryBaseAttrib[0].nAttribType = 31; // durability
+    item.m_aryBaseAttrib[0].nValue[0] = 10;
+    item.SetDurability(5);
+    ASSERT_GT(item.GetRepairPrice(), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 0);
+    EXPECT_EQ(m_Msgs.texts, std::vector<std::string>{"Bạn không có đủ ngân lượng"});
+    EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
+    EXPECT_TRUE(Named("SendClientCmdRepair").empty());
+
+    m_Rec.Set("KItemList::GetEquipmentMoney", item.GetRepairPrice());
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 1);
+    EXPECT_EQ(Named("SendClientCmdRepair"), Calls{"SendClientCmdRepair 555"});
+    item.SetDurability(10);
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&goods), 0), 1);
+    EXPECT_EQ(Named("SendClientCmdRepair").size(), 1u);
+}
+
 TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
     g_nHandSkill = 1;
     g_nMeleeWeaponSkill[5] = 55;

@@ -236,6 +236,14 @@ public:
     }
     void SendClientCmdRide() override { Note("SendClientCmdRide"); }
     void SendClientCmdRevive(int nMode) override { Note("SendClientCmdRevive " + std::to_string(nMode)); }
+    int SendClientCmdSell(int nItemId) override {
+        Note("SendClientCmdSell " + std::to_string(nItemId));
+        return 1;
+    }
+    int SendClientCmdRepair(unsigned int uItemId) override {
+        Note("SendClientCmdRepair " + std::to_string(uItemId));
+        return 1;
+    }
     void SendClientCmdSeparate(unsigned int uItemId, int nCount) override {
         Note("SendClientCmdSeparate " + std::to_string(uItemId) + " " + std::to_string(nCount));
     }
