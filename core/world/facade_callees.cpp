@@ -1,5 +1,6 @@
 #include "core/world/facade_callees.h"
 
+#include "core/npc/npc.h"
 #include "core/world/stand_in.h"
 
 namespace callee {
@@ -48,10 +49,11 @@ void RequestNewTongListWithCacheRefresh(int nKind, int nPage, int nFlags) {
     g_StandInCall(0, "RequestNewTongListWithCacheRefresh %d %d %d", nKind, nPage, nFlags);
 }
 int Npc_HasTong(int nNpcIndex) {
-    return g_StandInCall(0, "KNpc::HasTong %d", nNpcIndex);
+    const KNpc &npc = Npc[nNpcIndex];
+    return npc.m_TongId != 0 || npc.m_TongName[0] != 0;
 }
 int Npc_GetTongFigure(int nNpcIndex) {
-    return g_StandInCall(0, "KNpc::GetTongFigure %d", nNpcIndex);
+    return Npc[nNpcIndex].m_TongFigure;
 }
 void Player_ApplyCreateTeam() {
     g_StandInCall(0, "%s", "KPlayer::ApplyCreateTeam");

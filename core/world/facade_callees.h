@@ -29,7 +29,8 @@ int PlayerTong_GetFigure();
 int PlayerTong_GetState();
 void RequestNewTongListWithCacheRefresh(int nKind, int nPage, int nFlags);
 
-// KNpc's guild fields (m_TongId, m_TongName, the figure) of the NPC at nNpcIndex 1..1023.
+// KNpc's guild fields (m_TongId, m_TongName, m_TongFigure) of the NPC at nNpcIndex 1..1023
+// (read from the NPC record itself).
 int Npc_HasTong(int nNpcIndex);
 int Npc_GetTongFigure(int nNpcIndex);
 

@@ -231,7 +231,8 @@ TEST_F(Operations, GuildRefreshAndListRequests) {
 }
 
 TEST_F(Operations, GuildFigure) {
-    m_Rec.Set("KNpc::GetTongFigure", 5);
+    Npc[20].m_TongFigure = 5;
+    Npc[kMe].m_TongFigure = 5;
     m_Rec.Set("KPlayerTong::GetFigure", 2);
     KUiPlayerItem other{};
     other.nIndex = 20;
@@ -239,6 +240,13 @@ TEST_F(Operations, GuildFigure) {
     EXPECT_EQ(m_Shell.TongOperation(2, 0, 0), 2);
     other.nIndex = 1024;
     EXPECT_EQ(m_Shell.TongOperation(2, reinterpret_cast<uintptr_t>(&other), 0), 0);
+    other.nIndex = 20;
+    EXPECT_EQ(m_Shell.TongOperation(1, reinterpret_cast<uintptr_t>(&other), 0), 0);
+    std::strcpy(Npc[20].m_TongName, "Hoa");
+    EXPECT_EQ(m_Shell.TongOperation(1, reinterpret_cast<uintptr_t>(&other), 0), 1);
+    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
+    m_Rec.Set("KPlayerTong::IsInTong", 1);
+    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 1);
     m_Net.packets.clear();
     EXPECT_EQ(m_Shell.TongOperation(13, reinterpret_cast<uintptr_t>(&other), 1), 0);
     EXPECT_TRUE(m_Net.packets.empty());
