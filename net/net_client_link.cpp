@@ -46,6 +46,26 @@ int CNetClientLink::SendClientCmdStoreMoney(int nDir, int nMoney) {
     return ::SendClientCmdStoreMoney(nDir, nMoney);
 }
 
+void CNetClientLink::SendClientCmdRide() {
+    ::SendClientCmdRide();
+}
+
+int CNetClientLink::SendClientCmdSell(int nItemId) {
+    return ::SendClientCmdSell(nItemId);
+}
+
+int CNetClientLink::SendClientCmdRepair(unsigned int uItemId) {
+    return ::SendClientCmdRepair(uItemId);
+}
+
+void CNetClientLink::SendClientCmdRevive(int nMode) {
+    ::SendClientCmdRevive(nMode);
+}
+
+void CNetClientLink::SendClientCmdSeparate(unsigned int uItemId, int nCount) {
+    ::SendClientCmdSeparate(uItemId, nCount);
+}
+
 void g_InstallNetClient() {
     g_SetNetClient(&s_Link);
 }
