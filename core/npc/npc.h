@@ -433,6 +433,8 @@ public:
     void ServeJump(int nSpeed);
     void ClientGotoNpc(int nNpc, int nMode);
     void TurnTo(int nNpc);
+    bool DoBlurMove();
+    bool AccessTest(int nRegion, int nCellX, int nCellY);
     // End of movement steps and tests
 
     // Skill use

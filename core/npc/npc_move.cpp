@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -421,8 +422,216 @@ void KNpc::TurnTo(int nNpc) {
     m_Dir = DirOf(int64_t(ox) - x, int64_t(oy) - y);
 }
 
-void KNpc::OnBlurMove() {
-    DoStand(true);
+// ---- blur move and reachability
+
+namespace {
+
+enum { ACCESS_RING = 256, ACCESS_HALF_W = 473, ACCESS_HALF_H = 688 };
+
+struct KAccessCell {
+    int nFlags; // 1 +x known, 2 -x, 4 +y, 8 -y, 16 the start; 0 empty
+    int nRegion, nX, nY;
+};
+
+// Steps of s needed until a candidate at offset d from the NPC can hold a qualifying cell
+// (cell corner strictly within the half width h); -1 when it never can.
+int64_t StepsInto(int64_t d, int64_t s, int64_t h) {
+    const int64_t nHigh = h + 31; // the corner lies up to 31 units below the point
+    if (d < nHigh && d > -h)
+        return 0;
+    const int64_t nExcess = d >= nHigh ? d - nHigh + 1 : -h - d + 1;
+    const int64_t nStep = d >= nHigh ? -s : s;
+    if (nStep <= 0)
+        return -1;
+    return (nExcess + nStep - 1) / nStep;
+}
+
+} // namespace
+
+bool KNpc::AccessTest(int nRegion, int nCellX, int nCellY) {
+    if (!SlotOk(nRegion) || !SlotOk(m_RegionIndex))
+        return false;
+    const KRegion &target = SubWorld->m_Region[nRegion];
+    if (nCellX < 0 || nCellY < 0 || nCellX >= target.m_nWidth || nCellY >= target.m_nHeight)
+        return false;
+    int cx = 0, cy = 0;
+    GetMpsPos(&cx, &cy);
+    auto qualifies = [&](int r, int x, int y) {
+        int px = 0, py = 0;
+        SubWorld->NewMap2Mps(r, x, y, 16, 16, &px, &py);
+        if (!(int64_t(px) > int64_t(cx) - ACCESS_HALF_W && int64_t(px) < int64_t(cx) + ACCESS_HALF_W &&
+              int64_t(py) > int64_t(cy) - ACCESS_HALF_H && int64_t(py) < int64_t(cy) + ACCESS_HALF_H))
+            return false;
+        return SubWorld->TestBarrier(r, x, y, 5 * 1024, 5 * 1024, 0, 0) == 0 &&
+               SubWorld->TestBarrier(r, x, y, 27 * 1024, 27 * 1024, 0, 0) == 0;
+    };
+    KAccessCell ring[ACCESS_RING] = {};
+    ring[0] = {16, m_RegionIndex, m_MapX, m_MapY};
+    int nCursor = 1;
+    bool bInserted = false, bFirst = true;
+    // -x, +x, -y, +y: the bit of the direction and of its opposite.
+    static const int s_Dx[4] = {-1, 1, 0, 0}, s_Dy[4] = {0, 0, -1, 1};
+    static const int s_Bit[4] = {2, 1, 8, 4}, s_Opp[4] = {1, 2, 4, 8};
+    for (int nIdx = 0;; nIdx = (nIdx + 1) % ACCESS_RING) {
+        if (nIdx == 0) {
+            if (!bFirst && !bInserted)
+                return false;
+            bFirst = false;
+            bInserted = false;
+        }
+        KAccessCell &e = ring[nIdx];
+        if (e.nFlags) {
+            for (int k = 0; k < 4; ++k) {
+                if (e.nFlags & s_Bit[k])
+                    continue;
+                int r = e.nRegion, x = e.nX + s_Dx[k], y = e.nY + s_Dy[k];
+                const KRegion &here = SubWorld->m_Region[r];
+                if (x < 0 || x >= here.m_nWidth) {
+                    r = here.m_nConRegion[x < 0 ? REGION_NEIGHBOUR_LEFT : REGION_NEIGHBOUR_RIGHT];
+                    if (!SlotOk(r))
+                        continue;
+                    x += x < 0 ? SubWorld->m_Region[r].m_nWidth : -here.m_nWidth;
+                } else if (y < 0 || y >= here.m_nHeight) {
+                    r = here.m_nConRegion[y < 0 ? REGION_NEIGHBOUR_UP : REGION_NEIGHBOUR_DOWN];
+                    if (!SlotOk(r))
+                        continue;
+                    y += y < 0 ? SubWorld->m_Region[r].m_nHeight : -here.m_nHeight;
+                }
+                if (!qualifies(r, x, y))
+                    continue;
+                if (r == nRegion && x == nCellX && y == nCellY)
+                    return true;
+                int nKnown = -1;
+                for (int j = 0; j < ACCESS_RING && nKnown < 0; ++j)
+                    if (ring[j].nFlags && ring[j].nRegion == r && ring[j].nX == x && ring[j].nY == y)
+                        nKnown = j;
+                if (nKnown >= 0) {
+                    ring[nKnown].nFlags |= s_Opp[k];
+                    e.nFlags |= s_Bit[k];
+                    continue;
+                }
+                int nFree = -1;
+                for (int j = 0; j < ACCESS_RING && nFree < 0; ++j)
+                    if (!ring[(nCursor + j) % ACCESS_RING].nFlags)
+                        nFree = (nCursor + j) % ACCESS_RING;
+                if (nFree < 0)
+                    return false;
+                ring[nFree] = {s_Opp[k], r, x, y};
+                e.nFlags |= s_Bit[k];
+                nCursor = (nFree + 1) % ACCESS_RING;
+                bInserted = true;
+            }
+        }
+        for (auto &c : ring)
+            if ((c.nFlags & 15) == 15)
+                c.nFlags = 0;
+    }
+}
+
+bool KNpc::DoBlurMove() {
+    if (HurtDeadOrReviving(*this) || m_SkillTargetX <= 0)
+        return false;
+    if (!InRegion(*this)) {
+        DoStand(true);
+        SetProcessAI();
+        m_SkillStep = 0;
+        return false;
+    }
+    if (m_ActiveSkill <= 0)
+        return false;
+    ClearProcessAI();
+    int x = 0, y = 0;
+    GetMpsPos(&x, &y);
+    if (m_SkillStep == 1) {
+        m_ActionFrames = g_StandInCall(0, "KSkill::GetMissleGenerateTime %d 0", m_ActiveSkill);
+        m_CurrentFrame = 0;
+        SetDoing(do_blurmove);
+        return true;
+    }
+    if (m_SkillStep == 0) {
+        if (m_DestSubWorld != m_SubWorldIndex)
+            return false;
+        if (m_DestX == -1) {
+            // Cast at an NPC: dash toward its map position.
+            if (!Npc || m_DestY <= 0 || m_DestY >= MAX_NPC || !Npc[m_DestY].m_dwID)
+                return false;
+            Npc[m_DestY].GetMpsPos(&m_DestX, &m_DestY);
+        }
+        const double fdx = double(x) - m_DestX, fdy = double(y) - m_DestY;
+        const double fh = std::sqrt(fdx * fdx + fdy * fdy);
+        if (fh < 10)
+            return false;
+        const float fL = std::min(float(m_SkillTargetX), float(fh));
+        const int64_t sx = static_cast<int64_t>(float(fdx) / fL * 10), sy = static_cast<int64_t>(float(fdy) / fL * 10);
+        auto sameSide = [](int64_t c, int64_t own, int64_t dest) {
+            return dest > own ? c > own : dest < own ? c < own : false;
+        };
+        for (int64_t k = 0;; ++k) {
+            const int64_t px = m_DestX + k * sx, py = m_DestY + k * sy;
+            if (!sameSide(px, x, m_DestX) || !sameSide(py, y, m_DestY))
+                return false;
+            // A cell beyond the reachability window never qualifies; candidates walk toward the
+            // NPC, so skip straight to the first one that can lie inside.
+            const int64_t nSkip = std::max(StepsInto(px - x, sx, ACCESS_HALF_W), StepsInto(py - y, sy, ACCESS_HALF_H));
+            if (nSkip < 0)
+                return false;
+            if (nSkip > 0) {
+                k += nSkip - 1;
+                continue;
+            }
+            int nSlot = -1, ncx = 0, ncy = 0, nfx = 0, nfy = 0;
+            SubWorld->Mps2Map(static_cast<int>(px), static_cast<int>(py), &nSlot, &ncx, &ncy, &nfx, &nfy);
+            if (nSlot < 0 || !AccessTest(nSlot, ncx, ncy))
+                continue;
+            m_DestX = static_cast<int>(px);
+            m_DestY = static_cast<int>(py);
+            SetDoing(do_blurmove);
+            return true;
+        }
+    }
+    if (m_SkillStep != 2)
+        return true;
+    int nSlot = -1, ncx = 0, ncy = 0, nfx = 0, nfy = 0;
+    SubWorld->Mps2Map(m_DestX, m_DestY, &nSlot, &ncx, &ncy, &nfx, &nfy);
+    bool bOk = nSlot >= 0;
+    if (bOk) {
+        const int nOldSlot = m_RegionIndex;
+        ReleaseCell();
+        m_RegionIndex = nSlot;
+        m_MapX = ncx;
+        m_MapY = ncy;
+        m_OffX = nfx;
+        m_OffY = nfy;
+        MarkCell();
+        if (nSlot != nOldSlot)
+            ChangeRegion(m_RegionId, SubWorld->m_Region[nSlot].m_RegionID, false);
+        int nx = 0, ny = 0;
+        GetMpsPos(&nx, &ny);
+        g_StandInCall(0, "KNpcRes::MakeBlurLine %d %d %d %d %d %d 0", m_Index, x, y, m_Height, nx, ny);
+        DoStand(true);
+    }
     SetProcessAI();
     m_SkillStep = 0;
+    return bOk;
+}
+
+void KNpc::OnBlurMove() {
+    if (!CheckCanMove() || HurtDeadOrReviving(*this)) {
+        DoStand(true);
+        SetProcessAI();
+        return;
+    }
+    if (m_SkillStep == 0) {
+        m_SkillStep = 1;
+        DoBlurMove();
+    } else if (m_SkillStep == 1) {
+        if (WaitForFrame()) {
+            m_SkillStep = 2;
+            DoBlurMove();
+        }
+    } else {
+        DoStand(true);
+        SetProcessAI();
+        m_SkillStep = 0;
+    }
 }

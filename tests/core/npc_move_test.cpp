@@ -410,3 +410,96 @@ TEST_F(NpcMove, LowStaminaRunsAsAWalk) {
 }
 
 } // namespace
+
+namespace {
+
+class Reach : public NpcMove {
+protected:
+    // Blocks the cell holding map point (x, y) at both sample points of the reachability test.
+    void Block(int x, int y) {
+        const int cx = x - x % 32, cy = y - y % 32;
+        w.place.obstacles[{cx + 5, cy + 5}] = 1;
+        w.place.obstacles[{cx + 27, cy + 27}] = 1;
+    }
+    bool Blocked(int x, int y) const { return w.place.obstacles.count({x - x % 32 + 5, y - y % 32 + 5}) != 0; }
+    bool Access(KNpc &n, int x, int y) {
+        int slot = -1, cx = 0, cy = 0, fx = 0, fy = 0;
+        w.World().Mps2Map(x, y, &slot, &cx, &cy, &fx, &fy);
+        return n.AccessTest(slot, cx, cy);
+    }
+};
+
+TEST_F(Reach, AccessTest) {
+    KNpc &n = w.AddNpc(5, 0, 0, kX, kY);
+    // Every link is recorded on both cells, so the flood never walks back into the start cell.
+    EXPECT_FALSE(Access(n, kX, kY));
+    EXPECT_TRUE(Access(n, kX + 96, kY));
+    // A wall across the row with a way around it.
+    for (int dy = -64; dy <= 64; dy += 32)
+        Block(kX + 64, kY + dy);
+    EXPECT_TRUE(Access(n, kX + 96, kY));
+    // A closed room around the target.
+    for (int dy = -32; dy <= 32; dy += 32) {
+        Block(kX + 128 + 32, kY + dy);
+        Block(kX + 128 - 32, kY + dy);
+    }
+    Block(kX + 128, kY - 32);
+    Block(kX + 128, kY + 32);
+    EXPECT_FALSE(Access(n, kX + 128, kY));
+    // Walled in on all sides.
+    w.place.obstacles.clear();
+    for (auto [dx, dy] : {std::pair{-32, 0}, {32, 0}, {0, -32}, {0, 32}})
+        Block(kX + dx, kY + dy);
+    EXPECT_FALSE(Access(n, kX, kY));
+    EXPECT_FALSE(n.AccessTest(9, 0, 0));
+    EXPECT_FALSE(n.AccessTest(4, 16, 0));
+    EXPECT_FALSE(n.AccessTest(4, 0, -1));
+}
+
+TEST_F(Reach, AccessWindowIsStrict) {
+    // 2663 + 473 = 3136, a cell corner.
+    KNpc &n = w.AddNpc(5, 0, 0, 2663, kY);
+    EXPECT_TRUE(Access(n, 3136 - 32, kY));
+    EXPECT_FALSE(Access(n, 3136, kY));
+}
+
+TEST_F(Reach, BlurMove) {
+    KNpc &n = w.AddNpc(5, 0, 0, kX, kY);
+    auto dash = [&](int dx, int dy) {
+        n.m_ActiveSkill = 1;
+        n.m_SkillTargetX = 400;
+        n.m_SkillStep = 0;
+        n.m_DestSubWorld = 0;
+        n.m_DestX = kX + dx;
+        n.m_DestY = kY + dy;
+        return n.DoBlurMove();
+    };
+    EXPECT_FALSE(dash(0, 200));
+    EXPECT_FALSE(dash(200, 0));
+    ASSERT_TRUE(dash(212, 212));
+    EXPECT_EQ(std::make_pair(n.m_DestX, n.m_DestY), std::make_pair(kX + 212, kY + 212));
+    EXPECT_EQ(n.m_Doing, do_blurmove);
+    // Inside a wall block: the first free candidate back toward the NPC.
+    for (int dx = -64; dx <= 64; dx += 32)
+        for (int dy = -64; dy <= 64; dy += 32)
+            Block(kX + 212 + dx, kY + 212 + dy);
+    ASSERT_TRUE(dash(212, 212));
+    const int k = (kX + 212 - n.m_DestX) / 7;
+    EXPECT_EQ(std::make_pair(n.m_DestX, n.m_DestY), std::make_pair(kX + 212 - 7 * k, kY + 212 - 7 * k));
+    EXPECT_FALSE(Blocked(n.m_DestX, n.m_DestY));
+    EXPECT_TRUE(Blocked(n.m_DestX + 7, n.m_DestY + 7));
+    // The landing.
+    const int tx = n.m_DestX, ty = n.m_DestY;
+    w.rec.calls.clear();
+    n.m_SkillStep = 2;
+    EXPECT_TRUE(n.DoBlurMove());
+    EXPECT_EQ(Pos(n), std::make_pair(tx, ty));
+    EXPECT_TRUE(w.CellMarked(n));
+    EXPECT_TRUE(w.rec.Has("KNpcRes::MakeBlurLine 5 2660 7368 0 " + std::to_string(tx) + " " + std::to_string(ty) + " 0"));
+    EXPECT_EQ(n.m_Doing, do_stand);
+    EXPECT_EQ(n.m_SkillStep, 0);
+    // A far destination costs no flood fill beyond the window.
+    EXPECT_FALSE(dash(2000000000, 2000000000));
+}
+
+} // namespace
