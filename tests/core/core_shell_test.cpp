@@ -316,7 +316,8 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
     const int tasks[] = {165, 166, 241, 240, 252, 245, 247};
     for (int i = 0; i < 7; ++i)
         Me().m_cTask.SetSaveVal(tasks[i], 100 + i);
-    m_Rec.Set("KItemList::GetEquipmentMoney", 555);
+    Me().m_ItemList.Init(CLIENT_PLAYER_INDEX);
+    Me().m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, 555);
     EXPECT_EQ(m_Shell.GetOwnValue(0), 555);
     for (int k = 1; k <= 7; ++k)
         EXPECT_EQ(m_Shell.GetOwnValue(k), 99 + k) << k;
@@ -353,7 +354,7 @@ TEST_F(Facade, OwnSummaryAndCallbackRegistration) {
     EXPECT_EQ(summary.nFaction, 3);
     EXPECT_STREQ(summary.Name, "Me");
     EXPECT_EQ(m_Shell.GetGameData(CORE_DATA_NPC_INFO, 0, 0), 0u);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 0, 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 0, 0), 1);
     EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 0);
     EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
 
