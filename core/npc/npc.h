@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/npc/magic_attrib.h"
+#include "core/npc/npc_find_path.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/skill_list.h"
 #include "core/world/index_node.h"
@@ -93,10 +94,6 @@ struct KStateNode {
 };
 
 // The local steering of one NPC.
-struct KNpcFindPath {
-    int m_nNpcIndex = 0;
-    void Init(int nNpc) { m_nNpcIndex = nNpc; }
-};
 
 // One character in view: monsters, dialog NPCs, other players and the own character.
 class KNpc {
@@ -427,6 +424,18 @@ public:
     void OnJump();
     void OnBlurMove();
     bool SetPos(int nX, int nY);
+    // Movement steps and tests
+    bool NeedRandMove() const;
+    bool TestWalk(int nX, int nY);
+    bool TestRun(int nX, int nY);
+    bool TestMovePos(int &nX, int &nY, int &nDistance, int nSpeed, bool bOverLow);
+    void ServeMove(int nSpeed);
+    void ServeJump(int nSpeed);
+    void ClientGotoNpc(int nNpc, int nMode);
+    void TurnTo(int nNpc);
+    bool DoBlurMove();
+    bool AccessTest(int nRegion, int nCellX, int nCellY);
+    // End of movement steps and tests
 
     // Skill use
     int CheckCanSkill() const;
