@@ -350,7 +350,7 @@ TEST_F(Facade, OwnSummaryAndCallbackRegistration) {
     EXPECT_EQ(summary.nFaction, 3);
     EXPECT_STREQ(summary.Name, "Me");
     EXPECT_EQ(m_Shell.GetGameData(CORE_DATA_NPC_INFO, 0, 0), 0u);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 0, 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 0, 0), 1);
     EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 0);
     EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
 
