@@ -89,11 +89,8 @@ void KScenePlaceC::Run()
 
 void KScenePlaceC::SetLoadingStatus(bool bStatus)
 {
-    if (m_bLoadingStatus.exchange(bStatus) == bStatus)
-        return;
-    if (bStatus)
-        m_LoadedEvent.Reset();
-    else
+    // Only an open resets the loaded event, so later far jumps do not block Breathe.
+    if (m_bLoadingStatus.exchange(bStatus) != bStatus && !bStatus)
         m_LoadedEvent.Set();
 }
 

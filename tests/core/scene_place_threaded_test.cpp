@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -185,6 +186,54 @@ TEST_F(ScenePlaceThreaded, StartAndStop)
         ASSERT_TRUE(place.Initialize());
         WaitReady(place);
     } // destroyed while the loader sleeps on an empty window
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScenePlaceThreaded, RandomWalkWithClosesEndsFullyLoaded)
+{
+    KScenePlaceC place;
+    ASSERT_TRUE(place.Initialize());
+    WaitReady(place);
+    ASSERT_TRUE(place.OpenFolder(1, "one"));
+    unsigned seed = 1;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    int x = 6 * 512, y = 6 * 1024, nMap = 1;
+    for (int frame = 1; frame <= 400; ++frame) {
+        int step = frame % 50 == 0 ? 5 : next(4);
+        x += (next(2) ? 1 : -1) * step * 512 + next(512);
+        y += (next(2) ? 1 : -1) * (step / 2) * 1024 + next(1024);
+        x = std::min(std::max(x, 0), 11 * 512);
+        y = std::min(std::max(y, 0), 11 * 1024);
+        place.SetFocusPosition(x, y);
+        for (int q = 0; q < 4; ++q) {
+            place.GetTrapInfo(x + next(1024) - 512, y + next(2048) - 1024);
+            place.GetObstacleInfo(x + next(1024) - 512, y + next(2048) - 1024);
+        }
+        if (frame % 100 == 0) {
+            place.ClosePlace();
+            nMap = 3 - nMap;
+            ASSERT_TRUE(place.OpenFolder(nMap, nMap == 1 ? "one" : "two"));
+        }
+        if (frame % 7 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    place.SetFocusPosition(6 * 512 + 1, 6 * 1024 + 1);
+    for (int i = 0; i < 1000 && place.GetLoadingIndex() != -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(-1, place.GetLoadingIndex());
+    for (int ry = 3; ry <= 9; ++ry)
+        for (int rx = 3; rx <= 9; ++rx)
+            ASSERT_NE(nullptr, place.GetLoadedRegion(rx, ry)) << rx << "," << ry;
+    for (int ry = 5; ry <= 7; ++ry)
+        for (int rx = 4; rx <= 8; ++rx)
+            EXPECT_EQ(int(Marker(nMap, rx, ry)), TrapAt(place, rx, ry));
+    EXPECT_EQ(0, g_GetRegionLoadFailures());
 }
 
 } // namespace
