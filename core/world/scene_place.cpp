@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/ini_file.h"
 #include "base/sprintf.h"
 #include "base/str_base.h"
 #include "platform/host/app_event.h"
@@ -126,6 +127,42 @@ bool KScenePlaceC::OpenFolder(int nMapId, const char *pFolder)
     return true;
 }
 
+bool KScenePlaceC::OpenPlace(int nMapId)
+{
+    if (!m_bReady.load())
+        return false;
+    ClosePlace();
+    KIniFile list;
+    if (!list.Load("\\settings\\MapList.ini"))
+        return false;
+    char szKey[16];
+    t_sprintf(szKey, "%d", nMapId);
+    char szFolder[256] = {};
+    list.GetString("List", szKey, "", szFolder, sizeof(szFolder));
+    szFolder[sizeof(szFolder) - 1] = 0;
+    if (!szFolder[0] || g_StrLen(szFolder) > 127)
+        return false;
+    char szWor[300];
+    t_snprintf(szWor, sizeof(szWor), "\\maps\\%s.wor", szFolder);
+    KIniFile wor;
+    if (!wor.Load(szWor))
+        return false;
+    int nInDoor = 0;
+    wor.GetInteger("MAIN", "IsInDoor", 0, &nInDoor);
+    if (!OpenFolder(nMapId, szFolder))
+        return false;
+    m_nIsInDoor = nInDoor;
+    return true;
+}
+
+void KScenePlaceC::SetRepresentAreaSize(int nWidth, int nHeight)
+{
+    m_nRepHalfW = nWidth / 2 + 140;
+    m_nRepHalfH = nHeight + 180;
+    m_nRepRight = m_nRepLeft + nWidth + 280;
+    m_nRepBottom = m_nRepTop + 2 * nHeight + 480;
+}
+
 void KScenePlaceC::ClosePlace()
 {
     if (m_nMapId < 0 && !m_bOpen)
@@ -157,6 +194,11 @@ void KScenePlaceC::SetFocusPosition(int nX, int nY)
         return;
     m_nFocusX = nX;
     m_nFocusY = nY;
+    int nW = m_nRepRight - m_nRepLeft, nH = m_nRepBottom - m_nRepTop;
+    m_nRepLeft = nX - m_nRepHalfW;
+    m_nRepTop = nY - m_nRepHalfH;
+    m_nRepRight = m_nRepLeft + nW;
+    m_nRepBottom = m_nRepTop + nH;
     int nRx = nX / 512, nRy = nY / 1024;
     if (nRx == m_nFocusRegionX && nRy == m_nFocusRegionY)
         return;

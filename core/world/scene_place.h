@@ -29,7 +29,18 @@ public:
 
     // Opens the place of a map folder ("test" for "\maps\test") with its map id.
     bool OpenFolder(int nMapId, const char *pFolder);
+    // Opens map nMapId of "\\settings\\MapList.ini" with its ".wor" file.
+    bool OpenPlace(int nMapId);
+    int GetIsInDoor() const { return m_nIsInDoor; }
     void ClosePlace();
+    void SetRepresentAreaSize(int nWidth, int nHeight);
+    void GetRepresentArea(int &nLeft, int &nTop, int &nRight, int &nBottom) const
+    {
+        nLeft = m_nRepLeft;
+        nTop = m_nRepTop;
+        nRight = m_nRepRight;
+        nBottom = m_nRepBottom;
+    }
     void SetFocusPosition(int nX, int nY);
     void Breathe();
 
@@ -81,4 +92,6 @@ private:
     KScenePlaceRegionC *m_pLoadOrder[KScenePlaceWindow::CELLS];
     unsigned m_uGeneration = 0; // region lock; raised by every close
     bool m_bOpen = false;       // region lock
+    int m_nIsInDoor = 0;
+    int m_nRepLeft = 0, m_nRepTop = 0, m_nRepRight = 0, m_nRepBottom = 0, m_nRepHalfW = 0, m_nRepHalfH = 0;
 };

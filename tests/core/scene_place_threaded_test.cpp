@@ -237,3 +237,33 @@ TEST_F(ScenePlaceThreaded, RandomWalkWithClosesEndsFullyLoaded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScenePlaceThreaded, OpenPlaceFromTheMapList)
+{
+    testsupport::WriteMapList(m_Dir.path(), {{1, "one", ""}, {2, "two", ""}, {3, "gone", ""}});
+    testsupport::MapFileInfo info;
+    info.isInDoor = 1;
+    ASSERT_TRUE(testsupport::WriteMapFile(m_Dir.path(), "one", info));
+    KScenePlaceC place;
+    ASSERT_TRUE(place.Initialize());
+    WaitReady(place);
+    ASSERT_TRUE(place.OpenPlace(1));
+    EXPECT_EQ(1, place.GetMapId());
+    EXPECT_EQ(1, place.GetIsInDoor());
+    EXPECT_FALSE(place.OpenPlace(3)); // no ".wor"
+    EXPECT_EQ(-1, place.GetMapId());
+    EXPECT_FALSE(place.OpenPlace(7)); // no key
+    ASSERT_TRUE(place.OpenPlace(1));
+    place.SetRepresentAreaSize(960, 640);
+    place.SetFocusPosition(10000, 20000);
+    int l, t, r, b;
+    place.GetRepresentArea(l, t, r, b);
+    EXPECT_EQ(9380, l);
+    EXPECT_EQ(19180, t);
+    EXPECT_EQ(10620, r);
+    EXPECT_EQ(20940, b);
+}
+
+} // namespace
