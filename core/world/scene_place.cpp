@@ -176,6 +176,7 @@ void KScenePlaceC::ClosePlace()
     Lock loading(m_LoadingLock);
     m_bOpen = false;
     ++m_uGeneration;
+    m_nPreLoadCount = 0;
     m_nLoadingIndex = -1;
     for (auto &p : m_pProcessArea) {
         if (p)
@@ -202,6 +203,10 @@ void KScenePlaceC::SetFocusPosition(int nX, int nY)
     int nRx = nX / 512, nRy = nY / 1024;
     if (nRx == m_nFocusRegionX && nRy == m_nFocusRegionY)
         return;
+    {
+        Lock region(m_RegionLock);
+        m_nPreLoadCount = W::PreLoadRequest(nRx - m_nFocusRegionX, nRy - m_nFocusRegionY, nRx, nRy, m_PreLoad);
+    }
     m_nShiftX += nRx - m_nFocusRegionX;
     m_nShiftY += nRy - m_nFocusRegionY;
     {
@@ -386,4 +391,28 @@ KScenePlaceRegionC *KScenePlaceC::GetProcessSlot(int nSlot)
 {
     Lock tree(m_TreeLock);
     return nSlot >= 0 && nSlot < PROCESS_AREA ? m_pProcessArea[nSlot] : nullptr;
+}
+
+int KScenePlaceC::GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY)
+{
+    Lock tree(m_TreeLock);
+    KScenePlaceRegionC *p = ProcessRegionAt(nX, nY);
+    return p ? p->GetObstacleInfoMin(nX, nY, nFineX, nFineY) : 1;
+}
+
+bool KScenePlaceC::ClearObstacle(int nX, int nY)
+{
+    Lock tree(m_TreeLock);
+    KScenePlaceRegionC *p = ProcessRegionAt(nX, nY);
+    return p ? p->ClearObstacle(nX, nY) : false;
+}
+
+int KScenePlaceC::GetPreLoadRequest(int pPairs[KScenePlaceWindow::PRELOAD_MAX][2])
+{
+    Lock region(m_RegionLock);
+    for (int i = 0; i < m_nPreLoadCount; ++i) {
+        pPairs[i][0] = m_PreLoad[i][0];
+        pPairs[i][1] = m_PreLoad[i][1];
+    }
+    return m_nPreLoadCount;
 }

@@ -50,6 +50,10 @@ public:
     int GetTrapInfo(int nX, int nY);
     int GetObstacleInfo(int nX, int nY);
     bool AddObstacle(int nX, int nY, int nKind);
+    int GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY);
+    bool ClearObstacle(int nX, int nY);
+    // The regions ahead of the last move that left the focus region; returns their count.
+    int GetPreLoadRequest(int pPairs[KScenePlaceWindow::PRELOAD_MAX][2]);
 
     void SetRegionLoadedCallback(RegionLoadedCallback fn) { m_fnRegionLoaded.store(fn); }
     bool IsReady() const { return m_bReady.load(); }
@@ -93,5 +97,7 @@ private:
     unsigned m_uGeneration = 0; // region lock; raised by every close
     bool m_bOpen = false;       // region lock
     int m_nIsInDoor = 0;
+    int m_nPreLoadCount = 0; // region lock
+    int m_PreLoad[KScenePlaceWindow::PRELOAD_MAX][2] = {};
     int m_nRepLeft = 0, m_nRepTop = 0, m_nRepRight = 0, m_nRepBottom = 0, m_nRepHalfW = 0, m_nRepHalfH = 0;
 };

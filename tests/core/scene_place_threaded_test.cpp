@@ -264,6 +264,24 @@ TEST_F(ScenePlaceThreaded, OpenPlaceFromTheMapList)
     EXPECT_EQ(19180, t);
     EXPECT_EQ(10620, r);
     EXPECT_EQ(20940, b);
+
+    // The regions ahead of each move of the focus region.
+    struct Case {
+        int dx, dy;
+        Pairs expect; // relative to the new focus region
+    } cases[] = {{1, 0, {}}, {0, 1, {{-1, 2}, {0, 2}, {1, 2}}}, {2, 1, {{1, 2}, {2, 2}, {3, 2}, {3, 1}, {3, 0}}}};
+    int rx = 10000 / 512, ry = 20000 / 1024;
+    for (const Case &c : cases) {
+        rx += c.dx;
+        ry += c.dy;
+        place.SetFocusPosition(rx * 512 + 5, ry * 1024 + 5);
+        int pairs[KScenePlaceWindow::PRELOAD_MAX][2];
+        int n = place.GetPreLoadRequest(pairs);
+        Pairs got;
+        for (int i = 0; i < n; ++i)
+            got.push_back({pairs[i][0] - rx, pairs[i][1] - ry});
+        EXPECT_EQ(c.expect, got) << c.dx << "," << c.dy;
+    }
 }
 
 } // namespace
