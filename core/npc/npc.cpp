@@ -1,5 +1,7 @@
 #include "core/npc/npc.h"
 
+#include "core/npc/npc_attrib_modify.h"
+
 #include <cstring>
 
 #include "core/npc/npc_res_list.h"
@@ -88,6 +90,8 @@ void KNpc::Init() {
                                &m_AddLightingMagic,  &m_AddPoisonMagic};
     for (KMagicAttrib *p : pDamage)
         *p = KMagicAttrib{};
+    for (int &n : m_AddPhysicsDamagePercent)
+        n = 0;
     m_CurrentAttackRating = m_BaseAttackRating = 100;
     m_CurrentDefence = m_BaseDefence = 10;
     m_PhysicsArmor = m_ColdArmor = m_LightingArmor = m_PoisonArmor = m_FireArmor = m_ManaShield = 0;
@@ -132,7 +136,6 @@ void KNpc::Init() {
                     &m_LightingEnhance,
                     &m_AddPhysicsDamage,
                     &m_AddPhysicsMagic,
-                    &m_AddPhysicsDamagePercent,
                     &m_DynamicMagicShield,
                     &m_StaticMagicShield,
                     &m_Lucky,
@@ -545,6 +548,7 @@ void KNpc::ModifyAttrib(void *pAttrib) {
         return;
     if (s_pAttribRecorder)
         s_pAttribRecorder->OnModifyAttrib(*this, *static_cast<const KMagicAttrib *>(pAttrib));
+    g_NpcAttribModify().ModifyAttrib(this, pAttrib);
 }
 
 void KNpc::RemoveRes() {

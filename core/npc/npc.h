@@ -214,7 +214,9 @@ public:
     int m_Reserved2 = 0;
     int m_PoisonDamageReturnPercent = 0;
     int m_FireEnhance = 0, m_ColdEnhance = 0, m_PoisonEnhance = 0, m_LightingEnhance = 0;
-    int m_AddPhysicsDamage = 0, m_AddPhysicsMagic = 0, m_AddPhysicsDamagePercent = 0;
+    int m_AddPhysicsDamage = 0, m_AddPhysicsMagic = 0;
+    // Attribute modifiers: physical damage percent per weapon class entry 0..10.
+    int m_AddPhysicsDamagePercent[11] = {};
     int m_DynamicMagicShield = 0, m_StaticMagicShield = 0, m_Lucky = 0, m_ExpEnhance = 0;
     int m_SkillExpEnhance = 0, m_SkillEnhance = 0, m_FiveElementsEnhance = 0, m_FiveElementsResist = 0;
     int m_ManaToSkillEnhance = 0, m_ManaPer2SkillEnhance = 0, m_AntiAllResist = 0, m_SorbDamage = 0;
