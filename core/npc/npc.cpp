@@ -68,10 +68,8 @@ void KNpc::Init() {
     m_ObstacleMode = 0;
     m_HideStates = m_StateTint = m_SlowState = m_StunState = m_StateFlag1 = m_StateFlag3 = 0;
     m_HiddenState = m_MoveShadow = m_StateCounter1 = m_StateCounter2 = m_RandMoveFrames = 0;
-    m_StateHead.m_pNext = &m_StateTail;
-    m_StateHead.m_pPrev = nullptr;
-    m_StateTail.m_pPrev = &m_StateHead;
-    m_StateTail.m_pNext = nullptr;
+    while (KNode *pState = m_StateList.RemoveHead())
+        delete static_cast<KStateNode *>(pState);
     m_Camp = m_CurrentCamp = 4;
     m_Doing = m_ClientAction = m_Command = do_stand;
     m_ActionFrames = m_CurrentFrame = 0;

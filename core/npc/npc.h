@@ -6,6 +6,7 @@
 #include "core/npc/magic_attrib.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/skill_list.h"
+#include "core/npc/state_node.h"
 #include "core/world/index_node.h"
 
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
@@ -83,15 +84,6 @@ inline int g_SyncAge(unsigned int dwWorldFrame, unsigned int dwLastSync) {
     return static_cast<int32_t>(dwWorldFrame - dwLastSync);
 }
 
-// One timed state, kept negated so applying it undoes it; the list sentinels only for now.
-struct KStateNode {
-    KStateNode *m_pNext = nullptr;
-    KStateNode *m_pPrev = nullptr;
-    int m_SkillID = 0;
-    int m_Level = 0;
-    int m_LeftTime = 0;
-};
-
 // The local steering of one NPC.
 struct KNpcFindPath {
     int m_nNpcIndex = 0;
@@ -130,9 +122,8 @@ public:
     int m_StateCounter2 = 0;
     int m_RandMoveFrames = 0;
 
-    // Timed skill states: sentinels linked to each other when empty
-    KStateNode m_StateHead;
-    KStateNode m_StateTail;
+    // Timed skill states, between the list's sentinels
+    KList m_StateList;
 
     // Doing state
     int m_Camp = 4;
@@ -450,6 +441,22 @@ public:
     void ClearSkillState();
     void ClearNormalState();
     void ClearNpcState();
+    // Timed skill states: the list and its operations.
+    ~KNpc();
+    void SetStateSkillEffect(int nLauncher, int nSkillId, int nLevel, int nGraphicsId, KMagicAttrib *pAttribs,
+                             int nCount, int nFrames, int nKeep);
+    void RemoveStateSkillNodes(KList &list);
+    void ClearSkillState(int nSkillId);
+    KStateNode *GetSkillStateNode(int nSkillId) const;
+    int64_t GetNpcStateLeftTime(int nSkillId) const;
+    bool IsNpcStateExist(int nSkillId, int nFrames) const;
+    bool RemoveNpcStateGraphics(int nId);
+    bool IsNpcStateGraphicsExist(int nId) const;
+    bool ModifyMissleCollsion(int nAlways) const;
+    int ModifyMissleSpeed(int nSpeed) const;
+    int ModifyMissleLifeTime(int nFrames) const { return nFrames; }
+    void ResourceClamp() { ClampResources(); }
+    // End of timed skill states.
     void ModifyAttrib(void *pAttrib);
     static void SetAttribRecorder(KAttribRecorder *pRecorder) { s_pAttribRecorder = pRecorder; }
     static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }

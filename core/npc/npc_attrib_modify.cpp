@@ -89,7 +89,7 @@ void AttackRatingP(KNpc *n, const KMagicAttrib *a) {
 }
 void RemoveBuff(KNpc *n, const KMagicAttrib *a) {
     if (a->nValue[0] > 0)
-        g_StandInCall(0, "KNpc::ClearSkillState %d %d", n->m_Index, a->nValue[0]);
+        n->ClearSkillState(a->nValue[0]);
 }
 void LifeMaxP(KNpc *n, const KMagicAttrib *a) {
     Percent(n->m_CurrentLifeMax, n->m_BaseLifeMax, a->nValue[0]);

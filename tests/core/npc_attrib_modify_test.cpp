@@ -174,9 +174,12 @@ TEST(NpcAttribModify, CallsOutToPlayerSkillsAndStates) {
     Apply(*npc, A("strength_v", 5));
     EXPECT_TRUE(rec.Has("KPlayer::ChangeCurStrength 2 5"));
 
-    Apply(*npc, A("remove_buff", 5));
+    KMagicAttrib life{85, {10, 0, 0}, 0};
+    npc->SetStateSkillEffect(0, 5, 1, 0, &life, 1, 90, 0);
     Apply(*npc, A("remove_buff", -5));
-    EXPECT_EQ(rec.Named("KNpc::ClearSkillState"), std::vector<std::string>{"KNpc::ClearSkillState 3 5"});
+    EXPECT_NE(npc->GetSkillStateNode(5), nullptr);
+    Apply(*npc, A("remove_buff", 5));
+    EXPECT_EQ(npc->GetSkillStateNode(5), nullptr);
 
     Apply(*npc, A("clear_cd", 100));
     EXPECT_TRUE(rec.Has("KSkillList::ClearAllCDExcept 3"));
