@@ -456,6 +456,8 @@ public:
     int ModifyMissleSpeed(int nSpeed) const;
     int ModifyMissleLifeTime(int nFrames) const { return nFrames; }
     void ResourceClamp() { ClampResources(); }
+    void ReCalcStateEffect();
+    void ReCalcStateEffectAfterRestore();
     // End of timed skill states.
     void ModifyAttrib(void *pAttrib);
     static void SetAttribRecorder(KAttribRecorder *pRecorder) { s_pAttribRecorder = pRecorder; }

@@ -2,6 +2,7 @@
 
 #include "base/random.h"
 #include "base/wall_clock.h"
+#include "core/npc/magic_name.h"
 #include "core/npc/npc_attrib_modify.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
@@ -343,9 +344,174 @@ int KNpc::ModifyMissleSpeed(int nSpeed) const {
     return m_SlowMissle ? nSpeed / 2 : nSpeed;
 }
 
-void KNpc::RestoreNpcBaseInfo() {}
+namespace {
 
-void KNpc::ClearNormalState() {}
+// Attribute ids re-applied from the states after the player's attributes were recalculated, and
+// after a reset (the second list leaves out what the reset itself rebuilds or the player record owns).
+struct KIdBits {
+    uint32_t bits[(kMagicAttribCount + 31) / 32] = {};
+    constexpr void Set(int a, int b) {
+        for (int i = a; i <= b; ++i)
+            bits[i / 32] |= 1u << (i % 32);
+    }
+    constexpr void Clear(int i) { bits[i / 32] &= ~(1u << (i % 32)); }
+    constexpr bool Has(int i) const { return i >= 0 && i < kMagicAttribCount && (bits[i / 32] >> (i % 32)) & 1u; }
+};
+
+constexpr KIdBits MakeReCalcIds() {
+    KIdBits b;
+    const int ranges[][2] = {{30, 30},   {51, 51},   {56, 57},   {67, 68},   {85, 86},   {88, 90},   {92, 94},
+                             {97, 108},  {110, 127}, {129, 137}, {139, 139}, {141, 141}, {146, 147}, {149, 150},
+                             {152, 152}, {155, 164}, {166, 177}, {179, 180}, {186, 186}, {189, 190}, {193, 193},
+                             {203, 203}, {205, 205}, {223, 223}, {226, 237}, {239, 241}, {243, 243}, {245, 247},
+                             {263, 263}, {265, 266}, {268, 271}, {274, 274}, {279, 279}, {296, 296}, {308, 308},
+                             {313, 313}, {316, 316}};
+    for (const auto &r : ranges)
+        b.Set(r[0], r[1]);
+    return b;
+}
+constexpr KIdBits kReCalcIds = MakeReCalcIds();
+constexpr KIdBits MakeAfterRestoreIds() {
+    KIdBits b = MakeReCalcIds();
+    for (int i : {97, 98, 99, 100, 121, 139, 168, 316})
+        b.Clear(i);
+    return b;
+}
+constexpr KIdBits kAfterRestoreIds = MakeAfterRestoreIds();
+
+} // namespace
+
+void KNpc::ReCalcStateEffect() {
+    KResourceRecalcScope scope(this);
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p; p = Next(p)) {
+        for (const KMagicAttrib &e : p->m_State) {
+            if (!e.nAttribType)
+                continue;
+            KMagicAttrib a = e;
+            for (int v = 0; v < 3; ++v)
+                a.nValue[v] = Negate(a.nValue[v]);
+            if (e.nAttribType == 140)
+                m_ClearCooldown = a.nValue[0] < 0 ? 0 : a.nValue[0];
+            else if (kReCalcIds.Has(e.nAttribType))
+                ModifyAttrib(&a);
+        }
+    }
+    ClampResources();
+}
+
+void KNpc::ReCalcStateEffectAfterRestore() {
+    KResourceRecalcScope scope(this);
+    const bool bPlayer = m_Kind == 1 && m_PlayerIndex > 0;
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p; p = Next(p)) {
+        for (const KMagicAttrib &e : p->m_State) {
+            if (!e.nAttribType)
+                continue;
+            KMagicAttrib a = e;
+            for (int v = 0; v < 3; ++v)
+                a.nValue[v] = Negate(a.nValue[v]);
+            const int v = a.nValue[0];
+            if (e.nAttribType == 140) {
+                m_ClearCooldown = v < 0 ? 0 : v;
+            } else if (e.nAttribType == 98) {
+                if (bPlayer) {
+                    m_CurrentAttackRating = static_cast<int>(m_CurrentAttackRating + 4 * static_cast<int64_t>(v));
+                    m_CurrentDefence += v / 4;
+                }
+            } else if (e.nAttribType == 99) {
+                if (bPlayer) {
+                    m_CurrentLifeMax += v * g_StandInCall(0, "KLevelAdd::GetLifePerVitality %d", m_Series);
+                    m_CurrentStaminaMax += v * g_StandInCall(0, "KLevelAdd::GetStaminaPerVitality %d", m_Series);
+                }
+            } else if (e.nAttribType == 100) {
+                if (bPlayer)
+                    m_CurrentManaMax += v * g_StandInCall(0, "KLevelAdd::GetManaPerEnergy %d", m_Series);
+            } else if (kAfterRestoreIds.Has(e.nAttribType)) {
+                ModifyAttrib(&a);
+            }
+        }
+    }
+}
+
+void KNpc::RestoreNpcBaseInfo() {
+    KResourceRecalcScope scope(this);
+    ClearSkillState();
+    m_CurrentCamp = m_Camp;
+    m_CurrentLife = m_CurrentLifeMax = m_BaseLifeMax;
+    m_CurrentMana = m_CurrentManaMax = m_BaseManaMax;
+    m_CurrentStamina = m_CurrentStaminaMax = m_BaseStaminaMax;
+    m_ActiveSkill = m_SkillParam = m_AuraSkill = 0;
+    m_LockedNpc = m_LockedObject = 0;
+    m_CurrentLifeReplenish = m_BaseLifeReplenish;
+    m_LifeReplenishPercent = 0;
+    m_CurrentManaReplenish = m_BaseManaReplenish;
+    m_ManaReplenishPercent = 0;
+
+    for (KMagicAttrib *p : {&m_AddFireDamage, &m_AddColdDamage, &m_AddLightingDamage, &m_AddPoisonDamage,
+                            &m_AddFireMagic, &m_AddColdMagic, &m_AddLightingMagic, &m_AddPoisonMagic})
+        *p = KMagicAttrib{};
+    m_CurrentAttackRating = m_BaseAttackRating;
+    m_CurrentDefence = m_BaseDefence;
+    m_PhysicsArmor = m_ColdArmor = m_LightingArmor = m_PoisonArmor = m_FireArmor = m_ManaShield = 0;
+    m_CurrentFireResist = m_BaseFireResist;
+    m_CurrentColdResist = m_BaseColdResist;
+    m_CurrentPoisonResist = m_BasePoisonResist;
+    m_CurrentLightingResist = m_BaseLightingResist;
+    m_CurrentPhysicsResist = m_BasePhysicsResist;
+    m_FireResistMax = m_BaseFireResistMax;
+    m_ColdResistMax = m_BaseColdResistMax;
+    m_PoisonResistMax = m_BasePoisonResistMax;
+    m_LightingResistMax = m_BaseLightingResistMax;
+    m_PhysicsResistMax = m_BasePhysicsResistMax;
+    m_CurrentWalkSpeed = static_cast<float>(m_BaseWalkSpeed);
+    m_CurrentRunSpeed = static_cast<float>(m_BaseRunSpeed);
+    m_CurrentJumpSpeed = m_BaseJumpSpeed;
+    m_CurrentAttackSpeed = m_BaseAttackSpeed;
+    m_CurrentCastSpeed = m_BaseCastSpeed;
+    m_AttackFrames = m_CastFrames = 18;
+    m_CurrentVisionRadius = m_BaseVisionRadius;
+    m_CurrentActiveRadius = m_ActiveRadius;
+    m_CurrentHitRecover = m_BaseHitRecover;
+
+    // The combat values; the two player-calculation ints, the reserved int after the ignore
+    // percent and the added physical damage keep theirs.
+    int *pZero[] = {&m_MeleeDamageReturnPercent, &m_MeleeDamageReturn, &m_RangeDamageReturnPercent,
+                    &m_RangeDamageReturn, &m_ReturnResPercent, &m_SlowMissle, &m_Damage2AddManaPercent,
+                    &m_StealLifePercent, &m_StealManaPercent, &m_DeadlyStrikeEnhance, &m_FatallyStrikeEnhance,
+                    &m_FatallyStrikeResist, &m_MissleCollisionChance, &m_FreezeTimeReduce, &m_PoisonTimeReduce,
+                    &m_StunTimeReduce, &m_BurnTimeReduce, &m_Reserved1, &m_ReturnSkillPercent,
+                    &m_IgnoreSkillPercent, &m_PoisonDamageReturnPercent, &m_FireEnhance, &m_ColdEnhance,
+                    &m_PoisonEnhance, &m_LightingEnhance, &m_DynamicMagicShield, &m_StaticMagicShield, &m_Lucky,
+                    &m_ExpEnhance, &m_SkillExpEnhance, &m_SkillEnhance, &m_FiveElementsEnhance,
+                    &m_FiveElementsResist, &m_ManaToSkillEnhance, &m_ManaPer2SkillEnhance, &m_AntiAllResist,
+                    &m_SorbDamage, &m_AntiSorbDamage, &m_BlockRate, &m_AntiBlockRate, &m_EnhanceHitRate,
+                    &m_AntiEnhanceHitRate, &m_MeleeDamageReturnMana, &m_RangeDamageReturnMana, &m_DoHurt,
+                    &m_AntiDoHurt, &m_DoWeak, &m_StunEnhance, &m_ClearCooldown, &m_AddLightingMagicPercent,
+                    &m_AddDamagePercent, &m_Energy};
+    for (int *p : pZero)
+        *p = 0;
+    for (int &n : m_AddPhysicsDamagePercent)
+        n = 0;
+
+    ClearNormalState();
+    ReCalcStateEffectAfterRestore();
+
+    for (int *p : {&m_CurrentLifeMax, &m_CurrentManaMax, &m_CurrentStaminaMax})
+        if (*p < 0)
+            *p = 0;
+    m_CurrentLife = m_CurrentLifeMax;
+    m_CurrentMana = m_CurrentManaMax;
+    m_CurrentStamina = m_CurrentStaminaMax;
+}
+
+void KNpc::ClearNormalState() {
+    m_StateTint = m_SlowState = m_StunState = m_StateFlag1 = m_StateFlag3 = 0;
+    m_HiddenState = m_MoveShadow = m_StateCounter1 = m_StateCounter2 = m_RandMoveFrames = 0;
+    // The after-images are switched off (0, 3) once the sprite composition has them.
+    std::memset(m_StateGraphics, 0, sizeof m_StateGraphics);
+    const int nPlayer = g_PlayerNpcIndex();
+    if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
+        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+}
 
 void KNpc::ClearNpcState() {
     while (KNode *pNode = m_StateList.RemoveHead()) {

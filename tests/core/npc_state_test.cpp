@@ -141,8 +141,9 @@ TEST_F(NpcState, ReplaceOrRefresh) {
                                                  : 100);
         EXPECT_EQ(pNew->m_Level, c.bReplace ? c.nLevel : c.L) << c.what;
         EXPECT_EQ(npc->m_CurrentLifeMax, nExpectMax) << c.what;
-        if (!c.bReplace)
+        if (!c.bReplace) {
             EXPECT_EQ(pNew->m_LeftTime, c.L == c.nLevel ? c.nFrames : 90) << c.what;
+        }
     }
 }
 
@@ -185,8 +186,9 @@ TEST_F(NpcState, TintAndResult) {
         npc->m_StunState = c.stunned;
         bool b = npc->ProcessState();
         EXPECT_EQ(npc->m_StateTint, c.tint);
-        if (c.stunned)
+        if (c.stunned) {
             EXPECT_TRUE(b);
+        }
     }
     npc->m_RegionIndex = -1;
     EXPECT_FALSE(npc->ProcessState());
@@ -241,4 +243,34 @@ TEST_F(NpcState, MissileHooks) {
     EXPECT_TRUE(npc->ModifyMissleCollsion(1));
     npc->m_MissleCollisionChance = 100;
     EXPECT_TRUE(npc->ModifyMissleCollsion(0));
+}
+
+TEST_F(NpcState, RestoreRebuildsFromBaseAndKeepsKeptStates) {
+    for (int nKind : {1, 0}) {
+        npc->ClearNpcState();
+        npc->m_Kind = static_cast<uint8_t>(nKind);
+        npc->m_PlayerIndex = 1;
+        npc->m_BaseLifeMax = 200;
+        npc->m_BaseAttackRating = 100;
+        npc->m_BaseDefence = 10;
+        npc->m_AddPhysicsDamage = 9;
+        npc->m_PhysicsDamage.nValue[0] = 4;
+        npc->m_AddFireDamage.nValue[0] = 6;
+        npc->m_DoHurt = 3;
+        Add(10, 1, 0, {LifeMax(100), KMagicAttrib{98, {8, 0, 0}, 0}}, 90, 1);
+        Add(11, 1, 0, {LifeMax(50)}, 90);
+        npc->m_SlowState = 1;
+        npc->RestoreNpcBaseInfo();
+        EXPECT_EQ(Order(), std::vector<int>{10});
+        EXPECT_EQ(npc->m_CurrentLifeMax, 300);
+        EXPECT_EQ(npc->m_CurrentLife, 300);
+        EXPECT_EQ(npc->m_CurrentAttackRating, nKind ? 132 : 100);
+        EXPECT_EQ(npc->m_CurrentDefence, nKind ? 12 : 10);
+        EXPECT_EQ(npc->m_AddFireDamage.nValue[0], 0);
+        EXPECT_EQ(npc->m_PhysicsDamage.nValue[0], 4);
+        EXPECT_EQ(npc->m_AddPhysicsDamage, 9);
+        EXPECT_EQ(npc->m_DoHurt, 0);
+        EXPECT_EQ(npc->m_SlowState, 0);
+        EXPECT_EQ(npc->m_ResourceRecalcDepth, 0);
+    }
 }
