@@ -457,6 +457,9 @@ public:
     int ModifyMissleLifeTime(int nFrames) const { return nFrames; }
     void ResourceClamp() { ClampResources(); }
     void ReCalcStateEffect();
+    void SetNpcState(const uint16_t *pIds);
+    // Styles: 0 unlearned skills, 1 own buffs (at most n), 2 enemy effects, 3 every state of skill n.
+    void ClearCustomState(int nStyle, int n);
     void ReCalcStateEffectAfterRestore();
     // End of timed skill states.
     void ModifyAttrib(void *pAttrib);

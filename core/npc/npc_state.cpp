@@ -336,6 +336,63 @@ bool KNpc::ProcessState() {
     return bResult;
 }
 
+void KNpc::SetNpcState(const uint16_t *pIds) {
+    if (!pIds)
+        return;
+    if (!IsPlayer() && m_HideStates)
+        std::memset(m_StateGraphics, 0, sizeof m_StateGraphics);
+    else
+        std::memcpy(m_StateGraphics, pIds, sizeof m_StateGraphics);
+    const int nPlayer = g_PlayerNpcIndex();
+    if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
+        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+}
+
+void KNpc::ClearCustomState(int nStyle, int n) {
+    KResourceRecalcScope scope(this);
+    if (nStyle < 0 || nStyle > 3)
+        return;
+    if (nStyle == 2)
+        ClearNormalState();
+    if (nStyle == 0)
+        for (int i = 1; i < 50; ++i)
+            m_SkillList.ClearCDTime(i);
+    KList taken;
+    int nTaken = 0;
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p;) {
+        KStateNode *pNext = Next(p);
+        bool bTake = false;
+        if (nStyle == 3) {
+            bTake = p->m_SkillId == n;
+        } else if (!p->m_Keep && p->m_LeftTime != -1) {
+            if (nStyle == 0) {
+                bTake = g_StandInCall(0, "KSkillList::GetLevel %d %d", m_Index, p->m_SkillId) < 1;
+            } else {
+                KSkill *pSkill = g_IsValidSkillId(p->m_SkillId) ? g_SkillManager.InstanceSkill(p->m_SkillId, 1)
+                                                                  : nullptr;
+                if (pSkill && nStyle == 1)
+                    bTake = (pSkill->m_bTargetOnly || pSkill->m_bTargetSelf) && (n <= 0 || nTaken < n);
+                else if (pSkill)
+                    bTake = pSkill->m_bTargetOnly || pSkill->m_bTargetEnemy;
+            }
+        }
+        if (bTake && !(nStyle == 3 && p->m_Keep)) {
+            p->Remove();
+            if (nStyle == 3) {
+                // Only the graphic goes; the attributes stay applied.
+                RemoveNpcStateGraphics(p->m_StateGraphics);
+                delete p;
+            } else {
+                taken.AddTail(p);
+                ++nTaken;
+            }
+        }
+        p = pNext;
+    }
+    RemoveStateSkillNodes(taken);
+    ClampResources();
+}
+
 bool KNpc::ModifyMissleCollsion(int nAlways) const {
     return nAlways != 0 || static_cast<int>(g_Random(100)) < m_MissleCollisionChance;
 }

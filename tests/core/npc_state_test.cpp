@@ -274,3 +274,24 @@ TEST_F(NpcState, RestoreRebuildsFromBaseAndKeepsKeptStates) {
         EXPECT_EQ(npc->m_ResourceRecalcDepth, 0);
     }
 }
+
+TEST_F(NpcState, ClearCustomStateByStyle) {
+    // Style 0 clears cooldowns first, then unlearned skills' states; endless and kept states stay.
+    Add(10, 1, 0, {LifeMax(10)}, 90);
+    Add(11, 1, 0, {LifeMax(20)}, -1);
+    Add(12, 1, 0, {LifeMax(30)}, 90, 1);
+    rec.Set("KSkillList::GetLevel", 0);
+    npc->ClearCustomState(0, 0);
+    EXPECT_EQ(Order(), (std::vector<int>{11, 12}));
+    EXPECT_EQ(npc->m_CurrentLifeMax, 250);
+    EXPECT_LT(rec.IndexOf("KSkillList::ClearCDTime"), rec.IndexOf("KSkillList::GetLevel"));
+    npc->ClearCustomState(1, 0);
+    npc->ClearCustomState(2, 0);
+    EXPECT_EQ(Order(), (std::vector<int>{11, 12}));
+    // Style 3 takes the endless state too, leaving its attributes applied.
+    npc->ClearCustomState(3, 11);
+    EXPECT_EQ(Order(), (std::vector<int>{12}));
+    EXPECT_EQ(npc->m_CurrentLifeMax, 250);
+    npc->ClearCustomState(7, 12);
+    EXPECT_EQ(Order(), (std::vector<int>{12}));
+}
