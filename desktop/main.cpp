@@ -19,7 +19,6 @@
 #include "platform/gl/egl_context.h"
 #include "platform/gl/sdl_window.h"
 #include "platform/host/host.h"
-#include "platform/host/linux_host.h"
 #include "platform/host/settings.h"
 
 namespace {
@@ -139,14 +138,7 @@ int main(int argc, char **argv) {
     if (!o.headless) {
         // Sound only with a window; headless runs stay silent and recording.
         eng::AudioEngine::setInstance(std::make_unique<eng::SdlAudioEngine>());
-        // The Linux host is the one in use unless another was installed.
-        if (auto *lh = dynamic_cast<host::LinuxHost *>(&host::current()))
-            lh->setTextInputHook([](bool on, const std::string &, int) {
-                if (on)
-                    SDL_StartTextInput();
-                else
-                    SDL_StopTextInput();
-            });
+        // The window routed the host's text input to SDL when it was made.
     }
     eng::Director &d = eng::Director::instance();
     d.setFrameSize(static_cast<float>(o.width), static_cast<float>(o.height));

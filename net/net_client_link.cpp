@@ -42,6 +42,30 @@ void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, i
 
 int CNetClientLink::SendClientCmdNotify(int nCode, int nValue) { return ::SendClientCmdNotify(nCode, nValue); }
 
+int CNetClientLink::SendClientCmdStoreMoney(int nDir, int nMoney) {
+    return ::SendClientCmdStoreMoney(nDir, nMoney);
+}
+
+void CNetClientLink::SendClientCmdRide() {
+    ::SendClientCmdRide();
+}
+
+int CNetClientLink::SendClientCmdSell(int nItemId) {
+    return ::SendClientCmdSell(nItemId);
+}
+
+int CNetClientLink::SendClientCmdRepair(unsigned int uItemId) {
+    return ::SendClientCmdRepair(uItemId);
+}
+
+void CNetClientLink::SendClientCmdRevive(int nMode) {
+    ::SendClientCmdRevive(nMode);
+}
+
+void CNetClientLink::SendClientCmdSeparate(unsigned int uItemId, int nCount) {
+    ::SendClientCmdSeparate(uItemId, nCount);
+}
+
 void g_InstallNetClient() {
     g_SetNetClient(&s_Link);
 }

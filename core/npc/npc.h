@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/npc/magic_attrib.h"
+#include "core/npc/npc_find_path.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/skill_list.h"
 #include "core/npc/state_node.h"
@@ -85,10 +86,6 @@ inline int g_SyncAge(unsigned int dwWorldFrame, unsigned int dwLastSync) {
 }
 
 // The local steering of one NPC.
-struct KNpcFindPath {
-    int m_nNpcIndex = 0;
-    void Init(int nNpc) { m_nNpcIndex = nNpc; }
-};
 
 // One character in view: monsters, dialog NPCs, other players and the own character.
 class KNpc {
@@ -420,6 +417,18 @@ public:
     void OnJump();
     void OnBlurMove();
     bool SetPos(int nX, int nY);
+    // Movement steps and tests
+    bool NeedRandMove() const;
+    bool TestWalk(int nX, int nY);
+    bool TestRun(int nX, int nY);
+    bool TestMovePos(int &nX, int &nY, int &nDistance, int nSpeed, bool bOverLow);
+    void ServeMove(int nSpeed);
+    void ServeJump(int nSpeed);
+    void ClientGotoNpc(int nNpc, int nMode);
+    void TurnTo(int nNpc);
+    bool DoBlurMove();
+    bool AccessTest(int nRegion, int nCellX, int nCellY);
+    // End of movement steps and tests
 
     // Skill use
     int CheckCanSkill() const;
@@ -477,6 +486,10 @@ public:
     void PaintFlyChar();
     void PaintOther();
 
+    // Counted by KResourceRecalcScope until the timed-state code brings the real scope.
+    int m_nResourceRecalcOpens = 0;
+    int m_nResourceRecalcCloses = 0;
+
 private:
     static KAttribRecorder *s_pAttribRecorder;
     void ClampResources();
@@ -488,6 +501,31 @@ private:
     void LeaveRegion();
     void ChangeRegion(int nOldId, int nNewId, bool bClearOverlays);
     void RebuildShownPlayers();
+};
+
+// Guards attribute changes of one NPC. Until the timed-state code arrives it only keeps the
+// nesting depth and counts opens and closes.
+class KResourceRecalcScope {
+public:
+    explicit KResourceRecalcScope(KNpc *pNpc) : m_pNpc(pNpc) {
+        if (m_pNpc) {
+            ++m_pNpc->m_ResourceRecalcDepth;
+            ++m_pNpc->m_nResourceRecalcOpens;
+        }
+    }
+    ~KResourceRecalcScope() { Finish(); }
+    KResourceRecalcScope(const KResourceRecalcScope &) = delete;
+    KResourceRecalcScope &operator=(const KResourceRecalcScope &) = delete;
+    void Finish() {
+        if (!m_pNpc)
+            return;
+        --m_pNpc->m_ResourceRecalcDepth;
+        ++m_pNpc->m_nResourceRecalcCloses;
+        m_pNpc = nullptr;
+    }
+
+private:
+    KNpc *m_pNpc;
 };
 
 // The NPC pool: MAX_NPC records made once by the core start-up.

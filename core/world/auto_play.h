@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 // The automatic play as the core reaches it: the auto robot's path finder and the marks of
 // the player's automatic-play brain (KPlayerAI) that the facade reads and writes. The game
 // layer implements it and registers it in g_pAutoPlay; until then a stand-in keeps the
@@ -22,6 +25,23 @@ public:
     // One line of the automatic town trip's trace log; event 1 is a money transfer with the
     // store box: (direction, amount, outcome).
     virtual void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) = 0;
+    // KPlayerAI::FindDialogerNear: walks to the nearest dialog NPC of that name and talks to it.
+    virtual void FindDialogerNear(const char *pName) = 0;
+
+    // The offline-training settings the facade uploads. Setting k is the one the server
+    // knows under key k.
+    virtual int GetTrainSetting(int nKey) = 0;
+    // The two potion purchases: counts and on/off flags; the facade stores limited counts back.
+    virtual void GetPotionPurchases(int &nCount1, int &bOn1, int &nCount2, int &bOn2) = 0;
+    virtual void SetPotionCounts(int nCount1, int nCount2) = 0;
+    // The wanted-attribute list: on flag, count and entry i (attribute -1 ends the list).
+    virtual int GetAttribListOn() = 0;
+    virtual int GetAttribListCount() = 0;
+    virtual void GetAttribEntry(int i, int &nAttrib, int &nValue) = 0;
+    // Route point j of 0..49.
+    virtual void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) = 0;
+    // The lock code into pBuffer (nSize bytes, terminated); empty when none is set.
+    virtual void GetLockCode(char *pBuffer, int nSize) = 0;
 
 protected:
     ~iAutoPlay() = default;
@@ -39,12 +59,32 @@ public:
     void SetManualAttack(int bOn) override { m_bManualAttack = bOn; }
     void SetManualWalk(int bOn) override { m_bManualWalk = bOn; }
     void AutoTownTraceEvent(int, int, int, int) override {}
+    void FindDialogerNear(const char *pName) override { m_sDialoger = pName ? pName : ""; }
+    int GetTrainSetting(int nKey) override;
+    void GetPotionPurchases(int &nCount1, int &bOn1, int &nCount2, int &bOn2) override;
+    void SetPotionCounts(int nCount1, int nCount2) override;
+    int GetAttribListOn() override { return m_bAttribListOn; }
+    int GetAttribListCount() override { return m_nAttribCount; }
+    void GetAttribEntry(int i, int &nAttrib, int &nValue) override;
+    void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) override;
+    void GetLockCode(char *pBuffer, int nSize) override;
 
     int m_bActive = 0;
     int m_nTargetNpc = 0;
     int m_nCurObject = 0;
     int m_bManualAttack = 0;
     int m_bManualWalk = 0;
+    std::string m_sDialoger; // the last name FindDialogerNear was asked for
+
+    enum { TRAIN_ATTRIB_ENTRIES = 50, TRAIN_ROUTE_POINTS = 50 };
+    std::map<int, int> m_TrainSettings; // absent keys read 0
+    int m_nPotion[2] = {};
+    int m_bPotionOn[2] = {};
+    int m_bAttribListOn = 0;
+    int m_nAttribCount = 0;
+    int m_Attrib[TRAIN_ATTRIB_ENTRIES][2] = {};
+    int m_Route[TRAIN_ROUTE_POINTS][3] = {};
+    std::string m_sLockCode;
 };
 
 // Never null.

@@ -105,32 +105,6 @@ void KCoreShell::NetMsgCallbackFunc(void *pMsgData) {
         g_pNetClient->ProcessNetMsg(static_cast<unsigned char *>(pMsgData));
 }
 
-int KCoreShell::OperationRequest(unsigned int, uintptr_t, intptr_t) {
-    return 0;
-}
-
-unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) {
-    if (uDataId == CORE_DATA_NPC_INFO) {
-        // The own player only until the NPC set can search server ids.
-        auto *pSummary = reinterpret_cast<KUiNpcSummary *>(uParam);
-        int n = MyNpc();
-        if (!pSummary || nParam != 0 || !n)
-            return 0;
-        CopyName(pSummary->Name, Npc[n].m_Name);
-        pSummary->nFaction = Me()->GetFactionNo();
-        return 0;
-    }
-    return 0;
-}
-
-int KCoreShell::TongOperation(unsigned int, uintptr_t, intptr_t) {
-    return 0;
-}
-
-int KCoreShell::TeamOperation(unsigned int, uintptr_t, intptr_t) {
-    return 0;
-}
-
 void KCoreShell::Goto(int nDir, int nMode) {
     if (nDir < 0 || nDir > 63 || nMode < 0 || nMode > 2 || Trading())
         return;

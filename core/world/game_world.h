@@ -4,9 +4,22 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "core/world/ru_image.h"
 #include "core/world/ui_records.h"
 
 struct KSystemMessage;
+
+// A region's building node in the big-map layer (child tag 5 buildings, 6 trees).
+class iMapBuildingNode {
+public:
+    virtual int GetChildCount(int nChildTag) = 0;
+    // The renderer numbers the sprites it reuses in a frame from this counter.
+    virtual void SetUsedSpriteCount(int nCount) = 0;
+    virtual void HideChildren(int nChildTag) = 0;
+
+protected:
+    ~iMapBuildingNode() = default;
+};
 
 // The inventory panel (the main scene's child with tag 5) as the core reaches it.
 class iInventoryPanel {
@@ -79,6 +92,15 @@ public:
     virtual void DrawPrimitives_RolePoint(void *, int, int, int, bool) {}
     // Empties the map (ground), big-map (buildings) and above-object layers.
     virtual void ClearMapLayers() {}
+
+    // Scenery and ground of the scene place's regions.
+    virtual void DrawIpotBuildinPrimitive(KRUImage4 *, int, int) {}
+    virtual void _DrawPrimitives_Map(int, int, KRUGroundImage *, int, int, int, int, int, int, int, int) {}
+    virtual void DrawAboveHead(int, int, int, int, KRUImage4 *, int, int) {}
+    // Removes the map layer's child of that name ("%d-%d-dimian").
+    virtual void RemoveMapLayerChild(const char *) {}
+    // The building node with that 64-bit tag in the big-map layer, or null.
+    virtual iMapBuildingNode *FindBuildingNode(uint64_t) { return nullptr; }
 
     // Automatic reconnect. The popup is the information popup under tag 26 at z-order 7
     // (KuiInformation::create with the text and kind, closed through closeInforPadCallback);

@@ -20,8 +20,20 @@ public:
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         g_StandInCall(0, "SendClientCmdMoveItem %d %d %d %d %d", a, b, c, d, e);
     }
+    void SendClientCmdRide() override { g_StandInCall(0, "SendClientCmdRide"); }
+    void SendClientCmdRevive(int nMode) override { g_StandInCall(0, "SendClientCmdRevive %d", nMode); }
+    int SendClientCmdSell(int nItemId) override { return g_StandInCall(0, "SendClientCmdSell %d", nItemId); }
+    int SendClientCmdRepair(unsigned int uItemId) override {
+        return g_StandInCall(0, "SendClientCmdRepair %u", uItemId);
+    }
+    void SendClientCmdSeparate(unsigned int uItemId, int nCount) override {
+        g_StandInCall(0, "SendClientCmdSeparate %u %d", uItemId, nCount);
+    }
     int SendClientCmdNotify(int nCode, int nValue) override {
         return g_StandInCall(0, "SendClientCmdNotify %d %d", nCode, nValue);
+    }
+    int SendClientCmdStoreMoney(int nDir, int nMoney) override {
+        return g_StandInCall(0, "SendClientCmdStoreMoney %d %d", nDir, nMoney);
     }
 
 private:

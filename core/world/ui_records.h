@@ -14,10 +14,12 @@ struct KUiObjAtRegion {
     int nWidth;  // in cells
     int nHeight; // in cells
 };
+static_assert(sizeof(KUiObjAtRegion) == 24, "shared with the item windows");
 
 struct KUiObjAtContRegion : KUiObjAtRegion {
     int nContainer; // the interface container code (page number in paged goods lists)
 };
+static_assert(sizeof(KUiObjAtContRegion) == 28, "shared with the item windows");
 
 // A player or NPC seen by the interface.
 struct KUiPlayerItem {
@@ -30,28 +32,99 @@ struct KUiPlayerItem {
 static_assert(sizeof(KUiPlayerItem) == 48, "a system message gives 48 as the size of this record");
 
 struct KUiSkillData {
-    uint32_t uGenre; // 65539 for an entry of the skill lists
+    uint32_t uGenre; // 65539 for an entry of the skill lists, 196611 for the shortcut skills
     int nId;
     int nLevel;
 };
+static_assert(sizeof(KUiSkillData) == 12, "the skill pickers allocate arrays of it");
+
+// Capacities of the caller arrays of the skill queries: the fight-skill list (27) takes 50,
+// the four skill-picker lists (29..32) clear and fill 65.
+enum {
+    UI_SKILL_LIST_CAPACITY = 50,
+    UI_SKILL_PICKER_CAPACITY = 65,
+};
+// Caller text buffers of GetGameData: a title name (46) is written into 80 bytes and a
+// meridian description (55) into 256, each cut to fit with its zero.
+enum {
+    UI_TITLE_NAME_SIZE = 80,
+    UI_MERIDIAN_DESC_SIZE = 256,
+};
+// Queries 43, 47 and 48 take no capacity: ask with a null array for the count, allocate that
+// many records, then ask again.
 
 struct KUiNpcSummary {
     char Name[32];
     char TongName[32];
-    char RankTitle[128];
-    int nFaction; // the own player's faction number; -1 for any other NPC
-    int nDisplayValues[4];
+    char RankTitle[128];   // "RANKSTR" of the rank table; empty for rank 0
+    int nFaction;          // the own player's faction number; -1 for any other NPC
+    int nDisplayValues[4]; // the NPC's display values 1, 4, 2, 3 in that order
     int nTransLife;
 };
+static_assert(sizeof(KUiNpcSummary) == 216, "shared with the player panels");
 
+struct KUiVitals {
+    int nMaxLife;
+    int nLife;
+    int nMaxMana;
+    int nMana;
+    int nMaxStamina;
+    int nStamina;
+    uint8_t byFlags; // bit 0 run flag, bit 1 sitting
+};
+static_assert(sizeof(KUiVitals) == 28, "six values, a flags byte and padding");
+
+struct KUiRoleSheet {
+    int nValues[35];
+    char Text[128];
+};
+static_assert(sizeof(KUiRoleSheet) == 268, "shared with the role panel");
+
+struct KUiShortcutBar {
+    struct {
+        uint32_t uGenre; // 4 item, 196611 skill, 0 empty
+        int nId;
+    } Slot[11]; // 0..8 the quick-use row, 9 left skill, 10 right skill
+};
+static_assert(sizeof(KUiShortcutBar) == 88, "shared with the shortcut bar");
+
+struct KUiItemBuySelInfo {
+    char Name[80];
+    int nBasePrice;
+    int nActionPrice;
+    int nShopMode;
+};
+static_assert(sizeof(KUiItemBuySelInfo) == 92, "shared with the shop panels");
+
+// Filled by the team record of the player (KPlayerTeam::GetInfo); the facade passes it through.
 struct KUiPlayerTeam {
-    uint8_t bCaptain;
-    uint8_t cNumMember;
+    uint8_t bCaptain;   // 1 = captain
+    uint8_t cNumMember; // including the captain
     uint8_t cNumApply;
     uint8_t cTeamMode;
     int bPKFollow;
-    int nTeamValue;
+    int nTeamValue; // -1 outside a team
 };
+static_assert(sizeof(KUiPlayerTeam) == 12, "four bytes and two values");
+
+// The team member record exactly as the server sends it; the panels step arrays of it by 48.
+struct KUiPlayerTeamInfo {
+    char Name[32];
+    int nFaction; // -1 none
+    uint8_t byState;
+    uint8_t byPercent1; // 100 when empty
+    uint8_t byPercent2; // 100 when empty
+    uint8_t byPad;
+    int nValue1;
+    int nValue2;
+};
+static_assert(sizeof(KUiPlayerTeamInfo) == 48, "the server's member record");
+
+// The viewed player's description: the view-equipment message after its three header bytes.
+struct KUiPlayerParade {
+    uint8_t Data[136];
+};
+static_assert(sizeof(KUiPlayerParade) == 136, "as sent by the server");
 
 // Records that only pass through the notification dispatcher; their raisers and the main
 // scene agree on their fields.
@@ -67,4 +140,3 @@ struct KUiGameObjectWithName;
 struct KTongMemberItem;
 struct KTaskIndex;
 struct KTaskInfo;
-struct KUiPlayerParade;

@@ -1,5 +1,6 @@
 #include "platform/engine/animation.h"
 
+#include "platform/engine/retained_map.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/sprite_frame.h"
@@ -66,30 +67,15 @@ AnimationCache &AnimationCache::instance() {
 }
 
 void AnimationCache::addAnimation(Animation *animation, const std::string &name) {
-    if (!animation)
-        return;
-    animation->retain();
-    auto it = m_animations.find(name);
-    if (it != m_animations.end()) {
-        it->second->release();
-        it->second = animation;
-    } else {
-        m_animations[name] = animation;
-    }
+    retainedMapPut(m_animations, name, animation);
 }
 
 Animation *AnimationCache::animationByName(const std::string &name) const {
-    auto it = m_animations.find(name);
-    return it == m_animations.end() ? nullptr : it->second;
+    return retainedMapFind(m_animations, name);
 }
 
 void AnimationCache::removeAnimationByName(const std::string &name) {
-    auto it = m_animations.find(name);
-    if (it == m_animations.end())
-        return;
-    Animation *a = it->second;
-    m_animations.erase(it);
-    a->release();
+    retainedMapErase(m_animations, name);
 }
 
 void AnimationCache::removeAllAnimations() {

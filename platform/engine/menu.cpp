@@ -6,6 +6,19 @@
 
 namespace eng {
 
+namespace {
+
+// The children that are menu items, in order; the alignments skip every other node.
+std::vector<MenuItem *> menuItems(const std::vector<Node *> &children) {
+    std::vector<MenuItem *> items;
+    for (Node *c : children)
+        if (MenuItem *m = dynamic_cast<MenuItem *>(c))
+            items.push_back(m);
+    return items;
+}
+
+} // namespace
+
 Menu::Menu() = default;
 
 Menu::~Menu() {
@@ -149,10 +162,7 @@ void Menu::onExit() {
 }
 
 void Menu::alignItemsVerticallyWithPadding(float padding) {
-    std::vector<MenuItem *> items;
-    for (Node *c : children())
-        if (MenuItem *m = dynamic_cast<MenuItem *>(c))
-            items.push_back(m);
+    std::vector<MenuItem *> items = menuItems(children());
     float total = 0;
     for (MenuItem *m : items)
         total += m->contentSize().height * m->scaleY();
@@ -166,10 +176,7 @@ void Menu::alignItemsVerticallyWithPadding(float padding) {
 }
 
 void Menu::alignItemsHorizontallyWithPadding(float padding) {
-    std::vector<MenuItem *> items;
-    for (Node *c : children())
-        if (MenuItem *m = dynamic_cast<MenuItem *>(c))
-            items.push_back(m);
+    std::vector<MenuItem *> items = menuItems(children());
     float total = 0;
     for (MenuItem *m : items)
         total += m->contentSize().width * m->scaleX();

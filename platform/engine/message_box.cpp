@@ -25,6 +25,15 @@ std::string Bounded(const char *s) {
     return out;
 }
 
+// Empties one of the queue's lists under its lock.
+std::vector<MessageBoxEntry> Take(std::vector<MessageBoxEntry> Queue::*list) {
+    Queue &q = Boxes();
+    std::lock_guard<std::mutex> g(q.lock);
+    std::vector<MessageBoxEntry> out;
+    out.swap(q.*list);
+    return out;
+}
+
 } // namespace
 
 void messageBox(const char *text, const char *title) {
@@ -37,19 +46,11 @@ void messageBox(const char *text, const char *title) {
 }
 
 std::vector<MessageBoxEntry> takeMessageBoxes() {
-    Queue &q = Boxes();
-    std::lock_guard<std::mutex> g(q.lock);
-    std::vector<MessageBoxEntry> out;
-    out.swap(q.boxes);
-    return out;
+    return Take(&Queue::boxes);
 }
 
 std::vector<MessageBoxEntry> takeMessageBoxesToShow() {
-    Queue &q = Boxes();
-    std::lock_guard<std::mutex> g(q.lock);
-    std::vector<MessageBoxEntry> out;
-    out.swap(q.toShow);
-    return out;
+    return Take(&Queue::toShow);
 }
 
 void clearMessageBoxes() {

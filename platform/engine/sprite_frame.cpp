@@ -1,5 +1,6 @@
 #include "platform/engine/sprite_frame.h"
 
+#include "platform/engine/retained_map.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/texture_cache.h"
 
@@ -48,30 +49,15 @@ SpriteFrameCache &SpriteFrameCache::instance() {
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame *frame, const std::string &name) {
-    if (!frame)
-        return;
-    frame->retain();
-    auto it = m_frames.find(name);
-    if (it != m_frames.end()) {
-        it->second->release();
-        it->second = frame;
-    } else {
-        m_frames[name] = frame;
-    }
+    retainedMapPut(m_frames, name, frame);
 }
 
 SpriteFrame *SpriteFrameCache::spriteFrameByName(const std::string &name) const {
-    auto it = m_frames.find(name);
-    return it == m_frames.end() ? nullptr : it->second;
+    return retainedMapFind(m_frames, name);
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string &name) {
-    auto it = m_frames.find(name);
-    if (it == m_frames.end())
-        return;
-    SpriteFrame *f = it->second;
-    m_frames.erase(it);
-    f->release();
+    retainedMapErase(m_frames, name);
 }
 
 void SpriteFrameCache::removeUnusedSpriteFrames() {

@@ -4,6 +4,7 @@
 
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
+#include "platform/engine/retained_map.h"
 #include "platform/host/log.h"
 
 namespace eng {
@@ -44,30 +45,15 @@ Texture *TextureCache::addEncoded(const std::string &key, const unsigned char *d
 }
 
 void TextureCache::addTexture(const std::string &key, Texture *texture) {
-    if (!texture)
-        return;
-    texture->retain();
-    auto it = m_textures.find(key);
-    if (it != m_textures.end()) {
-        it->second->release();
-        it->second = texture;
-    } else {
-        m_textures.emplace(key, texture);
-    }
+    retainedMapPut(m_textures, key, texture);
 }
 
 Texture *TextureCache::textureForKey(const std::string &key) const {
-    auto it = m_textures.find(key);
-    return it == m_textures.end() ? nullptr : it->second;
+    return retainedMapFind(m_textures, key);
 }
 
 void TextureCache::removeTextureForKey(const std::string &key) {
-    auto it = m_textures.find(key);
-    if (it == m_textures.end())
-        return;
-    Texture *t = it->second;
-    m_textures.erase(it);
-    t->release();
+    retainedMapErase(m_textures, key);
 }
 
 void TextureCache::removeTexture(Texture *texture) {

@@ -130,36 +130,33 @@ void WidgetLayer::ccTouchMoved(Touch *touch, TouchEvent *) {
     w->onTouchMoved(p);
 }
 
-void WidgetLayer::ccTouchEnded(Touch *touch, TouchEvent *) {
-    Vec2 p = touch->location();
+void WidgetLayer::finishTouch(const Vec2 &p, bool cancelled) {
     Widget *w = m_pressed;
     std::vector<ListView *> lists;
     lists.swap(m_lists);
     m_pressed = nullptr;
     if (w) {
-        w->onTouchEnded(p);
+        if (cancelled)
+            w->onTouchCancelled(p);
+        else
+            w->onTouchEnded(p);
         w->release();
     }
     for (ListView *l : lists) {
-        l->interceptEnded(p);
+        if (cancelled)
+            l->interceptCancelled();
+        else
+            l->interceptEnded(p);
         l->release();
     }
 }
 
+void WidgetLayer::ccTouchEnded(Touch *touch, TouchEvent *) {
+    finishTouch(touch->location(), false);
+}
+
 void WidgetLayer::ccTouchCancelled(Touch *touch, TouchEvent *) {
-    Vec2 p = touch->location();
-    Widget *w = m_pressed;
-    std::vector<ListView *> lists;
-    lists.swap(m_lists);
-    m_pressed = nullptr;
-    if (w) {
-        w->onTouchCancelled(p);
-        w->release();
-    }
-    for (ListView *l : lists) {
-        l->interceptCancelled();
-        l->release();
-    }
+    finishTouch(touch->location(), true);
 }
 
 void WidgetLayer::onExit() {

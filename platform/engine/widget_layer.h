@@ -36,6 +36,8 @@ public:
 
 private:
     void drop();
+    // The press and every intercepting list let go of the touch, ended or cancelled.
+    void finishTouch(const Vec2 &p, bool cancelled);
     Widget *m_pressed = nullptr;
     std::vector<ListView *> m_lists;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "client_commands_trace.h"
 #include "dispatch_helpers.h"
 #include "core/world/auto_play.h"
 #include "net/auto_town_trace.h"
@@ -10,18 +11,6 @@
 #include "net/client_globals.h"
 
 using namespace nettest;
-
-namespace {
-
-class TraceRecorder : public KAutoPlayMarks {
-public:
-    TraceRecorder() { g_SetAutoPlay(this); }
-    ~TraceRecorder() { g_SetAutoPlay(nullptr); }
-    void AutoTownTraceEvent(int e, int a, int b, int c) override { events.push_back({e, a, b, c}); }
-    std::vector<std::array<int, 4>> events;
-};
-
-} // namespace
 
 // Without a game connection nothing leaves, nothing locks, and results are 0.
 TEST(ClientCommands, WithoutConnection) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "client_commands_trace.h"
 #include "dispatch_helpers.h"
 #include "core/world/auto_play.h"
 #include "net/auto_town_trace.h"
@@ -17,14 +18,6 @@ using testsupport::LoopbackServer;
 namespace step = testsupport::step;
 
 namespace {
-
-class TraceRecorder : public KAutoPlayMarks {
-public:
-    TraceRecorder() { g_SetAutoPlay(this); }
-    ~TraceRecorder() { g_SetAutoPlay(nullptr); }
-    void AutoTownTraceEvent(int e, int a, int b, int c) override { events.push_back({e, a, b, c}); }
-    std::vector<std::array<int, 4>> events;
-};
 
 // g_pClient connected to a game loopback server that decodes every frame it receives.
 class GameConnection {

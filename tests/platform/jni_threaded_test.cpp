@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include "platform/host/jni/jni_bridge.h"
 #include "platform/host/jni/jni_host.h"
 #include "support/fake_jni.h"
+#include "support/together.h"
 
 namespace {
 
@@ -17,18 +14,7 @@ TEST(JniThreaded, TheFirstLogAppEventCallsTogetherMakeOneGlobalReference) {
     host::jni::setJavaVM(fake.vm());
     host::JniHost jh;
     constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            ++ready;
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            jh.logAppEvent("screen_load", i, 0);
-        });
-    }
-    for (auto &t : threads)
-        t.join();
+    testsupport::RunTogether(kThreads, [&](int i) { jh.logAppEvent("screen_load", i, 0); });
     EXPECT_EQ(fake.count("NewGlobalRef"), 1);
     EXPECT_EQ(fake.count("FindClass"), 1);
     EXPECT_EQ(fake.count("AttachCurrentThread"), kThreads);

@@ -9,6 +9,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/utf8.h"
+#include "support/asset_scene_test.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -22,18 +23,8 @@ using testsupport::Pixel;
 constexpr const char *kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char *kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-class LabelTest : public ::testing::Test {
+class LabelTest : public testsupport::AssetSceneTest {
 public:
-    testsupport::EngineHarness h{256, 256, 256, 256};
-    testsupport::TempDir assets;
-    eng::Scene *scene = nullptr;
-    void SetUp() override {
-        ASSERT_TRUE(h.ok());
-        eng::FileUtils::instance().setAssetsPath(assets.path() + "/");
-        scene = eng::Scene::create();
-        h.director().runWithScene(scene);
-    }
-    void TearDown() override { eng::FileUtils::instance().reset(); }
     Label *Add(Label *l, float x, float y) {
         l->setAnchorPoint(eng::Vec2(0, 0));
         l->setPosition(x, y);

@@ -76,18 +76,24 @@ protected:
         g_events.clear();
         SwitchingLayer::s_inUpdate = SwitchingLayer::s_destroyed = SwitchingLayer::s_destroyedInUpdate = false;
     }
+    // Runs a first scene holding an updating SwitchingLayer for one frame; the layer is returned.
+    SwitchingLayer *RunSwitchingScene(Scene *&first) {
+        first = Scene::create();
+        auto *layer = new SwitchingLayer();
+        layer->autorelease();
+        first->addChild(layer);
+        layer->scheduleUpdate();
+        h.director().runWithScene(first);
+        h.step(1);
+        return layer;
+    }
     testsupport::EngineHarness h{64, 64};
 };
 
 TEST_F(SceneTest, ReplaceFromUpdateDestroysOldSceneAfterTheStep) {
     ASSERT_TRUE(h.ok());
-    Scene *first = Scene::create();
-    auto *layer = new SwitchingLayer();
-    layer->autorelease();
-    first->addChild(layer);
-    layer->scheduleUpdate();
-    h.director().runWithScene(first);
-    h.step(1);
+    Scene *first = nullptr;
+    SwitchingLayer *layer = RunSwitchingScene(first);
     ASSERT_EQ(h.director().runningScene(), first);
 
     layer->next = TracedScene::make("B");
@@ -102,13 +108,8 @@ TEST_F(SceneTest, ReplaceFromUpdateDestroysOldSceneAfterTheStep) {
 
 TEST_F(SceneTest, TwoReplacesInOneFrameLastWins) {
     ASSERT_TRUE(h.ok());
-    Scene *first = Scene::create();
-    auto *layer = new SwitchingLayer();
-    layer->autorelease();
-    first->addChild(layer);
-    layer->scheduleUpdate();
-    h.director().runWithScene(first);
-    h.step(1);
+    Scene *first = nullptr;
+    SwitchingLayer *layer = RunSwitchingScene(first);
     layer->next = TracedScene::make("M");
     layer->second = TracedScene::make("L");
     h.step(1);

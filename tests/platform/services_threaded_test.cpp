@@ -9,6 +9,7 @@
 #include "platform/host/linux_host.h"
 #include "platform/host/log.h"
 #include "support/files.h"
+#include "support/together.h"
 
 namespace {
 
@@ -16,18 +17,7 @@ constexpr int kThreads = 6;
 
 template <typename Fn>
 void Together(Fn fn) {
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            ++ready;
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            fn(i);
-        });
-    }
-    for (auto &t : threads)
-        t.join();
+    testsupport::RunTogether(kThreads, fn);
 }
 
 // The updater's worker and the main thread share the store.

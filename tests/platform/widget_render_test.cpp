@@ -13,6 +13,7 @@
 #include "platform/engine/sprite_frame.h"
 #include "platform/engine/text.h"
 #include "platform/engine/texture_cache.h"
+#include "support/asset_scene_test.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
 #include "support/picture_writers.h"
@@ -50,18 +51,8 @@ Picture NineCells() {
     return p;
 }
 
-class WidgetRenderTest : public ::testing::Test {
+class WidgetRenderTest : public testsupport::AssetSceneTest {
 public:
-    testsupport::EngineHarness h{256, 256, 256, 256};
-    testsupport::TempDir assets;
-    eng::Scene *scene = nullptr;
-    void SetUp() override {
-        ASSERT_TRUE(h.ok());
-        eng::FileUtils::instance().setAssetsPath(assets.path() + "/");
-        scene = eng::Scene::create();
-        h.director().runWithScene(scene);
-    }
-    void TearDown() override { eng::FileUtils::instance().reset(); }
     std::string Write(const std::string &name, const Picture &p) {
         EXPECT_TRUE(testsupport::WriteFile(assets.file(name), testsupport::EncodePng(p)));
         return name;

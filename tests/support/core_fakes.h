@@ -4,9 +4,11 @@
 // stand-ins of services not linked in yet. Header-only: only the core's tests include it.
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/world/game_world.h"
@@ -165,6 +167,8 @@ public:
     int GetObstacleInfo(int x, int y) override { return Value(obstacles, x, y); }
     int GetObstacleInfoMin(int x, int y, int fx, int fy) override {
         minQueries.push_back(Text("GetObstacleInfoMin", {x, y, fx, fy}));
+        if (minPredicate)
+            return minPredicate(x, y);
         return Value(obstaclesMin, x, y);
     }
     int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
@@ -179,6 +183,8 @@ public:
     std::map<std::pair<int, int>, int> obstaclesMin; // map point -> GetObstacleInfoMin
     std::map<std::pair<int, int>, int> traps;
     std::vector<std::string> minQueries;
+    // Steering cases without a picture: when set, answers GetObstacleInfoMin instead of the table.
+    std::function<int(int, int)> minPredicate;
 
 private:
     static std::string Text(const char *name, std::initializer_list<int> args) {
@@ -213,8 +219,12 @@ public:
 
     void InitProtocol() override { Note("g_InitProtocol"); }
     const int *ProtocolSizeTable() override { return sizes; }
-    bool SendPackToServer(const void *, unsigned long n) override {
+    bool SendPackToServer(const void *p, unsigned long n) override {
         Note("SendPackToServer " + std::to_string(n));
+        if (!connected)
+            return false;
+        const unsigned char *b = static_cast<const unsigned char *>(p);
+        packets.emplace_back(b, b + n);
         return true;
     }
     void ProcessNetMsg(unsigned char *p) override { Note("ProcessNetMsg " + std::to_string(p[0])); }
@@ -229,12 +239,38 @@ public:
         Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
              std::to_string(d) + " " + std::to_string(e));
     }
+    void SendClientCmdRide() override { Note("SendClientCmdRide"); }
+    void SendClientCmdRevive(int nMode) override { Note("SendClientCmdRevive " + std::to_string(nMode)); }
+    int SendClientCmdSell(int nItemId) override {
+        Note("SendClientCmdSell " + std::to_string(nItemId));
+        return 1;
+    }
+    int SendClientCmdRepair(unsigned int uItemId) override {
+        Note("SendClientCmdRepair " + std::to_string(uItemId));
+        return 1;
+    }
+    void SendClientCmdSeparate(unsigned int uItemId, int nCount) override {
+        Note("SendClientCmdSeparate " + std::to_string(uItemId) + " " + std::to_string(nCount));
+    }
     int SendClientCmdNotify(int nCode, int nValue) override {
         Note("SendClientCmdNotify " + std::to_string(nCode) + " " + std::to_string(nValue));
+        if (notifyLimit >= 0 && static_cast<int>(notifies.size()) >= notifyLimit)
+            return 0;
+        notifies.push_back({nCode, nValue});
+        return 1;
+    }
+    int SendClientCmdStoreMoney(int nDir, int nMoney) override {
+        Note("SendClientCmdStoreMoney " + std::to_string(nDir) + " " + std::to_string(nMoney));
         return 1;
     }
 
     int sizes[PROTOCOL_SIZE_COUNT];
+    // The bytes of each accepted SendPackToServer; with connected false every send fails.
+    std::vector<std::vector<unsigned char>> packets;
+    bool connected = true;
+    // Each accepted notify as {code, value}; from notifyLimit accepted ones on, notifies fail.
+    std::vector<std::pair<int, int>> notifies;
+    int notifyLimit = -1;
 
 private:
     void Note(const std::string &call) {

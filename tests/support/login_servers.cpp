@@ -36,21 +36,7 @@ std::string TextAt(const Bytes &b, size_t at, size_t field) {
 } // namespace
 
 LoginPeerServer::LoginPeerServer(ServerKeys::Role role, int idleMs) : m_role(role), m_idleMs(idleMs) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listen == -1)
-        return;
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    if (bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(m_listen, 8) != 0 ||
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        ::close(m_listen);
-        m_listen = -1;
-        return;
-    }
-    m_port = ntohs(a.sin_port);
+    m_listen = ListenOnLoopback(&m_port);
 }
 
 LoginPeerServer::~LoginPeerServer() {

@@ -166,22 +166,9 @@ ServerStep Pause(int ms) {
 
 LoopbackServer::LoopbackServer(Role role, std::vector<ServerStep> script, int connections, int timeoutMs)
     : m_role(role), m_script(std::move(script)), m_connections(connections), m_timeoutMs(timeoutMs) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = ListenOnLoopback(&m_port);
     if (m_listen == -1)
         return;
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof(a);
-    if (bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(m_listen, 8) != 0 ||
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        close(m_listen);
-        m_listen = -1;
-        return;
-    }
-    m_port = ntohs(a.sin_port);
     m_thread = std::thread([this] { Main(); });
 }
 
@@ -426,6 +413,24 @@ bool LoopbackServer::RunScript(int fd) {
     if (!pending.empty())
         return WriteAll(fd, pending);
     return true;
+}
+
+int ListenOnLoopback(uint16_t *port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd == -1)
+        return -1;
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return fd;
 }
 
 uint16_t UnusedLoopbackPort() {

@@ -134,6 +134,9 @@ private:
     std::thread m_thread;
 };
 
+// A socket listening on 127.0.0.1 at a kernel-chosen port (stored in *port), or -1.
+int ListenOnLoopback(uint16_t *port);
+
 // A 127.0.0.1 port with nothing listening on it (bound, then released).
 uint16_t UnusedLoopbackPort();
 

@@ -1,0 +1,195 @@
+#include "core/world/facade_callees.h"
+
+#include "core/npc/npc.h"
+#include "core/world/stand_in.h"
+
+namespace callee {
+
+int PlayerTong_ApplyCreateTong(int nCamp, const char *pTongName) {
+    return g_StandInCall(0, "KPlayerTong::ApplyCreateTong %d %s", nCamp, pTongName ? pTongName : "");
+}
+void PlayerTong_ApplyRecruit(int bOn) {
+    g_StandInCall(0, "KPlayerTong::ApplyRecruit %d", bOn);
+}
+void PlayerTong_AcceptMember(uint32_t uServerId, uint32_t uNameId, int bAccept) {
+    g_StandInCall(0, "KPlayerTong::AcceptMember %u %u %d", static_cast<unsigned>(uServerId),
+                  static_cast<unsigned>(uNameId), bAccept);
+}
+void PlayerTong_ReplyMember(int nNpcIndex, uint32_t uNameId, int bAccept) {
+    g_StandInCall(0, "KPlayerTong::ReplyMember %d %u %d", nNpcIndex, static_cast<unsigned>(uNameId), bAccept);
+}
+void PlayerTong_ApplySaveMoney(int nAmount) {
+    g_StandInCall(0, "KPlayerTong::ApplySaveMoney %d", nAmount);
+}
+void PlayerTong_ApplyGetMoney(int nAmount) {
+    g_StandInCall(0, "KPlayerTong::ApplyGetMoney %d", nAmount);
+}
+void PlayerTong_ApplyChangeMessage(const char *pText) {
+    g_StandInCall(0, "KPlayerTong::ApplyChangeMessage %s", pText ? pText : "");
+}
+void PlayerTong_ApplyAddTong(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayerTong::ApplyAddTong %u", static_cast<unsigned>(uServerId));
+}
+void PlayerTong_ApplyChangeSexAgname(const char *pTitle, int nSex) {
+    g_StandInCall(0, "KPlayerTong::ApplyChangeSexAgname %s %d", pTitle ? pTitle : "", nSex);
+}
+void PlayerTong_ApplyTongChangeCamp(int nCamp) {
+    g_StandInCall(0, "KPlayerTong::ApplyTongChangeCamp %d", nCamp);
+}
+int PlayerTong_IsInTong() {
+    return g_StandInCall(0, "%s", "KPlayerTong::IsInTong");
+}
+int PlayerTong_GetFigure() {
+    return g_StandInCall(0, "%s", "KPlayerTong::GetFigure");
+}
+int PlayerTong_GetState() {
+    return g_StandInCall(0, "%s", "KPlayerTong::GetState");
+}
+void RequestNewTongListWithCacheRefresh(int nKind, int nPage, int nFlags) {
+    g_StandInCall(0, "RequestNewTongListWithCacheRefresh %d %d %d", nKind, nPage, nFlags);
+}
+int Npc_HasTong(int nNpcIndex) {
+    const KNpc &npc = Npc[nNpcIndex];
+    return npc.m_TongId != 0 || npc.m_TongName[0] != 0;
+}
+int Npc_GetTongFigure(int nNpcIndex) {
+    return Npc[nNpcIndex].m_TongFigure;
+}
+void Player_ApplyCreateTeam() {
+    g_StandInCall(0, "%s", "KPlayer::ApplyCreateTeam");
+}
+void Player_ApplyTeamChangeCaptain(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayer::ApplyTeamChangeCaptain %u", static_cast<unsigned>(uServerId));
+}
+void Player_TeamKickMember(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayer::TeamKickMember %u", static_cast<unsigned>(uServerId));
+}
+void Player_LeaveTeam() {
+    g_StandInCall(0, "%s", "KPlayer::LeaveTeam");
+}
+void Player_AcceptTeamMember(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayer::AcceptTeamMember %u", static_cast<unsigned>(uServerId));
+}
+void Player_ApplyTeamPKFollow(int bOn) {
+    g_StandInCall(0, "KPlayer::ApplyTeamPKFollow %d", bOn);
+}
+int PlayerTeam_GetInfo(KUiPlayerTeam *pInfo) {
+    return g_StandInCall(0, "KPlayerTeam::GetInfo %s", pInfo ? "record" : "null");
+}
+void PlayerTeam_DeleteOneFromApplyList(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayerTeam::DeleteOneFromApplyList %u", static_cast<unsigned>(uServerId));
+}
+void PlayerTeam_ReplyInvite(int nId, int bAccept) {
+    g_StandInCall(0, "KPlayerTeam::ReplyInvite %d %d", nId, bAccept);
+}
+int Team_GetMemberInfo(KUiPlayerItem *pList, int nCount) {
+    return g_StandInCall(0, "KTeam::GetMemberInfo %s %d", pList ? "record" : "null", nCount);
+}
+int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount) {
+    return g_StandInCall(0, "KTeam::GetMemberInfo2 %s %d", pList ? "record" : "null", nCount);
+}
+void InstantSpecial_PlayUISound(int nSound) {
+    g_StandInCall(0, "KInstantSpecial::PlayUISound %d", nSound);
+}
+void g_PlayEffect(const char *pFile, int bLoop, int nRepeat) {
+    g_StandInCall(0, "g_PlayEffect %s %d %d", pFile ? pFile : "", bLoop, nRepeat);
+}
+int Player_GetLockState() {
+    return g_StandInCall(0, "KPlayer::GetLockState");
+}
+int Player_GetEquipExpand() {
+    return g_StandInCall(0, "KPlayer::GetEquipExpand");
+}
+void Player_SendTextCmdToServer(int nKind, const char *pText) {
+    g_StandInCall(0, "KPlayer::SendTextCmdToServer %d %s", nKind, pText ? pText : "");
+}
+const char *g_pStandInText = "";
+
+int Player_GetTitleIndex(int nPos) {
+    return g_StandInCall(0, "KPlayer::GetTitleIndex %d", nPos);
+}
+int Player_GetTitleTime(int nTitle) {
+    return g_StandInCall(0, "KPlayer::GetTitleTime %d", nTitle);
+}
+const char *Player_GetTitleName(int nTitle) {
+    g_StandInCall(0, "KPlayer::GetTitleName %d", nTitle);
+    return g_pStandInText;
+}
+int Player_GetActiveTitle() {
+    return g_StandInCall(0, "KPlayer::GetActiveTitle");
+}
+int Player_GetTempTitle() {
+    return g_StandInCall(0, "KPlayer::GetTempTitle");
+}
+int Player_GetMenuState() {
+    return g_StandInCall(0, "KPlayer::GetMenuState");
+}
+int Player_GetExpandBox() {
+    return g_StandInCall(0, "KPlayer::GetExpandBox");
+}
+const char *MagicDesc_GetDesc(void *pAttrib, int nState) {
+    g_StandInCall(0, "KMagicDesc::GetDesc %s %d", pAttrib ? "attrib" : "null", nState);
+    return pAttrib ? g_pStandInText : nullptr;
+}
+int ItemList_GetMoney(int nRoom) {
+    return g_StandInCall(0, "KItemList::GetMoney %d", nRoom);
+}
+void Player_OnSelectFromUI(int nChoice, int nFlag, int nUiKind) {
+    g_StandInCall(0, "KPlayer::OnSelectFromUI %d %d %d", nChoice, nFlag, nUiKind);
+}
+int UISelLastSelCount() {
+    return g_StandInCall(0, "g_bUISelLastSelCount");
+}
+void Player_SetLeftSkill(int nSkillId) {
+    g_StandInCall(0, "KPlayer::SetLeftSkill %d", nSkillId);
+}
+int Npc_IsWeaponSkill(int nNpcIndex, int nSkillId) {
+    int bWeapon = nSkillId == 1 || nSkillId == 2 || nSkillId == 53 || nSkillId == 2104;
+    return g_StandInCall(bWeapon, "KNpc::IsWeaponSkill %d %d", nNpcIndex, nSkillId);
+}
+int Npc_GetActiveAuraID(int nNpcIndex) {
+    return g_StandInCall(0, "KNpc::GetActiveAuraID %d", nNpcIndex);
+}
+void Npc_SetAuraSkill(int nNpcIndex, int nSkillId, int nFlag) {
+    g_StandInCall(0, "KNpc::SetAuraSkill %d %d %d", nNpcIndex, nSkillId, nFlag);
+}
+int ItemList_GetWeaponType() {
+    return g_StandInCall(-1, "KItemList::GetWeaponType");
+}
+int ItemList_GetWeaponParticular() {
+    return g_StandInCall(0, "KItemList::GetWeaponParticular");
+}
+void PlayerPK_ApplySetNormalPkState(uint8_t byState) {
+    g_StandInCall(0, "KPlayerPK::ApplySetNormalPkState %d", byState);
+}
+void PlayerPK_ApplyEnmityPK(uint32_t uServerId) {
+    g_StandInCall(0, "KPlayerPK::ApplyEnmityPK %u", static_cast<unsigned>(uServerId));
+}
+int Player_GetShopMode() {
+    return g_StandInCall(-1, "KPlayer::GetShopMode");
+}
+int TextItem_GetCount() {
+    return g_StandInCall(0, "KTextItem::GetCount");
+}
+int TextItem_FindItem(int nItemIndex) {
+    return g_StandInCall(-1, "KTextItem::FindItem %d", nItemIndex);
+}
+void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond) {
+    g_StandInCall(0, "KPlayer::UseItem %d %d %d %d %d", nIndex, nPlace, nX, nY, nSecond);
+}
+int ItemList_FindSameItem(int nIndex, int &nX, int &nY) {
+    nX = g_StandInCall(0, "KItemList::FindSameItem.x");
+    nY = g_StandInCall(0, "KItemList::FindSameItem.y");
+    return g_StandInCall(0, "KItemList::FindSameItem %d", nIndex);
+}
+void Npc_ClientDoSit(int nNpcIndex) {
+    g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
+}
+int ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
+    return g_StandInCall(0, "KItemList::ExchangeMoney %d %d %d", nSrcRoom, nDesRoom, nMoney);
+}
+int ItemList_StartInventorySort(int nMode, int nFlag) {
+    return g_StandInCall(0, "KItemList::StartInventorySort %d %d", nMode, nFlag);
+}
+
+} // namespace callee

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+
+struct KUiPlayerItem;
+struct KUiPlayerTeam;
+struct KUiPlayerTeamInfo;
+
+// The calls the facade's numbered operations make into the player's guild and team records,
+// the NPC's guild fields, the sound and the inventory sort. Each is named after the member it
+// stands for; until that member is linked in, it reports through g_StandInCall and answers
+// with the observer's result.
+namespace callee {
+
+// KPlayerTong of the own player.
+int PlayerTong_ApplyCreateTong(int nCamp, const char *pTongName);
+void PlayerTong_ApplyRecruit(int bOn);
+void PlayerTong_AcceptMember(uint32_t uServerId, uint32_t uNameId, int bAccept);
+void PlayerTong_ReplyMember(int nNpcIndex, uint32_t uNameId, int bAccept);
+void PlayerTong_ApplySaveMoney(int nAmount);
+void PlayerTong_ApplyGetMoney(int nAmount);
+void PlayerTong_ApplyChangeMessage(const char *pText);
+void PlayerTong_ApplyAddTong(uint32_t uServerId);
+void PlayerTong_ApplyChangeSexAgname(const char *pTitle, int nSex);
+void PlayerTong_ApplyTongChangeCamp(int nCamp);
+// The own guild record: belongs to a guild, its figure byte, its state value.
+int PlayerTong_IsInTong();
+int PlayerTong_GetFigure();
+int PlayerTong_GetState();
+void RequestNewTongListWithCacheRefresh(int nKind, int nPage, int nFlags);
+
+// KNpc's guild fields (m_TongId, m_TongName, m_TongFigure) of the NPC at nNpcIndex 1..1023
+// (read from the NPC record itself).
+int Npc_HasTong(int nNpcIndex);
+int Npc_GetTongFigure(int nNpcIndex);
+
+// KPlayer's team requests, KPlayerTeam of the own player and the first team record g_Team[0].
+void Player_ApplyCreateTeam();
+void Player_ApplyTeamChangeCaptain(uint32_t uServerId);
+void Player_TeamKickMember(uint32_t uServerId);
+void Player_LeaveTeam();
+void Player_AcceptTeamMember(uint32_t uServerId);
+void Player_ApplyTeamPKFollow(int bOn);
+int PlayerTeam_GetInfo(KUiPlayerTeam *pInfo);
+void PlayerTeam_DeleteOneFromApplyList(uint32_t uServerId);
+void PlayerTeam_ReplyInvite(int nId, int bAccept);
+int Team_GetMemberInfo(KUiPlayerItem *pList, int nCount);
+int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount);
+
+// KInstantSpecial::PlayUISound of the NPC set; g_PlayEffect of the sound effects.
+void InstantSpecial_PlayUISound(int nSound);
+void g_PlayEffect(const char *pFile, int bLoop, int nRepeat);
+// KPlayer of the own player: the item lock, the bag expansion (extra rows), a text command.
+int Player_GetLockState();
+int Player_GetEquipExpand();
+void Player_SendTextCmdToServer(int nKind, const char *pText);
+// KPlayer's titles: list position 0..19, remaining time, name, the active title, the
+// temporary title (0 none).
+int Player_GetTitleIndex(int nPos);
+int Player_GetTitleTime(int nTitle);
+const char *Player_GetTitleName(int nTitle);
+int Player_GetActiveTitle();
+int Player_GetTempTitle();
+// The own player's menu state (2 may trade, 3 trading).
+int Player_GetMenuState();
+// KPlayer's store-box expansion (extra pages).
+int Player_GetExpandBox();
+// KMagicDesc::GetDesc of g_MagicDesc: the description line of one attribute record.
+const char *MagicDesc_GetDesc(void *pAttrib, int nState);
+// The text the text-answering stand-ins above give (tests set it).
+extern const char *g_pStandInText;
+// KItemList of the own player: the money of a room (0 bag, 1 store box).
+int ItemList_GetMoney(int nRoom);
+// KPlayer::OnSelectFromUI and g_bUISelLastSelCount of the script actions.
+void Player_OnSelectFromUI(int nChoice, int nFlag, int nUiKind);
+int UISelLastSelCount();
+// KPlayer::SetLeftSkill; KNpc::IsWeaponSkill, the NPC's current aura and KNpc::SetAuraSkill.
+void Player_SetLeftSkill(int nSkillId);
+int Npc_IsWeaponSkill(int nNpcIndex, int nSkillId);
+int Npc_GetActiveAuraID(int nNpcIndex);
+void Npc_SetAuraSkill(int nNpcIndex, int nSkillId, int nFlag);
+// KItemList of the own player: the held weapon's detail type (-1 none) and particular type.
+int ItemList_GetWeaponType();
+int ItemList_GetWeaponParticular();
+// KPlayerPK of the own player.
+void PlayerPK_ApplySetNormalPkState(uint8_t byState);
+void PlayerPK_ApplyEnmityPK(uint32_t uServerId);
+// The own player's shop-mode value (-1 none) and the text-item list g_cTextItem: its count
+// and the position of an item index in it (-1 when absent).
+int Player_GetShopMode();
+int TextItem_GetCount();
+int TextItem_FindItem(int nItemIndex);
+// KPlayer::UseItem with the position {place, x, y, second place}.
+void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond);
+// KItemList::FindSameItem: a bag item of the same kind as item nIndex, its index (0 none)
+// and its cell.
+int ItemList_FindSameItem(int nIndex, int &nX, int &nY);
+// KNpc::ClientDoSit of the own NPC.
+void Npc_ClientDoSit(int nNpcIndex);
+// KItemList::ExchangeMoney of the own player between rooms (0 bag, 1 store box).
+int ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney);
+// KItemList::StartInventorySort of the own player.
+int ItemList_StartInventorySort(int nMode, int nFlag);
+
+} // namespace callee

@@ -1,0 +1,190 @@
+#pragma once
+
+// The paint order of the map: scenery base lines partition the ground (branches), smaller
+// scenery and runtime objects hang as leaves in y-ordered lists, and a paint pass walks it
+// back to front. Main thread, under the scene place's tree lock.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/ini_file.h"
+#include "base/polygon.h"
+#include "core/world/core_draw.h"
+#include "core/world/ru_image.h"
+
+struct KBuildinObj;
+struct KIpotBranch;
+
+enum { IPOT_LEAF_BUILDIN = 0, IPOT_LEAF_RUNTIME = 1 };
+
+// Layer flags of runtime leaves.
+enum { IPOT_RL_GROUND = 1, IPOT_RL_OBJECT = 2, IPOT_RL_TOP = 4, IPOT_RL_LIGHT = 8 };
+
+struct KIpotLeaf {
+    int eLeafType = IPOT_LEAF_BUILDIN;
+    KIpotLeaf *pNext = nullptr;
+    KIpotLeaf *pLeftBranch = nullptr;  // what lies behind
+    KIpotLeaf *pRightBranch = nullptr; // what lies in front
+    int nx = 0, ny = 0;                // key point
+};
+
+struct KIpotRuntimeObj : KIpotLeaf {
+    KIpotRuntimeObj() { eLeafType = IPOT_LEAF_RUNTIME; }
+    int nKind = 0; // 2 ground object, 5 NPC, 7 missile
+    int nIndex = 0;
+    int nHeight = 0;
+    int nLayer = 0;
+    KIpotBranch *pParentBranch = nullptr;
+    KIpotLeaf *pParentLeaf = nullptr;
+    KIpotLeaf *pPrev = nullptr;
+    // Takes the leaf out of whatever list holds it.
+    void Pluck();
+};
+
+// Scenery leaf of one built-in object (the key is the base-line start).
+struct KIpotBuildinObj : KIpotLeaf {
+    int nZero = 0;
+    int nEndX = 0, nEndY = 0;
+    float fAngleXY = 0;
+    float fNodicalY = 0;
+    int16_t nImage = -1;
+    uint8_t bClone = 0; // made by Clone: the tree frees it
+    uint8_t bCut = 0;   // one piece of a longer base line
+    KBuildinObj *pBio = nullptr;
+    int nRegionX = 0, nRegionY = 0;
+
+    // Splits at cut: this keeps start..cut, the returned leaf takes cut..end; null when cut.x
+    // is the end's x.
+    KIpotBuildinObj *Clone(const POINT &cut);
+    void PaintABuildinObject(const RECT &rc, int nUnused);
+};
+
+struct KIpotBranch {
+    static const uint32_t m_BranchFlag[2];
+    enum { OBJECTS_GROW = 8 };
+
+    uint32_t uFlags = 0;
+    KIpotBranch *pParent = nullptr;
+    KIpotBranch *pSub[2] = {nullptr, nullptr}; // side s: a sub-branch when its flag bit is set,
+    KIpotLeaf *pList[2] = {nullptr, nullptr};  // else a leaf list
+    POINT oStart{0, 0}, oEnd{0, 0};
+    KIpotBuildinObj *pMainObj = nullptr;
+    std::vector<KIpotBuildinObj *> objects; // further scenery of this base line
+
+    ~KIpotBranch() { Clear(); }
+    KIpotBranch *SubBranch(int s) const { return (uFlags & m_BranchFlag[s]) ? pSub[s] : nullptr; }
+
+    void AddBranch(KIpotBuildinObj *o);
+    void AddSubBranch(int s, KIpotBuildinObj *o);
+    void AddAObject(KIpotBuildinObj *o);
+    void AddLeafLine(KIpotBuildinObj *o);
+    void AddLeafPoint(KIpotLeaf *p);
+    void SetLine(const POINT *pStart, const POINT *pEnd);
+    void PaintObjectLayer(const RECT &rc);
+    void PaintNoneObjectLayer(const RECT &rc, int nLayer);
+    void PaintABranchObject(KIpotBuildinObj *o, const RECT &rc);
+    void EnumerateObjects(void *pContext, void (*pCallback)(void *, KIpotLeaf *));
+    void RemoveAllRtoLeafs(KIpotLeaf *pHolder);
+    void Clear();
+};
+
+// Steps a single-point scenery animation; without the frame animation option (never set)
+// the object shows frame 0.
+void g_BuildinObjNextFrame(KBuildinObj *pObj, KRUImage *pReq);
+
+// Geometry over map points (up to about 1,000,000), computed in 64 bits.
+int SM_Relation_PointLine(const POINT &p, const POINT &a, const POINT &b);
+int SM_Relation_PointLine_New(const POINT &p, const POINT &a, const POINT &b);
+int SM_Distance_PointLine(const POINT &p, const POINT &a, const POINT &b);
+int SM_Relation_LineLine_CheckCut(const POINT &a1, const POINT &a2, const POINT &b1, const POINT &b2, POINT &cut);
+bool SM_IsPointOnLine(const POINT &a, const POINT &b, const POINT &p);
+int SM_GetPointFromFloatSting32(const char *pText, int &x, int &y, int &z);
+// Replaces what follows the last "\" of pPath (all of it without one) by pName.
+void ChangeFileName(char *pPath, int nSize, const char *pName);
+
+// The paint hooks the tree calls; the core's own by default.
+struct KIpoTreeHooks {
+    int (*pDraw)(uint32_t uKind, int nIndex, int x, int y, int a, int b, int nFlags, int z);
+    void (*pLightInfo)(uint32_t uKind, int nIndex, KLightInfo *pLight);
+};
+void g_SetIpoTreeHooks(const KIpoTreeHooks *pHooks); // null: the core's
+const KIpoTreeHooks &g_GetIpoTreeHooks();
+
+class KLightBase {
+public:
+    virtual ~KLightBase() = default;
+    virtual void Breath() {}
+    KIpotLeaf *m_pParent = nullptr;
+    KLightInfo m_oPosition{};
+};
+
+class KSelfBreathLight : public KLightBase {
+public:
+    int m_nState = 0;
+};
+
+class KIpoTree {
+public:
+    enum { LIGHT_GRID_W = 48, LIGHT_GRID_H = 96, LIGHT_CELL = 32 };
+
+    KIpoTree();
+    ~KIpoTree();
+    KIpoTree(const KIpoTree &) = delete;
+    KIpoTree &operator=(const KIpoTree &) = delete;
+
+    void AddBranch(KIpotBuildinObj *o);
+    void AddLeafLine(KIpotBuildinObj *o);
+    void AddLeafPoint(KIpotLeaf *p);
+    void PluckRto(KIpotRuntimeObj *p);
+    void SetPermanentBranchPos(int x1, int x2, int y);
+    void Fell();
+    void StrewRtoLeafs(const RECT &rc);
+    void Clear();
+    void Paint(const RECT &rc, int nLayer);
+    void Breathe() {}
+    void EnableBioLights(bool b) { m_bBioLights = b; }
+    void EnableDynamicLights(bool b) { m_bDynamicLights = b; }
+    void SetLightGridOrigin(int x, int y) {
+        m_nGridX = x;
+        m_nGridY = y;
+    }
+    void SetTime(int t) { m_nTime = t; }
+    void SetIndoor(bool b) { m_bIndoor = b; }
+    void SetAmbient(uint32_t c) { m_dwAmbient = c; }
+    uint32_t GetAmbient() const { return m_dwAmbient; }
+
+    // Lights.
+    static void ObjectsCallback(void *pContext, KIpotLeaf *pLeaf);
+    void FillLineObstacle(int x1, int y1, int x2, int y2, int nId);
+    bool CanLighting(int x1, int y1, int x2, int y2) const;
+    void RenderLightMap();
+    void AddBuildinLight(const void *pLights, int nCount);
+    size_t LightCount() const { return m_Lights.size(); }
+    const KLightBase *Light(size_t i) const { return m_Lights[i]; }
+    uint32_t LightMapCell(int i, int j) const { return m_LightMap[i + LIGHT_GRID_W * j]; }
+    int LightGridId(int i, int j) const { return m_Grid[i + LIGHT_GRID_W * j].nId; }
+
+private:
+    struct GridCell {
+        int nId = 0;
+        float fDx = 0, fDy = 0;
+        int nSpare = 0;
+    };
+    KIpotBranch *Top() { return m_pRoot ? m_pRoot : &m_Permanent; }
+    void DropLight(KIpotLeaf *pLeaf);
+    void RebuildLightGrid();
+    const GridCell *CellAt(int x, int y) const;
+
+    KIpotBranch *m_pRoot = nullptr;
+    KIpotBranch m_Permanent;
+    KIpotLeaf m_Holder;
+    int m_nGridX = 0, m_nGridY = 0;
+    int m_nTime = 0;
+    bool m_bIndoor = false;
+    bool m_bBioLights = true;
+    bool m_bDynamicLights = true;
+    uint32_t m_dwAmbient = 0xFF000000u;
+    std::vector<GridCell> m_Grid;
+    std::vector<uint32_t> m_LightMap;
+    std::vector<KLightBase *> m_Lights;
+};

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/code_page.h"
+#include "core/npc/magic_attrib.h"
+#include "core/world/core_init.h"
+#include "core/world/core_shell.h"
+#include "core/world/facade_callees.h"
+#include "core/world/ui_records.h"
+#include "core_pools.h"
+#include "support/core_fakes.h"
+#include "support/tab_writer.h"
+
+namespace {
+
+const int kMe = 10;
+
+class GameData : public ::testing::Test {
+protected:
+    GameData() {
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = kMe;
+        std::strcpy(Npc[kMe].m_Name, "Me");
+    }
+    ~GameData() override { callee::g_pStandInText = ""; }
+
+    unsigned Get(unsigned id, uintptr_t p1 = 0, intptr_t p2 = 0) { return g_CoreShell.GetGameData(id, p1, p2); }
+    KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
+
+    coretest::Pools m_Pools;
+    testsupport::StandInRecorder m_Rec;
+};
+
+TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
+    m_Rec.Set("KPlayer::GetTitleIndex", 9);
+    Me().m_cTask.SetSaveVal(213 + 11, 4);
+    for (unsigned id : {0u, 4u, 8u, 16u, 24u, 25u, 28u, 35u, 36u, 58u, 1000u})
+        EXPECT_EQ(Get(id, 1, 1), 0u) << id;
+    EXPECT_EQ(Get(44, 20), 0u);
+    EXPECT_EQ(Get(44, static_cast<uintptr_t>(-1)), 0u);
+    EXPECT_EQ(Get(44, 19), 9u);
+    EXPECT_EQ(Get(54, 0, 12), 0u);
+    EXPECT_EQ(Get(54, 0, -1), 0u);
+    EXPECT_EQ(Get(54, 0, 11), 4u);
+}
+
+TEST_F(GameData, NpcSummary) {
+    std::string table = testsupport::TabText({{"Id", "RANKSTR"}, {"3", utf2tcvn("Vô địch", 0)}});
+    ASSERT_TRUE(g_RankTabSetting.LoadFromBuffer(table.data(), table.size()));
+    m_Rec.Set("KPlayer::GetFactionNo", 4);
+    KNpc &other = Npc[20];
+    other.m_dwID = 0x777;
+    std::strcpy(other.m_Name, "Ba");
+    std::strcpy(other.m_TongName, "Hoa");
+    other.m_RankId = 3;
+    int values[4] = {11, 22, 33, 44};
+    std::memcpy(other.m_DisplayValues, values, sizeof(values));
+    other.m_TransLife = 2;
+    KUiNpcSummary s;
+    std::memset(&s, 'X', sizeof(s));
+    EXPECT_EQ(Get(6, reinterpret_cast<uintptr_t>(&s), 0x777), 0u);
+    EXPECT_STREQ(s.Name, "Ba");
+    EXPECT_STREQ(s.TongName, "Hoa");
+    EXPECT_EQ(tcvn2utf8(s.RankTitle, 1), "Vô địch");
+    EXPECT_EQ(s.nFaction, -1);
+    EXPECT_EQ(std::vector<int>(s.nDisplayValues, s.nDisplayValues + 4), (std::vector<int>{11, 44, 22, 33}));
+    EXPECT_EQ(s.nTransLife, 2);
+
+    std::memset(&s, 'X', sizeof(s));
+    Npc[kMe].m_RankId = 0;
+    EXPECT_EQ(Get(6, reinterpret_cast<uintptr_t>(&s), 0), 0u);
+    EXPECT_STREQ(s.Name, "Me");
+    EXPECT_STREQ(s.RankTitle, "");
+    EXPECT_EQ(s.nFaction, 4);
+
+    std::memset(&s, 'X', sizeof(s));
+    Get(6, reinterpret_cast<uintptr_t>(&s), 0x999);
+    EXPECT_EQ(s.Name[0], 'X');
+
+    other.m_TemplateIndex = -2;
+    EXPECT_EQ(Get(15, 0, 0x777), 0u);
+    EXPECT_EQ(Get(15, 0, 0x999), 1u);
+    other.m_StallName[0] = 'S';
+    EXPECT_EQ(Get(13, 0, 0x777), static_cast<unsigned>('S'));
+    EXPECT_EQ(Get(13, 0, 0x999), 0u);
+}
+
+TEST_F(GameData, VitalsAreClamped) {
+    struct {
+        int maxLife, life, maxStamina, stamina;
+        int wantMax, wantLife, wantStamina;
+    } cases[] = {
+        {0, 50, 40, 10, 1, 0, 10},     {200, 250, 40, 10, 200, 200, 10}, {200, -3, 40, 50, 200, 0, 40},
+        {200, 20, 40, -5, 200, 20, 0}, {200, 20, 0, 50, 200, 20, 50},
+    };
+    for (auto &c : cases) {
+        KNpc &npc = Npc[kMe];
+        npc.m_ServerLifeMax = -1;
+        npc.m_CurrentLifeMax = c.maxLife;
+        npc.m_CurrentLife = c.life;
+        npc.m_CurrentStaminaMax = c.maxStamina;
+        npc.m_CurrentStamina = c.stamina;
+        KUiVitals v{};
+        EXPECT_EQ(Get(7, reinterpret_cast<uintptr_t>(&v)), 0u);
+        EXPECT_EQ(v.nMaxLife, c.wantMax) << c.maxLife << " " << c.life;
+        EXPECT_EQ(v.nLife, c.wantLife) << c.maxLife << " " << c.life;
+        EXPECT_EQ(v.nStamina, c.wantStamina) << c.maxStamina << " " << c.stamina;
+    }
+    Me().m_RunStatus = 1;
+    Npc[kMe].m_Doing = do_sit;
+    KUiVitals v{};
+    Get(7, reinterpret_cast<uintptr_t>(&v));
+    EXPECT_EQ(v.byFlags, 3);
+    Me().m_RunStatus = 0;
+    Npc[kMe].m_Doing = do_stand;
+    Get(7, reinterpret_cast<uintptr_t>(&v));
+    EXPECT_EQ(v.byFlags, 0);
+    EXPECT_EQ(Get(7, 0), 0u);
+}
+
+TEST_F(GameData, LockStateAndMenuState) {
+    m_Rec.Set("KPlayer::GetLockState", 1);
+    EXPECT_EQ(Get(14, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Get(14, 0), 1u);
+    EXPECT_EQ(Get(14, 2), 0xFFFFFFFFu);
+    Me().m_cTask.SetSaveVal(160, 1);
+    EXPECT_EQ(Get(14, 1), 1u);
+
+    m_Rec.Set("KPlayer::GetMenuState", 3);
+    EXPECT_EQ(Get(23, 0), 1u);
+    m_Rec.Set("KPlayer::GetMenuState", 2);
+    EXPECT_EQ(Get(23, 0), 0u);
+}
+
+TEST_F(GameData, TextsAreCutToTheirBuffers) {
+    std::string title(100, 't');
+    callee::g_pStandInText = title.c_str();
+    char buffer[UI_TITLE_NAME_SIZE + 1];
+    std::memset(buffer, 'X', sizeof(buffer));
+    EXPECT_EQ(Get(46, reinterpret_cast<uintptr_t>(buffer), 7), 0u);
+    EXPECT_EQ(std::string(buffer), std::string(79, 't'));
+    EXPECT_EQ(buffer[UI_TITLE_NAME_SIZE], 'X');
+
+    std::string desc(300, 'd');
+    callee::g_pStandInText = desc.c_str();
+    char text[UI_MERIDIAN_DESC_SIZE + 1];
+    std::memset(text, 'X', sizeof(text));
+    KMagicAttrib attrib{};
+    Get(55, reinterpret_cast<uintptr_t>(&attrib), reinterpret_cast<intptr_t>(text));
+    EXPECT_EQ(std::string(text), std::string(255, 'd'));
+    EXPECT_EQ(text[UI_MERIDIAN_DESC_SIZE], 'X');
+    EXPECT_TRUE(m_Rec.Has("KMagicDesc::GetDesc attrib 0"));
+
+    m_Rec.calls.clear();
+    Get(55, 0, reinterpret_cast<intptr_t>(text));
+    Get(55, reinterpret_cast<uintptr_t>(&attrib), 0);
+    Get(46, 0, 7);
+    EXPECT_TRUE(m_Rec.calls.empty());
+}
+
+TEST_F(GameData, TitleRanks) {
+    struct {
+        int temp, active;
+        unsigned rank, has399;
+    } cases[] = {
+        {0, 155, 3, 0},   {153, 159, 1, 0}, {0, 152, 0, 0}, {0, 160, 0, 0},
+        {399, 154, 2, 1}, {0, 399, 0, 1},   {0, 0, 0, 0},
+    };
+    for (auto &c : cases) {
+        m_Rec.Set("KPlayer::GetTempTitle", c.temp);
+        m_Rec.Set("KPlayer::GetActiveTitle", c.active);
+        EXPECT_EQ(Get(56), c.rank) << c.temp << " " << c.active;
+        EXPECT_EQ(Get(57), c.has399) << c.temp << " " << c.active;
+    }
+}
+
+} // namespace

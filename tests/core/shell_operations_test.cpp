@@ -1,0 +1,506 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/code_page.h"
+#include "base/file_path.h"
+#include "core/player/item.h"
+#include "core/world/auto_play.h"
+#include "core/world/client_callback.h"
+#include "core/world/core_init.h"
+#include "core/world/core_shell.h"
+#include "core/world/ui_records.h"
+#include "core_pools.h"
+#include "support/core_fakes.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Calls = std::vector<std::string>;
+
+const int kMe = 10;
+
+// Collects the system messages raised through the registered callback.
+class SystemMessages final : public IClientCallback {
+public:
+    void CoreDataChanged(unsigned int uDataId, uintptr_t uParam, intptr_t) override {
+        if (uDataId != CORE_NOTIFY_SYSTEM_MESSAGE)
+            return;
+        auto *m = reinterpret_cast<KSystemMessage *>(uParam);
+        texts.push_back(tcvn2utf8(m->szMessage, 1));
+        flags.push_back({m->eType, m->byConfirmType, m->byPriority, m->byParamSize});
+    }
+    std::vector<std::string> texts;
+    std::vector<Bytes> flags;
+};
+
+Bytes Hex(const char *p) {
+    Bytes out;
+    unsigned v;
+    int n;
+    while (std::sscanf(p, " %2x%n", &v, &n) == 1) {
+        out.push_back(static_cast<unsigned char>(v));
+        p += n;
+    }
+    return out;
+}
+
+std::string At(const Bytes &b, size_t off) {
+    std::string s;
+    for (size_t i = off; i < b.size() && b[i]; ++i)
+        s += static_cast<char>(b[i]);
+    return tcvn2utf8(s, 1);
+}
+
+int I32At(const Bytes &b, size_t off) {
+    int v;
+    std::memcpy(&v, b.data() + off, 4);
+    return v;
+}
+
+class Operations : public ::testing::Test {
+protected:
+    Operations() : m_Net(&m_Rec) {
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = kMe;
+        std::strcpy(Npc[kMe].m_Name, "Me");
+        m_Shell.SetCallDataChangedNofify(&m_Msgs);
+    }
+    ~Operations() override { m_Shell.SetCallDataChangedNofify(nullptr); }
+
+    Calls Named(const std::string &name) const { return m_Rec.Named(name); }
+
+    coretest::Pools m_Pools;
+    testsupport::StandInRecorder m_Rec;
+    testsupport::FakeNetClient m_Net;
+    SystemMessages m_Msgs;
+    KCoreShell &m_Shell = g_CoreShell;
+};
+
+// The guild action record: five values then a title.
+struct TongAction {
+    int nSub, v1, v2, v3, v4;
+    char Title[32];
+};
+
+// The guild member record: name at 0, custom title at 52.
+struct TongMember {
+    char Name[52];
+    char Title[32];
+};
+
+TEST(UiRecords, LayoutsThePanelsShare) {
+    EXPECT_EQ(offsetof(KUiPlayerTeamInfo, nFaction), 32u);
+    EXPECT_EQ(offsetof(KUiPlayerTeamInfo, nValue1), 40u);
+    EXPECT_EQ(offsetof(KUiVitals, byFlags), 24u);
+    EXPECT_EQ(offsetof(KUiItemBuySelInfo, nBasePrice), 80u);
+    EXPECT_EQ(offsetof(KUiNpcSummary, nFaction), 192u);
+    EXPECT_EQ(offsetof(KUiPlayerTeam, bPKFollow), 4u);
+}
+
+TEST_F(Operations, GuildTextIsSentOnlyForLengthsUpTo299) {
+    std::string text(300, 'a');
+    EXPECT_EQ(m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), 299), 0);
+    ASSERT_EQ(m_Net.packets.size(), 1u);
+    Bytes &b = m_Net.packets[0];
+    ASSERT_EQ(b.size(), 309u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 10), Hex("F0 34 01 12 00 00 00 00 2B 01"));
+    EXPECT_EQ(std::string(b.begin() + 10, b.end()), text.substr(0, 299));
+
+    m_Net.packets.clear();
+    m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), 0);
+    m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), 300);
+    m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), -1);
+    m_Shell.TongOperation(12, 0, 10);
+    EXPECT_TRUE(m_Net.packets.empty());
+}
+
+TEST_F(Operations, GuildAppointUsesDefaultOrCustomTitles) {
+    TongAction act{1, 0, 22, 3, 44, {}};
+    struct {
+        const char *custom, *oldTitle, *newTitle;
+    } cases[] = {{"", "Môn đệ", "Trưởng lão"}, {"Ba", "Ba", "Ba"}};
+    for (auto &c : cases) {
+        m_Net.packets.clear();
+        TongMember member{};
+        std::strcpy(member.Name, "Anh");
+        std::strcpy(member.Title, c.custom);
+        m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>(&member));
+        ASSERT_EQ(m_Net.packets.size(), 1u) << c.custom;
+        Bytes &b = m_Net.packets[0];
+        ASSERT_EQ(b.size(), 148u);
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), Hex("F0 93 00 0B"));
+        EXPECT_EQ(At(b, 4), "Anh");
+        EXPECT_EQ(At(b, 68), c.oldTitle);
+        EXPECT_EQ(At(b, 100), c.newTitle);
+        EXPECT_EQ(I32At(b, 132), 0);
+        EXPECT_EQ(I32At(b, 136), 3);
+        EXPECT_EQ(I32At(b, 140), 22);
+        EXPECT_EQ(I32At(b, 144), 44);
+    }
+}
+
+TEST_F(Operations, GuildActionsBuildTheirMessages) {
+    std::string longName(40, 'n');
+    struct {
+        int sub;
+        const char *name;
+        Bytes want;
+    } cases[] = {
+        {0, "", {}},   {3, nullptr, Hex("F0 03 00 0A")}, {13, nullptr, Hex("F0 03 00 1D")}, {4, "x", {}}, {6, "x", {}},
+        {14, "x", {}},
+    };
+    for (auto &c : cases) {
+        m_Net.packets.clear();
+        TongAction act{c.sub, 0, 0, 0, 0, {}};
+        m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>(c.name));
+        if (c.want.empty())
+            EXPECT_TRUE(m_Net.packets.empty()) << c.sub;
+        else
+            EXPECT_EQ(m_Net.packets, std::vector<Bytes>{c.want}) << c.sub;
+    }
+
+    m_Net.packets.clear();
+    TongAction kick{0, 0, 0, 0, 0, {}};
+    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&kick), reinterpret_cast<intptr_t>(longName.c_str()));
+    ASSERT_EQ(m_Net.packets.size(), 1u);
+    Bytes &b = m_Net.packets[0];
+    ASSERT_EQ(b.size(), 36u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), Hex("F0 23 00 09"));
+    EXPECT_EQ(At(b, 4), longName.substr(0, 31));
+    EXPECT_EQ(b[35], 0);
+
+    m_Net.packets.clear();
+    TongAction title{7, 5, 6, 0, 0, "Hiep"};
+    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&title), reinterpret_cast<intptr_t>("Anh"));
+    ASSERT_EQ(m_Net.packets.size(), 1u);
+    Bytes &t = m_Net.packets[0];
+    ASSERT_EQ(t.size(), 76u);
+    EXPECT_EQ(t[3], 28);
+    EXPECT_EQ(At(t, 4), "Anh");
+    EXPECT_EQ(At(t, 36), "Hiep");
+    EXPECT_EQ(I32At(t, 68), 5);
+    EXPECT_EQ(I32At(t, 72), 6);
+}
+
+TEST_F(Operations, GuildJoinFindsTheNamedNpc) {
+    std::strcpy(Npc[33].m_Name, "Chu");
+    Npc[33].m_dwID = 0x4455;
+    Npc[33].m_RegionIndex = 2;
+    TongAction act{5, 0, 0, 0, 0, {}};
+    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Chu"));
+    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Nobody"));
+    EXPECT_EQ(Named("KPlayerTong::ApplyAddTong"), (Calls{"KPlayerTong::ApplyAddTong 17493"}));
+}
+
+TEST_F(Operations, GuildRefreshAndListRequests) {
+    int any = 0;
+    for (bool connected : {true, false}) {
+        m_Net.packets.clear();
+        m_Rec.calls.clear();
+        m_Net.connected = connected;
+        m_Shell.TongOperation(7, reinterpret_cast<uintptr_t>(&any), 0);
+        if (connected)
+            EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{Hex("F0 03 00 1B"), Hex("F0 07 00 13 FF FF FF FF")}));
+        else
+            EXPECT_TRUE(m_Net.packets.empty());
+        EXPECT_EQ(Named("RequestNewTongListWithCacheRefresh"),
+                  (Calls{"RequestNewTongListWithCacheRefresh 1 0 1", "RequestNewTongListWithCacheRefresh 6 0 7"}));
+    }
+
+    struct {
+        int kind, field18;
+        Calls want;
+    } cases[] = {
+        {2, 3, {"RequestNewTongListWithCacheRefresh 3 3 7"}},
+        {1, 0, {"RequestNewTongListWithCacheRefresh 4 0 7", "RequestNewTongListWithCacheRefresh 5 0 7"}},
+        {1, 0x10002, {"RequestNewTongListWithCacheRefresh 4 2 7"}},
+        {0, 1, {"RequestNewTongListWithCacheRefresh 6 1 7"}},
+        {3, 0, {"RequestNewTongListWithCacheRefresh 1 0 7"}},
+        {9, 4, {"RequestNewTongListWithCacheRefresh 6 4 7"}},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        int record[20] = {};
+        record[16] = c.kind;
+        record[17] = c.field18;
+        m_Shell.TongOperation(8, reinterpret_cast<uintptr_t>(record), 0);
+        EXPECT_EQ(Named("RequestNewTongListWithCacheRefresh"), c.want) << c.kind;
+    }
+}
+
+TEST_F(Operations, GuildFigure) {
+    Npc[20].m_TongFigure = 5;
+    Npc[kMe].m_TongFigure = 5;
+    m_Rec.Set("KPlayerTong::GetFigure", 2);
+    KUiPlayerItem other{};
+    other.nIndex = 20;
+    EXPECT_EQ(m_Shell.TongOperation(2, reinterpret_cast<uintptr_t>(&other), 0), 5);
+    EXPECT_EQ(m_Shell.TongOperation(2, 0, 0), 2);
+    other.nIndex = 1024;
+    EXPECT_EQ(m_Shell.TongOperation(2, reinterpret_cast<uintptr_t>(&other), 0), 0);
+    other.nIndex = 20;
+    EXPECT_EQ(m_Shell.TongOperation(1, reinterpret_cast<uintptr_t>(&other), 0), 0);
+    std::strcpy(Npc[20].m_TongName, "Hoa");
+    EXPECT_EQ(m_Shell.TongOperation(1, reinterpret_cast<uintptr_t>(&other), 0), 1);
+    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
+    m_Rec.Set("KPlayerTong::IsInTong", 1);
+    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 1);
+    m_Net.packets.clear();
+    EXPECT_EQ(m_Shell.TongOperation(13, reinterpret_cast<uintptr_t>(&other), 1), 0);
+    EXPECT_TRUE(m_Net.packets.empty());
+}
+
+TEST_F(Operations, TeamRequests) {
+    KUiPlayerItem who{};
+    std::strcpy(who.Name, "Anh");
+    who.uId = 0x1234;
+    who.nIndex = 77;
+    EXPECT_EQ(m_Shell.TeamOperation(8, reinterpret_cast<uintptr_t>(&who), 0), 0);
+    EXPECT_TRUE(m_Rec.Has("KPlayer::TeamInviteAdd 4660"));
+    ASSERT_EQ(m_Msgs.texts.size(), 1u);
+    EXPECT_EQ(m_Msgs.texts[0], "Bạn gửi đến Anh lời mời gia nhập tổ đội");
+    EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
+
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Shell.TeamOperation(7, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TeamOperation(9, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TeamOperation(16, reinterpret_cast<uintptr_t>(&who), 1), 0);
+    EXPECT_TRUE(m_Rec.calls.empty());
+
+    m_Shell.TeamOperation(14, reinterpret_cast<uintptr_t>(&who), 1);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayerTeam::ReplyInvite 77 1"}));
+
+    m_Rec.Set("KTeam::GetMemberInfo2", static_cast<int>(g_FileName2Id("Cap")));
+    KUiPlayerTeamInfo members[8];
+    EXPECT_EQ(static_cast<uint32_t>(m_Shell.TeamOperation(2, reinterpret_cast<uintptr_t>(members), 8)),
+              g_FileName2Id("Cap"));
+    m_Rec.Set("KTeam::GetMemberInfo", 3);
+    EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 3);
+}
+
+TEST_F(Operations, FriendMessages) {
+    EXPECT_EQ(m_Shell.OperationRequest(28, reinterpret_cast<uintptr_t>("Anh"), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>("Anh"), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>("Anh"), 5), 1);
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{Hex("FC 0C 00 00 00 00 00 00 03 41 6E 68 00"),
+                                                 Hex("FC 0C 00 01 02 00 00 00 03 41 6E 68 00"),
+                                                 Hex("FC 0C 00 01 01 00 00 00 03 41 6E 68 00")}));
+    EXPECT_EQ(m_Msgs.texts, std::vector<std::string>{"Bạn đến Anh xin phép được kết giao"});
+    EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
+
+    m_Net.packets.clear();
+    m_Msgs.texts.clear();
+    std::string longName(32, 'x');
+    EXPECT_EQ(m_Shell.OperationRequest(28, reinterpret_cast<uintptr_t>(longName.c_str()), 0), 1);
+    std::string name31(31, 'y');
+    m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>(name31.c_str()), 1);
+    ASSERT_EQ(m_Net.packets.size(), 1u);
+    EXPECT_EQ(m_Net.packets[0].size(), 41u);
+    EXPECT_TRUE(m_Msgs.texts.empty());
+
+    m_Net.packets.clear();
+    m_Net.connected = false;
+    m_Shell.OperationRequest(28, reinterpret_cast<uintptr_t>("Anh"), 0);
+    EXPECT_TRUE(m_Msgs.texts.empty());
+}
+
+TEST_F(Operations, ExchangeMessageKeepsToItsBuffer) {
+    int two[2] = {5, 6};
+    EXPECT_EQ(m_Shell.OperationRequest(48, reinterpret_cast<uintptr_t>(two), 2), 1);
+    EXPECT_EQ(m_Net.packets, std::vector<Bytes>{Hex("80 0E 00 02 00 00 00 05 00 00 00 06 00 00 00")});
+
+    m_Net.packets.clear();
+    int many[53] = {};
+    for (int i = 0; i < 53; ++i)
+        many[i] = i + 1;
+    for (int c : {0, -1, 53})
+        EXPECT_EQ(m_Shell.OperationRequest(48, reinterpret_cast<uintptr_t>(many), c), 1) << c;
+    m_Shell.OperationRequest(48, 0, 2);
+    EXPECT_TRUE(m_Net.packets.empty());
+
+    m_Shell.OperationRequest(48, reinterpret_cast<uintptr_t>(many), 52);
+    ASSERT_EQ(m_Net.packets.size(), 1u);
+    ASSERT_EQ(m_Net.packets[0].size(), 215u);
+    EXPECT_EQ(I32At(m_Net.packets[0], 211), 52);
+}
+
+TEST_F(Operations, MoneyAndPlayerActions) {
+    EXPECT_EQ(m_Shell.OperationRequest(0, 1, 500), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(0, 0, 500), 1);
+    EXPECT_EQ(Named("KItemList::ExchangeMoney"),
+              (Calls{"KItemList::ExchangeMoney 0 1 500", "KItemList::ExchangeMoney 1 0 500"}));
+
+    KAutoPlayMarks brain;
+    g_SetAutoPlay(&brain);
+    Player[CLIENT_PLAYER_INDEX].m_RunStatus = 1;
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Shell.OperationRequest(1, 1, 0), 1);
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 0);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 3, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 6, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 2, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 4, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(1, 5, reinterpret_cast<intptr_t>("Thuong nhan")), 1);
+    EXPECT_EQ(brain.m_sDialoger, "Thuong nhan");
+    Calls acts;
+    for (auto &c : m_Rec.calls)
+        if (c != "KPlayer::CheckTrading")
+            acts.push_back(c);
+    EXPECT_EQ(acts, (Calls{"KNpc::ClientDoSit 10", "SendClientCmdRide"}));
+
+    m_Rec.Set("KPlayer::CheckTrading", 1);
+    for (int action : {1, 3, 7})
+        EXPECT_EQ(m_Shell.OperationRequest(1, static_cast<uintptr_t>(action), 0), 0) << action;
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 0);
+    g_SetAutoPlay(nullptr);
+}
+
+TEST_F(Operations, UseItemMapsContainersToPlaces) {
+    m_Rec.Set("KItemList::FindSameItem", 9);
+    m_Rec.Set("KItemList::FindSameItem.x", 2);
+    m_Rec.Set("KItemList::FindSameItem.y", 3);
+    struct {
+        KUiObjAtContRegion r;
+        int from;
+        Calls want;
+    } cases[] = {
+        {{{4, 7, 4, 0, 1, 1}, 8}, 11, {"KPlayer::UseItem 7 2 1 0 4"}},
+        {{{4, 7, 12, 0, 1, 1}, 8}, 0, {"KPlayer::UseItem 7 2 12 0 0"}},
+        {{{4, 7, 0, 0, 1, 1}, 3}, 5, {"KPlayer::UseItem 9 3 2 3 0"}},
+        {{{4, 7, 1, 2, 1, 1}, 5}, 6, {"KPlayer::UseItem 7 3 1 2 5"}},
+        {{{4, 7, 1, 2, 1, 1}, 15}, 14, {"KPlayer::UseItem 7 9 1 2 8"}},
+        {{{4, 7, 1, 2, 1, 1}, 16}, 5, {}},
+        {{{4, 512, 1, 2, 1, 1}, 5}, 5, {}},
+        {{{4, 0, 1, 2, 1, 1}, 5}, 5, {}},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        EXPECT_EQ(m_Shell.OperationRequest(5, reinterpret_cast<uintptr_t>(&c.r), c.from), 1);
+        EXPECT_EQ(Named("KPlayer::UseItem"), c.want) << c.r.nContainer << " " << c.r.nIndex;
+    }
+    m_Rec.calls.clear();
+    m_Shell.OperationRequest(5, 0, 5);
+    EXPECT_TRUE(m_Rec.calls.empty());
+}
+
+TEST_F(Operations, SellAndRepair) {
+    Item[5].SetID(555);
+    KUiObjAtRegion ok{4, 5, 0, 0, 1, 1}, zero{4, 0, 0, 0, 1, 1}, high{4, 512, 0, 0, 1, 1}, goods{9, 5, 0, 0, 1, 1};
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&zero), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&high), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&goods), 0), 1);
+    EXPECT_TRUE(Named("SendClientCmdSell").empty());
+    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&ok), 0), 1);
+    EXPECT_EQ(Named("SendClientCmdSell"), Calls{"SendClientCmdSell 555"});
+
+    KItem &item = Item[5];
+    item.m_wGenre = 0;
+    item.m_nPrice = 100;
+    item.m_aryBaseAttrib[0].nAttribType = 31; // durability
+    item.m_aryBaseAttrib[0].nValue[0] = 10;
+    item.SetDurability(5);
+    ASSERT_GT(item.GetRepairPrice(), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 0);
+    EXPECT_EQ(m_Msgs.texts, std::vector<std::string>{"Bạn không có đủ ngân lượng"});
+    EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
+    EXPECT_TRUE(Named("SendClientCmdRepair").empty());
+
+    Player[CLIENT_PLAYER_INDEX].m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, item.GetRepairPrice());
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 1);
+    EXPECT_EQ(Named("SendClientCmdRepair"), Calls{"SendClientCmdRepair 555"});
+    item.SetDurability(10);
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&goods), 0), 1);
+    EXPECT_EQ(Named("SendClientCmdRepair").size(), 1u);
+}
+
+TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
+    g_nHandSkill = 1;
+    g_nMeleeWeaponSkill[5] = 55;
+    g_nRangeWeaponSkill[7] = 77;
+    struct {
+        int type, particular, skill;
+        Calls want;
+    } cases[] = {
+        {-1, 0, 53, {"KPlayer::SetLeftSkill 1"}},
+        {0, 5, 53, {"KPlayer::SetLeftSkill 55"}},
+        {1, 7, 2104, {"KPlayer::SetLeftSkill 77"}},
+        {0, 100, 53, {}},
+        {0, -1, 53, {}},
+        {2, 5, 53, {}},
+        {0, 5, 300, {"KPlayer::SetLeftSkill 300"}},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        m_Rec.Set("KItemList::GetWeaponType", c.type);
+        m_Rec.Set("KItemList::GetWeaponParticular", c.particular);
+        EXPECT_EQ(m_Shell.OperationRequest(7, 0, c.skill), 1);
+        EXPECT_EQ(Named("KPlayer::SetLeftSkill"), c.want) << c.type << " " << c.particular << " " << c.skill;
+    }
+
+    m_Rec.calls.clear();
+    m_Rec.Set("KNpc::GetActiveAuraID", 30);
+    m_Shell.OperationRequest(7, 1, 30);
+    m_Rec.Set("KNpc::GetActiveAuraID", 31);
+    m_Shell.OperationRequest(7, 1, 30);
+    EXPECT_EQ(Named("KNpc::SetAuraSkill"), (Calls{"KNpc::SetAuraSkill 10 0 1", "KNpc::SetAuraSkill 10 30 1"}));
+}
+
+TEST_F(Operations, EnmitySplitAndTextItems) {
+    Npc[7].m_dwID = 707;
+    m_Shell.OperationRequest(24, 0, 7);
+    m_Shell.OperationRequest(24, 0, 1024);
+    m_Shell.OperationRequest(24, 0, 0);
+    EXPECT_EQ(Named("KPlayerPK::ApplyEnmityPK"), (Calls{"KPlayerPK::ApplyEnmityPK 707"}));
+
+    Item[3].SetID(333);
+    Item[3].m_nMaxStack = 10;
+    Item[3].m_nStackNum = 5;
+    KUiObjAtRegion stack{4, 3, 0, 0, 1, 1};
+    for (int count : {5, 4, 0, -2, 1})
+        m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&stack), count);
+    EXPECT_EQ(Named("SendClientCmdSeparate"), (Calls{"SendClientCmdSeparate 333 4", "SendClientCmdSeparate 333 1"}));
+    m_Rec.calls.clear();
+    Item[3].m_nMaxStack = 1;
+    m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&stack), 1);
+    KUiObjAtRegion bad{4, 512, 0, 0, 1, 1};
+    m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&bad), 1);
+    EXPECT_TRUE(Named("SendClientCmdSeparate").empty());
+
+    m_Rec.Set("KTextItem::GetCount", 5);
+    m_Rec.Set("KTextItem::FindItem 7", 3);
+    KUiObjAtRegion text{4, 7, 0, 0, 1, 1};
+    KUiObjAtRegion absent{4, 8, 0, 0, 1, 1};
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&absent), 2);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 40000);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 0);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 32767);
+    EXPECT_EQ(m_Net.notifies,
+              (std::vector<std::pair<int, int>>{{21, 131075}, {21, static_cast<int>(32767u * 65536u + 3)}}));
+    m_Net.notifies.clear();
+    m_Rec.Set("KPlayer::GetShopMode", 2);
+    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
+    EXPECT_TRUE(m_Net.notifies.empty());
+}
+
+TEST_F(Operations, SoundsSortAndUnknownOperations) {
+    m_Shell.OperationRequest(22, 0, 3);
+    m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>("sound/x.wav"), 0);
+    m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>(""), 0);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KInstantSpecial::PlayUISound 3", "g_PlayEffect sound/x.wav 0 0"}));
+
+    m_Rec.calls.clear();
+    m_Rec.Set("KItemList::StartInventorySort", 7);
+    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 1), 7);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KItemList::StartInventorySort 1 0"}));
+
+    m_Rec.calls.clear();
+    EXPECT_EQ(m_Shell.OperationRequest(69, 1, 1), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(1000, 1, 1), 1);
+    EXPECT_TRUE(m_Rec.calls.empty());
+}
+
+} // namespace
