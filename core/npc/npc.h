@@ -486,7 +486,7 @@ public:
     void PaintFlyChar();
     void PaintOther();
 
-    // Counted by KResourceRecalcScope until the timed-state code brings the real scope.
+    // Opens and closes of KResourceRecalcScope, for the tests that watch them.
     int m_nResourceRecalcOpens = 0;
     int m_nResourceRecalcCloses = 0;
 
@@ -501,31 +501,6 @@ private:
     void LeaveRegion();
     void ChangeRegion(int nOldId, int nNewId, bool bClearOverlays);
     void RebuildShownPlayers();
-};
-
-// Guards attribute changes of one NPC. Until the timed-state code arrives it only keeps the
-// nesting depth and counts opens and closes.
-class KResourceRecalcScope {
-public:
-    explicit KResourceRecalcScope(KNpc *pNpc) : m_pNpc(pNpc) {
-        if (m_pNpc) {
-            ++m_pNpc->m_ResourceRecalcDepth;
-            ++m_pNpc->m_nResourceRecalcOpens;
-        }
-    }
-    ~KResourceRecalcScope() { Finish(); }
-    KResourceRecalcScope(const KResourceRecalcScope &) = delete;
-    KResourceRecalcScope &operator=(const KResourceRecalcScope &) = delete;
-    void Finish() {
-        if (!m_pNpc)
-            return;
-        --m_pNpc->m_ResourceRecalcDepth;
-        ++m_pNpc->m_nResourceRecalcCloses;
-        m_pNpc = nullptr;
-    }
-
-private:
-    KNpc *m_pNpc;
 };
 
 // The NPC pool: MAX_NPC records made once by the core start-up.

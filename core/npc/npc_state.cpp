@@ -37,6 +37,7 @@ KResourceRecalcScope::KResourceRecalcScope(KNpc *pNpc, uint8_t bCarry, uint8_t b
     m_nManaMax = m_pNpc->m_CurrentManaMax;
     m_nStaminaMax = m_pNpc->m_CurrentStaminaMax;
     ++m_pNpc->m_ResourceRecalcDepth;
+    ++m_pNpc->m_nResourceRecalcOpens;
 }
 
 namespace {
@@ -59,6 +60,7 @@ void KResourceRecalcScope::Finish() {
     if (!n)
         return;
     m_pNpc = nullptr;
+    ++n->m_nResourceRecalcCloses;
     if (--n->m_ResourceRecalcDepth != 0)
         return;
     if (m_nMode == 1 || n->m_ServerResources) {
