@@ -40,7 +40,6 @@ void BM_WalkDispatch_ours(benchmark::State &state) {
     const testsupport::MessageStream &s = Stream();
     KDispatchRecorder recorder;
     g_ProtocolProcess.SetDispatchRecorder(&recorder);
-    g_ItemOperationFlags().Reset();
     DispatchSink sink;
     size_t messages = 0;
     const long allocsBefore = g_Allocations.load();

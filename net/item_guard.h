@@ -19,12 +19,13 @@ protected:
     ~iItemOperationGuard() = default;
 };
 
-// The guard in use: the registered one, else the built-in flags below.
+// The guard in use: the registered one, else the client player's item list (Player[1]); before
+// the core has made its players nothing is locked and nothing is kept.
 iItemOperationGuard &g_ItemOperationGuard();
-// Null restores the built-in flags.
+// Null puts the player's item list back.
 void g_SetItemOperationGuard(iItemOperationGuard *pGuard);
 
-// The three states as plain flags, used until the player's item list answers for itself.
+// The same rules as plain flags, for callers with no player record (tests, the fuzz walk).
 class KItemOperationFlags : public iItemOperationGuard {
 public:
     bool IsOperationLocked() override { return m_bLock || m_bMoveWaiting || m_bSortActive; }
@@ -45,5 +46,6 @@ public:
     bool m_bSortActive = false;
 };
 
-// The built-in flags (the guard when none is registered).
+// One shared set of plain flags for tests and tools without a player record. It is the guard
+// only while registered with g_SetItemOperationGuard.
 KItemOperationFlags &g_ItemOperationFlags();

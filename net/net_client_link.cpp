@@ -42,6 +42,10 @@ void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, i
 
 int CNetClientLink::SendClientCmdNotify(int nCode, int nValue) { return ::SendClientCmdNotify(nCode, nValue); }
 
+int CNetClientLink::SendClientCmdStoreMoney(int nDir, int nMoney) {
+    return ::SendClientCmdStoreMoney(nDir, nMoney);
+}
+
 void CNetClientLink::SendClientCmdRide() {
     ::SendClientCmdRide();
 }

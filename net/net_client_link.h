@@ -14,6 +14,7 @@ public:
     void SendClientCmdRun(int nX, int nY) override;
     void SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) override;
     int SendClientCmdNotify(int nCode, int nValue) override;
+    int SendClientCmdStoreMoney(int nDir, int nMoney) override;
     void SendClientCmdRide() override;
     void SendClientCmdRevive(int nMode) override;
     int SendClientCmdSell(int nItemId) override;

@@ -617,10 +617,6 @@ void KNpc::SetProcessAI() {
 
 // ---- requests answered by the stand-in observer until their subsystems arrive
 
-void KNpc::ClientGotoPos(int nX, int nY, int nMode) {
-    g_StandInCall(0, "KNpc::ClientGotoPos %d %d %d %d", m_Index, nX, nY, nMode);
-}
-
 int KNpc::SetActiveSkill(int nSkillId) {
     int ok = g_StandInCall(1, "KNpc::SetActiveSkill %d %d", m_Index, nSkillId);
     if (ok)

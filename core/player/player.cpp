@@ -59,3 +59,19 @@ void KPlayer::GetFaction(char *pBuffer) {
 int KPlayer::GetFactionNo() {
     return g_StandInCall(-1, "KPlayer::GetFactionNo");
 }
+
+void KPlayer::UpdateWeaponSkill() {
+    g_StandInCall(0, "KPlayer::UpdateWeaponSkill");
+}
+
+void KPlayer::SetPlayerAttribute() {
+    g_StandInCall(0, "KPlayer::SetPlayerAttribute");
+}
+
+void KPlayer::SetNpcDamageAttrib() {
+    g_StandInCall(0, "KPlayer::SetNpcDamageAttrib");
+}
+
+bool KPlayer::IsTitleExist(int nTitle) {
+    return g_StandInCall(0, "KPlayer::IsTitleExist %d", nTitle) != 0;
+}

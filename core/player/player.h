@@ -1,7 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/player/item_list.h"
+#include "core/player/player_ai.h"
+#include "core/player/player_faction.h"
+#include "core/player/player_menu_state.h"
+#include "core/player/player_partner.h"
+#include "core/player/player_pk.h"
 #include "core/player/player_task.h"
+#include "core/player/player_team.h"
+#include "core/player/player_tong.h"
+#include "core/player/trade.h"
 #include "core/world/index_node.h"
 
 enum {
@@ -9,25 +19,67 @@ enum {
     CLIENT_PLAYER_INDEX = 1, // the client's own player; element 0 is never played
 };
 
-// The client's player. Minimal for now: the fields and calls of the core facade; the
-// player subsystem grows the record in place.
+// The client's player: its NPC plus everything only the player has. The parts are in their
+// final order; the calls other subsystems build are still stand-ins.
 class KPlayer {
 public:
     int m_nLeftSkill = 0;
+    int m_nReserved1 = 0;
     int m_nRightSkill = 0;
+    int m_nReserved2[3] = {};
     int m_nSelectedNpc = 0;
+    int m_nTalkNpc = 0;
     int m_nSelectedObject = 0;
-    int m_RunStatus = 1; // 1 joystick moves run
+    int m_nPlayerIndex = 0; // own element of Player
+    int m_RunStatus = 1;    // 1 joystick moves run
     // World frame after which the position was last reported; 0 none.
     unsigned int m_nPendingReportFrame = 0;
-    int m_nIndex = 0; // the player's NPC in Npc; valid 1..1023
-    KItemList m_ItemList;
+    // Region membership, kept by the sub world and its regions.
+    KIndexNode m_Node;
     // Game-server switch under way: set by the switch, read and cleared by the next player sync.
     int m_bSwitchGameServer = 0;
+    int m_nMagicDamageDivisor = 0;
+    int m_nIndex = 0; // the player's NPC in Npc; valid 1..1023, 0 not yet known
+    KItemList m_ItemList;
+    int m_nBuySellShop = -1;
+    int m_nBuySellWord = 0;
+    uint8_t m_btPriceRate = 100;
+    int m_nBuySellWord2 = -1;
+    int m_nBuySellWords[2] = {};
+    KPlayerMenuState m_cMenuState;
+    KTrade m_cTrade;
+    int m_nAttributePoint = 0;
+    int m_nSkillPoint = 0;
+    int m_nStrength = 0;
+    int m_nDexterity = 0;
+    int m_nVitality = 0;
+    int m_nEngergy = 0;
+    int m_nLucky = 0;
+    int m_nCurStrength = 0;
+    int m_nCurDexterity = 0;
+    int m_nCurVitality = 0;
+    int m_nCurEngergy = 0;
+    int64_t m_nExp = 0;
+    int64_t m_nNextLevelExp = 48;
+    KPlayerTeam m_cTeam;
+    KPlayerFaction m_cFaction;
     KPlayerTask m_cTask;
+    KPlayerPK m_cPK;
+    KPlayerAI m_cAI;
+    KPlayerTong m_cTong;
+    KPlayerPartner m_cPartner;
+    int m_nLockState = 0;
+    int m_nEnchaseMode = 0;
+    uint8_t m_btEquipExpand = 0; // extra bag rows
+    uint8_t m_btExpandBox = 0;   // extra box pages
+    int m_nAutoPathOwner = 0;
+    int m_nTitle = 0;
+    int m_nTempTitle = 0;
+    uint8_t m_btTaskChanged = 0;
+    char m_szFriendName[32] = {};
+    unsigned int m_uLastPingTime = 0;
+    unsigned int m_uPingTime = 0;
 
-    // Region membership, kept by the sub world and its regions; and the per-frame step.
-    KIndexNode m_Node;
     void Active();
     void Release();
 
@@ -43,6 +95,15 @@ public:
     int GetFactionNo();
     // Read by the script services ("GetFaction"): the faction name into at least 32 bytes.
     void GetFaction(char *pBuffer);
+
+    // What the item list asks of the player; the attribute code replaces these.
+    void UpdateWeaponSkill();
+    void SetPlayerAttribute();
+    void SetNpcDamageAttrib();
+    bool IsTitleExist(int nTitle);
+    void SetEnchaseMode(int nMode) { m_nEnchaseMode = nMode; }
+    void SetEquipExpand(int n) { m_btEquipExpand = static_cast<uint8_t>(n); }
+    void SetExpandBox(int n) { m_btExpandBox = static_cast<uint8_t>(n); }
 };
 
 // The two player records made once by the core start-up.

@@ -32,6 +32,9 @@ public:
     int SendClientCmdNotify(int nCode, int nValue) override {
         return g_StandInCall(0, "SendClientCmdNotify %d %d", nCode, nValue);
     }
+    int SendClientCmdStoreMoney(int nDir, int nMoney) override {
+        return g_StandInCall(0, "SendClientCmdStoreMoney %d %d", nDir, nMoney);
+    }
 
 private:
     int m_nSizes[PROTOCOL_SIZE_COUNT] = {};

@@ -21,6 +21,8 @@ public:
     // The 6-byte client notification (message 119); 0 without a game connection, else the
     // send's result.
     virtual int SendClientCmdNotify(int nCode, int nValue) = 0;
+    // Moves money between bag and box: direction 0 bag to box, 1 box to bag. 1 when sent.
+    virtual int SendClientCmdStoreMoney(int nDir, int nMoney) = 0;
     // Mount or dismount.
     virtual void SendClientCmdRide() = 0;
     virtual void SendClientCmdRevive(int nMode) = 0;

@@ -35,8 +35,9 @@ void KSubWorldSet::Close() {
     if (SubWorld)
         SubWorld[0].Close();
     NpcSet.RemoveAll();
-    // The item list and the teams are not linked in yet.
-    g_StandInCall(0, "KItemList::RemoveAll");
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].m_ItemList.RemoveAll();
+    // The teams are not linked in yet.
     g_StandInCall(0, "KPlayerTeam::Release");
     g_StandInCall(0, "KTeam::Release");
     if (Player)

@@ -113,6 +113,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
           << Player[MAX_PLAYER - 1].m_RunStatus << "," << Object[MAX_OBJECT - 1].m_nIndex << ","
           << Item[MAX_ITEM - 1].m_dwID << "," << SubWorld[0].m_dwCurrentTime << "\n";
         o << "skills=" << g_OrdinSkillsSetting.GetHeight() << "\n";
+        o << "itemOwners=" << Player[0].m_ItemList.GetPlayerIndex() << "," << Player[1].m_ItemList.GetPlayerIndex() << "\n";
         o << "kinds=" << g_NpcKindFile.GetHeight() << "\n";
         o << "melee5=" << g_nMeleeWeaponSkill[5] << "\n";
         KLuaScript *pScript = g_GetScript("\\ui\\start.lua");
@@ -141,9 +142,10 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["level"], "42") << "the script reads the player's NPC";
     EXPECT_EQ(out["same"], "1");
     EXPECT_EQ(out["skillsAfter"], "3");
+    EXPECT_EQ(out["itemOwners"], "0,1");
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
-    EXPECT_EQ(out["calls"], "g_InitProtocol;KMagicDesc::Init;"
+    EXPECT_EQ(out["calls"], "g_InitProtocol;"
                             "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
@@ -190,7 +192,7 @@ TEST_F(CoreStart, FailureBoxes) {
          "0"},
         {"set initialisations",
          {},
-         {"KMagicDesc::Init", "KNpcSet::Init", "KObjSet::Init", "KMissleSet::Init"},
+         {"KNpcSet::Init", "KObjSet::Init", "KMissleSet::Init"},
          "",
          "7"},
     };
@@ -312,7 +314,7 @@ TEST_F(CoreStart, Teardown) {
     EXPECT_EQ(out["result"], "1");
     EXPECT_EQ(out["left"], "0");
     EXPECT_EQ(out["restart"], "0 kept");
-    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KItemList::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
+    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
                             "KPlayer::Release;KScenePlaceC::ClosePlace;");
 }
 

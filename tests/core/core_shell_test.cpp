@@ -104,6 +104,7 @@ TEST_F(Facade, NothingWhileTrading) {
 TEST_F(Facade, GotoWhere) {
     SubWorld[0].m_nViewOriginX = 1000;
     SubWorld[0].m_nViewOriginY = 2000;
+    SubWorld[0].m_dwCurrentTime = 10;
     m_Shell.GotoWhere(100, 50, 3);
     m_Shell.GotoWhere(100, 50, 0xFFFFFFFFu);
     EXPECT_EQ(Acts(), Calls{});
@@ -121,7 +122,9 @@ TEST_F(Facade, GotoWhere) {
         EXPECT_EQ(m_Brain.m_bManualAttack, 0);
         EXPECT_EQ(MyNpc().m_LockedNpc, c.wantLocked) << c.mark << " " << c.relation;
         EXPECT_TRUE(m_Rec.Has("KPlayer::StopAutoPath User"));
-        EXPECT_TRUE(m_Rec.Has("KNpc::ClientGotoPos 10 1100 4100 1"));
+        EXPECT_TRUE(m_Rec.Has("SendClientCmdWalk 1100 4100"));
+        Player[CLIENT_PLAYER_INDEX].m_nPendingReportFrame = 0;
+        MyNpc().m_Command = do_none;
         EXPECT_EQ(m_Brain.m_bManualWalk, 1);
     }
 }
@@ -129,8 +132,8 @@ TEST_F(Facade, GotoWhere) {
 TEST_F(Facade, StandingAndPositionReports) {
     coretest::PlaceNpcAt(MyNpc(), 300, 400);
     m_Shell.SetNpcCurPos();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "KNpc::ClientGotoPos 10 300 400 3",
-                                  "KNpcRes::SetBlur 0 3", "KNpcRes::StopSound 10"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "SendClientCmdRun 300 400", "KNpcRes::SetBlur 0 3",
+                                  "KNpcRes::StopSound 10", "KNpcRes::SetBlur 0 3", "KNpcRes::StopSound 10"}));
     EXPECT_EQ(MyNpc().m_Command, do_stand) << "queued and run at once";
     EXPECT_EQ(MyNpc().m_Doing, do_stand);
 
@@ -313,7 +316,8 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
     const int tasks[] = {165, 166, 241, 240, 252, 245, 247};
     for (int i = 0; i < 7; ++i)
         Me().m_cTask.SetSaveVal(tasks[i], 100 + i);
-    m_Rec.Set("KItemList::GetEquipmentMoney", 555);
+    Me().m_ItemList.Init(CLIENT_PLAYER_INDEX);
+    Me().m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, 555);
     EXPECT_EQ(m_Shell.GetOwnValue(0), 555);
     for (int k = 1; k <= 7; ++k)
         EXPECT_EQ(m_Shell.GetOwnValue(k), 99 + k) << k;

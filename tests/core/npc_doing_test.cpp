@@ -50,7 +50,7 @@ TEST_F(NpcDoing, Queue) {
     } cases[] = {
         {&me, do_attack, do_walk, false, false}, {&me, do_sit, do_walk, true, true},
         {&me, do_jump, do_run, true, false},     {&me, do_jump, do_stand, true, false},
-        {&other, do_jump, do_walk, true, true},  {&other, do_attack, do_walk, true, true},
+        {&other, do_jump, do_walk, true, false}, {&other, do_attack, do_walk, true, true},
     };
     for (auto &c : cases) {
         c.npc->m_Command = do_none;

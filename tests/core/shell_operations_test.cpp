@@ -407,7 +407,7 @@ TEST_F(Operations, SellAndRepair) {
     EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
     EXPECT_TRUE(Named("SendClientCmdRepair").empty());
 
-    m_Rec.Set("KItemList::GetEquipmentMoney", item.GetRepairPrice());
+    Player[CLIENT_PLAYER_INDEX].m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, item.GetRepairPrice());
     EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 1);
     EXPECT_EQ(Named("SendClientCmdRepair"), Calls{"SendClientCmdRepair 555"});
     item.SetDurability(10);

@@ -450,7 +450,7 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
     EXPECT_EQ(m_Rec.calls,
               (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0", "KNpcSet::RemoveAll",
-                     "KItemList::RemoveAll", "KPlayerTeam::Release", "KTeam::Release", "KPlayer::Release"}));
+                     "KPlayerTeam::Release", "KTeam::Release", "KPlayer::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);

@@ -46,20 +46,22 @@ private:
 };
 
 KDispatchRecorder s_Recorder;
+KItemOperationFlags s_Flags;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_InitProtocol();
     g_ProtocolProcess.SetDispatchRecorder(&s_Recorder);
+    g_SetItemOperationGuard(&s_Flags);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Let some inputs find the item list locked, so the unlock path runs too.
-    g_ItemOperationFlags().Reset();
+    s_Flags.Reset();
     if (size && (data[0] & 1))
-        g_ItemOperationFlags().LockOperation();
+        s_Flags.LockOperation();
     CheckingSink sink(data, size);
     KWalkResult r = g_WalkNetPayload(data, size, sink, &sink);
     if (r.nConsumed != sink.m_nSum || r.nConsumed > size)

@@ -4,6 +4,7 @@
 // stand-ins of services not linked in yet. Header-only: only the core's tests include it.
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -166,6 +167,8 @@ public:
     int GetObstacleInfo(int x, int y) override { return Value(obstacles, x, y); }
     int GetObstacleInfoMin(int x, int y, int fx, int fy) override {
         minQueries.push_back(Text("GetObstacleInfoMin", {x, y, fx, fy}));
+        if (minPredicate)
+            return minPredicate(x, y);
         return Value(obstaclesMin, x, y);
     }
     int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
@@ -180,6 +183,8 @@ public:
     std::map<std::pair<int, int>, int> obstaclesMin; // map point -> GetObstacleInfoMin
     std::map<std::pair<int, int>, int> traps;
     std::vector<std::string> minQueries;
+    // Steering cases without a picture: when set, answers GetObstacleInfoMin instead of the table.
+    std::function<int(int, int)> minPredicate;
 
 private:
     static std::string Text(const char *name, std::initializer_list<int> args) {
@@ -252,6 +257,10 @@ public:
         if (notifyLimit >= 0 && static_cast<int>(notifies.size()) >= notifyLimit)
             return 0;
         notifies.push_back({nCode, nValue});
+        return 1;
+    }
+    int SendClientCmdStoreMoney(int nDir, int nMoney) override {
+        Note("SendClientCmdStoreMoney " + std::to_string(nDir) + " " + std::to_string(nMoney));
         return 1;
     }
 

@@ -1,0 +1,3 @@
+#include "core/player/ime_item.h"
+
+KImeItem g_cImeItem;
