@@ -2,100 +2,345 @@
 
 #include <cstring>
 
-namespace {
-
-// Stand-in until the whole name table is linked in: the names the skill level data use.
-struct MagicName {
-    int nId;
-    const char *pName;
+// Ids are positions; the last entry closes the table and names every id outside it.
+const char *const g_sMATable[kMagicAttribNameCount] = {
+    "skill_begin", // 0
+    "skill_cost_v", // 1
+    "skill_costtype_v", // 2
+    "skill_mintimepercast_v", // 3
+    "skill_misslenum_v", // 4
+    "skill_misslesform_v", // 5
+    "skill_param1_v", // 6
+    "skill_param2_v", // 7
+    "skill_attackradius", // 8
+    "skill_eventskilllevel", // 9
+    "skill_showevent", // 10
+    "skill_appendskill", // 11
+    "skill_maxmissle", // 12
+    "skill_end", // 13
+    "missle_begin", // 14
+    "missle_movekind_v", // 15
+    "missle_speed_v", // 16
+    "missle_lifetime_v", // 17
+    "missle_height_v", // 18
+    "missle_damagerange_v", // 19
+    "missle_radius_v", // 20
+    "missle_missrate", // 21
+    "missle_hitcount", // 22
+    "missle_reserve1", // 23
+    "missle_reserve2", // 24
+    "missle_reserve3", // 25
+    "missle_end", // 26
+    "item_begin", // 27
+    "weapondamagemin_v", // 28
+    "weapondamagemax_v", // 29
+    "armordefense_v", // 30
+    "durability_v", // 31
+    "requirestr", // 32
+    "requiredex", // 33
+    "requirevit", // 34
+    "requireeng", // 35
+    "requirelevel", // 36
+    "requireseries", // 37
+    "requiresex", // 38
+    "requiremenpai", // 39
+    "weapondamageenhance_p", // 40
+    "armordefenseenhance_p", // 41
+    "requirementreduce_p", // 42
+    "indestructible_b", // 43
+    "requiremarried", // 44
+    "dec_percasttime", // 45
+    "requiretranslife", // 46
+    "requirefortune", // 47
+    "requiretitle", // 48
+    "item_reserve", // 49
+    "item_purple", // 50
+    "add_damage_p", // 51
+    "not_add_pkvalue_p", // 52
+    "add_boss_damage", // 53
+    "item_end", // 54
+    "damage_begin", // 55
+    "attackrating_v", // 56
+    "attackrating_p", // 57
+    "ignoredefense_p", // 58
+    "seriesdamage_p", // 59
+    "magicdamage_v", // 60
+    "physicsdamage_v", // 61
+    "colddamage_v", // 62
+    "firedamage_v", // 63
+    "lightingdamage_v", // 64
+    "poisondamage_v", // 65
+    "physicsenhance_p", // 66
+    "steallife_p", // 67
+    "stealmana_p", // 68
+    "dohurt_p", // 69
+    "knockback_p", // 70
+    "deadlystrike_p", // 71
+    "fatallystrike_p", // 72
+    "stun_p", // 73
+    "replace", // 74
+    "fetter_p", // 75
+    "burn_p", // 76
+    "reset_bufftime", // 77
+    "execscript", // 78
+    "weak_p", // 79
+    "dodrag_p", // 80
+    "remove_buff", // 81
+    "lightingdamage_p", // 82
+    "damage_end", // 83
+    "normal_begin", // 84
+    "lifemax_v", // 85
+    "lifemax_p", // 86
+    "life_v", // 87
+    "lifereplenish_v", // 88
+    "manamax_v", // 89
+    "manamax_p", // 90
+    "mana_v", // 91
+    "manareplenish_v", // 92
+    "staminamax_v", // 93
+    "staminamax_p", // 94
+    "stamina_v", // 95
+    "staminareplenish_v", // 96
+    "strength_v", // 97
+    "dexterity_v", // 98
+    "vitality_v", // 99
+    "energy_v", // 100
+    "poisonres_p", // 101
+    "fireres_p", // 102
+    "lightingres_p", // 103
+    "physicsres_p", // 104
+    "coldres_p", // 105
+    "freezetimereduce_p", // 106
+    "burntimereduce_p", // 107
+    "poisontimereduce_p", // 108
+    "poisondamagereduce_v", // 109
+    "stuntimereduce_p", // 110
+    "fastwalkrun_p", // 111
+    "visionradius_p", // 112
+    "fasthitrecover_v", // 113
+    "allres_p", // 114
+    "attackspeed_v", // 115
+    "castspeed_v", // 116
+    "meleedamagereturn_v", // 117
+    "meleedamagereturn_p", // 118
+    "rangedamagereturn_v", // 119
+    "rangedamagereturn_p", // 120
+    "addphysicsdamage_v", // 121
+    "addfiredamage_v", // 122
+    "addcolddamage_v", // 123
+    "addlightingdamage_v", // 124
+    "addpoisondamage_v", // 125
+    "addphysicsdamage_p", // 126
+    "slowmissle_b", // 127
+    "changecamp_b", // 128
+    "physicsarmor_v", // 129
+    "coldarmor_v", // 130
+    "firearmor_v", // 131
+    "poisonarmor_v", // 132
+    "lightingarmor_v", // 133
+    "damage2addmana_p", // 134
+    "lucky_v", // 135
+    "steallifeenhance_p", // 136
+    "stealmanaenhance_p", // 137
+    "stealstaminaenhance_p", // 138
+    "allskill_v", // 139
+    "clear_cd", // 140
+    "do_weak_p", // 141
+    "randmove", // 142
+    "ignoreinitiative", // 143
+    "ignorenegativestate_p", // 144
+    "knockbackenhance_p", // 145
+    "deadlystrikeenhance_p", // 146
+    "stunenhance_p", // 147
+    "badstatustimereduce_v", // 148
+    "manashield_p", // 149
+    "adddefense_v", // 150
+    "adddefense_p", // 151
+    "fatallystrikeenhance_p", // 152
+    "lifepotion_v", // 153
+    "manapotion_v", // 154
+    "physicsresmax_p", // 155
+    "coldresmax_p", // 156
+    "fireresmax_p", // 157
+    "lightingresmax_p", // 158
+    "poisonresmax_p", // 159
+    "allresmax_p", // 160
+    "coldenhance_p", // 161
+    "fireenhance_p", // 162
+    "lightingenhance_p", // 163
+    "poisonenhance_p", // 164
+    "magicenhance_p", // 165
+    "attackratingenhance_v", // 166
+    "attackratingenhance_p", // 167
+    "addphysicsmagic_v", // 168
+    "addcoldmagic_v", // 169
+    "addfiremagic_v", // 170
+    "addlightingmagic_v", // 171
+    "addpoisonmagic_v", // 172
+    "fatallystrikeres_p", // 173
+    "dynamicmagicshield_v", // 174
+    "staticmagicshield_p", // 175
+    "expenhance_p", // 176
+    "ignoreskill_p", // 177
+    "poisondamagereturn_v", // 178
+    "poisondamagereturn_p", // 179
+    "returnskill_p", // 180
+    "skill_mintimepercastonhorse_v", // 181
+    "poison2decmana_p", // 182
+    "hide", // 183
+    "autodeathskill", // 184
+    "clearnegativestate", // 185
+    "returnres_p", // 186
+    "autoattackskill", // 187
+    "dec_percasttimehorse", // 188
+    "manareplenish_p", // 189
+    "lifereplenish_p", // 190
+    "frozen_action", // 191
+    "forbit_attack", // 192
+    "sorbdamage_p", // 193
+    "autorescueskill", // 194
+    "autoreplyskill", // 195
+    "anti_hitrecover", // 196
+    "magicdamage_p", // 197
+    "anti_poisonres_p", // 198
+    "anti_fireres_p", // 199
+    "anti_lightingres_p", // 200
+    "anti_physicsres_p", // 201
+    "anti_coldres_p", // 202
+    "fastwalkrun_yan_p", // 203
+    "anti_poisontimereduce_p", // 204
+    "do_hurt_p", // 205
+    "me2wooddamage_p", // 206
+    "skill_desc", // 207
+    "skill_collideevent", // 208
+    "skill_vanishedevent", // 209
+    "skill_startevent", // 210
+    "skill_flyevent", // 211
+    "skill_dohurt", // 212
+    "skill_bymissle", // 213
+    "candetonate1", // 214
+    "candetonate2", // 215
+    "candetonate3", // 216
+    "anti_fireres_yan_p", // 217
+    "anti_maxres_p", // 218
+    "anti_do_stun_p", // 219
+    "anti_stuntimereduce_p", // 220
+    "anti_poisonres_yan_p", // 221
+    "anti_coldres_yan_p", // 222
+    "anti_do_hurt_p", // 223
+    "reduceskillcd2", // 224
+    "pk_punish_weaken", // 225
+    "block_rate", // 226
+    "enhancehit_rate", // 227
+    "poisonres_yan_p", // 228
+    "lightingres_yan_p", // 229
+    "fireres_yan_p", // 230
+    "physicsres_yan_p", // 231
+    "coldres_yan_p", // 232
+    "lifemax_yan_v", // 233
+    "lifemax_yan_p", // 234
+    "manamax_yan_v", // 235
+    "manamax_yan_p", // 236
+    "sorbdamage_yan_p", // 237
+    "pk_punish_enhance", // 238
+    "attackspeed_yan_v", // 239
+    "castspeed_yan_v", // 240
+    "allres_yan_p", // 241
+    "me2earthdamage_p", // 242
+    "skill_enhance", // 243
+    "anti_physicsres_yan_p", // 244
+    "fasthitrecover_yan_v", // 245
+    "five_elements_enhance_v", // 246
+    "five_elements_resist_v", // 247
+    "anti_lightingres_yan_p", // 248
+    "metal2medamage_p", // 249
+    "reduceskillcd3", // 250
+    "clearallcd", // 251
+    "addblockrate", // 252
+    "me2metaldamage_p", // 253
+    "forbit_takemedicine", // 254
+    "invincibility", // 255
+    "wood2medamage_p", // 256
+    "me2waterdamage_p", // 257
+    "water2medamage_p", // 258
+    "me2firedamage_p", // 259
+    "fire2medamage_p", // 260
+    "do_stun_p", // 261
+    "earth2medamage_p", // 262
+    "skillexpenhance_p", // 263
+    "enhancehiteffect_rate", // 264
+    "meleedamagereturnmana_p", // 265
+    "rangedamagereturnmana_p", // 266
+    "reduceskillcd1", // 267
+    "anti_allres_yan_p", // 268
+    "anti_sorbdamage_yan_p", // 269
+    "anti_block_rate", // 270
+    "anti_enhancehit_rate", // 271
+    "walkrunshadow", // 272
+    "returnskill2enemy", // 273
+    "manatoskill_enhance", // 274
+    "melee_returnres_p", // 275
+    "range_returnres_p", // 276
+    "autocastskill", // 277
+    "ignoreskill", // 278
+    "fastwalkrun_latent_p", // 279
+    "nomovespeed", // 280
+    "addskilldamage1", // 281
+    "addskilldamage2", // 282
+    "addskilldamage3", // 283
+    "addskilldamage4", // 284
+    "addskilldamage5", // 285
+    "addskilldamage6", // 286
+    "addskilldamage7", // 287
+    "addskilldamage8", // 288
+    "addskilldamage9", // 289
+    "addskilldamage10", // 290
+    "special_point", // 291
+    "cost_sp", // 292
+    "cast_when_buff_removed", // 293
+    "lock_life", // 294
+    "resume_life_p", // 295
+    "lifereplenish_dec_p", // 296
+    "staminapotion_v", // 297
+    "enhance_714_auto", // 298
+    "enhance_717_auto", // 299
+    "state_dodrag_p", // 300
+    "state_knockback_p", // 301
+    "magic_autoattackskill", // 302
+    "state_superpose", // 303
+    "autoattackedskill", // 304
+    "state_knockattack_p", // 305
+    "ds_autoattackskill", // 306
+    "damage2addlife_p", // 307
+    "manaper2skillenhance_p", // 308
+    "enhance_1363_auto", // 309
+    "enhance_1368_auto", // 310
+    "special_point_base", // 311
+    "special_point_add", // 312
+    "addlightingmagic_p", // 313
+    "hidebodyunlock", // 314
+    "anti_enhancehiteffect_rate", // 315
+    "fastjump_p", // 316
+    "missle_exp_begin", // 317
+    "missle_range", // 318
+    "missle_dmginterval", // 319
+    "missle_zspeed", // 320
+    "missle_target_missle", // 321
+    "missle_exp_end", // 322
+    "normal_end", // 323
 };
 
-const MagicName kNames[] = {
-    {1, "skill_cost_v"},
-    {2, "skill_costtype_v"},
-    {3, "skill_mintimepercast_v"},
-    {4, "skill_misslenum_v"},
-    {5, "skill_misslesform_v"},
-    {6, "skill_param1_v"},
-    {7, "skill_param2_v"},
-    {8, "skill_attackradius"},
-    {9, "skill_eventskilllevel"},
-    {10, "skill_showevent"},
-    {11, "skill_appendskill"},
-    {12, "skill_maxmissle"},
-    {15, "missle_movekind_v"},
-    {16, "missle_speed_v"},
-    {17, "missle_lifetime_v"},
-    {18, "missle_height_v"},
-    {19, "missle_damagerange_v"},
-    {20, "missle_radius_v"},
-    {21, "missle_missrate"},
-    {22, "missle_hitcount"},
-    {23, "missle_reserve1"},
-    {24, "missle_reserve2"},
-    {25, "missle_reserve3"},
-    {56, "attackrating_v"},
-    {57, "attackrating_p"},
-    {58, "ignoredefense_p"},
-    {59, "seriesdamage_p"},
-    {60, "magicdamage_v"},
-    {61, "physicsdamage_v"},
-    {62, "colddamage_v"},
-    {63, "firedamage_v"},
-    {64, "lightingdamage_v"},
-    {65, "poisondamage_v"},
-    {66, "physicsenhance_p"},
-    {67, "steallife_p"},
-    {68, "stealmana_p"},
-    {69, "dohurt_p"},
-    {70, "knockback_p"},
-    {71, "deadlystrike_p"},
-    {72, "fatallystrike_p"},
-    {73, "stun_p"},
-    {74, "replace"},
-    {75, "fetter_p"},
-    {76, "burn_p"},
-    {77, "reset_bufftime"},
-    {78, "execscript"},
-    {79, "weak_p"},
-    {80, "dodrag_p"},
-    {81, "remove_buff"},
-    {82, "lightingdamage_p"},
-    {85, "lifemax_v"},
-    {88, "lifereplenish_v"},
-    {181, "skill_mintimepercastonhorse_v"},
-    {207, "skill_desc"},
-    {208, "skill_collideevent"},
-    {209, "skill_vanishedevent"},
-    {210, "skill_startevent"},
-    {211, "skill_flyevent"},
-    {212, "skill_dohurt"},
-    {213, "skill_bymissle"},
-    {281, "addskilldamage1"},
-    {282, "addskilldamage2"},
-    {283, "addskilldamage3"},
-    {284, "addskilldamage4"},
-    {285, "addskilldamage5"},
-    {286, "addskilldamage6"},
-    {287, "addskilldamage7"},
-    {288, "addskilldamage8"},
-    {289, "addskilldamage9"},
-    {290, "addskilldamage10"},
-    {292, "cost_sp"},
-    {303, "state_superpose"},
-    {318, "missle_range"},
-    {319, "missle_dmginterval"},
-    {320, "missle_zspeed"},
-    {321, "missle_target_missle"},
-};
-
-} // namespace
+const char *g_MagicID2String(int nId) {
+    if (nId < 0 || nId >= kMagicAttribCount)
+        return g_sMATable[kMagicAttribCount];
+    return g_sMATable[nId];
+}
 
 int g_String2MagicID(const char *pName) {
     if (!pName || !*pName)
         return -1;
-    for (const MagicName &n : kNames)
-        if (std::strcmp(n.pName, pName) == 0)
-            return n.nId;
+    for (int i = 0; i < kMagicAttribNameCount; ++i)
+        if (std::strcmp(g_sMATable[i], pName) == 0)
+            return i;
     return -1;
 }

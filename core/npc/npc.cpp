@@ -1,5 +1,7 @@
 #include "core/npc/npc.h"
 
+#include "core/npc/npc_attrib_modify.h"
+
 #include <cstring>
 
 #include "core/npc/npc_res_list.h"
@@ -66,10 +68,8 @@ void KNpc::Init() {
     m_ObstacleMode = 0;
     m_HideStates = m_StateTint = m_SlowState = m_StunState = m_StateFlag1 = m_StateFlag3 = 0;
     m_HiddenState = m_MoveShadow = m_StateCounter1 = m_StateCounter2 = m_RandMoveFrames = 0;
-    m_StateHead.m_pNext = &m_StateTail;
-    m_StateHead.m_pPrev = nullptr;
-    m_StateTail.m_pPrev = &m_StateHead;
-    m_StateTail.m_pNext = nullptr;
+    while (KNode *pState = m_StateList.RemoveHead())
+        delete static_cast<KStateNode *>(pState);
     m_Camp = m_CurrentCamp = 4;
     m_Doing = m_ClientAction = m_Command = do_stand;
     m_ActionFrames = m_CurrentFrame = 0;
@@ -88,6 +88,8 @@ void KNpc::Init() {
                                &m_AddLightingMagic,  &m_AddPoisonMagic};
     for (KMagicAttrib *p : pDamage)
         *p = KMagicAttrib{};
+    for (int &n : m_AddPhysicsDamagePercent)
+        n = 0;
     m_CurrentAttackRating = m_BaseAttackRating = 100;
     m_CurrentDefence = m_BaseDefence = 10;
     m_PhysicsArmor = m_ColdArmor = m_LightingArmor = m_PoisonArmor = m_FireArmor = m_ManaShield = 0;
@@ -132,7 +134,6 @@ void KNpc::Init() {
                     &m_LightingEnhance,
                     &m_AddPhysicsDamage,
                     &m_AddPhysicsMagic,
-                    &m_AddPhysicsDamagePercent,
                     &m_DynamicMagicShield,
                     &m_StaticMagicShield,
                     &m_Lucky,
@@ -545,6 +546,7 @@ void KNpc::ModifyAttrib(void *pAttrib) {
         return;
     if (s_pAttribRecorder)
         s_pAttribRecorder->OnModifyAttrib(*this, *static_cast<const KMagicAttrib *>(pAttrib));
+    g_NpcAttribModify().ModifyAttrib(this, pAttrib);
 }
 
 void KNpc::RemoveRes() {

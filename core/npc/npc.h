@@ -7,6 +7,7 @@
 #include "core/npc/npc_find_path.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/skill_list.h"
+#include "core/npc/state_node.h"
 #include "core/world/index_node.h"
 
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
@@ -84,15 +85,6 @@ inline int g_SyncAge(unsigned int dwWorldFrame, unsigned int dwLastSync) {
     return static_cast<int32_t>(dwWorldFrame - dwLastSync);
 }
 
-// One timed state, kept negated so applying it undoes it; the list sentinels only for now.
-struct KStateNode {
-    KStateNode *m_pNext = nullptr;
-    KStateNode *m_pPrev = nullptr;
-    int m_SkillID = 0;
-    int m_Level = 0;
-    int m_LeftTime = 0;
-};
-
 // The local steering of one NPC.
 
 // One character in view: monsters, dialog NPCs, other players and the own character.
@@ -127,9 +119,8 @@ public:
     int m_StateCounter2 = 0;
     int m_RandMoveFrames = 0;
 
-    // Timed skill states: sentinels linked to each other when empty
-    KStateNode m_StateHead;
-    KStateNode m_StateTail;
+    // Timed skill states, between the list's sentinels
+    KList m_StateList;
 
     // Doing state
     int m_Camp = 4;
@@ -211,7 +202,9 @@ public:
     int m_Reserved2 = 0;
     int m_PoisonDamageReturnPercent = 0;
     int m_FireEnhance = 0, m_ColdEnhance = 0, m_PoisonEnhance = 0, m_LightingEnhance = 0;
-    int m_AddPhysicsDamage = 0, m_AddPhysicsMagic = 0, m_AddPhysicsDamagePercent = 0;
+    int m_AddPhysicsDamage = 0, m_AddPhysicsMagic = 0;
+    // Attribute modifiers: physical damage percent per weapon class entry 0..10.
+    int m_AddPhysicsDamagePercent[11] = {};
     int m_DynamicMagicShield = 0, m_StaticMagicShield = 0, m_Lucky = 0, m_ExpEnhance = 0;
     int m_SkillExpEnhance = 0, m_SkillEnhance = 0, m_FiveElementsEnhance = 0, m_FiveElementsResist = 0;
     int m_ManaToSkillEnhance = 0, m_ManaPer2SkillEnhance = 0, m_AntiAllResist = 0, m_SorbDamage = 0;
@@ -457,6 +450,27 @@ public:
     void ClearSkillState();
     void ClearNormalState();
     void ClearNpcState();
+    // Timed skill states: the list and its operations.
+    ~KNpc();
+    void SetStateSkillEffect(int nLauncher, int nSkillId, int nLevel, int nGraphicsId, KMagicAttrib *pAttribs,
+                             int nCount, int nFrames, int nKeep);
+    void RemoveStateSkillNodes(KList &list);
+    void ClearSkillState(int nSkillId);
+    KStateNode *GetSkillStateNode(int nSkillId) const;
+    int64_t GetNpcStateLeftTime(int nSkillId) const;
+    bool IsNpcStateExist(int nSkillId, int nFrames) const;
+    bool RemoveNpcStateGraphics(int nId);
+    bool IsNpcStateGraphicsExist(int nId) const;
+    bool ModifyMissleCollsion(int nAlways) const;
+    int ModifyMissleSpeed(int nSpeed) const;
+    int ModifyMissleLifeTime(int nFrames) const { return nFrames; }
+    void ResourceClamp() { ClampResources(); }
+    void ReCalcStateEffect();
+    void SetNpcState(const uint16_t *pIds);
+    // Styles: 0 unlearned skills, 1 own buffs (at most n), 2 enemy effects, 3 every state of skill n.
+    void ClearCustomState(int nStyle, int n);
+    void ReCalcStateEffectAfterRestore();
+    // End of timed skill states.
     void ModifyAttrib(void *pAttrib);
     static void SetAttribRecorder(KAttribRecorder *pRecorder) { s_pAttribRecorder = pRecorder; }
     static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
@@ -472,7 +486,7 @@ public:
     void PaintFlyChar();
     void PaintOther();
 
-    // Counted by KResourceRecalcScope until the timed-state code brings the real scope.
+    // Opens and closes of KResourceRecalcScope, for the tests that watch them.
     int m_nResourceRecalcOpens = 0;
     int m_nResourceRecalcCloses = 0;
 
@@ -487,31 +501,6 @@ private:
     void LeaveRegion();
     void ChangeRegion(int nOldId, int nNewId, bool bClearOverlays);
     void RebuildShownPlayers();
-};
-
-// Guards attribute changes of one NPC. Until the timed-state code arrives it only keeps the
-// nesting depth and counts opens and closes.
-class KResourceRecalcScope {
-public:
-    explicit KResourceRecalcScope(KNpc *pNpc) : m_pNpc(pNpc) {
-        if (m_pNpc) {
-            ++m_pNpc->m_ResourceRecalcDepth;
-            ++m_pNpc->m_nResourceRecalcOpens;
-        }
-    }
-    ~KResourceRecalcScope() { Finish(); }
-    KResourceRecalcScope(const KResourceRecalcScope &) = delete;
-    KResourceRecalcScope &operator=(const KResourceRecalcScope &) = delete;
-    void Finish() {
-        if (!m_pNpc)
-            return;
-        --m_pNpc->m_ResourceRecalcDepth;
-        ++m_pNpc->m_nResourceRecalcCloses;
-        m_pNpc = nullptr;
-    }
-
-private:
-    KNpc *m_pNpc;
 };
 
 // The NPC pool: MAX_NPC records made once by the core start-up.

@@ -1,10 +1,582 @@
 #include "core/npc/npc.h"
 
-// Timed states and the base-value restore: filled in with the states.
-bool KNpc::ProcessState() {
+#include "base/random.h"
+#include "base/wall_clock.h"
+#include "core/npc/magic_name.h"
+#include "core/npc/npc_attrib_modify.h"
+#include "core/npc/skill.h"
+#include "core/npc/skill_manager.h"
+#include "core/npc/state_node.h"
+#include "core/world/stand_in.h"
+#include "core/world/sub_world.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Two's-complement negation, so that -2^31 is stored and undone without overflow.
+int32_t Negate(int32_t v) {
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+}
+
+KStateNode *Next(KNode *p) {
+    return static_cast<KStateNode *>(p ? p->GetNext() : nullptr);
+}
+
+} // namespace
+
+KResourceRecalcScope::KResourceRecalcScope(KNpc *pNpc, uint8_t bCarry, uint8_t bCarryStamina, int nMode)
+    : m_pNpc(pNpc), m_bCarry(bCarry), m_bCarryStamina(bCarryStamina), m_nMode(nMode), m_nLife(0), m_nLifeMax(0),
+      m_nManaMax(0), m_nStaminaMax(0) {
+    if (!m_pNpc)
+        return;
+    m_nLife = m_pNpc->m_CurrentLife;
+    m_nLifeMax = m_pNpc->m_CurrentLifeMax;
+    m_nManaMax = m_pNpc->m_CurrentManaMax;
+    m_nStaminaMax = m_pNpc->m_CurrentStaminaMax;
+    ++m_pNpc->m_ResourceRecalcDepth;
+    ++m_pNpc->m_nResourceRecalcOpens;
+}
+
+namespace {
+void Repair(int &cur, int &max, int nOldMax, bool bGrow) {
+    if (max < 0)
+        max = 0;
+    if (cur < 0)
+        cur = 0;
+    if (bGrow && max > nOldMax) {
+        int64_t s = static_cast<int64_t>(cur) + (static_cast<int64_t>(max) - nOldMax);
+        cur = s > INT32_MAX ? INT32_MAX : static_cast<int>(s);
+    }
+    if (cur > max)
+        cur = max;
+}
+} // namespace
+
+void KResourceRecalcScope::Finish() {
+    KNpc *n = m_pNpc;
+    if (!n)
+        return;
+    m_pNpc = nullptr;
+    ++n->m_nResourceRecalcCloses;
+    if (--n->m_ResourceRecalcDepth != 0)
+        return;
+    if (m_nMode == 1 || n->m_ServerResources) {
+        for (int *p : {&n->m_CurrentLifeMax, &n->m_CurrentManaMax, &n->m_CurrentStaminaMax})
+            if (*p < 0)
+                *p = 0;
+        return;
+    }
+    bool bLifeGrow = m_bCarry && m_nLife > 0 && n->m_CurrentLife > 0;
+    Repair(n->m_CurrentLife, n->m_CurrentLifeMax, m_nLifeMax, bLifeGrow);
+    Repair(n->m_CurrentMana, n->m_CurrentManaMax, m_nManaMax, m_bCarry != 0);
+    Repair(n->m_CurrentStamina, n->m_CurrentStaminaMax, m_nStaminaMax, m_bCarry && m_bCarryStamina);
+}
+
+KNpc::~KNpc() {
+    while (KNode *p = m_StateList.RemoveHead())
+        delete static_cast<KStateNode *>(p);
+}
+
+KStateNode *KNpc::GetSkillStateNode(int nSkillId) const {
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p; p = Next(p))
+        if (p->m_SkillId == nSkillId)
+            return p;
+    return nullptr;
+}
+
+int64_t KNpc::GetNpcStateLeftTime(int nSkillId) const {
+    const KStateNode *p = GetSkillStateNode(nSkillId);
+    return p ? p->m_LeftTime : 0;
+}
+
+bool KNpc::IsNpcStateExist(int nSkillId, int nFrames) const {
+    const KStateNode *p = GetSkillStateNode(nSkillId);
+    return p && p->m_LeftTime > nFrames;
+}
+
+bool KNpc::IsNpcStateGraphicsExist(int nId) const {
+    if (nId <= 0)
+        return false;
+    for (uint16_t g : m_StateGraphics)
+        if (g == nId)
+            return true;
     return false;
 }
-void KNpc::RestoreNpcBaseInfo() {}
-void KNpc::ClearSkillState() {}
-void KNpc::ClearNormalState() {}
-void KNpc::ClearNpcState() {}
+
+bool KNpc::RemoveNpcStateGraphics(int nId) {
+    if (!IsNpcStateGraphicsExist(nId))
+        return false;
+    uint16_t kept[NPC_STATE_GRAPHICS] = {};
+    int k = 0;
+    for (uint16_t g : m_StateGraphics)
+        if (g != nId)
+            kept[k++] = g;
+    std::memcpy(m_StateGraphics, kept, sizeof kept);
+    const int nPlayer = g_PlayerNpcIndex();
+    if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
+        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+    return true;
+}
+
+void KNpc::RemoveStateSkillNodes(KList &list) {
+    KResourceRecalcScope scope(this);
+    while (KNode *pNode = list.RemoveHead()) {
+        KStateNode *p = static_cast<KStateNode *>(pNode);
+        RemoveNpcStateGraphics(p->m_StateGraphics);
+        for (KMagicAttrib &a : p->m_State)
+            if (a.nAttribType)
+                ModifyAttrib(&a);
+        delete p;
+    }
+}
+
+void KNpc::ClearSkillState() {
+    KResourceRecalcScope scope(this);
+    KList taken;
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p;) {
+        KStateNode *pNext = Next(p);
+        if (!p->m_Keep && p->m_LeftTime != -1) {
+            p->Remove();
+            taken.AddTail(p);
+        }
+        p = pNext;
+    }
+    RemoveStateSkillNodes(taken);
+}
+
+void KNpc::ClearSkillState(int nSkillId) {
+    KResourceRecalcScope scope(this);
+    KStateNode *p = GetSkillStateNode(nSkillId);
+    if (!p)
+        return;
+    p->Remove();
+    KList taken;
+    taken.AddTail(p);
+    // RemoveStateSkillNodes takes the graphic off and pushes the new ids when it was shown.
+    RemoveStateSkillNodes(taken);
+    ClampResources();
+}
+
+void KNpc::SetStateSkillEffect(int nLauncher, int nSkillId, int nLevel, int nGraphicsId, KMagicAttrib *pAttribs,
+                               int nCount, int nFrames, int nKeep) {
+    KResourceRecalcScope scope(this);
+    if (!pAttribs || nCount < 0)
+        nCount = 0;
+    if (nCount > STATE_ATTRIB_MAX)
+        nCount = STATE_ATTRIB_MAX;
+    const int nSkillLevel = nLevel < 1 ? 1 : nLevel;
+
+    int64_t nTimer = nFrames;
+    if (nFrames == 1 || nFrames == 18) {
+        bool bAny = false, bAll = true;
+        for (int i = 0; i < nCount; ++i) {
+            if (!pAttribs[i].nAttribType)
+                continue;
+            bAny = true;
+            if (pAttribs[i].nValue[1] != 18 && pAttribs[i].nValue[1] != -1)
+                bAll = false;
+        }
+        if (bAny && bAll)
+            nTimer = -1;
+    }
+    if (g_IsValidSkillId(nSkillId) && nSkillLevel <= 63) {
+        KSkill *pSkill = g_SkillManager.InstanceSkill(nSkillId, nSkillLevel);
+        if (pSkill && pSkill->IsNoTimeState(nFrames))
+            nTimer = -1;
+    }
+
+    KStateNode *pOld = GetSkillStateNode(nSkillId);
+    if (!pOld) {
+        if (nCount == 0 && nGraphicsId < 1 && nFrames < 1)
+            return;
+        KStateNode *p = new KStateNode;
+        p->m_SkillId = nSkillId;
+        p->m_Level = nLevel;
+        p->m_LeftTime = p->m_TotalTime = nTimer;
+        p->m_Keep = nKeep;
+        p->m_StateGraphics = nGraphicsId;
+        for (int i = 0; i < nCount; ++i) {
+            KMagicAttrib a = pAttribs[i];
+            ModifyAttrib(&a);
+            for (int v = 0; v < 3; ++v)
+                a.nValue[v] = Negate(a.nValue[v]);
+            p->m_State[i] = a;
+        }
+        if (nSkillId == 2083 || nSkillId == 1982)
+            m_StateList.AddHead(p);
+        else
+            m_StateList.AddTail(p);
+        ClampResources();
+        return;
+    }
+
+    const int L = pOld->m_Level, g = pOld->m_StateGraphics;
+    const bool bSuperpose = nCount > 0 && pAttribs[0].nAttribType == 303;
+    bool bSame = true;
+    for (int i = 0; i < nCount && bSame; ++i) {
+        const KMagicAttrib &a = pAttribs[i], &s = pOld->m_State[i];
+        if (a.nAttribType != s.nAttribType)
+            bSame = false;
+        for (int v = 0; v < 3 && bSame; ++v)
+            if (a.nValue[v] != Negate(s.nValue[v]))
+                bSame = false;
+    }
+    for (int i = nCount; i < STATE_ATTRIB_MAX && bSame; ++i)
+        if (pOld->m_State[i].nAttribType)
+            bSame = false;
+
+    bool bReplace = false;
+    if (L < nLevel && (nCount == 0 || bSuperpose || nCount > 0))
+        bReplace = true;
+    else if (L == nLevel && nCount > 0 && nFrames == 0)
+        bReplace = true;
+    else if (L == nLevel && nCount > 0 && nFrames != 0 && nGraphicsId != g && (nGraphicsId > 0 || g > 0))
+        bReplace = true;
+    else if (L == nLevel && nFrames != 0 && !bSame)
+        bReplace = true;
+    else if (L > nLevel || (nCount == 0 && L == nLevel) || (bSuperpose && L >= nLevel)) {
+        if (L > nLevel && m_SkillList.FindSame(nSkillId) > 0)
+            bReplace = true;
+        else if (nSkillId > 2499 || bSuperpose)
+            bReplace = true;
+    }
+
+    if (!bReplace) {
+        pOld->m_Keep = nKeep;
+        pOld->m_StateGraphics = nGraphicsId;
+        if (nGraphicsId < 1 && g > 0) {
+            RemoveNpcStateGraphics(g);
+            pOld->m_Level = nLevel;
+            pOld->m_LeftTime = pOld->m_TotalTime = nTimer;
+        } else if (L == nLevel) {
+            pOld->m_LeftTime = pOld->m_TotalTime = nTimer;
+        }
+        ClampResources();
+        return;
+    }
+
+    // Replace, keeping the place in the list: note the neighbours' skill ids first, because
+    // undoing the old attributes may clear some of them.
+    KMagicAttrib copy[STATE_ATTRIB_MAX] = {};
+    if (nCount > 0)
+        std::memcpy(copy, pAttribs, sizeof(KMagicAttrib) * nCount);
+    std::vector<int> after, before;
+    for (KStateNode *p = Next(pOld); p; p = Next(p))
+        after.push_back(p->m_SkillId);
+    for (KStateNode *p = static_cast<KStateNode *>(pOld->GetPrev()); p;
+         p = static_cast<KStateNode *>(p->GetPrev()))
+        before.push_back(p->m_SkillId);
+    pOld->Remove();
+    KList taken;
+    taken.AddTail(pOld);
+    RemoveStateSkillNodes(taken);
+    SetStateSkillEffect(nLauncher, nSkillId, nLevel, nGraphicsId, nCount > 0 ? copy : nullptr, nCount, nFrames, nKeep);
+    KStateNode *pNew = GetSkillStateNode(nSkillId);
+    if (!pNew)
+        return;
+    for (int id : after) {
+        KStateNode *p = GetSkillStateNode(id);
+        if (p && p != pNew) {
+            pNew->Remove();
+            p->InsertBefore(pNew);
+            return;
+        }
+    }
+    for (int id : before) {
+        KStateNode *p = GetSkillStateNode(id);
+        if (p && p != pNew) {
+            pNew->Remove();
+            p->InsertAfter(pNew);
+            return;
+        }
+    }
+}
+
+bool KNpc::ProcessState() {
+    if (m_RegionIndex < 0)
+        return false;
+    if (m_StateCounter1 > 0)
+        --m_StateCounter1;
+    if (m_StateCounter2 > 0)
+        --m_StateCounter2;
+    if (m_RandMoveFrames > 0)
+        --m_RandMoveFrames;
+
+    bool bResult = false;
+    if (m_StunState > 0)
+        bResult = true;
+    else if (m_SlowState > 0)
+        bResult = SubWorld && (SubWorld[0].m_dwCurrentTime & 1) != 0;
+
+    if (m_SlowState > 0)
+        m_StateTint = 1;
+    if (m_StateFlag1 > 0)
+        m_StateTint = m_StateFlag3 > 0 ? 4 : 3;
+    else if (m_StateFlag3 > 0)
+        m_StateTint = 4;
+    else if (m_SlowState <= 0 && m_StunState <= 0)
+        m_StateTint = 0;
+
+    KResourceRecalcScope scope(this);
+    const int64_t nNow = g_WallClockSeconds();
+    KList taken;
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p;) {
+        KStateNode *pNext = Next(p);
+        if (p->m_LeftTime == 0 || (p->m_LeftTime < -1 && nNow >= -p->m_LeftTime)) {
+            p->Remove();
+            taken.AddTail(p);
+        } else if (p->m_LeftTime > 0) {
+            --p->m_LeftTime;
+        }
+        p = pNext;
+    }
+    RemoveStateSkillNodes(taken);
+    scope.Finish();
+    return bResult;
+}
+
+void KNpc::SetNpcState(const uint16_t *pIds) {
+    if (!pIds)
+        return;
+    if (!IsPlayer() && m_HideStates)
+        std::memset(m_StateGraphics, 0, sizeof m_StateGraphics);
+    else
+        std::memcpy(m_StateGraphics, pIds, sizeof m_StateGraphics);
+    const int nPlayer = g_PlayerNpcIndex();
+    if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
+        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+}
+
+void KNpc::ClearCustomState(int nStyle, int n) {
+    KResourceRecalcScope scope(this);
+    if (nStyle < 0 || nStyle > 3)
+        return;
+    if (nStyle == 2)
+        ClearNormalState();
+    if (nStyle == 0)
+        for (int i = 1; i < 50; ++i)
+            m_SkillList.ClearCDTime(i);
+    KList taken;
+    int nTaken = 0;
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p;) {
+        KStateNode *pNext = Next(p);
+        bool bTake = false;
+        if (nStyle == 3) {
+            bTake = p->m_SkillId == n;
+        } else if (!p->m_Keep && p->m_LeftTime != -1) {
+            if (nStyle == 0) {
+                bTake = g_StandInCall(0, "KSkillList::GetLevel %d %d", m_Index, p->m_SkillId) < 1;
+            } else {
+                KSkill *pSkill = g_IsValidSkillId(p->m_SkillId) ? g_SkillManager.InstanceSkill(p->m_SkillId, 1)
+                                                                  : nullptr;
+                if (pSkill && nStyle == 1)
+                    bTake = (pSkill->m_bTargetOnly || pSkill->m_bTargetSelf) && (n <= 0 || nTaken < n);
+                else if (pSkill)
+                    bTake = pSkill->m_bTargetOnly || pSkill->m_bTargetEnemy;
+            }
+        }
+        if (bTake && !(nStyle == 3 && p->m_Keep)) {
+            p->Remove();
+            if (nStyle == 3) {
+                // Only the graphic goes; the attributes stay applied.
+                RemoveNpcStateGraphics(p->m_StateGraphics);
+                delete p;
+            } else {
+                taken.AddTail(p);
+                ++nTaken;
+            }
+        }
+        p = pNext;
+    }
+    RemoveStateSkillNodes(taken);
+    ClampResources();
+}
+
+bool KNpc::ModifyMissleCollsion(int nAlways) const {
+    return nAlways != 0 || static_cast<int>(g_Random(100)) < m_MissleCollisionChance;
+}
+
+int KNpc::ModifyMissleSpeed(int nSpeed) const {
+    return m_SlowMissle ? nSpeed / 2 : nSpeed;
+}
+
+namespace {
+
+// Attribute ids re-applied from the states after the player's attributes were recalculated, and
+// after a reset (the second list leaves out what the reset itself rebuilds or the player record owns).
+struct KIdBits {
+    uint32_t bits[(kMagicAttribCount + 31) / 32] = {};
+    constexpr void Set(int a, int b) {
+        for (int i = a; i <= b; ++i)
+            bits[i / 32] |= 1u << (i % 32);
+    }
+    constexpr void Clear(int i) { bits[i / 32] &= ~(1u << (i % 32)); }
+    constexpr bool Has(int i) const { return i >= 0 && i < kMagicAttribCount && (bits[i / 32] >> (i % 32)) & 1u; }
+};
+
+constexpr KIdBits MakeReCalcIds() {
+    KIdBits b;
+    const int ranges[][2] = {{30, 30},   {51, 51},   {56, 57},   {67, 68},   {85, 86},   {88, 90},   {92, 94},
+                             {97, 108},  {110, 127}, {129, 137}, {139, 139}, {141, 141}, {146, 147}, {149, 150},
+                             {152, 152}, {155, 164}, {166, 177}, {179, 180}, {186, 186}, {189, 190}, {193, 193},
+                             {203, 203}, {205, 205}, {223, 223}, {226, 237}, {239, 241}, {243, 243}, {245, 247},
+                             {263, 263}, {265, 266}, {268, 271}, {274, 274}, {279, 279}, {296, 296}, {308, 308},
+                             {313, 313}, {316, 316}};
+    for (const auto &r : ranges)
+        b.Set(r[0], r[1]);
+    return b;
+}
+constexpr KIdBits kReCalcIds = MakeReCalcIds();
+constexpr KIdBits MakeAfterRestoreIds() {
+    KIdBits b = MakeReCalcIds();
+    for (int i : {97, 98, 99, 100, 121, 139, 168, 316})
+        b.Clear(i);
+    return b;
+}
+constexpr KIdBits kAfterRestoreIds = MakeAfterRestoreIds();
+
+} // namespace
+
+void KNpc::ReCalcStateEffect() {
+    KResourceRecalcScope scope(this);
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p; p = Next(p)) {
+        for (const KMagicAttrib &e : p->m_State) {
+            if (!e.nAttribType)
+                continue;
+            KMagicAttrib a = e;
+            for (int v = 0; v < 3; ++v)
+                a.nValue[v] = Negate(a.nValue[v]);
+            if (e.nAttribType == 140)
+                m_ClearCooldown = a.nValue[0] < 0 ? 0 : a.nValue[0];
+            else if (kReCalcIds.Has(e.nAttribType))
+                ModifyAttrib(&a);
+        }
+    }
+    ClampResources();
+}
+
+void KNpc::ReCalcStateEffectAfterRestore() {
+    KResourceRecalcScope scope(this);
+    const bool bPlayer = m_Kind == 1 && m_PlayerIndex > 0;
+    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p; p = Next(p)) {
+        for (const KMagicAttrib &e : p->m_State) {
+            if (!e.nAttribType)
+                continue;
+            KMagicAttrib a = e;
+            for (int v = 0; v < 3; ++v)
+                a.nValue[v] = Negate(a.nValue[v]);
+            const int v = a.nValue[0];
+            if (e.nAttribType == 140) {
+                m_ClearCooldown = v < 0 ? 0 : v;
+            } else if (e.nAttribType == 98) {
+                if (bPlayer) {
+                    m_CurrentAttackRating = static_cast<int>(m_CurrentAttackRating + 4 * static_cast<int64_t>(v));
+                    m_CurrentDefence += v / 4;
+                }
+            } else if (e.nAttribType == 99) {
+                if (bPlayer) {
+                    m_CurrentLifeMax += v * g_StandInCall(0, "KLevelAdd::GetLifePerVitality %d", m_Series);
+                    m_CurrentStaminaMax += v * g_StandInCall(0, "KLevelAdd::GetStaminaPerVitality %d", m_Series);
+                }
+            } else if (e.nAttribType == 100) {
+                if (bPlayer)
+                    m_CurrentManaMax += v * g_StandInCall(0, "KLevelAdd::GetManaPerEnergy %d", m_Series);
+            } else if (kAfterRestoreIds.Has(e.nAttribType)) {
+                ModifyAttrib(&a);
+            }
+        }
+    }
+}
+
+void KNpc::RestoreNpcBaseInfo() {
+    KResourceRecalcScope scope(this);
+    ClearSkillState();
+    m_CurrentCamp = m_Camp;
+    m_CurrentLife = m_CurrentLifeMax = m_BaseLifeMax;
+    m_CurrentMana = m_CurrentManaMax = m_BaseManaMax;
+    m_CurrentStamina = m_CurrentStaminaMax = m_BaseStaminaMax;
+    m_ActiveSkill = m_SkillParam = m_AuraSkill = 0;
+    m_LockedNpc = m_LockedObject = 0;
+    m_CurrentLifeReplenish = m_BaseLifeReplenish;
+    m_LifeReplenishPercent = 0;
+    m_CurrentManaReplenish = m_BaseManaReplenish;
+    m_ManaReplenishPercent = 0;
+
+    for (KMagicAttrib *p : {&m_AddFireDamage, &m_AddColdDamage, &m_AddLightingDamage, &m_AddPoisonDamage,
+                            &m_AddFireMagic, &m_AddColdMagic, &m_AddLightingMagic, &m_AddPoisonMagic})
+        *p = KMagicAttrib{};
+    m_CurrentAttackRating = m_BaseAttackRating;
+    m_CurrentDefence = m_BaseDefence;
+    m_PhysicsArmor = m_ColdArmor = m_LightingArmor = m_PoisonArmor = m_FireArmor = m_ManaShield = 0;
+    m_CurrentFireResist = m_BaseFireResist;
+    m_CurrentColdResist = m_BaseColdResist;
+    m_CurrentPoisonResist = m_BasePoisonResist;
+    m_CurrentLightingResist = m_BaseLightingResist;
+    m_CurrentPhysicsResist = m_BasePhysicsResist;
+    m_FireResistMax = m_BaseFireResistMax;
+    m_ColdResistMax = m_BaseColdResistMax;
+    m_PoisonResistMax = m_BasePoisonResistMax;
+    m_LightingResistMax = m_BaseLightingResistMax;
+    m_PhysicsResistMax = m_BasePhysicsResistMax;
+    m_CurrentWalkSpeed = static_cast<float>(m_BaseWalkSpeed);
+    m_CurrentRunSpeed = static_cast<float>(m_BaseRunSpeed);
+    m_CurrentJumpSpeed = m_BaseJumpSpeed;
+    m_CurrentAttackSpeed = m_BaseAttackSpeed;
+    m_CurrentCastSpeed = m_BaseCastSpeed;
+    m_AttackFrames = m_CastFrames = 18;
+    m_CurrentVisionRadius = m_BaseVisionRadius;
+    m_CurrentActiveRadius = m_ActiveRadius;
+    m_CurrentHitRecover = m_BaseHitRecover;
+
+    // The combat values; the two player-calculation ints, the reserved int after the ignore
+    // percent and the added physical damage keep theirs.
+    int *pZero[] = {&m_MeleeDamageReturnPercent, &m_MeleeDamageReturn, &m_RangeDamageReturnPercent,
+                    &m_RangeDamageReturn, &m_ReturnResPercent, &m_SlowMissle, &m_Damage2AddManaPercent,
+                    &m_StealLifePercent, &m_StealManaPercent, &m_DeadlyStrikeEnhance, &m_FatallyStrikeEnhance,
+                    &m_FatallyStrikeResist, &m_MissleCollisionChance, &m_FreezeTimeReduce, &m_PoisonTimeReduce,
+                    &m_StunTimeReduce, &m_BurnTimeReduce, &m_Reserved1, &m_ReturnSkillPercent,
+                    &m_IgnoreSkillPercent, &m_PoisonDamageReturnPercent, &m_FireEnhance, &m_ColdEnhance,
+                    &m_PoisonEnhance, &m_LightingEnhance, &m_DynamicMagicShield, &m_StaticMagicShield, &m_Lucky,
+                    &m_ExpEnhance, &m_SkillExpEnhance, &m_SkillEnhance, &m_FiveElementsEnhance,
+                    &m_FiveElementsResist, &m_ManaToSkillEnhance, &m_ManaPer2SkillEnhance, &m_AntiAllResist,
+                    &m_SorbDamage, &m_AntiSorbDamage, &m_BlockRate, &m_AntiBlockRate, &m_EnhanceHitRate,
+                    &m_AntiEnhanceHitRate, &m_MeleeDamageReturnMana, &m_RangeDamageReturnMana, &m_DoHurt,
+                    &m_AntiDoHurt, &m_DoWeak, &m_StunEnhance, &m_ClearCooldown, &m_AddLightingMagicPercent,
+                    &m_AddDamagePercent, &m_Energy};
+    for (int *p : pZero)
+        *p = 0;
+    for (int &n : m_AddPhysicsDamagePercent)
+        n = 0;
+
+    ClearNormalState();
+    ReCalcStateEffectAfterRestore();
+
+    for (int *p : {&m_CurrentLifeMax, &m_CurrentManaMax, &m_CurrentStaminaMax})
+        if (*p < 0)
+            *p = 0;
+    m_CurrentLife = m_CurrentLifeMax;
+    m_CurrentMana = m_CurrentManaMax;
+    m_CurrentStamina = m_CurrentStaminaMax;
+}
+
+void KNpc::ClearNormalState() {
+    m_StateTint = m_SlowState = m_StunState = m_StateFlag1 = m_StateFlag3 = 0;
+    m_HiddenState = m_MoveShadow = m_StateCounter1 = m_StateCounter2 = m_RandMoveFrames = 0;
+    // The after-images are switched off (0, 3) once the sprite composition has them.
+    std::memset(m_StateGraphics, 0, sizeof m_StateGraphics);
+    const int nPlayer = g_PlayerNpcIndex();
+    if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
+        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+}
+
+void KNpc::ClearNpcState() {
+    while (KNode *pNode = m_StateList.RemoveHead()) {
+        KStateNode *p = static_cast<KStateNode *>(pNode);
+        RemoveNpcStateGraphics(p->m_StateGraphics);
+        delete p;
+    }
+    g_StandInCall(0, "KNpcRes::ClearSpecialSpr %d", m_Index);
+}

@@ -142,8 +142,8 @@ bool KScenePlaceRegionC::LoadRe(const char *pFolder) {
     FreeData();
     char szPrefix[PATH_MAX_LEN];
     const int nLen = t_snprintf(szPrefix, sizeof(szPrefix), "%s\\v_%03d\\%03d_", pFolder, m_nRegionY, m_nRegionX);
-    m_nLeft = m_nRegionX << 9;
-    m_nTop = m_nRegionY << 10;
+    m_nLeft = m_nRegionX * 512; // negative for regions left of the map
+    m_nTop = m_nRegionY * 1024;
     bool bOk = nLen > 0 && static_cast<size_t>(nLen) < sizeof(szPrefix);
     char szFile[PATH_MAX_LEN + 32];
     auto path = [&](const char *pSuffix) {

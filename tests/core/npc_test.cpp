@@ -95,8 +95,7 @@ TEST_F(NpcRecord, DefaultsAndRemove) {
         EXPECT_EQ(n.m_WalkFrames, 12);
         EXPECT_EQ(n.m_RunFrames, 15);
         EXPECT_EQ(n.m_SitFrames, 15);
-        EXPECT_EQ(n.m_StateHead.m_pNext, &n.m_StateTail);
-        EXPECT_EQ(n.m_StateTail.m_pPrev, &n.m_StateHead);
+        EXPECT_TRUE(n.m_StateList.IsEmpty());
         EXPECT_EQ(n.m_ServerLife, 0);
         EXPECT_EQ(n.m_Name[0], 0);
     };

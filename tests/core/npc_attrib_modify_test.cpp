@@ -1,0 +1,220 @@
+#include "core/npc/npc_attrib_modify.h"
+
+#include "core/npc/magic_name.h"
+#include "core/npc/npc.h"
+#include "support/core_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+KMagicAttrib A(const char *pName, int v1, int v2 = 0, int v3 = 0) {
+    int nId = g_String2MagicID(pName);
+    EXPECT_GE(nId, 0) << pName;
+    return KMagicAttrib{nId, {v1, v2, v3}, 0};
+}
+
+void Apply(KNpc &npc, KMagicAttrib a) {
+    npc.ModifyAttrib(&a);
+}
+
+} // namespace
+
+TEST(NpcAttribModify, MixSpeedAndTheSpeedRule) {
+    const int cases[][2] = {{0, 18},  {5, 18},  {6, 17},  {13, 16}, {100, 9},  {101, 8},
+                            {449, 4}, {450, 3}, {500, 3}, {501, 2}, {-100, 27}, {-501, 34}};
+    for (auto &c : cases)
+        EXPECT_EQ(KNpcAttribModify::MixSpeed(c[0]), c[1]) << c[0];
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(INT_MIN), 34);
+    auto npc = std::make_unique<KNpc>();
+    Apply(*npc, A("attackspeed_v", 20));
+    EXPECT_EQ(npc->m_CurrentAttackSpeed, 20);
+    EXPECT_EQ(npc->m_AttackFrames, 16);
+    Apply(*npc, A("attackspeed_v", -20));
+    EXPECT_EQ(npc->m_CurrentAttackSpeed, 0);
+    EXPECT_EQ(npc->m_AttackFrames, 18);
+    Apply(*npc, A("castspeed_v", -30));
+    EXPECT_EQ(npc->m_CurrentCastSpeed, 0);
+}
+
+TEST(NpcAttribModify, CensusAndIgnoredInput) {
+    const KNpcAttribModify &m = g_NpcAttribModify();
+    int nFilled = 0;
+    for (int i = 0; i < KNpcAttribModify::SLOT_COUNT; ++i)
+        nFilled += m.GetHandler(i) != nullptr;
+    EXPECT_EQ(nFilled, 155);
+    EXPECT_EQ(m.GetHandler(323), nullptr);
+    EXPECT_EQ(m.GetHandler(-1), nullptr);
+
+    auto npc = std::make_unique<KNpc>();
+    auto snapshot = [](const KNpc &n) {
+        return std::vector<int>{n.m_CurrentLifeMax, n.m_CurrentLife, n.m_CurrentAttackRating, n.m_CurrentDefence,
+                                n.m_AttackFrames, n.m_RandMoveFrames, n.m_PhysicsArmor, n.m_AddFireDamage.nValue[0]};
+    };
+    const std::vector<int> before = snapshot(*npc);
+    for (int nId : {0, 15, 323, -1, 16, 85 + 1000}) {
+        KMagicAttrib a{nId, {5, 5, 5}, 0};
+        npc->ModifyAttrib(&a);
+    }
+    KMagicAttrib a = A("lifemax_v", 5);
+    m.ModifyAttrib(nullptr, &a);
+    m.ModifyAttrib(npc.get(), nullptr);
+    npc->ModifyAttrib(nullptr);
+    EXPECT_EQ(snapshot(*npc), before);
+}
+
+TEST(NpcAttribModify, Rules) {
+    testsupport::StandInRecorder rec;
+    auto npc = std::make_unique<KNpc>();
+    KNpc &n = *npc;
+
+    Apply(n, A("addcolddamage_v", 10));
+    EXPECT_EQ(n.m_AddColdDamage.nValue[0], 10);
+    EXPECT_EQ(n.m_AddColdDamage.nValue[1], 60);
+    EXPECT_EQ(n.m_AddColdDamage.nValue[2], 10);
+    Apply(n, A("addcolddamage_v", -10));
+    EXPECT_EQ(n.m_AddColdDamage.nValue[0] | n.m_AddColdDamage.nValue[1] | n.m_AddColdDamage.nValue[2], 0);
+    Apply(n, A("addpoisondamage_v", 5));
+    EXPECT_EQ(n.m_AddPoisonDamage.nValue[0], 5);
+    EXPECT_EQ(n.m_AddPoisonDamage.nValue[1], 60);
+    EXPECT_EQ(n.m_AddPoisonDamage.nValue[2], 10);
+
+    n.m_BaseAttackRating = 250;
+    n.m_CurrentAttackRating = 250;
+    Apply(n, A("attackrating_p", 10));
+    EXPECT_EQ(n.m_CurrentAttackRating, 275);
+    Apply(n, A("attackrating_p", -200));
+    EXPECT_EQ(n.m_CurrentAttackRating, 0);
+
+    n.m_BaseLifeMax = n.m_CurrentLifeMax = 1000000;
+    Apply(n, A("lifemax_p", 5000));
+    EXPECT_EQ(n.m_CurrentLifeMax, 51000000);
+
+    n.m_CurrentLife = 100;
+    n.m_CurrentLifeMax = 500;
+    Apply(n, A("life_v", INT_MAX));
+    EXPECT_EQ(n.m_CurrentLife, 500);
+    n.m_CurrentLife = -100;
+    Apply(n, A("life_v", INT_MIN));
+    EXPECT_EQ(n.m_CurrentLife, 0);
+    n.m_CurrentLife = 100;
+    Apply(n, A("life_v", -200));
+    EXPECT_EQ(n.m_CurrentLife, -100);
+
+    n.m_BaseWalkSpeed = 5;
+    n.m_BaseRunSpeed = 10;
+    n.m_CurrentWalkSpeed = 5;
+    n.m_CurrentRunSpeed = 10;
+    Apply(n, A("fastwalkrun_p", 30));
+    EXPECT_FLOAT_EQ(n.m_CurrentWalkSpeed, 6.0f);
+    EXPECT_FLOAT_EQ(n.m_CurrentRunSpeed, 13.0f);
+
+    for (auto c : {std::pair<int, int>{50, 18}, {33, 15}}) {
+        n.m_CurrentJumpSpeed = n.m_BaseJumpSpeed = 12;
+        Apply(n, A("fastjump_p", c.first));
+        EXPECT_EQ(n.m_CurrentJumpSpeed, c.second);
+    }
+    n.m_CurrentJumpSpeed = INT_MAX;
+    Apply(n, A("fastjump_p", INT_MAX));
+    EXPECT_EQ(n.m_CurrentJumpSpeed, INT_MAX);
+
+    Apply(n, A("slowmissle_b", 1));
+    EXPECT_EQ(n.m_SlowMissle, 1);
+    Apply(n, A("slowmissle_b", -1));
+    EXPECT_EQ(n.m_SlowMissle, 0);
+
+    n.m_RandMoveFrames = 50;
+    Apply(n, A("randmove", 0, 36));
+    Apply(n, A("randmove", 0, -36));
+    EXPECT_EQ(n.m_RandMoveFrames, 50);
+
+    // Apply-then-undo of the most negative value cancels exactly.
+    n.m_PhysicsArmor = 7;
+    Apply(n, A("physicsarmor_v", INT_MIN));
+    Apply(n, KMagicAttrib{129, {static_cast<int>(0u - static_cast<unsigned>(INT_MIN)), 0, 0}, 0});
+    EXPECT_EQ(n.m_PhysicsArmor, 7);
+
+    n.m_Lucky = 0;
+    Apply(n, A("lucky_v", 3));
+    EXPECT_EQ(n.m_Lucky, 0);
+}
+
+TEST(NpcAttribModify, WeaponClassTable) {
+    struct Case {
+        int v3;
+        std::vector<int> entries;
+    } cases[] = {{0, {0}},          {5, {5}},       {-3, {3}},          {6, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                 {7, {7}},          {8, {0, 1, 2, 3, 4, 5, 6}}, {9, {6, 8}}, {10, {}},
+                 {11, {0, 1, 2, 3, 4, 5, 6, 9}}, {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}}, {13, {}}, {INT_MIN, {}}};
+    for (const Case &c : cases) {
+        auto npc = std::make_unique<KNpc>();
+        Apply(*npc, A("addphysicsdamage_p", 7, 0, c.v3));
+        int expect[11] = {};
+        for (int e : c.entries)
+            expect[e] = 7;
+        for (int i = 0; i < 11; ++i)
+            EXPECT_EQ(npc->m_AddPhysicsDamagePercent[i], expect[i]) << c.v3 << " entry " << i;
+    }
+}
+
+TEST(NpcAttribModify, CallsOutToPlayerSkillsAndStates) {
+    testsupport::StandInRecorder rec;
+    auto npc = std::make_unique<KNpc>();
+    npc->m_Index = 3;
+    Apply(*npc, A("strength_v", 5));
+    EXPECT_TRUE(rec.Named("KPlayer::ChangeCurStrength").empty());
+    npc->m_Kind = 1;
+    npc->m_PlayerIndex = 2;
+    Apply(*npc, A("strength_v", 5));
+    EXPECT_TRUE(rec.Has("KPlayer::ChangeCurStrength 2 5"));
+
+    KMagicAttrib life{85, {10, 0, 0}, 0};
+    npc->SetStateSkillEffect(0, 5, 1, 0, &life, 1, 90, 0);
+    Apply(*npc, A("remove_buff", -5));
+    EXPECT_NE(npc->GetSkillStateNode(5), nullptr);
+    Apply(*npc, A("remove_buff", 5));
+    EXPECT_EQ(npc->GetSkillStateNode(5), nullptr);
+
+    Apply(*npc, A("clear_cd", 100));
+    EXPECT_TRUE(rec.Has("KSkillList::ClearAllCDExcept 3"));
+    EXPECT_EQ(npc->m_ClearCooldown, 100);
+    Apply(*npc, A("clear_cd", -100));
+    EXPECT_EQ(npc->m_ClearCooldown, 0);
+
+    Apply(*npc, A("allskill_v", 2, 0, -1));
+    EXPECT_TRUE(rec.Has("KSkillList::AllSkillV 3 2 1"));
+
+    rec.Set("KSkillList::GetCurrentLevel", 7);
+    Apply(*npc, A("cast_when_buff_removed", 100, 0, 200));
+    EXPECT_TRUE(rec.Named("KSkill::Cast").empty());
+    Apply(*npc, A("cast_when_buff_removed", -100, 0, -200));
+    EXPECT_TRUE(rec.Has("KSkillList::GetCurrentLevel 3 200"));
+    EXPECT_EQ(rec.Named("KSkill::Cast"), std::vector<std::string>{"KSkill::Cast 100 7 on 3"});
+    Apply(*npc, A("cast_when_buff_removed", -2501, 0, 200));
+    rec.Set("KSkillList::GetCurrentLevel", 0);
+    Apply(*npc, A("cast_when_buff_removed", -100, 0, 200));
+    EXPECT_EQ(rec.Named("KSkill::Cast").size(), 1u);
+}
+
+TEST(NpcAttribModify, MergesPoison) {
+    struct Case {
+        KMagicAttrib into, add, expect;
+    } cases[] = {
+        {{125, {10, 60, 10}, 0}, {125, {20, 30, 10}, 0}, {125, {30, 40, 10}, 0}},
+        {{125, {0, 60, 10}, 0}, {7, {20, 30, 10}, 9}, {7, {20, 30, 10}, 9}},
+        {{125, {10, 60, 10}, 0}, {125, {20, 30, 0}, 0}, {125, {10, 60, 10}, 0}},
+        {{125, {10, 60, 10}, 0}, {125, {-10, 30, 10}, 0}, {125, {0, 60, 10}, 0}},
+        {{125, {100000, 100, 100000}, 0}, {125, {100000, 100, 100000}, 0}, {125, {200000, 100, 100000}, 0}},
+    };
+    for (Case &c : cases) {
+        KNpcAttribModify::MixPoisonDamage(&c.into, &c.add);
+        EXPECT_EQ(std::memcmp(&c.into, &c.expect, sizeof c.into), 0)
+            << c.into.nValue[0] << " " << c.into.nValue[1] << " " << c.into.nValue[2];
+    }
+}

@@ -1,0 +1,297 @@
+#include "core/npc/npc.h"
+
+#include "base/wall_clock.h"
+#include "core/npc/magic_name.h"
+#include "core/npc/state_node.h"
+#include "support/core_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+int64_t s_nNow = 0;
+int64_t FakeNow() {
+    return s_nNow;
+}
+
+class NpcState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pOld = g_SetWallClockSource(FakeNow);
+        npc = std::make_unique<KNpc>();
+        npc->m_RegionIndex = 4;
+        npc->m_CurrentLifeMax = npc->m_BaseLifeMax = 200;
+        npc->m_CurrentLife = 200;
+    }
+    void TearDown() override { g_SetWallClockSource(m_pOld); }
+
+    void Add(int nSkill, int nLevel, int nGraphic, std::vector<KMagicAttrib> attribs, int nFrames, int nKeep = 0) {
+        npc->SetStateSkillEffect(0, nSkill, nLevel, nGraphic, attribs.empty() ? nullptr : attribs.data(),
+                                 static_cast<int>(attribs.size()), nFrames, nKeep);
+    }
+    std::vector<int> Order() const {
+        std::vector<int> out;
+        for (KNode *p = npc->m_StateList.GetHead(); p; p = p->GetNext())
+            out.push_back(static_cast<KStateNode *>(p)->m_SkillId);
+        return out;
+    }
+
+    testsupport::StandInRecorder rec;
+    std::unique_ptr<KNpc> npc;
+    KWallClockSource m_pOld = nullptr;
+};
+
+KMagicAttrib LifeMax(int v) {
+    return KMagicAttrib{85, {v, 0, 0}, 0};
+}
+
+} // namespace
+
+TEST_F(NpcState, AppliesStoresNegatedAndUndoesOnExpiry) {
+    Add(10, 1, 0, {LifeMax(100)}, 5);
+    EXPECT_EQ(npc->m_CurrentLifeMax, 300);
+    KStateNode *p = npc->GetSkillStateNode(10);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_State[0].nValue[0], -100);
+    for (int i = 0; i < 5; ++i)
+        npc->ProcessState();
+    EXPECT_TRUE(npc->IsNpcStateExist(10, -1));
+    npc->ProcessState();
+    EXPECT_EQ(npc->GetSkillStateNode(10), nullptr);
+    EXPECT_EQ(npc->m_CurrentLifeMax, 200);
+    EXPECT_EQ(npc->m_CurrentLife, 200);
+}
+
+TEST_F(NpcState, WallClockTimersPast2038) {
+    struct Case {
+        int nFrames;
+        int64_t nNow;
+        bool bKept;
+    } cases[] = {{-1000, 999, true},     {-1000, 1000, false},         {-2, (1LL << 31) + 100, false},
+                 {INT_MIN, (1LL << 31) - 1, true}, {INT_MIN, (1LL << 31) + 100, false}, {-1, 1LL << 40, true}};
+    for (const Case &c : cases) {
+        npc->ClearNpcState();
+        Add(10, 1, 0, {LifeMax(1)}, c.nFrames);
+        s_nNow = c.nNow;
+        npc->ProcessState();
+        EXPECT_EQ(npc->GetSkillStateNode(10) != nullptr, c.bKept) << c.nFrames << " at " << c.nNow;
+    }
+    npc->ClearNpcState();
+    Add(10, 1, 0, {KMagicAttrib{85, {1, 18, 0}, 0}}, 18);
+    EXPECT_EQ(npc->GetNpcStateLeftTime(10), -1);
+}
+
+TEST_F(NpcState, ClearSkillStateSparesKeptAndEndless) {
+    Add(10, 1, 0, {LifeMax(10)}, -1);
+    Add(11, 1, 0, {LifeMax(20)}, 90, 1);
+    Add(12, 1, 0, {LifeMax(30)}, 90);
+    npc->ClearSkillState();
+    EXPECT_EQ(Order(), (std::vector<int>{10, 11}));
+    EXPECT_EQ(npc->m_CurrentLifeMax, 230);
+    npc->ClearSkillState(10);
+    EXPECT_EQ(Order(), (std::vector<int>{11}));
+    EXPECT_EQ(npc->m_CurrentLifeMax, 220);
+}
+
+TEST_F(NpcState, SpecialSkillsGoToTheFront) {
+    Add(10, 1, 0, {LifeMax(1)}, 90);
+    Add(2083, 1, 0, {LifeMax(1)}, 90);
+    Add(1982, 1, 0, {LifeMax(1)}, 90);
+    EXPECT_EQ(Order(), (std::vector<int>{1982, 2083, 10}));
+}
+
+TEST_F(NpcState, ReplaceOrRefresh) {
+    struct Case {
+        const char *what;
+        int L, nLevel, nSkill, nGraphic, nFrames;
+        std::vector<KMagicAttrib> attribs;
+        int nLearned;
+        bool bReplace;
+    } cases[] = {
+        {"higher level, no attribs", 2, 3, 10, 5, 90, {}, 0, true},
+        {"higher level, superpose", 2, 3, 10, 5, 90, {KMagicAttrib{303, {1, 0, 0}, 0}}, 0, true},
+        {"same, frames 0", 3, 3, 10, 5, 0, {LifeMax(100)}, 0, true},
+        {"other graphic", 3, 3, 10, 6, 90, {LifeMax(100)}, 0, true},
+        {"other attribs", 3, 3, 10, 5, 90, {LifeMax(120)}, 0, true},
+        {"same, refresh", 3, 3, 10, 5, 60, {LifeMax(100)}, 0, false},
+        {"lower, learned", 4, 3, 10, 5, 90, {LifeMax(100)}, 1, true},
+        {"lower, not learned", 4, 3, 10, 5, 60, {LifeMax(100)}, 0, false},
+        {"same, count 0, frames 90", 3, 3, 10, 5, 90, {}, 0, true},
+        {"same, count 0, frames 0", 3, 3, 10, 5, 0, {}, 0, false},
+        {"lower, skill 2500", 4, 3, 2500, 5, 90, {LifeMax(100)}, 0, true},
+        {"lower, superpose", 5, 3, 10, 5, 90, {KMagicAttrib{303, {1, 0, 0}, 0}}, 0, true},
+    };
+    for (const Case &c : cases) {
+        npc->ClearNpcState();
+        npc->m_CurrentLifeMax = 200;
+        rec.Set("KSkillList::FindSame", c.nLearned);
+        Add(c.nSkill, c.L, 5, {LifeMax(100)}, 90);
+        KStateNode *pOld = npc->GetSkillStateNode(c.nSkill);
+        pOld->m_LeftTime = 90;
+        Add(c.nSkill, c.nLevel, c.nGraphic, c.attribs, c.nFrames);
+        KStateNode *pNew = npc->GetSkillStateNode(c.nSkill);
+        ASSERT_NE(pNew, nullptr) << c.what;
+        const int nExpectMax = 200 + (c.bReplace ? (c.attribs.empty() || c.attribs[0].nAttribType != 85
+                                                        ? 0
+                                                        : c.attribs[0].nValue[0])
+                                                 : 100);
+        EXPECT_EQ(pNew->m_Level, c.bReplace ? c.nLevel : c.L) << c.what;
+        EXPECT_EQ(npc->m_CurrentLifeMax, nExpectMax) << c.what;
+        if (!c.bReplace) {
+            EXPECT_EQ(pNew->m_LeftTime, c.L == c.nLevel ? c.nFrames : 90) << c.what;
+        }
+    }
+}
+
+TEST_F(NpcState, ReplacedStateKeepsItsPlace) {
+    Add(1, 1, 0, {LifeMax(1)}, 90);
+    Add(2, 1, 0, {LifeMax(1)}, 90);
+    Add(3, 1, 0, {LifeMax(1)}, 90);
+    Add(2, 2, 0, {LifeMax(5)}, 90);
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(npc->GetSkillStateNode(2)->m_Level, 2);
+    // Undoing the old state clears C: the new one goes after A.
+    npc->ClearNpcState();
+    Add(1, 1, 0, {LifeMax(1)}, 90);
+    Add(2, 1, 0, {KMagicAttrib{81, {-3, 0, 0}, 0}}, 90);
+    Add(3, 1, 0, {LifeMax(1)}, 90);
+    Add(2, 2, 0, {LifeMax(5)}, 90);
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(NpcState, RefreshWithoutGraphicTakesTheOldOneOff) {
+    Add(10, 3, 5, {LifeMax(100)}, 90);
+    npc->m_StateGraphics[0] = 5;
+    npc->m_Index = 7;
+    Add(10, 2, 0, {LifeMax(100)}, 40);
+    KStateNode *p = npc->GetSkillStateNode(10);
+    EXPECT_EQ(p->m_Level, 2);
+    EXPECT_EQ(p->m_LeftTime, 40);
+    EXPECT_EQ(npc->m_StateGraphics[0], 0);
+}
+
+TEST_F(NpcState, TintAndResult) {
+    struct Case {
+        int slowed, flag1, flag3, stunned, tint;
+    } cases[] = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 3}, {0, 1, 1, 0, 4}, {0, 0, 1, 0, 4}, {0, 0, 0, 1, 9}, {0, 0, 0, 0, 0}};
+    for (const Case &c : cases) {
+        npc->m_StateTint = 9;
+        npc->m_SlowState = c.slowed;
+        npc->m_StateFlag1 = c.flag1;
+        npc->m_StateFlag3 = c.flag3;
+        npc->m_StunState = c.stunned;
+        bool b = npc->ProcessState();
+        EXPECT_EQ(npc->m_StateTint, c.tint);
+        if (c.stunned) {
+            EXPECT_TRUE(b);
+        }
+    }
+    npc->m_RegionIndex = -1;
+    EXPECT_FALSE(npc->ProcessState());
+}
+
+TEST_F(NpcState, ScopesRepairOnlyAtTheOutermostClose) {
+    {
+        KResourceRecalcScope outer(npc.get());
+        npc->m_CurrentLife = 80;
+        {
+            KResourceRecalcScope inner(npc.get());
+            npc->SetBaseLifeMax(50);
+        }
+        EXPECT_EQ(npc->m_CurrentLife, 80);
+    }
+    EXPECT_EQ(npc->m_CurrentLife, 50);
+
+    npc->m_CurrentLifeMax = 200;
+    npc->m_CurrentLife = 50;
+    {
+        KResourceRecalcScope carry(npc.get(), 1);
+        KMagicAttrib a = LifeMax(100);
+        npc->ModifyAttrib(&a);
+    }
+    EXPECT_EQ(npc->m_CurrentLife, 150);
+    EXPECT_EQ(npc->m_CurrentLifeMax, 300);
+    npc->m_CurrentLife = 0;
+    {
+        KResourceRecalcScope carry(npc.get(), 1);
+        KMagicAttrib a = LifeMax(100);
+        npc->ModifyAttrib(&a);
+    }
+    EXPECT_EQ(npc->m_CurrentLife, 0);
+    npc->m_CurrentLife = 500;
+    npc->m_CurrentManaMax = -5;
+    {
+        KResourceRecalcScope repairOnly(npc.get(), 0, 1, 1);
+    }
+    EXPECT_EQ(npc->m_CurrentLife, 500);
+    EXPECT_EQ(npc->m_CurrentManaMax, 0);
+    EXPECT_EQ(npc->m_ResourceRecalcDepth, 0);
+}
+
+TEST_F(NpcState, MissileHooks) {
+    npc->m_SlowMissle = 1;
+    EXPECT_EQ(npc->ModifyMissleSpeed(25), 12);
+    npc->m_SlowMissle = 0;
+    EXPECT_EQ(npc->ModifyMissleSpeed(25), 25);
+    EXPECT_EQ(npc->ModifyMissleLifeTime(33), 33);
+    npc->m_MissleCollisionChance = 0;
+    EXPECT_FALSE(npc->ModifyMissleCollsion(0));
+    EXPECT_TRUE(npc->ModifyMissleCollsion(1));
+    npc->m_MissleCollisionChance = 100;
+    EXPECT_TRUE(npc->ModifyMissleCollsion(0));
+}
+
+TEST_F(NpcState, RestoreRebuildsFromBaseAndKeepsKeptStates) {
+    for (int nKind : {1, 0}) {
+        npc->ClearNpcState();
+        npc->m_Kind = static_cast<uint8_t>(nKind);
+        npc->m_PlayerIndex = 1;
+        npc->m_BaseLifeMax = 200;
+        npc->m_BaseAttackRating = 100;
+        npc->m_BaseDefence = 10;
+        npc->m_AddPhysicsDamage = 9;
+        npc->m_PhysicsDamage.nValue[0] = 4;
+        npc->m_AddFireDamage.nValue[0] = 6;
+        npc->m_DoHurt = 3;
+        Add(10, 1, 0, {LifeMax(100), KMagicAttrib{98, {8, 0, 0}, 0}}, 90, 1);
+        Add(11, 1, 0, {LifeMax(50)}, 90);
+        npc->m_SlowState = 1;
+        npc->RestoreNpcBaseInfo();
+        EXPECT_EQ(Order(), std::vector<int>{10});
+        EXPECT_EQ(npc->m_CurrentLifeMax, 300);
+        EXPECT_EQ(npc->m_CurrentLife, 300);
+        EXPECT_EQ(npc->m_CurrentAttackRating, nKind ? 132 : 100);
+        EXPECT_EQ(npc->m_CurrentDefence, nKind ? 12 : 10);
+        EXPECT_EQ(npc->m_AddFireDamage.nValue[0], 0);
+        EXPECT_EQ(npc->m_PhysicsDamage.nValue[0], 4);
+        EXPECT_EQ(npc->m_AddPhysicsDamage, 9);
+        EXPECT_EQ(npc->m_DoHurt, 0);
+        EXPECT_EQ(npc->m_SlowState, 0);
+        EXPECT_EQ(npc->m_ResourceRecalcDepth, 0);
+    }
+}
+
+TEST_F(NpcState, ClearCustomStateByStyle) {
+    // Style 0 clears cooldowns first, then unlearned skills' states; endless and kept states stay.
+    Add(10, 1, 0, {LifeMax(10)}, 90);
+    Add(11, 1, 0, {LifeMax(20)}, -1);
+    Add(12, 1, 0, {LifeMax(30)}, 90, 1);
+    rec.Set("KSkillList::GetLevel", 0);
+    npc->ClearCustomState(0, 0);
+    EXPECT_EQ(Order(), (std::vector<int>{11, 12}));
+    EXPECT_EQ(npc->m_CurrentLifeMax, 250);
+    EXPECT_LT(rec.IndexOf("KSkillList::ClearCDTime"), rec.IndexOf("KSkillList::GetLevel"));
+    npc->ClearCustomState(1, 0);
+    npc->ClearCustomState(2, 0);
+    EXPECT_EQ(Order(), (std::vector<int>{11, 12}));
+    // Style 3 takes the endless state too, leaving its attributes applied.
+    npc->ClearCustomState(3, 11);
+    EXPECT_EQ(Order(), (std::vector<int>{12}));
+    EXPECT_EQ(npc->m_CurrentLifeMax, 250);
+    npc->ClearCustomState(7, 12);
+    EXPECT_EQ(Order(), (std::vector<int>{12}));
+}
