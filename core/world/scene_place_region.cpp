@@ -1,6 +1,7 @@
 #include "core/world/scene_place_region.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -411,7 +412,9 @@ void KScenePlaceRegionC::EnterProcessArea(KSPRegionGroundImage *pImage) {
         KIpotBuildinObj &e = m_IpotObjs[i];
         const KBuildinObj &b = *e.pBio;
         e.nx = b.nPosX;
-        e.ny = b.nPosY + (i < m_BuildinHead.nNumPoint ? 6 : 0);
+        // Point leaves sort 6 units lower; positions come from the file, so saturate.
+        const int nLift = i < m_BuildinHead.nNumPoint ? 6 : 0;
+        e.ny = b.nPosY > INT_MAX - nLift ? INT_MAX : b.nPosY + nLift;
         e.nEndX = b.nEndX;
         e.nEndY = static_cast<int>(b.nEndY);
         e.fAngleXY = b.fAngleXY;
