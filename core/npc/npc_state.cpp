@@ -302,8 +302,18 @@ bool KNpc::ProcessState() {
         --m_StateCounter1;
     if (m_StateCounter2 > 0)
         --m_StateCounter2;
-    if (m_RandMoveFrames > 0)
-        --m_RandMoveFrames;
+    if (m_RandMoveFrames > 0 && --m_RandMoveFrames == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex()) {
+        // The random move is over: a move the player queued during it must not start on its own.
+        if (m_Command == do_walk || m_Command == do_run) {
+            m_Command = do_none;
+            m_CommandParam1 = m_CommandParam2 = m_CommandParam3 = 0;
+        }
+        if (m_Doing == do_walk || m_Doing == do_run) {
+            DoStand(false);
+            SetProcessAI();
+            m_ProcessState = 1;
+        }
+    }
 
     bool bResult = false;
     if (m_StunState > 0)

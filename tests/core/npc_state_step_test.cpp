@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/npc/npc.h"
+#include "support/npc_world.h"
+
+namespace {
+
+// Region (5, 7) starts at map (2560, 7168).
+constexpr int kX = 2560 + 100;
+constexpr int kY = 7168 + 200;
+
+class NpcStateStep : public ::testing::Test {
+protected:
+    testsupport::NpcWorld w;
+
+    bool SentAny() const {
+        for (auto &c : w.rec.calls)
+            if (c.rfind("SendClientCmd", 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(NpcStateStep, SlowedStepHoldsOnlyOnOddWorldFrames) {
+    KNpc &n = w.AddNpc(5, 0, 0, kX + 50, kY);
+    n.m_SlowState = 40;
+    for (unsigned int f : {0u, 1u, 2u, 7u, 0xfffffffeu, 0xffffffffu}) {
+        w.SetFrame(f);
+        EXPECT_EQ(n.ProcessState(), (f & 1) != 0) << f;
+    }
+    n.m_SlowState = 0;
+    w.SetFrame(1);
+    EXPECT_FALSE(n.ProcessState()) << "an NPC no longer slowed is not held";
+}
+
+TEST_F(NpcStateStep, RandomMoveEndStandsThePlayer) {
+    struct Case {
+        bool bPlayer;
+        int nDoing, nCmd, nRandMove;
+        int nDoingAfter, nCmdAfter, nRandMoveAfter;
+        bool bAI;
+    } cases[] = {
+        {true, do_walk, do_walk, 1, do_stand, do_none, 0, true},
+        {true, do_run, do_run, 1, do_stand, do_none, 0, true},
+        {true, do_stand, do_run, 1, do_stand, do_none, 0, false},   // queued run dropped, nothing to stop
+        {true, do_walk, do_skill, 1, do_stand, do_skill, 0, true},  // other commands stay queued
+        {true, do_sit, do_walk, 1, do_sit, do_none, 0, false},      // only a move is stopped
+        {true, do_walk, do_walk, 3, do_walk, do_walk, 2, false},    // still moving at random
+        {true, do_walk, do_walk, 0, do_walk, do_walk, 0, false},    // no random move: nothing reaches 0
+        {false, do_walk, do_walk, 1, do_walk, do_walk, 0, false},   // only the client player's NPC
+    };
+    KNpc &me = w.AddPlayer(kX, kY);
+    KNpc &other = w.AddNpc(5, 0, 0, kX + 50, kY);
+    for (const Case &c : cases) {
+        KNpc &n = c.bPlayer ? me : other;
+        n.m_Doing = c.nDoing;
+        n.m_Command = c.nCmd;
+        n.m_CommandParam1 = 11;
+        n.m_RandMoveFrames = c.nRandMove;
+        n.m_ProcessAI = n.m_ProcessState = 0;
+        w.rec.calls.clear();
+        n.ProcessState();
+        const std::string what = std::to_string(c.bPlayer) + " " + std::to_string(c.nDoing) + " " +
+                                 std::to_string(c.nCmd) + " " + std::to_string(c.nRandMove);
+        EXPECT_EQ(n.m_Doing, c.nDoingAfter) << what;
+        EXPECT_EQ(n.m_Command, c.nCmdAfter) << what;
+        EXPECT_EQ(n.m_RandMoveFrames, c.nRandMoveAfter) << what;
+        EXPECT_EQ(n.m_ProcessAI, c.bAI ? 1 : 0) << what;
+        EXPECT_EQ(n.m_ProcessState, c.bAI ? 1 : 0) << what;
+        EXPECT_FALSE(SentAny()) << "the stand is not reported: " << what;
+    }
+}
+
+} // namespace
