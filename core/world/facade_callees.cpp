@@ -1,6 +1,8 @@
 #include "core/world/facade_callees.h"
 
 #include "core/npc/npc.h"
+#include "core/player/item_list.h"
+#include "core/player/player.h"
 #include "core/world/stand_in.h"
 
 namespace callee {
@@ -132,7 +134,7 @@ const char *MagicDesc_GetDesc(void *pAttrib, int nState) {
     return pAttrib ? g_pStandInText : nullptr;
 }
 int ItemList_GetMoney(int nRoom) {
-    return g_StandInCall(0, "KItemList::GetMoney %d", nRoom);
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_ItemList.GetMoney(nRoom) : 0;
 }
 void Player_OnSelectFromUI(int nChoice, int nFlag, int nUiKind) {
     g_StandInCall(0, "KPlayer::OnSelectFromUI %d %d %d", nChoice, nFlag, nUiKind);
@@ -154,10 +156,10 @@ void Npc_SetAuraSkill(int nNpcIndex, int nSkillId, int nFlag) {
     g_StandInCall(0, "KNpc::SetAuraSkill %d %d %d", nNpcIndex, nSkillId, nFlag);
 }
 int ItemList_GetWeaponType() {
-    return g_StandInCall(-1, "KItemList::GetWeaponType");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_ItemList.GetWeaponType() : -1;
 }
 int ItemList_GetWeaponParticular() {
-    return g_StandInCall(0, "KItemList::GetWeaponParticular");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_ItemList.GetWeaponParticular() : -1;
 }
 void PlayerPK_ApplySetNormalPkState(uint8_t byState) {
     g_StandInCall(0, "KPlayerPK::ApplySetNormalPkState %d", byState);
@@ -178,15 +180,18 @@ void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond) {
     g_StandInCall(0, "KPlayer::UseItem %d %d %d %d %d", nIndex, nPlace, nX, nY, nSecond);
 }
 int ItemList_FindSameItem(int nIndex, int &nX, int &nY) {
-    nX = g_StandInCall(0, "KItemList::FindSameItem.x");
-    nY = g_StandInCall(0, "KItemList::FindSameItem.y");
-    return g_StandInCall(0, "KItemList::FindSameItem %d", nIndex);
+    int nFound = 0;
+    nX = nY = 0;
+    if (!Player || !Player[CLIENT_PLAYER_INDEX].m_ItemList.FindSameItem(nIndex, &nFound, &nX, &nY))
+        return 0;
+    return nFound;
 }
 void Npc_ClientDoSit(int nNpcIndex) {
     g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
 }
-int ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
-    return g_StandInCall(0, "KItemList::ExchangeMoney %d %d %d", nSrcRoom, nDesRoom, nMoney);
+void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].m_ItemList.ExchangeMoney(nSrcRoom, nDesRoom, nMoney);
 }
 int ItemList_StartInventorySort(int nMode, int nFlag) {
     return g_StandInCall(0, "KItemList::StartInventorySort %d %d", nMode, nFlag);

@@ -7,9 +7,9 @@ struct KUiPlayerTeam;
 struct KUiPlayerTeamInfo;
 
 // The calls the facade's numbered operations make into the player's guild and team records,
-// the NPC's guild fields, the sound and the inventory sort. Each is named after the member it
-// stands for; until that member is linked in, it reports through g_StandInCall and answers
-// with the observer's result.
+// the NPC's guild fields, the item list, the sound and the inventory sort. Each is named after
+// the member it stands for; the item-list ones call the client player's list, the others, until
+// their member is linked in, report through g_StandInCall and answer with the observer's result.
 namespace callee {
 
 // KPlayerTong of the own player.
@@ -79,7 +79,7 @@ void Player_SetLeftSkill(int nSkillId);
 int Npc_IsWeaponSkill(int nNpcIndex, int nSkillId);
 int Npc_GetActiveAuraID(int nNpcIndex);
 void Npc_SetAuraSkill(int nNpcIndex, int nSkillId, int nFlag);
-// KItemList of the own player: the held weapon's detail type (-1 none) and particular type.
+// KItemList of the own player: the held weapon's detail type and particular type (-1 none).
 int ItemList_GetWeaponType();
 int ItemList_GetWeaponParticular();
 // KPlayerPK of the own player.
@@ -93,12 +93,12 @@ int TextItem_FindItem(int nItemIndex);
 // KPlayer::UseItem with the position {place, x, y, second place}.
 void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond);
 // KItemList::FindSameItem: a bag item of the same kind as item nIndex, its index (0 none)
-// and its cell.
+// and its cell (0, 0 when none).
 int ItemList_FindSameItem(int nIndex, int &nX, int &nY);
 // KNpc::ClientDoSit of the own NPC.
 void Npc_ClientDoSit(int nNpcIndex);
 // KItemList::ExchangeMoney of the own player between rooms (0 bag, 1 store box).
-int ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney);
+void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney);
 // KItemList::StartInventorySort of the own player.
 int ItemList_StartInventorySort(int nMode, int nFlag);
 

@@ -5,6 +5,7 @@
 
 #include "base/code_page.h"
 #include "core/npc/magic_attrib.h"
+#include "core/player/item_list.h"
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/facade_callees.h"
@@ -117,6 +118,14 @@ TEST_F(GameData, VitalsAreClamped) {
     Get(7, reinterpret_cast<uintptr_t>(&v));
     EXPECT_EQ(v.byFlags, 0);
     EXPECT_EQ(Get(7, 0), 0u);
+}
+
+TEST_F(GameData, MoneyComesFromTheOwnItemList) {
+    KItemList &list = Me().m_ItemList;
+    list.Init(CLIENT_PLAYER_INDEX);
+    list.SetMoney(120, 3400, 5);
+    EXPECT_EQ(Get(11), 120u);
+    EXPECT_EQ(Get(12), 3400u);
 }
 
 TEST_F(GameData, LockStateAndMenuState) {

@@ -7,6 +7,8 @@
 #include "base/code_page.h"
 #include "base/file_path.h"
 #include "core/player/item.h"
+#include "core/player/item_list.h"
+#include "core/player/player.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_init.h"
@@ -70,6 +72,21 @@ protected:
     ~Operations() override { m_Shell.SetCallDataChangedNofify(nullptr); }
 
     Calls Named(const std::string &name) const { return m_Rec.Named(name); }
+
+    // Pool item n as a 1x1 item of the given kind with a fresh id.
+    static void MakeItem(int n, int nGenre, int nDetail, int nParticular) {
+        KItem &it = Item[n];
+        it.SetID(static_cast<uint32_t>(9000 + n));
+        it.m_wGenre = static_cast<uint16_t>(nGenre);
+        it.m_nDetailType = nDetail;
+        it.m_nParticularType = nParticular;
+        it.m_btLevel = 1;
+        it.m_btWidth = it.m_btHeight = 1;
+        it.m_btShortKey = 1;
+        it.m_wStyle = 0;
+        it.m_nEquippedSlot = -1;
+    }
+    static KItemList &List() { return Player[CLIENT_PLAYER_INDEX].m_ItemList; }
 
     coretest::Pools m_Pools;
     testsupport::StandInRecorder m_Rec;
@@ -329,8 +346,8 @@ TEST_F(Operations, ExchangeMessageKeepsToItsBuffer) {
 TEST_F(Operations, MoneyAndPlayerActions) {
     EXPECT_EQ(m_Shell.OperationRequest(0, 1, 500), 1);
     EXPECT_EQ(m_Shell.OperationRequest(0, 0, 500), 1);
-    EXPECT_EQ(Named("KItemList::ExchangeMoney"),
-              (Calls{"KItemList::ExchangeMoney 0 1 500", "KItemList::ExchangeMoney 1 0 500"}));
+    EXPECT_EQ(Named("SendClientCmdStoreMoney"),
+              (Calls{"SendClientCmdStoreMoney 0 500", "SendClientCmdStoreMoney 1 500"}));
 
     KAutoPlayMarks brain;
     g_SetAutoPlay(&brain);
@@ -358,9 +375,11 @@ TEST_F(Operations, MoneyAndPlayerActions) {
 }
 
 TEST_F(Operations, UseItemMapsContainersToPlaces) {
-    m_Rec.Set("KItemList::FindSameItem", 9);
-    m_Rec.Set("KItemList::FindSameItem.x", 2);
-    m_Rec.Set("KItemList::FindSameItem.y", 3);
+    // Bag item 9 at (2, 3) is of the same kind as item 7.
+    List().Init(CLIENT_PLAYER_INDEX);
+    MakeItem(7, 1, 2, 4);
+    MakeItem(9, 1, 2, 4);
+    ASSERT_NE(List().Add(9, ITEM_PLACE_BAG, 2, 3), 0);
     struct {
         KUiObjAtContRegion r;
         int from;
@@ -433,9 +452,16 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
         {0, 5, 300, {"KPlayer::SetLeftSkill 300"}},
     };
     for (auto &c : cases) {
+        // Type -1: no weapon held.
+        List().Init(CLIENT_PLAYER_INDEX);
+        if (c.type != -1) {
+            // Held as a melee weapon; a type of neither kind is written after the list took it.
+            MakeItem(20, 0, c.type == 1 ? 1 : 0, c.particular);
+            ASSERT_NE(List().Add(20, ITEM_PLACE_EQUIP, EQUIP_SLOT_WEAPON, 0), 0);
+            ASSERT_EQ(List().GetEquip(EQUIP_SLOT_WEAPON), 20);
+            Item[20].m_nDetailType = c.type;
+        }
         m_Rec.calls.clear();
-        m_Rec.Set("KItemList::GetWeaponType", c.type);
-        m_Rec.Set("KItemList::GetWeaponParticular", c.particular);
         EXPECT_EQ(m_Shell.OperationRequest(7, 0, c.skill), 1);
         EXPECT_EQ(Named("KPlayer::SetLeftSkill"), c.want) << c.type << " " << c.particular << " " << c.skill;
     }
