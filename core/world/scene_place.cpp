@@ -407,6 +407,16 @@ bool KScenePlaceC::ClearObstacle(int nX, int nY)
     return p ? p->ClearObstacle(nX, nY) : false;
 }
 
+bool KScenePlaceC::LoadObstacle(int nMapId, int nUnused, int nCellX, int nCellY)
+{
+    return g_MapObstacleMgr.LoadMapObstacle(nMapId, nUnused, nCellX, nCellY);
+}
+
+bool KScenePlaceC::FillObstacle(ObstacleMapEntry *pEntry, int nCellX, int nCellY)
+{
+    return g_FillObstacle(pEntry, nCellX, nCellY);
+}
+
 int KScenePlaceC::GetPreLoadRequest(int pPairs[KScenePlaceWindow::PRELOAD_MAX][2])
 {
     Lock region(m_RegionLock);

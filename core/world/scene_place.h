@@ -9,6 +9,7 @@
 #include "base/critical_section.h"
 #include "base/event.h"
 #include "base/thread.h"
+#include "core/world/map_obstacle.h"
 #include "core/world/scene_place_region.h"
 #include "core/world/scene_place_window.h"
 
@@ -52,6 +53,11 @@ public:
     bool AddObstacle(int nX, int nY, int nKind);
     int GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY);
     bool ClearObstacle(int nX, int nY);
+    // The whole-map obstacle bitmap of a map (g_MapObstacleMgr): its cache as it is, else generated
+    // and reduced around the player's cell. The second argument is not used. Main thread.
+    bool LoadObstacle(int nMapId, int nUnused, int nCellX, int nCellY);
+    // Reduces a whole-map bitmap to the cells reachable from map cell (nCellX, nCellY).
+    bool FillObstacle(ObstacleMapEntry *pEntry, int nCellX, int nCellY);
     // The regions ahead of the last move that left the focus region; returns their count.
     int GetPreLoadRequest(int pPairs[KScenePlaceWindow::PRELOAD_MAX][2]);
 
