@@ -4,7 +4,7 @@
 
 #include "core/world/client_callback.h"
 #include "core/world/core_shell.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/core_fakes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/world/core_draw.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/core_fakes.h"
 
 namespace {

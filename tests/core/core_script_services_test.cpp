@@ -15,7 +15,7 @@
 #include "core/world/core_init.h"
 #include "core/world/core_script_services.h"
 #include "core/world/sub_world.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/core_fakes.h"
 #include "support/data_root.h"
 #include "support/files.h"

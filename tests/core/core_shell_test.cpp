@@ -6,7 +6,7 @@
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_shell.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/core_fakes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/world/core_shell.h"
 #include "core/world/facade_callees.h"
 #include "core/world/ui_records.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/core_fakes.h"
 #include "support/tab_writer.h"
 

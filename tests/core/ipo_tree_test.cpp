@@ -6,7 +6,7 @@
 #include "core/world/game_world.h"
 #include "core/world/ipo_tree.h"
 #include "core/world/scene_place_region.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/player/item.h"
 #include "core/player/item_generator.h"
 #include "core/player/item_set.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/message_box.h"
 #include "support/data_root.h"

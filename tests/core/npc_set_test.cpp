@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/npc/npc_set.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/data_root.h"
 #include "support/files.h"
 #include "support/ini_writer.h"

@@ -9,7 +9,7 @@
 #include "core/world/core_init.h"
 #include "core/world/direction.h"
 #include "core/world/sub_world.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/core_fakes.h"
 #include "support/tab_writer.h"
 

@@ -14,7 +14,7 @@
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"
 #include "core/world/ui_records.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "support/core_fakes.h"
 
 namespace {

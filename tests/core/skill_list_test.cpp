@@ -2,7 +2,7 @@
 
 #include "core/npc/skill_list.h"
 #include "core/world/client_callback.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "skill_fixture.h"
 
 namespace {

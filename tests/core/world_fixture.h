@@ -10,7 +10,7 @@
 
 #include "core/player/player.h"
 #include "core/world/sub_world.h"
-#include "core_pools.h"
+#include "support/core_pools.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "support/data_root.h"

@@ -18,6 +18,7 @@
 #include "core/world/client_callback.h"
 #include "core/world/core_init.h"
 #include "core/world/obj.h"
+#include "support/core_pools.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
 #include "platform/engine/director.h"
@@ -52,16 +53,6 @@ public:
     enum { PLAYER_NPC = 100, MAP_ID = 5, WORLD_ID = 77, CENTRE_X = 5, CENTRE_Y = 7 };
 
     NpcWorld() : place(&rec), world(&rec), net(&rec) {
-        SubWorld = new KSubWorld[1]();
-        Player = new KPlayer[MAX_PLAYER]();
-        Npc = new KNpc[MAX_NPC]();
-        Item = new KItem[MAX_ITEM]();
-        Object = new KObj[MAX_OBJECT]();
-        Missle = new KMissle[MAX_MISSLE]();
-        for (int i = 0; i < MAX_NPC; ++i)
-            Npc[i].m_Index = i;
-        for (int i = 0; i < MAX_OBJECT; ++i)
-            Object[i].m_nIndex = i;
         for (auto &p : g_pNpcTemplate) {
             delete p;
             p = nullptr;
@@ -83,18 +74,6 @@ public:
         std::memset(g_ShownPlayers, 0, sizeof(g_ShownPlayers));
         eng::Director::instance().reset();
         ClearDataRoot();
-        delete[] SubWorld;
-        delete[] Player;
-        delete[] Npc;
-        delete[] Item;
-        delete[] Object;
-        delete[] Missle;
-        SubWorld = nullptr;
-        Player = nullptr;
-        Npc = nullptr;
-        Item = nullptr;
-        Object = nullptr;
-        Missle = nullptr;
     }
     NpcWorld(const NpcWorld &) = delete;
     NpcWorld &operator=(const NpcWorld &) = delete;
@@ -150,6 +129,7 @@ public:
     }
     std::vector<std::string> Named(const std::string &name) const { return rec.Named(name); }
 
+    coretest::Pools pools; // first made, last freed
     TempDir dir;
     StandInRecorder rec;
     FakeScenePlace place;
