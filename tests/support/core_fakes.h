@@ -111,6 +111,23 @@ public:
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
 
+    // Missiles and their effects: each request's fields as they were at the call.
+    struct DrawnImage {
+        int nIndex, nFollow, nRemove;
+        std::string sName;
+        int nFrame, x, y, z;
+    };
+    void DrawPrimitives_Miss(int nIndex, int, KRUImage *p) override {
+        if (p)
+            missiles.push_back({nIndex, 0, 0, p->szImage, p->nFrame, p->oPosition.nX, p->oPosition.nY, p->oPosition.nZ});
+    }
+    void DrawPrimitives_SkillSpecial(int nKey, int nNpc, int, KRUImage *p, int nRemove) override {
+        effects.push_back({nKey, nNpc, nRemove, p ? p->szImage : "", p ? p->nFrame : 0, p ? p->oPosition.nX : 0,
+                           p ? p->oPosition.nY : 0, p ? p->oPosition.nZ : 0});
+    }
+    std::vector<DrawnImage> missiles;
+    std::vector<DrawnImage> effects;
+
     // A pointer argument as a number (0 for null), so tests can compare it.
     static long long Ptr(const void *p) { return static_cast<long long>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -174,6 +191,18 @@ public:
     int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
     void AddObstacle(int x, int y, int kind) override { Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str()); }
     void ClearObstacle(int x, int y) override { Note(Text("KScenePlaceC::ClearObstacle", {x, y}).c_str()); }
+    // Runtime leaves of the paint-order tree, kept apart from the call record: kind, index,
+    // x, y, z and layers of every move, and kind and index of every removal.
+    uint64_t MoveObject(unsigned kind, int i, int x, int y, int z, uint64_t &h, int layers) override {
+        leafMoves.push_back(Text("MoveObject", {int(kind), i, x, y, z, layers}));
+        h = h ? h : static_cast<uint64_t>(i) + 1;
+        return h;
+    }
+    void RemoveObject(unsigned kind, int i, uint64_t &h) override {
+        leafMoves.push_back(Text("RemoveObject", {int(kind), i}));
+        h = 0;
+    }
+    std::vector<std::string> leafMoves;
 
     bool bInitializeResult = true;
     int nFocusX = 0;
