@@ -263,6 +263,8 @@ KMissle &KMissle::operator=(KMissle &live) {
     std::memset(live.m_nDamageStack, 0, sizeof(live.m_nDamageStack));
     live.m_nDamageStackPos = 0;
     live.m_MissleRes.m_bVanished = 0;
+    // A reused slot must not inherit its last missile's damage timer.
+    live.m_nNextDamageLife = 0;
 
     const bool bSetB = m_bMultiShow != 0 && g_Random(2) != 0;
     const KMissleStateSprite *pSrc = bSetB ? m_MissleRes.m_StateResB : m_MissleRes.m_StateRes;

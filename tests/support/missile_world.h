@@ -110,6 +110,7 @@ public:
         KMissle &m = Missle[i];
         g_MisslesLib[l.nTemplate] = m;
         m.m_nTemplateId = l.nTemplate;
+        m.m_bClientSend = 0;
         m.m_nSkillId = l.nSkillId;
         m.m_nSkillLevel = l.nSkillLevel;
         m.m_nTargetRelation = l.nRelation;
