@@ -103,6 +103,11 @@ TEST_F(MissleHits, CollideRangeIsTheCellsCloserThanIt) {
     EXPECT_EQ(two.m_nStickNpc, 0) << "only range 1 sticks";
     EXPECT_EQ(two.m_nDamageStack[1], 0) << "damage range 1 around the own cell holds nobody";
 
+    KMissle &apart = Make({{"CollidRange", "2"}});
+    w.World().m_Region[w.Slot(0, 0)].RemoveNpc(2, true);
+    EXPECT_EQ(apart.CheckCollision(), 0) << "two cells away is out of range 2";
+    w.PlaceNpc(2, CX(1), CY());
+
     // A range of any size scans what one region step reaches, with the hits of range 64.
     KMissle &huge = Make({{"CollidRange", "1000000"}, {"DmgRange", "1000000"}});
     KMissle &wide = Make({{"CollidRange", "64"}, {"DmgRange", "64"}});
