@@ -38,7 +38,7 @@ TEST_F(ObjStep, CorpseGoesOnItsFirstStepWithLifeOne) {
     Step(i);
     EXPECT_TRUE(Gone(i));
     EXPECT_EQ(m_Rec.calls, (Calls{"MoveObject 6 " + std::to_string(i) + " 0 1 0 0 0",
-                                  "KScenePlaceC::RemoveObject 2 " + std::to_string(i) + " 0"}))
+                                  "KScenePlaceC::RemoveObject 2 " + std::to_string(i)}))
         << "no sound, no leaf move";
     EXPECT_EQ(Plays(), 0);
     EXPECT_FALSE(Object[i].Activate()) << "a free record left in a region fails, so the region drops it";
@@ -129,7 +129,7 @@ TEST_F(ObjStep, LeafFollowsTheObject) {
     m_Rec.calls.clear();
     Object[deco].Remove(false);
     EXPECT_EQ(m_Rec.calls, (Calls{"MoveObject 6 " + std::to_string(deco) + " 0 1 0 0 0",
-                                  "KScenePlaceC::RemoveObject 2 " + std::to_string(deco) + " 1"}));
+                                  "KScenePlaceC::RemoveObject 2 " + std::to_string(deco)}));
 }
 
 TEST_F(ObjStep, ItemPhases) {

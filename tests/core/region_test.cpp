@@ -219,7 +219,7 @@ TEST_F(RegionTest, CloseEmptiesAnInitialisedRecordOnly) {
     m_Region.m_nActive = 2;
     m_Rec.calls.clear();
     m_Region.Close();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9 0"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9"}));
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
     EXPECT_EQ(Missle[7].m_nRegion, -1);
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());

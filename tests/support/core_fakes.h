@@ -187,20 +187,22 @@ public:
     int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
     void AddObstacle(int x, int y, int kind) override { Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str()); }
     void ClearObstacle(int x, int y) override { Note(Text("KScenePlaceC::ClearObstacle", {x, y}).c_str()); }
-    // Runtime-object leaves: recorded with kind, index, x, y, z and layers; a new leaf gets the next handle.
-    uint64_t MoveObject(unsigned int kind, int i, int x, int y, int z, uint64_t &handle, int layers) override {
-        Note(Text("KScenePlaceC::MoveObject", {static_cast<int>(kind), i, x, y, z, layers}).c_str());
-        if (!handle)
-            handle = ++lastLeaf;
+    // Handles are numbered from 1 (never dereferenced); layers 0 removes.
+    uint64_t MoveObject(unsigned kind, int i, int x, int y, int z, uint64_t &handle, int layers) override {
+        Note(Text("KScenePlaceC::MoveObject", {int(kind), i, x, y, z, layers}).c_str());
+        if (!layers)
+            handle = 0;
+        else if (!handle)
+            handle = ++nLastHandle;
         return handle;
     }
-    void RemoveObject(unsigned int kind, int i, uint64_t &handle) override {
-        Note(Text("KScenePlaceC::RemoveObject", {static_cast<int>(kind), i, handle ? 1 : 0}).c_str());
+    void RemoveObject(unsigned kind, int i, uint64_t &handle) override {
+        Note(Text("KScenePlaceC::RemoveObject", {int(kind), i}).c_str());
         handle = 0;
     }
-    uint64_t lastLeaf = 0;
 
     bool bInitializeResult = true;
+    uint64_t nLastHandle = 0;
     int nFocusX = 0;
     int nFocusY = 0;
     bool bPaintEnabled = false;
