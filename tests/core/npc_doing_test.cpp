@@ -419,7 +419,8 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     EXPECT_EQ(oy, 7368);
     EXPECT_NE(w.World().m_Region[slot].GetObjNode(nCorpse), nullptr);
     Object[nCorpse].Remove(false);
-    ObjSet.Init();
+    ObjSet.Init(); // every slot free and no table for the tests that follow
+    ObjSet.m_cTabFile.Clear();
     EXPECT_TRUE(w.rec.Has("KNpc::RemoveRes 5"));
     EXPECT_TRUE(w.rec.Has("KNpcSet::Remove 5"));
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));

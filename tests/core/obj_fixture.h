@@ -106,7 +106,13 @@ protected:
         g_pSound = nullptr;
         m_PreDownloadDirPath.clear();
         SetCoreOption(1, 0);
+        ResetObjSet();
+    }
+    // Every slot free and no table, as before the start-up, for the tests that follow.
+    static void ResetObjSet() {
         ObjSet.Init();
+        ObjSet.m_cTabFile.Clear();
+        ObjSet.m_cMoneyFile.Clear();
     }
 
     // A map point in the centre region (5, 7): its corner is (2560, 7168).

@@ -325,7 +325,8 @@ TEST_F(RegionTest, ObjectFiles) {
     // Server region ids that name no file load nothing and break nothing.
     EXPECT_EQ(m_Region.LoadObjectC(0, 0xFFFF, -1, "maps\\test"), 1);
     EXPECT_EQ(ObjSet.m_UseIdx.GetCount(), 1);
-    ObjSet.Init();
+    ObjSet.Init(); // every slot free and no table for the tests that follow
+    ObjSet.m_cTabFile.Clear();
 }
 
 } // namespace
