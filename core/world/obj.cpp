@@ -22,8 +22,8 @@ const char *const g_szObjKindName[Obj_Kind_Num] = {
 namespace {
 
 enum {
-    LEAF_KIND_OBJECT = 2,  // runtime-object kind of the paint-order tree
-    NODE_OBJECT = 6,       // ground-object node of the world layer
+    LEAF_KIND_OBJECT = 2, // runtime-object kind of the paint-order tree
+    NODE_OBJECT = 6,      // ground-object node of the world layer
     LAYER_GROUND = 1,
     LAYER_OBJECT = 2,
     LAYER_TOP = 4,
@@ -303,8 +303,7 @@ void KObj::Draw() {
 }
 
 void KObj::PlaySound() {
-    if (GetCoreOption(CORE_OPTION_EFFECT_VOLUME) == 0 || !m_szSoundName[0] || !g_pSound ||
-        m_PreDownloadDirPath.empty())
+    if (GetCoreOption(CORE_OPTION_EFFECT_VOLUME) == 0 || !m_szSoundName[0] || !g_pSound || m_PreDownloadDirPath.empty())
         return;
     g_PlayEffect(m_szSoundName, false, false);
 }

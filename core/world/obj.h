@@ -31,7 +31,7 @@ extern const char *const g_szObjKindName[Obj_Kind_Num];
 enum {
     OBJ_ITEM_COLOR = 0, // name colour index
     OBJ_ITEM_ID = 1,
-    OBJ_ITEM_NUM = 2, // 2..6: the five item numbers as the server sent them
+    OBJ_ITEM_NUM = 2,   // 2..6: the five item numbers as the server sent them
     OBJ_ITEM_OWNER = 7, // the owner's server id
     OBJ_ITEM_INFO_COUNT = 8,
 };
@@ -46,21 +46,21 @@ class KObj {
 public:
     enum { NAME_LEN = 80, BAR_LEN = 15 };
 
-    uint32_t m_dwID;       // server id; 0 for client-only objects
-    int m_nDataID;         // row of the object table
-    int m_nKind;           // KObjKind
-    int m_nIndex;          // own slot in Object; 0 while free
-    int m_nBelongRegion;   // id of the region it was added to
+    uint32_t m_dwID;     // server id; 0 for client-only objects
+    int m_nDataID;       // row of the object table
+    int m_nKind;         // KObjKind
+    int m_nIndex;        // own slot in Object; 0 while free
+    int m_nBelongRegion; // id of the region it was added to
     int m_nSubWorldID;
-    int m_nRegionIdx;      // window slot
-    int m_nMapX, m_nMapY;  // cell in the region
-    int m_nOffX, m_nOffY;  // fine offset, 1/1024 map unit
-    int m_nDir;            // 0..63
-    int m_nState;          // 0 closed or idle, 1 open or active
-    int m_nLifeTime;       // logic frames left
+    int m_nRegionIdx;     // window slot
+    int m_nMapX, m_nMapY; // cell in the region
+    int m_nOffX, m_nOffY; // fine offset, 1/1024 map unit
+    int m_nDir;           // 0..63
+    int m_nState;         // 0 closed or idle, 1 open or active
+    int m_nLifeTime;      // logic frames left
     int m_nOpenTimer;
     int m_nReserved;
-    int m_nObstacleKind;   // above 0: the object blocks its map position
+    int m_nObstacleKind; // above 0: the object blocks its map position
     char m_szName[NAME_LEN];
     int m_nItemInfo[OBJ_ITEM_INFO_COUNT]; // stored unread
     char m_szImageName[NAME_LEN];
@@ -70,14 +70,14 @@ public:
     KSprControl m_cImageDrop; // an item's drop animation
     int m_nPhase;
     KRUImage m_Image;
-    uint64_t m_uLeaf;      // leaf in the paint-order tree; 0 while not placed
+    uint64_t m_uLeaf; // leaf in the paint-order tree; 0 while not placed
     int m_nTableValue;
-    int m_nHeight;         // picture height, for the screen hit test
+    int m_nHeight;            // picture height, for the screen hit test
     uint8_t m_btNameColor[3]; // r, g, b
     int m_bAlwaysShine;
     KPolygon m_Polygon;
     uint8_t m_btBar[BAR_LEN]; // obstacle shape
-    int m_bHidden;         // never drawn
+    int m_bHidden;            // never drawn
 
     KObj();
     void Release();
@@ -122,8 +122,8 @@ public:
     // centre (0 no corner inside, 1 two or more, 2..5 only the top-left, top-right,
     // bottom-left or bottom-right corner; the centre cell 1). Writes nothing when the grid
     // does not fit nCapacity bytes.
-    static void PolygonChangeToBar(const KPolygon &poly, int nCellW, int nCellH, int nColumns, int nRows,
-                                   uint8_t *pOut, size_t nCapacity);
+    static void PolygonChangeToBar(const KPolygon &poly, int nCellW, int nCellH, int nColumns, int nRows, uint8_t *pOut,
+                                   size_t nCapacity);
 
 private:
     int OwnSlot() const;

@@ -84,8 +84,8 @@ void AddRecord(void *pContext, const KRegionObjRecord &r) {
 
 } // namespace
 
-int g_ReadRegionObjRecords(const unsigned char *pData, size_t nSize, void (*pfnRecord)(void *, const KRegionObjRecord &),
-                           void *pContext) {
+int g_ReadRegionObjRecords(const unsigned char *pData, size_t nSize,
+                           void (*pfnRecord)(void *, const KRegionObjRecord &), void *pContext) {
     if (!pData || nSize < REGION_OBJ_HEAD)
         return 0;
     uint64_t uCount = static_cast<uint32_t>(GetI32(pData));
@@ -251,8 +251,7 @@ int KObjSet::AddData(int nDataID, int nFlag, int nSlot, int nCellX, int nCellY, 
     SetControl(obj.m_cImage, obj.m_szImageName, main);
     obj.SetDir(Divide(main.v[3] * 64, main.v[2]));
 
-    m_cTabFile.GetString(nRow, COL_DROP_IMAGE, obj.m_szImageName, obj.m_szImageDropName,
-                         sizeof(obj.m_szImageDropName));
+    m_cTabFile.GetString(nRow, COL_DROP_IMAGE, obj.m_szImageName, obj.m_szImageDropName, sizeof(obj.m_szImageDropName));
     SprColumns drop;
     for (int k = 0; k < 7; ++k)
         drop.v[k] = num(COL_DROP_FRAMES + k, main.v[k]);
@@ -340,7 +339,7 @@ int KObjSet::ClientAddRegionObj(KPakFile *pFile, unsigned int nSize) {
     return 1;
 }
 
-int KObjSet::ClientLoadRegionObj(const char *pFolder, int nRegionX, int nRegionY, int) {
+int KObjSet::ClientLoadRegionObj(const char *pFolder, int nRegionX, int nRegionY, int, int) {
     if (!pFolder)
         return 0;
     char szFile[PATH_MAX_LEN];

@@ -34,10 +34,10 @@ struct KRegionObjRecord {
 
 // Walks the object records of a region's object data (a 12-byte header with the count,
 // then 24-byte records each followed by its name of the length it declares). Stops at the
-// first record that does not fit in nSize bytes; at most 100,000 records. The records
-// found, passed to pfnRecord.
-int g_ReadRegionObjRecords(const unsigned char *pData, size_t nSize, void (*pfnRecord)(void *, const KRegionObjRecord &),
-                           void *pContext);
+// first record that does not fit in nSize bytes; at most 100,000 records. Returns how many
+// records it passed to pfnRecord.
+int g_ReadRegionObjRecords(const unsigned char *pData, size_t nSize,
+                           void (*pfnRecord)(void *, const KRegionObjRecord &), void *pContext);
 
 // The ground object pool's manager: hands out slots 1..255, fills them from the object
 // table, places objects in their regions and finds them again.
@@ -77,7 +77,7 @@ public:
     int ClientAddRegionObj(KPakFile *pFile, unsigned int nSize);
     // "%s\v_%03d\%03d_Obj_C.dat" (pFolder, ry, rx); false when it does not open or is
     // shorter than 12 bytes.
-    int ClientLoadRegionObj(const char *pFolder, int nRegionX, int nRegionY, int nUnused = 0);
+    int ClientLoadRegionObj(const char *pFolder, int nRegionX, int nRegionY, int nUnused = 0, int nUnused2 = 0);
     // The client-only records of a region's object data, from outside bytes.
     void AddRegionObjects(const unsigned char *pData, size_t nSize);
     // Releases the object and frees its slot; nothing for a slot not in use.

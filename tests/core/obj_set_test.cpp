@@ -34,8 +34,8 @@ TEST_F(ObjSetTest, TableFills) {
     struct {
         int id, kind, exactKind;
     } kinds[] = {
-        {D_BOX, 2, 2},       {D_MONEY, 4, 4}, {D_MONEYBAG, 4, -1}, {D_BO, 0, -1},
-        {D_XYZ, 0, -1},      {D_EMPTY_KIND, 0, -1}, {D_OBSTACLE, 11, 11}, {D_DOOR, 8, 8},
+        {D_BOX, 2, 2},  {D_MONEY, 4, 4},       {D_MONEYBAG, 4, -1},  {D_BO, 0, -1},
+        {D_XYZ, 0, -1}, {D_EMPTY_KIND, 0, -1}, {D_OBSTACLE, 11, 11}, {D_DOOR, 8, 8},
     };
     for (auto &k : kinds) {
         const int i = ObjSet.AddData(k.id, 0, c, 1, 2, 3, 4);
@@ -169,13 +169,12 @@ TEST_F(ObjSetTest, NameColours) {
         twenty.push_back({std::to_string(k), {{"R", std::to_string(k)}, {"G", "0"}, {"B", "1"}, {"A", "9"}}});
     struct {
         const char *what;
-        std::string text; // empty: no file
+        std::string text;               // empty: no file
         std::vector<unsigned int> want; // colours 0..15
         unsigned int beyond;            // index 16 and -1
     } cases[] = {
         {"missing", "", std::vector<unsigned int>(16, 0xFFFFFF), 0xFFFFFF},
-        {"two",
-         IniText({{"List", {{"Count", "2"}}}, {"0", {{"R", "10"}, {"G", "20"}, {"B", "30"}}}}),
+        {"two", IniText({{"List", {{"Count", "2"}}}, {"0", {{"R", "10"}, {"G", "20"}, {"B", "30"}}}}),
          [] {
              std::vector<unsigned int> v(16, 0xFFFFFF);
              v[0] = 0x1E140A;
@@ -315,9 +314,11 @@ TEST_F(RegionObjects, BoundedRecords) {
         std::vector<unsigned char> section;
         std::vector<int> want;
     } cases[] = {
-        {"long name", Section({At(D_DECORATION, 0, 0, 0, std::string(200, 'n')), At(D_BODY, 30)}),
+        {"long name",
+         Section({At(D_DECORATION, 0, 0, 0, std::string(200, 'n')), At(D_BODY, 30)}),
          {D_DECORATION, D_BODY}},
-        {"name of 65535", Section({At(D_DECORATION, 0, 0, 0, std::string(65535, 'n')), At(D_BODY, 30)}),
+        {"name of 65535",
+         Section({At(D_DECORATION, 0, 0, 0, std::string(65535, 'n')), At(D_BODY, 30)}),
          {D_DECORATION, D_BODY}},
         {"count past the section", Section(three, 100001), {D_BODY, D_DECORATION, D_LIGHT}},
         {"count below the records", Section(three, 2), {D_BODY, D_DECORATION}},

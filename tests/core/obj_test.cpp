@@ -305,8 +305,8 @@ TEST_F(ObjDraw, PaintHookOffScreenOnlyRemovesTheNode) {
     m_Place.nFocusY = Y();
     m_Scene.calls.clear();
     CoreDrawGameObj(CORE_OBJ_GROUND, item, 0, 0, 0, 0, 1, 0);
-    EXPECT_EQ(m_Scene.calls,
-              Calls{"MoveObject 6 " + std::to_string(item) + " 0 1 " + std::to_string(X()) + " " + std::to_string(Y()) + " 0"});
+    EXPECT_EQ(m_Scene.calls, Calls{"MoveObject 6 " + std::to_string(item) + " 0 1 " + std::to_string(X()) + " " +
+                                   std::to_string(Y()) + " 0"});
     m_Place.nFocusX = X();
     m_Scene.calls.clear();
     CoreDrawGameObj(CORE_OBJ_GROUND, item, 0, 0, 0, 0, 1, 0);

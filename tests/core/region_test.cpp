@@ -8,8 +8,8 @@
 #include "core/npc/npc_set.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
-#include "support/obj_table_writer.h"
 #include "core/world/region.h"
+#include "support/obj_table_writer.h"
 #include "world_fixture.h"
 
 namespace {
@@ -252,9 +252,9 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     scene.bProfile = true;
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
-    EXPECT_EQ(WithoutSprites(), (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
-                                       "KMissle::Activate 7", "KPlayer::Active",
-                                       "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+    EXPECT_EQ(WithoutSprites(),
+              (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
+                     "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(m_Region.GetObjNode(9), nullptr);
@@ -310,8 +310,8 @@ TEST_F(RegionTest, ObjectFiles) {
     }
 
     // Without the combined file the separate object file of the region is read.
-    ASSERT_TRUE(testsupport::WriteRegionObjFile(m_Dir.path(), "maps\\test", 6, 7,
-                                                {{1, 0, 3072 + 40, 7168 + 40, 0, ""}}));
+    ASSERT_TRUE(
+        testsupport::WriteRegionObjFile(m_Dir.path(), "maps\\test", 6, 7, {{1, 0, 3072 + 40, 7168 + 40, 0, ""}}));
     m_Rec.calls.clear();
     EXPECT_EQ(m_Region.LoadObjectC(0, 6, 7, "maps\\test"), 1);
     EXPECT_EQ(m_Rec.calls, Calls{"KNpcSet::InsertNpcToRegion 4"});

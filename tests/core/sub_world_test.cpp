@@ -178,9 +178,10 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     const int oldSlots[3] = {Slot(4, 8), Slot(4, 7), Slot(4, 6)};
     m_Rec.calls.clear();
     EXPECT_TRUE(w.LoadMapC(5, 77, Id(6, 7), 3172, 7368, false));
-    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion"), (Calls{"KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[0]),
-                                                         "KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[1]),
-                                                         "KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[2])}));
+    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion"),
+              (Calls{"KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[0]),
+                     "KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[1]),
+                     "KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[2])}));
     EXPECT_EQ(w.m_Region[oldSlots[0]].m_RegionID, Id(7, 6));
     EXPECT_EQ(w.m_Region[oldSlots[1]].m_RegionID, Id(7, 7));
     EXPECT_EQ(w.m_Region[oldSlots[2]].m_RegionID, Id(7, 8));
@@ -203,7 +204,8 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     EXPECT_EQ(Calls(m_Rec.calls.begin(), m_Rec.calls.begin() + 3),
               (Calls{"KScenePlaceC::ClosePlace", "KScenePlaceC::LoadMap 6", "KScenePlaceC::OpenPlace 6"}));
     EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion").size(), 9u);
-    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion")[0], "KNpcSet::InsertNpcToRegion " + std::to_string(w.m_nCenterRegion));
+    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion")[0],
+              "KNpcSet::InsertNpcToRegion " + std::to_string(w.m_nCenterRegion));
     EXPECT_STREQ(w.m_szMapPath, "maps\\other");
 
     m_Rec.calls.clear();
@@ -421,9 +423,10 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
         if (call.rfind("KNpcRes::", 0) != 0) // the NPC sprite pushes
             calls.push_back(call);
     EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
-    EXPECT_EQ(calls, (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
-                            "G1PerfAddSample 16", "G1PerfAddSample 12", "KNpcSet::CheckBalance",
-                            "KMissleSet::Activate", "G1PerfAddSample 13"}));
+    EXPECT_EQ(calls,
+              (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
+                     "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16",
+                     "G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
     EXPECT_NE(World().m_Region[c].GetObjNode(10), nullptr);
@@ -445,9 +448,8 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     g_pSound = nullptr;
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
-    EXPECT_EQ(m_Rec.calls,
-              (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9", "KNpcSet::RemoveAll",
-                     "KPlayerTeam::Release", "KTeam::Release", "KPlayer::Release"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9",
+                                  "KNpcSet::RemoveAll", "KPlayerTeam::Release", "KTeam::Release", "KPlayer::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);

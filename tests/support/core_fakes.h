@@ -107,8 +107,8 @@ public:
                             const char *pName) override {
         if (pImage)
             lastObjImage = *pImage;
-        std::string s = "DrawPrimitives_Obj " + std::to_string(i) + " " + std::to_string(r) + " " +
-                        std::to_string(g) + " " + std::to_string(b) + " " + (pName ? pName : "-");
+        std::string s = "DrawPrimitives_Obj " + std::to_string(i) + " " + std::to_string(r) + " " + std::to_string(g) +
+                        " " + std::to_string(b) + " " + (pName ? pName : "-");
         calls.push_back(s);
         if (m_pLog)
             m_pLog->OnStandInCall(s.c_str(), 0);
