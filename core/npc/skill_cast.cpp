@@ -40,7 +40,7 @@ private:
     bool m_bAllowed;
 };
 
-enum { MAX_MISSLES_PER_LAYOUT = SKILL_MISSLE_POOL - 1 };
+enum { MAX_MISSLES_PER_LAYOUT = MAX_MISSLE - 1 };
 
 constexpr auto kWeaponBroken = g_MakeTcvn("Vũ khí mà bạn sử dụng đã hư tổn, không thể sử dụng kỹ năng!");
 constexpr auto kWeaponWrong =
@@ -630,7 +630,7 @@ int KSkill::CastZone(const TSkillParam *pParam, int nDir, int nX, int nY) const 
 // ---- the missile record
 
 void KSkill::CreateMissle(int nLauncher, int nTemplate, int nMissle) const {
-    if (!g_IsValidMissleTemplate(nTemplate) || nLauncher <= 0 || nMissle <= 0 || !ValidNpc(nLauncher))
+    if (nTemplate < 1 || nTemplate >= MAX_MISSLESTYLE || nLauncher <= 0 || nMissle <= 0 || !ValidNpc(nLauncher))
         return;
     KSkillMissle *m = g_SkillMissle(nMissle);
     const KSkillMissle *pTemplate = g_SkillMissleTemplate(nTemplate);
@@ -779,7 +779,7 @@ int KSkill::OnMissleEvent(int nEvent, KMissle *pMissle) const {
 
     const int nMissle = m->m_nIndex;
     const int nLauncher = m->m_nLauncher;
-    if (nMissle < 1 || nMissle >= SKILL_MISSLE_POOL || !ValidNpc(nLauncher))
+    if (nMissle < 1 || nMissle >= MAX_MISSLE || !ValidNpc(nLauncher))
         return 0;
     const KNpc &launcher = Npc[nLauncher];
     if (launcher.m_dwID == 0 || launcher.m_dwID != m->m_dwLauncherId || launcher.m_SubWorldIndex != m->m_nSubWorld ||

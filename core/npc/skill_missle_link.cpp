@@ -1,6 +1,5 @@
 #include "core/npc/skill_missle_link.h"
 
-#include "core/npc/missle.h"
 #include "core/world/stand_in.h"
 
 namespace {
@@ -9,12 +8,12 @@ struct KPoint {
     int x, y;
 };
 
-KSkillMissle s_Live[SKILL_MISSLE_POOL];
-KSkillMissle s_Templates[SKILL_MISSLE_TEMPLATES];
-KPoint s_Pos[SKILL_MISSLE_POOL];
+KSkillMissle s_Live[MAX_MISSLE];
+KSkillMissle s_Templates[MAX_MISSLESTYLE];
+KPoint s_Pos[MAX_MISSLE];
 
 bool ValidLive(int n) {
-    return n >= 1 && n < SKILL_MISSLE_POOL;
+    return n >= 1 && n < MAX_MISSLE;
 }
 
 } // namespace
@@ -24,7 +23,7 @@ KSkillMissle *g_SkillMissle(int nIndex) {
 }
 
 KSkillMissle *g_SkillMissleTemplate(int nId) {
-    return g_IsValidMissleTemplate(nId) ? &s_Templates[nId] : nullptr;
+    return nId >= 1 && nId < MAX_MISSLESTYLE ? &s_Templates[nId] : nullptr;
 }
 
 KSkillMissle *g_SkillMissleOf(KMissle *pMissle) {
@@ -33,7 +32,7 @@ KSkillMissle *g_SkillMissleOf(KMissle *pMissle) {
 
 int g_SkillMissleAdd(int nSubWorld, int nX, int nY) {
     int nFree = -1;
-    for (int i = 1; i < SKILL_MISSLE_POOL && nFree < 0; ++i)
+    for (int i = 1; i < MAX_MISSLE && nFree < 0; ++i)
         if (s_Live[i].m_nIndex < 0)
             nFree = i;
     const int n = g_StandInCall(nFree, "KMissleSet::Add %d %d %d", nSubWorld, nX, nY);
@@ -65,7 +64,7 @@ void g_SkillMissleGetMpsPos(int nIndex, int *pX, int *pY) {
 }
 
 void g_SkillMisslesReset() {
-    for (int i = 0; i < SKILL_MISSLE_POOL; ++i) {
+    for (int i = 0; i < MAX_MISSLE; ++i) {
         s_Live[i] = KSkillMissle();
         s_Pos[i] = KPoint{0, 0};
         if (Missle)

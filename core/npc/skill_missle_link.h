@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
+#include "core/npc/missle.h"
 #include "core/world/index_node.h"
-
-class KMissle;
 
 // The missile record as skill casting fills it and the missile events read it; the members
 // carry the names the missile keeps them under. Until the missile pool holds these members
@@ -61,16 +60,9 @@ struct KSkillMissle {
     int m_nMaxShadowNum = 0;
 };
 
-enum { SKILL_MISSLE_POOL = 500, SKILL_MISSLE_TEMPLATES = 650 };
-
-// Template ids 1..649 index g_MisslesLib.
-inline bool g_IsValidMissleTemplate(int nId) {
-    return nId >= 1 && nId < SKILL_MISSLE_TEMPLATES;
-}
-
 // Live record 1..499, null otherwise.
 KSkillMissle *g_SkillMissle(int nIndex);
-// Template 1..649, null otherwise.
+// Template 1..MAX_MISSLESTYLE - 1, null otherwise.
 KSkillMissle *g_SkillMissleTemplate(int nId);
 // The record of a missile handed to the events; null for a null missile or one outside 1..499.
 KSkillMissle *g_SkillMissleOf(KMissle *pMissle);

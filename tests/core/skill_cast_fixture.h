@@ -93,7 +93,7 @@ protected:
     // The live missiles in the order they were made.
     static std::vector<int> Live() {
         std::vector<int> out;
-        for (int i = 1; i < SKILL_MISSLE_POOL; ++i)
+        for (int i = 1; i < MAX_MISSLE; ++i)
             if (g_SkillMissle(i)->m_nIndex > 0)
                 out.push_back(i);
         return out;
