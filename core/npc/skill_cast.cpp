@@ -560,7 +560,9 @@ int KSkill::CastExtractiveLineMissle(const TSkillParam *pParam, int nDir, int nX
         m->m_nLaunchX = nX;
         m->m_nLaunchY = nY;
         if (k == 7 && m->m_nSpeed > 0) {
-            const int64_t T = Length(int64_t(nTargetX) - nX, int64_t(nTargetY) - nY) / m->m_nSpeed;
+            int64_t T = Length(int64_t(nTargetX) - nX, int64_t(nTargetY) - nY) / m->m_nSpeed;
+            if (T > std::numeric_limits<int>::max())
+                T = std::numeric_limits<int>::max();
             m->m_nZSpeed = ClampInt(int64_t(m->m_nZAcc) * (T - 1) / 2);
         }
     }

@@ -155,6 +155,41 @@ TEST_F(Layouts, DirectionOfTheAim) {
     }
 }
 
+// Server-sent points and table values at the ends of their ranges stay defined (the sanitizer
+// build checks every product).
+TEST_F(Layouts, ExtremePointsAndValues) {
+    const std::string big = "1000000000";
+    std::vector<SkillRow> rows;
+    for (int form = 0; form <= 7; ++form)
+        rows.push_back(Skill(100 + form, {{"MisslesForm", std::to_string(form)}, {"ChildSkillNum", "3"},
+                                          {"Param1", big}, {"Param2", big}, {"WaitTime", "2147483647"},
+                                          {"MslsGenerate", "5"}, {"MslsGenerateData", "2147483647"}}));
+    rows.push_back(Skill(108, {{"MisslesForm", "1"}, {"ChildSkillId", "8"}}));
+    ASSERT_EQ(Load(rows), 1);
+    g_SkillMissleTemplate(8)->m_nMoveKind = 7;
+    g_SkillMissleTemplate(8)->m_nSpeed = 1;
+    g_SkillMissleTemplate(8)->m_nZAcc = 2147483647;
+    const int kMax = 2147483647, kMin = -kMax - 1;
+    const int points[][2] = {{kMax, kMax}, {kMax, 0}, {0, kMax}, {-2, kMin}, {-2, kMax}, {kMin + 1, 5}, {1, kMin + 1}};
+    host::setLogSink([](host::LogLevel, const std::string &, const std::string &) {});
+    for (int id = 100; id <= 108; ++id) {
+        for (auto &p : points) {
+            ClearMissles();
+            g_SkillMissleTemplate(8)->m_nMoveKind = 7;
+            g_SkillMissleTemplate(8)->m_nSpeed = 1;
+            g_SkillMissleTemplate(8)->m_nZAcc = 2147483647;
+            Get(id)->Cast(1, p[0], p[1], kMax, 0);
+            int x = p[0], y = p[1];
+            Get(id)->CanCastSkill(1, x, y);
+            for (const Shot &s : Shots()) {
+                EXPECT_GE(s.x, 0);
+                EXPECT_GE(s.y, 0);
+            }
+        }
+    }
+    host::setLogSink(nullptr);
+}
+
 TEST_F(Layouts, NegativeTargetPointIsUsedAndLogged) {
     ASSERT_EQ(Load({Skill(10, {{"MisslesForm", "5"}})}), 1);
     std::vector<std::string> lines;
