@@ -396,7 +396,7 @@ void KScenePlaceC::ARegionLoaded(KScenePlaceRegionC *pRegion, unsigned uGenerati
         m_nLoadingIndex = n + 1 >= W::CELLS ? -1 : n + 1;
         if (m_nLoadingIndex < 0)
             m_LoadEvent.Reset();
-        if (n + 1 > 24)
+        if (n > 24) // this is the 26th region
             SetLoadingStatus(false);
         pRegion->GetRegionIndex(nRx, nRy);
         int dx = nRx - m_nFocusRegionX, dy = nRy - m_nFocusRegionY;

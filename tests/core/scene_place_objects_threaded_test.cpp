@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -346,6 +349,138 @@ TEST_F(ScenePlaceObjects, OpenWithMainSceneAndRegistration)
     g_RegisterScenePlace();
     EXPECT_EQ(static_cast<iScenePlace *>(&g_ScenePlace), g_pScenePlace);
     g_SetScenePlace(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+int LoadedInWindow(KScenePlaceC &place, int frx, int fry)
+{
+    int n = 0;
+    for (int ry = fry - 3; ry <= fry + 3; ++ry)
+        for (int rx = frx - 3; rx <= frx + 3; ++rx)
+            n += place.GetLoadedRegion(rx, ry) != nullptr;
+    return n;
+}
+
+TEST_F(ScenePlaceObjects, BreatheWaitsForTheNearestRegionsOfEachPlace)
+{
+    testsupport::StandInRecorder rec;
+    testsupport::FakeGameWorld world;
+    KScenePlaceC place;
+    ASSERT_TRUE(place.Initialize());
+    for (int i = 0; i < 500 && !place.IsReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(place.OpenPlace(1));
+        place.SetFocusPosition(6 * 512 + 100, 6 * 1024 + 100);
+        EXPECT_TRUE(place.GetLoadingStatus());
+        place.Breathe();
+        EXPECT_GE(LoadedInWindow(place, 6, 6), 26) << pass;
+    }
+    for (int i = 0; i < 1000 && place.GetLoadingIndex() != -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // One region east: the regions of column 4 leave the process area and the main scene.
+    world.calls.clear();
+    rec.calls.clear();
+    place.SetFocusPosition(7 * 512 + 100, 6 * 1024 + 100);
+    for (int ry = 5; ry <= 7; ++ry) {
+        EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "RemoveMapLayerChild 4-" + std::to_string(ry) + "-dimian"),
+                  world.calls.end());
+        EXPECT_NE(std::find(world.calls.begin(), world.calls.end(),
+                            "RemoveBuildingNodeChildren 4 " + std::to_string(ry)),
+                  world.calls.end());
+    }
+    EXPECT_TRUE(rec.Has("KScenePlaceMapC::SetFocusPosition 3684 6244 1"));
+    // Within the region only the mini-map focus moves, without re-centring.
+    place.SetFocusPosition(7 * 512 + 200, 6 * 1024 + 100);
+    EXPECT_TRUE(rec.Has("KScenePlaceMapC::SetFocusPosition 3784 6244 0"));
+    // A full reset empties the three layers.
+    world.calls.clear();
+    place.SetFocusPosition(6 * 512 + 200, 6 * 1024 + 100, 0, true);
+    EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "ClearMapLayers"), world.calls.end());
+
+    // A jump of 4 regions sets the loading status; Breathe does not block on it.
+    place.SetFocusPosition(10 * 512 + 100, 6 * 1024 + 100);
+    EXPECT_TRUE(place.GetLoadingStatus());
+    place.Breathe();
+}
+
+void NoDecode(const char *, int) {}
+
+// Frames of focus moves, runtime objects and queries against the loader, with place changes.
+TEST_F(ScenePlaceObjects, StressFramesWithObjectsAndPlaceChanges)
+{
+    WriteMap(m_Dir.path(), "two", 2);
+    ASSERT_TRUE(testsupport::WriteMapFile(m_Dir.path(), "two", testsupport::MapFileInfo{}));
+    KScenePlaceC::SetSpriteDecodeHook(NoDecode);
+    g_SetTimeOfDaySource(nullptr);
+    KScenePlaceC place;
+    ASSERT_TRUE(place.Initialize());
+    for (int i = 0; i < 500 && !place.IsReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(place.OpenPlace(1));
+
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1200 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done.load()) {
+            fprintf(stderr, "stress stuck: loading index %d\n", place.GetLoadingIndex());
+            abort();
+        }
+    });
+
+    unsigned seed = 1;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    int x = 6 * 512, y = 6 * 1024, nMap = 1;
+    uint64_t handles[8] = {};
+    for (int frame = 1; frame <= 2000; ++frame) {
+        int step = frame % 50 == 0 ? 5 : next(4);
+        x += (next(2) ? 1 : -1) * step * 512 + next(512) - 256;
+        y += (next(2) ? 1 : -1) * (step / 2) * 1024 + next(1024) - 512;
+        x = std::min(std::max(x, 0), 12 * 512 - 1);
+        y = std::min(std::max(y, 0), 12 * 1024 - 1);
+        place.SetFocusPosition(x, y);
+        place.Breathe();
+        for (int k = 0; k < 8; ++k) {
+            int ox = x + next(3000) - 1500, oy = y + next(3000) - 1500;
+            int op = next(10);
+            if (op == 0)
+                place.RemoveObject(5, k, handles[k]);
+            else
+                place.MoveObject(k < 4 ? 5 : 7, k, ox, oy, 0, handles[k], op == 1 ? 0 : 14);
+        }
+        for (int q = 0; q < 4; ++q) {
+            place.GetTrapInfo(x + next(1024) - 512, y + next(2048) - 1024);
+            place.GetObstacleInfo(x + next(1024) - 512, y + next(2048) - 1024);
+        }
+        if (frame % 300 == 0) {
+            place.ClosePlace();
+            nMap = 3 - nMap;
+            ASSERT_TRUE(place.OpenPlace(nMap));
+        }
+    }
+    place.SetFocusPosition(6 * 512 + 1, 6 * 1024 + 1);
+    for (int i = 0; i < 1000 && place.GetLoadingIndex() != -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    done.store(true);
+    watchdog.join();
+    ASSERT_EQ(-1, place.GetLoadingIndex());
+    for (int ry = 3; ry <= 9; ++ry)
+        for (int rx = 3; rx <= 9; ++rx)
+            ASSERT_NE(nullptr, place.GetLoadedRegion(rx, ry)) << rx << "," << ry;
+    for (int ry = 5; ry <= 7; ++ry)
+        for (int rx = 4; rx <= 8; ++rx)
+            EXPECT_EQ(int(Marker(nMap, rx, ry)), place.GetTrapInfo(rx * 512, ry * 1024));
+    EXPECT_EQ(0, g_GetRegionLoadFailures());
+    for (uint64_t &h : handles)
+        place.RemoveObject(5, 0, h);
 }
 
 } // namespace
