@@ -14,6 +14,7 @@
 #include "base/critical_section.h"
 #include "base/event.h"
 #include "base/thread.h"
+#include "core/world/environment_light.h"
 #include "core/world/ipo_tree.h"
 #include "core/world/link_struct.h"
 #include "core/world/map_obstacle.h"
@@ -108,6 +109,28 @@ public:
     KLinkStruct<tagSCROLL_INFO> &GetScrollList() { return m_ScrollList; }
     void LoadPlaceMultiScrollInfo();
 
+    // Painting, once per drawn frame on the main thread (see scene_place_paint.cpp).
+    void Paint();
+    // The pictures whose area holds the focus region; true when one was drawn.
+    bool PaintPlaceMultiScroll();
+    // The representation area, widened when the map scale is below 1.
+    static RECT PaintRect(const RECT &rcRepresent, float fScale);
+    // Mini-map forwards: flags and size (width low 16 bits, height high) from the main scene.
+    void PaintMap(int nX, int nY) { m_Map.PaintMap(nX, nY); }
+    void SetMapParam(uint32_t uFlags, uint32_t uSize);
+    void SetFlagMap(const char *pText) { m_Map.SetFlagMap(pText); }
+
+    // Light and weather; nothing calls them yet.
+    void SetCurrentTime(int nTime);
+    int GetCurrentTime() const { return m_nCurrentTime; }
+    void SetAmbient(uint32_t uColor);
+    void SetEnvironmentLight(int nIndex, uint16_t r, uint16_t g, uint16_t b) { m_EnvLight.SetLight(nIndex, r, g, b); }
+    const EnvironmentLight &GetEnvironmentLight() const { return m_EnvLight; }
+    void EnableBioLights(bool b);
+    void EnableDynamicLights(bool b);
+    void ChangeWeather(int) {}
+    void EnableWeather(int bOn);
+
     // A loaded region of the window of the open place, else null. Main thread.
     KScenePlaceRegionC *GetLoadedRegion(int nRegionX, int nRegionY);
     KScenePlaceRegionC *GetProcessSlot(int nSlot);
@@ -201,6 +224,9 @@ private:
     std::unique_ptr<SpriteEntry[]> m_pSprQueue;
     int m_nSprCount = 0, m_nSprNext = 0;
     uint32_t m_uSprTime = 0;
+    EnvironmentLight m_EnvLight;
+    int m_nCurrentTime = 0;
+    bool m_bWeather = true;
 };
 
 // The core's scene place. g_RegisterScenePlace makes it g_pScenePlace (the host does so at

@@ -326,7 +326,7 @@ TEST_F(ScenePlaceObjects, OpenWithMainSceneAndRegistration)
         EXPECT_STREQ("\\maps\\one", place.GetPlaceFolder());
         EXPECT_STREQ("Test Town", place.GetPlaceName());
         EXPECT_EQ(KScenePlaceC::GROUND_IMAGES, place.GetGroundImageCount());
-        EXPECT_TRUE(rec.Has("KScenePlaceMapC::Load 1 \\maps\\one"));
+        EXPECT_STREQ("maps/tongyong.jpg", place.GetMap().GetPicturePath()); // no picture in the paks
         char name[KScenePlaceC::PLACE_NAME];
         int id = 0, fx = 0, fy = 0;
         place.GetSceneNameAndFocus(nullptr, id, fx, fy);
@@ -340,9 +340,7 @@ TEST_F(ScenePlaceObjects, OpenWithMainSceneAndRegistration)
         place.ClosePlace();
         EXPECT_FALSE(place.GetPaintEnabled());
         EXPECT_EQ((std::vector<std::string>{"HideAboveNodeChildren above-0 1", "FreeAllSprite 0"}), world.calls);
-        EXPECT_TRUE(rec.Has("KScenePlaceMapC::Free"));
         place.Terminate();
-        EXPECT_TRUE(rec.Has("KScenePlaceMapC::Terminate"));
     }
     SubWorld = pOld;
 
@@ -393,10 +391,13 @@ TEST_F(ScenePlaceObjects, BreatheWaitsForTheNearestRegionsOfEachPlace)
                             "RemoveBuildingNodeChildren 4 " + std::to_string(ry)),
                   world.calls.end());
     }
-    EXPECT_TRUE(rec.Has("KScenePlaceMapC::SetFocusPosition 3684 6244 1"));
-    // Within the region only the mini-map focus moves, without re-centring.
+    int mx, my;
+    place.GetMap().GetFocus(mx, my);
+    EXPECT_EQ(std::make_pair(3684, 6244), std::make_pair(mx, my));
+    // Within the region the mini-map focus moves too.
     place.SetFocusPosition(7 * 512 + 200, 6 * 1024 + 100);
-    EXPECT_TRUE(rec.Has("KScenePlaceMapC::SetFocusPosition 3784 6244 0"));
+    place.GetMap().GetFocus(mx, my);
+    EXPECT_EQ(std::make_pair(3784, 6244), std::make_pair(mx, my));
     // A full reset empties the three layers.
     world.calls.clear();
     place.SetFocusPosition(6 * 512 + 200, 6 * 1024 + 100, 0, true);
