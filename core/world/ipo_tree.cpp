@@ -206,7 +206,8 @@ void KIpotLeaf_EnumerateObjects(KIpotLeaf *list, void *pContext, void (*pCallbac
 }
 
 void FillRequest(KRUImage4 &req, const KIpotBuildinObj *o, const KBuildinObj *b) {
-    req = KRUImage4();
+    static const KRUImage4 kBlank{};
+    req = kBlank;
     req.nFrame = static_cast<int16_t>(b->nFrame);
     req.nISPosition = o->nImage;
     req.bRenderFlag = 1;

@@ -235,12 +235,12 @@ void KScenePlaceMapC::HideMarkers()
 
 void KScenePlaceMapC::Dot(int nTag, int nOrder, uint32_t uColor, int x, int y, int nSize)
 {
-    m_Req = KRUImage();
+    // A box reads its corners and colour only; the rest of the record is not reset per dot.
     m_Req.Color = uColor;
-    m_Req.oPosition.nX = x;
-    m_Req.oPosition.nY = y;
-    m_Req.oEndPos.nX = x + nSize;
-    m_Req.oEndPos.nY = y + nSize;
+    m_Req.oPosition = KRUPoint3{x, y, 0};
+    m_Req.oEndPos = KRUPoint3{x + nSize, y + nSize, 0};
+    m_Req.szImage[0] = 0;
+    m_Req.nFrame = 0;
     g_pGameWorld->DrawPrimitives_RolePoint(&m_Req, 0, nTag, nOrder, true);
 }
 
@@ -475,12 +475,12 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
             continue;
         }
         const bool bGroups = nOwn && Npc[nOwn].m_BattleGroup != -1 && npc.m_BattleGroup != -1;
-        const bool bAlly = nOwn && NpcSet.GetRelation(nOwn, i) == 4;
+        auto ally = [&] { return nOwn && NpcSet.GetRelation(nOwn, i) == relation_ally; };
         uint32_t uColor;
         int nOrder = 2;
         switch (npc.m_Kind) {
         case 0:
-            uColor = bGroups ? m_Colors[bAlly ? COLOR_ALLY : COLOR_BG_FIGHTER] : m_Colors[COLOR_FIGHTER];
+            uColor = bGroups ? m_Colors[ally() ? COLOR_ALLY : COLOR_BG_FIGHTER] : m_Colors[COLOR_FIGHTER];
             break;
         case 3:
             uColor = m_Colors[COLOR_DIALOG];
@@ -491,9 +491,9 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
                 nOrder = 3;
                 ++nTeamDots;
             } else if (bGroups) {
-                uColor = m_Colors[bAlly ? COLOR_BG_ALLY_PLAYER : COLOR_BG_PLAYER];
+                uColor = m_Colors[ally() ? COLOR_BG_ALLY_PLAYER : COLOR_BG_PLAYER];
             } else {
-                uColor = m_Colors[bAlly ? COLOR_ALLY : COLOR_PLAYER];
+                uColor = m_Colors[ally() ? COLOR_ALLY : COLOR_PLAYER];
             }
             break;
         default:

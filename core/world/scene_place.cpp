@@ -149,8 +149,11 @@ bool KScenePlaceC::OpenFolder(int nMapId, const char *pFolder)
     }
     m_nFocusX = m_nFocusY = -0x7fffffff;
     m_LoadedEvent.Reset(); // so the first focus waits for its nearest regions
-    if (g_pGameWorld && m_nGroundImageCount == 0)
-        m_nGroundImageCount = GROUND_IMAGES;
+    if (g_pGameWorld) {
+        Lock tree(m_TreeLock);
+        if (m_nGroundImageCount == 0)
+            m_nGroundImageCount = GROUND_IMAGES;
+    }
     return true;
 }
 
@@ -416,9 +419,10 @@ void KScenePlaceC::ARegionLoaded(KScenePlaceRegionC *pRegion, unsigned uGenerati
 
 KSPRegionGroundImage *KScenePlaceC::GetFreeGroundImage()
 {
-    for (auto &img : m_GroundImages)
-        if (!img.bInUse)
-            return &img;
+    // Only the images in service: none until a place opens with a main scene.
+    for (int i = 0; i < m_nGroundImageCount && i < GROUND_IMAGES; ++i)
+        if (!m_GroundImages[i].bInUse)
+            return &m_GroundImages[i];
     return nullptr;
 }
 
