@@ -41,6 +41,7 @@ KScenePlaceC::~KScenePlaceC()
 {
     // Only the loader: other subsystems may be gone at exit.
     StopLoader();
+    m_Tree.Clear(); // unlinks the leaves before they go
     for (KRuntimeLeaf *p : m_Leaves)
         delete p;
 }

@@ -212,8 +212,10 @@ TEST_F(ScenePlaceObjects, PaintHookRemovesItsOwnLeaf)
     EXPECT_NE(0u, hMoved);
     place.EndPaint();
     EXPECT_EQ((std::vector<std::pair<int, int>>{{5, 2}, {2, 5}}), PaintObjects(place, log));
-    place.RemoveObject(5, 2, hNpc);
-    place.RemoveObject(2, 5, hMoved);
+    // The place goes with leaves still in its tree and aside (after a focus move): ASan clean.
+    place.SetFocusPosition(7 * 512 + 100, 6 * 1024 + 100);
+    uint64_t hLate = 0;
+    place.MoveObject(5, 8, 7 * 512 + 150, y, 0, hLate, 14);
 }
 
 // Counts the scenery the tree paints.
