@@ -27,15 +27,17 @@ void KSkillSpecial::SetAnimation(const char *pFile, uint32_t uImage) {
 void KSkillSpecial::Draw(unsigned int dwFrame) {
     if (m_nEndFrame < dwFrame || !m_pSprite)
         return;
-    const size_t n = strnlen(m_pSprite->szFile, sizeof(m_pSprite->szFile) - 1);
-    std::memcpy(m_RUImage.szImage, m_pSprite->szFile, n);
-    m_RUImage.szImage[n] = 0;
+    const size_t n = strnlen(m_pSprite->szFile, sizeof(m_pSprite->szFile));
+    const size_t nCopy = n < sizeof(m_RUImage.szImage) - 1 ? n : sizeof(m_RUImage.szImage) - 1;
+    std::memcpy(m_RUImage.szImage, m_pSprite->szFile, nCopy);
+    m_RUImage.szImage[nCopy] = 0;
 
     int nHeight = m_nHeight;
     if (Npc && m_nFollowNpc >= 1 && m_nFollowNpc < MAX_NPC && Npc[m_nFollowNpc].m_dwID == m_dwFollowNpcId) {
         const KNpc &npc = Npc[m_nFollowNpc];
         int x = 0, y = 0;
-        npc.GetMpsPos(&x, &y);
+        if (SubWorld)
+            SubWorld[0].NewMap2Mps(npc.m_RegionIndex, npc.m_MapX, npc.m_MapY, npc.m_OffX, npc.m_OffY, &x, &y);
         m_nX = x;
         m_nY = y + 1;
         nHeight = npc.m_Height;
@@ -47,6 +49,7 @@ void KSkillSpecial::Draw(unsigned int dwFrame) {
     const int I = m_pSprite->nInterval, D = m_pSprite->nDir;
     if (I < 1 || D <= 0)
         return;
+    // 64 / D and 32 / D are 0 for more than 64 (or 32) directions: the group is then 0.
     const int nPerGroup = 64 / D;
     int G = 0;
     if (nPerGroup > 0) {
@@ -56,7 +59,8 @@ void KSkillSpecial::Draw(unsigned int dwFrame) {
     }
     if (G >= D || G < 0)
         G = 0;
-    const int64_t nFrame = (int64_t(dwFrame) - m_nStartFrame) / I + int64_t(G) * m_pSprite->nTotalFrame / D;
+    const int64_t nFrame =
+        (int64_t(dwFrame) - m_nStartFrame) / I + int64_t(G) * m_pSprite->nTotalFrame / D;
     m_RUImage.nFrame = static_cast<int16_t>(nFrame);
     if (g_pGameWorld)
         g_pGameWorld->DrawPrimitives_SkillSpecial(m_nKey, m_nFollowNpc, 1, &m_RUImage, 0);

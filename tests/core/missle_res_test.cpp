@@ -176,15 +176,14 @@ TEST(MisslePaint, FacingAndLeavingTheTree) {
     EXPECT_EQ(w.world.missiles[1].nFrame, 48) << "with Zacc the flight vector faces";
     m.m_nZAcc = 0;
 
-    w.place.leafMoves.clear();
-    w.world.calls.clear();
     m.DoVanish();
-    w.place.leafMoves.clear();
+    w.rec.calls.clear();
     w.world.calls.clear();
     w.world.missiles.clear();
     m.Paint();
     EXPECT_TRUE(w.world.missiles.empty()) << "a vanishing missile is not drawn";
-    EXPECT_EQ(w.place.leafMoves, std::vector<std::string>{"RemoveObject 7 " + std::to_string(m.m_nIndex)});
+    EXPECT_EQ(w.rec.Named("KScenePlaceC::RemoveObject"),
+              std::vector<std::string>{"KScenePlaceC::RemoveObject 7 " + std::to_string(m.m_nIndex)});
     EXPECT_EQ(w.world.calls, std::vector<std::string>{"MoveObject 3 " + std::to_string(m.m_nIndex) + " 0 1 0 0 0"});
 }
 

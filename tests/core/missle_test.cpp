@@ -251,10 +251,11 @@ TEST_F(MissleWorldTest, LeafLayers) {
     for (const Case &c : cases) {
         KMissle &m = Straight({{"LightRadius", c.radius}});
         m.m_nStartLifeTime = c.nDelay;
-        w.place.leafMoves.clear();
+        w.rec.calls.clear();
         w.Frame(m);
-        ASSERT_FALSE(w.place.leafMoves.empty());
-        const std::string &last = w.place.leafMoves.back();
+        const auto moves = w.rec.Named("KScenePlaceC::MoveObject");
+        ASSERT_FALSE(moves.empty());
+        const std::string &last = moves.back();
         EXPECT_EQ(last.substr(last.rfind(' ')), c.want) << c.radius << " " << c.nDelay;
         EXPECT_NE(m.m_uSceneHandle, 0u);
         m.Remove();
