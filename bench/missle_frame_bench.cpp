@@ -3,12 +3,17 @@
 // frame budget; allocs_per_frame counts allocations inside the timed frames.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
+#include <thread>
 
 #include "bench/counting_new.h"
+#include "core/world/scene_place.h"
 #include "core/world/stand_in.h"
 #include "core/world/sub_world_set.h"
+#include "support/map_writer.h"
 #include "support/missile_world.h"
 
 namespace {
@@ -24,8 +29,26 @@ public:
     }
 };
 
-// The paint-order tree's leaves as handles only.
-class Leaves final : public iScenePlace {
+// The scene place open on the fixture map (empty regions), its loader idle.
+void OpenScenePlace(const std::string &root, KScenePlaceC &place) {
+    for (int ry = 0; ry < 12; ++ry)
+        for (int rx = 0; rx < 12; ++rx)
+            testsupport::WriteRegionFile(root, "maps\\test", rx, ry, testsupport::RegionFileBuilder().Bytes());
+    testsupport::WriteMapFile(root, "test", testsupport::MapFileInfo{0, 0, 0, 11, 11, 0});
+    place.Initialize();
+    for (int i = 0; i < 500 && !place.IsReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    place.OpenPlace(MissileWorld::MAP_ID);
+    place.SetFocusPosition(5 * 512 + 256, 7 * 1024 + 512);
+    place.Breathe();
+    for (int i = 0; i < 1000 && place.GetLoadingIndex() != -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    place.Breathe();
+}
+
+// Leaves as handles only: the allocation check counts the missile and NPC frame alone (the
+// tree's own re-keying allocates in the scene place).
+class HandleLeaves final : public iScenePlace {
 public:
     bool Initialize() override { return true; }
     void ClosePlace() override {}
@@ -55,7 +78,8 @@ struct Pools {
     MissileWorld w;
     KSubWorldSet set;
     Relations relations;
-    Leaves leaves;
+    KScenePlaceC place;
+    HandleLeaves handles;
     std::mt19937 rng{1};
     bool bAnimated;
     bool bAllKinds;
@@ -80,7 +104,12 @@ struct Pools {
         }
         g_pSound = nullptr;
         g_pGameWorld = nullptr; // no main scene: no draw calls
-        g_SetScenePlace(&leaves);
+        if (bAllKinds) {
+            OpenScenePlace(w.dir.path(), place);
+            g_SetScenePlace(&place);
+        } else {
+            g_SetScenePlace(&handles);
+        }
         g_SetStandInObserver(&relations);
         Refill();
     }
