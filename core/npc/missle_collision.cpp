@@ -35,35 +35,38 @@ bool IsColVanishException(int nSkillId) {
 int KMissle::GetOffsetAxis(int nSubWorld, int nRegion, int nX, int nY, int nDx, int nDy, int &nOutRegion, int &nOutX,
                            int &nOutY) {
     nOutRegion = -1;
-    nOutX = nX + nDx;
-    nOutY = nY + nDy;
+    int64_t x = int64_t(nX) + nDx, y = int64_t(nY) + nDy;
+    nOutX = static_cast<int>(x);
+    nOutY = static_cast<int>(y);
     if (nRegion < 0 || nRegion >= MAX_REGION || nSubWorld != 0 || !SubWorld || !SubWorld[0].m_Region)
         return 0;
     const KSubWorld &w = SubWorld[0];
     const int nW = w.m_nRegionWidth, nH = w.m_nRegionHeight;
     int r = nRegion;
-    if (nOutX < 0) {
+    if (x < 0) {
         r = w.m_Region[r].m_nConRegion[REGION_NEIGHBOUR_LEFT];
-        nOutX += nW;
-    } else if (nOutX >= nW) {
+        x += nW;
+    } else if (x >= nW) {
         r = w.m_Region[r].m_nConRegion[REGION_NEIGHBOUR_RIGHT];
-        nOutX -= nW;
+        x -= nW;
     }
     if (r < 0 || r >= MAX_REGION)
         return 0;
-    if (nOutY < 0) {
+    if (y < 0) {
         r = w.m_Region[r].m_nConRegion[REGION_NEIGHBOUR_UP];
-        nOutY += nH;
-    } else if (nOutY >= nH) {
+        y += nH;
+    } else if (y >= nH) {
         r = w.m_Region[r].m_nConRegion[REGION_NEIGHBOUR_DOWN];
-        nOutY -= nH;
+        y -= nH;
     }
     if (r < 0 || r >= MAX_REGION)
         return 0;
     // One region step per axis; a cell still outside is not reachable.
-    if (nOutX < 0 || nOutX >= nW || nOutY < 0 || nOutY >= nH)
+    if (x < 0 || x >= nW || y < 0 || y >= nH)
         return 0;
     nOutRegion = r;
+    nOutX = static_cast<int>(x);
+    nOutY = static_cast<int>(y);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,8 @@ TEST_F(MissleHits, CellStepping) {
     int r, x, y;
     EXPECT_EQ(KMissle::GetOffsetAxis(0, -1, 0, 0, 0, 0, r, x, y), 0);
     EXPECT_EQ(KMissle::GetOffsetAxis(1, 0, 0, 0, 0, 0, r, x, y), 0);
+    EXPECT_EQ(KMissle::GetOffsetAxis(0, w.Slot(0, 0), 15, 31, INT32_MAX, INT32_MIN, r, x, y), 0);
+    EXPECT_EQ(r, -1);
 }
 
 } // namespace
