@@ -142,7 +142,11 @@ int KMissle::ProcessCollision(int nLauncher, int nRegion, int nX, int nY, int nR
     if (nSubWorld != 0)
         return 0;
     KSubWorld &w = SubWorld[0];
-    unsigned char map[REGION_CELLS_X_MAX][REGION_CELLS_Y_MAX];
+    // The occupancy map of the held region, with each cell's NPCs chained in list order, so a
+    // cell visit walks only the NPCs standing on it.
+    int16_t nHead[REGION_CELLS_X_MAX][REGION_CELLS_Y_MAX];
+    int16_t nTail[REGION_CELLS_X_MAX][REGION_CELLS_Y_MAX];
+    int16_t nNext[MAX_NPC];
     int nHeld = -1;
     int nCount = 0;
     int iLo, iHi, jLo, jHi;
@@ -153,28 +157,26 @@ int KMissle::ProcessCollision(int nLauncher, int nRegion, int nX, int nY, int nR
             int r, cx, cy;
             if (!GetOffsetAxis(nSubWorld, nRegion, nX, nY, i, j, r, cx, cy) || r < 0)
                 continue;
-            KRegion &region = w.m_Region[r];
             if (r != nHeld) {
-                std::memset(map, 0, sizeof(map));
-                for (KNode *p = region.m_NpcList.GetHead(); p; p = p->GetNext()) {
+                std::memset(nHead, 0, sizeof(nHead));
+                for (KNode *p = w.m_Region[r].m_NpcList.GetHead(); p; p = p->GetNext()) {
                     const int n = static_cast<KIndexNode *>(p)->m_nIndex;
                     if (!ValidNpc(n))
                         continue;
                     const int mx = Npc[n].m_MapX, my = Npc[n].m_MapY;
-                    if (mx >= 0 && mx < REGION_CELLS_X_MAX && my >= 0 && my < REGION_CELLS_Y_MAX)
-                        map[mx][my] = 1;
+                    if (mx < 0 || mx >= REGION_CELLS_X_MAX || my < 0 || my >= REGION_CELLS_Y_MAX)
+                        continue;
+                    nNext[n] = 0;
+                    if (nHead[mx][my])
+                        nNext[nTail[mx][my]] = static_cast<int16_t>(n);
+                    else
+                        nHead[mx][my] = static_cast<int16_t>(n);
+                    nTail[mx][my] = static_cast<int16_t>(n);
                 }
                 nHeld = r;
             }
-            if (cx >= 0 && cx < REGION_CELLS_X_MAX && cy >= 0 && cy < REGION_CELLS_Y_MAX && !map[cx][cy])
-                continue;
-            for (KNode *p = region.m_NpcList.GetHead(); p; p = p->GetNext()) {
-                const int n = static_cast<KIndexNode *>(p)->m_nIndex;
-                if (!ValidNpc(n))
-                    continue;
+            for (int n = nHead[cx][cy]; n; n = nNext[n]) {
                 const KNpc &npc = Npc[n];
-                if (npc.m_MapX != cx || npc.m_MapY != cy)
-                    continue;
                 if (npc.m_Height > 19 && (m_nTargetRelation & relation_enemy))
                     continue;
                 if (!(NpcSet.GetRelation(nLauncher, n) & m_nTargetRelation))
@@ -212,7 +214,7 @@ int KMissle::ProcessCollision(int nLauncher, int nRegion, int nX, int nY, int nR
                 }
                 if (m_eMissleStatus == MISSLE_STATUS_VANISH)
                     return nCount;
-                nHeld = -1;
+                // Nothing moves NPCs during the pass, so the held map stays right.
             }
         }
     }
