@@ -349,6 +349,20 @@ TEST_F(MissleWorldTest, ReturningMissileTurnsHalfWay) {
     EXPECT_EQ(m.CheckCanDamage(5), 1) << "hit going out, hit again coming back";
 }
 
+TEST_F(MissleWorldTest, ReturningMissileHitsAgainOnTheWayBack) {
+    w.PlaceNpc(2, MissileWorld::MapX(0, 8, 16), LY());
+    w.SetTemplate(1, {{"MissleHeight", "10"}, {"LifeTime", "12"}, {"MoveKind", "100"}, {"Speed", "32"},
+                      {"CollidRange", "1"}, {"DmgRange", "1"}, {"DmgInterval", "1"}});
+    KMissle &m = *w.Launch(At(LX(), LY()));
+    int nPushes = 0;
+    for (int k = 0; k < 12 && m.m_eMissleStatus != MISSLE_STATUS_VANISH; ++k) {
+        const int nPos = m.m_nDamageStackPos;
+        w.Frame(m);
+        nPushes += m.m_nDamageStackPos != nPos;
+    }
+    EXPECT_EQ(nPushes, 2) << "once out, once back";
+}
+
 TEST_F(MissleWorldTest, OrbitKeepsOffsetsInsideTheirCell) {
     w.SetTemplate(1, {{"MissleHeight", "30"}, {"LifeTime", "100"}, {"MoveKind", "3"}, {"Speed", "10"},
                       {"Param1", "1"}});
