@@ -26,6 +26,12 @@ enum eSkillStyle {
     SKILL_SS_PassivityNpcState = 3
 };
 
+// Who launches a cast.
+enum eSkillLauncherType {
+    SKILL_LAUNCHER_NPC = 0,
+    SKILL_LAUNCHER_MISSLE = 2,
+};
+
 // A skill named with the level it runs at.
 struct KSkillSimpleInfo {
     int nSkillId;
@@ -53,6 +59,9 @@ public:
     int GetChildSkillNum() const { return m_nChildSkillNum; }
     // For state kinds 1 and 18: the state list is shown without a timer.
     bool IsNoTimeState(int nStateKind) const;
+
+    // Casting, until skill casting lands (stand-in in skill_use_stand_in.cpp): casts nothing, 1.
+    int Cast(int nLauncher, int nX, int nY, int nWaitTime = 0, int eLauncherType = SKILL_LAUNCHER_NPC) const;
 
     int m_ulLevel;
     char m_szSkillIcon[260];

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "core/npc/npc_set.h"
 #include "core/npc/magic_attrib.h"
 #include "core/player/item_list.h"
 #include "core/world/core_init.h"
@@ -50,6 +51,8 @@ TEST_F(GameData, NpcSummary) {
     std::string table = testsupport::TabText({{"Id", "RANKSTR"}, {"3", utf2tcvn("Vô địch", 0)}});
     ASSERT_TRUE(g_RankTabSetting.LoadFromBuffer(table.data(), table.size()));
     m_Rec.Set("KPlayer::GetFactionNo", 4);
+    NpcSet.Init();
+    NpcSet.TakeIndex(20);
     KNpc &other = Npc[20];
     other.m_dwID = 0x777;
     std::strcpy(other.m_Name, "Ba");
