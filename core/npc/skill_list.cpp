@@ -298,7 +298,7 @@ bool KSkillList::CanCast(int nId, int bMessage) const {
     if (s.NextCastTime <= dwNow)
         return s.SkillLevel != 0;
     if (bMessage) {
-        static const std::string kWait = utf2tcvn("Phải %d giây sau bạn mới có thể tiếp tục sử dụng chiêu thức này!", 0);
+        static const std::string kWait = utf2tcvn("Phải %d giây sau bạn mới có thể tiếp tục sử dụng chiêu thức này!", 1);
         char szText[260];
         const unsigned int dwLeft = s.NextCastTime - dwNow;
         t_snprintf(szText, sizeof(szText), kWait.c_str(), static_cast<int>(dwLeft / FRAMES_PER_SECOND + 1));
