@@ -227,7 +227,8 @@ int KNpcSet::GetRelation(int a, int b) const {
         ca == 7 || cb == 7)
         return relation_none;
 
-    const int nMe = g_PlayerNpcIndex();
+    // The client player's NPC (g_PlayerNpcIndex), read here: this runs for every pair, every frame.
+    const int nMe = Player ? Player[CLIENT_PLAYER_INDEX].m_nIndex : 0;
     const bool bMeA = nMe == a, bMeB = nMe == b;
     if (bMeA || bMeB) {
         const KPlayerPK &pk = Player[CLIENT_PLAYER_INDEX].m_cPK;
