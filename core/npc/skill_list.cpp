@@ -241,6 +241,27 @@ int KSkillList::SetNextExp(int nSlot, int nNextExp) {
     return 1;
 }
 
+int KSkillList::SetExp(int nSlot, int nExp) {
+    if (!ValidSlot(nSlot))
+        return 0;
+    m_Skills[nSlot].nExp = nExp;
+    return 1;
+}
+
+int KSkillList::SetTemp(int nSlot, int bTemp) {
+    if (!ValidSlot(nSlot))
+        return 0;
+    m_Skills[nSlot].bTempSkill = bTemp;
+    return 1;
+}
+
+int KSkillList::RemoveIdx(int nSlot) {
+    if (!ValidSlot(nSlot))
+        return 0;
+    m_Skills[nSlot] = KSkillListItem{};
+    return 1;
+}
+
 int KSkillList::GetLevel(int nSlot) const {
     if (!ValidSlot(nSlot) || m_Skills[nSlot].SkillLevel >= 64)
         return 0;

@@ -38,6 +38,9 @@ public:
     int SetLevel(int nSlot, int nLevel);
     int SetSkillLevel(int nId, int nLevel);
     int SetNextExp(int nSlot, int nNextExp);
+    int SetExp(int nSlot, int nExp);
+    int SetTemp(int nSlot, int bTemp);
+    int RemoveIdx(int nSlot);
     int GetLevel(int nSlot) const;
     int GetCurrentLevel(int nSlot) const;
     int GetAddLevel(int nSlot) const;

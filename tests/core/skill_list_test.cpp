@@ -93,7 +93,16 @@ TEST_F(SkillSlots, IncreaseAndSetLevel) {
     EXPECT_EQ(nAdded, m_List.FindSame(40));
     EXPECT_EQ(m_List.GetLevel(nAdded), 2);
 
+    EXPECT_EQ(m_List.SetExp(s, 12), 1);
+    EXPECT_EQ(m_List.GetExp(s), 12);
+    EXPECT_EQ(m_List.SetTemp(s, 1), 1);
+    EXPECT_EQ(m_List.GetTemp(s), 1);
+    EXPECT_EQ(m_List.RemoveIdx(s), 1);
+    EXPECT_EQ(m_List.FindSame(30), 0);
     for (int bad : {0, 50, -1}) {
+        EXPECT_EQ(m_List.SetExp(bad, 1), 0);
+        EXPECT_EQ(m_List.SetTemp(bad, 1), 0);
+        EXPECT_EQ(m_List.RemoveIdx(bad), 0);
         EXPECT_EQ(m_List.IncreaseLevel(bad, 1), 0);
         EXPECT_EQ(m_List.SetLevel(bad, 1), 0);
         EXPECT_EQ(m_List.SetNextExp(bad, 1), 0);
