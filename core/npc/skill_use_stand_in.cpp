@@ -1,5 +1,5 @@
-// Stand-ins for the NPC skill use and the skill cast that the skill list calls; they go when
-// those land. Each reports its call, so tests can watch and steer it.
+// Stand-ins for the NPC skill use that the skill list calls; they go when it lands. Each
+// reports its call, so tests can watch and steer it.
 
 #include "core/npc/npc.h"
 #include "core/npc/skill.h"
@@ -32,9 +32,4 @@ int KNpc::GetCurActiveWeaponSkill() const {
 
 void KNpc::ClientDoSkill(int nSkillId, int nX, int nY, int nFreeAim) {
     g_StandInCall(0, "KNpc::ClientDoSkill %d %d %d %d %d", m_Index, nSkillId, nX, nY, nFreeAim);
-}
-
-int KSkill::Cast(int nLauncher, int nX, int nY, int nWaitTime, int eLauncherType) const {
-    return g_StandInCall(1, "KSkill::Cast %d %d %d %d %d %d %d", m_nId, m_ulLevel, nLauncher, nX, nY, nWaitTime,
-                         eLauncherType);
 }

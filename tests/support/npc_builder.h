@@ -57,15 +57,16 @@ private:
     KNpc &m_Npc;
 };
 
-// Gives NPC n the fields that make GetRelation (nMe, n) the wanted value: 1 a no-fight kind,
-// 4 the same camp as nMe, 8 a duel (or feud) on n, 16 a dialog NPC. nMe keeps its fields.
+// Gives NPC n the fields that make GetRelation (nMe, n) the wanted value, keeping its kind
+// and camp: 1 client-created, 4 one team with nMe (nMe joins a team when it has none),
+// 8 a duel with the client player (a feud otherwise), 16 a dialog NPC (kind 3).
 inline void Relate(int nMe, int n, int nRelation) {
     KNpc &me = ::Npc[nMe], &o = ::Npc[n];
     if (!me.m_dwID)
         me.m_dwID = 50000 + nMe;
     if (!o.m_dwID)
         o.m_dwID = 50000 + n;
-    NpcBuilder(o).Kind(0).Team(-1).Side(-1).ClientCreated(false).Doing(do_stand).Feud(0).CurrentCamp(me.m_CurrentCamp);
+    NpcBuilder(o).Team(-1).Side(-1).ClientCreated(false).Feud(0);
     const bool bPlayer = nMe == g_PlayerNpcIndex();
     KPlayerPK &pk = ::Player[CLIENT_PLAYER_INDEX].m_cPK;
     if (bPlayer && pk.m_dwExerciseID == o.m_dwID)
@@ -74,7 +75,12 @@ inline void Relate(int nMe, int n, int nRelation) {
         me.m_FeudTargetID = 0;
     switch (nRelation) {
     case relation_none:
-        o.m_Kind = 2;
+        o.m_ClientOnly = 1;
+        break;
+    case relation_ally:
+        if (me.m_TeamServerID < 0)
+            me.m_TeamServerID = 4242;
+        o.m_TeamServerID = me.m_TeamServerID;
         break;
     case relation_enemy:
         if (bPlayer)
@@ -85,7 +91,7 @@ inline void Relate(int nMe, int n, int nRelation) {
     case relation_dialog:
         o.m_Kind = 3;
         break;
-    default: // ally
+    default:
         break;
     }
 }
