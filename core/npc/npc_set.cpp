@@ -8,9 +8,9 @@
 #include "core/player/player.h"
 #include "core/player/team.h"
 #include "core/world/region.h"
-#include "core/world/ui_records.h"
 #include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
+#include "core/world/ui_records.h"
 
 KNpcSet NpcSet;
 
@@ -106,7 +106,6 @@ int KNpcSet::Init() {
     // Reported so that the start-up's order can be watched.
     return g_StandInCall(1, "KNpcSet::Init");
 }
-
 
 // ---- the pool
 
@@ -223,8 +222,8 @@ int KNpcSet::GetRelation(int a, int b) const {
     if (A.m_ClientOnly || B.m_ClientOnly || A.m_Kind >= NPC_SET_KINDS || B.m_Kind >= NPC_SET_KINDS || ca < 0 ||
         cb < 0 || ca >= NPC_SET_CAMPS || cb >= NPC_SET_CAMPS)
         return relation_none;
-    if (A.m_Doing == do_death || A.m_Doing == do_revive || B.m_Doing == do_death || B.m_Doing == do_revive ||
-        ca == 7 || cb == 7)
+    if (A.m_Doing == do_death || A.m_Doing == do_revive || B.m_Doing == do_death || B.m_Doing == do_revive || ca == 7 ||
+        cb == 7)
         return relation_none;
 
     // The client player's NPC (g_PlayerNpcIndex), read here: this runs for every pair, every frame.
@@ -253,8 +252,8 @@ int KNpcSet::GetRelation(int a, int b) const {
     const bool bPlayerSide = bMeA || bMeB;
     const KNpc &other = bMeA ? B : A;
     if (r == relation_enemy) {
-        const int pkTest = (pA == 2 || pA == 3 || (pB != 0 && (pA != 0 || pB == 2 || pB == 3))) ? bothFight
-                                                                                            : relation_none;
+        const int pkTest =
+            (pA == 2 || pA == 3 || (pB != 0 && (pA != 0 || pB == 2 || pB == 3))) ? bothFight : relation_none;
         if (bPlayerSide) {
             if (other.m_Kind == 1)
                 return pkTest;

@@ -106,8 +106,8 @@ int KSkillList::UseSkill(int nX, int nY, int nMode) {
     if (nTarget) {
         const int nDistance = NpcSet.GetDistance(m_nNpcIndex, nTarget);
         if (nDistance < 0 || nDistance > pSkill->m_nAttackRadius) {
-            static constexpr auto kTooFar = g_MakeTcvn(
-                "Bạn đứng cách tiêu điểm quá xa, trước mắt sử dụng võ công này sẽ không đủ hiệu nghiệm");
+            static constexpr auto kTooFar =
+                g_MakeTcvn("Bạn đứng cách tiêu điểm quá xa, trước mắt sử dụng võ công này sẽ không đủ hiệu nghiệm");
             SystemMessage(kTooFar.c_str());
             pPlayer->m_nSelectedNpc = 0;
             return 0;
@@ -218,8 +218,8 @@ int KSkillList::Add(int nId, int nLevel, int nExp, int nNextExp, int bTemp) {
         if (p && p->m_nAttrib % 65535 >= 2)
             nAdd = m_nAllSkillV;
     }
-    m_Skills[nSlot] = KSkillListItem{uint16_t(nId), int8_t(nLevel), int8_t(nAdd), int8_t(nLevel + nAdd), nExp,
-                                     nNextExp, bTemp, 0};
+    m_Skills[nSlot] =
+        KSkillListItem{uint16_t(nId), int8_t(nLevel), int8_t(nAdd), int8_t(nLevel + nAdd), nExp, nNextExp, bTemp, 0};
     if (nLevel != 0)
         PassiveCast(nSlot);
     return nSlot;
@@ -319,7 +319,8 @@ bool KSkillList::CanCast(int nId, int bMessage) const {
     if (s.NextCastTime <= dwNow)
         return s.SkillLevel != 0;
     if (bMessage) {
-        static const std::string kWait = utf2tcvn("Phải %d giây sau bạn mới có thể tiếp tục sử dụng chiêu thức này!", 1);
+        static const std::string kWait =
+            utf2tcvn("Phải %d giây sau bạn mới có thể tiếp tục sử dụng chiêu thức này!", 1);
         char szText[260];
         const unsigned int dwLeft = s.NextCastTime - dwNow;
         t_snprintf(szText, sizeof(szText), kWait.c_str(), static_cast<int>(dwLeft / FRAMES_PER_SECOND + 1));
@@ -533,7 +534,8 @@ int KSkillList::GetAttackSkillSortList(KUiSkillData *pOut) const {
         if (!s.SkillId || !s.SkillLevel || KNpc::IsWeaponSkill(s.SkillId))
             continue;
         const KSkill *p = g_SkillManager.InstanceSkill(s.SkillId, s.CurrentSkillLevel);
-        if (!p || nLevel < p->m_usReqLevel || (p->m_eSkillStyle != SKILL_SS_Missles && p->m_eSkillStyle != SKILL_SS_Melee))
+        if (!p || nLevel < p->m_usReqLevel ||
+            (p->m_eSkillStyle != SKILL_SS_Missles && p->m_eSkillStyle != SKILL_SS_Melee))
             continue;
         if (p->m_nAttrib % 65535 < 2 || p->m_bIsAura || !p->m_bTargetEnemy)
             continue;

@@ -6,7 +6,7 @@ enum { MAX_NPCSKILL = 50 }; // slot 0 unused
 
 struct KSkillListItem {
     uint16_t SkillId;
-    int8_t SkillLevel;   // base
+    int8_t SkillLevel; // base
     int8_t AddLevel;
     int8_t CurrentSkillLevel;
     int32_t nExp;

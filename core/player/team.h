@@ -8,7 +8,7 @@ class KTeam {
 public:
     int m_nIndex = 0;
     int m_nTeamMode = 0;
-    int m_nCaptain = -1;                   // captain's NPC server id, -1 no team
+    int m_nCaptain = -1;                                           // captain's NPC server id, -1 no team
     int m_nMember[MAX_TEAM_MEMBER] = {-1, -1, -1, -1, -1, -1, -1}; // -1 free slot
 };
 

@@ -154,7 +154,6 @@ TEST_F(NpcSetTest, RequestsAgeInWorldFrames) {
     EXPECT_FALSE(m_Set.IsNpcRequestExist(4900));
 }
 
-
 // ---- relations
 
 class NpcRelation : public ::testing::Test {
@@ -219,8 +218,7 @@ TEST_F(NpcRelation, Rules) {
         {"feud between NPCs", A, B, [] { Plain(A).Feud(700 + B); }, 8},
         {"feud from B", A, B, [] { Plain(B).Feud(700 + A); }, 8},
         {"player vs PK 0 player", ME, B, [] { Plain(ME).Fight(), Plain(B).Kind(1).Camp(2).Fight(); }, 1},
-        {"player PK 2, both fight", ME, B,
-         [] { Plain(ME).PK(2).Fight(), Plain(B).Kind(1).Camp(2).Fight(); }, 8},
+        {"player PK 2, both fight", ME, B, [] { Plain(ME).PK(2).Fight(), Plain(B).Kind(1).Camp(2).Fight(); }, 8},
         {"player PK 2, B no fight", ME, B, [] { Plain(ME).PK(2).Fight(), Plain(B).Kind(1).Camp(2); }, 1},
         {"B PK 1", ME, B, [] { Plain(ME).Fight(), Plain(B).Kind(1).Camp(2).PK(1).Fight(); }, 1},
         {"B PK 2", ME, B, [] { Plain(ME).Fight(), Plain(B).Kind(1).Camp(2).PK(2).Fight(); }, 8},
@@ -229,11 +227,9 @@ TEST_F(NpcRelation, Rules) {
         {"camp 8, other sides", ME, B, [] { Plain(ME).Camp(8).Side(1), Plain(B).Camp(8).Side(2); }, 8},
         {"camp 8, same side", ME, B, [] { Plain(ME).Camp(8).Side(1), Plain(B).Camp(8).Side(1); }, 4},
         {"guild war, same guild", A, B,
-         [] { Plain(A).Kind(1).Camp(3).PK(3).Fight().Guild(9), Plain(B).Kind(1).Camp(3).Fight().Guild(9); },
-         4},
+         [] { Plain(A).Kind(1).Camp(3).PK(3).Fight().Guild(9), Plain(B).Kind(1).Camp(3).Fight().Guild(9); }, 4},
         {"guild war, other guild", A, B,
-         [] { Plain(A).Kind(1).Camp(3).PK(3).Fight().Guild(9), Plain(B).Kind(1).Camp(3).Fight().Guild(8); },
-         8},
+         [] { Plain(A).Kind(1).Camp(3).PK(3).Fight().Guild(9), Plain(B).Kind(1).Camp(3).Fight().Guild(8); }, 8},
         {"NPC kind 0 vs player kind 1 without fight", A, B, [] { Plain(B).Kind(1).Camp(2); }, 1},
         {"NPC kind 0 vs fighting player", A, B, [] { Plain(B).Kind(1).Camp(2).Fight(); }, 8},
         {"index 0", 0, B, [] {}, 1},
@@ -537,8 +533,8 @@ TEST_F(AroundPlayer, GetAroundPlayer) {
 }
 
 TEST_F(AroundPlayer, TeamInvite) {
-    const int plain = AddPlayerNpc(10, 10, "A"), flagged = AddPlayerNpc(50, 10, "B"), member = AddPlayerNpc(90, 10, "C"),
-              stranger = AddPlayerNpc(130, 10, "D");
+    const int plain = AddPlayerNpc(10, 10, "A"), flagged = AddPlayerNpc(50, 10, "B"),
+              member = AddPlayerNpc(90, 10, "C"), stranger = AddPlayerNpc(130, 10, "D");
     Npc[flagged].m_SyncFlag3 = 1;
     g_Team[0].m_nMember[3] = static_cast<int>(Npc[member].m_dwID);
     testsupport::NpcBuilder(Npc[stranger]).HighNibble(-1).Camp(2);
@@ -580,7 +576,8 @@ TEST_F(AroundPlayer, SimulatedTeam) {
 
 TEST_F(AroundPlayer, Cure) {
     Me().m_TeamServerID = 4;
-    const int full = AddPlayerNpc(10, 10, "Full"), zero = AddPlayerNpc(50, 10, "Zero"), hurt = AddPlayerNpc(90, 10, "Hurt");
+    const int full = AddPlayerNpc(10, 10, "Full"), zero = AddPlayerNpc(50, 10, "Zero"),
+              hurt = AddPlayerNpc(90, 10, "Hurt");
     testsupport::NpcBuilder(Npc[full]).Team(4).Life(50, 100);
     testsupport::NpcBuilder(Npc[zero]).Team(4).Life(0, 0);
     testsupport::NpcBuilder(Npc[hurt]).Team(4).Life(40, 100);

@@ -10,9 +10,9 @@
 #include "core/world/client_callback.h"
 #include "core/world/core_init.h"
 #include "core/world/ui_records.h"
+#include "skill_fixture.h"
 #include "support/core_fakes.h"
 #include "support/core_pools.h"
-#include "skill_fixture.h"
 
 namespace {
 
@@ -28,7 +28,9 @@ public:
     ~SkillChangeCounter() { l_pDataChangedNotifyFunc = nullptr; }
     SkillChangeCounter(const SkillChangeCounter &) = delete;
     SkillChangeCounter &operator=(const SkillChangeCounter &) = delete;
-    void CoreDataChanged(unsigned int uId, uintptr_t, intptr_t) override { count += uId == CORE_NOTIFY_SUB_SKILL_CHANGED; }
+    void CoreDataChanged(unsigned int uId, uintptr_t, intptr_t) override {
+        count += uId == CORE_NOTIFY_SUB_SKILL_CHANGED;
+    }
     int count = 0;
 };
 
@@ -129,7 +131,6 @@ TEST_F(SkillSlots, Cooldowns) {
     m_List.ClearCDTime(50);
     EXPECT_EQ(changes.count, 3);
 }
-
 
 // ---- the list of an NPC in the pool, owned by the client player
 
@@ -356,13 +357,14 @@ TEST_F(SkillQueries, WeaponEntryIsAlwaysThere) {
 }
 
 TEST_F(SkillQueries, AttackAndSupportLists) {
-    ASSERT_EQ(Load({Row(30, {{"TargetEnemy", "1"}}), Row(31, {{"TargetEnemy", "1"}, {"Attrib", "1"}}),
-                    Row(32, {{"TargetEnemy", "1"}, {"IsAura", "1"}}), Row(33, {{"TargetEnemy", "0"}}),
-                    Row(34, {{"TargetEnemy", "1"}, {"SkillStyle", "2"}}), Row(35, {{"TargetSelf", "1"}}),
-                    Row(36, {{"TargetSelf", "1"}, {"SkillStyle", "2"}, {"IsAura", "1"}}),
-                    Row(37, {{"TargetSelf", "1"}, {"TargetEnemy", "1"}}), Row(38, {{"TargetSelf", "1"}, {"SkillStyle", "1"}}),
-                    Row(39, {{"TargetEnemy", "1"}, {"ReqLevel", "60"}}), Row(1, {{"TargetEnemy", "1"}})}),
-              1);
+    ASSERT_EQ(
+        Load({Row(30, {{"TargetEnemy", "1"}}), Row(31, {{"TargetEnemy", "1"}, {"Attrib", "1"}}),
+              Row(32, {{"TargetEnemy", "1"}, {"IsAura", "1"}}), Row(33, {{"TargetEnemy", "0"}}),
+              Row(34, {{"TargetEnemy", "1"}, {"SkillStyle", "2"}}), Row(35, {{"TargetSelf", "1"}}),
+              Row(36, {{"TargetSelf", "1"}, {"SkillStyle", "2"}, {"IsAura", "1"}}),
+              Row(37, {{"TargetSelf", "1"}, {"TargetEnemy", "1"}}), Row(38, {{"TargetSelf", "1"}, {"SkillStyle", "1"}}),
+              Row(39, {{"TargetEnemy", "1"}, {"ReqLevel", "60"}}), Row(1, {{"TargetEnemy", "1"}})}),
+        1);
     Learn({1, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39});
     KUiSkillData out[KSkillList::SKILL_PICK_RECORDS];
     ASSERT_EQ(List().GetAttackSkillSortList(out), 2);

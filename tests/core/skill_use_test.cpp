@@ -41,8 +41,8 @@ protected:
 
     // Skill 30 with the targets named, attack radius 500, learned and active.
     void Skill(const SkillRow &targets, int nRadius = 500) {
-        SkillRow row = {{"SkillId", "30"}, {"SkillStyle", "0"}, {"Attrib", "3"}, {"CostValue", "7"},
-                        {"SkillCostType", "1"}};
+        SkillRow row = {
+            {"SkillId", "30"}, {"SkillStyle", "0"}, {"Attrib", "3"}, {"CostValue", "7"}, {"SkillCostType", "1"}};
         row.insert(row.end(), targets.begin(), targets.end());
         row.push_back({"LvlSetting1", "skill_attackradius"});
         row.push_back({"LvlData1", std::to_string(nRadius)});
@@ -129,7 +129,8 @@ TEST_F(SkillUse, EnemyBeyondTheAttackRadius) {
     ASSERT_EQ(w.notes.messages.size(), 1u);
     EXPECT_EQ(w.notes.messages[0], utf2tcvn("Bạn đứng cách tiêu điểm quá xa, trước mắt sử dụng võ công này sẽ "
                                             "không đủ hiệu nghiệm",
-                                            1) + "|0/0/0");
+                                            1) +
+                                       "|0/0/0");
 }
 
 TEST_F(SkillUse, NothingUnderThePointCastsAtTheMapPoint) {
