@@ -195,6 +195,8 @@ void KNpcSet::RemoveAll() {
 }
 
 int KNpcSet::SearchID(unsigned int dwId) const {
+    if (dwId == 0) // marks a record without a server NPC
+        return 0;
     for (int i = GetNextIdx(0); i > 0; i = GetNextIdx(i))
         if (Npc[i].m_dwID == dwId)
             return i;

@@ -262,6 +262,16 @@ int KSkillList::RemoveIdx(int nSlot) {
     return 1;
 }
 
+void KSkillList::SetAddLevel(int nId, int nValue) {
+    if (const int nSlot = SlotOf(nId))
+        m_Skills[nSlot].AddLevel = int8_t(nValue);
+}
+
+void KSkillList::SetCurLevel(int nId, int nValue) {
+    if (const int nSlot = SlotOf(nId))
+        m_Skills[nSlot].CurrentSkillLevel = int8_t(nValue);
+}
+
 int KSkillList::GetLevel(int nSlot) const {
     if (!ValidSlot(nSlot) || m_Skills[nSlot].SkillLevel >= 64)
         return 0;

@@ -41,6 +41,9 @@ public:
     int SetExp(int nSlot, int nExp);
     int SetTemp(int nSlot, int bTemp);
     int RemoveIdx(int nSlot);
+    // By skill id: set the byte when the id is present.
+    void SetAddLevel(int nId, int nValue);
+    void SetCurLevel(int nId, int nValue);
     int GetLevel(int nSlot) const;
     int GetCurrentLevel(int nSlot) const;
     int GetAddLevel(int nSlot) const;

@@ -281,6 +281,7 @@ TEST_F(NpcSetWorld, IndexesAndTheUsedList) {
     Npc[1].m_dwID = Npc[3].m_dwID = 55;
     EXPECT_EQ(NpcSet.SearchID(55), 3);
     EXPECT_EQ(NpcSet.SearchID(56), 0);
+    EXPECT_EQ(NpcSet.SearchID(0), 0) << "NPC 2 has no server id yet";
     EXPECT_EQ(NpcSet.GetNextIdx(500), 0) << "not in use";
 
     NpcSet.RemoveAll();

@@ -99,6 +99,11 @@ TEST_F(SkillSlots, IncreaseAndSetLevel) {
     EXPECT_EQ(m_List.GetExp(s), 12);
     EXPECT_EQ(m_List.SetTemp(s, 1), 1);
     EXPECT_EQ(m_List.GetTemp(s), 1);
+    m_List.SetAddLevel(30, 4);
+    m_List.SetCurLevel(30, 9);
+    m_List.SetAddLevel(99, 4);
+    EXPECT_EQ(m_List.GetAddLevel(s), 4);
+    EXPECT_EQ(m_List.GetCurrentLevel(s), 9);
     EXPECT_EQ(m_List.RemoveIdx(s), 1);
     EXPECT_EQ(m_List.FindSame(30), 0);
     for (int bad : {0, 50, -1}) {
