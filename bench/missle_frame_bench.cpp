@@ -1,5 +1,5 @@
 // Whole logic frames (KSubWorldSet::MainLoop) with full pools in the 3x3 window: 1023 NPCs
-// and 499 missiles of every move kind. budget_ratio is the mean frame time over the 55 ms
+// and 499 missiles of every move kind, cast by 63 of the NPCs at the others, their enemies. budget_ratio is the mean frame time over the 55 ms
 // frame budget; allocs_per_frame counts allocations inside the timed frames.
 #include <benchmark/benchmark.h>
 
@@ -20,14 +20,6 @@ namespace {
 
 using testsupport::MissileLaunch;
 using testsupport::MissileWorld;
-
-// Enemies everywhere; every other stand-in gives its default. Allocates nothing.
-class Relations final : public iStandInObserver {
-public:
-    int OnStandInCall(const char *pCall, int nDefault) override {
-        return std::strncmp(pCall, "KNpcSet::GetRelation", 20) == 0 ? relation_enemy : nDefault;
-    }
-};
 
 // The scene place open on the fixture map (empty regions), its loader idle.
 void OpenScenePlace(const std::string &root, KScenePlaceC &place) {
@@ -72,12 +64,12 @@ public:
     void RemoveObject(unsigned, int, uint64_t &h) override { h = 0; }
 };
 
+enum { LAUNCHERS = 64 };
 enum { KIND_STILL = 0, KIND_STRAIGHT = 1, KIND_ORBIT = 3, KIND_SPIRAL = 4, KIND_HOMING = 5, KIND_RETURN = 100 };
 
 struct Pools {
     MissileWorld w;
     KSubWorldSet set;
-    Relations relations;
     KScenePlaceC place;
     HandleLeaves handles;
     std::mt19937 rng{1};
@@ -98,9 +90,11 @@ struct Pools {
             w.SetTemplate(t + 1, cells);
         }
         std::uniform_int_distribution<int> region(0, 8), cx(0, 15), cy(0, 31);
+        // The launchers (camp 1) and everyone else (camp 2), their enemies.
         for (int n = 1; n < MAX_NPC; ++n) {
             const int r = region(rng);
-            w.PlaceNpc(n, (4 + r % 3) * 512 + cx(rng) * 32 + 16, (6 + r / 3) * 1024 + cy(rng) * 32 + 16);
+            w.PlaceNpc(n, (4 + r % 3) * 512 + cx(rng) * 32 + 16, (6 + r / 3) * 1024 + cy(rng) * 32 + 16, 0,
+                       n < LAUNCHERS ? 1 : 2);
         }
         g_pSound = nullptr;
         g_pGameWorld = nullptr; // no main scene: no draw calls
@@ -110,7 +104,7 @@ struct Pools {
         } else {
             g_SetScenePlace(&handles);
         }
-        g_SetStandInObserver(&relations);
+        g_SetStandInObserver(nullptr); // the recorder keeps every call
         Refill();
     }
     // The kind of the k-th missile of every hundred.
@@ -131,9 +125,10 @@ struct Pools {
         return 6;
     }
     void Refill() {
-        std::uniform_int_distribution<int> npc(1, MAX_NPC - 1), speed(20, 32), dir(0, 63), range(1, 3);
+        std::uniform_int_distribution<int> launcher(1, LAUNCHERS - 1), npc(LAUNCHERS, MAX_NPC - 1), speed(20, 32),
+            dir(0, 63), range(1, 3);
         for (int k = MissleSet.GetCount(); k < MAX_MISSLE - 1; ++k) {
-            const int nLauncher = npc(rng);
+            const int nLauncher = launcher(rng);
             MissileLaunch l;
             l.nTemplate = TemplateFor(k);
             l.nLauncher = nLauncher;

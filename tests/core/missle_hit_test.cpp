@@ -20,8 +20,7 @@ using Cells = std::vector<std::pair<std::string, std::string>>;
 class MissleHits : public ::testing::Test {
 protected:
     MissleHits() {
-        w.PlaceNpc(1, MissileWorld::MapX(0, 1, 5), MissileWorld::MapY(0, 1, 5));
-        w.rec.Set("KNpcSet::GetRelation 1 1", relation_self);
+        w.PlaceNpc(1, MissileWorld::MapX(0, 1, 5), MissileWorld::MapY(0, 1, 5), 0, 1);
     }
     static int CX(int dx = 0) { return MissileWorld::MapX(0, 8 + dx, 5); }
     static int CY(int dy = 0) { return MissileWorld::MapY(0, 16 + dy, 5); }
@@ -80,8 +79,9 @@ TEST_F(MissleHits, HeightAndRelation) {
         int want;
     } cases[] = {{20, relation_enemy, 0}, {19, relation_enemy, 1}, {20, relation_ally, 1}};
     for (const Case &c : cases) {
-        KNpc &n = w.PlaceNpc(2, CX(), CY(), c.nHeight);
-        w.rec.Set("KNpcSet::GetRelation 1 2", c.nMask);
+        // The same camp as the launcher is an ally.
+        KNpc &n = w.PlaceNpc(2, CX(), CY(), c.nHeight, c.nMask == relation_ally ? 1 : 2);
+        ASSERT_EQ(NpcSet.GetRelation(1, 2), c.nMask);
         m.m_nTargetRelation = c.nMask;
         m.m_nStickNpc = 0;
         EXPECT_EQ(m.CheckCollision(), c.want) << c.nHeight << " " << c.nMask;

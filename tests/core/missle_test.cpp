@@ -19,9 +19,7 @@ using Cells = std::vector<std::pair<std::string, std::string>>;
 class MissleWorldTest : public ::testing::Test {
 protected:
     MissleWorldTest() {
-        KNpc &l = w.PlaceNpc(1, MissileWorld::MapX(0, 5, 16), MissileWorld::MapY(0, 10, 16));
-        l.m_Camp = 1;
-        w.rec.Set("KNpcSet::GetRelation 1 1", relation_self);
+        w.PlaceNpc(1, MissileWorld::MapX(0, 5, 16), MissileWorld::MapY(0, 10, 16), 0, 1);
     }
     MissileLaunch At(int x, int y) {
         MissileLaunch l;

@@ -60,7 +60,7 @@ public:
         g_pSound = &audio;
         m_PreDownloadDirPath = dir.path() + "/";
         SetCoreOption(1, 1);
-        rec.Set("KNpcSet::GetRelation", relation_enemy);
+        NpcSet.Init(); // the relation table
         rec.calls.clear();
     }
     ~MissileWorld() {
@@ -89,10 +89,12 @@ public:
         g_MisslesLib[nId].m_nIndex = nId;
     }
 
-    // NPC slot nIndex at map point (x, y): kind 0, camp 1, id 1000 + nIndex unless changed.
-    KNpc &PlaceNpc(int nIndex, int x, int y, int nHeight = 0) {
+    // NPC slot nIndex at map point (x, y): kind 0, id 1000 + nIndex. Camps differ for enemies,
+    // so NPCs of camp 2 are the enemies of the launchers of camp 1.
+    KNpc &PlaceNpc(int nIndex, int x, int y, int nHeight = 0, int nCamp = 2) {
         KNpc &n = AddNpc(nIndex, 0, 0, x, y);
         n.m_Height = nHeight;
+        n.m_Camp = n.m_CurrentCamp = nCamp;
         return n;
     }
 
