@@ -539,7 +539,7 @@ int KNpc::GetManaPercent() const {
     return Percent(c, m);
 }
 
-// ---- stand-ins of the sprite composition and display
+// ---- attributes
 
 void KNpc::ModifyAttrib(void *pAttrib) {
     if (!pAttrib)
@@ -549,33 +549,3 @@ void KNpc::ModifyAttrib(void *pAttrib) {
     g_NpcAttribModify().ModifyAttrib(this, pAttrib);
 }
 
-void KNpc::RemoveRes() {
-    g_StandInCall(0, "KNpc::RemoveRes %d", m_Index);
-}
-
-void KNpc::AddFlyChar(int nKind, long long nValue) {
-    g_StandInCall(0, "KNpc::AddFlyChar %d %d %d", m_Index, nKind, static_cast<int>(nValue));
-}
-
-void KNpc::ClearFlyChar() {}
-
-void KNpc::SetInstantSpr(int n) {
-    g_StandInCall(0, "KNpc::SetInstantSpr %d %d", m_Index, n);
-}
-
-void KNpc::SetChatInfo(const char *pText, int nLength) {
-    g_StandInCall(0, "KNpc::SetChatInfo %d %s %d", m_Index, pText ? pText : "", nLength);
-}
-
-int KNpc::GetMenuState() {
-    return g_StandInCall(0, "KNpc::GetMenuState %d", m_Index);
-}
-void KNpc::Paint() {
-    g_StandInCall(0, "KNpc::Paint %d", m_Index);
-}
-void KNpc::PaintFlyChar() {
-    g_StandInCall(0, "KNpc::PaintFlyChar %d", m_Index);
-}
-void KNpc::PaintOther() {
-    g_StandInCall(0, "KNpc::PaintOther %d", m_Index);
-}

@@ -78,6 +78,8 @@ void KResourceRecalcScope::Finish() {
 KNpc::~KNpc() {
     while (KNode *p = m_StateList.RemoveHead())
         delete static_cast<KStateNode *>(p);
+    while (KNode *p = m_FlyCharList.RemoveHead()) // floating texts
+        delete p;
 }
 
 KStateNode *KNpc::GetSkillStateNode(int nSkillId) const {
@@ -575,7 +577,7 @@ void KNpc::RestoreNpcBaseInfo() {
 void KNpc::ClearNormalState() {
     m_StateTint = m_SlowState = m_StunState = m_StateFlag1 = m_StateFlag3 = 0;
     m_HiddenState = m_MoveShadow = m_StateCounter1 = m_StateCounter2 = m_RandMoveFrames = 0;
-    // The after-images are switched off (0, 3) once the sprite composition has them.
+    m_DataRes.SetBlur(0, 3); // the after-images end with the states
     std::memset(m_StateGraphics, 0, sizeof m_StateGraphics);
     const int nPlayer = g_PlayerNpcIndex();
     if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The scene place as the rest of the core calls it. The scene place (g_ScenePlace)
 // implements it and is registered in g_pScenePlace; until then a stand-in answers.
 class iScenePlace {
@@ -32,6 +34,11 @@ public:
     virtual int GetTrapInfo(int nX, int nY) = 0;
     virtual void AddObstacle(int nX, int nY, int nKind) = 0;
     virtual void ClearObstacle(int nX, int nY) = 0;
+    // Paint-order tree points of the NPC sprite composition (harmless defaults until the
+    // scene place serves them): the handle's new value; RemoveObject zeroes the handle.
+    virtual uint64_t MoveObject(unsigned int, int, int, int, int, uint64_t &uHandle, int) { return uHandle; }
+    virtual void RemoveObject(unsigned int, int, uint64_t &uHandle) { uHandle = 0; }
+    // End of paint-order tree points.
 
 protected:
     ~iScenePlace() = default;

@@ -144,7 +144,7 @@ TEST_F(NpcDoing, TimeoutAndFrameStep) {
     const int cx = n.m_MapX, cy = n.m_MapY, slot = n.m_RegionIndex;
     n.Activate();
     EXPECT_EQ(n.m_RegionIndex, -1);
-    EXPECT_TRUE(w.rec.Has("KNpc::RemoveRes 5"));
+    EXPECT_TRUE(w.rec.Has("MoveObject 4 5 0 1 0 0 0"));
     EXPECT_FALSE(n.m_RegionNode.IsLinked());
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
 
@@ -393,13 +393,14 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     const int slot = n.m_RegionIndex, cx = n.m_MapX, cy = n.m_MapY;
     w.rec.calls.clear();
     n.ProcNetCommand(do_death);
-    EXPECT_EQ(w.Named("KNpc::AddFlyChar"), Calls{"KNpc::AddFlyChar 5 0 37"});
+    ASSERT_EQ(n.m_FlyCharList.GetNodeCount(), 1);
+    EXPECT_STREQ(static_cast<KFlyChar *>(n.m_FlyCharList.GetHead())->m_szText, "37");
     EXPECT_EQ(n.m_ClientAction, cdo_death);
     EXPECT_EQ(n.m_ProcessState, 0);
     for (int i = 0; i < 20 && n.m_dwID; ++i)
         n.ProcStatus();
     EXPECT_TRUE(w.rec.Has("KObjSet::ClientAdd 0 12 0 20 0 2600 7368 0"));
-    EXPECT_TRUE(w.rec.Has("KNpc::RemoveRes 5"));
+    EXPECT_TRUE(w.rec.Has("MoveObject 4 5 0 1 0 0 0"));
     EXPECT_TRUE(w.rec.Has("KNpcSet::Remove 5"));
     EXPECT_LT(w.rec.IndexOf("KObjSet::ClientAdd"), w.rec.IndexOf("KNpcSet::Remove"));
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
@@ -409,7 +410,7 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     KNpc &me = w.AddPlayer(kX, kY);
     w.rec.calls.clear();
     me.ProcNetCommand(do_death);
-    EXPECT_EQ(w.Named("KNpc::AddFlyChar"), Calls{});
+    EXPECT_TRUE(me.m_FlyCharList.IsEmpty());
     for (int i = 0; i < 40; ++i)
         me.ProcStatus();
     EXPECT_EQ(me.m_Doing, do_revive);
@@ -424,7 +425,6 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     me.ProcNetCommand(do_revive);
     EXPECT_EQ(me.m_Doing, do_stand);
     EXPECT_EQ(me.m_ProcessState, 1);
-    EXPECT_TRUE(w.rec.Has("KNpc::SetInstantSpr 100 1"));
     EXPECT_EQ(Sent().size(), 1u) << "a stand with report";
 }
 

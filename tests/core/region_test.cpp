@@ -212,7 +212,7 @@ TEST_F(RegionTest, CloseEmptiesAnInitialisedRecordOnly) {
     m_Region.m_nActive = 2;
     m_Rec.calls.clear();
     m_Region.Close();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KMissleSet::Remove 7", "KObj::Remove 9 0 0"}));
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
     EXPECT_EQ(Missle[7].m_nRegion, -1);
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
@@ -245,7 +245,8 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     scene.bProfile = true;
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
-    EXPECT_EQ(WithoutSprites(), (Calls{"KNpc::RemoveRes 3", "KObj::Activate 9", "KObjSet::Remove 9",
+    EXPECT_EQ(WithoutSprites(), (Calls{"MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0", "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0",
+                            "MoveObject 4 3 4 1 0 0 0", "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0", "KObj::Activate 9", "KObjSet::Remove 9",
                                        "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
                                        "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);

@@ -302,14 +302,16 @@ TEST_F(WorldTest, NpcRegionChanges) {
     EXPECT_EQ(scene.calls, (Calls{"ClearMapLayers"}));
 
     m_Rec.calls.clear();
+    scene.calls.clear();
     w.NpcChangeRegion(Id(5, 7), Id(6, 7), 3, false);
-    EXPECT_TRUE(Named("KNpc::RemoveRes").empty()) << "resources kept inside the window";
+    EXPECT_TRUE(scene.calls.empty()) << "resources kept inside the window";
     EXPECT_EQ(w.m_Region[c].m_NpcList.GetNodeCount(), 0);
     EXPECT_EQ(w.m_Region[Slot(6, 7)].m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(Npc[3].m_RegionIndex, Slot(6, 7));
 
     w.NpcChangeRegion(Id(6, 7), Id(9, 9), 3, false);
-    EXPECT_EQ(Named("KNpc::RemoveRes"), (Calls{"KNpc::RemoveRes 3"}));
+    ASSERT_FALSE(scene.calls.empty());
+    EXPECT_EQ(scene.calls.front(), "MoveObject 4 3 0 1 0 0 0") << "the resources are released";
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
 
     for (int n : {0, 1024, -5}) {
@@ -423,7 +425,8 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
         if (call.rfind("KNpcRes::", 0) != 0) // the NPC sprite pushes
             calls.push_back(call);
     EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
-    EXPECT_EQ(calls, (Calls{"KNpc::RemoveRes 3", "KObj::Activate 9", "KObjSet::Remove 9", "KObj::Activate 10",
+    EXPECT_EQ(calls, (Calls{"MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0", "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0",
+                            "MoveObject 4 3 4 1 0 0 0", "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0", "KObj::Activate 9", "KObjSet::Remove 9", "KObj::Activate 10",
                             "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
                             "G1PerfAddSample 16", "G1PerfAddSample 12", "KNpcSet::CheckBalance",
                             "KMissleSet::Activate", "G1PerfAddSample 13"}));
@@ -449,7 +452,7 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
     EXPECT_EQ(m_Rec.calls,
-              (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0", "KNpcSet::RemoveAll",
+              (Calls{"KMissleSet::Remove 7", "KObj::Remove 9 0 0", "KNpcSet::RemoveAll",
                      "KPlayerTeam::Release", "KTeam::Release", "KPlayer::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
