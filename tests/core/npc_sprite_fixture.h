@@ -26,6 +26,7 @@ protected:
         m_ImageStore.Init();
         testsupport::AddNpcDrawPreset(rw);
         ASSERT_TRUE(rw.WriteToDisk(pak.dir().path()));
+        pak.AddWhole("\\spr\\use_item.spr", testsupport::PresetSprite(7, 1, 100));
         AddSprites();
         ASSERT_TRUE(pak.Open());
         ASSERT_EQ(list.Init(), 1);

@@ -108,8 +108,8 @@ void AddNpcDrawPreset(NpcResWriter &w) {
     LayerTable(w, "horse.txt", "heff", "0x30");
     w.Table("man_walk.txt", StyleTable(false));
     w.Table("man_ride.txt", StyleTable(true));
-    w.Ini("man_order.ini", Order("16,5,4,8,1,12"));
-    std::string twenty = "8";
+    w.Ini("man_order.ini", Order("0,16,5,4,8,1,12")); // a key, then the parts
+    std::string twenty = "0,8";
     for (int i = 1; i < 20; ++i)
         twenty += ",8";
     w.Ini("many_order.ini", Order(twenty));
