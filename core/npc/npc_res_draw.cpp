@@ -270,9 +270,10 @@ void KNpcRes::MakeBlurLine(int nNpcIndex, int x0, int y0, int z0, int x1, int y1
     long long dx = static_cast<long long>(x1) - x0;
     long long dy = static_cast<long long>(y1) - y0;
     long long dz = static_cast<long long>(z1) - z0;
-    const long long d2 = dx * dx + dy * dy;
-    if (d2 > 160000) {
-        const double d = std::sqrt(static_cast<double>(d2));
+    // The squares of two int differences can pass 2^63: taken as doubles.
+    const double d2 = static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
+    if (d2 > 160000.0) {
+        const double d = std::sqrt(d2);
         dx = static_cast<long long>(static_cast<double>(dx) * 400.0 / d);
         dy = static_cast<long long>(static_cast<double>(dy) * 400.0 / d);
         dz = static_cast<long long>(static_cast<double>(dz) * 400.0 / d);
