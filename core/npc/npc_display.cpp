@@ -355,10 +355,10 @@ void KNpc::SetInstantSpr(int n) {
 
 void KNpc::SwitchRideHorse(int bRide) {
     KResourceRecalcScope scope(this, 1, 0);
-    if (!Player || !Item || m_PlayerIndex < 0)
+    if (!Player || !Item || m_PlayerIndex <= 0 || m_PlayerIndex >= MAX_PLAYER)
         return;
     const int nItem = Player[m_PlayerIndex].m_ItemList.GetEquip(EQUIP_SLOT_HORSE);
-    if (nItem <= 0)
+    if (nItem <= 0 || nItem >= MAX_ITEM)
         return;
     m_RideHorse = bRide;
     if (bRide)
