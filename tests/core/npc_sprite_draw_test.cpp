@@ -300,3 +300,83 @@ TEST_F(NpcDraw, StandDirectionAndActionSprite) {
 }
 
 } // namespace
+
+namespace {
+
+class NpcPreview : public NpcSpriteTest {
+protected:
+    void SetUp() override {
+        NpcSpriteTest::SetUp();
+        ASSERT_EQ(g_NpcResList.Init(), 1);
+        // Template row 5 (row 3 + 2) holds the preview type.
+        w.SetTemplates({{"Name", "NpcResType"}, {"a", ""}, {"b", ""}, {"c", ""}, {"d", "MainMan"}});
+        Clear();
+    }
+    std::vector<Body> Customs() const {
+        std::vector<Body> out;
+        for (auto &d : w.world.DrawsNamed("DrawPrimitives_Custom"))
+            out.push_back({d.args[1], d.args[2], d.args[3], d.record.nType});
+        return out;
+    }
+    bool HasPart(int nFirst, int nLast) const {
+        for (auto &b : Customs())
+            if (b.part >= nFirst && b.part <= nLast)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(NpcPreview, TemplatePreview) {
+    w.SetFrame(10);
+    Res().DrawCustom(4, 0, 99, 3, 55, 66);
+    auto calls = Draws("DrawPrimitives_Custom");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (Args{4, 0, 2, 5, 0, 0}));
+    EXPECT_EQ(calls[0].record.Color >> 24, 200u);
+    EXPECT_EQ(calls[0].record.nFrame, 5);
+    EXPECT_EQ(calls[0].record.nColorVariant, 66);
+    EXPECT_STREQ(calls[0].record.szImage, File("armor", 0, 0).c_str());
+    Clear();
+    Res().DrawCustom(4, 0, 99, 9, 55, 66);
+    Res().DrawCustom(4, 0, 99, -1, 55, 66);
+    Res().DrawCustom(4, 0, 99, 0, 55, 66); // row 2 has no type
+    EXPECT_TRUE(w.world.draws.empty());
+
+    char out[256];
+    EXPECT_EQ(Npc[NPC].GetNormalNpcActionSpr(3, 1, out), 8);
+    EXPECT_STREQ(out, File("helm", 0, 1).c_str());
+    EXPECT_EQ(Npc[NPC].GetNormalNpcActionSpr(3, 2, out), 8) << "retried with action 0";
+    EXPECT_STREQ(out, File("helm", 0, 0).c_str());
+}
+
+TEST_F(NpcPreview, EquipmentPreview) {
+    w.SetFrame(40);
+    Res().DrawCustom(4, -3, 0, 0, 0, 0);
+    EXPECT_TRUE(w.world.draws.empty()) << "only the two player bodies";
+
+    Res().DrawCustom(4, -1, 1, 0, 0, 9);
+    ASSERT_TRUE(HasPart(5, 5));
+    auto calls = Draws("DrawPrimitives_Custom");
+    for (auto &d : calls) {
+        if (d.args[3] == 5)
+            EXPECT_EQ(d.record.nFrame, 31) << "direction 3 at world frame 40, frame 8 x 40 / 45 + 24";
+        EXPECT_EQ(d.record.nColorVariant, d.args[3] >= 4 && d.args[3] <= 7 ? 9 : 0) << "only the previewed kind";
+    }
+    EXPECT_TRUE(HasPart(8, 8)) << "the weapon's default row 0";
+    EXPECT_TRUE(HasPart(1, 1)) << "the helm from its default row 18";
+    Clear();
+    Res().DrawCustom(4, -1, 1, 43, 0, 0);
+    EXPECT_FALSE(HasPart(0, 3)) << "armour rows 42..45 drop the helm";
+    EXPECT_FALSE(HasPart(16, 19)) << "and the mantle";
+    Clear();
+    Res().DrawCustom(4, -1, 3, 0, 0, 0);
+    std::vector<Body> layers;
+    for (auto &b : Customs())
+        if (b.type == 7)
+            layers.push_back(b);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].kind, 6);
+    EXPECT_EQ(layers[0].part, 8);
+}
+
+} // namespace
