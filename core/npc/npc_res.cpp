@@ -181,6 +181,7 @@ void KNpcRes::FullReload() {
 }
 
 bool KNpcRes::Init(const char *pTypeName, KNpcResList *pList, int bClear) {
+    CopyName(m_szTypeName, sizeof(m_szTypeName), pTypeName);
     if (!pTypeName || !*pTypeName || !pList) {
         m_ResNode = nullptr;
         return false;

@@ -64,6 +64,7 @@ public:
     KRUImage m_DrawImages[MAX_DRAW_IMAGE];
     KNpcBlur m_Blur;
     KNpcResNode *m_ResNode = nullptr;
+    char m_szTypeName[SOUND_NAME_LEN] = {}; // the name of the last Init, loaded or not
 
     KNpcRes();
     KNpcRes(const KNpcRes &) = delete;

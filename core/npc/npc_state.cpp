@@ -1,4 +1,5 @@
 #include "core/npc/npc.h"
+#include "core/npc/npc_res_list.h"
 
 #include "base/random.h"
 #include "base/wall_clock.h"
@@ -119,7 +120,7 @@ bool KNpc::RemoveNpcStateGraphics(int nId) {
     std::memcpy(m_StateGraphics, kept, sizeof kept);
     const int nPlayer = g_PlayerNpcIndex();
     if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
-        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+        m_DataRes.SetState(m_Index, m_StateGraphics, &g_NpcResList);
     return true;
 }
 
@@ -359,7 +360,7 @@ void KNpc::SetNpcState(const uint16_t *pIds) {
         std::memcpy(m_StateGraphics, pIds, sizeof m_StateGraphics);
     const int nPlayer = g_PlayerNpcIndex();
     if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
-        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+        m_DataRes.SetState(m_Index, m_StateGraphics, &g_NpcResList);
 }
 
 void KNpc::ClearCustomState(int nStyle, int n) {
@@ -581,7 +582,7 @@ void KNpc::ClearNormalState() {
     std::memset(m_StateGraphics, 0, sizeof m_StateGraphics);
     const int nPlayer = g_PlayerNpcIndex();
     if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
-        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+        m_DataRes.SetState(m_Index, m_StateGraphics, &g_NpcResList);
 }
 
 void KNpc::ClearNpcState() {
@@ -590,5 +591,5 @@ void KNpc::ClearNpcState() {
         RemoveNpcStateGraphics(p->m_StateGraphics);
         delete p;
     }
-    g_StandInCall(0, "KNpcRes::ClearSpecialSpr %d", m_Index);
+    m_DataRes.ClearSpecialSpr(m_Index);
 }

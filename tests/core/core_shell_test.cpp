@@ -132,8 +132,10 @@ TEST_F(Facade, GotoWhere) {
 TEST_F(Facade, StandingAndPositionReports) {
     coretest::PlaceNpcAt(MyNpc(), 300, 400);
     m_Shell.SetNpcCurPos();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "SendClientCmdRun 300 400", "KNpcRes::SetBlur 0 3",
-                                  "KNpcRes::StopSound 10", "KNpcRes::SetBlur 0 3", "KNpcRes::StopSound 10"}));
+    MyNpc().m_DataRes.m_BlurOn = 1;
+    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "SendClientCmdRun 300 400"}));
+    m_Shell.SetNpcCurPos();
+    EXPECT_EQ(MyNpc().m_DataRes.m_BlurOn, 0) << "standing ends the after-images";
     EXPECT_EQ(MyNpc().m_Command, do_stand) << "queued and run at once";
     EXPECT_EQ(MyNpc().m_Doing, do_stand);
 

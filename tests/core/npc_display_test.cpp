@@ -302,8 +302,9 @@ TEST_F(NpcDisplay, ChatBubbleAndMark) {
     for (auto &c : cases) {
         std::strcpy(n.m_ChatText, "old");
         EXPECT_EQ(n.SetChatInfo(c.text.data(), static_cast<int>(c.text.size())), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(std::string(n.m_ChatText, n.m_ChatLength), c.bubble) << c.text;
+        }
     }
     EXPECT_EQ(n.m_ChatTime, now);
 

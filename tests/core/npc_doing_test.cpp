@@ -187,13 +187,11 @@ TEST_F(NpcDoing, SpritePushesAndBubble) {
     me.m_Height = 0;
     w.rec.calls.clear();
     me.Activate();
-    Calls pushes;
-    for (auto &c : w.rec.calls)
-        if (c.rfind("KNpcRes::Set", 0) == 0 && c.rfind("KNpcRes::SetBlur", 0) != 0)
-            pushes.push_back(c.substr(0, c.find(' ')));
-    EXPECT_EQ(pushes, (Calls{"KNpcRes::SetAction", "KNpcRes::SetArmor", "KNpcRes::SetHelm", "KNpcRes::SetHorse",
-                             "KNpcRes::SetWeapon", "KNpcRes::SetRideHorse", "KNpcRes::SetState", "KNpcRes::SetPos"}));
-    EXPECT_TRUE(w.rec.Has("KNpcRes::SetPos 100 2660 7368 0 1 0"));
+    // The sprite push ends with the position: the focus follows the player, then its point.
+    EXPECT_TRUE(w.rec.Has("KScenePlaceC::SetFocusPosition 2660 7368 0 0"));
+    ASSERT_FALSE(w.place.moves.empty());
+    EXPECT_EQ(w.place.moves.back(), "KScenePlaceC::MoveObject 5 100 2660 7368 0 " +
+                                        std::to_string(me.m_DataRes.m_SceneLeaf) + " 14");
 
     me.m_ChatLength = 5;
     me.m_ChatTime = 1000;
@@ -226,7 +224,7 @@ TEST_F(NpcDoing, Disguises) {
     me.Activate();
     EXPECT_EQ(resets(), Calls{"KNpc::ResetNpcTypeName 100 0"});
     EXPECT_EQ(me.m_ShownDisguise, 1);
-    EXPECT_EQ(w.Named("KNpcRes::Init"), Calls{"KNpcRes::Init Bear 0"});
+    EXPECT_STREQ(me.m_DataRes.m_szTypeName, "Bear");
     me.m_DisguiseTemplate = -1;
     w.rec.calls.clear();
     me.Activate();

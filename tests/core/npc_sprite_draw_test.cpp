@@ -197,10 +197,12 @@ TEST_F(NpcDraw, ColoursHeightsAndMarks) {
     npc.m_DisguiseTemplate = 3;
     Res().Draw(NPC, 0, 20, 4);
     for (auto &d : Draws("DrawPrimitives_NpcRes")) {
-        if (d.args[4] == 1)
+        if (d.args[4] == 1) {
             EXPECT_EQ(d.record.nColorVariant, 90);
-        if (d.args[4] == 5)
+        }
+        if (d.args[4] == 5) {
             EXPECT_EQ(d.record.nColorVariant, 0) << "no armour colour under a disguise";
+        }
     }
     npc.m_DisguiseTemplate = -1;
 
@@ -358,8 +360,9 @@ TEST_F(NpcPreview, EquipmentPreview) {
     ASSERT_TRUE(HasPart(5, 5));
     auto calls = Draws("DrawPrimitives_Custom");
     for (auto &d : calls) {
-        if (d.args[3] == 5)
+        if (d.args[3] == 5) {
             EXPECT_EQ(d.record.nFrame, 31) << "direction 3 at world frame 40, frame 8 x 40 / 45 + 24";
+        }
         EXPECT_EQ(d.record.nColorVariant, d.args[3] >= 4 && d.args[3] <= 7 ? 9 : 0) << "only the previewed kind";
     }
     EXPECT_TRUE(HasPart(8, 8)) << "the weapon's default row 0";
