@@ -7,9 +7,9 @@
 #include <chrono>
 
 #include "base/image_store.h"
-#include "counting_new.h"
 #include "core/npc/npc_res_list.h"
 #include "core/world/stand_in.h"
+#include "counting_new.h"
 #include "support/npc_draw_preset.h"
 #include "support/npc_world.h"
 #include "support/sprite_pak.h"

@@ -9,9 +9,9 @@
 // state-graphics table.
 class KStateSpr {
 public:
-    uint32_t m_nID = 0; // 0: the slot is free
-    int m_nType = 0;    // 0 "Head", 1 body, 2 "Foot"
-    int m_nPlayType = 0; // 0 "Loop", else 1
+    uint32_t m_nID = 0;   // 0: the slot is free
+    int m_nType = 0;      // 0 "Head", 1 body, 2 "Foot"
+    int m_nPlayType = 0;  // 0 "Loop", else 1
     int m_nBackStart = 0; // within [start, end) a body state is drawn behind the body
     int m_nBackEnd = 0;
     int m_nOffset = 0; // height offset
@@ -44,8 +44,8 @@ public:
     bool Init();
     void ClearCurNo();
     // The owning NPC's colours give the variant by the part's group.
-    void SetFile(int nNpcIndex, int nSlot, int nPart, const char *pName, uint32_t uId, int nFrame, int x, int y,
-                 int z, int nAlpha);
+    void SetFile(int nNpcIndex, int nSlot, int nPart, const char *pName, uint32_t uId, int nFrame, int x, int y, int z,
+                 int nAlpha);
     void SetMapPos(int x, int y, int z);
     void SetNextNo() { m_nCurNo = m_nCurNo >= MAX_IMAGE - 1 ? 0 : m_nCurNo + 1; }
     bool NowGetBlur() const { return m_nCounter == 0; }

@@ -72,8 +72,8 @@ void KNpcRes::ResetImages() {
 
 // ---- loading
 
-void KNpcRes::LoadPartFrom(const KNpcResNode &node, KSprControl *pParts, KSprControl *pLayers, int nPart,
-                           int nAction, int nRow, bool bLayer) {
+void KNpcRes::LoadPartFrom(const KNpcResNode &node, KSprControl *pParts, KSprControl *pLayers, int nPart, int nAction,
+                           int nRow, bool bLayer) {
     if (!node.CheckPartExist(nPart)) {
         pParts[nPart].Release();
         pLayers[nPart].Release();
@@ -82,8 +82,7 @@ void KNpcRes::LoadPartFrom(const KNpcResNode &node, KSprControl *pParts, KSprCon
     char name[SPR_NAME_LEN];
     node.GetFileName(nPart, nAction, nRow, "", name, sizeof(name));
     pParts[nPart].SetSprFile(name, node.GetTotalFrames(nPart, nAction, nRow, 20),
-                             node.GetTotalDirs(nPart, nAction, nRow, 20),
-                             node.GetInterval(nPart, nAction, nRow, 0));
+                             node.GetTotalDirs(nPart, nAction, nRow, 20), node.GetInterval(nPart, nAction, nRow, 0));
     if (!bLayer)
         return;
     node.GetFileName(nPart, nAction, nRow, "", name, sizeof(name), 1);
@@ -364,8 +363,7 @@ void KNpcRes::SetState(int nNpcIndex, const uint16_t *pIds, KNpcResList *pList) 
             continue;
         char name[CStateMagicTable::NAME_LEN];
         int nPos = 0, v = 0;
-        pList->StateMagicTable().GetInfo(static_cast<int>(id), name, sizeof(name), &nPos, &v, &v, &v, &v, &v, &v,
-                                         &v);
+        pList->StateMagicTable().GetInfo(static_cast<int>(id), name, sizeof(name), &nPos, &v, &v, &v, &v, &v, &v, &v);
         if (!name[0] || nPos < 0 || nPos > 2)
             continue;
         for (int k = nPos * STATE_GROUP_SLOTS; k < (nPos + 1) * STATE_GROUP_SLOTS; ++k) {

@@ -271,7 +271,8 @@ void KNpcRes::MakeBlurLine(int nNpcIndex, int x0, int y0, int z0, int x1, int y1
     long long dy = static_cast<long long>(y1) - y0;
     long long dz = static_cast<long long>(z1) - z0;
     // The squares of two int differences can pass 2^63: taken as doubles.
-    const double d2 = static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
+    const double d2 =
+        static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
     if (d2 > 160000.0) {
         const double d = std::sqrt(d2);
         dx = static_cast<long long>(static_cast<double>(dx) * 400.0 / d);

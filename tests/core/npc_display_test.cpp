@@ -277,13 +277,19 @@ TEST_F(NpcDisplay, ChatBubbleAndMark) {
     const uint32_t now = IR_GetCurrentTime();
     std::strcpy(n.m_ChatText, "old");
     n.m_ChatLength = 3;
-    EXPECT_TRUE(n.SetChatInfo("\x07" "12", 3));
+    EXPECT_TRUE(n.SetChatInfo("\x07"
+                              "12",
+                              3));
     EXPECT_EQ(n.m_ChatMark, 12);
     EXPECT_EQ(n.m_ChatMarkEnd, now + 10000);
     EXPECT_STREQ(n.m_ChatText, "old") << "the bubble is unchanged";
-    EXPECT_TRUE(n.SetChatInfo("\x07" "7x9", 4));
+    EXPECT_TRUE(n.SetChatInfo("\x07"
+                              "7x9",
+                              4));
     EXPECT_EQ(n.m_ChatMark, 7) << "the number stops at a non-digit";
-    EXPECT_TRUE(n.SetChatInfo("\x07" "345", 2));
+    EXPECT_TRUE(n.SetChatInfo("\x07"
+                              "345",
+                              2));
     EXPECT_EQ(n.m_ChatMark, 3) << "and at the length";
 
     struct {
@@ -292,10 +298,16 @@ TEST_F(NpcDisplay, ChatBubbleAndMark) {
         std::string bubble;
     } cases[] = {
         {"\x07-3", false, ""},
-        {"\x07" "99999999999", false, ""},
+        {"\x07"
+         "99999999999",
+         false, ""},
         {"\x09", false, ""},
-        {"\x09" "abc", true, "abc"},
-        {"\x0A" "abc", true, " \nabc"},
+        {"\x09"
+         "abc",
+         true, "abc"},
+        {"\x0A"
+         "abc",
+         true, " \nabc"},
         {"hello", true, "hello"},
         {"", false, ""},
     };

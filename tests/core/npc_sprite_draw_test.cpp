@@ -42,8 +42,8 @@ TEST_F(NpcDraw, Visibility) {
         float zoom;
         bool drawn;
     } cases[] = {
-        {540, 0, 1.0f, true},  {541, 0, 1.0f, false}, {-540, 0, 1.0f, true}, {0, 700, 1.0f, true},
-        {0, 701, 1.0f, false}, {270, 350, 2.0f, true}, {271, 0, 2.0f, false}, {0, 351, 2.0f, false},
+        {540, 0, 1.0f, true},     {541, 0, 1.0f, false},  {-540, 0, 1.0f, true},  {0, 700, 1.0f, true},
+        {0, 701, 1.0f, false},    {270, 350, 2.0f, true}, {271, 0, 2.0f, false},  {0, 351, 2.0f, false},
         {1080, 1400, 0.5f, true}, {1081, 0, 0.5f, false}, {540, 700, 0.0f, true}, {541, 0, 0.0f, false},
         {540, 0, -3.0f, true},
     };
@@ -155,7 +155,7 @@ TEST_F(NpcDraw, BodyRecordsInSortOrder) {
     Res().Draw(NPC, 0, 20, 4);
     ASSERT_EQ(Draws("DrawPrimitives_Shadow").size(), 1u);
     EXPECT_EQ(Draws("DrawPrimitives_Shadow")[0].args, (Args{7, 0}));
-    std::vector<Body> want = {{1, 5, 16, 0}, {2, 2, 5, 0}, {3, 3, 8, 0}, {4, 6, 8, 7},
+    std::vector<Body> want = {{1, 5, 16, 0}, {2, 2, 5, 0},  {3, 3, 8, 0}, {4, 6, 8, 7},
                               {5, 1, 1, 0},  {6, 4, 12, 0}, {7, 7, 12, 7}};
     EXPECT_EQ(Bodies(), want) << "part 4 is skipped while part 16 has a file; -1 entries are skipped";
     auto body = Draws("DrawPrimitives_NpcRes");

@@ -245,10 +245,13 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     scene.bProfile = true;
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
-    EXPECT_EQ(WithoutSprites(), (Calls{"MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0", "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0",
-                            "MoveObject 4 3 4 1 0 0 0", "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0", "KObj::Activate 9", "KObjSet::Remove 9",
-                                       "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
-                                       "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+    EXPECT_EQ(WithoutSprites(), (Calls{"MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0",
+                                       "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0",
+                                       "MoveObject 4 3 4 1 0 0 0", "MoveObject 4 3 5 1 0 0 0",
+                                       "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0", "KObj::Activate 9",
+                                       "KObjSet::Remove 9", "KObj::Activate 10", "KMissle::Activate 7",
+                                       "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
+                                       "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(m_Region.GetObjNode(9), nullptr);

@@ -425,11 +425,12 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
         if (call.rfind("KNpcRes::", 0) != 0) // the NPC sprite pushes
             calls.push_back(call);
     EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
-    EXPECT_EQ(calls, (Calls{"MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0", "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0",
-                            "MoveObject 4 3 4 1 0 0 0", "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0", "KObj::Activate 9", "KObjSet::Remove 9", "KObj::Activate 10",
-                            "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
-                            "G1PerfAddSample 16", "G1PerfAddSample 12", "KNpcSet::CheckBalance",
-                            "KMissleSet::Activate", "G1PerfAddSample 13"}));
+    EXPECT_EQ(calls, (Calls{"MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0", "MoveObject 4 3 2 1 0 0 0",
+                            "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0", "MoveObject 4 3 5 1 0 0 0",
+                            "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0", "KObj::Activate 9",
+                            "KObjSet::Remove 9", "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
+                            "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16", "G1PerfAddSample 12",
+                            "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
     EXPECT_NE(World().m_Region[c].GetObjNode(10), nullptr);

@@ -130,7 +130,9 @@ public:
     void DrawPrimitives_State(int i, int id, int rec, KRUImage *p, int l1, int l2, int a, int b) override {
         Draw("DrawPrimitives_State", p, rec, {i, id, rec, l1, l2, a, b});
     }
-    void DrawPrimitives_Shadow(int i, int rec, KRUImage *p) override { Draw("DrawPrimitives_Shadow", p, rec, {i, rec}); }
+    void DrawPrimitives_Shadow(int i, int rec, KRUImage *p) override {
+        Draw("DrawPrimitives_Shadow", p, rec, {i, rec});
+    }
     void DrawPrimitives_SpecialSpr(int i, int rec, KRUImage *p) override {
         Draw("DrawPrimitives_SpecialSpr", p, rec, {i, rec});
     }
@@ -164,7 +166,8 @@ public:
             d.bRecord = true;
             d.record = p[rec];
             s += std::string(" [") + d.record.szImage + "]";
-        } else if (d.name != "DrawPrimitives_NpcBlood" && d.name != "RemoveMenuByIdx" && d.name != "RemoveSpriteByIdx") {
+        } else if (d.name != "DrawPrimitives_NpcBlood" && d.name != "RemoveMenuByIdx" &&
+                   d.name != "RemoveSpriteByIdx") {
             s += " none";
         }
         draws.push_back(d);
@@ -236,7 +239,8 @@ public:
     uint64_t MoveObject(unsigned int kind, int i, int x, int y, int z, uint64_t &h, int layers) override {
         if (!h)
             h = ++lastHandle;
-        moves.push_back(Text("KScenePlaceC::MoveObject", {static_cast<int>(kind), i, x, y, z, static_cast<int>(h), layers}));
+        moves.push_back(
+            Text("KScenePlaceC::MoveObject", {static_cast<int>(kind), i, x, y, z, static_cast<int>(h), layers}));
         return h;
     }
     void RemoveObject(unsigned int kind, int i, uint64_t &h) override {

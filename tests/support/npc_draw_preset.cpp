@@ -77,8 +77,8 @@ void AddNpcDrawPreset(NpcResWriter &w) {
 
     Rows kinds = {{"Name", "CharacterType", "ResFilePath", "PartFileName", "WeaponActionTab1", "WeaponActionTab2",
                    "ActionRenderOrderTab", "Helm", "Cloak", "Armor", "Sword", "Horse", "Mantle", "P8"},
-                  {"MainMan", "SpecialNpc", "spr\\man", "man_part.txt", "man_walk.txt", "man_ride.txt",
-                   "man_order.ini", "helm.txt", "cloak.txt", "armor.txt", "weapon.txt", "horse.txt", "mantle.txt"},
+                  {"MainMan", "SpecialNpc", "spr\\man", "man_part.txt", "man_walk.txt", "man_ride.txt", "man_order.ini",
+                   "helm.txt", "cloak.txt", "armor.txt", "weapon.txt", "horse.txt", "mantle.txt"},
                   {"Wolf", "Normal", "spr\\npc\\wolf"},
                   {"ManyMan", "SpecialNpc", "spr\\man", "many_part.txt", "man_walk.txt", "man_ride.txt",
                    "many_order.ini", "", "", "", "", "", "", "weapon.txt"}};
