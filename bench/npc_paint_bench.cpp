@@ -41,8 +41,11 @@ public:
     int GetObstacleInfo(int, int) override { return 0; }
     int GetObstacleInfoMin(int, int, int, int) override { return 0; }
     int GetTrapInfo(int, int) override { return 0; }
-    void AddObstacle(int, int, int) override {}
-    void ClearObstacle(int, int) override {}
+    bool AddObstacle(int, int, int) override { return true; }
+    bool ClearObstacle(int, int) override { return true; }
+    KIpotRuntimeObj *AddObject(unsigned, int, int, int, int, int) override { return nullptr; }
+    uint64_t MoveObject(unsigned, int, int, int, int, uint64_t &uHandle, int) override { return uHandle; }
+    void RemoveObject(unsigned, int, uint64_t &uHandle) override { uHandle = 0; }
     int nFocusX = FX;
 };
 

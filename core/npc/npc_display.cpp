@@ -49,11 +49,11 @@ void ValueText(char *pOut, size_t nSize, const char *pTcvnPrefix, long long nVal
 }
 
 bool ShowLife(const KNpc &n) {
-    return (NpcSet.m_nShowFlags & 2) && n.m_Kind < 2 && n.m_CurrentLifeMax > 0;
+    return NpcSet.CheckShowLife() && n.m_Kind < 2 && n.m_CurrentLifeMax > 0;
 }
 
 bool ShowName() {
-    return (NpcSet.m_nShowFlags & 1) != 0;
+    return NpcSet.CheckShowName() != 0;
 }
 
 int SitCorrection(const KNpc &n) {

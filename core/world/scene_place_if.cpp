@@ -1,6 +1,7 @@
 #include "core/world/scene_place_if.h"
 
 #include "core/world/stand_in.h"
+#include "core/world/sub_world.h"
 
 namespace {
 
@@ -37,10 +38,26 @@ public:
         return g_StandInCall(0, "KScenePlaceC::GetObstacleInfoMin %d %d %d %d", nX, nY, nFineX, nFineY);
     }
     int GetTrapInfo(int nX, int nY) override { return g_StandInCall(0, "KScenePlaceC::GetTrapInfo %d %d", nX, nY); }
-    void AddObstacle(int nX, int nY, int nKind) override {
-        g_StandInCall(0, "KScenePlaceC::AddObstacle %d %d %d", nX, nY, nKind);
+    bool AddObstacle(int nX, int nY, int nKind) override {
+        return g_StandInCall(0, "KScenePlaceC::AddObstacle %d %d %d", nX, nY, nKind) != 0;
     }
-    void ClearObstacle(int nX, int nY) override { g_StandInCall(0, "KScenePlaceC::ClearObstacle %d %d", nX, nY); }
+    bool ClearObstacle(int nX, int nY) override {
+        return g_StandInCall(0, "KScenePlaceC::ClearObstacle %d %d", nX, nY) != 0;
+    }
+    // No tree: nothing is kept, every handle stays 0.
+    KIpotRuntimeObj *AddObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, int nLayers) override {
+        g_StandInCall(0, "KScenePlaceC::AddObject %u %d %d %d %d %d", uKind, nIndex, nX, nY, nZ, nLayers);
+        return nullptr;
+    }
+    uint64_t MoveObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, uint64_t &uHandle, int nLayers) override {
+        g_StandInCall(0, "KScenePlaceC::MoveObject %u %d %d %d %d %d", uKind, nIndex, nX, nY, nZ, nLayers);
+        uHandle = 0;
+        return 0;
+    }
+    void RemoveObject(unsigned uKind, int nIndex, uint64_t &uHandle) override {
+        g_StandInCall(0, "KScenePlaceC::RemoveObject %u %d", uKind, nIndex);
+        uHandle = 0;
+    }
 };
 
 KScenePlaceStandIn s_StandIn;
@@ -51,4 +68,10 @@ iScenePlace *g_pScenePlace = &s_StandIn;
 
 void g_SetScenePlace(iScenePlace *pPlace) {
     g_pScenePlace = pPlace ? pPlace : &s_StandIn;
+}
+
+// Skill list: the default screen-to-map conversion.
+void iScenePlace::ViewPortCoordToSpaceCoord(int &nX, int &nY, int nZ) {
+    if (SubWorld)
+        SubWorld[0].GetMpsByLocalPosition(nX, nY, nZ);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct KIpotRuntimeObj;
+
 // The scene place as the rest of the core calls it. The scene place (g_ScenePlace)
 // implements it and is registered in g_pScenePlace; until then a stand-in answers.
 class iScenePlace {
@@ -13,6 +15,9 @@ public:
     virtual void Breathe() = 0;
     // The map point at the centre of the view; the first output is not used by the core.
     virtual void GetSceneFocus(int &nId, int &nX, int &nY) = 0;
+    // Skill list: a screen point and height to a map point; the sub world's conversion unless
+    // the scene place brings its own.
+    virtual void ViewPortCoordToSpaceCoord(int &nX, int &nY, int nZ);
     virtual void SetRepresentAreaSize(int nWidth, int nHeight) = 0;
     virtual void RepresentShellReset() = 0;
     // The player's automatic walk to a map point (tap-to-walk and the scripts).
@@ -32,13 +37,17 @@ public:
     virtual int GetObstacleInfo(int nX, int nY) = 0;
     virtual int GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY) = 0;
     virtual int GetTrapInfo(int nX, int nY) = 0;
-    virtual void AddObstacle(int nX, int nY, int nKind) = 0;
-    virtual void ClearObstacle(int nX, int nY) = 0;
-    // Paint-order tree points of the NPC sprite composition (harmless defaults until the
-    // scene place serves them): the handle's new value; RemoveObject zeroes the handle.
-    virtual uint64_t MoveObject(unsigned int, int, int, int, int, uint64_t &uHandle, int) { return uHandle; }
-    virtual void RemoveObject(unsigned int, int, uint64_t &uHandle) { uHandle = 0; }
-    // End of paint-order tree points.
+    // False outside the process area.
+    virtual bool AddObstacle(int nX, int nY, int nKind) = 0;
+    virtual bool ClearObstacle(int nX, int nY) = 0;
+
+    // Leaves of runtime objects in the paint-order tree (kind 2 ground object, 5 NPC body,
+    // 7 missile; layers 14 for NPC bodies, 10 or 2 for missiles, 0 removes). The handle is
+    // the caller's copy of the leaf; MoveObject returns its new value, RemoveObject zeroes it.
+    virtual KIpotRuntimeObj *AddObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, int nLayers) = 0;
+    virtual uint64_t MoveObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, uint64_t &uHandle,
+                                int nLayers) = 0;
+    virtual void RemoveObject(unsigned uKind, int nIndex, uint64_t &uHandle) = 0;
 
 protected:
     ~iScenePlace() = default;

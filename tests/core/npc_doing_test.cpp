@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/code_page.h"
 #include "base/random.h"
+#include "core/npc/npc_set.h"
 #include "core/npc/npc.h"
 #include "core/world/core_option.h"
 #include "core/world/core_time.h"
+#include "core/world/obj.h"
+#include "core/world/obj_set.h"
 #include "support/npc_world.h"
+#include "support/obj_table_writer.h"
 
 using Calls = std::vector<std::string>;
 
@@ -189,9 +194,9 @@ TEST_F(NpcDoing, SpritePushesAndBubble) {
     me.Activate();
     // The sprite push ends with the position: the focus follows the player, then its point.
     EXPECT_TRUE(w.rec.Has("KScenePlaceC::SetFocusPosition 2660 7368 0 0"));
-    ASSERT_FALSE(w.place.moves.empty());
-    EXPECT_EQ(w.place.moves.back(), "KScenePlaceC::MoveObject 5 100 2660 7368 0 " +
-                                        std::to_string(me.m_DataRes.m_SceneLeaf) + " 14");
+    EXPECT_LT(w.rec.IndexOf("KScenePlaceC::SetFocusPosition"), w.rec.IndexOf("KScenePlaceC::MoveObject"));
+    EXPECT_TRUE(w.rec.Has("KScenePlaceC::MoveObject 5 100 2660 7368 0 14"));
+    EXPECT_NE(me.m_DataRes.m_SceneLeaf, 0u);
 
     me.m_ChatLength = 5;
     me.m_ChatTime = 1000;
@@ -235,9 +240,12 @@ TEST_F(NpcDoing, Disguises) {
 TEST_F(NpcDoing, ShownPlayers) {
     KNpc &me = w.AddPlayer(kX, kY);
     auto run = [&](int option, const std::vector<int> &dists) {
-        for (int i = 0; i < 1024; ++i)
+        for (int i = NpcSet.GetNextIdx(0); i > 0;) {
+            const int nNext = NpcSet.GetNextIdx(i);
             if (i != testsupport::NpcWorld::PLAYER_NPC)
-                Npc[i].m_dwID = 0;
+                NpcSet.Remove(i);
+            i = nNext;
+        }
         int slot = 10;
         for (int d : dists) {
             w.AddNpc(slot, 1, -1, kX + d, kY);
@@ -265,8 +273,9 @@ TEST_F(NpcDoing, ShownPlayers) {
     for (int i = 1; i <= 15; ++i)
         many.push_back(i * 10);
     run(200, many);
-    EXPECT_EQ(entries().size(), 10u);
-    EXPECT_EQ(entries().back(), 100);
+    std::vector<int> nearest = entries();
+    std::sort(nearest.begin(), nearest.end());
+    EXPECT_EQ(nearest, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
 }
 
 TEST_F(NpcDoing, StandAndSit) {
@@ -389,6 +398,12 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     n.m_CorpseIdx = 12;
     n.m_Dir = 20;
     const int slot = n.m_RegionIndex, cx = n.m_MapX, cy = n.m_MapY;
+    // Object table rows 1..12, data id 12 a corpse.
+    std::vector<testsupport::ObjDataRow> rows(11, testsupport::ObjDataRow{{3, "MapObj"}});
+    rows.push_back({{3, "Body"}, {5, "body.spr"}, {7, "50"}, {24, "1"}});
+    ASSERT_TRUE(testsupport::WriteObjData(w.dir.path(), rows));
+    ASSERT_TRUE(testsupport::WriteMoneyObj(w.dir.path()));
+    ASSERT_TRUE(ObjSet.Init());
     w.rec.calls.clear();
     n.ProcNetCommand(do_death);
     ASSERT_EQ(n.m_FlyCharList.GetNodeCount(), 1);
@@ -397,10 +412,22 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     EXPECT_EQ(n.m_ProcessState, 0);
     for (int i = 0; i < 20 && n.m_dwID; ++i)
         n.ProcStatus();
-    EXPECT_TRUE(w.rec.Has("KObjSet::ClientAdd 0 12 0 20 0 2600 7368 0"));
+    // The corpse lies where the NPC died, turned its way, in its region.
+    const int nCorpse = ObjSet.GetNextIdx(0);
+    ASSERT_GT(nCorpse, 0);
+    EXPECT_EQ(Object[nCorpse].m_nDataID, 12);
+    EXPECT_EQ(Object[nCorpse].m_dwID, 0u);
+    EXPECT_EQ(Object[nCorpse].m_nDir, 20);
+    int ox = 0, oy = 0;
+    Object[nCorpse].GetMpsPos(&ox, &oy);
+    EXPECT_EQ(ox, 2600);
+    EXPECT_EQ(oy, 7368);
+    EXPECT_NE(w.World().m_Region[slot].GetObjNode(nCorpse), nullptr);
+    Object[nCorpse].Remove(false);
+    ObjSet.Init(); // every slot free and no table for the tests that follow
+    ObjSet.m_cTabFile.Clear();
     EXPECT_TRUE(w.rec.Has("MoveObject 4 5 0 1 0 0 0"));
     EXPECT_TRUE(w.rec.Has("KNpcSet::Remove 5"));
-    EXPECT_LT(w.rec.IndexOf("KObjSet::ClientAdd"), w.rec.IndexOf("KNpcSet::Remove"));
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
     EXPECT_EQ(n.m_dwID, 0u);
     EXPECT_EQ(n.m_RegionIndex, -1);

@@ -226,11 +226,14 @@ TEST_F(NpcSprite, TargetMark) {
     InitMan();
     KNpcRes &r = Res();
     Npc[testsupport::NpcWorld::PLAYER_NPC].m_LockedNpc = NPC;
-    w.rec.Set("KNpcSet::GetRelation", relation_enemy);
+    Npc[NPC].m_dwID = 4242;
+    Player[CLIENT_PLAYER_INDEX].m_cPK.m_dwExerciseID = 4242; // a sparring partner is an enemy
+    ASSERT_EQ(NpcSet.GetRelation(testsupport::NpcWorld::PLAYER_NPC, NPC), relation_enemy);
     r.SetState(NPC, nullptr, &list);
     EXPECT_EQ(r.m_TargetMark.m_nID, 233u);
     EXPECT_EQ(r.m_TargetNpc, NPC);
-    w.rec.Set("KNpcSet::GetRelation", relation_ally);
+    Player[CLIENT_PLAYER_INDEX].m_cPK.m_dwExerciseID = 0;
+    Npc[NPC].m_ClientOnly = 1; // no relation
     r.SetState(NPC, nullptr, &list);
     EXPECT_EQ(r.m_TargetMark.m_nID, 232u);
     EXPECT_STREQ(r.m_TargetMark.m_SprContrul.m_szName, "\\spr\\state\\s232.spr");
@@ -307,17 +310,18 @@ TEST_F(NpcSprite, MenuStateMark) {
 TEST_F(NpcSprite, PositionAndRemoval) {
     InitMan();
     KNpcRes &r = Res();
-    w.place.moves.clear();
     w.rec.calls.clear();
     r.SetPos(NPC, 300, 400, 6, 1);
     r.SetPos(NPC, 310, 400, 6, 0);
-    EXPECT_EQ(w.rec.calls, Calls{"KScenePlaceC::SetFocusPosition 300 400 6 0"});
-    ASSERT_EQ(w.place.moves.size(), 2u);
-    EXPECT_EQ(w.place.moves[1], "KScenePlaceC::MoveObject 5 7 310 400 6 " + std::to_string(r.m_SceneLeaf) + " 14");
+    EXPECT_EQ(w.rec.calls,
+              (Calls{"KScenePlaceC::SetFocusPosition 300 400 6 0", "KScenePlaceC::MoveObject 5 7 300 400 6 14",
+                     "KScenePlaceC::MoveObject 5 7 310 400 6 14"}));
     EXPECT_NE(r.m_SceneLeaf, 0u);
     Clear();
+    w.rec.calls.clear();
     r.Remove(NPC, 1);
     EXPECT_EQ(r.m_SceneLeaf, 0u);
+    EXPECT_TRUE(w.rec.Has("KScenePlaceC::RemoveObject 5 7"));
     Calls want = {"MoveObject 4 7 0 1 0 0 0"};
     for (int i = 1; i <= 7; ++i)
         want.push_back("MoveObject 4 7 " + std::to_string(i) + " 1 0 0 0");

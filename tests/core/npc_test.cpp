@@ -112,9 +112,11 @@ TEST_F(NpcRecord, DefaultsAndRemove) {
     check(n);
     EXPECT_EQ(n.m_Level, 33) << "the level stays";
     EXPECT_EQ(n.m_Index, 7);
-    Calls want = {"DrawPrimitives_RolePoint 0 0 7 0 0", "MoveObject 4 7 0 1 0 0 0"};
+    Calls want = {"DrawPrimitives_RolePoint 0 0 7 0 0", "KScenePlaceC::RemoveObject 5 7",
+                  "MoveObject 4 7 0 1 0 0 0"};
     for (int i = 1; i <= 7; ++i) // the after-images
         want.push_back("MoveObject 4 7 " + std::to_string(i) + " 1 0 0 0");
+    want.push_back("DrawPrimitives_NpcBlood 7 -1 0 0 0 0 1"); // the reset drops the floating texts
     EXPECT_EQ(rec.calls, want);
 }
 
