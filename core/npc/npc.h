@@ -496,15 +496,27 @@ public:
     static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
 
     // Sprite composition and display
-    void RemoveRes();
+    void RemoveRes(int bBlur = 1);
+    // Texts of an NPC that is not painted still leave once they have risen out.
     void AddFlyChar(int nKind, long long nValue);
-    void ClearFlyChar();
+    bool ClearFlyChar();
     void SetInstantSpr(int n);
-    void SetChatInfo(const char *pText, int nLength);
-    int GetMenuState();
+    // The text is read within nLength only.
+    bool SetChatInfo(const char *pText, int nLength);
+    void SetMenuState(int nState) { m_DataRes.SetMenuState(nState); }
+    int GetMenuState() const { return m_DataRes.GetMenuState(); }
+    void DrawMenuState(int nHeight);
     void Paint();
     void PaintFlyChar();
-    void PaintOther();
+    bool PaintOther();
+    int GetNpcPate() const;
+    int GetNpcPatePeopleInfo() const;
+    int GetNpcPateMenuState() const;
+    void SwitchRideHorse(int bRide);
+    int GetNormalNpcActionSpr(int nTemplateIndex, int nAction, char *pOut, int nSize = 256);
+    int GetNormalNpcStandDir(int nFrame) const { return m_DataRes.GetNormalNpcStandDir(nFrame); }
+    int SearchAroundID(unsigned int dwId) const;
+    KList m_FlyCharList; // oldest first
 
     // Opens and closes of KResourceRecalcScope, for the tests that watch them.
     int m_nResourceRecalcOpens = 0;
