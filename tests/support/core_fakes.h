@@ -235,6 +235,10 @@ public:
         Note("SendClientCmdRun " + std::to_string(x) + " " + std::to_string(y));
     }
     void SendClientCmdSit(int nSit) override { Note("SendClientCmdSit " + std::to_string(nSit)); }
+    void SendClientCmdSkill(int x, int y, int word, int tx, int ty) override {
+        Note("SendClientCmdSkill " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(word) + " " +
+             std::to_string(tx) + " " + std::to_string(ty));
+    }
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
              std::to_string(d) + " " + std::to_string(e));
