@@ -87,7 +87,12 @@ public:
 
     // World drawing (kinds: 3 missile, 4 NPC, 6 ground object).
     virtual void MoveObject(int, int, int, bool, int, int, int) {}
+    // A ground object's sprite from the request at its map position and, with a name, its
+    // name label in colour (r, g, b): (index, 0, request, 0, 0, 1, 0, r, g, b, name or null).
+    virtual void DrawPrimitives_Obj(int, int, KRUImage *, int, int, int, int, int, int, int, const char *) {}
     virtual void DrawPrimitives_NpcOther(int, int, bool) {}
+    // Skill effects: (effect key, followed NPC, an int carried unchanged, request or null, remove).
+    virtual void DrawPrimitives_SkillSpecial(int, int, int, KRUImage *, int) {}
     // One mini-map marker per tag (request or null, marker kind, tag, draw order, shown).
     virtual void DrawPrimitives_RolePoint(void *, int, int, int, bool) {}
     // Empties the map (ground), big-map (buildings) and above-object layers.

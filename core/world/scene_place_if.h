@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The scene place as the rest of the core calls it. The scene place (g_ScenePlace)
 // implements it and is registered in g_pScenePlace; until then a stand-in answers.
 class iScenePlace {
@@ -32,6 +34,13 @@ public:
     virtual int GetTrapInfo(int nX, int nY) = 0;
     virtual void AddObstacle(int nX, int nY, int nKind) = 0;
     virtual void ClearObstacle(int nX, int nY) = 0;
+
+    // Runtime objects (ground objects, kind 2): keeps the object's leaf in the paint-order
+    // tree at map point (x, y) with the paint layers; the handle is the caller's and gets
+    // the leaf's new value, 0 when the object is not placed. RemoveObject frees the leaf
+    // and zeroes the handle.
+    virtual uint64_t MoveObject(unsigned int, int, int, int, int, uint64_t &uHandle, int) { return uHandle = 0; }
+    virtual void RemoveObject(unsigned int, int, uint64_t &uHandle) { uHandle = 0; }
 
 protected:
     ~iScenePlace() = default;

@@ -146,7 +146,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
-                            "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
+                            "KNpcSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;"
                             "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
                             "KBuySell::Init;AutoRobotMgr::InitAStar;");
@@ -192,7 +192,7 @@ TEST_F(CoreStart, FailureBoxes) {
          "0"},
         {"set initialisations",
          {},
-         {"KNpcSet::Init", "KObjSet::Init", "KMissleSet::Init"},
+         {"KNpcSet::Init", "KMissleSet::Init"},
          "",
          "7"},
     };

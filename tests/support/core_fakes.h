@@ -101,6 +101,19 @@ public:
     void MoveObject(int kind, int i, int sub, bool remove, int x, int y, int z) override {
         Log("MoveObject", kind, i, sub, remove ? 1 : 0, x, y, z);
     }
+    // Ground objects: each draw as "DrawPrimitives_Obj index r g b name" (name "-" for null), with the
+    // request's fields kept in lastObjImage.
+    void DrawPrimitives_Obj(int i, int, KRUImage *pImage, int, int, int, int, int r, int g, int b,
+                            const char *pName) override {
+        if (pImage)
+            lastObjImage = *pImage;
+        std::string s = "DrawPrimitives_Obj " + std::to_string(i) + " " + std::to_string(r) + " " + std::to_string(g) +
+                        " " + std::to_string(b) + " " + (pName ? pName : "-");
+        calls.push_back(s);
+        if (m_pLog)
+            m_pLog->OnStandInCall(s.c_str(), 0);
+    }
+    KRUImage lastObjImage;
     void DrawPrimitives_NpcOther(int i, int kind, bool hidden) override {
         Log("DrawPrimitives_NpcOther", i, kind, hidden ? 1 : 0);
     }
@@ -174,8 +187,22 @@ public:
     int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
     void AddObstacle(int x, int y, int kind) override { Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str()); }
     void ClearObstacle(int x, int y) override { Note(Text("KScenePlaceC::ClearObstacle", {x, y}).c_str()); }
+    // Handles are numbered from 1 (never dereferenced); layers 0 removes.
+    uint64_t MoveObject(unsigned kind, int i, int x, int y, int z, uint64_t &handle, int layers) override {
+        Note(Text("KScenePlaceC::MoveObject", {int(kind), i, x, y, z, layers}).c_str());
+        if (!layers)
+            handle = 0;
+        else if (!handle)
+            handle = ++nLastHandle;
+        return handle;
+    }
+    void RemoveObject(unsigned kind, int i, uint64_t &handle) override {
+        Note(Text("KScenePlaceC::RemoveObject", {int(kind), i}).c_str());
+        handle = 0;
+    }
 
     bool bInitializeResult = true;
+    uint64_t nLastHandle = 0;
     int nFocusX = 0;
     int nFocusY = 0;
     bool bPaintEnabled = false;
