@@ -72,7 +72,7 @@ void KNpc::OnBlurAttack() {
         return;
     const KSkill *p = GetActiveSkill();
     if (const KSkill *pChild = p ? ChildSkill(*this, *p) : nullptr)
-        g_SkillCastWithManualRange(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
+        Launch(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
     if (m_ActionFrames == 0) {
         // No animation: the strike ends with its one launch.
         SetBlur(0, 3);
@@ -90,11 +90,9 @@ bool KNpc::DoManyAttack() {
         return false;
     if (m_SkillStep < p->GetChildSkillNum()) {
         SetBlur(1, 3);
-        m_ActionFrames = g_SkillGetMissleGenerateTime(p, m_SkillStep);
+        m_ActionFrames = p->GetMissleGenerateTime(m_SkillStep);
         if (IsKindPlayer()) {
-            int x = 0, y = 0;
-            GetMpsPos(&x, &y);
-            g_SkillPlayPreCastSound(p, m_TemplateIndex == -2 ? 1 : 0, x, y);
+            PlayPreCastSound(p, m_TemplateIndex == -2 ? 1 : 0);
         }
         m_ClientAction = StrikeAction();
         SetDoing(do_manyattack);
@@ -115,7 +113,7 @@ void KNpc::OnManyAttack() {
     const KSkill *p = GetActiveSkill();
     const KSkill *pChild = p ? ChildSkill(*this, *p) : nullptr;
     if (pChild && pChild->m_eSkillStyle == SKILL_SS_Missles)
-        g_SkillCastWithManualRange(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
+        Launch(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
     ++m_SkillStep;
     DoManyAttack();
 }
@@ -173,7 +171,7 @@ void KNpc::OnRunAttack() {
         if (m_SkillStep == 0) {
             OnRun();
             if (const KSkill *p = GetActiveSkill()) {
-                if (m_Doing != do_stand && m_RushFrame <= g_SkillGetMissleGenerateTime(p, 0)) {
+                if (m_Doing != do_stand && m_RushFrame <= p->GetMissleGenerateTime(0)) {
                     ++m_RushFrame;
                     ClearProcessAI();
                     return;
@@ -194,7 +192,7 @@ void KNpc::OnRunAttack() {
                 const KSkill *p = GetActiveSkill();
                 const KSkill *pChild = p ? ChildSkill(*this, *p) : nullptr;
                 if (pChild && pChild->m_eSkillStyle == SKILL_SS_Missles)
-                    g_SkillCastWithManualRange(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
+                    Launch(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
                 SetBlur(0, 3);
                 DoStand(true);
                 SetProcessAI();
@@ -246,15 +244,15 @@ void KNpc::OnRushAttack() {
     OnRun();
     if (m_Doing == do_rushattack) {
         const int nOld = m_RushFrame++;
-        if (nOld <= g_SkillGetMissleGenerateTime(p, 0)) {
+        if (nOld <= p->GetMissleGenerateTime(0)) {
             if (m_RushFrame == 1) {
                 if (const KSkill *pStart = LinkedSkill(*this, p->m_nStartSkillId))
-                    g_SkillCastWithManualRange(pStart, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
+                    Launch(pStart, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
             }
             if (m_RushFrame % 6 == 0) {
                 const KSkill *pFly = LinkedSkill(*this, p->m_nFlySkillId);
                 if (pFly && pFly->m_eSkillStyle == SKILL_SS_Missles)
-                    g_SkillCastWithManualRange(pFly, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
+                    Launch(pFly, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
             }
             return;
         }
@@ -285,7 +283,7 @@ bool KNpc::DoRunAttackMany() {
         if (m_SkillTargetX == -1) {
             const KSkill *pChild = ChildSkill(*this, *p);
             if (pChild && pChild->m_eSkillStyle == SKILL_SS_Missles &&
-                g_SkillCastWithManualRange(pChild, m_Index, -1, m_SkillTargetY, m_SkillParam))
+                Launch(pChild, m_Index, -1, m_SkillTargetY, m_SkillParam))
                 DoAttack(pChild->m_nCharActionId, 0);
         }
         // A bad server message may claim more ids than the block holds.
@@ -338,7 +336,7 @@ void KNpc::OnRunAttackMany() {
         OnRun();
         if (m_Doing == do_runattackmany) {
             const int nOld = m_RushFrame++;
-            if (nOld <= g_SkillGetMissleGenerateTime(p, 0))
+            if (nOld <= p->GetMissleGenerateTime(0))
                 return;
         }
         DoRunAttackMany();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/npc/npc.h"
+#include "core/npc/skill.h"
 #include "core/player/player.h"
 #include "core/player/player_stamina.h"
 #include "core/world/net_client.h"
@@ -543,7 +544,8 @@ bool KNpc::DoBlurMove() {
     int x = 0, y = 0;
     GetMpsPos(&x, &y);
     if (m_SkillStep == 1) {
-        m_ActionFrames = g_StandInCall(0, "KSkill::GetMissleGenerateTime %d 0", m_ActiveSkill);
+        const KSkill *pSkill = GetActiveSkill();
+        m_ActionFrames = pSkill ? pSkill->GetMissleGenerateTime(0) : 0;
         m_CurrentFrame = 0;
         SetDoing(do_blurmove);
         return true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "base/code_page.h"
@@ -22,67 +21,38 @@
 
 namespace {
 
-// The skills whose aimed casts carry the free-aim bit, ascending.
-constexpr int kFreeAimSkills[] = {
-    11,   19,   32,   41,   58,   71,   72,   74,   88,   90,   91,   108,  111,  112,  125,  128,  142,  143,  148,
-    165,  176,  182,  183,  215,  227,  249,  250,  267,  268,  271,  302,  304,  318,  319,  320,  321,  322,  323,
-    324,  325,  328,  332,  336,  337,  339,  341,  342,  344,  346,  348,  349,  350,  351,  352,  353,  355,  357,
-    358,  359,  361,  362,  365,  368,  372,  375,  380,  381,  382,  390,  391,  394,  407,  408,  1355, 1360, 1361,
-    1362, 1364, 1368, 1380, 1382, 1656, 1657, 1658, 1661, 1933, 1987, 1989, 2091, 2110, 2230, 2231, 2233, 2234,
-};
-static_assert(std::size(kFreeAimSkills) == 94, "the free-aim table has 94 ids");
-
-constexpr bool Ascending() {
-    for (size_t i = 1; i < std::size(kFreeAimSkills); ++i)
-        if (kFreeAimSkills[i - 1] >= kFreeAimSkills[i])
-            return false;
-    return true;
-}
-static_assert(Ascending(), "the free-aim table is strictly ascending");
-
 enum { MSG_SET_AURA = 105, AURA_MSG_SIZE = 5 };
+
+KSkillUseRecorder *s_pUseRecorder = nullptr;
 
 } // namespace
 
-bool g_IsFreeAimSkill(int nSkillId) {
-    return std::binary_search(std::begin(kFreeAimSkills), std::end(kFreeAimSkills), nSkillId);
-}
-
 int g_MakeSkillWord(int nSkillId, int nFreeAim) {
-    return nFreeAim && g_IsFreeAimSkill(nSkillId) ? (nSkillId | SKILL_WORD_FREE_AIM) : nSkillId;
+    return nFreeAim && g_IsManualRangeSkill(nSkillId) ? (nSkillId | SKILL_MANUAL_RANGE_FLAG) : nSkillId;
 }
 
-// ---- stand-ins of skill casting and of the skill list's cooldowns
-
-int g_SkillCastWithManualRange(const KSkill *pSkill, int nNpc, int nX, int nY, int nFreeAim) {
-    if (!pSkill)
-        return 0;
-    return g_StandInCall(1, "KSkill::CastWithManualRange %d %d %d %d %d %d", pSkill->m_nId, pSkill->m_ulLevel, nNpc,
-                         nX, nY, nFreeAim);
-}
-
-int g_SkillGetMissleGenerateTime(const KSkill *pSkill, int nStep) {
-    if (!pSkill)
-        return 0;
-    return g_StandInCall(0, "KSkill::GetMissleGenerateTime %d %d", pSkill->m_nId, nStep);
-}
-
-void g_SkillPlayPreCastSound(const KSkill *pSkill, int nFemale, int nX, int nY) {
-    if (pSkill)
-        g_StandInCall(0, "KSkill::PlayPreCastSound %d %d %d %d", pSkill->m_nId, nFemale, nX, nY);
-}
-
-bool g_SkillCanCastSkill(const KSkill *pSkill, int nNpc, int &nX, int &nY) {
-    if (!pSkill)
-        return false;
-    const int ok = g_StandInCall(1, "KSkill::CanCastSkill %d %d %d %d", pSkill->m_nId, nNpc, nX, nY);
-    // The observer may move the point, as the skill's own rules do.
-    nX = g_StandInCall(nX, "KSkill::CanCastSkill.x %d", nX);
-    nY = g_StandInCall(nY, "KSkill::CanCastSkill.y %d", nY);
-    return ok != 0;
+void g_SetSkillUseRecorder(KSkillUseRecorder *pRecorder) {
+    s_pUseRecorder = pRecorder;
 }
 
 namespace npcskill {
+
+int Launch(const KSkill *pSkill, int nNpc, int nX, int nY, int nFreeAim) {
+    if (!pSkill)
+        return 0;
+    const int nResult = pSkill->CastWithManualRange(nNpc, nX, nY, nFreeAim);
+    if (s_pUseRecorder)
+        s_pUseRecorder->OnLaunch(*pSkill, nNpc, nX, nY, nFreeAim, nResult);
+    return nResult;
+}
+
+void PlayPreCastSound(const KSkill *pSkill, int nFemale) {
+    if (!pSkill)
+        return;
+    pSkill->PlayPreCastSound(nFemale);
+    if (s_pUseRecorder)
+        s_pUseRecorder->OnPreCastSound(*pSkill, nFemale);
+}
 
 unsigned int WorldFrame() {
     return SubWorld ? SubWorld->m_dwCurrentTime : 0;
@@ -353,7 +323,7 @@ bool KNpc::DoSkill(int nX, int nY, int nFreeAim) {
             return false;
         }
     }
-    const bool bFail = (bMe && !CanCast(m_SkillList, m_ActiveSkill)) || !g_SkillCanCastSkill(p, m_Index, nX, nY) ||
+    const bool bFail = (bMe && !CanCast(m_SkillList, m_ActiveSkill)) || !p->CanCastSkill(m_Index, nX, nY) ||
                        (bMe && !TestCost(p->m_nSkillCostType, p->m_nCost, 1));
     if (bFail) {
         m_LockedNpc = m_LockedObject = 0;
@@ -389,7 +359,7 @@ bool KNpc::DoOrdinSkill(KSkill *pSkill, int nX, int nY) {
     if (pSkill->m_szPreCastEffectFile[0])
         g_StandInCall(0, "KNpcRes::SetSpecialSpr %d %s", m_Index, pSkill->m_szPreCastEffectFile);
     if (IsPlayer())
-        g_SkillPlayPreCastSound(pSkill, m_Female, x, y);
+        PlayPreCastSound(pSkill, m_Female);
     SetBlur(pSkill->m_bNeedShadow ? 1 : 0, 3);
     const int nAnim = pSkill->m_nCharActionId;
     if (nAnim > 15)
@@ -511,7 +481,7 @@ void KNpc::OnSkill() {
             pCast = g_IsValidSkillId(nPending) && g_IsValidSkillLevel(nPendingLevel) ? Instance(nPending, nPendingLevel)
                                                                                      : nullptr;
         if (pCast)
-            g_SkillCastWithManualRange(pCast, m_Index, m_DestX, m_DestY, m_SkillParam);
+            Launch(pCast, m_Index, m_DestX, m_DestY, m_SkillParam);
     }
     if (m_ActionFrames == 0) {
         // Without an animation the cycle never completes: the one launch ends the doing.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class KSkill;
+#include "core/npc/skill.h"
 
 // Cost kinds of a skill ("SkillCostType").
 enum NPCATTRIB {
@@ -15,23 +15,16 @@ enum NPCATTRIB {
     attrib_energy = 6,
 };
 
-// The skill word of a skill command and of the client cast message: the id with bit 30 as the
-// free-aim flag.
-constexpr int SKILL_WORD_FREE_AIM = 0x40000000;
-
-inline int g_SkillWordId(int nWord) {
-    return nWord & ~SKILL_WORD_FREE_AIM;
-}
-
-// One of the skills whose aimed casts carry the free-aim bit.
-bool g_IsFreeAimSkill(int nSkillId);
-// The word for a cast of nSkillId: bit 30 only for a free-aim skill with nFreeAim set.
+// The skill word of a skill command and of the client cast message: the id with the free-aim
+// flag (SKILL_MANUAL_RANGE_FLAG, bit 30), set only for the skills of g_IsManualRangeSkill.
 int g_MakeSkillWord(int nSkillId, int nFreeAim);
 
-// The stand-ins of skill casting (the skill's launch and its cast rules) and of the skill
-// list's cooldowns, reported through the stand-in observer until those services are linked.
-int g_SkillCastWithManualRange(const KSkill *pSkill, int nNpc, int nX, int nY, int nFreeAim);
-int g_SkillGetMissleGenerateTime(const KSkill *pSkill, int nStep);
-void g_SkillPlayPreCastSound(const KSkill *pSkill, int nFemale, int nX, int nY);
-// May change the point.
-bool g_SkillCanCastSkill(const KSkill *pSkill, int nNpc, int &nX, int &nY);
+// Watches the launches and pre-cast sounds of NPC skill use (tests); null in production.
+class KSkillUseRecorder {
+public:
+    virtual ~KSkillUseRecorder() = default;
+    // After KSkill::CastWithManualRange, with its result.
+    virtual void OnLaunch(const KSkill &skill, int nNpc, int nX, int nY, int nFreeAim, int nResult) = 0;
+    virtual void OnPreCastSound(const KSkill &skill, int nFemale) = 0;
+};
+void g_SetSkillUseRecorder(KSkillUseRecorder *pRecorder);

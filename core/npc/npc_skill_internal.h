@@ -8,6 +8,9 @@ class KSkillList;
 
 namespace npcskill {
 
+// KSkill::CastWithManualRange and the pre-cast sound, watched by the skill-use recorder.
+int Launch(const KSkill *pSkill, int nNpc, int nX, int nY, int nFreeAim);
+void PlayPreCastSound(const KSkill *pSkill, int nFemale);
 unsigned int WorldFrame();
 void SetBlur(int nOn, int nCount);
 // A system message from a UTF-8 constant, sent as TCVN3.

@@ -176,8 +176,9 @@ TEST_F(NpcAi, PicksUpAnObjectWithinReach) {
         bool reached;
     } cases[] = {{399, 28, true}, {0, 399, true}, {400, 0, false}, {-283, 283, false}};
     for (auto &c : cases) {
-        Object[3].m_StandInMpsX = kX + c.dx;
-        Object[3].m_StandInMpsY = kY + c.dy;
+        KObj &o = Object[3];
+        o.m_nSubWorldID = 0;
+        w.World().Mps2Map(kX + c.dx, kY + c.dy, &o.m_nRegionIdx, &o.m_nMapX, &o.m_nMapY, &o.m_nOffX, &o.m_nOffY);
         me.m_LockedObject = 3;
         Frame();
         EXPECT_EQ(w.Named("KPlayer::CheckObject"), c.reached ? Calls{"KPlayer::CheckObject 3"} : Calls{})

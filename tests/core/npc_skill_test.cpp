@@ -47,6 +47,7 @@ protected:
     npctest::PlacedSkills skills;
     npctest::FixedRandom random;
     testsupport::NpcWorld w;
+    npctest::LaunchLog launches{w.rec};
 };
 
 // The ids the cast word marks as free-aimed, as the protocol lists them.
@@ -80,7 +81,7 @@ TEST(SkillWord, FreeAimBit) {
         const bool bListed = FreeAimIds().count(id) != 0;
         ASSERT_EQ(g_MakeSkillWord(id, 1), bListed ? (id | 0x40000000) : id) << id;
         ASSERT_EQ(g_MakeSkillWord(id, 0), id) << id;
-        ASSERT_EQ(g_SkillWordId(g_MakeSkillWord(id, 1)), id);
+        ASSERT_EQ(g_MakeSkillWord(id, 1) & SKILL_ID_MASK, id);
     }
 }
 
@@ -272,11 +273,12 @@ TEST_F(NpcSkill, TownRuleAndFailures) {
         std::function<void()> set;
     } failures[] = {
         {"cooldown", [&] { me.m_SkillList.m_Skills[1].NextCastTime = kFrame + 10; }},
-        {"skill's own test", [&] { w.rec.Set("KSkill::CanCastSkill", 0); }},
+        {"skill's own test", [&] { me.m_ForbiddenSkills.insert(60); }},
         {"cost", [&] { me.m_CurrentMana = 9; }},
     };
     for (auto &f : failures) {
         me.m_SkillList.m_Skills[1].NextCastTime = 0;
+        me.m_ForbiddenSkills.clear();
         w.rec.results.clear();
         me.m_CurrentMana = 100;
         f.set();
@@ -291,17 +293,18 @@ TEST_F(NpcSkill, TownRuleAndFailures) {
         EXPECT_EQ(w.Named("SendClientCmdRun").size(), 1u) << f.what;
     }
     w.rec.results.clear();
+    me.m_ForbiddenSkills.clear();
     me.m_CurrentMana = 100;
 
-    // The skill's own test may move the point.
-    w.rec.Set("KSkill::CanCastSkill.x", kX);
-    w.rec.Set("KSkill::CanCastSkill.y", kY + 90);
+    // The skill's own test may move the point: a self-targeted skill aims at the caster.
+    s.m_bTargetSelf = 1;
     me.m_Doing = do_stand;
     EXPECT_TRUE(me.DoSkill(kX + 80, kY, 1));
-    EXPECT_EQ(me.m_DestX, kX);
-    EXPECT_EQ(me.m_DestY, kY + 90);
-    EXPECT_EQ(me.m_Dir, 0) << "faces the moved point (+y)";
+    EXPECT_EQ(me.m_DestX, -1);
+    EXPECT_EQ(me.m_DestY, me.m_Index);
+    EXPECT_EQ(me.m_Dir, -1) << "the target is the caster's own point";
     EXPECT_EQ(me.m_SkillParam, 1);
+    s.m_bTargetSelf = 0;
     w.rec.results.clear();
 
     // Trading: nothing at all.
@@ -488,8 +491,7 @@ TEST_F(NpcSkill, OrdinSkillTargetsAndAnimation) {
     w.rec.calls.clear();
     EXPECT_TRUE(me.DoOrdinSkill(&s, kX, kY));
     EXPECT_EQ(me.m_Dir, -1) << "the point is the NPC's own";
-    EXPECT_EQ(w.Named("KSkill::PlayPreCastSound"),
-              Calls{"KSkill::PlayPreCastSound 90 1 " + std::to_string(kX) + " " + std::to_string(kY)});
+    EXPECT_EQ(w.Named("KSkill::PlayPreCastSound"), Calls{"KSkill::PlayPreCastSound 90 1"});
     EXPECT_TRUE(w.rec.Has("KNpcRes::SetBlur 0 3"));
     EXPECT_TRUE(w.rec.Has("KNpcRes::StopSound 100"));
     EXPECT_EQ(me.m_Doing, do_magic);
@@ -646,7 +648,7 @@ TEST_F(NpcSkill, RushLaunchesStartFlyThenStrike) {
     skills.Add(103, 4).m_nCharActionId = cdo_attack1;
     Learn(m, 1, 100, 4);
     m.m_ActiveSkill = 100;
-    w.rec.Set("KSkill::GetMissleGenerateTime", 6);
+    r.m_nWaitTime = 6; // the generate time of every step
     ASSERT_TRUE(m.DoOrdinSkill(&r, kX + 400, kY));
     EXPECT_EQ(m.m_Doing, do_rushattack);
     EXPECT_EQ(m.m_ClientAction, cdo_fightrun);
@@ -694,7 +696,7 @@ TEST_F(NpcSkill, ManyAttackGivesOneHitPerStep) {
     skills.Add(111, 2);
     Learn(m, 1, 110, 2);
     m.m_ActiveSkill = 110;
-    w.rec.Set("KSkill::GetMissleGenerateTime", 2);
+    s.m_nWaitTime = 2;
     ASSERT_TRUE(m.DoOrdinSkill(&s, kX + 100, kY));
     EXPECT_EQ(m.m_Doing, do_manyattack);
     EXPECT_EQ(m.m_ActionFrames, 2);
@@ -716,7 +718,7 @@ TEST_F(NpcSkill, RunAttack) {
     skills.Add(121, 1);
     Learn(m, 1, 120, 1);
     m.m_ActiveSkill = 120;
-    w.rec.Set("KSkill::GetMissleGenerateTime", 3);
+    s.m_nWaitTime = 3;
     m.m_CurrentStamina = KPlayerStamina::KillRunSub();
     ASSERT_TRUE(m.DoOrdinSkill(&s, kX + 300, kY));
     EXPECT_EQ(m.m_Doing, do_runattack);
@@ -794,7 +796,7 @@ TEST_F(NpcSkill, RunAttackOnManyTargets) {
 
     // The doing runs to the target and then takes the next one.
     m.m_RunAttackCount = 0;
-    w.rec.Set("KSkill::GetMissleGenerateTime", 2);
+    s.m_nWaitTime = 2;
     w.rec.calls.clear();
     for (int i = 0; i < 10 && m.m_Doing == do_runattackmany; ++i)
         m.OnRunAttackMany();
