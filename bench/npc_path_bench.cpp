@@ -36,6 +36,11 @@ std::vector<std::string> ScatteredWalls() {
     return rows;
 }
 
+// One fine obstacle test as the steering asks it.
+struct KBarrierQuery {
+    int nSlot, nCellX, nCellY, nFineX, nFineY, nDx, nDy;
+};
+
 struct WalkSnapshot {
     int nRegion, nMapX, nMapY, nOffX, nOffY, nDir, nDoing, nDestX, nDestY;
     KNpcFindPath path;
@@ -47,6 +52,9 @@ struct Walkers {
     std::vector<int> npcs;
     std::vector<WalkSnapshot> start;
     std::vector<PicturePlace::Query> frameQueries;
+    // The frame's sub-world obstacle tests: every NPC's straight step, when that is all the
+    // frame asked (one scene query per NPC); empty otherwise.
+    std::vector<KBarrierQuery> frameBarrierTests;
 
     Walkers() {
         const auto rows = ScatteredWalls();
@@ -86,6 +94,17 @@ struct Walkers {
         place.bRecord = false;
         frameQueries.swap(place.queries);
         Restore();
+        if (frameQueries.size() == npcs.size()) {
+            for (int n : npcs) {
+                const KNpc &c = Npc[n];
+                int x = 0, y = 0;
+                c.GetMpsPos(&x, &y);
+                int d = g_GetDirIndex(c.m_DestX - x, c.m_DestY - y);
+                d = d < 0 ? 63 : d;
+                frameBarrierTests.push_back(
+                    KBarrierQuery{c.m_RegionIndex, c.m_MapX, c.m_MapY, c.m_OffX, c.m_OffY, 6 * g_nCos[d], 6 * g_nSin[d]});
+            }
+        }
     }
     void Frame() {
         for (int n : npcs)
@@ -138,16 +157,35 @@ void BM_WalkingFrame_ours(benchmark::State &state) {
 }
 BENCHMARK(BM_WalkingFrame_ours)->Unit(benchmark::kMicrosecond);
 
+// The frame's obstacle tests through the sub world (TestBarrierMin with the NPC test).
 void BM_WalkingFrame_ref(benchmark::State &state) {
     Walkers &k = TheWalkers();
+    if (k.frameBarrierTests.empty()) {
+        state.SkipWithError("the frame asked more than the straight steps");
+        return;
+    }
     for (auto _ : state) {
         // Paired with the pause of the measured run, so both sides pay the same timer cost.
+        state.PauseTiming();
+        state.ResumeTiming();
+        int sum = 0;
+        for (const KBarrierQuery &q : k.frameBarrierTests)
+            sum += SubWorld->TestBarrierMin(q.nSlot, q.nCellX, q.nCellY, q.nFineX, q.nFineY, q.nDx, q.nDy, 1);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_WalkingFrame_ref)->Unit(benchmark::kMicrosecond);
+
+// The same frame's scene-place queries alone, below the sub world's tests.
+void BM_WalkingFrameSceneQueries(benchmark::State &state) {
+    Walkers &k = TheWalkers();
+    for (auto _ : state) {
         state.PauseTiming();
         state.ResumeTiming();
         benchmark::DoNotOptimize(k.place.Replay(k.frameQueries));
     }
 }
-BENCHMARK(BM_WalkingFrame_ref)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkingFrameSceneQueries)->Unit(benchmark::kMicrosecond);
 
 // ---- AccessTest
 
