@@ -84,10 +84,12 @@ int CurrentLevelOf(const KSkillList &list, int nId) {
     return nSlot ? list.GetCurrentLevel(nSlot) : 0;
 }
 
+// Stand-ins of KSkillList::CanCast (no message) and KSkillList::SetNextCastTime until the skill
+// list brings them.
 bool CanCast(KSkillList &list, int nId) {
     const int nSlot = SlotOf(list, nId);
-    const uint32_t uEnd = nSlot ? list.m_Skills[nSlot].NextCastTime : 0;
-    const bool bReady = uEnd == 0 || g_SyncAge(WorldFrame(), uEnd) >= 0;
+    const bool bReady =
+        nSlot && list.m_Skills[nSlot].NextCastTime <= WorldFrame() && list.m_Skills[nSlot].SkillLevel != 0;
     return g_StandInCall(bReady ? 1 : 0, "KSkillList::CanCast %d %d 0", list.m_nNpcIndex, nId) != 0;
 }
 

@@ -428,8 +428,6 @@ TEST_F(NpcSkill, LaunchAtSixtyPercent) {
         }
         EXPECT_EQ(launchFrames, std::vector<int>{6});
         EXPECT_EQ(Launches(), Calls{Launch(80, 2, 5, -1, 8, 1)});
-        EXPECT_EQ(w.Named("KSkillList::SetNextCastTime"),
-                  Calls{"KSkillList::SetNextCastTime 5 80 " + std::to_string(c.cooldown)});
         EXPECT_EQ(m.m_SkillList.m_Skills[1].NextCastTime, kFrame + c.cooldown);
         EXPECT_EQ(m.m_Doing, do_stand);
         EXPECT_EQ(m.m_ProcessAI, 1);
@@ -438,6 +436,7 @@ TEST_F(NpcSkill, LaunchAtSixtyPercent) {
     // A target NPC outside the regions gets no launch; the doing still runs its course.
     target.m_RegionIndex = -1;
     m.m_RideHorse = 0;
+    m.m_SkillList.m_Skills[1].NextCastTime = 0;
     ASSERT_TRUE(m.DoOrdinSkill(&s, kX + 200, kY));
     m.m_DestX = -1;
     m.m_DestY = 8;
@@ -445,7 +444,7 @@ TEST_F(NpcSkill, LaunchAtSixtyPercent) {
     for (int i = 0; i < 12 && m.m_Doing == do_attack; ++i)
         m.OnSkill();
     EXPECT_EQ(Launches(), Calls{});
-    EXPECT_EQ(w.Named("KSkillList::SetNextCastTime").size(), 1u);
+    EXPECT_EQ(m.m_SkillList.m_Skills[1].NextCastTime, kFrame + 7) << "the cooldown still starts";
     // A stray slot in the destination is no target either.
     ASSERT_TRUE(m.DoOrdinSkill(&s, kX + 200, kY));
     m.m_DestX = -1;
@@ -653,7 +652,7 @@ TEST_F(NpcSkill, RushLaunchesStartFlyThenStrike) {
     EXPECT_EQ(m.m_Doing, do_rushattack);
     EXPECT_EQ(m.m_ClientAction, cdo_fightrun);
     EXPECT_EQ(m.m_ProcessAI, 0);
-    EXPECT_EQ(w.Named("KSkillList::SetNextCastTime"), Calls{"KSkillList::SetNextCastTime 5 100 9"});
+    EXPECT_EQ(m.m_SkillList.m_Skills[1].NextCastTime, kFrame + 9) << "the cooldown starts with the rush";
     std::vector<std::pair<int, std::string>> launches;
     for (int i = 0; i < 20 && m.m_Doing == do_rushattack; ++i) {
         w.rec.calls.clear();
@@ -821,12 +820,12 @@ TEST_F(NpcSkill, MeleeFailures) {
     EXPECT_EQ(m.m_LockedObject, 0);
     EXPECT_EQ(m.m_Doing, do_stand);
     EXPECT_EQ(m.m_ProcessAI, 1);
-    EXPECT_EQ(w.Named("KSkillList::SetNextCastTime"), Calls{}) << "no cooldown";
+    EXPECT_EQ(m.m_SkillList.m_Skills[1].NextCastTime, 0u) << "no cooldown";
 
     m.m_CurrentJumpSpeed = 12;
     EXPECT_TRUE(m.DoOrdinSkill(&jump, kX + 100, kY));
     EXPECT_EQ(m.m_Doing, do_jump);
-    EXPECT_EQ(w.Named("KSkillList::SetNextCastTime"), Calls{"KSkillList::SetNextCastTime 5 140 9"});
+    EXPECT_EQ(m.m_SkillList.m_Skills[1].NextCastTime, kFrame + 9);
 
     KSkill &odd = skills.Add(141, 1, SKILL_SS_Melee);
     odd.m_eMisslesForm = 10;
