@@ -84,8 +84,8 @@ struct Walkers {
         }
         for (int n : npcs) {
             const KNpc &c = Npc[n];
-            start.push_back(WalkSnapshot{c.m_RegionIndex, c.m_MapX, c.m_MapY, c.m_OffX, c.m_OffY, c.m_Dir,
-                                         c.m_Doing, c.m_DestX, c.m_DestY, c.m_PathFinder});
+            start.push_back(WalkSnapshot{c.m_RegionIndex, c.m_MapX, c.m_MapY, c.m_OffX, c.m_OffY, c.m_Dir, c.m_Doing,
+                                         c.m_DestX, c.m_DestY, c.m_PathFinder});
         }
         g_SetStandInObserver(nullptr);
         // The queries of one frame, for the reference.
@@ -101,8 +101,8 @@ struct Walkers {
                 c.GetMpsPos(&x, &y);
                 int d = g_GetDirIndex(c.m_DestX - x, c.m_DestY - y);
                 d = d < 0 ? 63 : d;
-                frameBarrierTests.push_back(
-                    KBarrierQuery{c.m_RegionIndex, c.m_MapX, c.m_MapY, c.m_OffX, c.m_OffY, 6 * g_nCos[d], 6 * g_nSin[d]});
+                frameBarrierTests.push_back(KBarrierQuery{c.m_RegionIndex, c.m_MapX, c.m_MapY, c.m_OffX, c.m_OffY,
+                                                          6 * g_nCos[d], 6 * g_nSin[d]});
             }
         }
     }

@@ -20,8 +20,8 @@ namespace {
 
 enum {
     MSG_DIALOG_NPC = 103,
-    FOLLOW_NEAR_SQUARE = 2304,  // 48 map units
-    FOLLOW_RUN_SQUARE = 9999,   // beyond about 100 units the player may run
+    FOLLOW_NEAR_SQUARE = 2304,    // 48 map units
+    FOLLOW_RUN_SQUARE = 9999,     // beyond about 100 units the player may run
     OBJECT_REACH_SQUARE = 159999, // closer than 400 units
 };
 

@@ -154,8 +154,7 @@ TEST_F(NpcAi, StopsFollowing) {
         {"hidden", 7, [&] { t.m_HiddenState = 1; }, [&] { t.m_HiddenState = 0; }},
         {"out of the regions", 7, [&] { t.m_RegionIndex = -1; }, [&] { t.m_RegionIndex = 4; }},
         {"no life", 7, [&] { t.m_CurrentLifeMax = 0; }, [&] { t.m_CurrentLifeMax = 100; }},
-        {"trading", 7, [&] { w.rec.Set("KPlayer::CheckTrading", 1); },
-         [&] { w.rec.Set("KPlayer::CheckTrading", 0); }},
+        {"trading", 7, [&] { w.rec.Set("KPlayer::CheckTrading", 1); }, [&] { w.rec.Set("KPlayer::CheckTrading", 0); }},
         {"slot 1024", 1024, [] {}, [] {}},
     };
     const int slot = t.m_RegionIndex;
@@ -278,7 +277,8 @@ TEST_F(ShowNpc, FleesAlongThePlayersHeading) {
         n.m_Dir = 20;
         EXPECT_EQ(NpcAI.ProcessShowNpc(), c.result) << c.mode;
         EXPECT_EQ(n.m_Dir, 0) << c.mode;
-        EXPECT_EQ(NQueued(), std::to_string(do_walk) + " " + std::to_string(kX) + " " + std::to_string(kY + 300 + 30720))
+        EXPECT_EQ(NQueued(),
+                  std::to_string(do_walk) + " " + std::to_string(kX) + " " + std::to_string(kY + 300 + 30720))
             << "toward +y, " << c.mode;
         EXPECT_EQ(n.m_AIParams[4], 5) << "30 / 6";
     }
@@ -306,12 +306,10 @@ TEST_F(ShowNpc, TurnsAndWalks) {
         bool walks;
     } cases[] = {
         // g_Random(n) is 0 for r = 0 and n - 1 for the largest r.
-        {11, 0, 15, 16, 1, true},
-        {12, 0, 20, 16, 1, true},
-        {12, 2147483646, 15, 20, 1, true}, // turn negated, height A7 - 4 + 4
-        {16, 0, 15, 0, 1, true},           // + g_Random(7) = 0
-        {14, 0, 20, 0, 1, true},
-        {14, 858993459, 20, 0, 0, false}, // g_Random(10) = 4: stands
+        {11, 0, 15, 16, 1, true},          {12, 0, 20, 16, 1, true},
+        {12, 2147483646, 15, 20, 1, true},                                   // turn negated, height A7 - 4 + 4
+        {16, 0, 15, 0, 1, true},                                             // + g_Random(7) = 0
+        {14, 0, 20, 0, 1, true},           {14, 858993459, 20, 0, 0, false}, // g_Random(10) = 4: stands
     };
     for (auto &c : cases) {
         npctest::FixedRandom::Set(c.r);

@@ -75,14 +75,10 @@ TEST_F(NpcPathPicture, TestMovePos) {
         bool ok;
         int wantX, wantY, wantDist;
     } cases[] = {
-        {'#', false, 10, x0 + 200, y0, true, x0 + 80, y0, 80},
-        {'L', false, 10, x0 + 200, y0, true, x0 + 80, y0, 80},
-        {'L', true, 10, x0 + 200, y0, true, x0 + 200, y0, 200},
-        {'X', false, 10, x0 + 200, y0, false, 0, 0, 0},
-        {'T', false, 10, x0 + 200, y0, true, x0 + 60, y0, 60},
-        {'.', false, 33, x0 + 200, y0, false, 0, 0, 0},
-        {'.', false, 0, x0 + 200, y0, false, 0, 0, 0},
-        {'.', false, 10, -5, 10, false, 0, 0, 0},
+        {'#', false, 10, x0 + 200, y0, true, x0 + 80, y0, 80},  {'L', false, 10, x0 + 200, y0, true, x0 + 80, y0, 80},
+        {'L', true, 10, x0 + 200, y0, true, x0 + 200, y0, 200}, {'X', false, 10, x0 + 200, y0, false, 0, 0, 0},
+        {'T', false, 10, x0 + 200, y0, true, x0 + 60, y0, 60},  {'.', false, 33, x0 + 200, y0, false, 0, 0, 0},
+        {'.', false, 0, x0 + 200, y0, false, 0, 0, 0},          {'.', false, 10, -5, 10, false, 0, 0, 0},
         {'.', false, 10, x0 + 5, y0, true, x0, y0, 0},
     };
     for (auto &c : cases) {

@@ -49,8 +49,8 @@ private:
 
 // Learns id at its current level into slot nSlot of the NPC's list.
 inline void Learn(KNpc &npc, int nSlot, int nId, int nLevel) {
-    npc.m_SkillList.m_Skills[nSlot] = KSkillListItem{static_cast<uint16_t>(nId), static_cast<int8_t>(nLevel), 0,
-                                                     static_cast<int8_t>(nLevel), 0, 0, 0, 0};
+    npc.m_SkillList.m_Skills[nSlot] = KSkillListItem{
+        static_cast<uint16_t>(nId), static_cast<int8_t>(nLevel), 0, static_cast<int8_t>(nLevel), 0, 0, 0, 0};
 }
 
 // Writes each launch and pre-cast sound into the stand-in record, in order with the other calls:
@@ -69,8 +69,7 @@ public:
         m_Rec.OnStandInCall(call.c_str(), 0);
     }
     void OnPreCastSound(const KSkill &s, int nFemale) override {
-        const std::string call =
-            "KSkill::PlayPreCastSound " + std::to_string(s.m_nId) + " " + std::to_string(nFemale);
+        const std::string call = "KSkill::PlayPreCastSound " + std::to_string(s.m_nId) + " " + std::to_string(nFemale);
         m_Rec.OnStandInCall(call.c_str(), 0);
     }
 

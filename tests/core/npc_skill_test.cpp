@@ -102,8 +102,8 @@ TEST_F(NpcSkill, ActiveSkillSlot) {
         bool ok;
         int active, radius;
     } cases[] = {
-        {0, false, 0, 30},   {50, false, 0, 30}, {7, false, 0, 30},  {4, false, 0, 30}, {5, false, 0, 30},
-        {6, false, 0, 30},   {2, false, 0, 30},  {3, true, 22, 30},  {1, true, 20, 222}, {49, true, 25, 222},
+        {0, false, 0, 30}, {50, false, 0, 30}, {7, false, 0, 30}, {4, false, 0, 30},  {5, false, 0, 30},
+        {6, false, 0, 30}, {2, false, 0, 30},  {3, true, 22, 30}, {1, true, 20, 222}, {49, true, 25, 222},
     };
     me.m_AttackRadius = 30;
     for (auto &c : cases) {
@@ -226,10 +226,8 @@ TEST_F(NpcSkill, TownRuleAndFailures) {
         int style, targetSelf, form;
         bool started;
     } cases[] = {
-        {"style 0, self", SKILL_SS_Missles, 1, 0, true},
-        {"style 2, self", SKILL_SS_InitiativeNpcState, 1, 0, true},
-        {"style 1, jump", SKILL_SS_Melee, 0, 9, true},
-        {"style 0, not self", SKILL_SS_Missles, 0, 0, false},
+        {"style 0, self", SKILL_SS_Missles, 1, 0, true},    {"style 2, self", SKILL_SS_InitiativeNpcState, 1, 0, true},
+        {"style 1, jump", SKILL_SS_Melee, 0, 9, true},      {"style 0, not self", SKILL_SS_Missles, 0, 0, false},
         {"style 1, not jump", SKILL_SS_Melee, 1, 8, false},
     };
     const std::string refusal = Text("Nơi này không thể động võ", "0/0/0");
@@ -776,8 +774,8 @@ TEST_F(NpcSkill, RunAttackOnManyTargets) {
             targets.push_back(m.m_SkillTargetY);
     }
     EXPECT_EQ(targets, (std::vector<int>{12, 11, 10}));
-    EXPECT_EQ(Launches(), (Calls{Launch(131, 1, 5, -1, 12, 0), Launch(131, 1, 5, -1, 11, 0),
-                                 Launch(131, 1, 5, -1, 10, 0)}));
+    EXPECT_EQ(Launches(),
+              (Calls{Launch(131, 1, 5, -1, 12, 0), Launch(131, 1, 5, -1, 11, 0), Launch(131, 1, 5, -1, 10, 0)}));
     EXPECT_EQ(m.m_Doing, do_stand);
     EXPECT_EQ(m.m_SkillStep, 0);
     EXPECT_EQ(m.m_RunAttackCapacity, 0) << "the block is cleared";
