@@ -48,7 +48,7 @@ struct WalkSnapshot {
 
 struct Walkers {
     NpcWorld w;
-    PicturePlace place{NpcWorld::CENTRE_X, NpcWorld::CENTRE_Y};
+    PicturePlace place{w.place, NpcWorld::CENTRE_X, NpcWorld::CENTRE_Y};
     std::vector<int> npcs;
     std::vector<WalkSnapshot> start;
     std::vector<PicturePlace::Query> frameQueries;
@@ -191,7 +191,7 @@ BENCHMARK(BM_WalkingFrameSceneQueries)->Unit(benchmark::kMicrosecond);
 
 struct OpenField {
     NpcWorld w;
-    PicturePlace place{NpcWorld::CENTRE_X, NpcWorld::CENTRE_Y};
+    PicturePlace place{w.place, NpcWorld::CENTRE_X, NpcWorld::CENTRE_Y};
     KNpc *npc = nullptr;
     int nTargetSlot = -1, nTargetX = 0, nTargetY = 0;
 

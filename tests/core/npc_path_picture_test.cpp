@@ -31,7 +31,7 @@ std::vector<std::string> Picture(std::initializer_list<std::pair<int, int>> cell
 class NpcPathPicture : public ::testing::Test {
 protected:
     testsupport::NpcWorld w;
-    testsupport::PicturePlace place{testsupport::NpcWorld::CENTRE_X, testsupport::NpcWorld::CENTRE_Y};
+    testsupport::PicturePlace place{w.place, testsupport::NpcWorld::CENTRE_X, testsupport::NpcWorld::CENTRE_Y};
 
     void Draw(const std::vector<std::string> &rows) {
         place.Draw(testsupport::NpcWorld::CENTRE_X, testsupport::NpcWorld::CENTRE_Y, rows);

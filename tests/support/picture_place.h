@@ -1,8 +1,9 @@
 #pragma once
 
-// A scene place for the movement tests and benchmarks: the 5 x 3 process area of region
-// records around a focus region, filled from obstacle pictures (support/obstacle_picture.h)
-// through the region records' own section readers and point queries. Outside the area the
+// Scene-place obstacles for the movement tests and benchmarks: the 5 x 3 process area of
+// region records around a focus region, filled from obstacle pictures
+// (support/obstacle_picture.h) through the region records' own section readers and point
+// queries, answering a fake scene place's obstacle and trap queries. Outside the area the
 // obstacle queries answer 1 and the trap query 0, as the scene place does. No loader thread.
 // It counts the queries it answers and can record them for a replay. Header-only: it needs the
 // core, which testsupport does not link.
@@ -12,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "core/world/scene_place_if.h"
 #include "core/world/scene_place_region.h"
+#include "support/core_fakes.h"
 #include "support/obstacle_picture.h"
 
 namespace testsupport {
 
-class PicturePlace final : public iScenePlace {
+class PicturePlace final : public iObstacleSource {
 public:
     enum { AREA_W = 5, AREA_H = 3, REGION_W = 512, REGION_H = 1024 };
 
@@ -27,17 +28,16 @@ public:
         int x, y, fx, fy;
     };
 
-    // Registers itself; the scene place registered before comes back when it goes.
-    PicturePlace(int nFocusX, int nFocusY)
-        : m_nFocusX(nFocusX), m_nFocusY(nFocusY), m_pPrevious(g_pScenePlace),
-          m_Regions(new KScenePlaceRegionC[AREA_W * AREA_H]) {
+    // Answers the fake scene place's obstacle and trap queries while it lives.
+    PicturePlace(FakeScenePlace &place, int nFocusX, int nFocusY)
+        : m_Place(place), m_nFocusX(nFocusX), m_nFocusY(nFocusY), m_Regions(new KScenePlaceRegionC[AREA_W * AREA_H]) {
         for (int i = 0; i < AREA_W * AREA_H; ++i) {
             m_Regions[i].ToLoad(nFocusX - 2 + i % AREA_W, nFocusY - 1 + i / AREA_W);
             m_Regions[i].LoadRe("\\maps\\picture"); // no files: an empty region at its place
         }
-        g_SetScenePlace(this);
+        m_Place.pSource = this;
     }
-    ~PicturePlace() { g_SetScenePlace(m_pPrevious); }
+    ~PicturePlace() { m_Place.pSource = nullptr; }
     PicturePlace(const PicturePlace &) = delete;
     PicturePlace &operator=(const PicturePlace &) = delete;
 
@@ -53,23 +53,28 @@ public:
         }
     }
 
-    int GetObstacleInfo(int x, int y) override {
+    // The scene place's answers, counted.
+    int GetObstacleInfo(int x, int y) {
         Count(0, x, y, 0, 0);
         const KScenePlaceRegionC *p = At(x, y);
         return p ? p->GetObstacleInfo(x, y) : 1;
     }
-    int GetObstacleInfoMin(int x, int y, int fx, int fy) override {
+    int GetObstacleInfoMin(int x, int y, int fx, int fy) {
         Count(1, x, y, fx, fy);
         if (minPredicate)
             return minPredicate(x, y);
         const KScenePlaceRegionC *p = At(x, y);
         return p ? p->GetObstacleInfoMin(x, y, fx, fy) : 1;
     }
-    int GetTrapInfo(int x, int y) override {
+    int GetTrapInfo(int x, int y) {
         Count(2, x, y, 0, 0);
         const KScenePlaceRegionC *p = At(x, y);
         return p ? p->GetTrapInfo(x, y) : 0;
     }
+    int Obstacle(int x, int y) override { return GetObstacleInfo(x, y); }
+    int ObstacleMin(int x, int y, int fx, int fy) override { return GetObstacleInfoMin(x, y, fx, fy); }
+    int Trap(int x, int y) override { return GetTrapInfo(x, y); }
+
     // Answers the recorded queries again, without counting; the sum of the answers.
     long long Replay(const std::vector<Query> &queries) const {
         long long sum = 0;
@@ -83,31 +88,6 @@ public:
                 sum += p ? p->GetTrapInfo(q.x, q.y) : 0;
         }
         return sum;
-    }
-
-    bool Initialize() override { return true; }
-    void ClosePlace() override {}
-    void Breathe() override {}
-    void GetSceneFocus(int &nId, int &nX, int &nY) override {
-        nId = 0;
-        nX = m_nFocusX * REGION_W + REGION_W / 2;
-        nY = m_nFocusY * REGION_H + REGION_H / 2;
-    }
-    void SetRepresentAreaSize(int, int) override {}
-    void RepresentShellReset() override {}
-    void SetPathFinder(int, int) override {}
-    void LoadMap(int) override {}
-    bool OpenPlace(int) override { return true; }
-    void LoadObstacle(int, int, int) override {}
-    void SetFocusPosition(int, int, int, bool) override {}
-    void SetPaintEnabled(bool) override {}
-    void AddObstacle(int x, int y, int kind) override {
-        if (KScenePlaceRegionC *p = At(x, y))
-            p->AddObstacle(x, y, kind);
-    }
-    void ClearObstacle(int x, int y) override {
-        if (KScenePlaceRegionC *p = At(x, y))
-            p->ClearObstacle(x, y);
     }
 
     // Queries answered, by kind, since the last reset.
@@ -137,8 +117,8 @@ private:
         return Region(x / REGION_W, y / REGION_H);
     }
 
+    FakeScenePlace &m_Place;
     int m_nFocusX, m_nFocusY;
-    iScenePlace *m_pPrevious;
     std::unique_ptr<KScenePlaceRegionC[]> m_Regions;
 };
 
