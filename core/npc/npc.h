@@ -443,14 +443,6 @@ public:
     bool AccessTest(int nRegion, int nCellX, int nCellY);
     // End of movement steps and tests
 
-    // Skill use, until the NPC skill code lands (stand-ins in skill_use_stand_in.cpp).
-    KSkill *GetActiveSkill() const;
-    bool TestCost(int nKind, int nValue, int bShowMessage) const;
-    static bool IsWeaponSkill(int nSkillId);
-    int GetCurActiveWeaponSkill() const;
-    void ClientDoSkill(int nSkillId, int nX, int nY, int nFreeAim);
-    // End of the skill-use stand-ins.
-
     // Skill use
     int CheckCanSkill() const;
     void SetProcessAI();

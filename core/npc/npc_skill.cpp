@@ -84,22 +84,6 @@ int CurrentLevelOf(const KSkillList &list, int nId) {
     return nSlot ? list.GetCurrentLevel(nSlot) : 0;
 }
 
-// Stand-ins of KSkillList::CanCast (no message) and KSkillList::SetNextCastTime until the skill
-// list brings them.
-bool CanCast(KSkillList &list, int nId) {
-    const int nSlot = SlotOf(list, nId);
-    const bool bReady =
-        nSlot && list.m_Skills[nSlot].NextCastTime <= WorldFrame() && list.m_Skills[nSlot].SkillLevel != 0;
-    return g_StandInCall(bReady ? 1 : 0, "KSkillList::CanCast %d %d 0", list.m_nNpcIndex, nId) != 0;
-}
-
-void SetNextCastTime(KSkillList &list, int nId, int nFrames) {
-    g_StandInCall(0, "KSkillList::SetNextCastTime %d %d %d", list.m_nNpcIndex, nId, nFrames);
-    const int nSlot = SlotOf(list, nId);
-    if (nSlot)
-        list.m_Skills[nSlot].NextCastTime = WorldFrame() + static_cast<uint32_t>(nFrames);
-}
-
 KSkill *Instance(int nId, int nLevel) {
     return g_SkillManager.InstanceSkill(nId, nLevel);
 }
@@ -325,7 +309,7 @@ bool KNpc::DoSkill(int nX, int nY, int nFreeAim) {
             return false;
         }
     }
-    const bool bFail = (bMe && !CanCast(m_SkillList, m_ActiveSkill)) || !p->CanCastSkill(m_Index, nX, nY) ||
+    const bool bFail = (bMe && !m_SkillList.CanCast(m_ActiveSkill, 0)) || !p->CanCastSkill(m_Index, nX, nY) ||
                        (bMe && !TestCost(p->m_nSkillCostType, p->m_nCost, 1));
     if (bFail) {
         m_LockedNpc = m_LockedObject = 0;
@@ -384,7 +368,7 @@ bool KNpc::DoOrdinSkill(KSkill *pSkill, int nX, int nY) {
         return true;
     }
     ClearProcessAI();
-    SetNextCastTime(m_SkillList, m_ActiveSkill, CastFrames(*this, *pSkill));
+    m_SkillList.SetNextCastTime(m_ActiveSkill, CastFrames(*this, *pSkill));
     return true;
 }
 
@@ -470,7 +454,7 @@ void KNpc::OnSkill() {
         return;
     KSkill *pActive = GetActiveSkill();
     if (pActive)
-        SetNextCastTime(m_SkillList, m_ActiveSkill, CastFrames(*this, *pActive));
+        m_SkillList.SetNextCastTime(m_ActiveSkill, CastFrames(*this, *pActive));
     SetBlur(0, 3);
     const int nPending = m_PendingSkill, nPendingLevel = m_PendingSkillLevel;
     // A strike uses its pending skill once, launched or not.

@@ -17,9 +17,6 @@ void SetBlur(int nOn, int nCount);
 void SystemMessage(const char *pUtf8, int nType, int nSubKind, int nThird);
 int SlotOf(const KSkillList &list, int nId);
 int CurrentLevelOf(const KSkillList &list, int nId);
-// The skill list's cooldown test (no message) and start.
-bool CanCast(KSkillList &list, int nId);
-void SetNextCastTime(KSkillList &list, int nId, int nFrames);
 KSkill *Instance(int nId, int nLevel);
 bool InRegion(const KNpc &n);
 bool HurtDeadOrReviving(const KNpc &n);

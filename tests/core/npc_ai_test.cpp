@@ -9,6 +9,7 @@
 #include "core/npc/npc_ai.h"
 #include "core/npc/npc_set.h"
 #include "npc_skill_fixture.h"
+#include "support/npc_builder.h"
 #include "support/npc_world.h"
 
 using Calls = std::vector<std::string>;
@@ -86,12 +87,13 @@ TEST_F(NpcAi, WalksToADialogNpcAndAsksForTheDialog) {
 }
 
 TEST_F(NpcAi, AttacksOrApproachesAnEnemy) {
-    w.rec.Set("KNpcSet::GetRelation", relation_enemy);
     skills.Add(20, 1);
     npctest::Learn(me, 1, 20, 1);
     me.m_ActiveSkill = 20;
     me.m_AttackRadius = 100;
     w.AddNpc(7, 0, 0, kX + 150, kY);
+    testsupport::Relate(me.m_Index, 7, relation_enemy);
+    ASSERT_EQ(NpcSet.GetRelation(me.m_Index, 7), relation_enemy);
     me.m_LockedNpc = 7;
     Frame();
     EXPECT_EQ(Queued(), Cmd(do_run, kX + 150, kY)) << "walks to the target";
@@ -99,8 +101,8 @@ TEST_F(NpcAi, AttacksOrApproachesAnEnemy) {
     Npc[7].SetPos(kX + 80, kY);
     Frame();
     EXPECT_EQ(Queued(), Cmd(do_skill, 20, -1, 7));
-    EXPECT_EQ(w.Named("SendClientCmdSkill"),
-              Calls{"SendClientCmdSkill " + std::to_string(kX) + " " + std::to_string(kY) + " 20 -1 1007"});
+    EXPECT_EQ(w.Named("SendClientCmdSkill"), Calls{"SendClientCmdSkill " + std::to_string(kX) + " " +
+                                                   std::to_string(kY) + " 20 -1 " + std::to_string(Npc[7].m_dwID)});
     EXPECT_EQ(me.m_LockedNpc, 7) << "the lock stays";
 
     me.m_ProcessAI = 0;
@@ -110,6 +112,7 @@ TEST_F(NpcAi, AttacksOrApproachesAnEnemy) {
 
 TEST_F(NpcAi, FollowsAPlayer) {
     KNpc &t = w.AddNpc(7, 1, -1, kX + 40, kY);
+    testsupport::Relate(me.m_Index, 7, relation_ally);
     me.m_FollowNpc = 7;
     struct {
         int dx;
@@ -143,7 +146,7 @@ TEST_F(NpcAi, FollowsAPlayer) {
 
 TEST_F(NpcAi, StopsFollowing) {
     KNpc &t = w.AddNpc(7, 0, 0, kX + 150, kY);
-    w.rec.Set("KNpcSet::GetRelation", relation_enemy);
+    testsupport::Relate(me.m_Index, 7, relation_enemy);
     struct {
         const char *what;
         int lock;
