@@ -129,5 +129,265 @@ TEST_F(InventorySort, WholeSort) {
     EXPECT_TRUE(m_Notes.messages.empty());
 }
 
+TEST_F(InventorySort, ReplyGate) {
+    using Change = std::function<void(SortReplyFields &)>;
+    struct Case {
+        const char *what;
+        Change change;
+        size_t nLength;
+        bool bTraced;
+        int nState;          // after the reply
+        const char *pFail;   // the stop text, or null
+    };
+    const std::string kLog = "May chu khong the hoan tat sap xep; can kiem tra nhat ky.";
+    const std::string kTrade = "Khong sap xep khi giao dich hoac bay ban.";
+    const std::string kExchange = "Khong the doi chieu phien/ket qua sap xep; hay dang nhap lai.";
+    const Case cases[] = {
+        {"version 2", [](SortReplyFields &r) { r.nVersion = 2; }, 324, false, 1, nullptr},
+        {"operation 5", [](SortReplyFields &r) { r.nOperation = 5; }, 324, false, 1, nullptr},
+        {"result 9", [](SortReplyFields &r) { r.nResult = 9; }, 324, false, 1, nullptr},
+        {"length 323", [](SortReplyFields &) {}, 323, false, 1, nullptr},
+        {"echo 100", [](SortReplyFields &r) { r.uEcho = 100; }, 324, false, 1, nullptr},
+        {"exchange B", [](SortReplyFields &r) { r.uExchangeB = 0x22222223; }, 324, false, 1, nullptr},
+        {"place 4", [](SortReplyFields &r) { r.nPlace = 4; }, 324, false, 1, nullptr},
+        {"moved id 7003", [](SortReplyFields &r) { r.moved.uId = 7003; }, 324, false, 1, nullptr},
+        {"present 2", [](SortReplyFields &r) { r.target.nPresent = 2; }, 324, false, 1, nullptr},
+        {"next token 103", [](SortReplyFields &r) { r.uNextToken = 103; }, 324, true, 1, nullptr},
+        {"result 0", [](SortReplyFields &r) { r.nResult = 0; }, 324, true, 1, nullptr},
+        {"reason 7", [](SortReplyFields &r) { r.nResult = 2, r.nReason = 7; }, 324, true, -1, kLog.c_str()},
+        {"reason 3", [](SortReplyFields &r) { r.nResult = 2, r.nReason = 3; }, 324, true, -1, kTrade.c_str()},
+        {"result 6", [](SortReplyFields &r) { r.nResult = 6, r.uNextToken = 555; }, 324, true, -1,
+         kExchange.c_str()},
+    };
+    for (const Case &c : cases) {
+        UpToFirstMove();
+        m_Auto.events.clear();
+        SortReplyFields r = MatchingMoveResult();
+        c.change(r);
+        Bytes b = testsupport::SortReplyMessage(r);
+        b.resize(c.nLength);
+        Send(b);
+        EXPECT_EQ(m_Auto.Named(14).size(), c.bTraced ? 1u : 0u) << c.what;
+        EXPECT_EQ(State().nState, c.nState) << c.what;
+        if (c.pFail) {
+            EXPECT_EQ(List().GetInventorySortFailure(), std::string(c.pFail)) << c.what;
+            EXPECT_EQ(LastMessage(), "Sap xep dung: " + std::string(c.pFail)) << c.what;
+        } else {
+            EXPECT_EQ(State().nWaiting, 1) << c.what;
+            EXPECT_EQ(m_Server.commands.size(), 2u) << c.what;
+        }
+        if (c.bTraced) {
+            const auto e = m_Auto.Named(14)[0];
+            EXPECT_EQ(e.a, 101);
+            EXPECT_EQ(e.b, 1);
+            EXPECT_EQ(e.c, r.nResult * 100 + r.nReason);
+        }
+        List().RemoveAll();
+        m_Server.Reset();
+    }
+}
+
+TEST_F(InventorySort, MoveResults) {
+    // Result 4: the same command again, five times, then no more.
+    UpToFirstMove();
+    for (int i = 0; i < 6; ++i)
+        Send(ReplyTo(1, 4));
+    ASSERT_EQ(m_Server.commands.size(), 7u);
+    for (size_t i = 2; i < 7; ++i) {
+        EXPECT_EQ(m_Server.commands[i].size(), 40u);
+        EXPECT_EQ(m_Server.commands[i][3], 0);
+        EXPECT_TRUE(std::equal(m_Server.commands[i].begin() + 4, m_Server.commands[i].end(),
+                               m_Server.commands[1].begin() + 4));
+    }
+    EXPECT_EQ(State().nWaiting, 1);
+
+    // Result 3, and result 1 with a count the list does not hold: a new snapshot.
+    for (bool bCount : {false, true}) {
+        List().RemoveAll();
+        m_Server.Reset();
+        UpToFirstMove();
+        SortReplyFields r = MatchingMoveResult();
+        if (bCount)
+            r.target.uCount = 49; // the list holds 50
+        else
+            r.nResult = 3;
+        Send(r);
+        ASSERT_EQ(m_Server.commands.size(), 3u) << bCount;
+        EXPECT_EQ(m_Server.commands[2][2], 2) << bCount;
+        EXPECT_EQ(testsupport::Le32(m_Server.commands[2].data() + 16), 102u) << bCount;
+        EXPECT_EQ(State().nResyncCount, 1) << bCount;
+        EXPECT_EQ(State().nState, 1) << bCount;
+    }
+}
+
+TEST_F(InventorySort, LostMoveReply) {
+    UpToFirstMove();
+    const uint32_t t0 = l_Time;
+    std::vector<uint32_t> resent;
+    for (uint32_t t = 100; t <= 30000; t += 100) {
+        const size_t before = m_Server.commands.size();
+        l_Time = t0 + t;
+        List().PollInventorySort();
+        if (m_Server.commands.size() != before) {
+            resent.push_back(t);
+            EXPECT_EQ(m_Server.commands.back()[3], 1);
+        }
+        if (t == 14900) {
+            EXPECT_TRUE(resent.empty());
+        }
+    }
+    EXPECT_EQ(resent, (std::vector<uint32_t>{15000, 18000, 21000, 24000, 27000}));
+    EXPECT_EQ(State().nState, -1);
+    EXPECT_EQ(List().GetInventorySortFailure(), kNoReply);
+    EXPECT_EQ(State().nLateReplyAllowed, 1);
+    const auto sent = m_Auto.Named(13);
+    ASSERT_EQ(sent.size(), 7u);
+    for (size_t i = 2; i < 7; ++i)
+        EXPECT_EQ(sent[i].c, 3);
+
+    l_Time += 500;
+    Send(MatchingMoveResult());
+    EXPECT_EQ(State().nState, 1);
+    EXPECT_EQ(State().uStartTime, l_Time);
+    EXPECT_EQ(State().nLateReplyAllowed, 0);
+    EXPECT_EQ(State().nWaiting, 0);
+    l_Time += 100;
+    List().PollInventorySort();
+    ASSERT_EQ(m_Server.commands.size(), 8u);
+    EXPECT_EQ(m_Server.commands.back()[2], 1);
+    EXPECT_EQ(testsupport::Le32(m_Server.commands.back().data() + 16), 102u);
+}
+
+TEST_F(InventorySort, BrokenSnapshotsAreAbandoned) {
+    using Change = std::function<void(SortReplyFields &)>;
+    struct Case {
+        const char *what;
+        Change change;
+    } cases[] = {
+        {"payload 153", [](SortReplyFields &r) { if (r.nOperation == 3 && r.uIndex == 1) r.nPayloadLength = 153; }},
+        {"indexes 0, 2", [](SortReplyFields &r) { if (r.nOperation == 3 && r.uIndex == 1) r.uIndex = 2; }},
+        {"checksum + 1", [](SortReplyFields &r) { r.uChecksum += 1; }},
+        {"end count", [](SortReplyFields &r) { if (r.nOperation == 4) r.uIndex += 1; }},
+        {"total 447", [](SortReplyFields &r) { r.uTotal = 447; }},
+        {"columns 6", [](SortReplyFields &r) { r.nColumns = 6; }},
+        {"snapshot id 0", [](SortReplyFields &r) { r.uSnapshotId = 0; }},
+    };
+    for (const Case &c : cases) {
+        ThreeItems();
+        m_Server.SyncListNow();
+        const auto bag = Bag();
+        ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+        m_Server.mutate = [&c](SortReplyFields &r) {
+            if (r.nOperation >= 2)
+                c.change(r);
+        };
+        Step();
+        const uint32_t tSent = l_Time;
+        Step();
+        EXPECT_EQ(State().nState, 1) << c.what;
+        EXPECT_EQ(State().nWaiting, 1) << c.what;
+        EXPECT_EQ(State().nSnapshotInProgress, 0) << c.what;
+        EXPECT_TRUE(m_Notes.refreshes.empty()) << c.what;
+        EXPECT_EQ(Bag(), bag) << c.what;
+        EXPECT_EQ(m_Server.commands.size(), 1u) << c.what;
+        m_Server.bSilent = true;
+        l_Time = tSent + 14900;
+        List().PollInventorySort();
+        EXPECT_EQ(m_Server.commands.size(), 1u) << c.what;
+        l_Time = tSent + 15000;
+        List().PollInventorySort();
+        ASSERT_EQ(m_Server.commands.size(), 2u) << c.what;
+        EXPECT_EQ(m_Server.commands[1][2], 2) << c.what;
+        EXPECT_EQ(m_Server.commands[1][3], 1) << c.what;
+        List().RemoveAll();
+        m_Server.Reset();
+        m_Notes = {};
+    }
+}
+
+TEST_F(InventorySort, BadPayloadsFailTheApply) {
+    using Change = std::function<void(size_t, Bytes &)>;
+    struct Case {
+        const char *what;
+        Change change;
+    } cases[] = {
+        {"byte 0 = 110", [](size_t i, Bytes &b) { if (i == 0) b[0] = 110; }},
+        {"mode 0", [](size_t i, Bytes &b) { if (i == 1) b[1] = 0; }},
+        {"place 4", [](size_t i, Bytes &b) { if (i == 2) b[21] = 4; }},
+        {"cell (5, 0)", [](size_t i, Bytes &b) { if (i == 0) b[22] = 5, b[23] = 0; }},
+        {"stack 0", [](size_t i, Bytes &b) { if (i == 1) b[102] = 0; }},
+        {"id twice", [](size_t i, Bytes &b) { if (i == 2) b[5] = 0x59; }},
+        {"id 0", [](size_t i, Bytes &b) { if (i == 2) b[5] = b[6] = 0; }},
+    };
+    for (const Case &c : cases) {
+        ThreeItems();
+        m_Server.SyncListNow();
+        const auto bag = Bag();
+        m_Server.mutatePayload = c.change;
+        ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+        Step();
+        Step();
+        EXPECT_EQ(Bag(), bag) << c.what;
+        EXPECT_EQ(m_Auto.nMarkedIncomplete, 1) << c.what;
+        EXPECT_EQ(State().nState, -1) << c.what;
+        EXPECT_EQ(State().nWaiting, 0) << c.what;
+        EXPECT_EQ(List().GetInventorySortFailure(), kBadSnapshot) << c.what;
+        EXPECT_EQ(m_Notes.messages, (std::vector<std::string>{"Sap xep dung: " + kBadSnapshot})) << c.what;
+        List().RemoveAll();
+        m_Server.Reset();
+        m_Notes = {};
+        m_Auto.nMarkedIncomplete = 0;
+    }
+}
+
+TEST_F(InventorySort, RoomSizes) {
+    // 37 open rows: the room cannot be read, so the apply fails too.
+    Me().SetEquipExpand(31);
+    ThreeItems();
+    m_Server.nRows = 37;
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    EXPECT_EQ(State().nRows, 37);
+    Step();
+    Step();
+    EXPECT_EQ(m_Notes.messages, (std::vector<std::string>{"Sap xep dung: Du lieu tui do chua san sang.",
+                                                          "Sap xep dung: " + kBadSnapshot}));
+    EXPECT_EQ(State().nState, -1);
+    List().RemoveAll();
+    m_Server.Reset();
+    m_Notes = {};
+    Me().SetEquipExpand(0);
+
+    // The box with two pages has 18 rows, and the snapshot must say so.
+    Me().SetExpandBox(2);
+    for (int nRows : {6, 18}) {
+        m_Server.nPlace = ITEM_PLACE_BOX;
+        m_Server.nRows = nRows;
+        m_Server.room = {Potion(7101, 4, 17, 5)};
+        ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BOX));
+        EXPECT_EQ(State().nRows, 18);
+        if (nRows == 6) {
+            Step();
+            Step();
+            EXPECT_TRUE(m_Notes.refreshes.empty());
+            EXPECT_EQ(State().nWaiting, 1);
+        } else {
+            EXPECT_EQ(RunToEnd(), 2) << List().GetInventorySortFailure();
+            EXPECT_EQ(m_Notes.refreshes, (std::vector<std::pair<int, int>>{{11, 0}})); // no bag refresh at the end
+            EXPECT_EQ(m_Server.room[0].x, 0);
+            EXPECT_EQ(m_Server.room[0].y, 0);
+        }
+        List().RemoveAll();
+        m_Server.Reset();
+        m_Notes = {};
+    }
+    Me().SetExpandBox(0);
+
+    // An empty bag: the apply succeeds and there is nothing to move.
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    EXPECT_EQ(RunToEnd(), 2);
+    EXPECT_EQ(m_Server.commands.size(), 1u);
+    EXPECT_EQ(m_Notes.refreshes, (std::vector<std::pair<int, int>>{{5, 0}, {5, 0}}));
+}
+
 } // namespace
 } // namespace coretest

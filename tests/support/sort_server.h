@@ -130,10 +130,31 @@ public:
     std::vector<int> sendOutcomes;         // outcome of each command send
     std::vector<Bytes> delivered;          // every reply handed to the list
 
-    // Hands the queued replies to the client's list; the number delivered.
+    // Back to a fresh server (the snapshot numbers go on).
+    void Reset() {
+        room.clear();
+        nPlace = 3;
+        nRows = 6;
+        bSilent = false;
+        nDrop = 0;
+        nMoveResult = 1;
+        nMoveReason = 0;
+        outcomes.clear();
+        mutate = nullptr;
+        shuffle = nullptr;
+        mutatePayload = nullptr;
+        probes.clear();
+        commands.clear();
+        sendOutcomes.clear();
+        delivered.clear();
+        m_Queue.clear();
+    }
+
+    // Hands the replies queued so far to the client's list; those its handling queues wait for
+    // the next call. The number delivered.
     int Deliver() {
         int n = 0;
-        while (!m_Queue.empty()) {
+        for (size_t k = m_Queue.size(); k > 0 && !m_Queue.empty(); --k) {
             Pending p = std::move(m_Queue.front());
             m_Queue.pop_front();
             if (nDrop > 0) {
