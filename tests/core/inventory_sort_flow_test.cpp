@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "inventory_sort_fixture.h"
+#include "support/item_maker.h"
 #include "support/item_msg_writer.h"
 #include "support/net_messages.h"
 
@@ -387,6 +388,252 @@ TEST_F(InventorySort, RoomSizes) {
     EXPECT_EQ(RunToEnd(), 2);
     EXPECT_EQ(m_Server.commands.size(), 1u);
     EXPECT_EQ(m_Notes.refreshes, (std::vector<std::pair<int, int>>{{5, 0}, {5, 0}}));
+}
+
+TEST_F(InventorySort, RepeatsAndResyncsStop) {
+    // The room stays as it is and every move is answered "room changed": the same layout is
+    // planned a fourth time.
+    ThreeItems();
+    m_Server.nMoveResult = 3;
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    EXPECT_EQ(RunToEnd(), -1);
+    EXPECT_EQ(List().GetInventorySortFailure(),
+              std::string("Bo cuc tui do lap lai, khong tien trien; can kiem tra cau hinh vat pham."));
+    EXPECT_EQ(State().LayoutHistory.size(), 3u);
+    m_Server.Reset();
+
+    // The room changes before every snapshot: the fourth "room changed" stops.
+    ThreeItems();
+    m_Server.nMoveResult = 3;
+    int nShift = 0;
+    m_Server.shuffle = [&nShift](std::vector<testsupport::ServerItem> &room) {
+        ++nShift;
+        for (size_t i = 0; i < room.size(); ++i) {
+            const int c = static_cast<int>(i) * 7 + nShift;
+            room[i].x = c % 5;
+            room[i].y = (c / 5) % 6;
+        }
+    };
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    EXPECT_EQ(RunToEnd(), -1);
+    EXPECT_EQ(List().GetInventorySortFailure(),
+              std::string("Tui do van thay doi sau 3 lan dong bo; da dung thu lai."));
+    EXPECT_EQ(nShift, 4);
+}
+
+TEST_F(InventorySort, CommandCap) {
+    for (int nCount : {3575, 3576}) {
+        ThreeItems();
+        ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+        Step();
+        State().nCommandCount = nCount;
+        Step();
+        if (nCount == 3575) {
+            ASSERT_EQ(m_Server.commands.size(), 2u);
+            EXPECT_EQ(m_Server.commands[1][2], 1);
+            EXPECT_EQ(State().nCommandCount, 3576);
+            EXPECT_EQ(State().nState, 1);
+        } else {
+            EXPECT_EQ(m_Server.commands.size(), 1u);
+            EXPECT_EQ(State().nState, -1);
+            EXPECT_EQ(List().GetInventorySortFailure(), std::string("Sap xep khong tien trien; da dung gui lenh moi."));
+        }
+        List().RemoveAll();
+        m_Server.Reset();
+    }
+}
+
+TEST_F(InventorySort, SixtySeconds) {
+    ThreeItems();
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    Step();
+    m_Server.Deliver(); // the snapshot is applied; nothing is planned yet
+    EXPECT_EQ(State().nWaiting, 0);
+    l_Time = State().uStartTime + 60000;
+    EXPECT_EQ(List().PollInventorySort(), -1);
+    EXPECT_EQ(List().GetInventorySortFailure(), std::string("Sap xep khong hoan tat trong 60 giay; da dung de kiem tra."));
+    List().RemoveAll();
+    m_Server.Reset();
+
+    // While the items are locked the sort waits, and the limit counts from the last wait.
+    ThreeItems();
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    Step();
+    Me().m_nLockState = 1;
+    const uint32_t t0 = l_Time;
+    while (l_Time - t0 < 50000)
+        EXPECT_EQ(Step(), 1);
+    EXPECT_EQ(m_Server.commands.size(), 1u);
+    Me().m_nLockState = 0;
+    while (l_Time - t0 < 61000 && Step() == 1) {
+    }
+    EXPECT_EQ(State().nState, 2) << List().GetInventorySortFailure();
+    EXPECT_EQ(m_Server.commands.size(), 4u);
+}
+
+TEST_F(InventorySort, FailedSendsRetryAfterASecond) {
+    for (int nOutcome : {0, 2}) {
+        ThreeItems();
+        m_Server.outcomes = {1, nOutcome, 1};
+        ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+        Step();
+        Step();
+        ASSERT_EQ(m_Server.commands.size(), 2u);
+        EXPECT_EQ(State().nWaiting, 0) << nOutcome;
+        EXPECT_EQ(State().nSendFailed, 1) << nOutcome;
+        const uint32_t t1 = l_Time;
+        m_Server.bSilent = true;
+        l_Time = t1 + 999;
+        List().PollInventorySort();
+        EXPECT_EQ(m_Server.commands.size(), 2u);
+        l_Time = t1 + 1000;
+        List().PollInventorySort();
+        ASSERT_EQ(m_Server.commands.size(), 3u);
+        EXPECT_EQ(m_Server.commands[2], m_Server.commands[1]);
+        EXPECT_EQ(m_Server.commands[2][3], 0);
+        EXPECT_EQ(State().nWaiting, 1);
+        EXPECT_EQ(State().nSendFailed, 0);
+        EXPECT_EQ(State().uCommandTime, t1 + 1000);
+        const auto sent = m_Auto.Named(13);
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[1].c, nOutcome);
+        EXPECT_EQ(sent[2].c, 1);
+        List().RemoveAll();
+        m_Server.Reset();
+        m_Auto.events.clear();
+    }
+    // No connection at all: the same path, bounded by the 60 s limit.
+    ThreeItems();
+    m_Server.outcomes = {1};
+    for (int i = 0; i < 100; ++i)
+        m_Server.outcomes.push_back(0);
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    while (Step() == 1) {
+    }
+    EXPECT_EQ(List().GetInventorySortFailure(), std::string("Sap xep khong hoan tat trong 60 giay; da dung de kiem tra."));
+    EXPECT_LE(m_Server.commands.size(), 62u);
+}
+
+TEST_F(InventorySort, StartChecks) {
+    // A sort that runs is left alone.
+    m_Server.bSilent = true;
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    const uint32_t uProbe = State().uProbeNumber;
+    EXPECT_FALSE(List().StartInventorySort(ITEM_PLACE_BAG));
+    EXPECT_EQ(List().GetInventorySortFailure(), std::string("Giao dich truoc chua hoan tat."));
+    EXPECT_EQ(LastMessage(), "Sap xep: Giao dich truoc chua hoan tat.");
+    EXPECT_EQ(State().nState, 1);
+    EXPECT_EQ(State().uProbeNumber, uProbe);
+    EXPECT_EQ(m_Server.probes.size(), 1u);
+    List().ResetInventorySort();
+
+    // The operation lock of a waiting sale.
+    List().LockOperation();
+    EXPECT_FALSE(List().StartInventorySort(ITEM_PLACE_BAG));
+    EXPECT_EQ(LastMessage(), "Sap xep: Giao dich truoc chua hoan tat.");
+    EXPECT_EQ(State().nState, 0);
+    List().UnlockOperation();
+
+    m_Auto.bReady = 0;
+    EXPECT_FALSE(List().StartInventorySort(ITEM_PLACE_BAG));
+    EXPECT_EQ(List().GetInventorySortFailure(), kNotReady);
+    EXPECT_EQ(LastMessage(), "Sap xep dung: " + kNotReady);
+    m_Auto.bReady = 1;
+
+    struct Case {
+        const char *what;
+        std::function<void()> set, clear;
+        int nPlace;
+    };
+    int nHand = 0;
+    const Case cases[] = {
+        {"place 5", [] {}, [] {}, 5},
+        {"in hand", [&] { nHand = testsupport::MakePoolItem(testsupport::Potion()); List().Add(nHand, 1, 0, 0); },
+         [&] { List().Remove(nHand); }, 3},
+        {"lock state", [] { Me().m_nLockState = 1; }, [] { Me().m_nLockState = 0; }, 3},
+        {"trading", [this] { m_Rec.Set("KPlayer::CheckTrading", 1); }, [this] { m_Rec.Set("KPlayer::CheckTrading", 0); },
+         4},
+        {"enchase", [] { Me().SetEnchaseMode(1); }, [] { Me().SetEnchaseMode(0); }, 3},
+        {"switch", [] { Me().m_bSwitchGameServer = 1; }, [] { Me().m_bSwitchGameServer = 0; }, 4},
+    };
+    for (const Case &c : cases) {
+        c.set();
+        EXPECT_FALSE(List().StartInventorySort(c.nPlace)) << c.what;
+        EXPECT_EQ(List().GetInventorySortFailure(), kBusy) << c.what;
+        EXPECT_EQ(LastMessage(), "Sap xep dung: " + kBusy) << c.what;
+        EXPECT_EQ(State().nState, -1) << c.what;
+        c.clear();
+        EXPECT_TRUE(List().StartInventorySort(c.nPlace == 5 ? 3 : c.nPlace)) << c.what;
+        List().ResetInventorySort();
+    }
+    EXPECT_EQ(m_Server.probes.size(), 1u + 6u);
+
+    // The list of the other player element is never sorted.
+    Player[0].m_ItemList.Init(0);
+    EXPECT_FALSE(Player[0].m_ItemList.StartInventorySort(ITEM_PLACE_BAG));
+}
+
+TEST_F(InventorySort, Acknowledgement) {
+    List().LockOperation();
+    List().SetMoveWaiting();
+    List().OnInventorySortAck();
+    EXPECT_FALSE(List().IsMoveWaiting());
+    EXPECT_FALSE(List().IsOperationLocked());
+
+    m_Server.bSilent = true;
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    State().nWaiting = 0;
+    State().nState = 2;
+    List().LockOperation();
+    ASSERT_TRUE(List().IsOperationLocked());
+    List().OnInventorySortAck(); // a sort is active and no move waits: ignored
+    EXPECT_TRUE(List().IsOperationLocked());
+    EXPECT_EQ(State().nState, 2);
+
+    List().ResetInventorySort();
+    List().OnInventorySortAck();
+    EXPECT_FALSE(List().IsOperationLocked());
+}
+
+TEST_F(InventorySort, SaleRecovery) {
+    KPlayerAI &ai = Me().m_cAI;
+    m_Server.bSilent = true;
+    ai.m_nSaleRecoveryPending = 1;
+    ai.m_nSaleRecoveryMode = 1;
+    ai.m_uSaleRecoveryTime = 1000;
+    l_Time = 1000 + 14999;
+    EXPECT_FALSE(List().StartAutoSaleRecoverySort());
+    EXPECT_TRUE(m_Server.probes.empty());
+    l_Time = 1000 + 15000;
+    List().LockOperation();
+    EXPECT_TRUE(List().StartAutoSaleRecoverySort());
+    EXPECT_EQ(State().nPlace, ITEM_PLACE_BAG);
+    EXPECT_EQ(State().nState, 1);
+    EXPECT_EQ(m_Server.probes.size(), 1u);
+    EXPECT_FALSE(List().StartAutoSaleRecoverySort()); // a sort runs
+    List().ResetInventorySort();
+
+    ai.m_nSaleRecoveryMode = 2;
+    EXPECT_FALSE(List().StartAutoSaleRecoverySort());
+    ai.m_nSaleRecoveryMode = 1;
+
+    // A failing start puts the lock back.
+    Me().m_btEquipExpand = 0;
+    m_Auto.bReady = 1;
+    List().LockOperation();
+    State().nMoveWaiting = 0;
+    Me().SetEnchaseMode(1);
+    EXPECT_FALSE(List().StartAutoSaleRecoverySort());
+    EXPECT_TRUE(List().IsOperationLocked());
+    Me().SetEnchaseMode(0);
+
+    KItemList &other = Player[0].m_ItemList;
+    other.Init(0);
+    Player[0].m_cAI = ai;
+    other.LockOperation();
+    EXPECT_FALSE(other.StartAutoSaleRecoverySort());
+    EXPECT_TRUE(other.IsOperationLocked());
+    EXPECT_EQ(m_Server.probes.size(), 1u);
 }
 
 } // namespace
