@@ -636,5 +636,20 @@ TEST_F(InventorySort, SaleRecovery) {
     EXPECT_EQ(m_Server.probes.size(), 1u);
 }
 
+// The formatter has no precision: the shown text is cut to 160 bytes, the kept one to 191.
+TEST_F(InventorySort, LongFailureTexts) {
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += static_cast<char>('a' + i % 26);
+    text += "%s%d";
+    EXPECT_FALSE(List().FailInventorySort(text.c_str()));
+    EXPECT_EQ(State().nState, -1);
+    EXPECT_EQ(List().GetInventorySortFailure(), text.substr(0, 191));
+    EXPECT_EQ(LastMessage(), "Sap xep dung: " + text.substr(0, 160));
+    const std::string withFormat = "100% %s %d";
+    List().FailInventorySort(withFormat.c_str());
+    EXPECT_EQ(LastMessage(), "Sap xep dung: " + withFormat);
+}
+
 } // namespace
 } // namespace coretest
