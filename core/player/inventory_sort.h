@@ -10,8 +10,8 @@
 
 enum {
     SORT_NAME_LEN = 128,
-    SORT_MAX_ITEMS = 446,    // items of one snapshot and entries of one walk
-    SORT_MAX_CELLS = 180,    // columns x rows of a room
+    SORT_MAX_ITEMS = 446,     // items of one snapshot and entries of one walk
+    SORT_MAX_CELLS = 180,     // columns x rows of a room
     SORT_MAX_COMMANDS = 3576, // commands of one sort
     SORT_COMMAND_SIZE = 40,
     SORT_REPLY_SIZE = 324,

@@ -127,9 +127,10 @@ InventorySortItem MakeSortItem(const KItem &item, int nX, int nY) {
     r.tradeLock = item.m_btTradeLock;
     r.dropLock = item.m_btDropLock;
     r.extraValue = item.m_nExtraValue;
-    std::memcpy(r.name, item.m_szName, strnlen(item.m_szName, sizeof(item.m_szName)) < SORT_NAME_LEN - 1
-                                           ? strnlen(item.m_szName, sizeof(item.m_szName))
-                                           : SORT_NAME_LEN - 1);
+    std::memcpy(r.name, item.m_szName,
+                strnlen(item.m_szName, sizeof(item.m_szName)) < SORT_NAME_LEN - 1
+                    ? strnlen(item.m_szName, sizeof(item.m_szName))
+                    : SORT_NAME_LEN - 1);
     return r;
 }
 
@@ -185,8 +186,8 @@ bool KItemList::StartInventorySort(int nPlace, int) {
     m_Sort.nPlace = nPlace;
     m_Sort.nColumns = 5;
     // Not capped at the grid: more open rows than the grid holds stop the first room read.
-    m_Sort.nRows = nPlace == ITEM_PLACE_BAG ? ITEM_OPEN_ROWS + p->m_btEquipExpand
-                                            : ITEM_OPEN_ROWS * (p->m_btExpandBox + 1);
+    m_Sort.nRows =
+        nPlace == ITEM_PLACE_BAG ? ITEM_OPEN_ROWS + p->m_btEquipExpand : ITEM_OPEN_ROWS * (p->m_btExpandBox + 1);
     m_Sort.uStartTime = now;
     m_Sort.nState = 1;
     m_Sort.nActive = 1;
@@ -258,8 +259,7 @@ void KItemList::SendModernSortCommand(int nResend) {
     Trace(TRACE_SORT_SEND, U32(buf + 16), buf[2], nResend ? 3 : nOutcome);
 }
 
-bool KItemList::SendInventorySortRequest(const std::vector<InventorySortItem> &items, int nIndex, int nToX,
-                                         int nToY) {
+bool KItemList::SendInventorySortRequest(const std::vector<InventorySortItem> &items, int nIndex, int nToX, int nToY) {
     if (!m_Sort.nActive || m_Sort.nWaiting || m_Sort.nState != 1 || nIndex < 0 ||
         nIndex >= static_cast<int>(items.size()))
         return false;
@@ -510,8 +510,7 @@ void KItemList::OnModernInventorySortReply(const unsigned char *p, size_t nSize)
         return;
     }
     const unsigned char *h = m_Sort.SnapshotHeader;
-    if (!m_Sort.nSnapshotInProgress || uSnapshot != U32(h + 24) || uTotal != U32(h + 32) ||
-        uChecksum != U32(h + 36))
+    if (!m_Sort.nSnapshotInProgress || uSnapshot != U32(h + 24) || uTotal != U32(h + 32) || uChecksum != U32(h + 36))
         return;
     const uint32_t uStored = static_cast<uint32_t>(m_Sort.SnapshotItems.size());
     if (nOp == 3) {

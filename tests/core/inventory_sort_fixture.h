@@ -79,9 +79,7 @@ protected:
         return s;
     }
     // The room of the whole-sort case: E, P30, P50, sent in that order.
-    void ThreeItems() {
-        m_Server.room = {Equip(7001, 0, 0), Potion(7002, 2, 0, 30), Potion(7003, 0, 1, 50)};
-    }
+    void ThreeItems() { m_Server.room = {Equip(7001, 0, 0), Potion(7002, 2, 0, 30), Potion(7003, 0, 1, 50)}; }
 
     // One test step: the clock moves, the queued replies arrive, the sort polls.
     int Step(uint32_t dt = 100) {

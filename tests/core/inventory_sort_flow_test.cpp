@@ -137,8 +137,8 @@ TEST_F(InventorySort, ReplyGate) {
         Change change;
         size_t nLength;
         bool bTraced;
-        int nState;          // after the reply
-        const char *pFail;   // the stop text, or null
+        int nState;        // after the reply
+        const char *pFail; // the stop text, or null
     };
     const std::string kLog = "May chu khong the hoan tat sap xep; can kiem tra nhat ky.";
     const std::string kTrade = "Khong sap xep khi giao dich hoac bay ban.";
@@ -157,8 +157,7 @@ TEST_F(InventorySort, ReplyGate) {
         {"result 0", [](SortReplyFields &r) { r.nResult = 0; }, 324, true, 1, nullptr},
         {"reason 7", [](SortReplyFields &r) { r.nResult = 2, r.nReason = 7; }, 324, true, -1, kLog.c_str()},
         {"reason 3", [](SortReplyFields &r) { r.nResult = 2, r.nReason = 3; }, 324, true, -1, kTrade.c_str()},
-        {"result 6", [](SortReplyFields &r) { r.nResult = 6, r.uNextToken = 555; }, 324, true, -1,
-         kExchange.c_str()},
+        {"result 6", [](SortReplyFields &r) { r.nResult = 6, r.uNextToken = 555; }, 324, true, -1, kExchange.c_str()},
     };
     for (const Case &c : cases) {
         UpToFirstMove();
@@ -197,8 +196,8 @@ TEST_F(InventorySort, MoveResults) {
     for (size_t i = 2; i < 7; ++i) {
         EXPECT_EQ(m_Server.commands[i].size(), 40u);
         EXPECT_EQ(m_Server.commands[i][3], 0);
-        EXPECT_TRUE(std::equal(m_Server.commands[i].begin() + 4, m_Server.commands[i].end(),
-                               m_Server.commands[1].begin() + 4));
+        EXPECT_TRUE(
+            std::equal(m_Server.commands[i].begin() + 4, m_Server.commands[i].end(), m_Server.commands[1].begin() + 4));
     }
     EXPECT_EQ(State().nWaiting, 1);
 
@@ -265,10 +264,22 @@ TEST_F(InventorySort, BrokenSnapshotsAreAbandoned) {
         const char *what;
         Change change;
     } cases[] = {
-        {"payload 153", [](SortReplyFields &r) { if (r.nOperation == 3 && r.uIndex == 1) r.nPayloadLength = 153; }},
-        {"indexes 0, 2", [](SortReplyFields &r) { if (r.nOperation == 3 && r.uIndex == 1) r.uIndex = 2; }},
+        {"payload 153",
+         [](SortReplyFields &r) {
+             if (r.nOperation == 3 && r.uIndex == 1)
+                 r.nPayloadLength = 153;
+         }},
+        {"indexes 0, 2",
+         [](SortReplyFields &r) {
+             if (r.nOperation == 3 && r.uIndex == 1)
+                 r.uIndex = 2;
+         }},
         {"checksum + 1", [](SortReplyFields &r) { r.uChecksum += 1; }},
-        {"end count", [](SortReplyFields &r) { if (r.nOperation == 4) r.uIndex += 1; }},
+        {"end count",
+         [](SortReplyFields &r) {
+             if (r.nOperation == 4)
+                 r.uIndex += 1;
+         }},
         {"total 447", [](SortReplyFields &r) { r.uTotal = 447; }},
         {"columns 6", [](SortReplyFields &r) { r.nColumns = 6; }},
         {"snapshot id 0", [](SortReplyFields &r) { r.uSnapshotId = 0; }},
@@ -312,13 +323,41 @@ TEST_F(InventorySort, BadPayloadsFailTheApply) {
         const char *what;
         Change change;
     } cases[] = {
-        {"byte 0 = 110", [](size_t i, Bytes &b) { if (i == 0) b[0] = 110; }},
-        {"mode 0", [](size_t i, Bytes &b) { if (i == 1) b[1] = 0; }},
-        {"place 4", [](size_t i, Bytes &b) { if (i == 2) b[21] = 4; }},
-        {"cell (5, 0)", [](size_t i, Bytes &b) { if (i == 0) b[22] = 5, b[23] = 0; }},
-        {"stack 0", [](size_t i, Bytes &b) { if (i == 1) b[102] = 0; }},
-        {"id twice", [](size_t i, Bytes &b) { if (i == 2) b[5] = 0x59; }},
-        {"id 0", [](size_t i, Bytes &b) { if (i == 2) b[5] = b[6] = 0; }},
+        {"byte 0 = 110",
+         [](size_t i, Bytes &b) {
+             if (i == 0)
+                 b[0] = 110;
+         }},
+        {"mode 0",
+         [](size_t i, Bytes &b) {
+             if (i == 1)
+                 b[1] = 0;
+         }},
+        {"place 4",
+         [](size_t i, Bytes &b) {
+             if (i == 2)
+                 b[21] = 4;
+         }},
+        {"cell (5, 0)",
+         [](size_t i, Bytes &b) {
+             if (i == 0)
+                 b[22] = 5, b[23] = 0;
+         }},
+        {"stack 0",
+         [](size_t i, Bytes &b) {
+             if (i == 1)
+                 b[102] = 0;
+         }},
+        {"id twice",
+         [](size_t i, Bytes &b) {
+             if (i == 2)
+                 b[5] = 0x59;
+         }},
+        {"id 0",
+         [](size_t i, Bytes &b) {
+             if (i == 2)
+                 b[5] = b[6] = 0;
+         }},
     };
     for (const Case &c : cases) {
         ThreeItems();
@@ -416,8 +455,7 @@ TEST_F(InventorySort, RepeatsAndResyncsStop) {
     };
     ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
     EXPECT_EQ(RunToEnd(), -1);
-    EXPECT_EQ(List().GetInventorySortFailure(),
-              std::string("Tui do van thay doi sau 3 lan dong bo; da dung thu lai."));
+    EXPECT_EQ(List().GetInventorySortFailure(), std::string("Tui do van thay doi sau 3 lan dong bo; da dung thu lai."));
     EXPECT_EQ(nShift, 4);
 }
 
@@ -451,7 +489,8 @@ TEST_F(InventorySort, SixtySeconds) {
     EXPECT_EQ(State().nWaiting, 0);
     l_Time = State().uStartTime + 60000;
     EXPECT_EQ(List().PollInventorySort(), -1);
-    EXPECT_EQ(List().GetInventorySortFailure(), std::string("Sap xep khong hoan tat trong 60 giay; da dung de kiem tra."));
+    EXPECT_EQ(List().GetInventorySortFailure(),
+              std::string("Sap xep khong hoan tat trong 60 giay; da dung de kiem tra."));
     List().RemoveAll();
     m_Server.Reset();
 
@@ -510,7 +549,8 @@ TEST_F(InventorySort, FailedSendsRetryAfterASecond) {
     ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
     while (Step() == 1) {
     }
-    EXPECT_EQ(List().GetInventorySortFailure(), std::string("Sap xep khong hoan tat trong 60 giay; da dung de kiem tra."));
+    EXPECT_EQ(List().GetInventorySortFailure(),
+              std::string("Sap xep khong hoan tat trong 60 giay; da dung de kiem tra."));
     EXPECT_LE(m_Server.commands.size(), 62u);
 }
 
@@ -548,11 +588,15 @@ TEST_F(InventorySort, StartChecks) {
     int nHand = 0;
     const Case cases[] = {
         {"place 5", [] {}, [] {}, 5},
-        {"in hand", [&] { nHand = testsupport::MakePoolItem(testsupport::Potion()); List().Add(nHand, 1, 0, 0); },
+        {"in hand",
+         [&] {
+             nHand = testsupport::MakePoolItem(testsupport::Potion());
+             List().Add(nHand, 1, 0, 0);
+         },
          [&] { List().Remove(nHand); }, 3},
         {"lock state", [] { Me().m_nLockState = 1; }, [] { Me().m_nLockState = 0; }, 3},
-        {"trading", [this] { m_Rec.Set("KPlayer::CheckTrading", 1); }, [this] { m_Rec.Set("KPlayer::CheckTrading", 0); },
-         4},
+        {"trading", [this] { m_Rec.Set("KPlayer::CheckTrading", 1); },
+         [this] { m_Rec.Set("KPlayer::CheckTrading", 0); }, 4},
         {"enchase", [] { Me().SetEnchaseMode(1); }, [] { Me().SetEnchaseMode(0); }, 3},
         {"switch", [] { Me().m_bSwitchGameServer = 1; }, [] { Me().m_bSwitchGameServer = 0; }, 4},
     };

@@ -61,13 +61,12 @@ TEST(InventorySortPlanner, MergeTest) {
     EXPECT_FALSE(g_SortCanMerge(full, p50));
     EXPECT_FALSE(g_SortCanMerge(p30, full));
     // Every compared field on its own keeps them apart.
-    int InventorySortItem::*fields[] = {&InventorySortItem::nClass,    &InventorySortItem::genre,
-                                        &InventorySortItem::detail,    &InventorySortItem::particular,
-                                        &InventorySortItem::sortValue, &InventorySortItem::level,
-                                        &InventorySortItem::appearance, &InventorySortItem::timeStamp,
-                                        &InventorySortItem::shopLock,  &InventorySortItem::tradeLock,
-                                        &InventorySortItem::dropLock,  &InventorySortItem::extraValue,
-                                        &InventorySortItem::max,       &InventorySortItem::expiryMode};
+    int InventorySortItem::*fields[] = {
+        &InventorySortItem::nClass,     &InventorySortItem::genre,     &InventorySortItem::detail,
+        &InventorySortItem::particular, &InventorySortItem::sortValue, &InventorySortItem::level,
+        &InventorySortItem::appearance, &InventorySortItem::timeStamp, &InventorySortItem::shopLock,
+        &InventorySortItem::tradeLock,  &InventorySortItem::dropLock,  &InventorySortItem::extraValue,
+        &InventorySortItem::max,        &InventorySortItem::expiryMode};
     for (auto f : fields) {
         InventorySortItem other = p50;
         other.*f += 1;
@@ -129,21 +128,48 @@ TEST(InventorySortPlanner, FirstStep) {
     InventorySortItem expiring = Rec(2, 0, 0, "P", 50, 100);
     expiring.expiryMode = 1;
     const StepCase cases[] = {
-        {"merge first", 5, 6, {Rec(3, 0, 1, "P", 50, 100), Rec(2, 2, 0, "P", 30, 100), Rec(1, 0, 0, "E")}, 1, 1, 0, 1,
+        {"merge first",
+         5,
+         6,
+         {Rec(3, 0, 1, "P", 50, 100), Rec(2, 2, 0, "P", 30, 100), Rec(1, 0, 0, "E")},
+         1,
+         1,
+         0,
+         1,
          nullptr},
         {"full stacks swap", 5, 6, {Rec(1, 1, 0, "P", 100, 100), Rec(2, 0, 0, "P", 100, 100)}, 1, 0, 0, 0, nullptr},
         {"special medicine", 5, 6, {med(1, 1, 59, 5), med(2, 0, 60, 5)}, 1, 1, 1, 0, nullptr},
         {"level 4 medicine", 5, 6, {med(1, 1, 59, 4), med(2, 0, 60, 4)}, 1, 0, 0, 0, nullptr},
         {"expiring stack", 5, 6, {Rec(1, 1, 0, "P", 30, 100), expiring}, 1, 0, 0, 0, nullptr},
         {"large swap", 5, 2, {Rec(1, 3, 0, "A", 1, 1, 2, 2), Rec(2, 0, 0, "B")}, 1, 0, 0, 0, nullptr},
-        {"clear the way", 5, 2, {Rec(1, 3, 0, "A", 1, 1, 2, 2), Rec(2, 0, 0, "B"), Rec(3, 1, 1, "C")}, 1, 1, 2, 1,
+        {"clear the way",
+         5,
+         2,
+         {Rec(1, 3, 0, "A", 1, 1, 2, 2), Rec(2, 0, 0, "B"), Rec(3, 1, 1, "C")},
+         1,
+         1,
+         2,
+         1,
          nullptr},
-        {"no room to clear", 2, 2, {Rec(1, 0, 1, "A", 1, 1, 2, 1), Rec(2, 0, 0, "B"), Rec(3, 1, 0, "C")}, -1, -1, 0,
-         0, g_szSortNoRoom},
-        {"no layout", 3, 2, {Rec(1, 2, 0, "A"), Rec(2, 2, 1, "B"), Rec(3, 0, 0, "C", 1, 1, 2, 2)}, -1, -1, 0, 0,
+        {"no room to clear",
+         2,
+         2,
+         {Rec(1, 0, 1, "A", 1, 1, 2, 1), Rec(2, 0, 0, "B"), Rec(3, 1, 0, "C")},
+         -1,
+         -1,
+         0,
+         0,
+         g_szSortNoRoom},
+        {"no layout",
+         3,
+         2,
+         {Rec(1, 2, 0, "A"), Rec(2, 2, 1, "B"), Rec(3, 0, 0, "C", 1, 1, 2, 2)},
+         -1,
+         -1,
+         0,
+         0,
          g_szSortNoLayout},
-        {"finished", 5, 6, {Rec(1, 0, 0, "A", 1, 1, 2, 2), Rec(2, 2, 0, "B"), Rec(3, 3, 0, "C")}, 0, -1, 0, 0,
-         nullptr},
+        {"finished", 5, 6, {Rec(1, 0, 0, "A", 1, 1, 2, 2), Rec(2, 2, 0, "B"), Rec(3, 3, 0, "C")}, 0, -1, 0, 0, nullptr},
         {"straight move", 5, 6, {Rec(1, 4, 5, "A")}, 1, 0, 0, 0, nullptr},
         {"empty", 5, 6, {}, 0, -1, 0, 0, nullptr},
     };

@@ -31,9 +31,9 @@ inline bool ApplySyncItemStandIn(const uint8_t *p, size_t n) {
     if (!ReadSyncItem(p, n, &f) || f.uId == 0 || !Player || !Item)
         return false;
     KItemList &list = Player[CLIENT_PLAYER_INDEX].m_ItemList;
-    const int i = ItemSet.Add(f.nClass, f.nGenre, f.nSeries, f.nLevel, static_cast<int>(f.uGenerateValue),
-                              static_cast<int>(f.uDetail), static_cast<int>(f.uParticular), nullptr, f.uVersion,
-                              f.nSeed);
+    const int i =
+        ItemSet.Add(f.nClass, f.nGenre, f.nSeries, f.nLevel, static_cast<int>(f.uGenerateValue),
+                    static_cast<int>(f.uDetail), static_cast<int>(f.uParticular), nullptr, f.uVersion, f.nSeed);
     if (!i)
         return false;
     KItem &it = Item[i];
@@ -114,21 +114,21 @@ public:
     int nRows = 6;
 
     // Steering.
-    bool bSilent = false;           // no replies at all
-    int nDrop = 0;                  // replies dropped before the next delivered one
-    int nMoveResult = 1;            // result of every move reply; 3 keeps the room
+    bool bSilent = false; // no replies at all
+    int nDrop = 0;        // replies dropped before the next delivered one
+    int nMoveResult = 1;  // result of every move reply; 3 keeps the room
     int nMoveReason = 0;
-    std::deque<int> outcomes;       // outcomes of the next sends; 1 once empty
-    std::function<void(SortReplyFields &)> mutate; // applied to every queued reply
+    std::deque<int> outcomes;                               // outcomes of the next sends; 1 once empty
+    std::function<void(SortReplyFields &)> mutate;          // applied to every queued reply
     std::function<void(std::vector<ServerItem> &)> shuffle; // run before each snapshot
     // Changes snapshot item payload i before the checksum is taken.
     std::function<void(size_t, Bytes &)> mutatePayload;
 
     // What the client sent.
-    std::vector<int> probes;               // probe numbers
-    std::vector<Bytes> commands;           // every 40-byte command
-    std::vector<int> sendOutcomes;         // outcome of each command send
-    std::vector<Bytes> delivered;          // every reply handed to the list
+    std::vector<int> probes;       // probe numbers
+    std::vector<Bytes> commands;   // every 40-byte command
+    std::vector<int> sendOutcomes; // outcome of each command send
+    std::vector<Bytes> delivered;  // every reply handed to the list
 
     // Back to a fresh server (the snapshot numbers go on).
     void Reset() {
