@@ -695,5 +695,25 @@ TEST_F(InventorySort, LongFailureTexts) {
     EXPECT_EQ(LastMessage(), "Sap xep dung: " + withFormat);
 }
 
+// Lost replies are covered by the resends: the probe again after 3 s, a move after 15 s.
+TEST_F(InventorySort, DroppedRepliesAreRecovered) {
+    ThreeItems();
+    m_Server.nDrop = 1; // the probe answer
+    ASSERT_TRUE(List().StartInventorySort(ITEM_PLACE_BAG));
+    Step();
+    EXPECT_TRUE(m_Server.commands.empty());
+    while (m_Server.probes.size() < 2 && Step() == 1) {
+    }
+    EXPECT_EQ(m_Server.probes.size(), 2u);
+    Step();
+    Step();
+    ASSERT_EQ(m_Server.commands.size(), 2u); // the snapshot and the first move
+    m_Server.nDrop = 1;                      // the move's result
+    EXPECT_EQ(RunToEnd(), 2) << List().GetInventorySortFailure();
+    ASSERT_GE(m_Server.commands.size(), 3u);
+    EXPECT_EQ(m_Server.commands[2][3], 1); // resent as a repeat
+    EXPECT_EQ(testsupport::Le32(m_Server.commands[2].data() + 16), 101u);
+}
+
 } // namespace
 } // namespace coretest
