@@ -31,6 +31,7 @@ public:
     int SendClientCmdSell(int) override { return 1; }
     int SendClientCmdRepair(unsigned int) override { return 1; }
     void SendClientCmdSeparate(unsigned int, int) override {}
+    void SendClientCmdSkill(int, int, int, int, int) override {}
 
 private:
     int m_Sizes[PROTOCOL_SIZE_COUNT] = {};

@@ -242,6 +242,7 @@ public:
     int SendClientCmdSell(int) override { return 1; }
     int SendClientCmdRepair(unsigned int) override { return 1; }
     void SendClientCmdSeparate(unsigned int, int) override {}
+    void SendClientCmdSkill(int, int, int, int, int) override {}
 
 private:
     struct Pending {
