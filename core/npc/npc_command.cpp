@@ -611,12 +611,3 @@ void KNpc::SetProcessAI() {
         m_DeferredSkill = m_DeferredX = m_DeferredY = 0;
     }
 }
-
-// ---- requests answered by the stand-in observer until their subsystems arrive
-
-int KNpc::SetActiveSkill(int nSkillId) {
-    int ok = g_StandInCall(1, "KNpc::SetActiveSkill %d %d", m_Index, nSkillId);
-    if (ok)
-        m_ActiveSkill = nSkillId;
-    return ok;
-}

@@ -23,6 +23,9 @@ protected:
         Player[CLIENT_PLAYER_INDEX].m_nIndex = kMe;
         std::strcpy(Npc[kMe].m_Name, "Me");
         Npc[kMe].m_RegionIndex = 4;
+        // Learned skills 5 and 9 (no instances: any level 1..63 may become active).
+        Npc[kMe].m_SkillList.m_Skills[1] = KSkillListItem{5, 1, 0, 1, 0, 0, 0, 0};
+        Npc[kMe].m_SkillList.m_Skills[2] = KSkillListItem{9, 1, 0, 1, 0, 0, 0, 0};
     }
     ~Facade() override { g_SetAutoPlay(nullptr); }
 
@@ -235,9 +238,8 @@ TEST_F(Facade, UseSkill) {
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 9, 3), 1);
     EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{"KSkillList::UseSkill 11 12 3"});
     EXPECT_EQ(MyNpc().m_ActiveSkill, 9);
-    m_Rec.Set("KNpc::SetActiveSkill", 0);
     m_Rec.calls.clear();
-    EXPECT_EQ(m_Shell.UseSkill(11, 12, 8, 3), 0);
+    EXPECT_EQ(m_Shell.UseSkill(11, 12, 8, 3), 0) << "skill 8 is not learned";
     EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{});
 }
 

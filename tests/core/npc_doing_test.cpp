@@ -467,6 +467,7 @@ TEST_F(NpcDoing, SkillGatesAndDeferredReplay) {
     me.ClearProcessAI();
     EXPECT_FALSE(me.CheckCanSkill());
 
+    me.m_SkillList.m_Skills[1] = KSkillListItem{9, 1, 0, 1, 0, 0, 0, 0};
     me.m_DeferredSkill = 9;
     me.m_DeferredX = 10;
     me.m_DeferredY = 20;

@@ -255,6 +255,17 @@ private:
     StandInRecorder *m_pLog;
 };
 
+// Movement tests: answers a scene place's obstacle and trap queries in place of its tables.
+class iObstacleSource {
+public:
+    virtual int Obstacle(int x, int y) = 0;
+    virtual int ObstacleMin(int x, int y, int fx, int fy) = 0;
+    virtual int Trap(int x, int y) = 0;
+
+protected:
+    ~iObstacleSource() = default;
+};
+
 class FakeScenePlace final : public iScenePlace {
 public:
     explicit FakeScenePlace(StandInRecorder *pLog = nullptr) : m_pLog(pLog) { g_SetScenePlace(this); }
@@ -288,14 +299,16 @@ public:
         Note(Text("KScenePlaceC::SetPaintEnabled", {on ? 1 : 0}).c_str());
     }
     // Obstacle answers come from the table of points (0 elsewhere); the queries are not recorded.
-    int GetObstacleInfo(int x, int y) override { return Value(obstacles, x, y); }
+    int GetObstacleInfo(int x, int y) override { return pSource ? pSource->Obstacle(x, y) : Value(obstacles, x, y); }
     int GetObstacleInfoMin(int x, int y, int fx, int fy) override {
+        if (pSource)
+            return pSource->ObstacleMin(x, y, fx, fy);
         minQueries.push_back(Text("GetObstacleInfoMin", {x, y, fx, fy}));
         if (minPredicate)
             return minPredicate(x, y);
         return Value(obstaclesMin, x, y);
     }
-    int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
+    int GetTrapInfo(int x, int y) override { return pSource ? pSource->Trap(x, y) : Value(traps, x, y); }
     bool AddObstacle(int x, int y, int kind) override {
         return Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str());
     }
@@ -329,6 +342,8 @@ public:
     std::vector<std::string> minQueries;
     // Steering cases without a picture: when set, answers GetObstacleInfoMin instead of the table.
     std::function<int(int, int)> minPredicate;
+    // When set, answers the obstacle and trap queries (movement tests).
+    iObstacleSource *pSource = nullptr;
 
 private:
     static std::string Text(const char *name, std::initializer_list<int> args) {
@@ -379,6 +394,10 @@ public:
         Note("SendClientCmdRun " + std::to_string(x) + " " + std::to_string(y));
     }
     void SendClientCmdSit(int nSit) override { Note("SendClientCmdSit " + std::to_string(nSit)); }
+    void SendClientCmdSkill(int x, int y, int word, int tx, int ty) override {
+        Note("SendClientCmdSkill " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(word) + " " +
+             std::to_string(tx) + " " + std::to_string(ty));
+    }
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
              std::to_string(d) + " " + std::to_string(e));
