@@ -57,6 +57,10 @@ void KAuctionItem::GetData(const uint8_t *pMsg, int nLen) {
     if (!i)
         return;
     KItem &item = Item[i];
+    if (nClass == 0 || nClass == 1)
+        item.m_nDetailType = nDetail;
+    else
+        item.m_nGoldRecord = nDetail;
     item.SetDurability(static_cast<int>(U32(pMsg, 237)));
     item.m_nStackNum = I32(pMsg, 241);
     item.m_nTimeStamp = I32(pMsg, 245);
