@@ -24,7 +24,7 @@ Bytes ScriptActionMsg(const ScriptAction &a) {
     b[6] = static_cast<uint8_t>(a.bWait);
     PutLE(b, 7, static_cast<uint32_t>(a.nParam));
     PutLE(b, 11, static_cast<uint32_t>(a.nParam2));
-    PutLE(b, 19, static_cast<uint32_t>(a.nTextLen != -1 ? a.nTextLen : static_cast<long long>(a.field.size())));
+    PutLE(b, 19, static_cast<uint32_t>(a.nTextLen != ScriptAction::kFieldSize ? a.nTextLen : static_cast<long long>(a.field.size())));
     PutText(b, 23, a.field);
     return b;
 }

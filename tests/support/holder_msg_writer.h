@@ -23,8 +23,9 @@ struct ScriptAction {
     int nParam = 0;
     int nParam2 = 0;
     std::string field;
+    static constexpr long long kFieldSize = -0x7FFFFFFFLL; // the text length of the field as given
     long long nLengthWord = -1; // total - 1 when -1
-    long long nTextLen = -1;    // field size when -1
+    long long nTextLen = kFieldSize;
 };
 Bytes ScriptActionMsg(const ScriptAction &a);
 // A string number as the first four bytes of a field, then the rest.
