@@ -64,7 +64,7 @@ void CopyPiece(char *pOut, int nOut, const char *pFrom, size_t n) {
 
 // The waiting step of the town service mapped back to its talking step; -1 for others.
 int TalkingStep(int s) {
-    static const int kWait[][2] = {{4, 3}, {11, 10}, {14, 13}, {22, 21}, {25, 24},
+    static const int kWait[][2] = {{4, 3},   {11, 10}, {14, 13}, {22, 21}, {25, 24},
                                    {30, 29}, {36, 35}, {38, 37}, {40, 39}};
     for (auto &w : kWait)
         if (w[0] == s)
@@ -73,7 +73,7 @@ int TalkingStep(int s) {
 }
 
 // Step 13 and 24 questions of the town maps: {map, step 13 number, step 24 number}.
-const int kTownQuestions[][3] = {{1, 11432, 11433},   {11, 12630, 12634}, {37, 14815, 14816}, {78, 15289, 15299},
+const int kTownQuestions[][3] = {{1, 11432, 11433},  {11, 12630, 12634},  {37, 14815, 14816}, {78, 15289, 15299},
                                  {80, 10948, 15469}, {162, 13911, 13927}, {176, 10855, 10857}};
 
 int AnswersByLevel(int nLevel) {
@@ -167,7 +167,7 @@ namespace {
 int TownAdvance(KPlayer &me, int g, int u, const KUiQuestionAndAnswer &q) {
     KNpc *npc = NpcOf(me.m_nIndex);
     KPlayerAI &ai = me.m_cAI;
-    if (!npc || (ai.m_bManualWalk && npc->m_Doing >= 2) || npc->m_FightMode || !SubWorld)
+    if (!npc || (ai.m_bManualWalk && npc->m_Doing >= 2) || npc->m_FightMode || !SubWorld || npc->m_SubWorldIndex < 0)
         return 0;
     if (ai.m_nQuestRoute == 0 && g_pAutoPlay->GetQuestOutDoor() == 0)
         return 0;
@@ -284,7 +284,8 @@ void KPlayer::OnScriptAction(const uint8_t *pMsg, int nLen) {
             }
         } else {
             const char *pBar = std::strchr(szWork, '|');
-            CopyPiece(q.Question, sizeof(q.Question), szWork, pBar ? static_cast<size_t>(pBar - szWork) : std::strlen(szWork));
+            CopyPiece(q.Question, sizeof(q.Question), szWork,
+                      pBar ? static_cast<size_t>(pBar - szWork) : std::strlen(szWork));
             pAnswers = pBar ? pBar + 1 : nullptr;
         }
         OnReplaceText(q.Question, sizeof(q.Question));
@@ -326,8 +327,8 @@ void KPlayer::OnScriptAction(const uint8_t *pMsg, int nLen) {
                 CopyPiece(page.sInformation, sizeof(page.sInformation), p, nPiece);
             }
             OnReplaceText(page.sInformation, sizeof(page.sInformation));
-            page.nInforLen = static_cast<uint16_t>(
-                TEncodeText(page.sInformation, static_cast<int>(std::strlen(page.sInformation))));
+            page.nInforLen =
+                static_cast<uint16_t>(TEncodeText(page.sInformation, static_cast<int>(std::strlen(page.sInformation))));
             if (!pBar || i == nCount - 1) {
                 if (nParam == 1)
                     page.bNeedConfirmNewLine = 1;

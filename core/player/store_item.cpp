@@ -49,8 +49,8 @@ void KStoreItem::GetItem(const uint8_t *pMsg, int nLen) {
     const int nDetail = I32(pMsg, 7), nGenerate = I32(pMsg, 19), nVersion = U16(pMsg, 87), nSeed = I32(pMsg, 93);
     int nMagic[16];
     MagicParams(pMsg + 23, nMagic);
-    int i = ItemSet.Add(nClass, nGenre, U8(pMsg, 15), U8(pMsg, 16), nGenerate, nDetail, I32(pMsg, 11), nMagic,
-                        nVersion, nSeed);
+    int i = ItemSet.Add(nClass, nGenre, U8(pMsg, 15), U8(pMsg, 16), nGenerate, nDetail, I32(pMsg, 11), nMagic, nVersion,
+                        nSeed);
     if (!i)
         return;
     KItem &item = Item[i];

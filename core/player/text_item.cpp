@@ -27,7 +27,9 @@ void KTextItem::GetData(int nMode, const char *pText) {
     const int nClass = v[0];
     int i;
     if (nClass == 2 || nClass == 3)
-        i = ItemSet.Add(nClass, 0, 0, 0, static_cast<int>(static_cast<uint32_t>(v[6]) << 16 | (static_cast<uint32_t>(v[4]) & 0xFFFF)), v[2], 0, v[7] ? nMagic : nullptr, 3, 0);
+        i = ItemSet.Add(nClass, 0, 0, 0,
+                        static_cast<int>(static_cast<uint32_t>(v[6]) << 16 | (static_cast<uint32_t>(v[4]) & 0xFFFF)),
+                        v[2], 0, v[7] ? nMagic : nullptr, 3, 0);
     else
         i = ItemSet.Add(nClass, v[1], v[5], v[4], v[6], v[2], v[3], nMagic, 3, 0);
     if (!i)

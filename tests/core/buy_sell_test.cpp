@@ -30,8 +30,8 @@ protected:
     }
     // Goods lines from columns 2..11.
     void Goods(const Rows &lines) {
-        Rows rows = {{"name", "class", "genre", "detail", "particular", "level", "series", "price", "extra", "life",
-                      "expire"}};
+        Rows rows = {
+            {"name", "class", "genre", "detail", "particular", "level", "series", "price", "extra", "life", "expire"}};
         for (auto &l : lines) {
             rows.push_back({"g"});
             rows.back().insert(rows.back().end(), l.begin(), l.end());

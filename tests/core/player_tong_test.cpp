@@ -66,8 +66,8 @@ TEST_F(TongTest, CreateRequest) {
         int nCamp;
         const char *pName;
         int nExpect;
-    } cases[] = {{1, "", 1}, {1, nullptr, 1}, {1, "ABCDEFGHIJK", 1}, {1, "ABCDEFGHIJ", -1}, {0, "Alpha", 2},
-                 {4, "Alpha", 2}};
+    } cases[] = {{1, "", 1},      {1, nullptr, 1}, {1, "ABCDEFGHIJK", 1}, {1, "ABCDEFGHIJ", -1},
+                 {0, "Alpha", 2}, {4, "Alpha", 2}};
     for (auto &c : cases) {
         m_Notes.notes.clear();
         EXPECT_EQ(Tong().ApplyCreateTong(c.nCamp, c.pName), c.nExpect) << (c.pName ? c.pName : "null");
@@ -306,16 +306,15 @@ TEST_F(TongTest, TongSetTables) {
     testsupport::WriteFile(m_Dir.path() + "/settings/tong/Tong_Level.txt",
                            testsupport::TabText({{"level", "exp", "eff", "member"}, {"1", "100", "", "5"}}));
     ASSERT_EQ(set.Init(), 1);
-    EXPECT_EQ((std::vector<int>{set.m_nReqLevel, set.m_nReqMoney, set.m_nReqRepute, set.m_nReqFuYuan,
-                                set.m_nLeaveMoney, set.m_nLeaveRepute, set.m_nLeaveTime, set.m_nChangeCamp,
-                                set.m_nChangeMessage}),
+    EXPECT_EQ((std::vector<int>{set.m_nReqLevel, set.m_nReqMoney, set.m_nReqRepute, set.m_nReqFuYuan, set.m_nLeaveMoney,
+                                set.m_nLeaveRepute, set.m_nLeaveTime, set.m_nChangeCamp, set.m_nChangeMessage}),
               (std::vector<int>{60, 20000000, 300, 500, 100000, 100, 86400, 1000000, 10000000}));
-    EXPECT_EQ((std::vector<int>{set.m_sLevelAdd.m_nExp[0], set.m_sLevelAdd.m_nEfficiency[0],
-                                set.m_sLevelAdd.m_nMember[0]}),
-              (std::vector<int>{100, 1, 5}));
-    EXPECT_EQ((std::vector<int>{set.m_sLevelAdd.m_nExp[9], set.m_sLevelAdd.m_nEfficiency[9],
-                                set.m_sLevelAdd.m_nMember[9]}),
-              (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(
+        (std::vector<int>{set.m_sLevelAdd.m_nExp[0], set.m_sLevelAdd.m_nEfficiency[0], set.m_sLevelAdd.m_nMember[0]}),
+        (std::vector<int>{100, 1, 5}));
+    EXPECT_EQ(
+        (std::vector<int>{set.m_sLevelAdd.m_nExp[9], set.m_sLevelAdd.m_nEfficiency[9], set.m_sLevelAdd.m_nMember[9]}),
+        (std::vector<int>{0, 1, 1}));
 
     testsupport::WriteFile(m_Dir.path() + "/settings/tong/Tong_Setting.ini",
                            testsupport::IniText({{"Main", {{"REQLevel", "70"}, {"CHANGECamp", "5"}}}}));

@@ -35,12 +35,10 @@ class ScriptTest : public HolderFixture {
 protected:
     void SetUp() override {
         HolderFixture::SetUp();
-        testsupport::WriteFile(m_Dir.path() + "/settings/StringResource.txt",
-                               testsupport::TabText({{"ID", "STRING"},
-                                                     {"10195", "Hello"},
-                                                     {"101", "World"},
-                                                     {"11432", "Q13"},
-                                                     {"11433", "Q24"}}));
+        testsupport::WriteFile(
+            m_Dir.path() + "/settings/StringResource.txt",
+            testsupport::TabText(
+                {{"ID", "STRING"}, {"10195", "Hello"}, {"101", "World"}, {"11432", "Q13"}, {"11433", "Q24"}}));
         ASSERT_TRUE(g_StringResourseTabFile.Load("\\settings\\StringResource.txt"));
         g_bUISelIntelActiveWithServer = g_bUISelLastSelCount = g_bUISpeakActiveWithServer = 0;
         Me().m_cAI = KPlayerAI();

@@ -24,7 +24,9 @@ Bytes ScriptActionMsg(const ScriptAction &a) {
     b[6] = static_cast<uint8_t>(a.bWait);
     PutLE(b, 7, static_cast<uint32_t>(a.nParam));
     PutLE(b, 11, static_cast<uint32_t>(a.nParam2));
-    PutLE(b, 19, static_cast<uint32_t>(a.nTextLen != ScriptAction::kFieldSize ? a.nTextLen : static_cast<long long>(a.field.size())));
+    PutLE(b, 19,
+          static_cast<uint32_t>(a.nTextLen != ScriptAction::kFieldSize ? a.nTextLen
+                                                                       : static_cast<long long>(a.field.size())));
     PutText(b, 23, a.field);
     return b;
 }
@@ -130,7 +132,8 @@ Bytes AuctionItemMsg(const AuctionRecord &r) {
     PutLE(b, 229, static_cast<uint32_t>(r.nVersion));
     PutLE(b, 233, static_cast<uint32_t>(r.nSeed));
     PutLE(b, 237, r.nDurability);
-    const int w[] = {r.nStack, r.nTimeStamp, r.nExtra, r.nAppearance, r.nWealth, r.nPreview, r.nEnhance, r.nServerValue};
+    const int w[] = {r.nStack,  r.nTimeStamp, r.nExtra,   r.nAppearance,
+                     r.nWealth, r.nPreview,   r.nEnhance, r.nServerValue};
     for (size_t i = 0; i < 8; ++i)
         PutLE(b, 241 + 4 * i, static_cast<uint32_t>(w[i]));
     return b;

@@ -24,7 +24,7 @@ struct ScriptAction {
     int nParam2 = 0;
     std::string field;
     static constexpr long long kFieldSize = -0x7FFFFFFFLL; // the text length of the field as given
-    long long nLengthWord = -1; // total - 1 when -1
+    long long nLengthWord = -1;                            // total - 1 when -1
     long long nTextLen = kFieldSize;
 };
 Bytes ScriptActionMsg(const ScriptAction &a);
