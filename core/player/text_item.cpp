@@ -16,7 +16,14 @@ void KTextItem::GetData(int nMode, const char *pText) {
     int v[10] = {};
     v[7] = 1;
     v[8] = nMode == 0 ? 1 : 0;
-    const char *p = pText;
+    // Only this piece: a list hands over whole texts whose pieces end at '|'.
+    char szPiece[256];
+    size_t n = std::strcspn(pText, "|");
+    if (n > sizeof(szPiece) - 1)
+        n = sizeof(szPiece) - 1;
+    std::memcpy(szPiece, pText, n);
+    szPiece[n] = 0;
+    const char *p = szPiece;
     for (int k = 0; k < 10; ++k) {
         v[k] = ZEF_StringGetInt(&p, v[k]);
         ZEF_StringSkipSymbol(&p, ',');

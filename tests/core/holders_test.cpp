@@ -253,6 +253,9 @@ TEST_F(Holders, TextItems) {
 
     g_cTextItem.GetData(0, "x|y");
     EXPECT_EQ(g_cTextItem.GetCount(), 5); // non-numbers take their defaults
+    g_cTextItem.GetData(0, "0,1,2|,3,4,5,6,1,20,500");
+    ASSERT_EQ(g_cTextItem.GetCount(), 6);
+    EXPECT_EQ(Item[g_cTextItem.GetItem(5)].m_nShopPrice, 0); // nothing read past the piece
     g_cTextItem.Clear();
     EXPECT_EQ(g_cTextItem.GetCount(), 0);
     EXPECT_EQ(ItemSet.GetUsedCount(), 0);
