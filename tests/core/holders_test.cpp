@@ -115,6 +115,22 @@ TEST_F(Holders, ANewViewKeepsWhatThePlayersListTookOver) {
     EXPECT_EQ(ItemSet.FindFree(), gone);
 }
 
+TEST_F(Holders, ViewItemEmptiesOnlyAnIncompleteView) {
+    ViewRecord a;
+    a.nSlot = 2, a.dwID = 5, a.nGenre = 1;
+    g_cEquipItem.GetData(ViewDataMsg({a}).data(), 2101);
+    std::vector<uint8_t> item(S2C_VIEW_ITEM_SIZE, 0xFF);
+    g_cEquipItem.GetItem(item.data(), S2C_VIEW_ITEM_SIZE);
+    EXPECT_NE(g_cEquipItem.GetSlot(2), 0);
+    g_cEquipItem.ApplyViewEquip("Ann");
+    g_cEquipItem.GetItem(item.data(), S2C_VIEW_ITEM_SIZE - 1); // short
+    EXPECT_NE(g_cEquipItem.GetSlot(2), 0);
+    g_cEquipItem.GetItem(item.data(), S2C_VIEW_ITEM_SIZE);
+    EXPECT_EQ(g_cEquipItem.GetSlot(2), 0);
+    EXPECT_TRUE(g_cEquipItem.IsComplete());
+    EXPECT_EQ(ItemSet.GetUsedCount(), 0);
+}
+
 TEST_F(Holders, AFullPoolStopsTheViewWithoutNotifying) {
     while (ItemSet.FindFree() != MAX_ITEM - 1)
         ItemSet.Add(0, 1, 0, 0, 0, 0, 0, nullptr, 3, 0);
