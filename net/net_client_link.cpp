@@ -42,6 +42,10 @@ void CNetClientLink::SendClientCmdRun(int nX, int nY) {
     ::SendClientCmdRun(nX, nY);
 }
 
+void CNetClientLink::SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) {
+    ::SendClientCmdSkill(nX, nY, nSkillWord, nTargetX, nTargetY);
+}
+
 void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) {
     ::SendClientCmdMoveItem(nPlace, nFromX, nFromY, nToX, nToY);
 }

@@ -12,6 +12,7 @@ public:
     void ProcessNetMsg(unsigned char *pMsg) override;
     void SendClientCmdWalk(int nX, int nY) override;
     void SendClientCmdRun(int nX, int nY) override;
+    void SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) override;
     void SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) override;
     int SendClientCmdNotify(int nCode, int nValue) override;
     int SendClientCmdStoreMoney(int nDir, int nMoney) override;

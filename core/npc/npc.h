@@ -13,6 +13,7 @@
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
 
 class KNpc;
+class KSkill;
 
 // Watches every attribute handed to KNpc::ModifyAttrib (tests); null in production.
 class KAttribRecorder {
@@ -300,6 +301,15 @@ public:
     int m_RegionId = -1;
     int m_DisplayValues[4] = {};
 
+    // NPC set: relation, team and query fields (the NPC and player syncs fill them).
+    int m_TeamServerID = -1;                       // team value, -1 none
+    uint32_t m_FeudTargetID = 0;                   // feud target's server id, 0 none
+    int m_SideNo = -1;                             // side number, -1 none
+    int m_SyncHighNibble = -1;                     // player sync flags byte: high nibble minus 1
+    int m_SyncFlag3 = 0;                           // player sync flags byte: bit 3
+    uint32_t m_ClientIdPair[2] = {0, 0xFFFFFFFFu}; // client-side id pair
+    // End of the NPC set's fields.
+
     // Chat, deferred skill, counters
     char m_ChatText[256] = {};
     int m_ChatLength = 0;
@@ -330,6 +340,9 @@ public:
     KNpcRes m_DataRes;
     uint8_t m_FlyCharShown = 0;
     uint8_t m_MenuMarkShown = 0;
+    // Client NPC AI: bit 1 of the flags byte of the last player sync; while set the AI stops
+    // following another player.
+    int m_PlayerSyncFlag2 = 0;
 
     KNpc();
     KNpc(const KNpc &) = delete;
@@ -434,14 +447,30 @@ public:
     int CheckCanSkill() const;
     void SetProcessAI();
     void ClearProcessAI() { m_ProcessAI = 0; }
-    bool DoSkill(int nX, int nY, int nFreeAim);
+    KSkill *GetActiveSkill() const;
     bool SetActiveSkillSlot(int nSlot);
     int SetActiveSkill(int nSkillId);
+    void SetAuraSkill(int nSkillId, int bByUser);
+    bool TestCost(int nKind, int nValue, int bShowMessage) const;
+    bool Cost(int nKind, int nValue) const { return TestCost(nKind, nValue, 1); }
+    static bool IsWeaponSkill(int nSkillId);
+    int GetCurActiveWeaponSkill() const;
+    void ClientDoSkill(int nSkillId, int nX, int nY, int nFreeAim);
+    bool DoSkill(int nX, int nY, int nFreeAim);
+    bool DoOrdinSkill(KSkill *pSkill, int nX, int nY);
+    bool CastMeleeSkill(KSkill *pSkill);
+    void DoAttack(int nAction, int nFast);
+    void DoMagic(int nAction, int nFast);
     void OnSkill();
+    bool DoBlurAttack();
     void OnBlurAttack();
+    bool DoRunAttack();
     void OnRunAttack();
+    bool DoManyAttack();
     void OnManyAttack();
+    bool DoRushAttack();
     void OnRushAttack();
+    bool DoRunAttackMany();
     void OnRunAttackMany();
 
     // Timed states and attributes
@@ -476,15 +505,27 @@ public:
     static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
 
     // Sprite composition and display
-    void RemoveRes();
+    void RemoveRes(int bBlur = 1);
+    // Texts of an NPC that is not painted still leave once they have risen out.
     void AddFlyChar(int nKind, long long nValue);
-    void ClearFlyChar();
+    bool ClearFlyChar();
     void SetInstantSpr(int n);
-    void SetChatInfo(const char *pText, int nLength);
-    int GetMenuState();
+    // The text is read within nLength only.
+    bool SetChatInfo(const char *pText, int nLength);
+    void SetMenuState(int nState) { m_DataRes.SetMenuState(nState); }
+    int GetMenuState() const { return m_DataRes.GetMenuState(); }
+    void DrawMenuState(int nHeight);
     void Paint();
     void PaintFlyChar();
-    void PaintOther();
+    bool PaintOther();
+    int GetNpcPate() const;
+    int GetNpcPatePeopleInfo() const;
+    int GetNpcPateMenuState() const;
+    void SwitchRideHorse(int bRide);
+    int GetNormalNpcActionSpr(int nTemplateIndex, int nAction, char *pOut, int nSize = 256);
+    int GetNormalNpcStandDir(int nFrame) const { return m_DataRes.GetNormalNpcStandDir(nFrame); }
+    int SearchAroundID(unsigned int dwId) const;
+    KList m_FlyCharList; // oldest first
 
     // Opens and closes of KResourceRecalcScope, for the tests that watch them.
     int m_nResourceRecalcOpens = 0;

@@ -17,6 +17,9 @@ public:
     void SendClientCmdWalk(int nX, int nY) override { g_StandInCall(0, "SendClientCmdWalk %d %d", nX, nY); }
     void SendClientCmdRun(int nX, int nY) override { g_StandInCall(0, "SendClientCmdRun %d %d", nX, nY); }
     void SendClientCmdSit(int nSit) override { g_StandInCall(0, "SendClientCmdSit %d", nSit); }
+    void SendClientCmdSkill(int nX, int nY, int nWord, int nTX, int nTY) override {
+        g_StandInCall(0, "SendClientCmdSkill %d %d %d %d %d", nX, nY, nWord, nTX, nTY);
+    }
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         g_StandInCall(0, "SendClientCmdMoveItem %d %d %d %d %d", a, b, c, d, e);
     }

@@ -17,6 +17,9 @@ public:
     virtual void SendClientCmdRun(int nX, int nY) = 0;
     // The sit toggle of the player's NPC: 1 sits down, 0 stands up.
     virtual void SendClientCmdSit(int nSit) { (void)nSit; }
+    // A cast: the caster's map point, the skill word, then the target point, or -1 and the
+    // target NPC's server id.
+    virtual void SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) = 0;
     virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) = 0;
     // The 6-byte client notification (message 119); 0 without a game connection, else the
     // send's result.

@@ -466,12 +466,14 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
         EXPECT_EQ(Named("KPlayer::SetLeftSkill"), c.want) << c.type << " " << c.particular << " " << c.skill;
     }
 
-    m_Rec.calls.clear();
-    m_Rec.Set("KNpc::GetActiveAuraID", 30);
+    // The aura toggles: on, then off by the player (level 70 needs no table row).
+    Npc[kMe].m_SkillList.m_Skills[1] = KSkillListItem{30, 70, 0, 70, 0, 0, 0, 0};
     m_Shell.OperationRequest(7, 1, 30);
-    m_Rec.Set("KNpc::GetActiveAuraID", 31);
+    EXPECT_EQ(Npc[kMe].m_AuraSkill, 30);
     m_Shell.OperationRequest(7, 1, 30);
-    EXPECT_EQ(Named("KNpc::SetAuraSkill"), (Calls{"KNpc::SetAuraSkill 10 0 1", "KNpc::SetAuraSkill 10 30 1"}));
+    EXPECT_EQ(Npc[kMe].m_AuraSkill, 0);
+    EXPECT_EQ(Npc[kMe].m_PrevAuraSkill, 30);
+    EXPECT_EQ(m_Net.packets, (std::vector<std::vector<unsigned char>>{{105, 30, 0, 0, 0}, {105, 0, 0, 0, 0}}));
 }
 
 TEST_F(Operations, EnmitySplitAndTextItems) {
