@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
 #include "core/player/auction_item.h"
 #include "core/player/equip_item.h"
 #include "core/player/item.h"
@@ -93,6 +94,9 @@ void Start() {
     std::strcpy(Npc[3].m_Name, "Bob");
     Npc[4].m_dwID = 0x1234;
     std::memset(Npc[4].m_Name, 'A', sizeof(Npc[4].m_Name)); // no terminator
+    NpcSet.Init();
+    NpcSet.TakeIndex(3);
+    NpcSet.TakeIndex(4);
     Player[CLIENT_PLAYER_INDEX].m_ItemList.Init(CLIENT_PLAYER_INDEX);
     ItemSet.Init();
     if (!ItemGen.Init())

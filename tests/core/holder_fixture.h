@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "core/npc/npc_set.h"
 #include "core/player/auction_item.h"
 #include "core/player/equip_item.h"
 #include "core/player/ime_item.h"
@@ -155,6 +156,9 @@ protected:
         std::strcpy(Npc[MY_NPC].m_Name, "Bob");
         Npc[ANN].m_dwID = ANN_ID;
         std::strcpy(Npc[ANN].m_Name, "Ann");
+        NpcSet.Init();
+        NpcSet.TakeIndex(ANN);
+        NpcSet.TakeIndex(MY_NPC);
         List().Init(CLIENT_PLAYER_INDEX);
         g_CoreShell.SetCallDataChangedNofify(&m_Notes);
     }
@@ -165,6 +169,7 @@ protected:
         g_cImeItem.Clear();
         g_cTextItem.Clear();
         g_cAuctionItem.Clear();
+        NpcSet.Init(); // the next test starts with an empty NPC set
         ItemFixture::TearDown();
     }
     // Records the tests name: melee weapons 0..12, potions 0..2, gold rows 0..7.
