@@ -9,7 +9,9 @@ public:
     void InitProtocol() override;
     const int *ProtocolSizeTable() override;
     bool SendPackToServer(const void *pData, unsigned long uSize) override;
+    int SendPackToServerWithOutcome(const void *pData, unsigned long uSize) override;
     void ProcessNetMsg(unsigned char *pMsg) override;
+    bool ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) override;
     void SendClientCmdWalk(int nX, int nY) override;
     void SendClientCmdRun(int nX, int nY) override;
     void SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) override;

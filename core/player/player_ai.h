@@ -13,4 +13,8 @@ public:
     int m_bManualWalk = 0;
     int m_nQuestRoute = 0;
     // -- end --
+    // The sale-recovery request read by KItemList::StartAutoSaleRecoverySort.
+    int m_nSaleRecoveryPending = 0;
+    unsigned int m_uSaleRecoveryTime = 0; // core clock (ms) of the sale
+    int m_nSaleRecoveryMode = 0;          // 1 recover by sorting the bag
 };

@@ -194,7 +194,7 @@ void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
         Player[CLIENT_PLAYER_INDEX].m_ItemList.ExchangeMoney(nSrcRoom, nDesRoom, nMoney);
 }
 int ItemList_StartInventorySort(int nMode, int nFlag) {
-    return g_StandInCall(0, "KItemList::StartInventorySort %d %d", nMode, nFlag);
+    return Player && Player[CLIENT_PLAYER_INDEX].m_ItemList.StartInventorySort(nMode, nFlag) ? 1 : 0;
 }
 
 } // namespace callee

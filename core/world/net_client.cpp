@@ -11,6 +11,13 @@ public:
     bool SendPackToServer(const void *, unsigned long uSize) override {
         return g_StandInCall(0, "CGameClient::SendPackToServer %u", static_cast<unsigned>(uSize)) != 0;
     }
+    int SendPackToServerWithOutcome(const void *, unsigned long uSize) override {
+        return g_StandInCall(0, "CGameClient::SendPackToServerWithOutcome %u", static_cast<unsigned>(uSize));
+    }
+    bool ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) override {
+        return g_StandInCall(0, "KProtocolProcess::s2cSyncItem %d %u", pMsg ? pMsg[0] : -1,
+                             static_cast<unsigned>(uSize)) != 0;
+    }
     void ProcessNetMsg(unsigned char *pMsg) override {
         g_StandInCall(0, "KProtocolProcess::ProcessNetMsg %d", pMsg ? pMsg[0] : -1);
     }

@@ -520,10 +520,13 @@ TEST_F(Operations, SoundsSortAndUnknownOperations) {
     m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>(""), 0);
     EXPECT_EQ(m_Rec.calls, (Calls{"KInstantSpecial::PlayUISound 3", "g_PlayEffect sound/x.wav 0 0"}));
 
-    m_Rec.calls.clear();
-    m_Rec.Set("KItemList::StartInventorySort", 7);
-    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 1), 7);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KItemList::StartInventorySort 1 0"}));
+    List().Init(CLIENT_PLAYER_INDEX);
+    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 1), 0); // only the bag and the box are sorted
+    EXPECT_TRUE(m_Net.notifies.empty());
+    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 3), 1); // the sort starts with its probe
+    ASSERT_EQ(m_Net.notifies.size(), 1u);
+    EXPECT_EQ(m_Net.notifies[0].first, 98);
+    EXPECT_EQ(List().GetInventorySortState(), 1);
 
     m_Rec.calls.clear();
     EXPECT_EQ(m_Shell.OperationRequest(69, 1, 1), 1);
