@@ -51,6 +51,11 @@ public:
     // The lock code into pBuffer (nSize bytes, terminated); empty when none is set.
     virtual void GetLockCode(char *pBuffer, int nSize) = 0;
 
+    // World synchronisation: a server placement of the own NPC (map id, x, y) for the automatic
+    // return, and the end of the initial synchronisation completing the inventory snapshot.
+    virtual void NoteAutoReturnPositionSync(int, int, int) {}
+    virtual void CompleteAutoInventorySnapshot() {}
+
 protected:
     ~iAutoPlay() = default;
 };

@@ -147,6 +147,10 @@ public:
     }
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
+    // World synchronisation messages.
+    void NotifyToCloseIfVisible() override { Log("NotifyToCloseIfVisible"); }
+    void NotifyToSyncWorld() override { Log("NotifyToSyncWorld"); }
+    // End of the world synchronisation block.
 
     // A pointer argument as a number (0 for null), so tests can compare it.
     static long long Ptr(const void *p) { return static_cast<long long>(reinterpret_cast<uintptr_t>(p)); }
