@@ -144,6 +144,21 @@ Bytes RunAttackMsg(uint32_t attacker, const std::vector<uint32_t> &targets, int3
 }
 Bytes WorldFrameMsg(int32_t frame) { return W(163).i32(frame).b; }
 
+std::vector<Bytes> PackFrames(const std::vector<Bytes> &msgs, size_t nMax) {
+    std::vector<Bytes> frames;
+    Bytes cur;
+    for (const Bytes &m : msgs) {
+        if (!cur.empty() && cur.size() + m.size() > nMax) {
+            frames.push_back(cur);
+            cur.clear();
+        }
+        cur.insert(cur.end(), m.begin(), m.end());
+    }
+    if (!cur.empty())
+        frames.push_back(cur);
+    return frames;
+}
+
 std::vector<Bytes> OneOfEachWorldMsg() {
     SyncNpcFields npc;
     npc.id = 5000;

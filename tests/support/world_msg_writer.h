@@ -108,6 +108,9 @@ Bytes NpcSleepMsg(uint8_t sleep, uint32_t npc);                          // 142
 Bytes RunAttackMsg(uint32_t attacker, const std::vector<uint32_t> &targets, int32_t count); // 159
 Bytes WorldFrameMsg(int32_t frame);                                      // 163
 
+// Messages packed into frame payloads of at most nMax bytes; a message never spans two frames.
+std::vector<Bytes> PackFrames(const std::vector<Bytes> &msgs, size_t nMax = 65533);
+
 // One valid message of each of the 31 ids, for seeds.
 std::vector<Bytes> OneOfEachWorldMsg();
 
