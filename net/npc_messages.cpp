@@ -112,12 +112,7 @@ template <typename T> T Load(const unsigned char *p) {
 }
 
 // The local index of a server id in view, 0 when none.
-int InView(uint32_t dwID) {
-    if (!Npc)
-        return 0;
-    const int n = NpcSet.SearchID(dwID);
-    return n > 0 && n < MAX_NPC ? n : 0;
-}
+int InView(uint32_t dwID) { return g_FindNpc(dwID); }
 
 void ShowTradeText(const char *pUtf8) {
     KSystemMessage msg;

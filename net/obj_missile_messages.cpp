@@ -214,8 +214,7 @@ void KProtocolProcess::SyncMissleStatus(const unsigned char *pMsg) {
     if (!Npc)
         return;
     const KMissleStatusMsg m = Load<KMissleStatusMsg>(pMsg);
-    const int n = NpcSet.SearchID(m.dwNpcID);
-    if (n > 0 && n < MAX_NPC)
+    if (const int n = g_FindNpc(m.dwNpcID))
         g_NpcModifyMissleStatus(Npc[n], static_cast<int>(m.dwKind), m.nRadius);
 }
 

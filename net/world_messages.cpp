@@ -22,6 +22,25 @@
 
 bool g_IsOtherNpc(int nNpc) { return nNpc > 0 && nNpc < MAX_NPC && nNpc != g_PlayerNpcIndex(); }
 
+int g_FindNpc(uint32_t dwId) {
+    if (!Npc || dwId == 0)
+        return 0;
+    struct Entry {
+        uint32_t dwId;
+        int nIndex;
+    };
+    enum { CACHE = 4096 };
+    static Entry s_Cache[CACHE];
+    Entry &e = s_Cache[(dwId * 2654435761u) >> 20];
+    if (e.dwId == dwId && e.nIndex > 0 && e.nIndex < MAX_NPC && Npc[e.nIndex].m_dwID == dwId)
+        return e.nIndex;
+    const int n = NpcSet.SearchID(dwId);
+    if (n <= 0 || n >= MAX_NPC)
+        return 0;
+    e = Entry{dwId, n};
+    return n;
+}
+
 void g_StampNpc(int nNpc) {
     if (Npc && SubWorld && nNpc > 0 && nNpc < MAX_NPC)
         Npc[nNpc].m_LastSyncFrame = SubWorld->m_dwCurrentTime;
@@ -443,12 +462,7 @@ void ApplyPlayerSync(int n, const KPlayerLook &look, uint32_t dwTitle, int nTong
     npc.m_SyncFlag3 = npc.m_SyncPlayerFlag[2];
 }
 
-int KnownNpc(uint32_t dwID) {
-    if (!Npc)
-        return 0;
-    const int n = NpcSet.SearchID(dwID);
-    return n > 0 && n < MAX_NPC ? n : 0;
-}
+int KnownNpc(uint32_t dwID) { return g_FindNpc(dwID); }
 
 } // namespace
 

@@ -20,6 +20,10 @@ void g_DecodeTitleWord(uint32_t dwWord, int nTitles[4]);
 // True for a non-zero NPC index other than the own NPC's.
 bool g_IsOtherNpc(int nNpc);
 
+// The local index of the NPC with server id dwId, 0 when none. The NPC set's search walks
+// every NPC in view; a cache by id, checked against the record, keeps the busiest screen fast.
+int g_FindNpc(uint32_t dwId);
+
 // The NPC's last-refresh frame := the sub world's frame counter.
 void g_StampNpc(int nNpc);
 

@@ -12,6 +12,7 @@
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
 #include "core/world/sub_world.h"
+#include "net/client_globals.h"
 #include "net/obj_missile_messages.h"
 #include "net/payload_walk.h"
 #include "net/protocol_process.h"
@@ -89,8 +90,11 @@ void PutBack(testsupport::NpcWorld &w) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize) {
     testsupport::NpcWorld &w = *World();
     PutBack(w);
-    FuzzedDataProvider fdp(pData, nSize);
     std::vector<uint8_t> payload;
+    // 'R' and a payload as it is (the seeds); otherwise messages of the ids built from the input.
+    if (nSize > 0 && pData[0] == 'R')
+        payload.assign(pData + 1, pData + nSize);
+    FuzzedDataProvider fdp(pData, payload.empty() ? nSize : 0);
     while (fdp.remaining_bytes() > 0 && payload.size() < 60000) {
         const uint8_t id = kIds[fdp.ConsumeIntegralInRange<size_t>(0, sizeof(kIds) - 1)];
         const int nTable = g_GetProtocolSize(id);
