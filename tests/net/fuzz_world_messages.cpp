@@ -13,6 +13,9 @@
 #include "core/world/obj_set.h"
 #include "core/world/sub_world.h"
 #include "net/client_globals.h"
+#include "net/game_client.h"
+#include "platform/host/log.h"
+#include "support/loopback_server.h"
 #include "net/obj_missile_messages.h"
 #include "net/payload_walk.h"
 #include "net/protocol_process.h"
@@ -30,17 +33,41 @@ const uint8_t kIds[] = {67, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 
     std::abort();
 }
 
+// Client messages that left, counted at the connection's send seam.
+long g_nSends = 0;
+
 class Sink : public iNetMsgSink {
 public:
     bool OnNetMsg(const unsigned char *pMsg, size_t) override {
+        const long nBefore = g_nSends;
         g_ProtocolProcess.ProcessNetMsg(pMsg);
+        if (g_nSends - nBefore > 2)
+            Fail("one message made the client send more than 2 messages");
         return true;
     }
 };
 
+// g_pClient, verified by a loopback game server once; every send is captured in memory.
+void Connect() {
+    namespace step = testsupport::step;
+    static testsupport::LoopbackServer *s_pServer = new testsupport::LoopbackServer(
+        testsupport::LoopbackServer::Role::Game, {step::Hello44(0x11223344u, 0xCAFEF00Du), step::Pause(3600000)}, 1,
+        3600000);
+    auto *client = new CGameClient(2, 2, 1048576, 131072, 1);
+    if (!client->ConnectTo("127.0.0.1", s_pServer->port()))
+        Fail("no loopback connection");
+    client->SetSendFunction([](int, const void *, size_t n, int) {
+        ++g_nSends;
+        return static_cast<ssize_t>(n);
+    });
+    g_pClient = client;
+}
+
 testsupport::NpcWorld *World() {
     static testsupport::NpcWorld *s_pWorld = [] {
+        host::setLogSink([](host::LogLevel, const std::string &, const std::string &) {});
         auto *w = new testsupport::NpcWorld; // lives for the process
+        Connect();
         g_InitProtocol();
         testsupport::WriteObjData(w->dir.path(), {{{1, "Chest"}, {3, "Box"}, {5, "box.spr"}, {22, "4"}}});
         testsupport::WriteMoneyObj(w->dir.path());
