@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -112,7 +113,9 @@ template <typename T> T Load(const unsigned char *p) {
 }
 
 // The local index of a server id in view, 0 when none.
-int InView(uint32_t dwID) { return g_FindNpc(dwID); }
+int InView(uint32_t dwID) {
+    return g_FindNpc(dwID);
+}
 
 void ShowTradeText(const char *pUtf8) {
     KSystemMessage msg;
@@ -140,9 +143,13 @@ void QueueMove(const unsigned char *pMsg, int nCmd) {
 const char *const g_szTradeOnText = "Bạn hiện giờ có thể giao dịch";
 const char *const g_szTradeOffText = "Bạn hiện giờ không thể giao dịch";
 
-void KProtocolProcess::NetCommandWalk(const unsigned char *pMsg) { QueueMove(pMsg, do_walk); }
+void KProtocolProcess::NetCommandWalk(const unsigned char *pMsg) {
+    QueueMove(pMsg, do_walk);
+}
 
-void KProtocolProcess::NetCommandRun(const unsigned char *pMsg) { QueueMove(pMsg, do_run); }
+void KProtocolProcess::NetCommandRun(const unsigned char *pMsg) {
+    QueueMove(pMsg, do_run);
+}
 
 void KProtocolProcess::NetCommandJump(const unsigned char *pMsg) {
     const KNpcPointMsg m = Load<KNpcPointMsg>(pMsg);
@@ -340,6 +347,7 @@ void KProtocolProcess::s2cSetRunAttackTag(const unsigned char *pMsg) {
     const int nCount = m.nCount < 0 ? 0 : m.nCount > NPC_RUN_ATTACK_TARGETS ? NPC_RUN_ATTACK_TARGETS : m.nCount;
     npc.m_RunAttackCapacity = NPC_RUN_ATTACK_TARGETS;
     npc.m_RunAttackCount = nCount;
-    std::memcpy(npc.m_RunAttackIds, m.dwTargets, sizeof(uint32_t) * static_cast<size_t>(nCount));
+    std::memcpy(npc.m_RunAttackIds, pMsg + offsetof(KRunAttackMsg, dwTargets),
+                sizeof(uint32_t) * static_cast<size_t>(nCount));
     g_NpcDoRunAttackMany(npc);
 }

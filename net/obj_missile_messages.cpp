@@ -5,9 +5,9 @@
 #include "core/player/player.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
-#include "core/world/sound.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
+#include "core/world/sound.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
 #include "core/world/world_msg_stand_ins.h"
@@ -130,7 +130,9 @@ template <typename T> T Load(const unsigned char *p) {
     return v;
 }
 
-unsigned int WorldFrame() { return SubWorld ? SubWorld->m_dwCurrentTime : 0; }
+unsigned int WorldFrame() {
+    return SubWorld ? SubWorld->m_dwCurrentTime : 0;
+}
 
 // Asks the server for an object the client lacks, once per retry window.
 void RequestObject(uint32_t dwID) {
@@ -237,8 +239,7 @@ void KProtocolProcess::SyncEnd(const unsigned char *) {
         g_PlayerSetDefaultImmedSkill(Player[CLIENT_PLAYER_INDEX]);
     if (SubWorld) {
         const int n = g_PlayerNpcIndex();
-        g_SubWorldSet.m_cMusic.Start(SubWorld->m_nMapID, SubWorld->m_dwCurrentTime,
-                                     n && Npc ? Npc[n].m_FightMode : 0);
+        g_SubWorldSet.m_cMusic.Start(SubWorld->m_nMapID, SubWorld->m_dwCurrentTime, n && Npc ? Npc[n].m_FightMode : 0);
     }
     if (Player) {
         g_PlayerPKInit(Player[CLIENT_PLAYER_INDEX]);

@@ -20,7 +20,9 @@
 
 // ---- helpers shared by the message families
 
-bool g_IsOtherNpc(int nNpc) { return nNpc > 0 && nNpc < MAX_NPC && nNpc != g_PlayerNpcIndex(); }
+bool g_IsOtherNpc(int nNpc) {
+    return nNpc > 0 && nNpc < MAX_NPC && nNpc != g_PlayerNpcIndex();
+}
 
 int g_FindNpc(uint32_t dwId) {
     if (!Npc || dwId == 0)
@@ -117,7 +119,9 @@ const KSpeedAttribs &SpeedAttribs() {
 }
 
 // An empty attribute: -1, also as the 16-bit value an item message may carry.
-bool EmptyAttrib(int32_t nType) { return nType == -1 || static_cast<int16_t>(nType & 0xFFFF) == -1; }
+bool EmptyAttrib(int32_t nType) {
+    return nType == -1 || static_cast<int16_t>(nType & 0xFFFF) == -1;
+}
 
 int ItemSpeedBonus(int bAttack) {
     if (!Player || !Item)
@@ -462,7 +466,9 @@ void ApplyPlayerSync(int n, const KPlayerLook &look, uint32_t dwTitle, int nTong
     npc.m_SyncFlag3 = npc.m_SyncPlayerFlag[2];
 }
 
-int KnownNpc(uint32_t dwID) { return g_FindNpc(dwID); }
+int KnownNpc(uint32_t dwID) {
+    return g_FindNpc(dwID);
+}
 
 } // namespace
 
@@ -664,7 +670,9 @@ void KProtocolProcess::SyncNpcMin(const unsigned char *pMsg) {
     npc.m_CurrentCamp = m.btCurrentCamp;
     npc.m_BattleGroup = m.nBattleGroup;
     SetSpeeds(npc, m.btWalkSpeed, m.btRunSpeed, m.nAttackFrames, m.nCastFrames);
-    npc.SetNpcState(m.wStateGraphics);
+    uint16_t wStates[NPC_STATE_GRAPHICS];
+    std::memcpy(wStates, pMsg + offsetof(KSyncNpcMin, wStateGraphics), sizeof wStates);
+    npc.SetNpcState(wStates);
     npc.m_SyncNpcByte = m.btNpcByte;
     if (npc.m_Doing == do_death || npc.m_Doing == do_revive || npc.m_CurrentLife <= 0 || nOldLife <= 0)
         npc.ClearNormalState();
@@ -766,7 +774,9 @@ void KProtocolProcess::SyncPlayer(const unsigned char *pMsg) {
     const int n = KnownNpc(m.look.dwID);
     if (!n)
         return;
-    ApplyPlayerSync(n, m.look, m.dwTitle, m.nTongID, m.szTongName, m.szTongTitle, m.btTongFigure, m.tail, m.nColor,
+    int16_t nColor[5];
+    std::memcpy(nColor, m.nColor, sizeof nColor); // the packed field may sit at an odd address
+    ApplyPlayerSync(n, m.look, m.dwTitle, m.nTongID, m.szTongName, m.szTongTitle, m.btTongFigure, m.tail, nColor,
                     m.btHelmVariant, m.btArmorVariant, 1, m.btKept, m.nValue9);
 }
 
@@ -776,7 +786,9 @@ void KProtocolProcess::SyncPlayerMin(const unsigned char *pMsg) {
     const int n = KnownNpc(m.look.dwID);
     if (!n)
         return;
-    ApplyPlayerSync(n, m.look, m.dwTitle, m.nTongID, m.szTongName, m.szTongTitle, m.btTongFigure, m.tail, m.nColor,
+    int16_t nColor[5];
+    std::memcpy(nColor, m.nColor, sizeof nColor);
+    ApplyPlayerSync(n, m.look, m.dwTitle, m.nTongID, m.szTongName, m.szTongTitle, m.btTongFigure, m.tail, nColor,
                     m.btHelmVariant, m.btArmorVariant, 0, 0, 0);
     CopyField(Npc[n].m_Name, sizeof(Npc[n].m_Name) - 1, m.szName, sizeof m.szName);
 }

@@ -4,13 +4,17 @@
 #include "core/player/player.h"
 #include "core/world/stand_in.h"
 
-void g_NpcSetMenuState(KNpc &npc, int nState) { g_StandInCall(0, "KNpc::SetMenuState %d %d", npc.m_Index, nState); }
+void g_NpcSetMenuState(KNpc &npc, int nState) {
+    g_StandInCall(0, "KNpc::SetMenuState %d %d", npc.m_Index, nState);
+}
 
 void g_NpcSwitchRideHorse(KNpc &npc, int bRide) {
     g_StandInCall(0, "KNpc::SwitchRideHorse %d %d", npc.m_Index, bRide);
 }
 
-void g_NpcDoRunAttackMany(KNpc &npc) { g_StandInCall(0, "KNpc::DoRunAttackMany %d", npc.m_Index); }
+void g_NpcDoRunAttackMany(KNpc &npc) {
+    g_StandInCall(0, "KNpc::DoRunAttackMany %d", npc.m_Index);
+}
 
 void g_NpcModifyMissleStatus(KNpc &npc, int nKind, int nRadius) {
     g_StandInCall(0, "KNpc::ModifyMissleStatus %d %d %d", npc.m_Index, nKind, nRadius);
@@ -54,4 +58,6 @@ void g_PlayerRequestTaskReload(KPlayer &player) {
     g_StandInCall(0, "KPlayer::RequestTaskReload %d", player.m_nPlayerIndex);
 }
 
-void g_ScenePlaceRaiseRefresh() { g_StandInCall(0, "KScenePlace::RaiseRefresh"); }
+void g_ScenePlaceRaiseRefresh() {
+    g_StandInCall(0, "KScenePlace::RaiseRefresh");
+}

@@ -14,18 +14,18 @@
 #include "core/world/sub_world.h"
 #include "net/client_globals.h"
 #include "net/game_client.h"
-#include "platform/host/log.h"
-#include "support/loopback_server.h"
 #include "net/obj_missile_messages.h"
 #include "net/payload_walk.h"
 #include "net/protocol_process.h"
 #include "net/protocol_size.h"
+#include "platform/host/log.h"
+#include "support/loopback_server.h"
 #include "support/npc_world.h"
 #include "support/obj_table_writer.h"
 
 namespace {
 
-const uint8_t kIds[] = {67, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87,
+const uint8_t kIds[] = {67, 73, 74, 75, 76, 77,  78,  79,  80,  81,  82,  83,  84,  85,  86, 87,
                         88, 89, 90, 91, 92, 116, 122, 123, 126, 130, 131, 142, 150, 159, 163};
 
 [[noreturn]] void Fail(const char *why) {
@@ -50,9 +50,9 @@ public:
 // g_pClient, verified by a loopback game server once; every send is captured in memory.
 void Connect() {
     namespace step = testsupport::step;
-    static testsupport::LoopbackServer *s_pServer = new testsupport::LoopbackServer(
-        testsupport::LoopbackServer::Role::Game, {step::Hello44(0x11223344u, 0xCAFEF00Du), step::Pause(3600000)}, 1,
-        3600000);
+    static testsupport::LoopbackServer *s_pServer =
+        new testsupport::LoopbackServer(testsupport::LoopbackServer::Role::Game,
+                                        {step::Hello44(0x11223344u, 0xCAFEF00Du), step::Pause(3600000)}, 1, 3600000);
     auto *client = new CGameClient(2, 2, 1048576, 131072, 1);
     if (!client->ConnectTo("127.0.0.1", s_pServer->port()))
         Fail("no loopback connection");

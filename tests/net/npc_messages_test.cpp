@@ -11,7 +11,6 @@
 using namespace nettest;
 using namespace testsupport;
 
-
 namespace {
 
 class NpcMessages : public ::testing::Test {

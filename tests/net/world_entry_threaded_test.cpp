@@ -143,8 +143,7 @@ TEST(WorldEntry, ObjectRequestsOncePerWindow) {
     add.x = WorldMsgWorld::CX;
     add.y = WorldMsgWorld::CY;
     WorldServer s({Concat({ObjStateMsg(2001, 1), ObjStateMsg(2001, 1)}),
-                   Concat({WorldFrameMsg(1101), ObjStateMsg(2001, 1)}),
-                   Concat({ObjAddMsg(add), ObjStateMsg(2001, 1)}),
+                   Concat({WorldFrameMsg(1101), ObjStateMsg(2001, 1)}), Concat({ObjAddMsg(add), ObjStateMsg(2001, 1)}),
                    Concat({ObjDirMsg(5, 1), ObjDirMsg(5, 2), ObjDirMsg(5, 3)})});
     ASSERT_TRUE(s.ok);
     ASSERT_TRUE(s.PumpFrame());

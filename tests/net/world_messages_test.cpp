@@ -28,10 +28,9 @@ TEST(WorldMessageLayout, SizesMatchTheTable) {
     g_InitProtocol();
     struct Case {
         int id, size;
-    } fixed[] = {{67, 1},   {73, 98},  {74, 100}, {75, 127}, {77, 87},  {78, 17},  {80, 6},   {81, 6},
-                 {82, 6},   {83, 14},  {84, 5},   {85, 13},  {86, 13},  {87, 13},  {88, 18},  {89, 5},
-                 {90, 17},  {91, 13},  {92, 21},  {116, 6},  {122, 9},  {123, 17}, {126, 21}, {130, 6},
-                 {131, 5},  {142, 6},  {150, 9},  {159, 89}, {163, 5}};
+    } fixed[] = {{67, 1},  {73, 98},  {74, 100}, {75, 127}, {77, 87}, {78, 17}, {80, 6},  {81, 6},   {82, 6},  {83, 14},
+                 {84, 5},  {85, 13},  {86, 13},  {87, 13},  {88, 18}, {89, 5},  {90, 17}, {91, 13},  {92, 21}, {116, 6},
+                 {122, 9}, {123, 17}, {126, 21}, {130, 6},  {131, 5}, {142, 6}, {150, 9}, {159, 89}, {163, 5}};
     for (const Case &k : fixed)
         EXPECT_EQ(g_GetProtocolSize(static_cast<uint8_t>(k.id)), k.size) << "id " << k.id;
     EXPECT_EQ(g_GetProtocolSize(76), -1);
@@ -53,9 +52,9 @@ TEST(TitleWord, FourSteps) {
         uint32_t word;
         int t[4];
     } cases[] = {
-        {123, {123, 0, 0, 0}},           {0x400101DE, {0, 0, 0, 478}}, {0x4000060A, {10, 265, 0, 0}},
-        {0x40020000, {0, 484, 0, 0}},    {0x40005000, {0, 0, 392, 0}}, {0x40000186, {0, 0, 390, 0}},
-        {0x40000508, {0, 264, 0, 0}},    {0x400101E6, {0, 0, 486, 478}}, {0x40010064, {100, 0, 0, 0}},
+        {123, {123, 0, 0, 0}},        {0x400101DE, {0, 0, 0, 478}},   {0x4000060A, {10, 265, 0, 0}},
+        {0x40020000, {0, 484, 0, 0}}, {0x40005000, {0, 0, 392, 0}},   {0x40000186, {0, 0, 390, 0}},
+        {0x40000508, {0, 264, 0, 0}}, {0x400101E6, {0, 0, 486, 478}}, {0x40010064, {100, 0, 0, 0}},
     };
     for (const Case &k : cases) {
         int t[4];
@@ -125,14 +124,34 @@ TEST_F(WorldMessages, SyncNpcCases) {
         void (*check)(const KNpc &);
     } cases[] = {
         {"length 67", [](SyncNpcFields &f) { f.nLength = 67; }, false, nullptr},
-        {"length 68", [](SyncNpcFields &f) { f.nLength = 68; f.name = "x"; }, true,
-         [](const KNpc &n) { EXPECT_STREQ(n.m_Name, ""); }},
-        {"max 0", [](SyncNpcFields &f) { f.lifeMax = 0; f.life = 50; }, true,
-         [](const KNpc &n) { EXPECT_EQ(n.m_CurrentLife, 0); EXPECT_EQ(n.m_CurrentLifeMax, 1); }},
-        {"life above", [](SyncNpcFields &f) { f.life = 500; f.lifeMax = 300; }, true,
-         [](const KNpc &n) { EXPECT_EQ(n.m_CurrentLife, 300); }},
-        {"life below", [](SyncNpcFields &f) { f.life = -5; f.lifeMax = 300; }, true,
-         [](const KNpc &n) { EXPECT_EQ(n.m_CurrentLife, 0); }},
+        {"length 68",
+         [](SyncNpcFields &f) {
+             f.nLength = 68;
+             f.name = "x";
+         },
+         true, [](const KNpc &n) { EXPECT_STREQ(n.m_Name, ""); }},
+        {"max 0",
+         [](SyncNpcFields &f) {
+             f.lifeMax = 0;
+             f.life = 50;
+         },
+         true,
+         [](const KNpc &n) {
+             EXPECT_EQ(n.m_CurrentLife, 0);
+             EXPECT_EQ(n.m_CurrentLifeMax, 1);
+         }},
+        {"life above",
+         [](SyncNpcFields &f) {
+             f.life = 500;
+             f.lifeMax = 300;
+         },
+         true, [](const KNpc &n) { EXPECT_EQ(n.m_CurrentLife, 300); }},
+        {"life below",
+         [](SyncNpcFields &f) {
+             f.life = -5;
+             f.lifeMax = 300;
+         },
+         true, [](const KNpc &n) { EXPECT_EQ(n.m_CurrentLife, 0); }},
         {"frames 8", [](SyncNpcFields &f) { f.attackFrames = 8; }, true,
          [](const KNpc &n) { EXPECT_EQ(n.m_CurrentAttackSpeed, 101); }},
         {"frames 20", [](SyncNpcFields &f) { f.attackFrames = 20; }, true,
@@ -154,9 +173,24 @@ TEST_F(WorldMessages, SyncNpcCases) {
         {"outside", [](SyncNpcFields &f) { f.x = 100; }, false, nullptr},
         {"command 0", [](SyncNpcFields &f) { f.doing = 0; }, true,
          [](const KNpc &n) { EXPECT_EQ(n.m_Command, do_stand); }},
-        {"command 10", [](SyncNpcFields &f) { f.doing = 10; f.normal = 0x3F; }, true,
-         [](const KNpc &n) { EXPECT_EQ(n.m_Doing, do_death); EXPECT_EQ(n.m_StunState, 0); }},
-        {"command 2", [](SyncNpcFields &f) { f.doing = 2; f.a1 = 2700; f.a2 = 7400; f.a3 = 3; }, true,
+        {"command 10",
+         [](SyncNpcFields &f) {
+             f.doing = 10;
+             f.normal = 0x3F;
+         },
+         true,
+         [](const KNpc &n) {
+             EXPECT_EQ(n.m_Doing, do_death);
+             EXPECT_EQ(n.m_StunState, 0);
+         }},
+        {"command 2",
+         [](SyncNpcFields &f) {
+             f.doing = 2;
+             f.a1 = 2700;
+             f.a2 = 7400;
+             f.a3 = 3;
+         },
+         true,
          [](const KNpc &n) {
              EXPECT_EQ(n.m_Command, do_walk);
              EXPECT_EQ(n.m_CommandParam1, 2700);

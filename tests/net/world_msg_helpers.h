@@ -45,7 +45,9 @@ inline KWalkResult Play(const std::vector<testsupport::Bytes> &msgs) {
     ProcessSink sink;
     return g_WalkNetPayload(all.data(), all.size(), sink, nullptr);
 }
-inline KWalkResult Play(const testsupport::Bytes &m) { return Play(std::vector<testsupport::Bytes>{m}); }
+inline KWalkResult Play(const testsupport::Bytes &m) {
+    return Play(std::vector<testsupport::Bytes>{m});
+}
 
 // The test world: centre region (5, 7) of map 5, regions 512 x 1024 map units.
 class WorldMsgWorld : public testsupport::NpcWorld {

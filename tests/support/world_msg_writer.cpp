@@ -36,8 +36,15 @@ public:
 };
 
 void Look(W &w, const PlayerSyncFields &f) {
-    w.u32(f.id).i32(f.value1).i32(f.value2).u8(f.helm).u8(f.armor).u8(f.equipExtra).i32(f.horse).i32(f.body).i32(
-        f.armorThird);
+    w.u32(f.id)
+        .i32(f.value1)
+        .i32(f.value2)
+        .u8(f.helm)
+        .u8(f.armor)
+        .u8(f.equipExtra)
+        .i32(f.horse)
+        .i32(f.body)
+        .i32(f.armorThird);
 }
 
 void Tail(W &w, const PlayerSyncFields &f) {
@@ -46,7 +53,9 @@ void Tail(W &w, const PlayerSyncFields &f) {
 
 } // namespace
 
-Bytes SyncEndMsg() { return {67}; }
+Bytes SyncEndMsg() {
+    return {67};
+}
 
 Bytes SyncWorldMsg(const SyncWorldFields &f) {
     W w(73);
@@ -111,29 +120,51 @@ Bytes ObjAddMsg(const ObjAddFields &f) {
     return w.variable(f.nLength);
 }
 
-Bytes ObjStateMsg(uint32_t id, uint8_t state) { return W(80).u8(state).u32(id).b; }
-Bytes ObjDirMsg(uint32_t id, uint8_t dir) { return W(81).u8(dir).u32(id).b; }
-Bytes ObjRemoveMsg(uint32_t id, uint8_t flag) { return W(82).u32(id).u8(flag).b; }
+Bytes ObjStateMsg(uint32_t id, uint8_t state) {
+    return W(80).u8(state).u32(id).b;
+}
+Bytes ObjDirMsg(uint32_t id, uint8_t dir) {
+    return W(81).u8(dir).u32(id).b;
+}
+Bytes ObjRemoveMsg(uint32_t id, uint8_t flag) {
+    return W(82).u32(id).u8(flag).b;
+}
 Bytes MissleStatusMsg(uint32_t npc, uint32_t kind, int32_t radius) {
     return W(83).u32(npc).u8(0).u32(kind).i32(radius).b;
 }
-Bytes NpcIdMsg(uint8_t msgId, uint32_t npc) { return W(msgId).u32(npc).b; }
-Bytes NpcPointMsg(uint8_t msgId, uint32_t npc, int32_t x, int32_t y) { return W(msgId).u32(npc).i32(x).i32(y).b; }
+Bytes NpcIdMsg(uint8_t msgId, uint32_t npc) {
+    return W(msgId).u32(npc).b;
+}
+Bytes NpcPointMsg(uint8_t msgId, uint32_t npc, int32_t x, int32_t y) {
+    return W(msgId).u32(npc).i32(x).i32(y).b;
+}
 Bytes NpcHurtMsg(uint32_t npc, int32_t p1, int32_t p2, int32_t p3) {
     return W(88).u32(npc).u8(0).i32(p1).i32(p2).i32(p3).b;
 }
 Bytes NpcSkillFailedMsg(uint32_t npc, int32_t skill, int32_t x, int32_t y) {
     return W(90).u32(npc).i32(skill).i32(x).i32(y).b;
 }
-Bytes NpcFlyCharMsg(uint32_t npc, int32_t kind, int32_t value) { return W(91).u32(npc).i32(kind).i32(value).b; }
+Bytes NpcFlyCharMsg(uint32_t npc, int32_t kind, int32_t value) {
+    return W(91).u32(npc).i32(kind).i32(value).b;
+}
 Bytes NpcSkillMsg(uint8_t msgId, uint32_t npc, uint32_t word, int32_t level, int32_t x, int32_t y) {
     return W(msgId).u32(npc).u32(word).i32(level).i32(x).i32(y).b;
 }
-Bytes NpcMenuStateMsg(uint32_t npc, uint8_t state) { return W(116).u32(npc).u8(state).b; }
-Bytes NpcValueMsg(uint8_t msgId, uint32_t npc, int32_t value) { return W(msgId).u32(npc).i32(value).b; }
-Bytes NpcSetPosMsg(uint32_t npc, int32_t x, int32_t y) { return W(123).u32(npc).i32(x).i32(y).u32(0).b; }
-Bytes PlayerReviveMsg(uint32_t npc, uint8_t revive) { return W(130).u32(npc).u8(revive).b; }
-Bytes NpcSleepMsg(uint8_t sleep, uint32_t npc) { return W(142).u8(sleep).u32(npc).b; }
+Bytes NpcMenuStateMsg(uint32_t npc, uint8_t state) {
+    return W(116).u32(npc).u8(state).b;
+}
+Bytes NpcValueMsg(uint8_t msgId, uint32_t npc, int32_t value) {
+    return W(msgId).u32(npc).i32(value).b;
+}
+Bytes NpcSetPosMsg(uint32_t npc, int32_t x, int32_t y) {
+    return W(123).u32(npc).i32(x).i32(y).u32(0).b;
+}
+Bytes PlayerReviveMsg(uint32_t npc, uint8_t revive) {
+    return W(130).u32(npc).u8(revive).b;
+}
+Bytes NpcSleepMsg(uint8_t sleep, uint32_t npc) {
+    return W(142).u8(sleep).u32(npc).b;
+}
 Bytes RunAttackMsg(uint32_t attacker, const std::vector<uint32_t> &targets, int32_t count) {
     W w(159);
     w.u32(attacker);
@@ -142,7 +173,9 @@ Bytes RunAttackMsg(uint32_t attacker, const std::vector<uint32_t> &targets, int3
     w.i32(count);
     return w.b;
 }
-Bytes WorldFrameMsg(int32_t frame) { return W(163).i32(frame).b; }
+Bytes WorldFrameMsg(int32_t frame) {
+    return W(163).i32(frame).b;
+}
 
 std::vector<Bytes> PackFrames(const std::vector<Bytes> &msgs, size_t nMax) {
     std::vector<Bytes> frames;

@@ -90,23 +90,23 @@ struct ObjAddFields { // 79
     int nLength = -1;
 };
 Bytes ObjAddMsg(const ObjAddFields &f);
-Bytes ObjStateMsg(uint32_t id, uint8_t state);  // 80
-Bytes ObjDirMsg(uint32_t id, uint8_t dir);      // 81
-Bytes ObjRemoveMsg(uint32_t id, uint8_t flag);  // 82
-Bytes MissleStatusMsg(uint32_t npc, uint32_t kind, int32_t radius); // 83
-Bytes NpcIdMsg(uint8_t msgId, uint32_t npc);    // 84, 89, 131
-Bytes NpcPointMsg(uint8_t msgId, uint32_t npc, int32_t x, int32_t y); // 85, 86, 87, 123 (4 bytes more)
-Bytes NpcHurtMsg(uint32_t npc, int32_t p1, int32_t p2, int32_t p3);   // 88
+Bytes ObjStateMsg(uint32_t id, uint8_t state);                              // 80
+Bytes ObjDirMsg(uint32_t id, uint8_t dir);                                  // 81
+Bytes ObjRemoveMsg(uint32_t id, uint8_t flag);                              // 82
+Bytes MissleStatusMsg(uint32_t npc, uint32_t kind, int32_t radius);         // 83
+Bytes NpcIdMsg(uint8_t msgId, uint32_t npc);                                // 84, 89, 131
+Bytes NpcPointMsg(uint8_t msgId, uint32_t npc, int32_t x, int32_t y);       // 85, 86, 87, 123 (4 bytes more)
+Bytes NpcHurtMsg(uint32_t npc, int32_t p1, int32_t p2, int32_t p3);         // 88
 Bytes NpcSkillFailedMsg(uint32_t npc, int32_t skill, int32_t x, int32_t y); // 90
-Bytes NpcFlyCharMsg(uint32_t npc, int32_t kind, int32_t value);         // 91
+Bytes NpcFlyCharMsg(uint32_t npc, int32_t kind, int32_t value);             // 91
 Bytes NpcSkillMsg(uint8_t msgId, uint32_t npc, uint32_t word, int32_t level, int32_t x, int32_t y); // 92, 126
-Bytes NpcMenuStateMsg(uint32_t npc, uint8_t state);                      // 116
-Bytes NpcValueMsg(uint8_t msgId, uint32_t npc, int32_t value);           // 122, 150
-Bytes NpcSetPosMsg(uint32_t npc, int32_t x, int32_t y);                  // 123
-Bytes PlayerReviveMsg(uint32_t npc, uint8_t revive);                     // 130
-Bytes NpcSleepMsg(uint8_t sleep, uint32_t npc);                          // 142
-Bytes RunAttackMsg(uint32_t attacker, const std::vector<uint32_t> &targets, int32_t count); // 159
-Bytes WorldFrameMsg(int32_t frame);                                      // 163
+Bytes NpcMenuStateMsg(uint32_t npc, uint8_t state);                                                 // 116
+Bytes NpcValueMsg(uint8_t msgId, uint32_t npc, int32_t value);                                      // 122, 150
+Bytes NpcSetPosMsg(uint32_t npc, int32_t x, int32_t y);                                             // 123
+Bytes PlayerReviveMsg(uint32_t npc, uint8_t revive);                                                // 130
+Bytes NpcSleepMsg(uint8_t sleep, uint32_t npc);                                                     // 142
+Bytes RunAttackMsg(uint32_t attacker, const std::vector<uint32_t> &targets, int32_t count);         // 159
+Bytes WorldFrameMsg(int32_t frame);                                                                 // 163
 
 // Messages packed into frame payloads of at most nMax bytes; a message never spans two frames.
 std::vector<Bytes> PackFrames(const std::vector<Bytes> &msgs, size_t nMax = 65533);
