@@ -16,6 +16,10 @@ bool KPlayer::CheckTrading() {
     return g_StandInCall(0, "KPlayer::CheckTrading") != 0;
 }
 
+void KPlayer::CheckObject(int nObject) {
+    g_StandInCall(0, "KPlayer::CheckObject %d", nObject);
+}
+
 void KPlayer::Walk(int nDir, int nSpeed) {
     g_StandInCall(0, "KPlayer::Walk %d %d", nDir, nSpeed);
 }

@@ -84,6 +84,8 @@ public:
     void Release();
 
     bool CheckTrading();
+    // Client NPC AI: acts on the locked ground object within reach (click or pick up).
+    void CheckObject(int nObject);
     void Walk(int nDir, int nSpeed);
     void StopAutoPath(const char *pReason);
     int FindSelectNpc(int nX, int nY, int nRelation);

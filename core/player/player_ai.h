@@ -4,4 +4,8 @@
 class KPlayerAI {
 public:
     int m_bActive = 0;
+    // The sale-recovery request read by KItemList::StartAutoSaleRecoverySort.
+    int m_nSaleRecoveryPending = 0;
+    unsigned int m_uSaleRecoveryTime = 0; // core clock (ms) of the sale
+    int m_nSaleRecoveryMode = 0;          // 1 recover by sorting the bag
 };
