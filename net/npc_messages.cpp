@@ -274,11 +274,11 @@ void KProtocolProcess::s2cNpcSetMenuState(const unsigned char *pMsg) {
             ShowTradeText(g_szTradeOnText);
         else if (m.btState < 2 && npc.GetMenuState() == 2)
             ShowTradeText(g_szTradeOffText);
-        g_NpcSetMenuState(npc, m.btState);
+        npc.SetMenuState(m.btState);
         return;
     }
     if (const int n = InView(m.dwID))
-        g_NpcSetMenuState(Npc[n], m.btState);
+        Npc[n].SetMenuState(m.btState);
 }
 
 void KProtocolProcess::NetCommandSit(const unsigned char *pMsg) {
@@ -316,7 +316,7 @@ void KProtocolProcess::NpcSleepSync(const unsigned char *pMsg) {
     const int n = InView(m.dwID);
     if (!n)
         return;
-    g_NpcResSetSleepState(Npc[n], m.btSleep);
+    Npc[n].m_DataRes.SetSleepState(m.btSleep);
     g_StampNpc(n);
 }
 
@@ -329,9 +329,9 @@ void KProtocolProcess::NetCommandSetHorse(const unsigned char *pMsg) {
     if (g_IsOtherNpc(n))
         npc.m_RideHorse = m.nValue;
     else
-        g_NpcSwitchRideHorse(npc, m.nValue);
-    g_NpcResSetHorse(npc, npc.m_HorseType);
-    g_NpcResSetRideHorse(npc, npc.m_RideHorse);
+        npc.SwitchRideHorse(m.nValue);
+    npc.m_DataRes.SetHorse(npc.m_HorseType);
+    npc.m_DataRes.SetRideHorse(npc.m_RideHorse);
     g_StampNpc(n);
 }
 
@@ -349,5 +349,5 @@ void KProtocolProcess::s2cSetRunAttackTag(const unsigned char *pMsg) {
     npc.m_RunAttackCount = nCount;
     std::memcpy(npc.m_RunAttackIds, pMsg + offsetof(KRunAttackMsg, dwTargets),
                 sizeof(uint32_t) * static_cast<size_t>(nCount));
-    g_NpcDoRunAttackMany(npc);
+    npc.DoRunAttackMany();
 }

@@ -444,10 +444,10 @@ void ApplyPlayerSync(int n, const KPlayerLook &look, uint32_t dwTitle, int nTong
     npc.m_MantleColor = pColor[2];
     npc.m_WeaponColor = pColor[3];
     npc.m_HorseColor = pColor[4];
-    g_NpcResSetArmor(npc, look.btArmor, look.nArmorThird, btArmorVariant);
-    g_NpcResSetHelm(npc, look.btHelm, btHelmVariant);
-    g_NpcResSetHorse(npc, look.nHorse);
-    g_NpcResSetRideHorse(npc, npc.m_RideHorse);
+    npc.m_DataRes.SetArmor(look.btArmor, look.nArmorThird, btArmorVariant);
+    npc.m_DataRes.SetHelm(look.btHelm, btHelmVariant);
+    npc.m_DataRes.SetHorse(look.nHorse);
+    npc.m_DataRes.SetRideHorse(npc.m_RideHorse);
     if (nTongID == 0) {
         npc.m_TongId = 0;
         npc.m_TongFigure = -1;
@@ -571,7 +571,7 @@ void KProtocolProcess::SyncNpc(const unsigned char *pMsg) {
     else
         SetNormalFlags(npc, m.btNormalState);
     SetLife(npc, m.nCurrentLife, m.nCurrentLifeMax);
-    g_NpcSetMenuState(npc, m.btMenuState);
+    npc.SetMenuState(m.btMenuState);
     npc.m_Dir = m.nDir & 63;
     // A scale of 0 or below would hide or mirror the NPC.
     npc.m_PlateScale = m.nScale <= 0 ? 1.0f : m.nScale <= 10 ? static_cast<float>(m.nScale) : m.nScale / 10.0f;

@@ -128,14 +128,19 @@ TEST_F(NpcMessages, SkillChecks) {
 }
 
 TEST_F(NpcMessages, MenuStateTexts) {
-    std::vector<std::string> got;
     Play(NpcMenuStateMsg(Me().m_dwID, 2));
-    Play(NpcMenuStateMsg(Me().m_dwID, 5));
-    ASSERT_EQ(w.notes.messages.size(), 1u);
+    EXPECT_EQ(Me().GetMenuState(), 2);
+    Play(NpcMenuStateMsg(Me().m_dwID, 0));
+    EXPECT_EQ(Me().GetMenuState(), 0);
+    Play({NpcMenuStateMsg(Me().m_dwID, 1), NpcMenuStateMsg(Me().m_dwID, 5)});
+    EXPECT_EQ(Me().GetMenuState(), 5);
+    ASSERT_EQ(w.notes.messages.size(), 2u);
     EXPECT_EQ(w.notes.messages[0], utf2tcvn(g_szTradeOnText, 0) + "|0/0/0");
+    EXPECT_EQ(w.notes.messages[1], utf2tcvn(g_szTradeOffText, 0) + "|0/0/0");
+    Play(NpcMenuStateMsg(5000, 3));
+    EXPECT_EQ(Mon().GetMenuState(), 3);
     EXPECT_EQ(tcvn2utf8(utf2tcvn(g_szTradeOnText, 0), 1), "Bạn hiện giờ có thể giao dịch");
     EXPECT_EQ(tcvn2utf8(utf2tcvn(g_szTradeOffText, 0), 1), "Bạn hiện giờ không thể giao dịch");
-    EXPECT_EQ(w.rec.Named("KNpc::SetMenuState").size(), 2u);
     EXPECT_EQ(Me().m_LastSyncFrame, 1000u); // no stamp
 }
 
@@ -143,13 +148,16 @@ TEST_F(NpcMessages, RequestFailSleepHorseRunAttack) {
     NpcSet.InsertNpcRequest(777);
     Play(NpcIdMsg(131, 777));
     EXPECT_FALSE(NpcSet.IsNpcRequestExist(777));
+    w.SetFrame(1600);
     Play(NpcSleepMsg(1, 5000));
-    EXPECT_EQ(w.rec.Named("KNpcRes::SetSleepState").size(), 1u);
+    EXPECT_TRUE(Mon().m_DataRes.GetSleepState());
+    EXPECT_EQ(Mon().m_LastSyncFrame, 1600u);
     Play(NpcValueMsg(150, 5000, 1));
     EXPECT_EQ(Mon().m_RideHorse, 1);
+    // The own NPC rides only through its horse item; without one nothing changes.
     Play(NpcValueMsg(150, Me().m_dwID, 1));
-    EXPECT_EQ(w.rec.Named("KNpc::SwitchRideHorse").size(), 1u);
-    EXPECT_EQ(w.rec.Named("KNpcRes::SetRideHorse").size(), 2u);
+    EXPECT_EQ(Me().m_RideHorse, 0);
+    EXPECT_EQ(Me().m_LastSyncFrame, 1600u);
     std::vector<uint32_t> ids;
     for (uint32_t i = 1; i <= 20; ++i)
         ids.push_back(i);
@@ -162,7 +170,6 @@ TEST_F(NpcMessages, RequestFailSleepHorseRunAttack) {
         EXPECT_EQ(Mon().m_RunAttackCapacity, 20);
     }
     EXPECT_EQ(Mon().m_RunAttackIds[3], 4u);
-    w.rec.calls.clear();
     Play(RunAttackMsg(0, ids, 3));
-    EXPECT_TRUE(w.rec.Named("KNpc::DoRunAttackMany").empty());
+    EXPECT_EQ(Mon().m_RunAttackCount, 4); // attacker 0: dropped
 }
