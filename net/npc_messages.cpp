@@ -128,7 +128,7 @@ void ShowTradeText(const char *pUtf8) {
 void QueueMove(const unsigned char *pMsg, int nCmd) {
     const KNpcPointMsg m = Load<KNpcPointMsg>(pMsg);
     const int n = InView(m.dwID);
-    if (!n)
+    if (!n || !g_ValidMapPoint(m.nX, m.nY))
         return;
     // The client moves its own character itself, unless a random-move effect drives it.
     if (!g_IsOtherNpc(n) && !Npc[n].NeedRandMove())
@@ -154,7 +154,7 @@ void KProtocolProcess::NetCommandRun(const unsigned char *pMsg) {
 void KProtocolProcess::NetCommandJump(const unsigned char *pMsg) {
     const KNpcPointMsg m = Load<KNpcPointMsg>(pMsg);
     const int n = InView(m.dwID);
-    if (!g_IsOtherNpc(n))
+    if (!g_IsOtherNpc(n) || !g_ValidMapPoint(m.nX, m.nY))
         return;
     Npc[n].SendCommand(do_jump, m.nX, m.nY, 0);
     g_StampNpc(n);
@@ -187,7 +187,7 @@ void KProtocolProcess::NetCommandSkillFailed(const unsigned char *pMsg) {
     KNpc &npc = Npc[n];
     if (m.nSkillID > 0)
         npc.m_SkillList.SetNextCastTime(m.nSkillID, 0);
-    if (npc.m_Doing != do_revive && npc.m_Doing != do_death)
+    if (npc.m_Doing != do_revive && npc.m_Doing != do_death && g_ValidMapPoint(m.nX, m.nY))
         npc.SetPos(m.nX, m.nY);
     g_StampNpc(n);
 }
@@ -220,6 +220,8 @@ void KProtocolProcess::NetCommandSkill(const unsigned char *pMsg) {
         if (!t || Npc[t].m_RegionIndex < 0)
             return;
         nY = t;
+    } else if (!g_ValidMapPoint(m.nX, nY)) {
+        return;
     }
     const int n = InView(m.dwID);
     if (!g_IsOtherNpc(n))
@@ -240,6 +242,8 @@ void KProtocolProcess::s2cDirectlyCastSkill(const unsigned char *pMsg) {
         if (!t || Npc[t].m_RegionIndex < 0)
             return;
         nY = t;
+    } else if (!g_ValidMapPoint(m.nX, nY)) {
+        return;
     }
     const int n = InView(m.dwID);
     if (!n)
@@ -296,7 +300,7 @@ void KProtocolProcess::NetCommandSit(const unsigned char *pMsg) {
 void KProtocolProcess::NetCommandSetPos(const unsigned char *pMsg) {
     const KNpcSetPosMsg m = Load<KNpcSetPosMsg>(pMsg);
     const int n = InView(m.dwID);
-    if (!n)
+    if (!n || !g_ValidMapPoint(m.nX, m.nY))
         return;
     const bool bMoved = Npc[n].SetPos(m.nX, m.nY);
     Npc[n].ProcNetCommand(do_stand, 0, 0, 0);

@@ -156,7 +156,7 @@ void KProtocolProcess::SyncObjectAdd(const unsigned char *pMsg) {
     if (wLength < 46 || !Object)
         return;
     const KObjAddMsg m = Load<KObjAddMsg>(pMsg);
-    if (KnownObject(m.dwID))
+    if (KnownObject(m.dwID) || !g_ValidMapPoint(m.nX, m.nY))
         return;
     KObjItemInfo info;
     info.m_nItemID = m.nItemID;

@@ -497,7 +497,9 @@ void KProtocolProcess::SyncWorld(const unsigned char *pMsg) {
     }
     CopyField(SubWorld->m_szMapName, sizeof(SubWorld->m_szMapName) - 1, m.szName, sizeof m.szName);
     g_ObjectRequests.Clear();
-    SubWorld->LoadMapC(m.nMapID, m.nX, m.nY, 0, 0, true);
+    // The region id's rows must leave room for the window's neighbours (ry 0..32766).
+    if (static_cast<uint32_t>(m.nY) < 0x7FFF0000u)
+        SubWorld->LoadMapC(m.nMapID, m.nX, m.nY, 0, 0, true);
     NpcSet.CheckBalance();
     SubWorld->m_dwCurrentTime = static_cast<unsigned int>(m.nFrame);
 }
@@ -510,6 +512,8 @@ void KProtocolProcess::SyncNpc(const unsigned char *pMsg) {
         return;
     KSyncNpc m;
     std::memcpy(&m, pMsg, sizeof m);
+    if (!g_ValidMapPoint(m.nMapX, m.nMapY))
+        return;
     int nSlot = -1, cx = 0, cy = 0, fx = 0, fy = 0;
     SubWorld->Mps2Map(m.nMapX, m.nMapY, &nSlot, &cx, &cy, &fx, &fy);
     if (nSlot < 0 || nSlot >= MAX_REGION)
@@ -607,7 +611,7 @@ void KProtocolProcess::SyncNpcMin(const unsigned char *pMsg) {
     }
     KNpc &npc = Npc[n];
     int nOldLife = npc.m_CurrentLife;
-    if (g_IsOtherNpc(n)) {
+    if (g_IsOtherNpc(n) && g_ValidMapPoint(m.nMapX, m.nMapY)) {
         int nSlot = -1, cx = 0, cy = 0, fx = 0, fy = 0;
         SubWorld->Mps2Map(m.nMapX, m.nMapY, &nSlot, &cx, &cy, &fx, &fy);
         if (nSlot >= MAX_REGION)
@@ -690,6 +694,10 @@ void KProtocolProcess::SyncNpcMinPlayer(const unsigned char *pMsg) {
     if (n <= 0 || Npc[n].m_dwID != m.dwID)
         return;
     KNpc &npc = Npc[n];
+    // A negative point names no region (its id would shift a negative value); nor does one
+    // beyond the map's reach.
+    if (!g_ValidMapPoint(m.nMapX, m.nMapY))
+        return;
     int nSlot = -1, cx = 0, cy = 0, fx = 0, fy = 0;
     SubWorld->Mps2Map(m.nMapX, m.nMapY, &nSlot, &cx, &cy, &fx, &fy);
     if (nSlot >= MAX_REGION)
@@ -709,9 +717,6 @@ void KProtocolProcess::SyncNpcMinPlayer(const unsigned char *pMsg) {
         npc.m_LastSyncFrame = SubWorld->m_dwCurrentTime;
         g_ScenePlaceRaiseRefresh();
     } else if (nSlot < 0) {
-        // A negative point names no region; its id would shift a negative value.
-        if (m.nMapX < 0 || m.nMapY < 0)
-            return;
         npc.ReleaseCell();
         const int nW = SubWorld->m_nRegionWidth * SubWorld->m_nCellWidth;
         const int nH = SubWorld->m_nRegionHeight * SubWorld->m_nCellHeight;

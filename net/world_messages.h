@@ -24,6 +24,12 @@ bool g_IsOtherNpc(int nNpc);
 // every NPC in view; a cache by id, checked against the record, keeps the busiest screen fast.
 int g_FindNpc(uint32_t dwId);
 
+// A map point the world can hold: both coordinates in 0..2^25 - 1 (region 0..65535 across,
+// 0..32767 down). The core's position arithmetic is plain int; a point outside would overflow it.
+inline bool g_ValidMapPoint(int nX, int nY) {
+    return nX >= 0 && nY >= 0 && nX < (1 << 25) && nY < (1 << 25);
+}
+
 // The NPC's last-refresh frame := the sub world's frame counter.
 void g_StampNpc(int nNpc);
 
