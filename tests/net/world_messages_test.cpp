@@ -436,3 +436,25 @@ TEST_F(WorldMessages, PlayerSyncs) {
     Play(SyncPlayerMinMsg(m));
     EXPECT_EQ(std::string(other.m_Name), std::string(31, 'z'));
 }
+
+// Points the core's int arithmetic cannot hold are ignored wherever a message carries one.
+TEST_F(WorldMessages, PointsBeyondTheMapAreIgnored) {
+    SyncNpcFields f;
+    f.id = 9100;
+    f.x = -5;
+    f.y = WorldMsgWorld::CY;
+    Play(SyncNpcMsg(f));
+    EXPECT_EQ(NpcSet.SearchID(9100), 0);
+    const int n = w.SyncMonster(9101);
+    ASSERT_GT(n, 0);
+    Npc[n].m_Command = do_none;
+    Play({NpcPointMsg(85, 9101, 1 << 25, 100), NpcPointMsg(86, 9101, 100, -1), NpcSetPosMsg(9101, -1, 5)});
+    EXPECT_EQ(Npc[n].m_Command, do_none);
+    // A world sync whose region row leaves no room for neighbours loads nothing but goes on.
+    SyncWorldFields s;
+    s.map = 5;
+    s.y = static_cast<int32_t>(0x7FFF0000u);
+    s.frame = 42;
+    Play(SyncWorldMsg(s));
+    EXPECT_EQ(w.World().m_dwCurrentTime, 42u);
+}
