@@ -191,6 +191,10 @@ public:
     }
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
+    // World synchronisation messages.
+    void NotifyToCloseIfVisible() override { Log("NotifyToCloseIfVisible"); }
+    void NotifyToSyncWorld() override { Log("NotifyToSyncWorld"); }
+    // End of the world synchronisation block.
 
     // Missiles and their effects: each request's fields as they were at the call.
     struct DrawnImage {
