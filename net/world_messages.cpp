@@ -497,9 +497,16 @@ void KProtocolProcess::SyncWorld(const unsigned char *pMsg) {
     }
     CopyField(SubWorld->m_szMapName, sizeof(SubWorld->m_szMapName) - 1, m.szName, sizeof m.szName);
     g_ObjectRequests.Clear();
-    // The region id's rows must leave room for the window's neighbours (ry 0..32766).
-    if (static_cast<uint32_t>(m.nY) < 0x7FFF0000u)
-        SubWorld->LoadMapC(m.nMapID, m.nX, m.nY, 0, 0, true);
+    // The sub world takes (map, world, region, x, y): the entry point names the centre region, and
+    // the client's world is the map it enters. Points outside the map range load nothing.
+    if (m.nX >= 0 && m.nY >= 0 && m.nX < (1 << 25) && m.nY < (1 << 25)) {
+        const int nW = SubWorld->m_nRegionWidth * SubWorld->m_nCellWidth;
+        const int nH = SubWorld->m_nRegionHeight * SubWorld->m_nCellHeight;
+        const unsigned int rx = nW > 0 ? static_cast<unsigned int>(m.nX / nW) : 0;
+        const unsigned int ry = nH > 0 ? static_cast<unsigned int>(m.nY / nH) : 0;
+        const int nRegionId = static_cast<int>((ry << 16) | (rx & 0xFFFF));
+        SubWorld->LoadMapC(m.nMapID, m.nMapID, nRegionId, m.nX, m.nY, true);
+    }
     NpcSet.CheckBalance();
     SubWorld->m_dwCurrentTime = static_cast<unsigned int>(m.nFrame);
 }

@@ -75,8 +75,8 @@ TEST(WorldEntry, EntryThenSyncEndTwice) {
     g_InitProtocol();
     WorldMsgWorld w;
     SyncWorldFields world;
-    world.x = WorldMsgWorld::WORLD_ID;
-    world.y = kCentre; // the entry's region
+    world.x = WorldMsgWorld::CX; // the entry point, inside the centre region
+    world.y = WorldMsgWorld::CY;
     world.frame = 1000;
     world.map = WorldMsgWorld::MAP_ID;
     world.name = "Test Town";

@@ -101,6 +101,10 @@ TEST_F(WorldMessages, SyncWorldOrderAndBalance) {
     EXPECT_EQ(w.World().m_dwCurrentTime, 500u);
     EXPECT_STREQ(w.World().m_szMapName, "Ba Lang");
     EXPECT_EQ(w.World().m_nMapID, 7);
+    // The entry point names the centre region; the world is the map entered.
+    EXPECT_EQ(w.World().m_SubWorldID, 7);
+    ASSERT_GE(w.World().m_nCenterRegion, 0);
+    EXPECT_EQ(w.World().m_Region[w.World().m_nCenterRegion].m_RegionID, (15 << 16) | 15);
     EXPECT_EQ(NpcSet.SearchID(1200), 0); // 1001 frames old at 1101
     EXPECT_EQ(NpcSet.SearchID(1201), 201);
 }
