@@ -246,7 +246,7 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
     EXPECT_EQ(WithoutSprites(), (Calls{"KNpc::RemoveRes 3", "KObj::Activate 9", "KObjSet::Remove 9",
-                                       "KObj::Activate 10", "KMissle::Activate 7", "KPlayer::Active",
+                                       "KObj::Activate 10", "KMissle::Activate 7", "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active",
                                        "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);

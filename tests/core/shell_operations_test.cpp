@@ -367,7 +367,7 @@ TEST_F(Operations, MoneyAndPlayerActions) {
             acts.push_back(c);
     EXPECT_EQ(acts, (Calls{"KNpc::ClientDoSit 10", "SendClientCmdRide"}));
 
-    m_Rec.Set("KPlayer::CheckTrading", 1);
+    Player[CLIENT_PLAYER_INDEX].m_cMenuState.m_nState = 3;
     for (int action : {1, 3, 7})
         EXPECT_EQ(m_Shell.OperationRequest(1, static_cast<uintptr_t>(action), 0), 0) << action;
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 0);
