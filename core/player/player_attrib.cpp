@@ -65,8 +65,8 @@ int CurrentLevelOf(KSkillList &list, int nId) {
 const KMagicAttrib *FindAttrib(const KSkill &s, int nType) {
     if (nType < 0)
         return nullptr;
-    const int n = std::min(s.m_nDamageAttribsNum, static_cast<int>(MAX_SKILL_ATTRIBS));
-    for (int i = 0; i < n; ++i)
+    // Damage attributes sit at fixed places of the list, so the whole list is searched.
+    for (int i = 0; i < MAX_SKILL_ATTRIBS; ++i)
         if (s.m_DamageAttribs[i].nAttribType == nType)
             return &s.m_DamageAttribs[i];
     return nullptr;

@@ -1,8 +1,10 @@
 #include "core/player/player_set.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/ini_file.h"
+#include "base/pak_file.h"
 #include "base/tab_file.h"
 #include "core/player/player.h"
 #include "platform/host/log.h"
@@ -112,12 +114,16 @@ int KPlayerSet::Init() {
 
 bool KPlayerSet::InitTitles() {
     FreeTitles();
-    KTabFile tab;
-    if (!tab.Load(kTitleFile)) {
+    KPakFile file;
+    if (!file.Open(kTitleFile)) {
         host::log(host::LogLevel::Error, "PlayerSet", "Can't load %s", kTitleFile);
         return false;
     }
-    const int nCount = tab.GetHeight();
+    std::vector<unsigned char> bytes(file.Size());
+    KTabFile tab;
+    const bool bRead = !bytes.empty() && file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size() &&
+                       tab.LoadFromBuffer(bytes.data(), bytes.size());
+    const int nCount = bRead ? tab.GetHeight() : 0;
     if (nCount <= 0) {
         host::log(host::LogLevel::Error, "PlayerSet", "%s is null!!", kTitleFile);
         return false;
