@@ -319,9 +319,9 @@ bool KNpc::ProcessState() {
     }
 
     // The client player's stamina, every ninth frame.
-    if (m_StunState <= 0 && m_ActiveFrames % 9 == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex() && Player) {
+    if (m_StunState <= 0 && m_ActiveFrames % 9 == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex()) {
         const KPlayerStamina &st = PlayerSet.m_cPlayerStamina;
-        const int nPK = Player[CLIENT_PLAYER_INDEX].m_cPK.m_nNormalPKState;
+        const int nPK = m_PKState;
         int64_t nAdd = 0;
         if (m_Doing == do_sit)
             nAdd = st.GetSitAdd();

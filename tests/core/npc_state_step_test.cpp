@@ -109,7 +109,7 @@ TEST(NpcStateStamina, EveryNinthFrameByDoingAndPkMode) {
         me.m_CurrentStamina = c.nStamina;
         me.m_CurrentStaminaMax = c.nMax;
         me.m_ServerResources = static_cast<uint8_t>(c.bServer);
-        Player[CLIENT_PLAYER_INDEX].m_cPK.m_nNormalPKState = c.nPK;
+        me.m_PKState = static_cast<uint8_t>(c.nPK);
         me.ProcessState();
         EXPECT_EQ(me.m_CurrentStamina, c.nWant) << c.what;
     }
