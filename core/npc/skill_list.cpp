@@ -54,8 +54,11 @@ void KSkillList::Clear() {
 }
 
 bool KSkillList::PassiveCast(int nSlot) {
-    // The cast itself joins with skill casting; the instance is what decides success here.
-    return g_SkillManager.InstanceSkill(m_Skills[nSlot].SkillId, m_Skills[nSlot].CurrentSkillLevel) != nullptr;
+    const KSkill *p = g_SkillManager.InstanceSkill(m_Skills[nSlot].SkillId, m_Skills[nSlot].CurrentSkillLevel);
+    // Skill casting: a passive skill is cast on its owner (locally only its start event plays).
+    if (p && p->m_eSkillStyle == SKILL_SS_PassivityNpcState)
+        p->Cast(m_nNpcIndex, -1, m_nNpcIndex, 0, SKILL_LAUNCHER_NPC);
+    return p != nullptr;
 }
 
 int KSkillList::IncreaseLevel(int nSlot, int nAdd) {

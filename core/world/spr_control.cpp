@@ -27,8 +27,8 @@ namespace {
 
 // The length of a name that fits the field, -1 for one that does not.
 int FittingLength(const char *pName) {
-    size_t n = strnlen(pName, KSprControl::NAME_MAX);
-    return n < KSprControl::NAME_MAX ? static_cast<int>(n) : -1;
+    size_t n = strnlen(pName, KSprControl::SPR_NAME_MAX);
+    return n < KSprControl::SPR_NAME_MAX ? static_cast<int>(n) : -1;
 }
 
 } // namespace

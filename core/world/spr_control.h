@@ -7,7 +7,7 @@
 // It only computes frame numbers; the owner draws.
 class KSprControl {
 public:
-    enum { NAME_MAX = 256 };
+    enum { SPR_NAME_MAX = 256 };
 
     int m_nChanged = 1;
     int m_nTotalFrame = 1;
@@ -21,13 +21,13 @@ public:
     int m_nYpos = 0;
     int m_nCgXpos = 0;
     int m_nCgYpos = 0;
-    char m_szName[NAME_MAX] = {};
+    char m_szName[SPR_NAME_MAX] = {};
     uint32_t m_dwNameID = 0;
 
     KSprControl() { Release(); }
     void Release();
 
-    // A null name changes nothing, an empty one resets; a name of NAME_MAX bytes or more is
+    // A null name changes nothing, an empty one resets; a name of SPR_NAME_MAX bytes or more is
     // refused. The current name keeps the animation running.
     void SetSprFile(const char *pName, int nTotalFrame, int nTotalDir, int nInterval);
     void SetFileName(const char *pName);

@@ -27,6 +27,8 @@ public:
     int m_nCellWidth = 0; // map units
     int m_nCellHeight = 0;
     unsigned int m_dwCurrentTime = 0; // world frame
+    // Skill casting: the map flags value each new missile copies.
+    int m_nMapFlags = 0;
 
     KSubWorld();
 

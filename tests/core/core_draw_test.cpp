@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/world/core_draw.h"
+#include "core/world/obj.h"
+#include "core/world/sub_world.h"
 #include "support/core_pools.h"
 #include "support/core_fakes.h"
 
@@ -57,13 +59,27 @@ TEST_F(PaintHooks, Npcs) {
         EXPECT_EQ(Draw(CORE_OBJ_NPC, c.index, c.x, c.y, c.flags), c.want) << c.index << " " << c.x << " " << c.y;
 }
 
+// Puts a drawable decoration at map point (x, y): window slot 8 gets its origin there.
+void PlaceObjectAt(KObj &obj, int x, int y) {
+    KSubWorld &w = SubWorld[0];
+    if (!w.m_Region)
+        w.m_Region.reset(new KRegion[MAX_REGION]);
+    w.m_Region[MAX_REGION - 1].m_nRegionX = x;
+    w.m_Region[MAX_REGION - 1].m_nRegionY = y;
+    obj.m_nRegionIdx = MAX_REGION - 1;
+    obj.m_nMapX = obj.m_nMapY = obj.m_nOffX = obj.m_nOffY = 0;
+    obj.m_cImage.SetFileName("tree.spr");
+}
+
 TEST_F(PaintHooks, ObjectsAndMissiles) {
-    Object[9].m_StandInMpsX = 10100;
-    Object[9].m_StandInMpsY = 20100;
-    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 1), (Calls{"MoveObject 6 9 0 0 10100 20100 7", "KObj::Draw 9"}));
-    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 4), (Calls{"KObj::DrawInfo 9"}));
+    PlaceObjectAt(Object[9], 10100, 20100);
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 1),
+              (Calls{"MoveObject 6 9 0 0 10100 20100 7", "DrawPrimitives_Obj 9 255 255 255 -"}));
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 4), Calls{}) << "the top-layer pass draws nothing";
     EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 0, 0, 0), Calls{});
-    Object[9].m_StandInMpsX = 50000;
+    PlaceObjectAt(Object[9], 50000, 20100);
+    EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 10000, 20000, 1), (Calls{"MoveObject 6 9 0 1 50000 20100 7"}))
+        << "off screen the node only goes";
     EXPECT_EQ(Draw(CORE_OBJ_GROUND, 9, 10000, 20000, 2), (Calls{"MoveObject 6 9 0 1 50000 20100 7"}));
     EXPECT_EQ(Draw(CORE_OBJ_GROUND, 256, 10000, 20000, 2), Calls{});
 

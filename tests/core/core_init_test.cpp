@@ -148,7 +148,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
-                            "KNpcSet::Init;KObjSet::Init;KMissleSet::Init;SendClientCmdNotify 24 0;"
+                            "KNpcSet::Init;KMissleSet::Init;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;"
                             "KPlayerAI::Init 0;KPlayerTong::Init 0;KPlayerAI::Init 1;KPlayerTong::Init 1;"
                             "KTongSet::Init;KScenePlaceC::Initialize;"
@@ -195,7 +195,7 @@ TEST_F(CoreStart, FailureBoxes) {
          "0"},
         {"set initialisations",
          {},
-         {"KNpcSet::Init", "KObjSet::Init", "KMissleSet::Init"},
+         {"KNpcSet::Init", "KMissleSet::Init"},
          "",
          "7"},
     };

@@ -8,7 +8,10 @@
 #include "core/npc/npc.h"
 #include "core/world/core_option.h"
 #include "core/world/core_time.h"
+#include "core/world/obj.h"
+#include "core/world/obj_set.h"
 #include "support/npc_world.h"
+#include "support/obj_table_writer.h"
 
 using Calls = std::vector<std::string>;
 
@@ -391,6 +394,12 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     n.m_CorpseIdx = 12;
     n.m_Dir = 20;
     const int slot = n.m_RegionIndex, cx = n.m_MapX, cy = n.m_MapY;
+    // Object table rows 1..12, data id 12 a corpse.
+    std::vector<testsupport::ObjDataRow> rows(11, testsupport::ObjDataRow{{3, "MapObj"}});
+    rows.push_back({{3, "Body"}, {5, "body.spr"}, {7, "50"}, {24, "1"}});
+    ASSERT_TRUE(testsupport::WriteObjData(w.dir.path(), rows));
+    ASSERT_TRUE(testsupport::WriteMoneyObj(w.dir.path()));
+    ASSERT_TRUE(ObjSet.Init());
     w.rec.calls.clear();
     n.ProcNetCommand(do_death);
     EXPECT_EQ(w.Named("KNpc::AddFlyChar"), Calls{"KNpc::AddFlyChar 5 0 37"});
@@ -398,10 +407,22 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     EXPECT_EQ(n.m_ProcessState, 0);
     for (int i = 0; i < 20 && n.m_dwID; ++i)
         n.ProcStatus();
-    EXPECT_TRUE(w.rec.Has("KObjSet::ClientAdd 0 12 0 20 0 2600 7368 0"));
+    // The corpse lies where the NPC died, turned its way, in its region.
+    const int nCorpse = ObjSet.GetNextIdx(0);
+    ASSERT_GT(nCorpse, 0);
+    EXPECT_EQ(Object[nCorpse].m_nDataID, 12);
+    EXPECT_EQ(Object[nCorpse].m_dwID, 0u);
+    EXPECT_EQ(Object[nCorpse].m_nDir, 20);
+    int ox = 0, oy = 0;
+    Object[nCorpse].GetMpsPos(&ox, &oy);
+    EXPECT_EQ(ox, 2600);
+    EXPECT_EQ(oy, 7368);
+    EXPECT_NE(w.World().m_Region[slot].GetObjNode(nCorpse), nullptr);
+    Object[nCorpse].Remove(false);
+    ObjSet.Init(); // every slot free and no table for the tests that follow
+    ObjSet.m_cTabFile.Clear();
     EXPECT_TRUE(w.rec.Has("KNpc::RemoveRes 5"));
     EXPECT_TRUE(w.rec.Has("KNpcSet::Remove 5"));
-    EXPECT_LT(w.rec.IndexOf("KObjSet::ClientAdd"), w.rec.IndexOf("KNpcSet::Remove"));
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
     EXPECT_EQ(n.m_dwID, 0u);
     EXPECT_EQ(n.m_RegionIndex, -1);

@@ -7,7 +7,9 @@
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
 #include "core/world/obj.h"
+#include "core/world/obj_set.h"
 #include "core/world/region.h"
+#include "support/obj_table_writer.h"
 #include "world_fixture.h"
 
 namespace {
@@ -38,12 +40,17 @@ protected:
         m_Region.m_nIndex = 4;
         m_Region.Init(16, 32);
     }
+    // Window slot 8, at the map origin, puts the object at map point (x, y) whatever its cell:
+    // the fine offsets make up the rest.
     void PlaceObject(int n, int kind, int cx, int cy, int x = 0, int y = 0) {
+        if (!World().m_Region)
+            World().m_Region.reset(new KRegion[MAX_REGION]);
         Object[n].m_nKind = kind;
         Object[n].m_nMapX = cx;
         Object[n].m_nMapY = cy;
-        Object[n].m_StandInMpsX = x;
-        Object[n].m_StandInMpsY = y;
+        Object[n].m_nRegionIdx = MAX_REGION - 1;
+        Object[n].m_nOffX = (x - cx * World().m_nCellWidth) * 1024;
+        Object[n].m_nOffY = (y - cy * World().m_nCellHeight) * 1024;
     }
     // The calls without the NPC sprite pushes of each NPC step.
     Calls WithoutSprites() const {
@@ -212,7 +219,7 @@ TEST_F(RegionTest, CloseEmptiesAnInitialisedRecordOnly) {
     m_Region.m_nActive = 2;
     m_Rec.calls.clear();
     m_Region.Close();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9"}));
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
     EXPECT_EQ(Missle[7].m_nRegion, -1);
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
@@ -240,14 +247,14 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     Npc[3].m_RegionIndex = Npc[5].m_RegionIndex = 4;
     Npc[3].m_LastSyncFrame = World().m_dwCurrentTime - 500;
     Npc[5].m_LastSyncFrame = World().m_dwCurrentTime;
-    m_Rec.Set("KObj::Activate 9", 0);
+    Object[9].m_nKind = Obj_Kind_Num; // not consistent: its step fails
     testsupport::FakeGameWorld scene(&m_Rec);
     scene.bProfile = true;
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
-    EXPECT_EQ(WithoutSprites(), (Calls{"KNpc::RemoveRes 3", "KObj::Activate 9", "KObjSet::Remove 9",
-                                       "KObj::Activate 10", "KMissle::Activate 7", "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active",
-                                       "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+    EXPECT_EQ(WithoutSprites(),
+              (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
+                     "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(m_Region.GetObjNode(9), nullptr);
@@ -260,41 +267,55 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Rec.calls.clear();
     scene.bProfile = false;
     m_Region.NewRegActivate();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KObj::Activate 10", "KMissle::Activate 7"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7"}));
     stray.Remove();
 }
 
-// The object section of the region files, with the region in slot 4 of map folder "maps\test".
+// The object section of the region files, with the region in slot 4 of map folder "maps\test":
+// a section holding one corpse record shows by the object it adds.
 TEST_F(RegionTest, ObjectFiles) {
     using testsupport::RegionFileBuilder;
-    const std::vector<unsigned char> section24(24, 0xAB);
-    std::vector<unsigned char> fakeTable(64, 0); // bytes that would read as entry 3 = (0, 10)
-    fakeTable[12] = 10;
+    ASSERT_TRUE(testsupport::WriteObjData(m_Dir.path(), {{{3, "Body"}, {5, "body.spr"}, {7, "10"}}}));
+    ASSERT_TRUE(testsupport::WriteMoneyObj(m_Dir.path()));
+    ASSERT_TRUE(ObjSet.Init());
+    LoadCentre();
+    const std::vector<unsigned char> corpse =
+        testsupport::RegionObjSection({{1, 0, 2560 + 40, 7168 + 40, 0, ""}}); // 36 bytes
+    std::vector<unsigned char> padded(100, 0);
+    padded.insert(padded.end(), corpse.begin(), corpse.end());
+    std::vector<unsigned char> fakeTable(64, 0); // bytes that would read as entry 3 = (0, 36)
+    fakeTable[12] = 36;
     struct Case {
         const char *what;
         std::vector<unsigned char> file;
-        Calls want;
+        int added;
     } cases[] = {
-        {"51 bytes", RegionFileBuilder().Section(3, section24).Length(51).Bytes(), {}},
-        {"N 6", RegionFileBuilder().Entry(3, 100, 60).Length(52 + 160).Bytes(), {"KObjSet::ClientAddRegionObj 152 60"}},
-        {"N 8", RegionFileBuilder().Count(8).Section(3, section24).Bytes(), {"KObjSet::ClientAddRegionObj 68 24"}},
-        {"N 2", RegionFileBuilder().Count(2).Section(0, fakeTable).Bytes(), {}},
-        {"N max", RegionFileBuilder().Count(0xFFFFFFFFu).Section(3, section24).Bytes(), {}},
-        {"past the end", RegionFileBuilder().Entry(3, 0, 1000).Length(200).Bytes(), {}},
-        {"empty section", RegionFileBuilder().Section(3, {}).Length(100).Bytes(), {}},
+        {"51 bytes", RegionFileBuilder().Section(3, corpse).Length(51).Bytes(), 0},
+        {"N 6", RegionFileBuilder().Section(0, padded).Entry(3, 100, 36).Bytes(), 1},
+        {"N 8", RegionFileBuilder().Count(8).Section(3, corpse).Bytes(), 1},
+        {"size short of the record", RegionFileBuilder().Section(3, corpse).Entry(3, 0, 35).Bytes(), 0},
+        {"N 2", RegionFileBuilder().Count(2).Section(0, fakeTable).Bytes(), 0},
+        {"N max", RegionFileBuilder().Count(0xFFFFFFFFu).Section(3, corpse).Bytes(), 0},
+        {"past the end", RegionFileBuilder().Entry(3, 0, 1000).Length(200).Bytes(), 0},
+        {"empty section", RegionFileBuilder().Section(3, {}).Length(100).Bytes(), 0},
     };
     for (auto &c : cases) {
         ASSERT_TRUE(testsupport::WriteRegionFile(m_Dir.path(), "maps\\test", 5, 7, c.file));
         m_Rec.calls.clear();
         EXPECT_EQ(m_Region.LoadObjectC(0, 5, 7, "maps\\test"), 1) << c.what;
-        Calls want = {"KNpcSet::InsertNpcToRegion 4"};
-        want.insert(want.end(), c.want.begin(), c.want.end());
-        EXPECT_EQ(m_Rec.calls, want) << c.what;
+        EXPECT_EQ(m_Rec.calls, Calls{"KNpcSet::InsertNpcToRegion 4"}) << c.what;
+        EXPECT_EQ(ObjSet.m_UseIdx.GetCount(), c.added) << c.what;
+        for (int i = ObjSet.GetNextIdx(0); i > 0; i = ObjSet.GetNextIdx(0))
+            Object[i].Remove(false);
     }
 
+    // Without the combined file the separate object file of the region is read.
+    ASSERT_TRUE(
+        testsupport::WriteRegionObjFile(m_Dir.path(), "maps\\test", 6, 7, {{1, 0, 3072 + 40, 7168 + 40, 0, ""}}));
     m_Rec.calls.clear();
     EXPECT_EQ(m_Region.LoadObjectC(0, 6, 7, "maps\\test"), 1);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpcSet::InsertNpcToRegion 4", "KObjSet::ClientLoadRegionObj \\maps\\test 6 7 4"}));
+    EXPECT_EQ(m_Rec.calls, Calls{"KNpcSet::InsertNpcToRegion 4"});
+    EXPECT_EQ(ObjSet.m_UseIdx.GetCount(), 1);
 
     m_Rec.calls.clear();
     EXPECT_EQ(m_Region.LoadObjectC(0, 5, 7, std::string(512, 'm').c_str()), 0);
@@ -303,8 +324,9 @@ TEST_F(RegionTest, ObjectFiles) {
 
     // Server region ids that name no file load nothing and break nothing.
     EXPECT_EQ(m_Region.LoadObjectC(0, 0xFFFF, -1, "maps\\test"), 1);
-    EXPECT_EQ(m_Rec.Named("KObjSet::ClientLoadRegionObj").back(),
-              "KObjSet::ClientLoadRegionObj \\maps\\test 65535 -1 4");
+    EXPECT_EQ(ObjSet.m_UseIdx.GetCount(), 1);
+    ObjSet.Init(); // every slot free and no table for the tests that follow
+    ObjSet.m_cTabFile.Clear();
 }
 
 } // namespace

@@ -148,13 +148,10 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
                   "KScenePlaceC::OpenPlace 5",
                   "AutoRobotMgr::GetMode",
                   "KNpcSet::InsertNpcToRegion 0",
-                  "KObjSet::ClientLoadRegionObj \\maps\\test 5 7 0",
                   "KScenePlaceC::LoadObstacle 77 83 230",
                   "KScenePlaceC::SetFocusPosition 2560 7168 0 0"};
     for (int k = 0; k < 8; ++k) {
         want.push_back("KNpcSet::InsertNpcToRegion " + std::to_string(k + 1));
-        want.push_back("KObjSet::ClientLoadRegionObj \\maps\\test " + std::to_string(5 + g_nRegionNeighbourDx[k]) +
-                       " " + std::to_string(7 + g_nRegionNeighbourDy[k]) + " " + std::to_string(k + 1));
     }
     EXPECT_EQ(m_Rec.calls, want);
     EXPECT_EQ(w.m_SubWorldID, 77);
@@ -181,10 +178,13 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     const int oldSlots[3] = {Slot(4, 8), Slot(4, 7), Slot(4, 6)};
     m_Rec.calls.clear();
     EXPECT_TRUE(w.LoadMapC(5, 77, Id(6, 7), 3172, 7368, false));
-    EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj"),
-              (Calls{"KObjSet::ClientLoadRegionObj \\maps\\test 7 6 " + std::to_string(oldSlots[0]),
-                     "KObjSet::ClientLoadRegionObj \\maps\\test 7 7 " + std::to_string(oldSlots[1]),
-                     "KObjSet::ClientLoadRegionObj \\maps\\test 7 8 " + std::to_string(oldSlots[2])}));
+    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion"),
+              (Calls{"KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[0]),
+                     "KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[1]),
+                     "KNpcSet::InsertNpcToRegion " + std::to_string(oldSlots[2])}));
+    EXPECT_EQ(w.m_Region[oldSlots[0]].m_RegionID, Id(7, 6));
+    EXPECT_EQ(w.m_Region[oldSlots[1]].m_RegionID, Id(7, 7));
+    EXPECT_EQ(w.m_Region[oldSlots[2]].m_RegionID, Id(7, 8));
     EXPECT_TRUE(Named("KScenePlaceC::LoadObstacle").empty());
     EXPECT_TRUE(Named("KScenePlaceC::ClosePlace").empty());
     for (int i = 0; i < 9; ++i) {
@@ -203,14 +203,14 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     w.LoadMapC(6, 78, Id(6, 7), 3172, 7368, false);
     EXPECT_EQ(Calls(m_Rec.calls.begin(), m_Rec.calls.begin() + 3),
               (Calls{"KScenePlaceC::ClosePlace", "KScenePlaceC::LoadMap 6", "KScenePlaceC::OpenPlace 6"}));
-    EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj").size(), 9u);
-    EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj")[0],
-              "KObjSet::ClientLoadRegionObj \\maps\\other 6 7 " + std::to_string(w.m_nCenterRegion));
+    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion").size(), 9u);
+    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion")[0],
+              "KNpcSet::InsertNpcToRegion " + std::to_string(w.m_nCenterRegion));
+    EXPECT_STREQ(w.m_szMapPath, "maps\\other");
 
     m_Rec.calls.clear();
     EXPECT_TRUE(w.LoadMapC(9, 79, Id(6, 7), 3172, 7368, false));
     EXPECT_STREQ(w.m_szMapPath, "");
-    EXPECT_TRUE(Named("KObjSet::ClientLoadRegionObj").empty());
     EXPECT_TRUE(Named("KNpcSet::InsertNpcToRegion").empty());
 }
 
@@ -328,7 +328,7 @@ TEST_F(WorldTest, NpcRegionChanges) {
     Npc[PLAYER_NPC].m_OffY = 4 << 10;
     m_Rec.calls.clear();
     w.NpcChangeRegion(Id(5, 7), Id(6, 7), PLAYER_NPC, false);
-    EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj").size(), 3u);
+    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion").size(), 3u);
     EXPECT_EQ(w.m_nCenterRegion, Slot(6, 7));
     EXPECT_EQ(Npc[PLAYER_NPC].m_RegionIndex, w.m_nCenterRegion);
     EXPECT_EQ(w.m_Region[w.m_nCenterRegion].m_NpcList.GetNodeCount(), 1);
@@ -336,7 +336,7 @@ TEST_F(WorldTest, NpcRegionChanges) {
     // Out of the window: the window moves first, then the NPC enters it.
     m_Rec.calls.clear();
     w.NpcChangeRegion(Id(6, 7), Id(20, 20), PLAYER_NPC, false);
-    EXPECT_EQ(Named("KObjSet::ClientLoadRegionObj").size(), 9u);
+    EXPECT_EQ(Named("KNpcSet::InsertNpcToRegion").size(), 9u);
     EXPECT_EQ(Npc[PLAYER_NPC].m_RegionIndex, Slot(20, 20));
     EXPECT_EQ(Npc[PLAYER_NPC].m_RegionId, Id(20, 20));
     EXPECT_TRUE(Npc[PLAYER_NPC].m_RegionNode.IsLinked());
@@ -403,7 +403,7 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
     Npc[3].m_RegionIndex = Npc[4].m_RegionIndex = c;
     Npc[3].m_LastSyncFrame = 40 - 200;
     Npc[4].m_LastSyncFrame = 40;
-    m_Rec.Set("KObj::Activate 9", 0); // object 9 fails
+    Object[9].m_nKind = Obj_Kind_Num; // object 9 is not consistent and fails
     testsupport::FakeGameWorld scene(&m_Rec);
     scene.bProfile = true;
     // A music with one empty row shows the world and the fight flag it was played with.
@@ -423,10 +423,10 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
         if (call.rfind("KNpcRes::", 0) != 0) // the NPC sprite pushes
             calls.push_back(call);
     EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
-    EXPECT_EQ(calls, (Calls{"KNpc::RemoveRes 3", "KObj::Activate 9", "KObjSet::Remove 9", "KObj::Activate 10",
-                            "KMissle::Activate 7", "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
-                            "G1PerfAddSample 16", "G1PerfAddSample 12", "KNpcSet::CheckBalance",
-                            "KMissleSet::Activate", "G1PerfAddSample 13"}));
+    EXPECT_EQ(calls,
+              (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
+                     "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16",
+                     "G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
     EXPECT_NE(World().m_Region[c].GetObjNode(10), nullptr);
@@ -450,9 +450,8 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 1) << "the player is released";
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
-    EXPECT_EQ(m_Rec.calls,
-              (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KObj::Remove 9 0 0", "KNpcSet::RemoveAll",
-                     "KPlayerTeam::Release", "KTeam::Release"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9",
+                                  "KNpcSet::RemoveAll", "KPlayerTeam::Release", "KTeam::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
