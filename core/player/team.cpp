@@ -1,0 +1,3 @@
+#include "core/player/team.h"
+
+KTeam g_Team[2];
