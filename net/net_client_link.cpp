@@ -24,8 +24,20 @@ bool CNetClientLink::SendPackToServer(const void *pData, unsigned long uSize) {
     return g_pClient && g_pClient->SendPackToServer(pData, uSize);
 }
 
+int CNetClientLink::SendPackToServerWithOutcome(const void *pData, unsigned long uSize) {
+    return g_pClient ? g_pClient->SendPackToServerWithOutcome(pData, uSize) : 0;
+}
+
 void CNetClientLink::ProcessNetMsg(unsigned char *pMsg) {
     g_ProtocolProcess.ProcessNetMsg(pMsg);
+}
+
+bool CNetClientLink::ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) {
+    // Straight to the handler: the dispatcher would release the item lock and count it.
+    if (!pMsg || uSize != static_cast<unsigned long>(g_GetProtocolSize(S2C_SYNC_ITEM)) || pMsg[0] != S2C_SYNC_ITEM)
+        return false;
+    g_ProtocolProcess.s2cSyncItem(pMsg);
+    return true;
 }
 
 void CNetClientLink::SendClientCmdWalk(int nX, int nY) {
@@ -34,6 +46,10 @@ void CNetClientLink::SendClientCmdWalk(int nX, int nY) {
 
 void CNetClientLink::SendClientCmdRun(int nX, int nY) {
     ::SendClientCmdRun(nX, nY);
+}
+
+void CNetClientLink::SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) {
+    ::SendClientCmdSkill(nX, nY, nSkillWord, nTargetX, nTargetY);
 }
 
 void CNetClientLink::SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) {

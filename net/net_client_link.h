@@ -9,9 +9,12 @@ public:
     void InitProtocol() override;
     const int *ProtocolSizeTable() override;
     bool SendPackToServer(const void *pData, unsigned long uSize) override;
+    int SendPackToServerWithOutcome(const void *pData, unsigned long uSize) override;
     void ProcessNetMsg(unsigned char *pMsg) override;
+    bool ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) override;
     void SendClientCmdWalk(int nX, int nY) override;
     void SendClientCmdRun(int nX, int nY) override;
+    void SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) override;
     void SendClientCmdMoveItem(int nPlace, int nFromX, int nFromY, int nToX, int nToY) override;
     int SendClientCmdNotify(int nCode, int nValue) override;
     int SendClientCmdStoreMoney(int nDir, int nMoney) override;

@@ -283,7 +283,7 @@ void KNpc::Init() {
 void KNpc::Remove() {
     if (g_pGameWorld)
         g_pGameWorld->DrawPrimitives_RolePoint(nullptr, 0, m_Index, 0, false);
-    g_StandInCall(0, "KNpcRes::Remove %d %d", m_Index, 1);
+    m_DataRes.Remove(m_Index, 1);
     Init();
 }
 
@@ -299,14 +299,14 @@ void KNpc::LoadPlayerBaseValues() {
 }
 
 void KNpc::BuildRes(const char *pType, int nFlag) {
-    g_StandInCall(0, "KNpcRes::Remove %d %d", m_Index, 1);
-    g_StandInCall(0, "KNpcRes::Init %s %d", pType, nFlag);
-    g_StandInCall(0, "KNpcRes::SetAction %d", m_ClientAction);
-    g_StandInCall(0, "KNpcRes::SetArmor %d %d %d", m_ArmorType, m_MantleType, m_ArmorExtra);
-    g_StandInCall(0, "KNpcRes::SetHelm %d %d", m_HelmType, m_HelmExtra);
-    g_StandInCall(0, "KNpcRes::SetHorse %d", m_HorseType);
-    g_StandInCall(0, "KNpcRes::SetWeapon %d", m_WeaponType);
-    g_StandInCall(0, "KNpcRes::SetRideHorse %d", m_RideHorse);
+    m_DataRes.Remove(m_Index, 1);
+    m_DataRes.Init(pType, &g_NpcResList, nFlag);
+    m_DataRes.SetAction(m_ClientAction);
+    m_DataRes.SetArmor(m_ArmorType, m_MantleType, m_ArmorExtra);
+    m_DataRes.SetHelm(m_HelmType, m_HelmExtra);
+    m_DataRes.SetHorse(m_HorseType);
+    m_DataRes.SetWeapon(m_WeaponType);
+    m_DataRes.SetRideHorse(m_RideHorse);
 }
 
 void KNpc::Load(int nTemplateIndex, int nLevel) {
@@ -539,7 +539,7 @@ int KNpc::GetManaPercent() const {
     return Percent(c, m);
 }
 
-// ---- stand-ins of the sprite composition and display
+// ---- attributes
 
 void KNpc::ModifyAttrib(void *pAttrib) {
     if (!pAttrib)
@@ -549,33 +549,3 @@ void KNpc::ModifyAttrib(void *pAttrib) {
     g_NpcAttribModify().ModifyAttrib(this, pAttrib);
 }
 
-void KNpc::RemoveRes() {
-    g_StandInCall(0, "KNpc::RemoveRes %d", m_Index);
-}
-
-void KNpc::AddFlyChar(int nKind, long long nValue) {
-    g_StandInCall(0, "KNpc::AddFlyChar %d %d %d", m_Index, nKind, static_cast<int>(nValue));
-}
-
-void KNpc::ClearFlyChar() {}
-
-void KNpc::SetInstantSpr(int n) {
-    g_StandInCall(0, "KNpc::SetInstantSpr %d %d", m_Index, n);
-}
-
-void KNpc::SetChatInfo(const char *pText, int nLength) {
-    g_StandInCall(0, "KNpc::SetChatInfo %d %s %d", m_Index, pText ? pText : "", nLength);
-}
-
-int KNpc::GetMenuState() {
-    return g_StandInCall(0, "KNpc::GetMenuState %d", m_Index);
-}
-void KNpc::Paint() {
-    g_StandInCall(0, "KNpc::Paint %d", m_Index);
-}
-void KNpc::PaintFlyChar() {
-    g_StandInCall(0, "KNpc::PaintFlyChar %d", m_Index);
-}
-void KNpc::PaintOther() {
-    g_StandInCall(0, "KNpc::PaintOther %d", m_Index);
-}

@@ -340,6 +340,9 @@ public:
     KNpcRes m_DataRes;
     uint8_t m_FlyCharShown = 0;
     uint8_t m_MenuMarkShown = 0;
+    // Client NPC AI: bit 1 of the flags byte of the last player sync; while set the AI stops
+    // following another player.
+    int m_PlayerSyncFlag2 = 0;
 
     KNpc();
     KNpc(const KNpc &) = delete;
@@ -440,26 +443,34 @@ public:
     bool AccessTest(int nRegion, int nCellX, int nCellY);
     // End of movement steps and tests
 
-    // Skill use, until the NPC skill code lands (stand-ins in skill_use_stand_in.cpp).
-    KSkill *GetActiveSkill() const;
-    bool TestCost(int nKind, int nValue, int bShowMessage) const;
-    static bool IsWeaponSkill(int nSkillId);
-    int GetCurActiveWeaponSkill() const;
-    void ClientDoSkill(int nSkillId, int nX, int nY, int nFreeAim);
-    // End of the skill-use stand-ins.
-
     // Skill use
     int CheckCanSkill() const;
     void SetProcessAI();
     void ClearProcessAI() { m_ProcessAI = 0; }
-    bool DoSkill(int nX, int nY, int nFreeAim);
+    KSkill *GetActiveSkill() const;
     bool SetActiveSkillSlot(int nSlot);
     int SetActiveSkill(int nSkillId);
+    void SetAuraSkill(int nSkillId, int bByUser);
+    bool TestCost(int nKind, int nValue, int bShowMessage) const;
+    bool Cost(int nKind, int nValue) const { return TestCost(nKind, nValue, 1); }
+    static bool IsWeaponSkill(int nSkillId);
+    int GetCurActiveWeaponSkill() const;
+    void ClientDoSkill(int nSkillId, int nX, int nY, int nFreeAim);
+    bool DoSkill(int nX, int nY, int nFreeAim);
+    bool DoOrdinSkill(KSkill *pSkill, int nX, int nY);
+    bool CastMeleeSkill(KSkill *pSkill);
+    void DoAttack(int nAction, int nFast);
+    void DoMagic(int nAction, int nFast);
     void OnSkill();
+    bool DoBlurAttack();
     void OnBlurAttack();
+    bool DoRunAttack();
     void OnRunAttack();
+    bool DoManyAttack();
     void OnManyAttack();
+    bool DoRushAttack();
     void OnRushAttack();
+    bool DoRunAttackMany();
     void OnRunAttackMany();
 
     // Timed states and attributes
@@ -494,15 +505,27 @@ public:
     static KAttribRecorder *GetAttribRecorder() { return s_pAttribRecorder; }
 
     // Sprite composition and display
-    void RemoveRes();
+    void RemoveRes(int bBlur = 1);
+    // Texts of an NPC that is not painted still leave once they have risen out.
     void AddFlyChar(int nKind, long long nValue);
-    void ClearFlyChar();
+    bool ClearFlyChar();
     void SetInstantSpr(int n);
-    void SetChatInfo(const char *pText, int nLength);
-    int GetMenuState();
+    // The text is read within nLength only.
+    bool SetChatInfo(const char *pText, int nLength);
+    void SetMenuState(int nState) { m_DataRes.SetMenuState(nState); }
+    int GetMenuState() const { return m_DataRes.GetMenuState(); }
+    void DrawMenuState(int nHeight);
     void Paint();
     void PaintFlyChar();
-    void PaintOther();
+    bool PaintOther();
+    int GetNpcPate() const;
+    int GetNpcPatePeopleInfo() const;
+    int GetNpcPateMenuState() const;
+    void SwitchRideHorse(int bRide);
+    int GetNormalNpcActionSpr(int nTemplateIndex, int nAction, char *pOut, int nSize = 256);
+    int GetNormalNpcStandDir(int nFrame) const { return m_DataRes.GetNormalNpcStandDir(nFrame); }
+    int SearchAroundID(unsigned int dwId) const;
+    KList m_FlyCharList; // oldest first
 
     // Opens and closes of KResourceRecalcScope, for the tests that watch them.
     int m_nResourceRecalcOpens = 0;

@@ -1,4 +1,5 @@
 #include "core/npc/npc.h"
+#include "core/npc/npc_res_list.h"
 
 #include <cstring>
 #include <limits>
@@ -23,10 +24,6 @@ enum { CORE_OPTION_ALL_DAMAGE = 9, CORE_OPTION_SHOWN_PLAYERS = 11, FRAMES_PER_SE
 
 unsigned int WorldFrame() {
     return SubWorld ? SubWorld->m_dwCurrentTime : 0;
-}
-
-void SetBlur(int nOn, int nCount) {
-    g_StandInCall(0, "KNpcRes::SetBlur %d %d", nOn, nCount);
 }
 
 int ClampInt(int64_t v) {
@@ -179,7 +176,7 @@ void KNpc::ProcNetCommand(int nCmd, int nP1, int nP2, int nP3) {
 
 void KNpc::SetDoing(int nDoing) {
     if (m_Doing == do_runattack)
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
     if (nDoing == do_death || nDoing == do_revive)
         m_ClientAction = cdo_death;
     m_Doing = nDoing;
@@ -237,14 +234,14 @@ void KNpc::Activate() {
         GetNpcCopyFromTemplate(m_DisguiseTemplate);
     int x = 0, y = 0;
     GetMpsPos(&x, &y);
-    g_StandInCall(0, "KNpcRes::SetAction %d", m_ClientAction);
-    g_StandInCall(0, "KNpcRes::SetArmor %d %d %d", m_ArmorType, m_MantleType, m_ArmorExtra);
-    g_StandInCall(0, "KNpcRes::SetHelm %d %d", m_HelmType, m_HelmExtra);
-    g_StandInCall(0, "KNpcRes::SetHorse %d", m_HorseType);
-    g_StandInCall(0, "KNpcRes::SetWeapon %d", m_WeaponType);
-    g_StandInCall(0, "KNpcRes::SetRideHorse %d", m_RideHorse);
-    g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
-    g_StandInCall(0, "KNpcRes::SetPos %d %d %d %d %d 0", m_Index, x, y, m_Height, bPlayer ? 1 : 0);
+    m_DataRes.SetAction(m_ClientAction);
+    m_DataRes.SetArmor(m_ArmorType, m_MantleType, m_ArmorExtra);
+    m_DataRes.SetHelm(m_HelmType, m_HelmExtra);
+    m_DataRes.SetHorse(m_HorseType);
+    m_DataRes.SetWeapon(m_WeaponType);
+    m_DataRes.SetRideHorse(m_RideHorse);
+    m_DataRes.SetState(m_Index, m_StateGraphics, &g_NpcResList);
+    m_DataRes.SetPos(m_Index, x, y, m_Height, bPlayer ? 1 : 0);
     if (m_Kind == 4 || m_Kind == 5)
         m_LastSyncFrame = WorldFrame();
     if (bPlayer && m_StallName[0] && m_Doing != do_sit)
@@ -365,9 +362,9 @@ void KNpc::ProcStatus() {
 
 void KNpc::DoStand(bool bReport) {
     m_ActionFrames = m_StandFrames;
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     m_ClientAction = StandAction(*this);
-    g_StandInCall(0, "KNpcRes::StopSound %d", m_Index);
+    m_DataRes.StopSound();
     if (m_Doing == do_stand)
         return;
     FixPos();
@@ -470,7 +467,7 @@ void KNpc::DoDeath(int, int) {
     m_ProcessState = 0;
     ClearSkillState();
     ClearNormalState();
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     m_DeferredSkill = m_DeferredX = m_DeferredY = 0;
     m_DeferredTarget = -1;
     m_ActionFrames = m_DeathFrames;
@@ -500,7 +497,7 @@ void KNpc::OnDeath() {
 void KNpc::DoRevive() {
     if (m_RegionIndex < 0)
         return;
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     if (m_Doing == do_revive)
         return;
     SetDoing(do_revive);
@@ -599,7 +596,7 @@ int KNpc::CheckCanSkill() const {
 
 void KNpc::SetProcessAI() {
     if (m_Doing == do_runattackmany || m_RunAttackCapacity) {
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
         m_SkillStep = 0;
         m_RunAttackCapacity = m_RunAttackCount = 0;
         std::memset(m_RunAttackIds, 0, sizeof(m_RunAttackIds));
@@ -613,13 +610,4 @@ void KNpc::SetProcessAI() {
         }
         m_DeferredSkill = m_DeferredX = m_DeferredY = 0;
     }
-}
-
-// ---- requests answered by the stand-in observer until their subsystems arrive
-
-int KNpc::SetActiveSkill(int nSkillId) {
-    int ok = g_StandInCall(1, "KNpc::SetActiveSkill %d %d", m_Index, nSkillId);
-    if (ok)
-        m_ActiveSkill = nSkillId;
-    return ok;
 }

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "core/npc/npc.h"
+#include "core/npc/skill.h"
 #include "core/player/player.h"
 #include "core/player/player_stamina.h"
 #include "core/world/net_client.h"
@@ -456,17 +458,31 @@ bool KNpc::AccessTest(int nRegion, int nCellX, int nCellY) {
         return false;
     int cx = 0, cy = 0;
     GetMpsPos(&cx, &cy);
+    // Per cell of the window: its ring entry (-1 none) and its qualification (0 not yet known,
+    // 1 yes, 2 no). They give the answers of scanning the ring and testing again, in bounded time.
+    enum { CELLS = REGION_CELLS_X_MAX * REGION_CELLS_Y_MAX };
+    int16_t where[MAX_REGION * CELLS];
+    std::fill(std::begin(where), std::end(where), int16_t(-1));
+    uint8_t known[MAX_REGION * CELLS] = {};
+    auto key = [](int r, int x, int y) { return r * CELLS + y * REGION_CELLS_X_MAX + x; };
     auto qualifies = [&](int r, int x, int y) {
+        uint8_t &q = known[key(r, x, y)];
+        if (q)
+            return q == 1;
         int px = 0, py = 0;
         SubWorld->NewMap2Mps(r, x, y, 16, 16, &px, &py);
-        if (!(int64_t(px) > int64_t(cx) - ACCESS_HALF_W && int64_t(px) < int64_t(cx) + ACCESS_HALF_W &&
-              int64_t(py) > int64_t(cy) - ACCESS_HALF_H && int64_t(py) < int64_t(cy) + ACCESS_HALF_H))
-            return false;
-        return SubWorld->TestBarrier(r, x, y, 5 * 1024, 5 * 1024, 0, 0) == 0 &&
-               SubWorld->TestBarrier(r, x, y, 27 * 1024, 27 * 1024, 0, 0) == 0;
+        bool bOk = int64_t(px) > int64_t(cx) - ACCESS_HALF_W && int64_t(px) < int64_t(cx) + ACCESS_HALF_W &&
+                   int64_t(py) > int64_t(cy) - ACCESS_HALF_H && int64_t(py) < int64_t(cy) + ACCESS_HALF_H;
+        bOk = bOk && SubWorld->TestBarrier(r, x, y, 5 * 1024, 5 * 1024, 0, 0) == 0 &&
+              SubWorld->TestBarrier(r, x, y, 27 * 1024, 27 * 1024, 0, 0) == 0;
+        q = bOk ? 1 : 2;
+        return bOk;
     };
     KAccessCell ring[ACCESS_RING] = {};
+    if (m_MapX < 0 || m_MapX >= REGION_CELLS_X_MAX || m_MapY < 0 || m_MapY >= REGION_CELLS_Y_MAX)
+        return false;
     ring[0] = {16, m_RegionIndex, m_MapX, m_MapY};
+    where[key(m_RegionIndex, m_MapX, m_MapY)] = 0;
     int nCursor = 1;
     bool bInserted = false, bFirst = true;
     // -x, +x, -y, +y: the bit of the direction and of its opposite.
@@ -480,51 +496,61 @@ bool KNpc::AccessTest(int nRegion, int nCellX, int nCellY) {
             bInserted = false;
         }
         KAccessCell &e = ring[nIdx];
-        if (e.nFlags) {
-            for (int k = 0; k < 4; ++k) {
-                if (e.nFlags & s_Bit[k])
+        if (!e.nFlags)
+            continue;
+        // The entries whose bits this visit changed; only they can become full.
+        int nTouched[4], nTouchedCount = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (e.nFlags & s_Bit[k])
+                continue;
+            int r = e.nRegion, x = e.nX + s_Dx[k], y = e.nY + s_Dy[k];
+            const KRegion &here = SubWorld->m_Region[r];
+            if (x < 0 || x >= here.m_nWidth) {
+                r = here.m_nConRegion[x < 0 ? REGION_NEIGHBOUR_LEFT : REGION_NEIGHBOUR_RIGHT];
+                if (!SlotOk(r))
                     continue;
-                int r = e.nRegion, x = e.nX + s_Dx[k], y = e.nY + s_Dy[k];
-                const KRegion &here = SubWorld->m_Region[r];
-                if (x < 0 || x >= here.m_nWidth) {
-                    r = here.m_nConRegion[x < 0 ? REGION_NEIGHBOUR_LEFT : REGION_NEIGHBOUR_RIGHT];
-                    if (!SlotOk(r))
-                        continue;
-                    x += x < 0 ? SubWorld->m_Region[r].m_nWidth : -here.m_nWidth;
-                } else if (y < 0 || y >= here.m_nHeight) {
-                    r = here.m_nConRegion[y < 0 ? REGION_NEIGHBOUR_UP : REGION_NEIGHBOUR_DOWN];
-                    if (!SlotOk(r))
-                        continue;
-                    y += y < 0 ? SubWorld->m_Region[r].m_nHeight : -here.m_nHeight;
-                }
-                if (!qualifies(r, x, y))
+                x += x < 0 ? SubWorld->m_Region[r].m_nWidth : -here.m_nWidth;
+            } else if (y < 0 || y >= here.m_nHeight) {
+                r = here.m_nConRegion[y < 0 ? REGION_NEIGHBOUR_UP : REGION_NEIGHBOUR_DOWN];
+                if (!SlotOk(r))
                     continue;
-                if (r == nRegion && x == nCellX && y == nCellY)
-                    return true;
-                int nKnown = -1;
-                for (int j = 0; j < ACCESS_RING && nKnown < 0; ++j)
-                    if (ring[j].nFlags && ring[j].nRegion == r && ring[j].nX == x && ring[j].nY == y)
-                        nKnown = j;
-                if (nKnown >= 0) {
-                    ring[nKnown].nFlags |= s_Opp[k];
-                    e.nFlags |= s_Bit[k];
-                    continue;
-                }
-                int nFree = -1;
-                for (int j = 0; j < ACCESS_RING && nFree < 0; ++j)
-                    if (!ring[(nCursor + j) % ACCESS_RING].nFlags)
-                        nFree = (nCursor + j) % ACCESS_RING;
-                if (nFree < 0)
-                    return false;
-                ring[nFree] = {s_Opp[k], r, x, y};
-                e.nFlags |= s_Bit[k];
-                nCursor = (nFree + 1) % ACCESS_RING;
-                bInserted = true;
+                y += y < 0 ? SubWorld->m_Region[r].m_nHeight : -here.m_nHeight;
             }
+            if (x < 0 || x >= SubWorld->m_Region[r].m_nWidth || y < 0 || y >= SubWorld->m_Region[r].m_nHeight)
+                continue;
+            if (!qualifies(r, x, y))
+                continue;
+            if (r == nRegion && x == nCellX && y == nCellY)
+                return true;
+            const int nKnown = where[key(r, x, y)];
+            if (nKnown >= 0) {
+                ring[nKnown].nFlags |= s_Opp[k];
+                e.nFlags |= s_Bit[k];
+                nTouched[nTouchedCount++] = nKnown;
+                continue;
+            }
+            int nFree = -1;
+            for (int j = 0; j < ACCESS_RING && nFree < 0; ++j)
+                if (!ring[(nCursor + j) % ACCESS_RING].nFlags)
+                    nFree = (nCursor + j) % ACCESS_RING;
+            if (nFree < 0)
+                return false;
+            ring[nFree] = {s_Opp[k], r, x, y};
+            where[key(r, x, y)] = static_cast<int16_t>(nFree);
+            e.nFlags |= s_Bit[k];
+            nCursor = (nFree + 1) % ACCESS_RING;
+            bInserted = true;
         }
-        for (auto &c : ring)
-            if ((c.nFlags & 15) == 15)
+        auto dropIfFull = [&](int i) {
+            KAccessCell &c = ring[i];
+            if (c.nFlags && (c.nFlags & 15) == 15) {
+                where[key(c.nRegion, c.nX, c.nY)] = -1;
                 c.nFlags = 0;
+            }
+        };
+        dropIfFull(nIdx);
+        for (int t = 0; t < nTouchedCount; ++t)
+            dropIfFull(nTouched[t]);
     }
 }
 
@@ -543,7 +569,8 @@ bool KNpc::DoBlurMove() {
     int x = 0, y = 0;
     GetMpsPos(&x, &y);
     if (m_SkillStep == 1) {
-        m_ActionFrames = g_StandInCall(0, "KSkill::GetMissleGenerateTime %d 0", m_ActiveSkill);
+        const KSkill *pSkill = GetActiveSkill();
+        m_ActionFrames = pSkill ? pSkill->GetMissleGenerateTime(0) : 0;
         m_CurrentFrame = 0;
         SetDoing(do_blurmove);
         return true;

@@ -90,7 +90,8 @@ bool KNpc::MovePos(int nDx, int nDy) {
     if (!SubWorld || !pOld)
         return false;
     const int nOldSlot = m_RegionIndex, nOldX = m_MapX, nOldY = m_MapY, nOldFx = m_OffX, nOldFy = m_OffY;
-    ReleaseCell();
+    const bool bMarked = !m_ClientOnly && m_MapX >= 0 && m_MapY >= 0 && m_MapX < pOld->m_nWidth &&
+                         m_MapY < pOld->m_nHeight && pOld->IsNpcCellSet(m_MapX, m_MapY);
     const int nCellW = (SubWorld->m_nCellWidth > 0 ? SubWorld->m_nCellWidth : 32) << FINE_SHIFT;
     const int nCellH = (SubWorld->m_nCellHeight > 0 ? SubWorld->m_nCellHeight : 32) << FINE_SHIFT;
     const int nCellsX = pOld->m_nWidth > 0 ? pOld->m_nWidth : REGION_CELLS_X_MAX;
@@ -126,6 +127,13 @@ bool KNpc::MovePos(int nDx, int nDy) {
         if (cy < 0 || cy >= nCellsY)
             bOk = false;
     }
+    if (bOk && nSlot == nOldSlot && cx == nOldX && cy == nOldY && bMarked) {
+        // Within the marked cell: releasing and marking it again would change nothing.
+        m_OffX = static_cast<int>(fx);
+        m_OffY = static_cast<int>(fy);
+        return true;
+    }
+    ReleaseCell();
     if (!bOk || nSlot < 0 || nSlot >= MAX_REGION) {
         m_RegionIndex = nOldSlot;
         m_MapX = nOldX;

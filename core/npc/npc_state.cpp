@@ -1,4 +1,5 @@
 #include "core/npc/npc.h"
+#include "core/npc/npc_res_list.h"
 
 #include "base/random.h"
 #include "base/wall_clock.h"
@@ -81,6 +82,8 @@ void KResourceRecalcScope::Finish() {
 KNpc::~KNpc() {
     while (KNode *p = m_StateList.RemoveHead())
         delete static_cast<KStateNode *>(p);
+    while (KNode *p = m_FlyCharList.RemoveHead()) // floating texts
+        delete p;
 }
 
 KStateNode *KNpc::GetSkillStateNode(int nSkillId) const {
@@ -120,7 +123,7 @@ bool KNpc::RemoveNpcStateGraphics(int nId) {
     std::memcpy(m_StateGraphics, kept, sizeof kept);
     const int nPlayer = g_PlayerNpcIndex();
     if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
-        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+        m_DataRes.SetState(m_Index, m_StateGraphics, &g_NpcResList);
     return true;
 }
 
@@ -381,7 +384,7 @@ void KNpc::SetNpcState(const uint16_t *pIds) {
         std::memcpy(m_StateGraphics, pIds, sizeof m_StateGraphics);
     const int nPlayer = g_PlayerNpcIndex();
     if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
-        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+        m_DataRes.SetState(m_Index, m_StateGraphics, &g_NpcResList);
 }
 
 void KNpc::ClearCustomState(int nStyle, int n) {
@@ -599,11 +602,11 @@ void KNpc::RestoreNpcBaseInfo() {
 void KNpc::ClearNormalState() {
     m_StateTint = m_SlowState = m_StunState = m_StateFlag1 = m_StateFlag3 = 0;
     m_HiddenState = m_MoveShadow = m_StateCounter1 = m_StateCounter2 = m_RandMoveFrames = 0;
-    // The after-images are switched off (0, 3) once the sprite composition has them.
+    m_DataRes.SetBlur(0, 3); // the after-images end with the states
     std::memset(m_StateGraphics, 0, sizeof m_StateGraphics);
     const int nPlayer = g_PlayerNpcIndex();
     if (m_Index > 0 && m_Index < MAX_NPC && nPlayer > 0 && nPlayer < MAX_NPC)
-        g_StandInCall(0, "KNpcRes::SetState %d", m_Index);
+        m_DataRes.SetState(m_Index, m_StateGraphics, &g_NpcResList);
 }
 
 void KNpc::ClearNpcState() {
@@ -612,5 +615,5 @@ void KNpc::ClearNpcState() {
         RemoveNpcStateGraphics(p->m_StateGraphics);
         delete p;
     }
-    g_StandInCall(0, "KNpcRes::ClearSpecialSpr %d", m_Index);
+    m_DataRes.ClearSpecialSpr(m_Index);
 }

@@ -9,6 +9,14 @@ inline bool g_IsValidSkillId(int nId) {
     return nId >= 1 && nId <= MAX_SKILL;
 }
 
+// NPC skill use: the client makes active, casts and switches auras only for ids 1..MAX_CAST_SKILL,
+// one below the registry's top id.
+constexpr int MAX_CAST_SKILL = 2499;
+
+inline bool g_IsCastableSkillId(int nId) {
+    return nId >= 1 && nId <= MAX_CAST_SKILL;
+}
+
 // What the registry knows of one skill id from the skill table.
 struct KSkillRowInfo {
     int nRow;        // table row, 0 = none

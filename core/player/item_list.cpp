@@ -851,12 +851,3 @@ void KItemList::LockOperation() {
     if (!IsOperationLocked())
         m_nLockOperation = 1;
 }
-
-void KItemList::OnInventorySortAck() {
-    if (m_Sort.nMoveWaiting) {
-        m_Sort.nMoveWaiting = 0;
-        m_nLockOperation = 0;
-    } else if (!SortBusy()) {
-        m_nLockOperation = 0;
-    }
-}

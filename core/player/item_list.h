@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "base/link_array.h"
 #include "core/npc/magic_attrib.h"
 #include "core/player/inventory.h"
+#include "core/player/inventory_sort.h"
 
 class KItem;
 class KNpc;
@@ -159,8 +164,56 @@ public:
     void SetMoveWaiting() { m_Sort.nMoveWaiting = 1; }
     bool IsMoveWaiting() const { return m_Sort.nMoveWaiting != 0; }
     void OnInventorySortAck();
-    void ResetInventorySort() { m_Sort = KInventorySortState(); }
-    int PollInventorySort() { return m_Sort.nState; }
+
+    // The inventory sort through the server: the bag (3) or the storage box (4).
+    using InventorySortItem = ::InventorySortItem;
+    bool StartInventorySort(int nPlace, int nUnused = 0);
+    // One poll step while a sort is active; the state: 0 idle, 1 running, 2 finished, -1 stopped.
+    int PollInventorySort();
+    // One INVENTORY_SORT_REPLY; any length but 324 is ignored.
+    void OnModernInventorySortReply(const unsigned char *pMsg, size_t nSize);
+    bool StartAutoSaleRecoverySort();
+    void ResetInventorySort(int nUnused = 0);
+    bool FailInventorySort(const char *pText);
+    // The room as records; false (and the sort stopped) when the list and the grid disagree.
+    bool ReadInventorySortSnapshot(std::vector<InventorySortItem> *pItems);
+    int GetInventorySortState() const { return m_Sort.nState; }
+    const char *GetInventorySortFailure() const { return m_Sort.szLastFailure; }
+
+    // The sort state as the tests and the benchmark see and set it.
+    struct KInventorySortState {
+        int nActive = 0;
+        uint8_t Command[SORT_COMMAND_SIZE] = {};
+        uint8_t SnapshotHeader[SORT_REPLY_SIZE] = {};
+        uint32_t uProbeNumber = 0;
+        uint32_t uToken = 0;
+        uint32_t uExchangeA = 0;
+        uint32_t uExchangeB = 0;
+        uint32_t uLastSendTime = 0;
+        uint32_t uSnapshotHash = 0;
+        int nResendCount = 0;
+        int nResyncCount = 0;
+        int nSnapshotInProgress = 0;
+        std::vector<std::vector<uint8_t>> SnapshotItems; // the 154 payload bytes of each item reply
+        std::vector<uint32_t> LayoutHistory;
+        int nState = 0;
+        int nPlace = 0;
+        int nColumns = 0;
+        int nRows = 0;
+        uint32_t uStartTime = 0;
+        uint32_t uCommandTime = 0;
+        int nWaiting = 0;
+        int nLateReplyAllowed = 0;
+        int nSendFailed = 0;
+        uint32_t uSendFailTime = 0;
+        int nMoveWaiting = 0; // a client move waits for its acknowledgement
+        int nCommandCount = 0;
+        char szLastFailure[192] = {};
+        std::vector<uint32_t> StableOrder;
+    };
+    KInventorySortState &SortStateForTest() { return m_Sort; }
+    // The planning step alone, for the benchmark.
+    void ContinueInventorySort();
 
     int GetPlayerIndex() const { return m_nPlayerIdx; }
     int GetHand() const { return m_nHand; }
@@ -182,20 +235,23 @@ public:
     static const int ms_ActiveEquip[EQUIP_SLOT_COUNT][2];
 
 private:
-    // The inventory-sort state in its least form: never running.
-    struct KInventorySortState {
-        int nState = 0; // 1 running
-        int nAwaitingReply = 0;
-        int nMoveWaiting = 0; // a client move waits for its acknowledgement
-    };
-
     KPlayer *Owner() const;
     KNpc *OwnerNpc() const;
     void InfectionNextEquip(int nSlot, bool bApply);
     bool SameGoldSetSkip(int nSlot) const;
     void MakeRecord(int nIdx, int nPlace, int nX, int nY, KUiObjAtContRegion *pRecord) const;
     void Notify(int nPlace, const KUiObjAtContRegion &record, int nParam) const;
-    bool SortBusy() const { return m_Sort.nState == 1 || m_Sort.nAwaitingReply; }
+    bool SortBusy() const { return m_Sort.nState == 1 || m_Sort.nWaiting; }
+    bool InventoryBusy() const;
+    int PollModernInventorySort();
+    void SendModernSortCommand(int nResend);
+    bool SendInventorySortRequest(const std::vector<InventorySortItem> &items, int nIndex, int nToX, int nToY);
+    bool RequestModernSortSnapshot();
+    bool ApplyModernSortSnapshot();
+    void FinishInventorySortStep(bool bStillRunning);
+    void ResyncInventorySort(bool bStillRunning);
+    bool SortStateMatches(const unsigned char *pState) const;
+    void SortSystemMessage(const char *pFormat, const char *pText) const;
 
     int m_nPlayerIdx = 0;
     int m_nHand = 0;

@@ -9,7 +9,11 @@ public:
     void Init(int nPlayerIndex) { g_pAutoPlay->PlayerAIInit(nPlayerIndex); }
     void Active() { g_pAutoPlay->PlayerAIActive(); }
     void ActiveInventoryBlocked() { g_pAutoPlay->PlayerAIActiveInventoryBlocked(); }
-    bool AreAutoInventoryReady() { return g_pAutoPlay->AreAutoInventoryReady(); }
+    bool AreAutoInventoryReady() { return g_pAutoPlay->AreAutoInventoryReady() != 0; }
 
     int m_bActive = 0;
+    // The sale-recovery request read by KItemList::StartAutoSaleRecoverySort.
+    int m_nSaleRecoveryPending = 0;
+    unsigned int m_uSaleRecoveryTime = 0; // core clock (ms) of the sale
+    int m_nSaleRecoveryMode = 0;          // 1 recover by sorting the bag
 };

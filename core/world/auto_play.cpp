@@ -24,10 +24,6 @@ void KAutoPlayMarks::PlayerAIActiveInventoryBlocked() {
     g_StandInCall(0, "KPlayerAI::ActiveInventoryBlocked");
 }
 
-bool KAutoPlayMarks::AreAutoInventoryReady() {
-    return g_StandInCall(1, "KPlayerAI::AreAutoInventoryReady") != 0;
-}
-
 void KAutoPlayMarks::RobotSetMode(int nMode, int nNextMode, int nFlag) {
     g_StandInCall(0, "AutoRobotMgr::SetMode %d %d %d", nMode, nNextMode, nFlag);
 }

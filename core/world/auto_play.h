@@ -27,7 +27,9 @@ public:
     // KPlayerAI::AIUseSkill: target help for a cast of skill nSkillId that was not aimed.
     virtual void AIUseSkill(int nSkillId) = 0;
     // One line of the automatic town trip's trace log; event 1 is a money transfer with the
-    // store box: (direction, amount, outcome).
+    // store box: (direction, amount, outcome); the inventory sort writes 13 for each command
+    // sent (token, operation, outcome, 3 for a resend) and 14 for each accepted reply (token,
+    // operation, result x 100 + reason).
     virtual void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) = 0;
     // KPlayerAI::FindDialogerNear: walks to the nearest dialog NPC of that name and talks to it.
     virtual void FindDialogerNear(const char *pName) = 0;
@@ -35,6 +37,10 @@ public:
     virtual void RobotActivate() = 0;
     // AutoRobotMgr::GetWalkingPos: the robot's route in map units, next point first.
     virtual const std::vector<std::pair<int, int>> &GetWalkingPos() = 0;
+    // KPlayerAI::AreAutoInventoryReady: no bag snapshot of the automatic play is pending or
+    // incomplete. KPlayerAI::MarkAutoInventoryIncomplete: the bag is no longer synchronised.
+    virtual int AreAutoInventoryReady() { return 1; }
+    virtual void MarkAutoInventoryIncomplete() {}
 
     // The offline-training settings the facade uploads. Setting k is the one the server
     // knows under key k.
@@ -52,11 +58,10 @@ public:
     virtual void GetLockCode(char *pBuffer, int nSize) = 0;
 
     // The player's per-frame brain and the robot's walking, as the player record drives them.
-    // KPlayerAI::Init (player index), Active, ActiveInventoryBlocked, AreAutoInventoryReady.
+    // KPlayerAI::Init (player index), Active, ActiveInventoryBlocked.
     virtual void PlayerAIInit(int nPlayerIndex) { (void)nPlayerIndex; }
     virtual void PlayerAIActive() {}
     virtual void PlayerAIActiveInventoryBlocked() {}
-    virtual bool AreAutoInventoryReady() { return true; }
     // AutoRobotMgr::SetMode (mode, next mode, flag), AutoRunTo, its current mode and busy flag.
     virtual void RobotSetMode(int nMode, int nNextMode, int nFlag) {
         (void)nMode;
@@ -94,6 +99,8 @@ public:
     void FindDialogerNear(const char *pName) override { m_sDialoger = pName ? pName : ""; }
     void RobotActivate() override { ++m_nRobotSteps; }
     const std::vector<std::pair<int, int>> &GetWalkingPos() override { return m_WalkingPos; }
+    int AreAutoInventoryReady() override { return m_bInventoryReady; }
+    void MarkAutoInventoryIncomplete() override { m_bInventoryReady = 0; }
     int GetTrainSetting(int nKey) override;
     void GetPotionPurchases(int &nCount1, int &bOn1, int &nCount2, int &bOn2) override;
     void SetPotionCounts(int nCount1, int nCount2) override;
@@ -102,11 +109,10 @@ public:
     void GetAttribEntry(int i, int &nAttrib, int &nValue) override;
     void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) override;
     void GetLockCode(char *pBuffer, int nSize) override;
-    // These report as stand-in calls; the answers come from the observer (ready 1, mode 1, idle).
+    // These report as stand-in calls; the answers come from the observer (mode 1, idle).
     void PlayerAIInit(int nPlayerIndex) override;
     void PlayerAIActive() override;
     void PlayerAIActiveInventoryBlocked() override;
-    bool AreAutoInventoryReady() override;
     void RobotSetMode(int nMode, int nNextMode, int nFlag) override;
     void RobotAutoRunTo(int nX, int nY, int nCellMode, bool bFlag1, bool bFlag2, int nValue) override;
     int RobotGetMode() override;
@@ -121,6 +127,7 @@ public:
     std::string m_sDialoger; // the last name FindDialogerNear was asked for
     int m_nRobotSteps = 0;
     std::vector<std::pair<int, int>> m_WalkingPos;
+    int m_bInventoryReady = 1;
 
     enum { TRAIN_ATTRIB_ENTRIES = 50, TRAIN_ROUTE_POINTS = 50 };
     std::map<int, int> m_TrainSettings; // absent keys read 0

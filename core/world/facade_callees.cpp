@@ -145,15 +145,15 @@ void Player_SetLeftSkill(int nSkillId) {
     if (Player)
         Player[CLIENT_PLAYER_INDEX].SetLeftSkill(nSkillId);
 }
-int Npc_IsWeaponSkill(int nNpcIndex, int nSkillId) {
-    int bWeapon = nSkillId == 1 || nSkillId == 2 || nSkillId == 53 || nSkillId == 2104;
-    return g_StandInCall(bWeapon, "KNpc::IsWeaponSkill %d %d", nNpcIndex, nSkillId);
+int Npc_IsWeaponSkill(int, int nSkillId) {
+    return KNpc::IsWeaponSkill(nSkillId) ? 1 : 0;
 }
 int Npc_GetActiveAuraID(int nNpcIndex) {
-    return g_StandInCall(0, "KNpc::GetActiveAuraID %d", nNpcIndex);
+    return Npc && nNpcIndex > 0 && nNpcIndex < MAX_NPC ? Npc[nNpcIndex].m_AuraSkill : 0;
 }
 void Npc_SetAuraSkill(int nNpcIndex, int nSkillId, int nFlag) {
-    g_StandInCall(0, "KNpc::SetAuraSkill %d %d %d", nNpcIndex, nSkillId, nFlag);
+    if (Npc && nNpcIndex > 0 && nNpcIndex < MAX_NPC)
+        Npc[nNpcIndex].SetAuraSkill(nSkillId, nFlag);
 }
 int ItemList_GetWeaponType() {
     return Player ? Player[CLIENT_PLAYER_INDEX].m_ItemList.GetWeaponType() : -1;
@@ -197,7 +197,7 @@ void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
         Player[CLIENT_PLAYER_INDEX].m_ItemList.ExchangeMoney(nSrcRoom, nDesRoom, nMoney);
 }
 int ItemList_StartInventorySort(int nMode, int nFlag) {
-    return g_StandInCall(0, "KItemList::StartInventorySort %d %d", nMode, nFlag);
+    return Player && Player[CLIENT_PLAYER_INDEX].m_ItemList.StartInventorySort(nMode, nFlag) ? 1 : 0;
 }
 
 } // namespace callee

@@ -8,6 +8,7 @@
 #include "core/world/ui_records.h"
 
 struct KSystemMessage;
+class KFlyChar;
 
 // A region's building node in the big-map layer (child tag 5 buildings, 6 trees).
 class iMapBuildingNode {
@@ -97,6 +98,19 @@ public:
     virtual void DrawPrimitives_RolePoint(void *, int, int, int, bool) {}
     // Empties the map (ground), big-map (buildings) and above-object layers.
     virtual void ClearMapLayers() {}
+    // NPC sprite composition and display. Record indexes point into the given array; a null
+    // array hides (NpcRes), drops (SpecialSpr) or clears. Sub-index 0 is the body, 1..7 an
+    // after-image. Floating texts: identity -1 with remove drops all of the NPC's texts.
+    virtual void DrawPrimitives_NpcRes(int, int, int, KRUImage *, int, int, int, int) {}
+    virtual void DrawPrimitives_NpcBlood(int, int, const KFlyChar *, int, int, int, bool) {}
+    virtual void RemoveMenuByIdx(int, int) {}
+    virtual void DrawPrimitives_State(int, int, int, KRUImage *, int, int, int, int) {}
+    virtual void DrawPrimitives_Shadow(int, int, KRUImage *) {}
+    virtual void DrawPrimitives_SpecialSpr(int, int, KRUImage *) {}
+    virtual void DrawPrimitives_MenuState(int, int, int, KRUImage *, int, int, int, int) {}
+    virtual void DrawPrimitives_Custom(int, int, KRUImage *, int, int, int, int) {}
+    virtual void RemoveSpriteByIdx(int, int) {}
+    // End of NPC sprite composition and display.
 
     // Scenery and ground of the scene place's regions.
     virtual void DrawIpotBuildinPrimitive(KRUImage4 *, int, int) {}
@@ -142,5 +156,9 @@ protected:
 
 // The running main scene; null before the player enters the world and after leaving it.
 extern iGameWorld *g_pGameWorld;
+
+// Set by the main scene's drawing: the combat level of detail (many players in view); the NPC
+// composition reads it.
+extern bool g_G1CombatFrameLodActive;
 // The main scene's map scale (1 unless it zooms out); the scene place widens its paint area below 1.
 extern float g_nMapScale;

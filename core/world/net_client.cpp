@@ -11,12 +11,22 @@ public:
     bool SendPackToServer(const void *, unsigned long uSize) override {
         return g_StandInCall(0, "CGameClient::SendPackToServer %u", static_cast<unsigned>(uSize)) != 0;
     }
+    int SendPackToServerWithOutcome(const void *, unsigned long uSize) override {
+        return g_StandInCall(0, "CGameClient::SendPackToServerWithOutcome %u", static_cast<unsigned>(uSize));
+    }
+    bool ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) override {
+        return g_StandInCall(0, "KProtocolProcess::s2cSyncItem %d %u", pMsg ? pMsg[0] : -1,
+                             static_cast<unsigned>(uSize)) != 0;
+    }
     void ProcessNetMsg(unsigned char *pMsg) override {
         g_StandInCall(0, "KProtocolProcess::ProcessNetMsg %d", pMsg ? pMsg[0] : -1);
     }
     void SendClientCmdWalk(int nX, int nY) override { g_StandInCall(0, "SendClientCmdWalk %d %d", nX, nY); }
     void SendClientCmdRun(int nX, int nY) override { g_StandInCall(0, "SendClientCmdRun %d %d", nX, nY); }
     void SendClientCmdSit(int nSit) override { g_StandInCall(0, "SendClientCmdSit %d", nSit); }
+    void SendClientCmdSkill(int nX, int nY, int nWord, int nTX, int nTY) override {
+        g_StandInCall(0, "SendClientCmdSkill %d %d %d %d %d", nX, nY, nWord, nTX, nTY);
+    }
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         g_StandInCall(0, "SendClientCmdMoveItem %d %d %d %d %d", a, b, c, d, e);
     }

@@ -11,12 +11,28 @@ public:
     virtual const int *ProtocolSizeTable() = 0;
     // One client message on the game connection (g_pClient); false without one.
     virtual bool SendPackToServer(const void *pData, unsigned long uSize) = 0;
+    // CGameClient::SendPackToServerWithOutcome: 0 not sent (no connection included), 1 framed
+    // and queued, 2 refused by the queue or the flush failed (the connection is then stopped).
+    virtual int SendPackToServerWithOutcome(const void *pData, unsigned long uSize) {
+        return SendPackToServer(pData, uSize) ? 1 : 0;
+    }
     // KProtocolProcess::ProcessNetMsg of g_ProtocolProcess: one complete server message.
     virtual void ProcessNetMsg(unsigned char *pMsg) = 0;
+    // KProtocolProcess::s2cSyncItem on one whole S2C_SYNC_ITEM message (154 bytes), called
+    // directly: unlike ProcessNetMsg it neither releases the item operation lock nor counts
+    // the message as dispatched. False when it was not handed over.
+    virtual bool ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) {
+        (void)pMsg;
+        (void)uSize;
+        return false;
+    }
     virtual void SendClientCmdWalk(int nX, int nY) = 0;
     virtual void SendClientCmdRun(int nX, int nY) = 0;
     // The sit toggle of the player's NPC: 1 sits down, 0 stands up.
     virtual void SendClientCmdSit(int nSit) { (void)nSit; }
+    // A cast: the caster's map point, the skill word, then the target point, or -1 and the
+    // target NPC's server id.
+    virtual void SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) = 0;
     virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) = 0;
     // The 6-byte client notification (message 119); 0 without a game connection, else the
     // send's result.

@@ -37,20 +37,22 @@ protected:
 };
 
 TEST_F(PaintHooks, Npcs) {
+    // In camp 7 a painted NPC is taken off the screen, which shows that Paint ran.
+    Npc[3].m_CurrentCamp = Npc[1023].m_CurrentCamp = 7;
     struct {
         int index, x, y, flags;
         Calls want;
     } cases[] = {
-        {3, 10640, 20000, 2, {"MoveObject 4 3 0 0 10640 20000 7", "KNpc::Paint 3"}},
-        {3, 9360, 19200, 2, {"MoveObject 4 3 0 0 9360 19200 7", "KNpc::Paint 3"}},
+        {3, 10640, 20000, 2, {"MoveObject 4 3 0 0 10640 20000 7", "MoveObject 4 3 0 1 0 0 0"}},
+        {3, 9360, 19200, 2, {"MoveObject 4 3 0 0 9360 19200 7", "MoveObject 4 3 0 1 0 0 0"}},
         {3, 10641, 20000, 2, {"MoveObject 4 3 0 1 10641 20000 7", "DrawPrimitives_NpcOther 3 0 1"}},
-        {3, 10000, 20800, 2, {"MoveObject 4 3 0 0 10000 20800 7", "KNpc::Paint 3"}},
+        {3, 10000, 20800, 2, {"MoveObject 4 3 0 0 10000 20800 7", "MoveObject 4 3 0 1 0 0 0"}},
         {3, 10000, 20801, 2, {"MoveObject 4 3 0 1 10000 20801 7", "DrawPrimitives_NpcOther 3 0 1"}},
-        {3, 10000, 20000, 4, {"KNpc::PaintFlyChar 3", "KNpc::PaintOther 3"}},
-        {3, 10000, 20000, 6, {"KNpc::PaintFlyChar 3", "KNpc::PaintOther 3"}},
+        {3, 10000, 20000, 4, {"DrawPrimitives_NpcOther 3 0 0"}},
+        {3, 10000, 20000, 6, {"DrawPrimitives_NpcOther 3 0 0"}},
         {3, 20000, 20000, 4, {}},
         {3, 10000, 20000, 0, {}},
-        {1023, 10000, 20000, 2, {"MoveObject 4 1023 0 0 10000 20000 7", "KNpc::Paint 1023"}},
+        {1023, 10000, 20000, 2, {"MoveObject 4 1023 0 0 10000 20000 7", "MoveObject 4 1023 0 1 0 0 0"}},
         {1024, 10000, 20000, 2, {}},
         {0, 10000, 20000, 2, {}},
         {-1, 10000, 20000, 2, {}},
@@ -98,7 +100,7 @@ TEST_F(PaintHooks, WithoutMainScene) {
     CoreDrawGameObj(CORE_OBJ_NPC, 3, 10000, 20000, 0, 0, 2, 0);
     CoreDrawGameObj(CORE_OBJ_NPC, 3, 90000, 20000, 0, 0, 2, 0);
     CoreDrawGameObj(CORE_OBJ_MISSLE, 3, 90000, 20000, 0, 0, 2, 0);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::Paint 3", "KMissle::Paint -1"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KMissle::Paint -1"})) << "painting an NPC needs the main scene";
     g_pGameWorld = &m_World;
 }
 

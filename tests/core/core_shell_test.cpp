@@ -23,6 +23,9 @@ protected:
         Player[CLIENT_PLAYER_INDEX].m_nIndex = kMe;
         std::strcpy(Npc[kMe].m_Name, "Me");
         Npc[kMe].m_RegionIndex = 4;
+        // Learned skills 5 and 9 (no instances: any level 1..63 may become active).
+        Npc[kMe].m_SkillList.m_Skills[1] = KSkillListItem{5, 1, 0, 1, 0, 0, 0, 0};
+        Npc[kMe].m_SkillList.m_Skills[2] = KSkillListItem{9, 1, 0, 1, 0, 0, 0, 0};
     }
     ~Facade() override { g_SetAutoPlay(nullptr); }
 
@@ -135,8 +138,10 @@ TEST_F(Facade, GotoWhere) {
 TEST_F(Facade, StandingAndPositionReports) {
     coretest::PlaceNpcAt(MyNpc(), 300, 400);
     m_Shell.SetNpcCurPos();
-    EXPECT_EQ(m_Rec.calls, (Calls{"AutoRobotMgr::GetMode", "SendClientCmdRun 300 400", "KNpcRes::SetBlur 0 3",
-                                  "KNpcRes::StopSound 10", "KNpcRes::SetBlur 0 3", "KNpcRes::StopSound 10"}));
+    MyNpc().m_DataRes.m_BlurOn = 1;
+    EXPECT_EQ(m_Rec.calls, (Calls{"AutoRobotMgr::GetMode", "SendClientCmdRun 300 400"}));
+    m_Shell.SetNpcCurPos();
+    EXPECT_EQ(MyNpc().m_DataRes.m_BlurOn, 0) << "standing ends the after-images";
     EXPECT_EQ(MyNpc().m_Command, do_stand) << "queued and run at once";
     EXPECT_EQ(MyNpc().m_Doing, do_stand);
 
@@ -235,9 +240,8 @@ TEST_F(Facade, UseSkill) {
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 9, 3), 1);
     EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{"KSkillList::UseSkill 11 12 3"});
     EXPECT_EQ(MyNpc().m_ActiveSkill, 9);
-    m_Rec.Set("KNpc::SetActiveSkill", 0);
     m_Rec.calls.clear();
-    EXPECT_EQ(m_Shell.UseSkill(11, 12, 8, 3), 0);
+    EXPECT_EQ(m_Shell.UseSkill(11, 12, 8, 3), 0) << "skill 8 is not learned";
     EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{});
 }
 
@@ -269,7 +273,7 @@ TEST_F(Facade, FindNpcs) {
     Npc[6].m_dwID = 66;
     Npc[6].m_Kind = 3;
     m_Rec.Set("KNpcSet::SearchNpcAt", 6);
-    m_Rec.Set("KNpc::GetMenuState", 2);
+    Npc[6].SetMenuState(2);
     std::memset(&item, 0x7F, sizeof(item));
     EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, false, &item, kind), 1);
     EXPECT_EQ(std::string(item.Name), std::string(31, 'a'));
@@ -307,11 +311,11 @@ TEST_F(Facade, ChatSpecialPlayer) {
     item.nIndex = 1024;
     EXPECT_EQ(m_Shell.ChatSpecialPlayer(&item, "hi", 2), 0);
     EXPECT_EQ(m_Shell.ChatSpecialPlayer(nullptr, "hi", 2), 0);
-    EXPECT_EQ(m_Rec.Named("KNpc::SetChatInfo"), Calls{});
+    EXPECT_EQ(Npc[5].m_ChatLength, 0);
     item.nIndex = 5;
     item.uId = 78;
     EXPECT_EQ(m_Shell.ChatSpecialPlayer(&item, "hi", 2), 1);
-    EXPECT_EQ(m_Rec.Named("KNpc::SetChatInfo"), Calls{"KNpc::SetChatInfo 5 hi 2"});
+    EXPECT_EQ(std::string(Npc[5].m_ChatText, Npc[5].m_ChatLength), "hi");
 }
 
 TEST_F(Facade, OwnValuesAndShortcuts) {
@@ -344,7 +348,7 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
     m_Shell.DrawCustom(1, 2, 3, 4, 5);
     m_Shell.SetRepresentAreaSize(960, 640);
     EXPECT_EQ(Acts(), (Calls{"KPlayer::TeamInviteAdd 707", "KPlayer::ApplyAddTeam 7", "KPlayer::TradeApplyStart 7 1",
-                             "SendClientCmdMoveItem 1 2 3 4 5", "KNpcRes::DrawCustom 1 -2 2 3 4 5",
+                             "SendClientCmdMoveItem 1 2 3 4 5",
                              "KScenePlaceC::RepresentShellReset", "KScenePlaceC::SetRepresentAreaSize 960 640"}));
 }
 

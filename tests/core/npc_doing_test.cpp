@@ -149,7 +149,7 @@ TEST_F(NpcDoing, TimeoutAndFrameStep) {
     const int cx = n.m_MapX, cy = n.m_MapY, slot = n.m_RegionIndex;
     n.Activate();
     EXPECT_EQ(n.m_RegionIndex, -1);
-    EXPECT_TRUE(w.rec.Has("KNpc::RemoveRes 5"));
+    EXPECT_TRUE(w.rec.Has("MoveObject 4 5 0 1 0 0 0"));
     EXPECT_FALSE(n.m_RegionNode.IsLinked());
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
 
@@ -192,13 +192,11 @@ TEST_F(NpcDoing, SpritePushesAndBubble) {
     me.m_Height = 0;
     w.rec.calls.clear();
     me.Activate();
-    Calls pushes;
-    for (auto &c : w.rec.calls)
-        if (c.rfind("KNpcRes::Set", 0) == 0 && c.rfind("KNpcRes::SetBlur", 0) != 0)
-            pushes.push_back(c.substr(0, c.find(' ')));
-    EXPECT_EQ(pushes, (Calls{"KNpcRes::SetAction", "KNpcRes::SetArmor", "KNpcRes::SetHelm", "KNpcRes::SetHorse",
-                             "KNpcRes::SetWeapon", "KNpcRes::SetRideHorse", "KNpcRes::SetState", "KNpcRes::SetPos"}));
-    EXPECT_TRUE(w.rec.Has("KNpcRes::SetPos 100 2660 7368 0 1 0"));
+    // The sprite push ends with the position: the focus follows the player, then its point.
+    EXPECT_TRUE(w.rec.Has("KScenePlaceC::SetFocusPosition 2660 7368 0 0"));
+    EXPECT_LT(w.rec.IndexOf("KScenePlaceC::SetFocusPosition"), w.rec.IndexOf("KScenePlaceC::MoveObject"));
+    EXPECT_TRUE(w.rec.Has("KScenePlaceC::MoveObject 5 100 2660 7368 0 14"));
+    EXPECT_NE(me.m_DataRes.m_SceneLeaf, 0u);
 
     me.m_ChatLength = 5;
     me.m_ChatTime = 1000;
@@ -231,7 +229,7 @@ TEST_F(NpcDoing, Disguises) {
     me.Activate();
     EXPECT_EQ(resets(), Calls{"KNpc::ResetNpcTypeName 100 0"});
     EXPECT_EQ(me.m_ShownDisguise, 1);
-    EXPECT_EQ(w.Named("KNpcRes::Init"), Calls{"KNpcRes::Init Bear 0"});
+    EXPECT_STREQ(me.m_DataRes.m_szTypeName, "Bear");
     me.m_DisguiseTemplate = -1;
     w.rec.calls.clear();
     me.Activate();
@@ -408,7 +406,8 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     ASSERT_TRUE(ObjSet.Init());
     w.rec.calls.clear();
     n.ProcNetCommand(do_death);
-    EXPECT_EQ(w.Named("KNpc::AddFlyChar"), Calls{"KNpc::AddFlyChar 5 0 37"});
+    ASSERT_EQ(n.m_FlyCharList.GetNodeCount(), 1);
+    EXPECT_STREQ(static_cast<KFlyChar *>(n.m_FlyCharList.GetHead())->m_szText, "37");
     EXPECT_EQ(n.m_ClientAction, cdo_death);
     EXPECT_EQ(n.m_ProcessState, 0);
     for (int i = 0; i < 20 && n.m_dwID; ++i)
@@ -427,7 +426,7 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     Object[nCorpse].Remove(false);
     ObjSet.Init(); // every slot free and no table for the tests that follow
     ObjSet.m_cTabFile.Clear();
-    EXPECT_TRUE(w.rec.Has("KNpc::RemoveRes 5"));
+    EXPECT_TRUE(w.rec.Has("MoveObject 4 5 0 1 0 0 0"));
     EXPECT_TRUE(w.rec.Has("KNpcSet::Remove 5"));
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
     EXPECT_EQ(n.m_dwID, 0u);
@@ -436,7 +435,7 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     KNpc &me = w.AddPlayer(kX, kY);
     w.rec.calls.clear();
     me.ProcNetCommand(do_death);
-    EXPECT_EQ(w.Named("KNpc::AddFlyChar"), Calls{});
+    EXPECT_TRUE(me.m_FlyCharList.IsEmpty());
     for (int i = 0; i < 40; ++i)
         me.ProcStatus();
     EXPECT_EQ(me.m_Doing, do_revive);
@@ -451,7 +450,6 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     me.ProcNetCommand(do_revive);
     EXPECT_EQ(me.m_Doing, do_stand);
     EXPECT_EQ(me.m_ProcessState, 1);
-    EXPECT_TRUE(w.rec.Has("KNpc::SetInstantSpr 100 1"));
     EXPECT_EQ(Sent().size(), 1u) << "a stand with report";
 }
 
@@ -469,6 +467,7 @@ TEST_F(NpcDoing, SkillGatesAndDeferredReplay) {
     me.ClearProcessAI();
     EXPECT_FALSE(me.CheckCanSkill());
 
+    me.m_SkillList.m_Skills[1] = KSkillListItem{9, 1, 0, 1, 0, 0, 0, 0};
     me.m_DeferredSkill = 9;
     me.m_DeferredX = 10;
     me.m_DeferredY = 20;

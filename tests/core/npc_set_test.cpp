@@ -311,7 +311,7 @@ TEST_F(NpcSetWorld, AddPlacesLinksAndMarks) {
     EXPECT_EQ(npc.m_ClientIdPair[1], 0xFFFFFFFFu);
     EXPECT_TRUE(npc.m_RegionNode.IsLinked());
     EXPECT_TRUE(r.IsNpcCellSet(3, 5));
-    EXPECT_EQ(w.Named("KNpcRes::Init").size(), 1u) << "the template was loaded";
+    EXPECT_STREQ(npc.m_DataRes.m_szTypeName, "") << "the template was loaded: its (empty) type";
 
     // A second NPC on the cell raises its count.
     NpcSet.Add(MONSTER, 0, 4, 3, 5, 0, 0);
@@ -345,8 +345,9 @@ TEST_F(NpcSetWorld, RemoveClearsInOrderAndLeavesTheRegionToTheCaller) {
     Npc[n].m_SkillList.m_Skills[1].SkillId = 30;
     w.rec.calls.clear();
     NpcSet.Remove(n);
-    const int state = w.rec.IndexOf("KNpcRes::ClearSpecialSpr"), skills = w.rec.IndexOf("KSkillList::Clear"),
-              record = w.rec.IndexOf("KNpcRes::Remove");
+    // The special sprite goes with the states, then the skills, then the sprites with the record.
+    const int state = w.rec.IndexOf("DrawPrimitives_SpecialSpr"), skills = w.rec.IndexOf("KSkillList::Clear"),
+              record = w.rec.IndexOf("KScenePlaceC::RemoveObject");
     EXPECT_GE(state, 0);
     EXPECT_LT(state, skills);
     EXPECT_LT(skills, record);
@@ -510,7 +511,7 @@ TEST_F(AroundPlayer, GetAroundPlayer) {
     AddAt(130, 10); // a monster
     const int away = NpcSet.Add(MONSTER, 0, 9, 0, 0, 0, 0);
     testsupport::NpcBuilder(Npc[away]).Kind(1);
-    w.rec.Set("KNpc::GetMenuState " + std::to_string(b), 6);
+    Npc[b].SetMenuState(6);
 
     KUiPlayerItem items[10];
     std::memset(items, 0x55, sizeof(items));

@@ -112,7 +112,12 @@ TEST_F(NpcRecord, DefaultsAndRemove) {
     check(n);
     EXPECT_EQ(n.m_Level, 33) << "the level stays";
     EXPECT_EQ(n.m_Index, 7);
-    EXPECT_EQ(rec.calls, (Calls{"DrawPrimitives_RolePoint 0 0 7 0 0", "KNpcRes::Remove 7 1"}));
+    Calls want = {"DrawPrimitives_RolePoint 0 0 7 0 0", "KScenePlaceC::RemoveObject 5 7",
+                  "MoveObject 4 7 0 1 0 0 0"};
+    for (int i = 1; i <= 7; ++i) // the after-images
+        want.push_back("MoveObject 4 7 " + std::to_string(i) + " 1 0 0 0");
+    want.push_back("DrawPrimitives_NpcBlood 7 -1 0 0 0 0 1"); // the reset drops the floating texts
+    EXPECT_EQ(rec.calls, want);
 }
 
 TEST_F(NpcRecord, LoadsTemplates) {
@@ -131,13 +136,8 @@ TEST_F(NpcRecord, LoadsTemplates) {
     EXPECT_EQ(n.m_AIMode, 11);
     EXPECT_EQ(n.m_AIParams[6], 11);
     EXPECT_EQ(n.m_ActiveRadius, 12);
-    EXPECT_EQ(rec.Named("KNpcRes::Init"), Calls{"KNpcRes::Init Wolf 1"});
-    const int first = rec.IndexOf("KNpcRes::Remove");
-    ASSERT_GE(first, 0);
-    EXPECT_EQ(
-        Calls(rec.calls.begin() + first, rec.calls.end()),
-        (Calls{"KNpcRes::Remove 3 1", "KNpcRes::Init Wolf 1", "KNpcRes::SetAction 1", "KNpcRes::SetArmor 0 -1 255",
-               "KNpcRes::SetHelm 0 255", "KNpcRes::SetHorse -1", "KNpcRes::SetWeapon 0", "KNpcRes::SetRideHorse 0"}));
+    EXPECT_STREQ(n.m_DataRes.m_szTypeName, "Wolf");
+    EXPECT_TRUE(rec.Has("MoveObject 4 3 0 1 0 0 0")) << "the old sprites go first";
 
     struct {
         int templ;
@@ -151,7 +151,7 @@ TEST_F(NpcRecord, LoadsTemplates) {
         rec.calls.clear();
         Npc[4].Init();
         Npc[4].Load(c.templ, 1);
-        EXPECT_EQ(rec.Named("KNpcRes::Init"), Calls{std::string("KNpcRes::Init ") + c.type + " 1"}) << c.templ;
+        EXPECT_STREQ(Npc[4].m_DataRes.m_szTypeName, c.type) << c.templ;
         EXPECT_EQ(Npc[4].m_AIParams[6], c.a7) << c.templ;
         EXPECT_EQ(Npc[4].m_AIMode, c.mode) << c.templ;
     }
@@ -194,8 +194,7 @@ TEST_F(NpcRecord, PlayerBodiesAndDisguises) {
         n.Init();
         n.Load(marker, 1);
         EXPECT_EQ(n.m_Female, marker == -2 ? 1 : 0);
-        EXPECT_EQ(rec.Named("KNpcRes::Init"),
-                  Calls{marker == -1 ? "KNpcRes::Init MainMan 1" : "KNpcRes::Init MainLady 1"});
+        EXPECT_STREQ(n.m_DataRes.m_szTypeName, marker == -1 ? "MainMan" : "MainLady");
         EXPECT_EQ(n.m_StandFrames, 16);
         EXPECT_EQ(n.m_WalkFrames, 17);
         EXPECT_EQ(n.m_RunFrames, 18);
@@ -243,10 +242,11 @@ TEST_F(NpcRecord, PlayerBodiesAndDisguises) {
         n.m_Female = c.female;
         n.m_DisguiseTemplate = c.disguise;
         rec.calls.clear();
+        n.m_DataRes.m_szTypeName[0] = 0;
         n.NormalizePlayerRes(c.force);
         EXPECT_EQ(n.m_TemplateIndex, c.wantMarker) << c.marker << c.female << c.force;
         EXPECT_EQ(n.m_Female, c.wantFemale) << c.marker << c.female << c.force;
-        EXPECT_EQ(!rec.Named("KNpcRes::Init").empty(), c.rebuilt) << c.marker << c.female << c.force;
+        EXPECT_EQ(n.m_DataRes.m_szTypeName[0] != 0, c.rebuilt) << c.marker << c.female << c.force;
     }
 }
 

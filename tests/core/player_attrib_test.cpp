@@ -395,8 +395,7 @@ TEST_F(PlayerAttrib, WeaponSkills) {
     EXPECT_EQ(Me().SetRightSkill(41), 0) << "not learned: the level";
     EXPECT_EQ(Me().SetRightSkill(40), 2);
 
-    testsupport::StandInRecorder rec;
-    rec.Set("KNpc::GetCurActiveWeaponSkill", 77);
+    g_nMeleeWeaponSkill[3] = 77; // the skill of the melee weapon held
     Me().m_nRightSkill = 41;
     Me().UpdateWeaponSkill();
     EXPECT_EQ(Me().m_nLeftSkill, 77) << "Attrib 65536 follows the weapon";
@@ -406,6 +405,7 @@ TEST_F(PlayerAttrib, WeaponSkills) {
     Me().UpdateWeaponSkill();
     EXPECT_EQ(Me().m_nLeftSkill, 2600);
     EXPECT_EQ(Me().m_nRightSkill, 40) << "a bad left id ends the update";
+    g_nMeleeWeaponSkill[3] = 0;
 }
 
 } // namespace

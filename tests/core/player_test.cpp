@@ -110,7 +110,7 @@ TEST_F(PlayerActivity, FrameStepsInOrder) {
 
     for (int ready : {0, 1}) {
         w.rec.calls.clear();
-        w.rec.Set("KPlayerAI::AreAutoInventoryReady", ready);
+        m_Brain.m_bInventoryReady = ready;
         Me().Active();
         EXPECT_EQ(Named(ready ? "KPlayerAI::Active" : "KPlayerAI::ActiveInventoryBlocked").size(), 1u);
         EXPECT_TRUE(Named(ready ? "KPlayerAI::ActiveInventoryBlocked" : "KPlayerAI::Active").empty());

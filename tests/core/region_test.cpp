@@ -219,7 +219,8 @@ TEST_F(RegionTest, CloseEmptiesAnInitialisedRecordOnly) {
     m_Region.m_nActive = 2;
     m_Rec.calls.clear();
     m_Region.Close();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KMissleSet::Remove 7",
+                                  "KScenePlaceC::RemoveObject 2 9"}));
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
     EXPECT_EQ(Missle[7].m_nRegion, -1);
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
@@ -253,8 +254,12 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Rec.calls.clear();
     m_Region.NewRegActivate();
     EXPECT_EQ(WithoutSprites(),
-              (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
-                     "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+              (Calls{"KScenePlaceC::RemoveObject 5 3", "MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0",
+                     "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0",
+                     "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0",
+                     "KScenePlaceC::MoveObject 5 5 0 0 0 14", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
+                     "KMissle::Activate 7", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
+                     "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(m_Region.GetObjNode(9), nullptr);

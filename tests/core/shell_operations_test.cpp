@@ -489,12 +489,14 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
             << c.type << " " << c.particular << " " << c.skill;
     }
 
-    m_Rec.calls.clear();
-    m_Rec.Set("KNpc::GetActiveAuraID", 30);
+    // The aura toggles: on, then off by the player (level 70 needs no table row).
+    Npc[kMe].m_SkillList.m_Skills[1] = KSkillListItem{30, 70, 0, 70, 0, 0, 0, 0};
     m_Shell.OperationRequest(7, 1, 30);
-    m_Rec.Set("KNpc::GetActiveAuraID", 31);
+    EXPECT_EQ(Npc[kMe].m_AuraSkill, 30);
     m_Shell.OperationRequest(7, 1, 30);
-    EXPECT_EQ(Named("KNpc::SetAuraSkill"), (Calls{"KNpc::SetAuraSkill 10 0 1", "KNpc::SetAuraSkill 10 30 1"}));
+    EXPECT_EQ(Npc[kMe].m_AuraSkill, 0);
+    EXPECT_EQ(Npc[kMe].m_PrevAuraSkill, 30);
+    EXPECT_EQ(m_Net.packets, (std::vector<std::vector<unsigned char>>{{105, 30, 0, 0, 0}, {105, 0, 0, 0, 0}}));
 }
 
 TEST_F(Operations, EnmitySplitAndTextItems) {
@@ -545,10 +547,13 @@ TEST_F(Operations, SoundsSortAndUnknownOperations) {
     m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>(""), 0);
     EXPECT_EQ(m_Rec.calls, (Calls{"KInstantSpecial::PlayUISound 3", "g_PlayEffect sound/x.wav 0 0"}));
 
-    m_Rec.calls.clear();
-    m_Rec.Set("KItemList::StartInventorySort", 7);
-    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 1), 7);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KItemList::StartInventorySort 1 0"}));
+    List().Init(CLIENT_PLAYER_INDEX);
+    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 1), 0); // only the bag and the box are sorted
+    EXPECT_TRUE(m_Net.notifies.empty());
+    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 3), 1); // the sort starts with its probe
+    ASSERT_EQ(m_Net.notifies.size(), 1u);
+    EXPECT_EQ(m_Net.notifies[0].first, 98);
+    EXPECT_EQ(List().GetInventorySortState(), 1);
 
     m_Rec.calls.clear();
     EXPECT_EQ(m_Shell.OperationRequest(69, 1, 1), 1);

@@ -39,18 +39,18 @@ protected:
         g_SkillManager.Init();
     }
 
-    // Skill 30 with the targets named, attack radius 500, learned and active.
+    // Skill 11 (a free-aim skill) with the targets named, attack radius 500, learned and active.
     void Skill(const SkillRow &targets, int nRadius = 500) {
         SkillRow row = {
-            {"SkillId", "30"}, {"SkillStyle", "0"}, {"Attrib", "3"}, {"CostValue", "7"}, {"SkillCostType", "1"}};
+            {"SkillId", "11"}, {"SkillStyle", "0"}, {"Attrib", "3"}, {"CostValue", "7"}, {"SkillCostType", "1"}};
         row.insert(row.end(), targets.begin(), targets.end());
         row.push_back({"LvlSetting1", "skill_attackradius"});
         row.push_back({"LvlData1", std::to_string(nRadius)});
         ASSERT_TRUE(testsupport::WriteSkillTable(w.dir.path(), {row}));
         ASSERT_TRUE(g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"));
         ASSERT_EQ(g_SkillManager.Init(), 1);
-        ASSERT_GT(Me().m_SkillList.Add(30, 1, 0, 0, 0), 0);
-        Me().m_ActiveSkill = 30;
+        ASSERT_GT(Me().m_SkillList.Add(11, 1, 0, 0, 0), 0);
+        Me().m_ActiveSkill = 11;
     }
     // An NPC under the tap (kind 0: camp 2 is an enemy of the fighting player, camp 1 an ally),
     // also named as the pick of the player's selection for that mask.
@@ -64,17 +64,24 @@ protected:
         return n;
     }
     int Use(int nMode) {
+        Me().m_Command = do_none;
         Me().m_FollowNpc = 77;
         Player[CLIENT_PLAYER_INDEX].m_nSelectedNpc = 0;
         w.rec.calls.clear();
         return Me().m_SkillList.UseSkill(TAP_X, TAP_Y, nMode);
     }
-    std::string Cast(int x, int y, int aimed) {
-        return "KNpc::ClientDoSkill " + std::to_string(Me().m_Index) + " 30 " + std::to_string(x) + " " +
-               std::to_string(y) + " " + std::to_string(aimed);
+    // The skill command the tap queued: the skill word (bit 30 when aimed), x and y.
+    static std::string Cast(int x, int y, int aimed) {
+        return std::to_string(aimed ? (11 | 0x40000000) : 11) + " " + std::to_string(x) + " " + std::to_string(y);
     }
-    Calls Casts() const { return w.Named("KNpc::ClientDoSkill"); }
-    KNpc &Me() { return Npc[testsupport::NpcWorld::PLAYER_NPC]; }
+    static Calls Casts() {
+        const KNpc &me = Me();
+        if (me.m_Command != do_skill)
+            return {};
+        return {std::to_string(me.m_CommandParam1) + " " + std::to_string(me.m_CommandParam2) + " " +
+                std::to_string(me.m_CommandParam3)};
+    }
+    static KNpc &Me() { return Npc[testsupport::NpcWorld::PLAYER_NPC]; }
 
     testsupport::NpcWorld w;
     KAutoPlayMarks m_Brain;
@@ -98,17 +105,18 @@ TEST_F(SkillUse, NeedsAnActiveSkillThatIsNoAura) {
 
 TEST_F(SkillUse, CooldownAndCostClearTheTargets) {
     Skill({{"TargetEnemy", "1"}});
-    Me().m_SkillList.m_Skills[Me().m_SkillList.FindSame(30)].NextCastTime = 1100;
+    Me().m_SkillList.m_Skills[Me().m_SkillList.FindSame(11)].NextCastTime = 1100;
     EXPECT_EQ(Use(-1), 0);
     EXPECT_EQ(Me().m_FollowNpc, 0);
     EXPECT_EQ(w.notes.messages.size(), 1u) << "the cooldown text";
-    Me().m_SkillList.m_Skills[Me().m_SkillList.FindSame(30)].NextCastTime = 0;
-    w.rec.Set("KNpc::TestCost", 0);
+    Me().m_SkillList.m_Skills[Me().m_SkillList.FindSame(11)].NextCastTime = 0;
+    Me().m_CurrentStamina = 6; // the cost is 7 stamina
     Player[CLIENT_PLAYER_INDEX].m_nSelectedNpc = 5;
     EXPECT_EQ(Use(-1), 0);
     EXPECT_EQ(Me().m_FollowNpc, 0);
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nSelectedNpc, 0);
-    EXPECT_TRUE(w.rec.Has("KNpc::TestCost " + std::to_string(Me().m_Index) + " 1 7 1"));
+    ASSERT_EQ(w.notes.messages.size(), 2u);
+    EXPECT_EQ(w.notes.messages[1], utf2tcvn("Thể lực không đủ!", 0) + "|0/0/1");
     EXPECT_TRUE(Casts().empty());
 }
 
@@ -144,7 +152,7 @@ TEST_F(SkillUse, AutomaticEnemySkillGoesToTheAutomaticPlay) {
     Skill({{"TargetEnemy", "1"}});
     Under(2, relation_enemy);
     EXPECT_EQ(Use(0), 1);
-    EXPECT_EQ(m_Brain.m_AIUseSkills, std::vector<int>{30});
+    EXPECT_EQ(m_Brain.m_AIUseSkills, std::vector<int>{11});
     EXPECT_TRUE(Casts().empty());
 }
 

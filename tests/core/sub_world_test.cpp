@@ -302,14 +302,16 @@ TEST_F(WorldTest, NpcRegionChanges) {
     EXPECT_EQ(scene.calls, (Calls{"ClearMapLayers"}));
 
     m_Rec.calls.clear();
+    scene.calls.clear();
     w.NpcChangeRegion(Id(5, 7), Id(6, 7), 3, false);
-    EXPECT_TRUE(Named("KNpc::RemoveRes").empty()) << "resources kept inside the window";
+    EXPECT_TRUE(scene.calls.empty()) << "resources kept inside the window";
     EXPECT_EQ(w.m_Region[c].m_NpcList.GetNodeCount(), 0);
     EXPECT_EQ(w.m_Region[Slot(6, 7)].m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(Npc[3].m_RegionIndex, Slot(6, 7));
 
     w.NpcChangeRegion(Id(6, 7), Id(9, 9), 3, false);
-    EXPECT_EQ(Named("KNpc::RemoveRes"), (Calls{"KNpc::RemoveRes 3"}));
+    ASSERT_FALSE(scene.calls.empty());
+    EXPECT_EQ(scene.calls.front(), "MoveObject 4 3 0 1 0 0 0") << "the resources are released";
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
 
     for (int n : {0, 1024, -5}) {
@@ -424,9 +426,13 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
             calls.push_back(call);
     EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
     EXPECT_EQ(calls,
-              (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
-                     "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16",
-                     "G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
+              (Calls{"KScenePlaceC::RemoveObject 5 3", "MoveObject 4 3 0 1 0 0 0", "MoveObject 4 3 1 1 0 0 0",
+                     "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0",
+                     "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0",
+                     "KScenePlaceC::MoveObject 5 4 2560 7168 0 14", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
+                     "KMissle::Activate 7", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
+                     "G1PerfAddSample 16", "G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate",
+                     "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
     EXPECT_NE(World().m_Region[c].GetObjNode(10), nullptr);
@@ -450,8 +456,9 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 1) << "the player is released";
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9",
-                                  "KNpcSet::RemoveAll", "KPlayerTeam::Release", "KTeam::Release"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KMissleSet::Remove 7",
+                                  "KScenePlaceC::RemoveObject 2 9", "KNpcSet::RemoveAll", "KPlayerTeam::Release",
+                                  "KTeam::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);

@@ -46,3 +46,25 @@ TEST(NetClientLink, FacadeReachesTableAndDispatcher) {
     g_pNetClient->SendClientCmdMoveItem(3, 1, 2, 4, 5);
     EXPECT_FALSE(guard.flags.m_bMoveWaiting);
 }
+
+// The sort's two calls: the send with its outcome, and one item message handed straight to its
+// handler, so the item lock stays and nothing counts as dispatched.
+TEST(NetClientLink, SortSendAndItemSync) {
+    ProtocolSizeScope scope;
+    Installed link;
+    g_pNetClient->InitProtocol();
+    const Bytes cmd(40, 0);
+    EXPECT_EQ(g_pNetClient->SendPackToServerWithOutcome(cmd.data(), cmd.size()), 0); // no game connection
+
+    CountingGuard guard;
+    guard.flags.LockOperation();
+    OrderRecorder rec(&guard);
+    const Bytes item = FixedMessage(109, 154);
+    EXPECT_TRUE(g_pNetClient->ApplySyncItem(item.data(), item.size()));
+    EXPECT_FALSE(g_pNetClient->ApplySyncItem(item.data(), 153));
+    const Bytes other = FixedMessage(110, 154);
+    EXPECT_FALSE(g_pNetClient->ApplySyncItem(other.data(), other.size()));
+    EXPECT_FALSE(g_pNetClient->ApplySyncItem(nullptr, 154));
+    EXPECT_TRUE(rec.ids.empty());
+    EXPECT_TRUE(guard.IsOperationLocked());
+}

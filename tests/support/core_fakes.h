@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/npc/fly_char.h"
 #include "core/world/game_world.h"
 #include "core/world/net_client.h"
 #include "core/world/scene_place_if.h"
@@ -121,6 +122,49 @@ public:
         Log("DrawPrimitives_RolePoint", pRequest ? 1 : 0, kind, tag, order, shown ? 1 : 0);
     }
     void ClearMapLayers() override { Log("ClearMapLayers"); }
+    // NPC sprite composition and display: each call as text in calls and, with its arguments
+    // and a copy of the record it points at, in draws.
+    struct DrawCall {
+        std::string name;
+        std::vector<long long> args;
+        bool bRecord = false; // a record was handed over
+        KRUImage record;
+        std::string text; // a floating text's text
+    };
+    void DrawPrimitives_NpcRes(int i, int sub, int rec, KRUImage *p, int kind, int part, int pos, int z) override {
+        Draw("DrawPrimitives_NpcRes", p, rec, {i, sub, rec, kind, part, pos, z});
+    }
+    void DrawPrimitives_NpcBlood(int i, int id, const KFlyChar *p, int x, int y, int rise, bool remove) override {
+        Draw("DrawPrimitives_NpcBlood", nullptr, 0, {i, id, p ? 1 : 0, x, y, rise, remove ? 1 : 0});
+        if (p)
+            draws.back().text = p->m_szText;
+    }
+    void RemoveMenuByIdx(int i, int n) override { Draw("RemoveMenuByIdx", nullptr, 0, {i, n}); }
+    void DrawPrimitives_State(int i, int id, int rec, KRUImage *p, int l1, int l2, int a, int b) override {
+        Draw("DrawPrimitives_State", p, rec, {i, id, rec, l1, l2, a, b});
+    }
+    void DrawPrimitives_Shadow(int i, int rec, KRUImage *p) override {
+        Draw("DrawPrimitives_Shadow", p, rec, {i, rec});
+    }
+    void DrawPrimitives_SpecialSpr(int i, int rec, KRUImage *p) override {
+        Draw("DrawPrimitives_SpecialSpr", p, rec, {i, rec});
+    }
+    void DrawPrimitives_MenuState(int i, int a, int rec, KRUImage *p, int l, int b, int c, int d) override {
+        Draw("DrawPrimitives_MenuState", p, rec, {i, a, rec, l, b, c, d});
+    }
+    void DrawPrimitives_Custom(int tag, int rec, KRUImage *p, int kind, int part, int pos, int z) override {
+        Draw("DrawPrimitives_Custom", p, rec, {tag, rec, kind, part, pos, z});
+    }
+    void RemoveSpriteByIdx(int i, int id) override { Draw("RemoveSpriteByIdx", nullptr, 0, {i, id}); }
+    // The draw calls with that name, in order.
+    std::vector<DrawCall> DrawsNamed(const std::string &name) const {
+        std::vector<DrawCall> out;
+        for (auto &d : draws)
+            if (d.name == name)
+                out.push_back(d);
+        return out;
+    }
+    std::vector<DrawCall> draws;
     void FreeAllSprite(int n) override { Log("FreeAllSprite", n); }
     void RemoveBuildingNodeChildren(uint64_t tag) override {
         Text("RemoveBuildingNodeChildren " + std::to_string(tag >> 24 & 0xFFFFFF) + " " + std::to_string(tag & 0xFFFFFF));
@@ -148,6 +192,26 @@ public:
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
 
+    void Draw(const char *name, KRUImage *p, int rec, std::initializer_list<long long> args) {
+        DrawCall d;
+        d.name = name;
+        d.args = args;
+        std::string s = name;
+        for (long long a : args)
+            s += " " + std::to_string(a);
+        if (p) {
+            d.bRecord = true;
+            d.record = p[rec];
+            s += std::string(" [") + d.record.szImage + "]";
+        } else if (d.name != "DrawPrimitives_NpcBlood" && d.name != "RemoveMenuByIdx" &&
+                   d.name != "RemoveSpriteByIdx") {
+            s += " none";
+        }
+        draws.push_back(d);
+        calls.push_back(s);
+        if (m_pLog)
+            m_pLog->OnStandInCall(s.c_str(), 0);
+    }
     // A pointer argument as a number (0 for null), so tests can compare it.
     static long long Ptr(const void *p) { return static_cast<long long>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -172,6 +236,17 @@ public:
 private:
     FakeInventoryPanel m_Inventory;
     StandInRecorder *m_pLog;
+};
+
+// Movement tests: answers a scene place's obstacle and trap queries in place of its tables.
+class iObstacleSource {
+public:
+    virtual int Obstacle(int x, int y) = 0;
+    virtual int ObstacleMin(int x, int y, int fx, int fy) = 0;
+    virtual int Trap(int x, int y) = 0;
+
+protected:
+    ~iObstacleSource() = default;
 };
 
 class FakeScenePlace final : public iScenePlace {
@@ -207,14 +282,16 @@ public:
         Note(Text("KScenePlaceC::SetPaintEnabled", {on ? 1 : 0}).c_str());
     }
     // Obstacle answers come from the table of points (0 elsewhere); the queries are not recorded.
-    int GetObstacleInfo(int x, int y) override { return Value(obstacles, x, y); }
+    int GetObstacleInfo(int x, int y) override { return pSource ? pSource->Obstacle(x, y) : Value(obstacles, x, y); }
     int GetObstacleInfoMin(int x, int y, int fx, int fy) override {
+        if (pSource)
+            return pSource->ObstacleMin(x, y, fx, fy);
         minQueries.push_back(Text("GetObstacleInfoMin", {x, y, fx, fy}));
         if (minPredicate)
             return minPredicate(x, y);
         return Value(obstaclesMin, x, y);
     }
-    int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
+    int GetTrapInfo(int x, int y) override { return pSource ? pSource->Trap(x, y) : Value(traps, x, y); }
     bool AddObstacle(int x, int y, int kind) override {
         return Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str());
     }
@@ -248,6 +325,8 @@ public:
     std::vector<std::string> minQueries;
     // Steering cases without a picture: when set, answers GetObstacleInfoMin instead of the table.
     std::function<int(int, int)> minPredicate;
+    // When set, answers the obstacle and trap queries (movement tests).
+    iObstacleSource *pSource = nullptr;
 
 private:
     static std::string Text(const char *name, std::initializer_list<int> args) {
@@ -298,6 +377,10 @@ public:
         Note("SendClientCmdRun " + std::to_string(x) + " " + std::to_string(y));
     }
     void SendClientCmdSit(int nSit) override { Note("SendClientCmdSit " + std::to_string(nSit)); }
+    void SendClientCmdSkill(int x, int y, int word, int tx, int ty) override {
+        Note("SendClientCmdSkill " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(word) + " " +
+             std::to_string(tx) + " " + std::to_string(ty));
+    }
     void SendClientCmdMoveItem(int a, int b, int c, int d, int e) override {
         Note("SendClientCmdMoveItem " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
              std::to_string(d) + " " + std::to_string(e));

@@ -74,6 +74,7 @@ public:
             p = nullptr;
         }
         std::memset(g_ShownPlayers, 0, sizeof(g_ShownPlayers));
+        NpcSet.Init(); // the used list names this world's NPCs; the next test starts empty
         eng::Director::instance().reset();
         ClearDataRoot();
     }
