@@ -383,10 +383,6 @@ void KPlayerTeam::UpdateInterface() {
     g_StandInCall(0, "KPlayerTeam::UpdateInterface");
 }
 
-void KPlayerTong::Init(int nPlayerIndex) {
-    g_StandInCall(0, "KPlayerTong::Init %d", nPlayerIndex);
-}
-
 // ---- faction
 
 void KPlayerFaction::GetCurFactionName(char *pBuffer, int nSize) const {

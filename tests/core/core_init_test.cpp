@@ -52,6 +52,9 @@ protected:
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
         ASSERT_TRUE(testsupport::ItemTableWriter(m_Dir.path()).Write());
         ASSERT_TRUE(testsupport::WriteDefaultPlayerTables(m_Dir.path()));
+        Table("settings/tong/Tong_Level.txt", {{"Level", "Exp"}, {"1", "10"}});
+        Table("settings/goods.txt", {{"Name", "Class", "Genre"}, {"g", "-1", "1"}});
+        Table("settings/buysell.txt", {{"Shop", "Slot"}, {"s", "1"}});
         // The interface script reaches the game while it loads, so its calls mark where the
         // script engine ran.
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("ui/script.txt"), "\\ui\\start.lua\n"));
@@ -150,9 +153,8 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
                             "KNpcSet::Init;KMissleSet::Init;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;"
-                            "KPlayerAI::Init 0;KPlayerTong::Init 0;KPlayerAI::Init 1;KPlayerTong::Init 1;"
-                            "KTongSet::Init;KScenePlaceC::Initialize;"
-                            "KBuySell::Init;AutoRobotMgr::InitAStar;");
+                            "KPlayerAI::Init 0;KPlayerAI::Init 1;KScenePlaceC::Initialize;"
+                            "AutoRobotMgr::InitAStar;");
 }
 
 TEST_F(CoreStart, FailureBoxes) {
@@ -188,9 +190,9 @@ TEST_F(CoreStart, FailureBoxes) {
          "7"},
         {"everything",
          {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt",
-          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt", testsupport::kTitleFile,
-          testsupport::kMeridianFile},
-         {"KTongSet::Init", "KScenePlaceC::Initialize", "KBuySell::Init"},
+          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt", "settings/tong/Tong_Level.txt",
+          "settings/goods.txt", testsupport::kTitleFile, testsupport::kMeridianFile},
+         {"KScenePlaceC::Initialize"},
          all,
          "0"},
         {"set initialisations",
