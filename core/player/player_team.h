@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-enum { MAX_TEAM_APPLY_LIST = 32 };
+struct KUiPlayerItem;
+struct KUiPlayerTeam;
+struct KUiPlayerTeamInfo;
 
-// The player's team part. Fields only until the team code arrives.
+enum {
+    MAX_TEAM_APPLY_LIST = 32,
+    MAX_TEAM_MEMBER = 7, // besides the captain
+    TEAM_APPLY_FRAMES = 500,
+    TEAM_NAME_LEN = 32,
+};
+
+// The player's own standing in a team, its invitation settings and, as captain, the applicants.
 class KPlayerTeam {
 public:
     struct KApplyEntry {
@@ -14,9 +24,88 @@ public:
         char m_szName[32] = {};
     };
 
+    KPlayerTeam();
+
+    void Release();
+    void ReleaseList();
+    // 1 when the create request went out (only outside a team).
+    int ApplyCreate();
+    void InviteAdd(uint32_t uServerId);
+    // Answer 0 refuses, 1 accepts; anything else, or a negative captain id, sends nothing.
+    void ReplyInvite(int nCaptainId, int nAnswer);
+    // S2C_TEAM_INVITE_ADD with its total length.
+    void ReceiveInvite(const uint8_t *pMsg, size_t nLen);
+    void SetAutoRefuseInvite(int bFlag) { m_bAutoRefuseInviteFlag = bFlag != 0; }
+    int GetAutoRefuseState() const { return m_bAutoRefuseInviteFlag; }
+    // 1 in a team, 0 otherwise (also for a null record).
+    int GetInfo(KUiPlayerTeam *pInfo) const;
+    // Tells the team panel the standing or the apply list changed.
+    void UpdateInterface();
+    void ForbidTeam(int bFlag) { m_bForbidTeam = bFlag; }
+    void SetPKFollowCaptain(int bFlag);
+    void DeleteOneFromApplyList(uint32_t uServerId);
+
     int m_nFlag = 0;   // in a team
     int m_nFigure = 0; // 0 captain, non-zero ordinary member
     uint32_t m_nApplyCaptainID = 0;
     int m_dwApplyTimer = 0; // frames
+    int m_bAutoRefuseInviteFlag = 0;
     KApplyEntry m_sApplyList[MAX_TEAM_APPLY_LIST];
+    int m_bAutoAcceptInvite = 0;  // the automatic-play option
+    int m_bAutoAcceptInvite2 = 0; // same effect, cleared at construction
+    int m_bForbidTeam = 0;
+    int m_bPKFollowCaptain = 0;
 };
+
+// One member as the server sends it (S2C_TEAM_MEMBER_INFO copies these raw).
+struct KTeamMember {
+    char Name[TEAM_NAME_LEN];
+    int nFaction; // -1 none
+    uint8_t byState;
+    uint8_t byPercent1;
+    uint8_t byPercent2;
+    uint8_t byPad;
+    int nValue1;
+    int nValue2;
+};
+static_assert(sizeof(KTeamMember) == 48, "the server's member record");
+
+// The team itself: captain, seven member slots and the records the team panels show.
+class KTeam {
+public:
+    KTeam() { Release(); }
+
+    void Release();
+    void SetIndex(int nIndex);
+    // First member slot with a negative id, -1 when full.
+    int FindFree() const;
+    // The slot holding that positive id, -1 otherwise; the captain is not searched.
+    int FindMemberID(int nId) const;
+    int SetTeamOpen();
+    int SetTeamClose();
+    int SetTeamMode(int nMode);
+    void CreateTeam(int nCaptainId, const char *pCaptainName, int nTeamValue);
+    int AddMember(int nId, const char *pName);
+    void DeleteMember(int nId);
+    // Captain first, then members; the number written, or member count + 1 without writing
+    // when the array is null or too small, 0 outside a team.
+    int GetMemberInfo(KUiPlayerItem *pList, int nCount) const;
+    // Two meanings: with a null array the number of people, otherwise the name id
+    // (g_FileName2Id) of the captain's name, which the team panel uses as the team's key.
+    // Never writes more than nCount records.
+    int GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount) const;
+
+    static void EmptyRecord(KTeamMember &m);
+
+    int m_nIndex = 0;
+    int m_nTeamMode = 0; // 0 or 1
+    int m_nCaptain = -1;
+    int m_nMember[MAX_TEAM_MEMBER];
+    int m_nMemNum = 0;
+    KTeamMember m_sMember[MAX_TEAM_MEMBER + 1]; // 0 the captain, k + 1 member slot k
+    int m_nTeamValue = -1;
+};
+
+enum { MAX_TEAM = 2 };
+// Only element 0 is used.
+extern KTeam g_Team[MAX_TEAM];

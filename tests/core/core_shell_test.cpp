@@ -27,11 +27,11 @@ protected:
 
     KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
     KNpc &MyNpc() { return Npc[kMe]; }
-    // The recorded calls, without the trading checks.
+    // The recorded calls, without the robot's mode queries of the path stop.
     Calls Acts() const {
         Calls out;
         for (auto &c : m_Rec.calls)
-            if (c != "KPlayer::CheckTrading")
+            if (c != "AutoRobotMgr::GetMode")
                 out.push_back(c);
         return out;
     }
@@ -69,15 +69,17 @@ TEST_F(Facade, Goto) {
         {-1, 0, 0, {}},
         {5, 3, 0, {}},
         {5, -1, 0, {}},
-        {5, 0, 0, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 6"}},
-        {5, 0, 1, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 12"}},
-        {5, 1, 1, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 6"}},
-        {63, 2, 0, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 63 12"}},
+        // Steps of 2 x the speed from the map origin.
+        {5, 0, 0, {"SendClientCmdWalk -6 10"}},
+        {5, 0, 1, {"SendClientCmdRun -12 21"}},
+        {5, 1, 1, {"SendClientCmdRun -6 10"}},
+        {63, 2, 0, {"SendClientCmdWalk 2 23"}},
     };
     for (auto &c : cases) {
         m_Rec.calls.clear();
         Me().m_RunStatus = c.run;
         Me().m_nPendingReportFrame = 77;
+        MyNpc().m_Command = do_none;
         m_Shell.Goto(c.dir, c.mode);
         EXPECT_EQ(Acts(), c.want) << c.dir << " " << c.mode;
         EXPECT_EQ(Me().m_nPendingReportFrame, c.want.empty() ? 77u : 0u) << c.dir << " " << c.mode;
@@ -85,7 +87,7 @@ TEST_F(Facade, Goto) {
 }
 
 TEST_F(Facade, NothingWhileTrading) {
-    m_Rec.Set("KPlayer::CheckTrading", 1);
+    Me().m_cMenuState.m_nState = 3;
     MyNpc().m_LockedNpc = 3;
     m_Shell.Goto(5, 0);
     m_Shell.GotoWhere(1, 2, 0);
@@ -121,7 +123,7 @@ TEST_F(Facade, GotoWhere) {
         m_Shell.GotoWhere(100, 50, 1);
         EXPECT_EQ(m_Brain.m_bManualAttack, 0);
         EXPECT_EQ(MyNpc().m_LockedNpc, c.wantLocked) << c.mark << " " << c.relation;
-        EXPECT_TRUE(m_Rec.Has("KPlayer::StopAutoPath User"));
+        EXPECT_TRUE(m_Rec.Has("AutoRobotMgr::GetMode")) << "the own path walk stops";
         EXPECT_TRUE(m_Rec.Has("SendClientCmdWalk 1100 4100"));
         Player[CLIENT_PLAYER_INDEX].m_nPendingReportFrame = 0;
         MyNpc().m_Command = do_none;
@@ -132,7 +134,7 @@ TEST_F(Facade, GotoWhere) {
 TEST_F(Facade, StandingAndPositionReports) {
     coretest::PlaceNpcAt(MyNpc(), 300, 400);
     m_Shell.SetNpcCurPos();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "SendClientCmdRun 300 400", "KNpcRes::SetBlur 0 3",
+    EXPECT_EQ(m_Rec.calls, (Calls{"AutoRobotMgr::GetMode", "SendClientCmdRun 300 400", "KNpcRes::SetBlur 0 3",
                                   "KNpcRes::StopSound 10", "KNpcRes::SetBlur 0 3", "KNpcRes::StopSound 10"}));
     EXPECT_EQ(MyNpc().m_Command, do_stand) << "queued and run at once";
     EXPECT_EQ(MyNpc().m_Doing, do_stand);
@@ -266,7 +268,7 @@ TEST_F(Facade, FindNpcs) {
     std::memset(Npc[6].m_Name, 'a', sizeof(Npc[6].m_Name));
     Npc[6].m_dwID = 66;
     Npc[6].m_Kind = 3;
-    m_Rec.Set("KPlayer::FindSelectNpc", 6);
+    m_Rec.Set("KNpcSet::SearchNpcAt", 6);
     m_Rec.Set("KNpc::GetMenuState", 2);
     std::memset(&item, 0x7F, sizeof(item));
     EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, false, &item, kind), 1);
@@ -279,18 +281,18 @@ TEST_F(Facade, FindNpcs) {
     EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, nullptr, kind), 1);
     EXPECT_EQ(Me().m_nSelectedNpc, 6);
     for (int bad : {0, -1, 1024}) {
-        m_Rec.Set("KPlayer::FindSelectNpc", bad);
+        m_Rec.Set("KNpcSet::SearchNpcAt", bad);
         EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, &item, kind), 0) << bad;
     }
 
     int idx = 0;
     Object[9].m_nKind = 3;
-    m_Rec.Set("KPlayer::FindSelectObject", 9);
+    m_Rec.Set("KObjSet::SearchObjAt", 9);
     EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 1);
     EXPECT_EQ(idx, 9);
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(Me().m_nSelectedObject, 0);
-    m_Rec.Set("KPlayer::FindSelectObject", 256);
+    m_Rec.Set("KObjSet::SearchObjAt", 256);
     EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 0);
 }
 
@@ -341,13 +343,16 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
     MyNpc().m_TemplateIndex = -2;
     m_Shell.DrawCustom(1, 2, 3, 4, 5);
     m_Shell.SetRepresentAreaSize(960, 640);
-    EXPECT_EQ(Acts(), (Calls{"KPlayer::TeamInviteAdd 707", "KPlayer::ApplyAddTeam 7", "KPlayer::TradeApplyStart 7 1",
+    // The invitation and the trade request go out; the NPC shows no open-team mark, so no application.
+    EXPECT_EQ(Acts(), (Calls{"SendPackToServer 5", "KNpc::GetMenuState 7", "SendPackToServer 9",
                              "SendClientCmdMoveItem 1 2 3 4 5", "KNpcRes::DrawCustom 1 -2 2 3 4 5",
                              "KScenePlaceC::RepresentShellReset", "KScenePlaceC::SetRepresentAreaSize 960 640"}));
+    using Bytes = std::vector<unsigned char>;
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{0x68, 0xC3, 0x02, 0, 0}, {0x64, 0xC3, 0x02, 0, 0, 1, 0, 0, 0}}));
 }
 
 TEST_F(Facade, OwnSummaryAndCallbackRegistration) {
-    m_Rec.Set("KPlayer::GetFactionNo", 3);
+    Me().m_cFaction.m_nCurFaction = 3;
     KUiNpcSummary summary{};
     summary.nFaction = -7;
     EXPECT_EQ(m_Shell.GetGameData(CORE_DATA_NPC_INFO, reinterpret_cast<uintptr_t>(&summary), 0), 0u);
@@ -392,7 +397,8 @@ TEST(FacadeWithoutPools, RefusesQuietly) {
     EXPECT_EQ(shell.FindSelectObject(1, 2, true, idx, kind), 0);
     EXPECT_EQ(shell.FindSpecialNPC("a", nullptr, kind), 0);
     EXPECT_EQ(shell.GetOwnValue(0), 0);
-    EXPECT_EQ(rec.Named("KPlayer::Walk"), Calls{});
+    EXPECT_EQ(rec.Named("SendClientCmdWalk"), Calls{});
+    EXPECT_EQ(rec.Named("SendClientCmdRun"), Calls{});
 }
 
 } // namespace

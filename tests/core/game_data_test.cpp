@@ -49,7 +49,7 @@ TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
 TEST_F(GameData, NpcSummary) {
     std::string table = testsupport::TabText({{"Id", "RANKSTR"}, {"3", utf2tcvn("Vô địch", 0)}});
     ASSERT_TRUE(g_RankTabSetting.LoadFromBuffer(table.data(), table.size()));
-    m_Rec.Set("KPlayer::GetFactionNo", 4);
+    Player[CLIENT_PLAYER_INDEX].m_cFaction.m_nCurFaction = 4;
     KNpc &other = Npc[20];
     other.m_dwID = 0x777;
     std::strcpy(other.m_Name, "Ba");

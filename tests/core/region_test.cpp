@@ -254,7 +254,7 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Region.NewRegActivate();
     EXPECT_EQ(WithoutSprites(),
               (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
-                     "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
+                     "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
     EXPECT_EQ(m_Region.GetObjNode(9), nullptr);

@@ -146,7 +146,7 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     Calls want = {"KScenePlaceC::ClosePlace",
                   "KScenePlaceC::LoadMap 5",
                   "KScenePlaceC::OpenPlace 5",
-                  "KPlayer::StopAutoPath ChangeMap",
+                  "AutoRobotMgr::GetMode",
                   "KNpcSet::InsertNpcToRegion 0",
                   "KScenePlaceC::LoadObstacle 77 83 230",
                   "KScenePlaceC::SetFocusPosition 2560 7168 0 0"};
@@ -425,7 +425,7 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
     EXPECT_EQ(Npc[4].m_ActiveFrames, 1);
     EXPECT_EQ(calls,
               (Calls{"KNpc::RemoveRes 3", "KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7",
-                     "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16",
+                     "KPlayerAI::AreAutoInventoryReady", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16",
                      "G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
@@ -444,12 +444,14 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     eng::SilentAudioEngine audio;
     g_pSound = &audio;
     set.m_cMusic.m_nMode = KMapMusic::MUSIC_MAP;
+    Player[CLIENT_PLAYER_INDEX].m_RunStatus = 0;
     set.Close();
     g_pSound = nullptr;
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 1) << "the player is released";
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
     EXPECT_EQ(m_Rec.calls, (Calls{"KNpc::RemoveRes 3", "KMissleSet::Remove 7", "KScenePlaceC::RemoveObject 2 9",
-                                  "KNpcSet::RemoveAll", "KPlayerTeam::Release", "KTeam::Release", "KPlayer::Release"}));
+                                  "KNpcSet::RemoveAll", "KPlayerTeam::Release", "KTeam::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
