@@ -226,7 +226,7 @@ void KPlayer::Walk(int nDir, int nSpeed) {
     KSubWorld::GetMps(&nX, &nY, 2 * nSpeed, nDir);
     const bool bWalk =
         m_RunStatus == 0 ||
-        ((m_cPK.m_nNormalPKState == 2 || m_cPK.m_nNormalPKState == 3) && n->m_CurrentStamina < KPlayerStamina::KillRunSub());
+        ((n->m_PKState == 2 || n->m_PKState == 3) && n->m_CurrentStamina < KPlayerStamina::KillRunSub());
     if (!n->SendCommand(bWalk ? do_walk : do_run, nX, nY, 0))
         return;
     if (bWalk)

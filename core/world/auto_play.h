@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The automatic play as the core reaches it: the auto robot's path finder and the marks of
 // the player's automatic-play brain (KPlayerAI) that the facade reads and writes. The game
@@ -27,6 +29,10 @@ public:
     virtual void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) = 0;
     // KPlayerAI::FindDialogerNear: walks to the nearest dialog NPC of that name and talks to it.
     virtual void FindDialogerNear(const char *pName) = 0;
+    // AutoRobotMgr::Activate: the robot's step, once per logic frame after the scene place's.
+    virtual void RobotActivate() = 0;
+    // AutoRobotMgr::GetWalkingPos: the robot's route in map units, next point first.
+    virtual const std::vector<std::pair<int, int>> &GetWalkingPos() = 0;
 
     // The offline-training settings the facade uploads. Setting k is the one the server
     // knows under key k.
@@ -88,6 +94,8 @@ public:
     void SetManualWalk(int bOn) override { m_bManualWalk = bOn; }
     void AutoTownTraceEvent(int, int, int, int) override {}
     void FindDialogerNear(const char *pName) override { m_sDialoger = pName ? pName : ""; }
+    void RobotActivate() override { ++m_nRobotSteps; }
+    const std::vector<std::pair<int, int>> &GetWalkingPos() override { return m_WalkingPos; }
     int GetTrainSetting(int nKey) override;
     void GetPotionPurchases(int &nCount1, int &bOn1, int &nCount2, int &bOn2) override;
     void SetPotionCounts(int nCount1, int nCount2) override;
@@ -116,6 +124,8 @@ public:
     int m_bManualAttack = 0;
     int m_bManualWalk = 0;
     std::string m_sDialoger; // the last name FindDialogerNear was asked for
+    int m_nRobotSteps = 0;
+    std::vector<std::pair<int, int>> m_WalkingPos;
 
     enum { TRAIN_ATTRIB_ENTRIES = 50, TRAIN_ROUTE_POINTS = 50 };
     std::map<int, int> m_TrainSettings; // absent keys read 0

@@ -107,6 +107,20 @@ public:
     // The building node with that 64-bit tag in the big-map layer, or null.
     virtual iMapBuildingNode *FindBuildingNode(uint64_t) { return nullptr; }
 
+    // Scene place: its window changes, painting and mini map.
+    // Frees the main scene's map, object, NPC, missile and overhead sprites.
+    virtual void FreeAllSprite(int) {}
+    // The building node with that tag in the big-map layer loses all its children.
+    virtual void RemoveBuildingNodeChildren(uint64_t) {}
+    // Hides every child with that child tag of the above-object layer's node of that key.
+    virtual void HideAboveNodeChildren(const char *, int) {}
+    virtual void DrawPrimitives_MapBackground(KRUImage *) {}
+    virtual void BeginIpotBuildinPaint() {}
+    // Every map node of the big-map layer and each of its children: used-sprite counter 0.
+    virtual void ResetBigMapSpriteCounters() {}
+    // The mini-map picture at screen (x, y): the map rectangle in regions, its path, its texture.
+    virtual void DrawPrimitives_MiniMap(int, int, int, int, int, int, const char *, void *) {}
+
     // Automatic reconnect. The popup is the information popup under tag 26 at z-order 7
     // (KuiInformation::create with the text and kind, closed through closeInforPadCallback);
     // opening replaces any popup under that tag. Texts are TCVN3.
@@ -128,3 +142,5 @@ protected:
 
 // The running main scene; null before the player enters the world and after leaving it.
 extern iGameWorld *g_pGameWorld;
+// The main scene's map scale (1 unless it zooms out); the scene place widens its paint area below 1.
+extern float g_nMapScale;

@@ -206,7 +206,8 @@ void KIpotLeaf_EnumerateObjects(KIpotLeaf *list, void *pContext, void (*pCallbac
 }
 
 void FillRequest(KRUImage4 &req, const KIpotBuildinObj *o, const KBuildinObj *b) {
-    req = KRUImage4();
+    static const KRUImage4 kBlank{};
+    req = kBlank;
     req.nFrame = static_cast<int16_t>(b->nFrame);
     req.nISPosition = o->nImage;
     req.bRenderFlag = 1;
@@ -739,6 +740,8 @@ void KIpoTree::AddLeafPoint(KIpotLeaf *p) {
         auto *q = static_cast<KIpotRuntimeObj *>(p);
         if (q->pPrev || q->pParentLeaf || q->pParentBranch)
             q->Pluck();
+        else
+            Unhold(q);
     }
     Top()->AddLeafPoint(p);
     if (p->eLeafType != IPOT_LEAF_RUNTIME || !(static_cast<KIpotRuntimeObj *>(p)->nLayer & IPOT_RL_LIGHT))
@@ -775,8 +778,23 @@ void KIpoTree::AddLeafPoint(KIpotLeaf *p) {
 void KIpoTree::PluckRto(KIpotRuntimeObj *p) {
     if (!p)
         return;
-    p->Pluck();
+    if (p->pPrev || p->pParentLeaf || p->pParentBranch)
+        p->Pluck();
+    else
+        Unhold(p);
     DropLight(p);
+}
+
+bool KIpoTree::Unhold(KIpotRuntimeObj *p) {
+    // Between Fell and StrewRtoLeafs the runtime leaves wait in the holder chain.
+    for (KIpotLeaf *prev = &m_Holder; prev->pNext; prev = prev->pNext) {
+        if (prev->pNext == p) {
+            prev->pNext = p->pNext;
+            p->pNext = nullptr;
+            return true;
+        }
+    }
+    return false;
 }
 
 void KIpoTree::SetPermanentBranchPos(int x1, int x2, int y) {

@@ -135,6 +135,7 @@ public:
     void AddBranch(KIpotBuildinObj *o);
     void AddLeafLine(KIpotBuildinObj *o);
     void AddLeafPoint(KIpotLeaf *p);
+    // Takes a runtime leaf out of the tree or out of the leaves held aside by Fell.
     void PluckRto(KIpotRuntimeObj *p);
     void SetPermanentBranchPos(int x1, int x2, int y);
     void Fell();
@@ -171,6 +172,7 @@ private:
         int nSpare = 0;
     };
     KIpotBranch *Top() { return m_pRoot ? m_pRoot : &m_Permanent; }
+    bool Unhold(KIpotRuntimeObj *p);
     void DropLight(KIpotLeaf *pLeaf);
     void RebuildLightGrid();
     const GridCell *CellAt(int x, int y) const;

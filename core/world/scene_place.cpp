@@ -7,6 +7,9 @@
 #include "base/ini_file.h"
 #include "base/sprintf.h"
 #include "base/str_base.h"
+#include "core/world/auto_play.h"
+#include "core/world/game_world.h"
+#include "core/world/sub_world.h"
 #include "platform/host/app_event.h"
 
 namespace {
@@ -14,7 +17,19 @@ using W = KScenePlaceWindow;
 using Lock = CCriticalSection::Owner;
 } // namespace
 
-KScenePlaceC::KScenePlaceC()
+KScenePlaceC g_ScenePlace;
+
+void g_RegisterScenePlace()
+{
+    g_SetScenePlace(&g_ScenePlace);
+}
+
+void g_TerminateScenePlace()
+{
+    g_ScenePlace.Terminate();
+}
+
+KScenePlaceC::KScenePlaceC() : m_pSprQueue(new SpriteEntry[SPRITE_QUEUE])
 {
     for (int i = 0; i < W::CELLS; ++i) {
         m_pLoadOrder[i] = &m_Regions[i];
@@ -26,6 +41,9 @@ KScenePlaceC::~KScenePlaceC()
 {
     // Only the loader: other subsystems may be gone at exit.
     StopLoader();
+    m_Tree.Clear(); // unlinks the leaves before they go
+    for (KRuntimeLeaf *p : m_Leaves)
+        delete p;
 }
 
 bool KScenePlaceC::Initialize()
@@ -51,7 +69,13 @@ void KScenePlaceC::Terminate()
     if (!HasThread())
         return;
     ClosePlace();
+    m_Map.Terminate();
     StopLoader();
+    m_bPreprocess = 0;
+    // The ground images carry no picture of their own here: the regions paint their tiles.
+    for (KSPRegionGroundImage &img : m_GroundImages)
+        img = KSPRegionGroundImage();
+    m_nGroundImageCount = 0;
     m_bReady.store(false);
 }
 
@@ -112,6 +136,8 @@ bool KScenePlaceC::OpenFolder(int nMapId, const char *pFolder)
         Lock tree(m_TreeLock);
         Lock region(m_RegionLock);
         t_snprintf(m_szPlaceFolder, sizeof(m_szPlaceFolder), "%s\\%s", "\\maps", pFolder);
+        g_StrCpyLen(m_szPlaceName, SubWorld ? SubWorld->m_szMapName : "", sizeof(m_szPlaceName) - 1);
+        m_szPlaceName[sizeof(m_szPlaceName) - 1] = 0;
         m_nMapId = nMapId;
         m_bOpen = true;
         m_nFocusRegionX = m_nFocusRegionY = PLACEHOLDER_BASE - 3;
@@ -124,6 +150,11 @@ bool KScenePlaceC::OpenFolder(int nMapId, const char *pFolder)
     }
     m_nFocusX = m_nFocusY = -0x7fffffff;
     m_LoadedEvent.Reset(); // so the first focus waits for its nearest regions
+    if (g_pGameWorld) {
+        Lock tree(m_TreeLock);
+        if (m_nGroundImageCount == 0)
+            m_nGroundImageCount = GROUND_IMAGES;
+    }
     return true;
 }
 
@@ -151,8 +182,51 @@ bool KScenePlaceC::OpenPlace(int nMapId)
     wor.GetInteger("MAIN", "IsInDoor", 0, &nInDoor);
     if (!OpenFolder(nMapId, szFolder))
         return false;
+    m_Map.Load(&wor, nMapId, m_szPlaceFolder);
     m_nIsInDoor = nInDoor;
+    {
+        Lock tree(m_TreeLock);
+        m_Tree.SetIndoor(nInDoor != 0);
+    }
+    LoadPlaceMultiScrollInfo();
     return true;
+}
+
+void KScenePlaceC::LoadPlaceMultiScrollInfo()
+{
+    m_ScrollList.Clear();
+    char szFile[64];
+    t_sprintf(szFile, "\\maps\\%d.ini", m_nMapId);
+    KIniFile ini;
+    if (!ini.Load(szFile))
+        return;
+    int nCount = 0;
+    ini.GetInteger("Main", "Count", 0, &nCount);
+    // A damaged count must not drive the loop: at most one picture per section.
+    const int nSections = ini.GetSectionCount();
+    if (nCount > nSections)
+        nCount = nSections;
+    for (int i = 0; i < nCount; ++i) {
+        char szSection[16];
+        t_sprintf(szSection, "%d", i);
+        tagSCROLL_INFO info;
+        info.nSection = i;
+        ini.GetInteger(szSection, "AreaLeft", 0, &info.nAreaLeft);
+        ini.GetInteger(szSection, "AreaTop", 0, &info.nAreaTop);
+        ini.GetInteger(szSection, "AreaRight", 0, &info.nAreaRight);
+        ini.GetInteger(szSection, "AreaBottom", 0, &info.nAreaBottom);
+        ini.GetInteger(szSection, "PicCenterPointX", 0, &info.nCenterX);
+        ini.GetInteger(szSection, "PicCenterPointY", 0, &info.nCenterY);
+        info.Image.oPosition.nX = info.nCenterX;
+        info.Image.oPosition.nY = info.nCenterY;
+        info.Image.Color = 0xFF000000u;
+        info.Image.nType = 1;
+        ini.GetString(szSection, "Image", "", info.Image.szImage, sizeof(info.Image.szImage));
+        info.Image.szImage[sizeof(info.Image.szImage) - 1] = 0;
+        info.Image.uImage = 0;
+        info.Image.nISPosition = -1;
+        m_ScrollList.AddItem(info);
+    }
 }
 
 void KScenePlaceC::SetRepresentAreaSize(int nWidth, int nHeight)
@@ -165,62 +239,110 @@ void KScenePlaceC::SetRepresentAreaSize(int nWidth, int nHeight)
 
 void KScenePlaceC::ClosePlace()
 {
+    m_bPaintEnabled = false;
+    {
+        Lock region(m_RegionLock);
+        m_nPreLoadCount = 0;
+    }
+    m_nSprCount = m_nSprNext = 0;
+    m_uSprTime = 0;
     if (m_nMapId < 0 && !m_bOpen)
         return;
     m_nMapId = -1;
+    m_Map.Free();
     m_bLoadingStatus.store(false);
     m_LoadedEvent.Reset();
     m_LoadEvent.Reset();
-    Lock tree(m_TreeLock);
-    Lock region(m_RegionLock);
-    Lock loading(m_LoadingLock);
-    m_bOpen = false;
-    ++m_uGeneration;
-    m_nPreLoadCount = 0;
-    m_nLoadingIndex = -1;
-    for (auto &p : m_pProcessArea) {
-        if (p)
-            p->LeaveProcessArea();
-        p = nullptr;
+    {
+        // Tree, region, loading: the one lock order of the place.
+        Lock tree(m_TreeLock);
+        Lock region(m_RegionLock);
+        Lock loading(m_LoadingLock);
+        m_bOpen = false;
+        ++m_uGeneration;
+        m_nLoadingIndex = -1;
+        ClearPreprocessLocked(true); // first: the tree's leaves live in the process area's regions
+        for (auto &p : m_pProcessArea) {
+            if (p)
+                p->LeaveProcessArea();
+            p = nullptr;
+        }
+        for (auto &r : m_Regions)
+            r.Clear();
+        m_nHighlightIndex = -1;
+        m_szPlaceFolder[0] = 0;
+        m_szPlaceName[0] = 0;
+        m_bPreprocess = 0;
     }
-    for (auto &r : m_Regions)
-        r.Clear();
-    m_szPlaceFolder[0] = 0;
-    m_bPreprocess = 0;
+    if (g_pGameWorld)
+        g_pGameWorld->FreeAllSprite(0);
 }
 
-void KScenePlaceC::SetFocusPosition(int nX, int nY)
+void KScenePlaceC::RepresentShellReset()
+{
+    Lock tree(m_TreeLock);
+    for (int i = 0; i < m_nGroundImageCount && i < GROUND_IMAGES; ++i)
+        m_GroundImages[i].bPrepared = 0;
+}
+
+void KScenePlaceC::GetSceneFocus(int &nId, int &nX, int &nY)
+{
+    nId = m_nMapId;
+    nX = m_nFocusX;
+    nY = m_nFocusY;
+}
+
+void KScenePlaceC::GetSceneNameAndFocus(char *pName, int &nId, int &nX, int &nY)
+{
+    if (!pName)
+        return;
+    g_StrCpyLen(pName, m_szPlaceName, PLACE_NAME - 1);
+    pName[PLACE_NAME - 1] = 0;
+    nId = m_nMapId;
+    nX = m_nFocusX / 32;
+    nY = m_nFocusY / 64;
+}
+
+void KScenePlaceC::SetFocusPosition(int nX, int nY, int, bool bFullReset)
 {
     if (!m_bReady.load() || !m_szPlaceFolder[0] || (nX == m_nFocusX && nY == m_nFocusY))
         return;
     m_nFocusX = nX;
     m_nFocusY = nY;
+    if (SubWorld)
+        SubWorld->LookAt(nX, nY, 0);
     int nW = m_nRepRight - m_nRepLeft, nH = m_nRepBottom - m_nRepTop;
     m_nRepLeft = nX - m_nRepHalfW;
     m_nRepTop = nY - m_nRepHalfH;
     m_nRepRight = m_nRepLeft + nW;
     m_nRepBottom = m_nRepTop + nH;
     int nRx = nX / 512, nRy = nY / 1024;
-    if (nRx == m_nFocusRegionX && nRy == m_nFocusRegionY)
+    if (nRx == m_nFocusRegionX && nRy == m_nFocusRegionY) {
+        m_Map.SetFocusPosition(nX, nY, false);
         return;
+    }
     {
         Lock region(m_RegionLock);
         m_nPreLoadCount = W::PreLoadRequest(nRx - m_nFocusRegionX, nRy - m_nFocusRegionY, nRx, nRy, m_PreLoad);
     }
+    m_Map.SetFocusPosition(nX, nY, true);
+    // Far jumps (server positions) keep the shift small: each move re-targets past 1.
     m_nShiftX += nRx - m_nFocusRegionX;
     m_nShiftY += nRy - m_nFocusRegionY;
     {
         Lock tree(m_TreeLock);
         m_nFocusRegionX = nRx;
         m_nFocusRegionY = nRy;
+        m_Tree.SetLightGridOrigin((nRx - 1) * 512, (nRy - 1) * 1024);
     }
+    ClearPreprocess(false);
     if (m_nShiftX > 1 || m_nShiftX < -1 || m_nShiftY > 1 || m_nShiftY < -1) {
         if (m_nShiftX > 3 || m_nShiftX < -3 || m_nShiftY > 3 || m_nShiftY < -3)
             SetLoadingStatus(true);
         SetRegionsToLoad();
         m_nShiftX = m_nShiftY = 0;
     }
-    ChangeProcessArea();
+    ChangeProcessArea(bFullReset);
 }
 
 void KScenePlaceC::SetRegionsToLoad()
@@ -278,7 +400,7 @@ void KScenePlaceC::ARegionLoaded(KScenePlaceRegionC *pRegion, unsigned uGenerati
         m_nLoadingIndex = n + 1 >= W::CELLS ? -1 : n + 1;
         if (m_nLoadingIndex < 0)
             m_LoadEvent.Reset();
-        if (n + 1 > 24)
+        if (n > 24) // this is the 26th region
             SetLoadingStatus(false);
         pRegion->GetRegionIndex(nRx, nRy);
         int dx = nRx - m_nFocusRegionX, dy = nRy - m_nFocusRegionY;
@@ -298,13 +420,14 @@ void KScenePlaceC::ARegionLoaded(KScenePlaceRegionC *pRegion, unsigned uGenerati
 
 KSPRegionGroundImage *KScenePlaceC::GetFreeGroundImage()
 {
-    for (auto &img : m_GroundImages)
-        if (!img.bInUse)
-            return &img;
+    // Only the images in service: none until a place opens with a main scene.
+    for (int i = 0; i < m_nGroundImageCount && i < GROUND_IMAGES; ++i)
+        if (!m_GroundImages[i].bInUse)
+            return &m_GroundImages[i];
     return nullptr;
 }
 
-void KScenePlaceC::ChangeProcessArea()
+void KScenePlaceC::ChangeProcessArea(bool bFullReset)
 {
     Lock tree(m_TreeLock);
     for (auto &p : m_pProcessArea) {
@@ -313,10 +436,22 @@ void KScenePlaceC::ChangeProcessArea()
         int rx, ry;
         p->GetRegionIndex(rx, ry);
         int dx = rx - m_nFocusRegionX, dy = ry - m_nFocusRegionY;
-        if (dx < -2 || dx > 2 || dy < -1 || dy > 1)
+        if (dx < -2 || dx > 2 || dy < -1 || dy > 1) {
             p->LeaveProcessArea();
+            if (!bFullReset && g_pGameWorld) {
+                const uint64_t uTag = 0x5000000000000000ull |
+                                      static_cast<uint64_t>(static_cast<uint32_t>(rx)) << 24 |
+                                      static_cast<uint32_t>(ry);
+                g_pGameWorld->RemoveBuildingNodeChildren(uTag);
+                char szName[48];
+                t_snprintf(szName, sizeof(szName), "%d-%d-dimian", rx, ry);
+                g_pGameWorld->RemoveMapLayerChild(szName);
+            }
+        }
         p = nullptr;
     }
+    if (bFullReset && g_pGameWorld)
+        g_pGameWorld->ClearMapLayers();
     Lock region(m_RegionLock);
     int n = m_nLoadingIndex < 0 ? W::CELLS : m_nLoadingIndex;
     for (int i = 0; i < n; ++i) {
@@ -336,9 +471,23 @@ void KScenePlaceC::ChangeProcessArea()
 
 void KScenePlaceC::Breathe()
 {
+    // One wait: after the first load of a place the event stays signalled.
     if (m_bLoadingStatus.load())
         m_LoadedEvent.Wait(30000);
-    m_bPreprocess = 0;
+    bool bPreprocess;
+    {
+        Lock tree(m_TreeLock);
+        bPreprocess = m_bPreprocess != 0;
+        m_bPreprocess = 0;
+    }
+    if (bPreprocess)
+        Preprocess();
+    {
+        Lock tree(m_TreeLock);
+        m_Tree.Breathe();
+    }
+    PreLoadProcess();
+    g_pAutoPlay->RobotActivate();
 }
 
 KScenePlaceRegionC *KScenePlaceC::GetLoadedRegion(int nRegionX, int nRegionY)

@@ -37,10 +37,26 @@ public:
         return g_StandInCall(0, "KScenePlaceC::GetObstacleInfoMin %d %d %d %d", nX, nY, nFineX, nFineY);
     }
     int GetTrapInfo(int nX, int nY) override { return g_StandInCall(0, "KScenePlaceC::GetTrapInfo %d %d", nX, nY); }
-    void AddObstacle(int nX, int nY, int nKind) override {
-        g_StandInCall(0, "KScenePlaceC::AddObstacle %d %d %d", nX, nY, nKind);
+    bool AddObstacle(int nX, int nY, int nKind) override {
+        return g_StandInCall(0, "KScenePlaceC::AddObstacle %d %d %d", nX, nY, nKind) != 0;
     }
-    void ClearObstacle(int nX, int nY) override { g_StandInCall(0, "KScenePlaceC::ClearObstacle %d %d", nX, nY); }
+    bool ClearObstacle(int nX, int nY) override {
+        return g_StandInCall(0, "KScenePlaceC::ClearObstacle %d %d", nX, nY) != 0;
+    }
+    // No tree: nothing is kept, every handle stays 0.
+    KIpotRuntimeObj *AddObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, int nLayers) override {
+        g_StandInCall(0, "KScenePlaceC::AddObject %u %d %d %d %d %d", uKind, nIndex, nX, nY, nZ, nLayers);
+        return nullptr;
+    }
+    uint64_t MoveObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, uint64_t &uHandle, int nLayers) override {
+        g_StandInCall(0, "KScenePlaceC::MoveObject %u %d %d %d %d %d", uKind, nIndex, nX, nY, nZ, nLayers);
+        uHandle = 0;
+        return 0;
+    }
+    void RemoveObject(unsigned uKind, int nIndex, uint64_t &uHandle) override {
+        g_StandInCall(0, "KScenePlaceC::RemoveObject %u %d", uKind, nIndex);
+        uHandle = 0;
+    }
 };
 
 KScenePlaceStandIn s_StandIn;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct KIpotRuntimeObj;
+
 // The scene place as the rest of the core calls it. The scene place (g_ScenePlace)
 // implements it and is registered in g_pScenePlace; until then a stand-in answers.
 class iScenePlace {
@@ -32,15 +34,17 @@ public:
     virtual int GetObstacleInfo(int nX, int nY) = 0;
     virtual int GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY) = 0;
     virtual int GetTrapInfo(int nX, int nY) = 0;
-    virtual void AddObstacle(int nX, int nY, int nKind) = 0;
-    virtual void ClearObstacle(int nX, int nY) = 0;
+    // False outside the process area.
+    virtual bool AddObstacle(int nX, int nY, int nKind) = 0;
+    virtual bool ClearObstacle(int nX, int nY) = 0;
 
-    // Runtime objects (ground objects, kind 2): keeps the object's leaf in the paint-order
-    // tree at map point (x, y) with the paint layers; the handle is the caller's and gets
-    // the leaf's new value, 0 when the object is not placed. RemoveObject frees the leaf
-    // and zeroes the handle.
-    virtual uint64_t MoveObject(unsigned int, int, int, int, int, uint64_t &uHandle, int) { return uHandle = 0; }
-    virtual void RemoveObject(unsigned int, int, uint64_t &uHandle) { uHandle = 0; }
+    // Leaves of runtime objects in the paint-order tree (kind 2 ground object, 5 NPC body,
+    // 7 missile; layers 14 for NPC bodies, 10 or 2 for missiles, 0 removes). The handle is
+    // the caller's copy of the leaf; MoveObject returns its new value, RemoveObject zeroes it.
+    virtual KIpotRuntimeObj *AddObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, int nLayers) = 0;
+    virtual uint64_t MoveObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, uint64_t &uHandle,
+                                int nLayers) = 0;
+    virtual void RemoveObject(unsigned uKind, int nIndex, uint64_t &uHandle) = 0;
 
 protected:
     ~iScenePlace() = default;

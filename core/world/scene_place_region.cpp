@@ -523,6 +523,7 @@ void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
         return;
     // Painting runs on the main thread only; the batch is kept between frames.
     static std::vector<KRUGroundImage> s_Batch(GROUND_BATCH_MAX);
+    static const KRUGroundImage kBlank{}; // one copy per request, not a build and a copy
     int nCount = 0, nDrawn = 0;
     const int nRight = m_nLeft + REGION_WIDTH_UNITS, nBottom = m_nTop + REGION_HEIGHT_UNITS;
     auto flush = [&](int nSeq) {
@@ -539,7 +540,7 @@ void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
         const unsigned char *p = m_GroundTiles.data() + uAt;
         const uint16_t uLen = ReadU16(p + 6);
         KRUGroundImage &q = s_Batch[nCount++];
-        q = KRUGroundImage();
+        q = kBlank;
         q.nType = 1;
         q.nPoints = 1;
         memcpy(q.szImage, p + 8, uLen); // at most 128 bytes, checked at load
@@ -553,7 +554,7 @@ void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
         if (nCount == GROUND_BATCH_MAX)
             flush(nCoverSeq);
         KRUGroundImage &q = s_Batch[nCount++];
-        q = KRUGroundImage();
+        q = kBlank;
         q.nType = 2;
         q.nPoints = 2;
         memcpy(q.szImage, o.szImage, sizeof(o.szImage));

@@ -357,6 +357,13 @@ TEST_F(PlayerAttrib, WeaponSkills) {
     Me().SetDefaultImmedSkill();
     EXPECT_EQ(Me().m_nLeftSkill, 12);
     EXPECT_EQ(Me().m_nRightSkill, 12);
+    Item[List().GetEquip(EQUIP_SLOT_WEAPON)].m_nDetailType = 2;
+    Me().m_nLeftSkill = Me().m_nRightSkill = 5;
+    Me().SetDefaultImmedSkill();
+    EXPECT_EQ(Me().m_nLeftSkill, 5) << "a weapon type of neither kind changes nothing";
+    EXPECT_EQ(Me().m_nRightSkill, 5);
+    Item[List().GetEquip(EQUIP_SLOT_WEAPON)].m_nDetailType = 0;
+    Me().m_nLeftSkill = Me().m_nRightSkill = 12;
     g_nMeleeWeaponSkill[3] = 0;
     g_nHandSkill = 0;
 

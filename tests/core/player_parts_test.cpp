@@ -10,6 +10,7 @@
 #include "core/player/faction.h"
 #include "core/player/meridian.h"
 #include "core/player/player.h"
+#include "core/player/player_menu_state_graph.h"
 #include "core/player/player_set.h"
 #include "core/world/client_callback.h"
 #include "support/core_fakes.h"
@@ -407,6 +408,30 @@ TEST_F(PlayerParts, PartnerRecord) {
     EXPECT_EQ(p.m_Record[51], 152);
     p.Clear();
     EXPECT_EQ(p.m_Record[51], 0);
+}
+
+TEST_F(PlayerParts, MenuStateSprites) {
+    KPlayerMenuStateGraph graph;
+    EXPECT_FALSE(graph.Init()) << "no table";
+    testsupport::TableRows rows = {{"State", "Spr"}};
+    for (int i = 1; i <= 9; ++i)
+        rows.push_back({std::to_string(i), "spr\\state" + std::to_string(i) + ".spr"});
+    rows[3][1] = std::string(100, 'x');
+    ASSERT_TRUE(testsupport::WriteTable(m_Dir.path(), testsupport::kMenuStateFile, rows));
+    ASSERT_TRUE(graph.Init());
+    char buf[MENU_STATE_SPR_SIZE];
+    graph.GetStateSpr(1, buf);
+    EXPECT_STREQ(buf, "spr\\state1.spr");
+    graph.GetStateSpr(8, buf);
+    EXPECT_STREQ(buf, "spr\\state8.spr");
+    graph.GetStateSpr(3, buf);
+    EXPECT_EQ(std::strlen(buf), 79u);
+    graph.GetStateSpr(0, buf);
+    EXPECT_STREQ(buf, "");
+    std::strcpy(buf, "old");
+    graph.GetStateSpr(9, buf);
+    EXPECT_STREQ(buf, "");
+    graph.GetStateSpr(-1, nullptr);
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(PlayerActivity, WalkRefusalsAndRunChoice) {
         MyNpc().m_Command = do_none;
         MyNpc().m_CurrentStamina = c.stamina;
         Me().m_RunStatus = c.run;
-        Me().m_cPK.m_nNormalPKState = c.pk;
+        MyNpc().m_PKState = static_cast<uint8_t>(c.pk);
         Me().Walk(c.dir, c.dist);
         Calls sent = Named("SendClientCmdWalk");
         for (auto &r : Named("SendClientCmdRun"))

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/thread.h"
+#include "platform/host/app_event.h"
 #include "support/data_root.h"
 #include "support/files.h"
 #include "support/map_writer.h"
@@ -181,11 +183,19 @@ TEST_F(ScenePlaceThreaded, StartAndStop)
         place.Terminate();
         EXPECT_FALSE(place.HasThread());
     } // the destructor joins nothing more
+    std::mutex eventsMutex;
+    std::vector<std::string> events;
+    host::setAppEventRecorder([&](const std::string &name, int64_t, int64_t) {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        events.push_back(name);
+    });
     {
         KScenePlaceC place;
         ASSERT_TRUE(place.Initialize());
         WaitReady(place);
     } // destroyed while the loader sleeps on an empty window
+    host::setAppEventRecorder(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"CThread_KScenePlaceC_START", "CThread_KScenePlaceC_STOP"}), events);
 }
 
 } // namespace

@@ -121,6 +121,30 @@ public:
         Log("DrawPrimitives_RolePoint", pRequest ? 1 : 0, kind, tag, order, shown ? 1 : 0);
     }
     void ClearMapLayers() override { Log("ClearMapLayers"); }
+    void FreeAllSprite(int n) override { Log("FreeAllSprite", n); }
+    void RemoveBuildingNodeChildren(uint64_t tag) override {
+        Text("RemoveBuildingNodeChildren " + std::to_string(tag >> 24 & 0xFFFFFF) + " " + std::to_string(tag & 0xFFFFFF));
+    }
+    void HideAboveNodeChildren(const char *key, int tag) override {
+        Text(std::string("HideAboveNodeChildren ") + key + " " + std::to_string(tag));
+    }
+    void RemoveMapLayerChild(const char *name) override { Text(std::string("RemoveMapLayerChild ") + name); }
+    void DrawPrimitives_MapBackground(KRUImage *p) override {
+        Text(std::string("DrawPrimitives_MapBackground ") + p->szImage);
+    }
+    void BeginIpotBuildinPaint() override { Log("BeginIpotBuildinPaint"); }
+    void ResetBigMapSpriteCounters() override { Log("ResetBigMapSpriteCounters"); }
+    void DrawAboveHead(int a, int x, int y, int n, KRUImage4 *, int mode, int b) override {
+        Log("DrawAboveHead", a, x, y, n, mode, b);
+    }
+    void DrawIpotBuildinPrimitive(KRUImage4 *p, int mode, int) override {
+        Text(std::string("DrawIpotBuildinPrimitive ") + p->szImage + " " + std::to_string(mode));
+    }
+    void DrawPrimitives_MiniMap(int x, int y, int l, int t, int r, int b, const char *path, void *tex) override {
+        Text("DrawPrimitives_MiniMap " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(l) + " " +
+             std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b) + " " + (path ? path : "") +
+             (tex ? " tex" : ""));
+    }
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
 
@@ -130,6 +154,12 @@ public:
     template <typename... A> void Log(const char *name, A... args) {
         std::string s = name;
         ((s += " " + std::to_string(static_cast<long long>(args))), ...);
+        calls.push_back(s);
+        if (m_pLog)
+            m_pLog->OnStandInCall(s.c_str(), 0);
+    }
+
+    void Text(const std::string &s) {
         calls.push_back(s);
         if (m_pLog)
             m_pLog->OnStandInCall(s.c_str(), 0);
@@ -185,9 +215,15 @@ public:
         return Value(obstaclesMin, x, y);
     }
     int GetTrapInfo(int x, int y) override { return Value(traps, x, y); }
-    void AddObstacle(int x, int y, int kind) override { Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str()); }
-    void ClearObstacle(int x, int y) override { Note(Text("KScenePlaceC::ClearObstacle", {x, y}).c_str()); }
+    bool AddObstacle(int x, int y, int kind) override {
+        return Note(Text("KScenePlaceC::AddObstacle", {x, y, kind}).c_str());
+    }
+    bool ClearObstacle(int x, int y) override { return Note(Text("KScenePlaceC::ClearObstacle", {x, y}).c_str()); }
     // Handles are numbered from 1 (never dereferenced); layers 0 removes.
+    KIpotRuntimeObj *AddObject(unsigned kind, int i, int x, int y, int z, int layers) override {
+        Note(Text("KScenePlaceC::AddObject", {int(kind), i, x, y, z, layers}).c_str());
+        return layers ? reinterpret_cast<KIpotRuntimeObj *>(static_cast<uintptr_t>(++nLastHandle)) : nullptr;
+    }
     uint64_t MoveObject(unsigned kind, int i, int x, int y, int z, uint64_t &handle, int layers) override {
         Note(Text("KScenePlaceC::MoveObject", {int(kind), i, x, y, z, layers}).c_str());
         if (!layers)

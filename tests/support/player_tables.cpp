@@ -39,12 +39,17 @@ TableRows DefaultTitles() {
             {"Third", "", "", "65280", "", "", "-1", "-2"}};
 }
 
+bool WriteMenuStateTable(const std::string &dir) {
+    return WriteTable(dir, kMenuStateFile, {{"State", "Spr"}, {"1", "spr\\menu1.spr"}});
+}
+
 bool WriteDefaultPlayerTables(const std::string &dir) {
     const std::vector<IniSection> series = {{"metal", {{"Strength", "35"}}}, {"wood", {}}, {"water", {}},
                                             {"fire", {}}, {"earth", {}}};
     return WriteTable(dir, kLevelAddFile, DefaultLevelAdd()) && WriteIni(dir, kNewPlayerFile, series) &&
            WriteIni(dir, kStaminaFile, {{"stamina", {{"NormalAdd", "1"}}}}) &&
            WriteTable(dir, kTitleFile, DefaultTitles()) &&
+           WriteMenuStateTable(dir) &&
            WriteTable(dir, kMeridianFile,
                       {{"Meridian", "Point", "Name", "Value", "Attrib", "U", "V1", "V2", "V3"},
                        {"0", "0", "p", "1", "lifemax_v", "", "10", "0", "0"}});

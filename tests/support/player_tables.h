@@ -29,7 +29,9 @@ bool WriteIni(const std::string &dir, const char *pName, const std::vector<IniSe
 TableRows DefaultLevelAdd();
 // A title table: header and three titles, the second with an empty colour cell.
 TableRows DefaultTitles();
-// Every table the player set reads, plus a meridian table of one point.
+// The menu-state table with one sprite.
+bool WriteMenuStateTable(const std::string &dir);
+// Every table the player set reads, plus a meridian table of one point and a menu-state table.
 bool WriteDefaultPlayerTables(const std::string &dir);
 
 } // namespace testsupport
