@@ -13,6 +13,7 @@
 enum { MAX_NPC = 1024 }; // pool size; slots 1..1023 hold NPCs
 
 class KNpc;
+class KSkill;
 
 // Watches every attribute handed to KNpc::ModifyAttrib (tests); null in production.
 class KAttribRecorder {
@@ -302,6 +303,15 @@ public:
     int m_RegionId = -1;
     int m_DisplayValues[4] = {};
 
+    // NPC set: relation, team and query fields (the NPC and player syncs fill them).
+    int m_TeamServerID = -1;                       // team value, -1 none
+    uint32_t m_FeudTargetID = 0;                   // feud target's server id, 0 none
+    int m_SideNo = -1;                             // side number, -1 none
+    int m_SyncHighNibble = -1;                     // player sync flags byte: high nibble minus 1
+    int m_SyncFlag3 = 0;                           // player sync flags byte: bit 3
+    uint32_t m_ClientIdPair[2] = {0, 0xFFFFFFFFu}; // client-side id pair
+    // End of the NPC set's fields.
+
     // Chat, deferred skill, counters
     char m_ChatText[256] = {};
     int m_ChatLength = 0;
@@ -431,6 +441,14 @@ public:
     bool DoBlurMove();
     bool AccessTest(int nRegion, int nCellX, int nCellY);
     // End of movement steps and tests
+
+    // Skill use, until the NPC skill code lands (stand-ins in skill_use_stand_in.cpp).
+    KSkill *GetActiveSkill() const;
+    bool TestCost(int nKind, int nValue, int bShowMessage) const;
+    static bool IsWeaponSkill(int nSkillId);
+    int GetCurActiveWeaponSkill() const;
+    void ClientDoSkill(int nSkillId, int nX, int nY, int nFreeAim);
+    // End of the skill-use stand-ins.
 
     // Skill use
     int CheckCanSkill() const;

@@ -206,12 +206,11 @@ void LuckyV(KNpc *n, const KMagicAttrib *a) {
 }
 void AllSkillV(KNpc *n, const KMagicAttrib *a) {
     int64_t c = a->nValue[2] < 0 ? -static_cast<int64_t>(a->nValue[2]) : a->nValue[2];
-    g_StandInCall(0, "KSkillList::AllSkillV %d %d %d", n->m_Index, a->nValue[0],
-                  static_cast<int>(c > INT32_MAX ? INT32_MAX : c));
+    n->m_SkillList.AllSkillV(static_cast<int>(c > INT32_MAX ? INT32_MAX : c), a->nValue[0]);
 }
 void ClearCD(KNpc *n, const KMagicAttrib *a) {
     if (a->nValue[0] > 0) {
-        g_StandInCall(0, "KSkillList::ClearAllCDExcept %d", n->m_Index);
+        n->m_SkillList.ClearAllCDExcept();
         n->m_ClearCooldown = a->nValue[0];
     } else {
         n->m_ClearCooldown = 0;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/code_page.h"
-#include "base/file_path.h"
 #include "base/sprintf.h"
 #include "core/player/player.h"
 #include "core/player/player_messages.h"
@@ -12,8 +11,6 @@
 #include "core/world/client_callback.h"
 #include "core/world/ui_records.h"
 #include "platform/host/log.h"
-
-KTeam g_Team[MAX_TEAM];
 
 namespace {
 
@@ -25,20 +22,6 @@ enum {
 
 constexpr auto kInviteText = g_MakeTcvn("Đội trưởng %s gửi lời mời gia nhập tổ đội đến bạn");
 static_assert(kInviteText.exact(), "every character has a TCVN3 code");
-
-// A name of a member record: the server writes these raw, so at most 31 bytes count.
-size_t NameLen(const char *p) {
-    return strnlen(p, TEAM_NAME_LEN - 1);
-}
-
-void CopyRecordName(char (&dst)[32], const char *src) {
-    g_CopyName32(dst, src, NameLen(src));
-}
-
-void UpdatePlayerTeamPanel() {
-    if (Player)
-        Player[CLIENT_PLAYER_INDEX].m_cTeam.UpdateInterface();
-}
 
 } // namespace
 
@@ -181,144 +164,4 @@ void KPlayerTeam::DeleteOneFromApplyList(uint32_t uServerId) {
             return;
         }
     }
-}
-
-// --- KTeam ---
-
-void KTeam::EmptyRecord(KTeamMember &m) {
-    std::memset(m.Name, 0, sizeof(m.Name));
-    m.nFaction = -1;
-    m.byState = 0;
-    m.byPercent1 = 100;
-    m.byPercent2 = 100;
-    m.byPad = 0;
-    m.nValue1 = 0;
-    m.nValue2 = 0;
-}
-
-void KTeam::Release() {
-    m_nTeamMode = 0;
-    m_nCaptain = -1;
-    for (int &id : m_nMember)
-        id = -1;
-    m_nMemNum = 0;
-    for (auto &m : m_sMember)
-        EmptyRecord(m);
-    m_nTeamValue = -1;
-}
-
-void KTeam::SetIndex(int nIndex) {
-    m_nIndex = nIndex;
-    Release();
-}
-
-int KTeam::FindFree() const {
-    for (int i = 0; i < MAX_TEAM_MEMBER; ++i)
-        if (m_nMember[i] < 0)
-            return i;
-    return -1;
-}
-
-int KTeam::FindMemberID(int nId) const {
-    if (nId <= 0)
-        return -1;
-    for (int i = 0; i < MAX_TEAM_MEMBER; ++i)
-        if (m_nMember[i] == nId)
-            return i;
-    return -1;
-}
-
-int KTeam::SetTeamOpen() {
-    UpdatePlayerTeamPanel();
-    return 1;
-}
-
-int KTeam::SetTeamClose() {
-    UpdatePlayerTeamPanel();
-    return 1;
-}
-
-int KTeam::SetTeamMode(int nMode) {
-    if (nMode > 1 || static_cast<uint8_t>(nMode) == static_cast<uint8_t>(m_nTeamMode))
-        return 0;
-    m_nTeamMode = nMode;
-    UpdatePlayerTeamPanel();
-    return 1;
-}
-
-void KTeam::CreateTeam(int nCaptainId, const char *pCaptainName, int nTeamValue) {
-    Release();
-    m_nCaptain = nCaptainId;
-    g_CopyName32(m_sMember[0].Name, pCaptainName);
-    m_nTeamValue = nTeamValue;
-}
-
-int KTeam::AddMember(int nId, const char *pName) {
-    for (int id : m_nMember)
-        if (id == nId)
-            return 1;
-    const int nSlot = FindFree();
-    if (nSlot < 0)
-        return 0;
-    m_nMember[nSlot] = nId;
-    g_CopyName32(m_sMember[nSlot + 1].Name, pName);
-    ++m_nMemNum;
-    return 1;
-}
-
-void KTeam::DeleteMember(int nId) {
-    if (nId == m_nCaptain) {
-        Release();
-        return;
-    }
-    for (int i = 0; i < MAX_TEAM_MEMBER; ++i) {
-        if (m_nMember[i] == nId) {
-            --m_nMemNum;
-            m_nMember[i] = -1;
-            EmptyRecord(m_sMember[i + 1]);
-            return;
-        }
-    }
-}
-
-int KTeam::GetMemberInfo(KUiPlayerItem *pList, int nCount) const {
-    if (m_nCaptain < 0)
-        return 0;
-    if (!pList || nCount <= m_nMemNum)
-        return m_nMemNum + 1;
-    int n = 0;
-    auto put = [&](const KTeamMember &m, int nId) {
-        KUiPlayerItem &it = pList[n++];
-        CopyRecordName(it.Name, m.Name);
-        it.uId = static_cast<uint32_t>(nId);
-        it.nIndex = 0;
-    };
-    put(m_sMember[0], m_nCaptain);
-    for (int i = 0; i < MAX_TEAM_MEMBER && n < nCount; ++i)
-        if (m_nMember[i] > 0)
-            put(m_sMember[i + 1], m_nMember[i]);
-    return n;
-}
-
-int KTeam::GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount) const {
-    if (m_nCaptain < 0)
-        return 0;
-    if (!pList)
-        return m_nMemNum + 1;
-    int n = 0;
-    auto put = [&](const KTeamMember &m) {
-        KUiPlayerTeamInfo &it = pList[n++];
-        static_assert(sizeof(it) == sizeof(m), "same record");
-        std::memcpy(&it, &m, sizeof(it));
-        it.Name[TEAM_NAME_LEN - 1] = 0;
-    };
-    if (nCount > 0) {
-        put(m_sMember[0]);
-        for (int i = 0; i < MAX_TEAM_MEMBER && n < nCount; ++i)
-            if (m_nMember[i] > 0)
-                put(m_sMember[i + 1]);
-    }
-    char szName[32];
-    CopyRecordName(szName, m_sMember[0].Name);
-    return static_cast<int>(g_FileName2Id(szName));
 }

@@ -24,6 +24,8 @@ public:
     virtual void SetManualAttack(int bOn) = 0;
     // The manual-move mark (m_bManualWalk).
     virtual void SetManualWalk(int bOn) = 0;
+    // KPlayerAI::AIUseSkill: target help for a cast of skill nSkillId that was not aimed.
+    virtual void AIUseSkill(int nSkillId) = 0;
     // One line of the automatic town trip's trace log; event 1 is a money transfer with the
     // store box: (direction, amount, outcome).
     virtual void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) = 0;
@@ -92,6 +94,7 @@ public:
     int GetManualAttack() override { return m_bManualAttack; }
     void SetManualAttack(int bOn) override { m_bManualAttack = bOn; }
     void SetManualWalk(int bOn) override { m_bManualWalk = bOn; }
+    void AIUseSkill(int nSkillId) override { m_AIUseSkills.push_back(nSkillId); }
     void AutoTownTraceEvent(int, int, int, int) override {}
     void FindDialogerNear(const char *pName) override { m_sDialoger = pName ? pName : ""; }
     void RobotActivate() override { ++m_nRobotSteps; }
@@ -121,6 +124,7 @@ public:
     int m_bActive = 0;
     int m_nTargetNpc = 0;
     int m_nCurObject = 0;
+    std::vector<int> m_AIUseSkills; // the skills handed to AIUseSkill, in order
     int m_bManualAttack = 0;
     int m_bManualWalk = 0;
     std::string m_sDialoger; // the last name FindDialogerNear was asked for

@@ -87,6 +87,34 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
     }
     case 38:
         return n ? Npc[n].m_PKState : 0;
+    // The skill lists of the player's NPC and the players around it.
+    case 27:
+    case 29:
+    case 30:
+    case 31:
+    case 32: {
+        auto *p = reinterpret_cast<KUiSkillData *>(uParam);
+        if (!p || !n)
+            return 0;
+        const KSkillList &list = Npc[n].m_SkillList;
+        switch (uDataId) {
+        case 27:
+            return U(list.GetSkillSortList(p));
+        case 29:
+            return U(list.GetLeftSkillSortList(p));
+        case 30:
+            return U(list.GetRightSkillSortList(p));
+        case 31:
+            return U(list.GetAttackSkillSortList(p));
+        default:
+            return U(list.GetSupportSkillSortList(p, static_cast<int>(nParam)));
+        }
+    }
+    case 33:
+        return U(NpcSet.GetAroundPlayer(reinterpret_cast<KUiPlayerItem *>(uParam), static_cast<int>(nParam)));
+    case 34:
+        return U(NpcSet.GetAroundPlayerForTeamInvite(reinterpret_cast<KUiPlayerItem *>(uParam),
+                                                     static_cast<int>(nParam)));
     case 7: {
         auto *v = reinterpret_cast<KUiVitals *>(uParam);
         if (!v || !n)

@@ -1,5 +1,8 @@
 #include "core/world/obj_set.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -50,8 +53,12 @@ uint16_t GetU16(const unsigned char *p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-int Divide(int a, int b) {
-    return b ? a / b : 0;
+// Table values are outside input: the product and quotient are taken in 64 bits and clamped.
+int Divide(int64_t a, int64_t b) {
+    if (!b)
+        return 0;
+    const int64_t q = a / b;
+    return static_cast<int>(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, q)));
 }
 
 // The sprite-control columns of one picture: frames, start frame, directions, start
@@ -249,7 +256,7 @@ int KObjSet::AddData(int nDataID, int nFlag, int nSlot, int nCellX, int nCellY, 
     for (int k = 0; k < 7; ++k)
         main.v[k] = num(COL_FRAMES + k, nDefaults[k]);
     SetControl(obj.m_cImage, obj.m_szImageName, main);
-    obj.SetDir(Divide(main.v[3] * 64, main.v[2]));
+    obj.SetDir(Divide(int64_t(main.v[3]) * 64, main.v[2]));
 
     m_cTabFile.GetString(nRow, COL_DROP_IMAGE, obj.m_szImageName, obj.m_szImageDropName, sizeof(obj.m_szImageDropName));
     SprColumns drop;

@@ -1,6 +1,7 @@
 #include "core/world/scene_place_if.h"
 
 #include "core/world/stand_in.h"
+#include "core/world/sub_world.h"
 
 namespace {
 
@@ -67,4 +68,10 @@ iScenePlace *g_pScenePlace = &s_StandIn;
 
 void g_SetScenePlace(iScenePlace *pPlace) {
     g_pScenePlace = pPlace ? pPlace : &s_StandIn;
+}
+
+// Skill list: the default screen-to-map conversion.
+void iScenePlace::ViewPortCoordToSpaceCoord(int &nX, int &nY, int nZ) {
+    if (SubWorld)
+        SubWorld[0].GetMpsByLocalPosition(nX, nY, nZ);
 }

@@ -15,6 +15,9 @@ public:
     virtual void Breathe() = 0;
     // The map point at the centre of the view; the first output is not used by the core.
     virtual void GetSceneFocus(int &nId, int &nX, int &nY) = 0;
+    // Skill list: a screen point and height to a map point; the sub world's conversion unless
+    // the scene place brings its own.
+    virtual void ViewPortCoordToSpaceCoord(int &nX, int &nY, int nZ);
     virtual void SetRepresentAreaSize(int nWidth, int nHeight) = 0;
     virtual void RepresentShellReset() = 0;
     // The player's automatic walk to a map point (tap-to-walk and the scripts).

@@ -27,7 +27,7 @@ struct KUiPlayerItem {
     uint32_t uId;    // server id
     int nIndex;      // NPC pool index, 0 when not known
     int nData;       // menu-state mark where the filler has it
-    int nGroupValue; // only FindSpecialNPC fills it
+    int nGroupValue; // FindSpecialNPC's value, or the simulated team of GetSimBotTeamMembers
 };
 static_assert(sizeof(KUiPlayerItem) == 48, "a system message gives 48 as the size of this record");
 

@@ -8,6 +8,7 @@
 #include "core/world/core_shell.h"
 #include "support/core_pools.h"
 #include "support/core_fakes.h"
+#include "support/npc_builder.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(Facade, GotoWhere) {
         m_Brain.m_bManualAttack = c.mark;
         m_Brain.m_bManualWalk = 0;
         MyNpc().m_LockedNpc = 7;
-        m_Rec.Set("KNpcSet::GetRelation", c.relation);
+        testsupport::Relate(kMe, 7, c.relation);
         m_Shell.GotoWhere(100, 50, 1);
         EXPECT_EQ(m_Brain.m_bManualAttack, 0);
         EXPECT_EQ(MyNpc().m_LockedNpc, c.wantLocked) << c.mark << " " << c.relation;
@@ -171,8 +172,7 @@ TEST_F(Facade, StandingAndPositionReports) {
 
 TEST_F(Facade, LockSomeoneAction) {
     MyNpc().m_LockedNpc = 3;
-    m_Rec.Set("KNpcSet::GetRelation 10 7", relation_enemy);
-    m_Rec.Set("KNpcSet::GetRelation 10 10", relation_self);
+    testsupport::Relate(kMe, 7, relation_enemy);
     EXPECT_EQ(m_Shell.LockSomeoneAction(7), 0);
     EXPECT_EQ(MyNpc().m_SelectedNpc, 7);
     EXPECT_EQ(MyNpc().m_LockedNpc, 3);
@@ -182,7 +182,7 @@ TEST_F(Facade, LockSomeoneAction) {
     EXPECT_EQ(m_Shell.LockSomeoneAction(kMe), 1);
     EXPECT_EQ(MyNpc().m_LockedNpc, kMe);
 
-    m_Rec.Set("KNpcSet::GetRelation", relation_dialog);
+    testsupport::Relate(kMe, 8, relation_dialog);
     EXPECT_EQ(m_Shell.LockSomeoneAction(8), 1);
     EXPECT_EQ(MyNpc().m_LockedNpc, 8);
 
@@ -196,7 +196,7 @@ TEST_F(Facade, LockSomeoneAction) {
 }
 
 TEST_F(Facade, LockSomeoneUseSkill) {
-    m_Rec.Set("KNpcSet::GetRelation", relation_enemy);
+    testsupport::Relate(kMe, 7, relation_enemy);
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(kMe, 5), 0);
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 5), 1);
     EXPECT_EQ(MyNpc().m_ActiveSkill, 5);
@@ -211,7 +211,7 @@ TEST_F(Facade, LockSomeoneUseSkill) {
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 6), 1);
     EXPECT_EQ(MyNpc().m_DeferredSkill, 6);
 
-    m_Rec.Set("KNpcSet::GetRelation", relation_ally);
+    testsupport::Relate(kMe, 8, relation_ally);
     MyNpc().m_LockedNpc = 0;
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(8, 6), 0);
     EXPECT_EQ(MyNpc().m_SelectedNpc, 8);
@@ -330,7 +330,7 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
     EXPECT_EQ(m_Shell.GetTaskValue(-3), 0);
 
     Npc[7].m_dwID = 707;
-    m_Rec.Set("KNpcSet::GetRelation 10 7", relation_ally);
+    testsupport::Relate(kMe, 7, relation_ally);
     EXPECT_EQ(m_Shell.GetNPCRelation(7), relation_ally);
     EXPECT_EQ(m_Shell.GetNPCRelation(1024), 0);
     EXPECT_EQ(m_Shell.GetTradeState(), 0);

@@ -87,8 +87,9 @@ void Start() {
     Item = new KItem[MAX_ITEM]();
     Npc = new KNpc[MAX_NPC]();
     Player = new KPlayer[MAX_PLAYER]();
-    for (int i = 0; i < MAX_NPC; ++i)
-        Npc[i].m_Index = i;
+    NpcSet.Init();
+    for (int n : {5, 6, 10})
+        NpcSet.TakeIndex(n);
     g_SetStandInObserver(&s_Quiet);
     g_SetNetClient(&s_Net);
     g_SetAutoPlay(&s_Brain);

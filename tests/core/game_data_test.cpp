@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "core/npc/npc_set.h"
 #include "core/npc/magic_attrib.h"
 #include "core/player/item_list.h"
 #include "core/world/core_init.h"
@@ -53,6 +54,8 @@ TEST_F(GameData, NpcSummary) {
     std::string table = testsupport::TabText({{"Id", "RANKSTR"}, {"3", utf2tcvn("Vô địch", 0)}});
     ASSERT_TRUE(g_RankTabSetting.LoadFromBuffer(table.data(), table.size()));
     Player[CLIENT_PLAYER_INDEX].m_cFaction.m_nCurFaction = 4;
+    NpcSet.Init();
+    NpcSet.TakeIndex(20);
     KNpc &other = Npc[20];
     other.m_dwID = 0x777;
     std::strcpy(other.m_Name, "Ba");
@@ -192,6 +195,34 @@ TEST_F(GameData, TitleRanks) {
         EXPECT_EQ(Get(56), c.rank) << c.temp << " " << c.active;
         EXPECT_EQ(Get(57), c.has399) << c.temp << " " << c.active;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameData, SkillListsAndPlayersAround) {
+    KUiSkillData skills[65];
+    EXPECT_EQ(Get(27, 0), 0u);
+    EXPECT_EQ(Get(29, reinterpret_cast<uintptr_t>(skills)), 1u) << "the weapon entry";
+    EXPECT_EQ(skills[0].uGenre, 0x30003u);
+    EXPECT_EQ(Get(31, reinterpret_cast<uintptr_t>(skills)), 0u);
+
+    NpcSet.Init();
+    for (int i : {kMe, 30, 31, 32}) {
+        NpcSet.TakeIndex(i);
+        Npc[i].m_Kind = 1;
+        Npc[i].m_RegionIndex = 4;
+        Npc[i].m_dwID = 100 + i;
+    }
+    Npc[32].m_RegionIndex = -1;
+    EXPECT_EQ(Get(33, 0, 0), 2u);
+    KUiPlayerItem items[4] = {};
+    EXPECT_EQ(Get(33, reinterpret_cast<uintptr_t>(items), 1), 1u);
+    EXPECT_EQ(items[0].nIndex, 31);
+    EXPECT_EQ(Get(34, reinterpret_cast<uintptr_t>(items), 4), 2u);
+    EXPECT_EQ(items[1].uId, 130u);
+    NpcSet.Init();
 }
 
 } // namespace

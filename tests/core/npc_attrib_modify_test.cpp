@@ -188,14 +188,18 @@ TEST(NpcAttribModify, CallsOutToPlayerSkillsAndStates) {
     Apply(*npc, A("remove_buff", 5));
     EXPECT_EQ(npc->GetSkillStateNode(5), nullptr);
 
+    npc->m_SkillList.m_Skills[4] = KSkillListItem{200, 1, 0, 1, 0, 0, 0, 500};
     Apply(*npc, A("clear_cd", 100));
-    EXPECT_TRUE(rec.Has("KSkillList::ClearAllCDExcept 3"));
+    EXPECT_EQ(npc->m_SkillList.m_Skills[4].NextCastTime, 0u) << "ended at the world frame (0 without a world)";
     EXPECT_EQ(npc->m_ClearCooldown, 100);
     Apply(*npc, A("clear_cd", -100));
     EXPECT_EQ(npc->m_ClearCooldown, 0);
 
-    Apply(*npc, A("allskill_v", 2, 0, -1));
-    EXPECT_TRUE(rec.Has("KSkillList::AllSkillV 3 2 1"));
+    // The third value names the skill (0: all skills), the first gives the levels.
+    Apply(*npc, A("allskill_v", 2, 0, 0));
+    EXPECT_EQ(npc->m_SkillList.m_nAllSkillV, 2);
+    Apply(*npc, A("allskill_v", -2, 0, 0));
+    EXPECT_EQ(npc->m_SkillList.m_nAllSkillV, 0);
 
     rec.Set("KSkillList::GetCurrentLevel", 7);
     Apply(*npc, A("cast_when_buff_removed", 100, 0, 200));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/code_page.h"
 #include "base/random.h"
+#include "core/npc/npc_set.h"
 #include "core/npc/npc.h"
 #include "core/world/core_option.h"
 #include "core/world/core_time.h"
@@ -240,9 +242,12 @@ TEST_F(NpcDoing, Disguises) {
 TEST_F(NpcDoing, ShownPlayers) {
     KNpc &me = w.AddPlayer(kX, kY);
     auto run = [&](int option, const std::vector<int> &dists) {
-        for (int i = 0; i < 1024; ++i)
+        for (int i = NpcSet.GetNextIdx(0); i > 0;) {
+            const int nNext = NpcSet.GetNextIdx(i);
             if (i != testsupport::NpcWorld::PLAYER_NPC)
-                Npc[i].m_dwID = 0;
+                NpcSet.Remove(i);
+            i = nNext;
+        }
         int slot = 10;
         for (int d : dists) {
             w.AddNpc(slot, 1, -1, kX + d, kY);
@@ -270,8 +275,9 @@ TEST_F(NpcDoing, ShownPlayers) {
     for (int i = 1; i <= 15; ++i)
         many.push_back(i * 10);
     run(200, many);
-    EXPECT_EQ(entries().size(), 10u);
-    EXPECT_EQ(entries().back(), 100);
+    std::vector<int> nearest = entries();
+    std::sort(nearest.begin(), nearest.end());
+    EXPECT_EQ(nearest, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
 }
 
 TEST_F(NpcDoing, StandAndSit) {

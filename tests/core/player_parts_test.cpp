@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "core/npc/npc_set.h"
 #include "core/npc/magic_name.h"
 #include "core/npc/npc.h"
 #include "core/player/faction.h"
@@ -323,6 +324,8 @@ TEST_F(PlayerParts, PkValueAndModes) {
     // Feud requests.
     net.packets.clear();
     m_Notes.texts.clear();
+    NpcSet.Init(); // the server-id search walks the set's used list
+    NpcSet.TakeIndex(40);
     Npc[40].m_dwID = 0x01020304;
     Npc[40].m_Kind = 1;
     Npc[5].m_FightMode = 1;

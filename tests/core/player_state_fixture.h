@@ -94,6 +94,8 @@ protected:
 
     PlayerStateTest() : m_Net(&m_Rec) {
         g_SetAutoPlay(&m_Brain);
+        NpcSet.Init();
+        NpcSet.TakeIndex(kMe);
         Me().SetPlayerIndex(CLIENT_PLAYER_INDEX);
         Me().m_nIndex = kMe;
         MyNpc().m_dwID = kMeId;
@@ -112,7 +114,9 @@ protected:
 
     static KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
     static KNpc &MyNpc() { return Npc[kMe]; }
+    // Also in the NPC set's used list, so its server-id search finds it.
     static KNpc &AddNpc(int n, uint32_t id, const char *name, int level = 1) {
+        NpcSet.TakeIndex(n);
         Npc[n].m_dwID = id;
         std::strncpy(Npc[n].m_Name, name, sizeof(Npc[n].m_Name) - 1);
         Npc[n].m_Level = level;

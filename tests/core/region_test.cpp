@@ -160,8 +160,8 @@ TEST_F(RegionTest, Searches) {
     EXPECT_EQ(m_Region.FindNpc(2, 2, 1, relation_none), 0);
     EXPECT_TRUE(m_Rec.calls.empty()) << "a clear bit asks nobody";
     m_Region.AddNpcRef(2, 2);
-    EXPECT_EQ(m_Region.FindNpc(2, 2, 1, relation_none), 3);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KNpcSet::GetRelation 1 3"}));
+    // Two plain NPCs of one camp are allies.
+    EXPECT_EQ(m_Region.FindNpc(2, 2, 1, relation_ally), 3);
     EXPECT_EQ(m_Region.FindNpc(2, 2, 1, relation_enemy), 0);
     EXPECT_EQ(m_Region.SearchNpc(77u), 3);
     EXPECT_EQ(m_Region.SearchNpcSettingIdx(12), 3);

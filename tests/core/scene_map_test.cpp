@@ -16,6 +16,7 @@
 #include "platform/engine/texture.h"
 #include "support/core_fakes.h"
 #include "support/core_pools.h"
+#include "support/npc_builder.h"
 #include "support/picture_writers.h"
 #include "support/recording_texture_cache.h"
 #include "support/sprite_pak.h"
@@ -228,7 +229,7 @@ protected:
     void SetUp() override
     {
         MiniMap::SetUp();
-        m_Rec.Set("KNpcSet::GetRelation", 1);
+        NpcSet.Init();
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 1;
         Put(1, 1, 5 * 2, 10); // own: region (3, 4) cell (5, 10)
         Npc[1].m_MapX = 5;
@@ -238,6 +239,7 @@ protected:
     static void Put(int i, int kind, int px, int py)
     {
         KNpc &n = Npc[i];
+        NpcSet.TakeIndex(i);
         n.m_dwID = 100 + i;
         n.m_Kind = uint8_t(kind);
         n.m_RegionIndex = 0;
@@ -334,7 +336,7 @@ TEST_F(MiniMapPaint, DotColours)
         Put(5, c.kind, 120, 130);
         Npc[5].m_BattleGroup = c.group;
         Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = c.team;
-        m_Rec.Set("KNpcSet::GetRelation 1 5", c.relation);
+        testsupport::Relate(1, 5, c.relation);
         m_Rec.Set("KTeam::FindMemberID", c.team ? 0 : -1);
         MarkerWorld world;
         map.PaintMap(10, 20);
@@ -349,19 +351,21 @@ TEST_F(MiniMapPaint, DotColours)
     Npc[1].m_BattleGroup = -1;
     Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = 1;
     m_Rec.Set("KTeam::FindMemberID", 0);
+    NpcSet.Remove(5); // placed by the cases above
     for (int i = 2; i <= 10; ++i)
         Put(i, 1, 100 + 2 * i, 130);
     MarkerWorld world;
     map.PaintMap(10, 20);
-    for (int i = 2; i <= 9; ++i)
+    // The NPC set's used list runs newest first: the first one placed is the ninth.
+    for (int i = 2; i <= 10; ++i)
         ASSERT_EQ(1u, world.Shown(i).size());
-    EXPECT_NE(std::string::npos, world.Shown(2)[0].find("FF00FF00"));
-    EXPECT_NE(std::string::npos, world.Shown(10)[0].find("o2"));
-    EXPECT_NE(std::string::npos, world.Shown(10)[0].find("FFFF4800"));
+    EXPECT_NE(std::string::npos, world.Shown(3)[0].find("FF00FF00"));
+    EXPECT_NE(std::string::npos, world.Shown(2)[0].find("o2"));
+    EXPECT_NE(std::string::npos, world.Shown(2)[0].find("FFFF4800"));
 
     // Hidden: hidden state, camp 7, no region, outside the view; kind 2 gets no call.
     for (int i = 2; i <= 10; ++i)
-        Npc[i].m_dwID = 0;
+        NpcSet.Remove(i);
     Put(2, 0, 120, 130);
     Npc[2].m_HiddenState = 1;
     Put(3, 0, 120, 130);

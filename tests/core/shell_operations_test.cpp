@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "base/file_path.h"
+#include "core/npc/npc_set.h"
 #include "core/player/item.h"
 #include "core/player/item_list.h"
 #include "core/player/player.h"
@@ -502,6 +503,8 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
 }
 
 TEST_F(Operations, EnmitySplitAndTextItems) {
+    NpcSet.Init(); // the server-id search walks the set's used list
+    NpcSet.TakeIndex(7);
     Npc[7].m_dwID = 707;
     Npc[7].m_Kind = 1;
     Npc[kMe].m_FightMode = 1;

@@ -13,6 +13,7 @@
 #include "platform/engine/audio_silent.h"
 #include "skill_cast_fixture.h"
 #include "support/files.h"
+#include "support/npc_builder.h"
 #include "support/npc_world.h"
 
 namespace skillcast {
@@ -30,7 +31,7 @@ protected:
         Npc[1].m_Level = 50;
         Npc[1].m_Kind = 1;
         PutNpc(2, 1200, 1000);
-        m_Rec.Set("KNpcSet::GetRelation", relation_enemy);
+        testsupport::Relate(1, 2, relation_enemy);
     }
 
     // Equips the weapon: type -1 none, 0 melee, 1 range.

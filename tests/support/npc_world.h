@@ -12,6 +12,7 @@
 
 #include "core/npc/missle.h"
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
 #include "core/npc/npc_template.h"
 #include "core/player/item.h"
 #include "core/player/player.h"
@@ -64,6 +65,7 @@ public:
         SubWorld[0].LoadMapC(MAP_ID, WORLD_ID, g_MakeRegionId(CENTRE_X, CENTRE_Y), CENTRE_X * 512 + 100,
                              CENTRE_Y * 1024 + 200, false);
         SetTemplates({{"Name", "Kind", "Camp"}, {"monster", "0", "1"}});
+        NpcSet.Init();
         rec.calls.clear();
     }
     ~NpcWorld() {
@@ -90,6 +92,7 @@ public:
     // reset, load, place, link into the region and mark the cell. -1 or -2 make a player body.
     KNpc &AddNpc(int nIndex, int nKind, int nTemplate, int x, int y) {
         KNpc &n = Npc[nIndex];
+        NpcSet.TakeIndex(nIndex); // in the set's used list, as KNpcSet::Add leaves it
         n.Remove();
         n.m_Index = nIndex;
         n.Load(nTemplate, 1);
