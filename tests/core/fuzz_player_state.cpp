@@ -39,7 +39,7 @@ public:
         if (!p || n == 0)
             Fail("empty send");
         static const std::map<int, unsigned long> kSizes = {
-            {78, 5}, {79, 1}, {80, 3}, {81, 5}, {82, 5},  {83, 5},   {84, 5},   {85, 9},
+            {78, 5}, {79, 1}, {80, 3},  {81, 5},  {82, 5},  {83, 5},  {84, 5},  {85, 9},
             {88, 6}, {89, 9}, {100, 9}, {101, 5}, {102, 3}, {104, 5}, {106, 6}, {112, 10},
         };
         const int id = static_cast<const unsigned char *>(p)[0];
@@ -131,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize) {
     me.m_nEngergy = in.ConsumeIntegral<int>();
 
     static const Fixed kFixed[] = {
-        {83, &KPlayer::SyncCurPlayer},     {5, &KPlayer::s2cApplyAddTeam},     {34, &KPlayer::s2cLevelUp},
-        {14, &KPlayer::s2cGetCurAttribute}, {13, &KPlayer::s2cSyncMoney},       {10, &KPlayer::s2cTradeChangeState},
-        {5, &KPlayer::s2cTradeMoneySync},   {2, &KPlayer::s2cTradeDecision},    {13, &KPlayer::s2cTradeApplyStart},
+        {83, &KPlayer::SyncCurPlayer},      {5, &KPlayer::s2cApplyAddTeam},  {34, &KPlayer::s2cLevelUp},
+        {14, &KPlayer::s2cGetCurAttribute}, {13, &KPlayer::s2cSyncMoney},    {10, &KPlayer::s2cTradeChangeState},
+        {5, &KPlayer::s2cTradeMoneySync},   {2, &KPlayer::s2cTradeDecision}, {13, &KPlayer::s2cTradeApplyStart},
     };
     const int nKind = in.ConsumeIntegralInRange(0, 11);
     std::vector<uint8_t> rest = in.ConsumeRemainingBytes<uint8_t>();

@@ -37,44 +37,214 @@ TEST_F(Commands, RequestsLeaveByteForByte) {
         int result;
         Strings sent;
     } cases[] = {
-        {"team info", [] {}, [] { Me().ApplyTeamInfo(0x01020304); return -1; }, -1, {"4E 04 03 02 01"}},
-        {"team info of 0", [] {}, [] { Me().ApplyTeamInfo(0); return -1; }, -1, {}},
+        {"team info",
+         [] {},
+         [] {
+             Me().ApplyTeamInfo(0x01020304);
+             return -1;
+         },
+         -1,
+         {"4E 04 03 02 01"}},
+        {"team info of 0",
+         [] {},
+         [] {
+             Me().ApplyTeamInfo(0);
+             return -1;
+         },
+         -1,
+         {}},
         {"create", [] {}, [] { return Me().ApplyCreateTeam(); }, 1, {"4F"}},
         {"create in a team", [this] { Member(); }, [] { return Me().ApplyCreateTeam(); }, 0, {}},
         {"PK follow as member", [this] { Member(); }, [] { return Me().ApplyTeamPKFollow(1); }, 1, {"50 02 01"}},
         {"PK follow as captain", [this] { Captain(); }, [] { return Me().ApplyTeamPKFollow(1); }, 0, {}},
-        {"PK follow while trading", [this] { Member(); Trading(); }, [] { return Me().ApplyTeamPKFollow(1); }, 0, {}},
-        {"accept as captain", [this] { Captain(); },
-         [] { Me().AcceptTeamMember(0x0A0B0C0D); return -1; }, -1, {"52 0D 0C 0B 0A"}},
-        {"accept as member", [this] { Member(); },
-         [] { Me().AcceptTeamMember(0x0A0B0C0D); return -1; }, -1, {"4E 77 07 00 00"}},
-        {"accept id 0", [this] { Captain(); }, [] { Me().AcceptTeamMember(0); return -1; }, -1, {}},
-        {"leave", [] {}, [] { Me().LeaveTeam(); return -1; }, -1, {"53 01 00 00 00"}},
-        {"kick as captain", [this] { Captain(); }, [] { Me().TeamKickMember(7); return -1; }, -1, {"54 07 00 00 00"}},
-        {"kick as member", [this] { Member(); }, [] { Me().TeamKickMember(7); return -1; }, -1, {}},
-        {"captaincy as captain", [this] { Captain(); },
-         [] { Me().ApplyTeamChangeCaptain(7); return -1; }, -1, {"55 07 00 00 00 01 00 00 00"}},
-        {"captaincy outside a team", [] {}, [] { Me().ApplyTeamChangeCaptain(7); return -1; }, -1, {}},
-        {"attribute", [] {}, [] { Me().ApplyAddBaseAttribute(2, 5); return -1; }, -1, {"58 02 05 00 00 00"}},
-        {"attribute 4", [] {}, [] { Me().ApplyAddBaseAttribute(4, 1); return -1; }, -1, {}},
-        {"attribute 0 points", [] {}, [] { Me().ApplyAddBaseAttribute(0, 0); return -1; }, -1, {}},
+        {"PK follow while trading",
+         [this] {
+             Member();
+             Trading();
+         },
+         [] { return Me().ApplyTeamPKFollow(1); },
+         0,
+         {}},
+        {"accept as captain",
+         [this] { Captain(); },
+         [] {
+             Me().AcceptTeamMember(0x0A0B0C0D);
+             return -1;
+         },
+         -1,
+         {"52 0D 0C 0B 0A"}},
+        {"accept as member",
+         [this] { Member(); },
+         [] {
+             Me().AcceptTeamMember(0x0A0B0C0D);
+             return -1;
+         },
+         -1,
+         {"4E 77 07 00 00"}},
+        {"accept id 0",
+         [this] { Captain(); },
+         [] {
+             Me().AcceptTeamMember(0);
+             return -1;
+         },
+         -1,
+         {}},
+        {"leave",
+         [] {},
+         [] {
+             Me().LeaveTeam();
+             return -1;
+         },
+         -1,
+         {"53 01 00 00 00"}},
+        {"kick as captain",
+         [this] { Captain(); },
+         [] {
+             Me().TeamKickMember(7);
+             return -1;
+         },
+         -1,
+         {"54 07 00 00 00"}},
+        {"kick as member",
+         [this] { Member(); },
+         [] {
+             Me().TeamKickMember(7);
+             return -1;
+         },
+         -1,
+         {}},
+        {"captaincy as captain",
+         [this] { Captain(); },
+         [] {
+             Me().ApplyTeamChangeCaptain(7);
+             return -1;
+         },
+         -1,
+         {"55 07 00 00 00 01 00 00 00"}},
+        {"captaincy outside a team",
+         [] {},
+         [] {
+             Me().ApplyTeamChangeCaptain(7);
+             return -1;
+         },
+         -1,
+         {}},
+        {"attribute",
+         [] {},
+         [] {
+             Me().ApplyAddBaseAttribute(2, 5);
+             return -1;
+         },
+         -1,
+         {"58 02 05 00 00 00"}},
+        {"attribute 4",
+         [] {},
+         [] {
+             Me().ApplyAddBaseAttribute(4, 1);
+             return -1;
+         },
+         -1,
+         {}},
+        {"attribute 0 points",
+         [] {},
+         [] {
+             Me().ApplyAddBaseAttribute(0, 0);
+             return -1;
+         },
+         -1,
+         {}},
         {"trade money", [this] { Trading(); }, [] { return Me().TradeMoveMoney(1000); }, 1, {"65 E8 03 00 00"}},
         {"trade money above the bag", [this] { Trading(); }, [] { return Me().TradeMoveMoney(1001); }, 0, {}},
         {"trade money negative", [this] { Trading(); }, [] { return Me().TradeMoveMoney(-1); }, 0, {}},
-        {"trade money locked", [this] { Trading(); Me().m_cTrade.m_nTradeLock = 1; },
-         [] { return Me().TradeMoveMoney(10); }, 0, {}},
+        {"trade money locked",
+         [this] {
+             Trading();
+             Me().m_cTrade.m_nTradeLock = 1;
+         },
+         [] { return Me().TradeMoveMoney(10); },
+         0,
+         {}},
         {"trade money not trading", [] {}, [] { return Me().TradeMoveMoney(10); }, 0, {}},
-        {"lock", [this] { Trading(); }, [] { Me().TradeApplyLock(); return -1; }, -1, {"66 02 00"}},
-        {"lock not trading", [] {}, [] { Me().TradeApplyLock(); return -1; }, -1, {}},
-        {"decision 2", [this] { Trading(); }, [] { Me().TradeDecision(2, 0); return -1; }, -1, {"66 03 00"}},
-        {"cancel", [this] { Trading(); }, [] { Me().TradeDecision(0, -1); return -1; }, -1, {"66 00 FF"}},
-        {"confirm", [this] { Trading(); }, [] { Me().TradeDecision(1, 0x105); return -1; }, -1, {"66 01 05"}},
-        {"decision 3", [this] { Trading(); }, [] { Me().TradeDecision(3, 0); return -1; }, -1, {}},
-        {"decision 2 not trading", [] {}, [] { Me().TradeDecision(2, 0); return -1; }, -1, {}},
-        {"trade reply", [] {}, [] { Me().m_cTrade.ReplyInvite(0x1234, 1, 77); return -1; }, -1,
+        {"lock",
+         [this] { Trading(); },
+         [] {
+             Me().TradeApplyLock();
+             return -1;
+         },
+         -1,
+         {"66 02 00"}},
+        {"lock not trading",
+         [] {},
+         [] {
+             Me().TradeApplyLock();
+             return -1;
+         },
+         -1,
+         {}},
+        {"decision 2",
+         [this] { Trading(); },
+         [] {
+             Me().TradeDecision(2, 0);
+             return -1;
+         },
+         -1,
+         {"66 03 00"}},
+        {"cancel",
+         [this] { Trading(); },
+         [] {
+             Me().TradeDecision(0, -1);
+             return -1;
+         },
+         -1,
+         {"66 00 FF"}},
+        {"confirm",
+         [this] { Trading(); },
+         [] {
+             Me().TradeDecision(1, 0x105);
+             return -1;
+         },
+         -1,
+         {"66 01 05"}},
+        {"decision 3",
+         [this] { Trading(); },
+         [] {
+             Me().TradeDecision(3, 0);
+             return -1;
+         },
+         -1,
+         {}},
+        {"decision 2 not trading",
+         [] {},
+         [] {
+             Me().TradeDecision(2, 0);
+             return -1;
+         },
+         -1,
+         {}},
+        {"trade reply",
+         [] {},
+         [] {
+             Me().m_cTrade.ReplyInvite(0x1234, 1, 77);
+             return -1;
+         },
+         -1,
          {"70 01 34 12 00 00 4D 00 00 00"}},
-        {"trade reply negative", [] {}, [] { Me().m_cTrade.ReplyInvite(-1, 1, 77); return -1; }, -1, {}},
-        {"invite", [] {}, [] { Me().TeamInviteAdd(0x1234); return -1; }, -1, {"68 34 12 00 00"}},
+        {"trade reply negative",
+         [] {},
+         [] {
+             Me().m_cTrade.ReplyInvite(-1, 1, 77);
+             return -1;
+         },
+         -1,
+         {}},
+        {"invite",
+         [] {},
+         [] {
+             Me().TeamInviteAdd(0x1234);
+             return -1;
+         },
+         -1,
+         {"68 34 12 00 00"}},
     };
     for (auto &c : cases) {
         Me().m_cTeam.Release();
@@ -104,7 +274,12 @@ TEST_F(Commands, TeamApplication) {
         {"trading", [this] { Trading(); }, kAnn},
         {"in a team", [this] { Member(); }, kAnn},
         {"no open-team mark", [this] { m_Rec.Set("KNpc::GetMenuState", 2); }, kAnn},
-        {"camp 0 target", [] { Npc[kAnn].m_Camp = 0; MyNpc().m_Camp = 3; }, kAnn},
+        {"camp 0 target",
+         [] {
+             Npc[kAnn].m_Camp = 0;
+             MyNpc().m_Camp = 3;
+         },
+         kAnn},
         {"index 0", [] {}, 0},
         {"index 1024", [] {}, 1024},
         {"index -1", [] {}, -1},

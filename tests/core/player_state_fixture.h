@@ -30,7 +30,7 @@ struct Note {
     bool hasRecord = false;
     std::string text; // system messages: the text in UTF-8
     std::string rawText;
-    Bytes flags;       // the four control bytes
+    Bytes flags;          // the four control bytes
     KUiPlayerItem item{}; // system-message parameter, or the trade-open record
     KUiPlayerTeam team{};
     KUiObjAtRegion obj{};

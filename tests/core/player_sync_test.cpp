@@ -33,8 +33,8 @@ protected:
     }
     // "\settings\npc\player\NewPlayerIni07.ini" for series 3, female.
     void WriteNewPlayer(int nFile, std::vector<std::pair<std::string, std::string>> keys) {
-        const std::string name = "settings/npc/player/NewPlayerIni" + std::string(nFile < 10 ? "0" : "") +
-                                 std::to_string(nFile) + ".ini";
+        const std::string name =
+            "settings/npc/player/NewPlayerIni" + std::string(nFile < 10 ? "0" : "") + std::to_string(nFile) + ".ini";
         testsupport::WriteIni(m_Dir.path(), name.c_str(), {{"ROLE", keys}});
     }
     static testsupport::SyncCurPlayerMsg Full() {
@@ -248,8 +248,13 @@ TEST_F(PlayerSync, AttributeChanges) {
     EXPECT_EQ(m_Notes.Ids(), (std::vector<unsigned>{CORE_NOTIFY_ATTRIBUTES_CHANGED}));
 
     // Kind 4 with the file (series 3, female: file 7); level 9 adds 8 levels of growth.
-    WriteNewPlayer(7, {{"ipower", "11"}, {"iagility", "12"}, {"iouter", "13"}, {"iinside", "14"},
-                       {"imaxlife", "100"}, {"imaxinner", "50"}, {"imaxstamina", "40"}});
+    WriteNewPlayer(7, {{"ipower", "11"},
+                       {"iagility", "12"},
+                       {"iouter", "13"},
+                       {"iinside", "14"},
+                       {"imaxlife", "100"},
+                       {"imaxinner", "50"},
+                       {"imaxstamina", "40"}});
     Clear();
     Attribute({4, 0, 0, 2});
     EXPECT_EQ(std::vector<int>({Me().m_nStrength, Me().m_nDexterity, Me().m_nVitality, Me().m_nEngergy}),
@@ -363,9 +368,9 @@ TEST_F(PlayerSync, ExperienceAndMoney) {
         Me().m_cTrade.m_nTradeState = Me().m_cTrade.m_nTradeDestState = 1;
         Clear();
         Money(c.b, c.x, c.t);
-        EXPECT_EQ(std::vector<int>({Me().m_ItemList.GetMoney(0), Me().m_ItemList.GetMoney(1),
-                                    Me().m_ItemList.GetMoney(2)}),
-                  c.want)
+        EXPECT_EQ(
+            std::vector<int>({Me().m_ItemList.GetMoney(0), Me().m_ItemList.GetMoney(1), Me().m_ItemList.GetMoney(2)}),
+            c.want)
             << c.b;
         EXPECT_EQ(m_Notes.Texts(), c.texts) << c.b;
         if (c.menu == 3)

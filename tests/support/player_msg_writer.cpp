@@ -81,7 +81,11 @@ MsgBytes WriteTeamInviteAdd(uint32_t captainId, const std::string &name, int len
 }
 
 MsgBytes WriteTradeStateSync(const TradeStateSyncMsg &m) {
-    return Msg(120, 6).U8(1, m.ownLock).U8(2, m.partnerLock).U8(3, m.ownDecision).U8(4, m.partnerDecision)
+    return Msg(120, 6)
+        .U8(1, m.ownLock)
+        .U8(2, m.partnerLock)
+        .U8(3, m.ownDecision)
+        .U8(4, m.partnerDecision)
         .U8(5, m.value)
         .b;
 }
