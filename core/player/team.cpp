@@ -77,9 +77,11 @@ int KTeam::SetTeamClose() {
 }
 
 int KTeam::SetTeamMode(int nMode) {
-    if (nMode > 1 || static_cast<uint8_t>(nMode) == static_cast<uint8_t>(m_nTeamMode))
+    // The mode is a byte: -1 reads as 255 and is refused like any mode above 1.
+    const uint8_t byMode = static_cast<uint8_t>(nMode);
+    if (byMode > 1 || byMode == static_cast<uint8_t>(m_nTeamMode))
         return 0;
-    m_nTeamMode = nMode;
+    m_nTeamMode = byMode;
     UpdatePlayerTeamPanel();
     return 1;
 }

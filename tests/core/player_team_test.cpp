@@ -153,6 +153,7 @@ TEST_F(TeamTest, InfoSummaryAndPanelUpdate) {
     Clear();
     EXPECT_EQ(T().SetTeamMode(1), 0) << "unchanged";
     EXPECT_EQ(T().SetTeamMode(2), 0);
+    EXPECT_EQ(T().SetTeamMode(-1), 0);
     EXPECT_EQ(T().SetTeamMode(0), 1);
     ASSERT_EQ(m_Notes.Of(CORE_NOTIFY_TEAM_CHANGED).size(), 1u);
     const KUiPlayerTeam &sent = m_Notes.notes[0].team;
