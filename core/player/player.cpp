@@ -15,6 +15,7 @@
 #include "core/world/core_time.h"
 #include "core/world/net_client.h"
 #include "core/world/obj.h"
+#include "core/world/obj_set.h"
 #include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
@@ -63,16 +64,17 @@ bool Busy(int nDoing) {
     return (nDoing >= do_skill && nDoing <= do_attack) || (nDoing >= do_hurt && nDoing <= do_runattackmany);
 }
 
-// What the ground objects and the NPC set do not provide yet; each reports and can be steered.
+// The searches of the NPC and object sets, still reported so the callers' tests can steer them.
 int SearchNpcAt(int nX, int nY, int nRelation, int nRange) {
-    return g_StandInCall(0, "KNpcSet::SearchNpcAt %d %d %d %d", nX, nY, nRelation, nRange);
+    return g_StandInCall(NpcSet.SearchNpcAt(nX, nY, nRelation, nRange), "KNpcSet::SearchNpcAt %d %d %d %d", nX, nY,
+                         nRelation, nRange);
 }
 
 int SearchObjAt(int nX, int nY, int nRange) {
-    return g_StandInCall(0, "KObjSet::SearchObjAt %d %d %d", nX, nY, nRange);
+    return g_StandInCall(ObjSet.SearchObjAt(nX, nY, nRange), "KObjSet::SearchObjAt %d %d %d", nX, nY, nRange);
 }
 
-// The item a ground object carries, in bag cells.
+// The item a ground object carries, in bag cells; the objects do not keep its size yet.
 void ObjItemSize(int nObject, int &nWidth, int &nHeight) {
     nWidth = g_StandInCall(1, "KObj::ItemWidth %d", nObject);
     nHeight = g_StandInCall(1, "KObj::ItemHeight %d", nObject);

@@ -44,17 +44,8 @@ enum {
     WEAPON_SKILL_ATTRIB_MOD = 65535,
 };
 
-bool IsWeaponBaseSkill(int nNpc, int nId) {
-    const bool bWeapon = nId == 1 || nId == 2 || nId == 53 || nId == 2104;
-    return g_StandInCall(bWeapon ? 1 : 0, "KNpc::IsWeaponSkill %d %d", nNpc, nId) != 0;
-}
-
-int SkillEnhancePercent(int nNpc, int nId) {
-    return g_StandInCall(0, "KSkillList::GetEnhancePercent %d %d", nNpc, nId);
-}
-
-int CurActiveWeaponSkill(int nNpc, int nDefault) {
-    return g_StandInCall(nDefault, "KNpc::GetCurActiveWeaponSkill %d", nNpc);
+bool IsWeaponBaseSkill(int nId) {
+    return KNpc::IsWeaponSkill(nId);
 }
 
 // The skill level of an id in the NPC's list, 0 when not learned.
@@ -314,7 +305,7 @@ void KPlayer::SetPlayerAttribute() {
             s.CurrentSkillLevel = static_cast<int8_t>(std::max(0, s.CurrentSkillLevel - s.AddLevel));
             s.AddLevel = 0;
             if (s.bTempSkill == 1)
-                s = KSkillListItem{}; // the slot is removed
+                list.RemoveIdx(i);
         }
         list.m_nAllSkillV = 0;
 
@@ -377,7 +368,7 @@ void KPlayer::GetEchoDamage2(int nSkillId, int nLevel, int *pMin, int *pMax) {
     const KSkill &s = *pSkill;
     const bool bP = s.m_bIsPhysical != 0;
 
-    int64_t e = static_cast<int64_t>(n->m_SkillEnhance) + SkillEnhancePercent(n->m_Index, nSkillId);
+    int64_t e = static_cast<int64_t>(n->m_SkillEnhance) + n->m_SkillList.GetEnhancePercent(nSkillId);
     const int nManaPercent = n->GetManaPercent();
     if (nManaPercent > 0) {
         if (nManaPercent > 99)
@@ -521,7 +512,7 @@ void KPlayer::GetEchoDamage(int nSkillId, int *pMin, int *pMax) {
     if (!n)
         return;
     int nLevel = CurrentLevelOf(n->m_SkillList, nSkillId);
-    if (nLevel < 1 && nSkillId > 0 && IsWeaponBaseSkill(n->m_Index, nSkillId))
+    if (nLevel < 1 && nSkillId > 0 && IsWeaponBaseSkill(nSkillId))
         nLevel = 1;
     const KSkill *pSkill = nullptr;
     if (nSkillId >= 1 && nLevel >= 1 && nLevel <= MAX_SKILL_LEVEL_USED && g_IsValidSkillId(nSkillId))
@@ -602,7 +593,7 @@ void KPlayer::UpdateWeaponSkill() {
         if (f < 0)
             return;
         if (f)
-            m_nLeftSkill = CurActiveWeaponSkill(m_nIndex, m_nLeftSkill);
+            m_nLeftSkill = n->GetCurActiveWeaponSkill();
     }
     if (m_nRightSkill > 0) {
         if (!g_IsValidSkillId(m_nRightSkill))
@@ -611,6 +602,6 @@ void KPlayer::UpdateWeaponSkill() {
         if (f < 0)
             return;
         if (f)
-            SetRightSkill(CurActiveWeaponSkill(m_nIndex, m_nRightSkill));
+            SetRightSkill(n->GetCurActiveWeaponSkill());
     }
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/code_page.h"
-#include "core/npc/npc_set.h"
 #include "core/npc/magic_name.h"
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
 #include "core/player/faction.h"
 #include "core/player/meridian.h"
 #include "core/player/player.h"
@@ -324,8 +324,8 @@ TEST_F(PlayerParts, PkValueAndModes) {
     // Feud requests.
     net.packets.clear();
     m_Notes.texts.clear();
-    NpcSet.Init(); // the server-id search walks the set's used list
-    NpcSet.TakeIndex(40);
+    NpcSet.Init();
+    ASSERT_TRUE(NpcSet.TakeIndex(40));
     Npc[40].m_dwID = 0x01020304;
     Npc[40].m_Kind = 1;
     Npc[5].m_FightMode = 1;

@@ -503,8 +503,8 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
 }
 
 TEST_F(Operations, EnmitySplitAndTextItems) {
-    NpcSet.Init(); // the server-id search walks the set's used list
-    NpcSet.TakeIndex(7);
+    NpcSet.Init();
+    ASSERT_TRUE(NpcSet.TakeIndex(7));
     Npc[7].m_dwID = 707;
     Npc[7].m_Kind = 1;
     Npc[kMe].m_FightMode = 1;

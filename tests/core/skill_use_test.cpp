@@ -61,10 +61,6 @@ protected:
         w.rec.Set("KPlayer::FindSelectNpc " + std::to_string(TAP_X) + " " + std::to_string(TAP_Y) + " " +
                       std::to_string(nMask),
                   n);
-        // The player's selection reaches the NPC set's search through its stand-in.
-        w.rec.Set("KNpcSet::SearchNpcAt " + std::to_string(TAP_X) + " " + std::to_string(TAP_Y) + " " +
-                      std::to_string(nMask) + " 40",
-                  n);
         return n;
     }
     int Use(int nMode) {
@@ -86,7 +82,7 @@ protected:
 
 TEST_F(SkillUse, RefusedWhileTrading) {
     Skill({{"TargetEnemy", "1"}});
-    Player[CLIENT_PLAYER_INDEX].m_cMenuState.m_nState = 3; // trading
+    Player[CLIENT_PLAYER_INDEX].m_cMenuState.SetState(3);
     EXPECT_EQ(Use(-1), 0);
     EXPECT_EQ(w.rec.calls, (Calls{"KSkillList::UseSkill 100 50 -1"}));
 }
