@@ -345,10 +345,11 @@ TEST_F(PlayerSync, ExperienceAndMoney) {
         EXPECT_EQ(m_Notes.Texts(), c.texts) << c.before;
         for (auto &n : m_Notes.Of(CORE_NOTIFY_SYSTEM_MESSAGE))
             EXPECT_EQ(n.flags, (Bytes{0, 0, 0, 0}));
-        if (!c.fly.empty())
+        if (!c.fly.empty()) {
             EXPECT_EQ(FlyChars(), c.fly) << c.before;
-        else
+        } else {
             EXPECT_EQ(FlyChars().size(), c.before == c.after ? 0u : 1u) << c.before;
+        }
     }
 
     struct MoneyCase {
@@ -373,8 +374,9 @@ TEST_F(PlayerSync, ExperienceAndMoney) {
             c.want)
             << c.b;
         EXPECT_EQ(m_Notes.Texts(), c.texts) << c.b;
-        if (c.menu == 3)
-            EXPECT_EQ(Me().m_cTrade.m_nTradeState + Me().m_cTrade.m_nTradeDestState, 0);
+        if (c.menu == 3) {
+            EXPECT_EQ(Me().m_cTrade.m_nTradeState + Me().m_cTrade.m_nTradeDestState, 0) << "decisions cleared";
+        }
     }
     Clear();
     auto m = testsupport::WriteSyncMoney(1, 2, 3);
