@@ -253,6 +253,8 @@ public:
     int16_t m_HorseColor = 0;
     uint8_t m_PKState = 0;
     int m_BattleGroup = 0;
+    // Player sync: the side number (-1 none).
+    int m_nSide = -1;
     int m_ShownDisguise = -1;
     int m_TongId = 0;
     char m_TongName[32] = {};

@@ -367,22 +367,6 @@ int KPlayer::ThrowAwayItem(int nIndex) {
     return 1;
 }
 
-void KPlayer::TradeApplyStart(int nNpcIndex, int nFlag) {
-    g_StandInCall(0, "KPlayer::TradeApplyStart %d %d", nNpcIndex, nFlag);
-}
-
-void KPlayer::TeamInviteAdd(unsigned int uServerId) {
-    g_StandInCall(0, "KPlayer::TeamInviteAdd %u", uServerId);
-}
-
-void KPlayer::ApplyAddTeam(int nNpcIndex) {
-    g_StandInCall(0, "KPlayer::ApplyAddTeam %d", nNpcIndex);
-}
-
-void KPlayerTeam::UpdateInterface() {
-    g_StandInCall(0, "KPlayerTeam::UpdateInterface");
-}
-
 // ---- faction
 
 void KPlayerFaction::GetCurFactionName(char *pBuffer, int nSize) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/player/item_list.h"
@@ -171,6 +172,33 @@ public:
     bool IsTitleExist(int nTitle) const;
     void SetTitle(int nTitle);
     void SetTempTitle(int nTitle);
+
+    // State from the server, team, trade and point requests and the server's answers
+    // (player_sync.cpp, player_commands.cpp). Messages come whole, id byte included, with
+    // their length; shorter than their layout they change nothing.
+    void SyncCurPlayer(const uint8_t *pMsg, size_t nLen);
+    void s2cGetCurAttribute(const uint8_t *pMsg, size_t nLen);
+    void s2cLevelUp(const uint8_t *pMsg, size_t nLen);
+    void s2cSetExp(int64_t nExp);
+    void s2cSyncMoney(const uint8_t *pMsg, size_t nLen);
+    void ApplyTeamInfo(uint32_t uServerId);
+    void ApplySelfTeamInfo();
+    int ApplyCreateTeam();
+    void AcceptTeamMember(uint32_t uServerId);
+    void TeamKickMember(uint32_t uServerId);
+    void ApplyTeamChangeCaptain(uint32_t uServerId);
+    void LeaveTeam();
+    int ApplyTeamPKFollow(int bFollow);
+    void s2cApplyAddTeam(const uint8_t *pMsg, size_t nLen);
+    void ApplyAddBaseAttribute(int nAttribute, int nPoints);
+    int ApplyAddSkillLevel(int nSkillId, int nPoints);
+    int TradeMoveMoney(int nMoney);
+    void TradeApplyLock();
+    void TradeDecision(int nKind, int nValue);
+    void s2cTradeApplyStart(const uint8_t *pMsg, size_t nLen);
+    void s2cTradeChangeState(const uint8_t *pMsg, size_t nLen);
+    void s2cTradeMoneySync(const uint8_t *pMsg, size_t nLen);
+    void s2cTradeDecision(const uint8_t *pMsg, size_t nLen);
 
 private:
     KNpc *MyNpc() const;

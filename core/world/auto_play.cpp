@@ -41,6 +41,19 @@ bool KAutoPlayMarks::RobotIsBusy() {
     return g_StandInCall(0, "AutoRobotMgr::IsBusy") != 0;
 }
 
+// The player sync's calls.
+void KAutoPlayMarks::PlayerAIKeepForNpc(int nNpcIndex) {
+    g_StandInCall(0, "KPlayerAI::KeepForNpc %d", nNpcIndex);
+}
+
+void KAutoPlayMarks::PlayerAIOnAutoMoneyReconnect() {
+    g_StandInCall(0, "KPlayerAI::OnAutoMoneyReconnect");
+}
+
+void KAutoPlayMarks::PlayerAIBeginAutoInventorySnapshot() {
+    g_StandInCall(0, "KPlayerAI::BeginAutoInventorySnapshot");
+}
+
 int KAutoPlayMarks::GetTrainSetting(int nKey) {
     auto it = m_TrainSettings.find(nKey);
     return it == m_TrainSettings.end() ? 0 : it->second;

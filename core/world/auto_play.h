@@ -87,6 +87,11 @@ public:
     }
     virtual int RobotGetMode() { return 1; }
     virtual bool RobotIsBusy() { return false; }
+    // The player sync's calls: the brain kept across a server switch (bound to the NPC, its
+    // run-time state cleared), KPlayerAI::OnAutoMoneyReconnect and BeginAutoInventorySnapshot.
+    virtual void PlayerAIKeepForNpc(int nNpcIndex) { (void)nNpcIndex; }
+    virtual void PlayerAIOnAutoMoneyReconnect() {}
+    virtual void PlayerAIBeginAutoInventorySnapshot() {}
 
 protected:
     ~iAutoPlay() = default;
@@ -126,6 +131,10 @@ public:
     void RobotAutoRunTo(int nX, int nY, int nCellMode, bool bFlag1, bool bFlag2, int nValue) override;
     int RobotGetMode() override;
     bool RobotIsBusy() override;
+    // The player sync's calls, reported as stand-in calls.
+    void PlayerAIKeepForNpc(int nNpcIndex) override;
+    void PlayerAIOnAutoMoneyReconnect() override;
+    void PlayerAIBeginAutoInventorySnapshot() override;
 
     int m_bActive = 0;
     int m_nTargetNpc = 0;

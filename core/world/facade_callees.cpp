@@ -57,38 +57,53 @@ int Npc_HasTong(int nNpcIndex) {
 int Npc_GetTongFigure(int nNpcIndex) {
     return Npc[nNpcIndex].m_TongFigure;
 }
+// The team callees reach the own player's team records.
+namespace {
+KPlayer *Me() {
+    return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
+}
+} // namespace
 void Player_ApplyCreateTeam() {
-    g_StandInCall(0, "%s", "KPlayer::ApplyCreateTeam");
+    if (KPlayer *p = Me())
+        p->ApplyCreateTeam();
 }
 void Player_ApplyTeamChangeCaptain(uint32_t uServerId) {
-    g_StandInCall(0, "KPlayer::ApplyTeamChangeCaptain %u", static_cast<unsigned>(uServerId));
+    if (KPlayer *p = Me())
+        p->ApplyTeamChangeCaptain(uServerId);
 }
 void Player_TeamKickMember(uint32_t uServerId) {
-    g_StandInCall(0, "KPlayer::TeamKickMember %u", static_cast<unsigned>(uServerId));
+    if (KPlayer *p = Me())
+        p->TeamKickMember(uServerId);
 }
 void Player_LeaveTeam() {
-    g_StandInCall(0, "%s", "KPlayer::LeaveTeam");
+    if (KPlayer *p = Me())
+        p->LeaveTeam();
 }
 void Player_AcceptTeamMember(uint32_t uServerId) {
-    g_StandInCall(0, "KPlayer::AcceptTeamMember %u", static_cast<unsigned>(uServerId));
+    if (KPlayer *p = Me())
+        p->AcceptTeamMember(uServerId);
 }
 void Player_ApplyTeamPKFollow(int bOn) {
-    g_StandInCall(0, "KPlayer::ApplyTeamPKFollow %d", bOn);
+    if (KPlayer *p = Me())
+        p->ApplyTeamPKFollow(bOn);
 }
 int PlayerTeam_GetInfo(KUiPlayerTeam *pInfo) {
-    return g_StandInCall(0, "KPlayerTeam::GetInfo %s", pInfo ? "record" : "null");
+    KPlayer *p = Me();
+    return p ? p->m_cTeam.GetInfo(pInfo) : 0;
 }
 void PlayerTeam_DeleteOneFromApplyList(uint32_t uServerId) {
-    g_StandInCall(0, "KPlayerTeam::DeleteOneFromApplyList %u", static_cast<unsigned>(uServerId));
+    if (KPlayer *p = Me())
+        p->m_cTeam.DeleteOneFromApplyList(uServerId);
 }
 void PlayerTeam_ReplyInvite(int nId, int bAccept) {
-    g_StandInCall(0, "KPlayerTeam::ReplyInvite %d %d", nId, bAccept);
+    if (KPlayer *p = Me())
+        p->m_cTeam.ReplyInvite(nId, bAccept);
 }
 int Team_GetMemberInfo(KUiPlayerItem *pList, int nCount) {
-    return g_StandInCall(0, "KTeam::GetMemberInfo %s %d", pList ? "record" : "null", nCount);
+    return g_Team[0].GetMemberInfo(pList, nCount);
 }
 int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount) {
-    return g_StandInCall(0, "KTeam::GetMemberInfo2 %s %d", pList ? "record" : "null", nCount);
+    return g_Team[0].GetMemberInfo2(pList, nCount);
 }
 void InstantSpecial_PlayUISound(int nSound) {
     g_StandInCall(0, "KInstantSpecial::PlayUISound %d", nSound);

@@ -6,6 +6,7 @@
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
 #include "core/player/player.h"
+#include "core/player/player_team.h"
 #include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
 #include "core/world/world_profile.h"
@@ -37,9 +38,9 @@ void KSubWorldSet::Close() {
     NpcSet.RemoveAll();
     if (Player)
         Player[CLIENT_PLAYER_INDEX].m_ItemList.RemoveAll();
-    // The teams are not linked in yet.
-    g_StandInCall(0, "KPlayerTeam::Release");
-    g_StandInCall(0, "KTeam::Release");
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].m_cTeam.Release();
+    g_Team[0].Release();
     if (Player)
         Player[CLIENT_PLAYER_INDEX].Release();
     m_cMusic.Stop();

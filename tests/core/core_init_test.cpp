@@ -314,7 +314,7 @@ TEST_F(CoreStart, Teardown) {
     EXPECT_EQ(out["result"], "1");
     EXPECT_EQ(out["left"], "0");
     EXPECT_EQ(out["restart"], "0 kept");
-    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KPlayerTeam::Release;KTeam::Release;KScenePlaceC::ClosePlace;");
+    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KScenePlaceC::ClosePlace;");
 }
 
 } // namespace

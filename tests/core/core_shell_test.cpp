@@ -347,9 +347,11 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
     MyNpc().m_TemplateIndex = -2;
     m_Shell.DrawCustom(1, 2, 3, 4, 5);
     m_Shell.SetRepresentAreaSize(960, 640);
-    EXPECT_EQ(Acts(), (Calls{"KPlayer::TeamInviteAdd 707", "KPlayer::ApplyAddTeam 7", "KPlayer::TradeApplyStart 7 1",
-                             "SendClientCmdMoveItem 1 2 3 4 5",
+    // The invitation and the trade request go out; the NPC shows no open-team mark, so no application.
+    EXPECT_EQ(Acts(), (Calls{"SendPackToServer 5", "SendPackToServer 9", "SendClientCmdMoveItem 1 2 3 4 5",
                              "KScenePlaceC::RepresentShellReset", "KScenePlaceC::SetRepresentAreaSize 960 640"}));
+    using Bytes = std::vector<unsigned char>;
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{0x68, 0xC3, 0x02, 0, 0}, {0x64, 0xC3, 0x02, 0, 0, 1, 0, 0, 0}}));
 }
 
 TEST_F(Facade, OwnSummaryAndCallbackRegistration) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -141,7 +142,7 @@ TEST_F(PlayerActivity, FrameStepsInOrder) {
         if (c.rfind("KNpc::SearchAroundID", 0) == 0 || c.rfind("KPlayerTeam", 0) == 0 || c.rfind("notify", 0) == 0 ||
             c.rfind("KPlayerAI::Active", 0) == 0 || c.rfind("SendPackToServer", 0) == 0)
             got.push_back(c);
-    EXPECT_EQ(got, (Calls{"KNpc::SearchAroundID 100 4242", "KPlayerTeam::UpdateInterface", "notify 66",
+    EXPECT_EQ(got, (Calls{"KNpc::SearchAroundID 100 4242", "notify 12", "notify 66",
                           "KPlayerAI::Active", "SendPackToServer 5"}));
 }
 
@@ -171,12 +172,13 @@ TEST_F(PlayerActivity, TeamApplicationsCountDown) {
     t.m_sApplyList[5] = {40, 9, 3, "x"};
     t.m_sApplyList[6] = {41, 0, 3, "y"};
     w.rec.calls.clear();
+    m_Notes.ids.clear();
     w.rec.Set("KNpc::SearchAroundID", 0);
     Me().Active();
     EXPECT_EQ(t.m_sApplyList[5].m_dwNpcID, 0u);
     EXPECT_EQ(t.m_sApplyList[5].m_dwTimer, 0);
     EXPECT_EQ(t.m_sApplyList[6].m_dwNpcID, 0u);
-    EXPECT_EQ(Named("KPlayerTeam::UpdateInterface").size(), 2u);
+    EXPECT_EQ(std::count(m_Notes.ids.begin(), m_Notes.ids.end(), int(CORE_NOTIFY_TEAM_CHANGED)), 2);
     EXPECT_EQ(Named("KNpc::SearchAroundID").size(), 1u) << "a countdown at 0 needs no search";
 }
 

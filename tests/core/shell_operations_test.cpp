@@ -276,26 +276,31 @@ TEST_F(Operations, TeamRequests) {
     who.uId = 0x1234;
     who.nIndex = 77;
     EXPECT_EQ(m_Shell.TeamOperation(8, reinterpret_cast<uintptr_t>(&who), 0), 0);
-    EXPECT_TRUE(m_Rec.Has("KPlayer::TeamInviteAdd 4660"));
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{0x68, 0x34, 0x12, 0, 0}}));
     ASSERT_EQ(m_Msgs.texts.size(), 1u);
     EXPECT_EQ(m_Msgs.texts[0], "Bạn gửi đến Anh lời mời gia nhập tổ đội");
     EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
 
-    m_Rec.calls.clear();
+    // Outside a team the captain's requests send nothing.
+    m_Net.packets.clear();
     EXPECT_EQ(m_Shell.TeamOperation(7, 0, 0), 0);
     EXPECT_EQ(m_Shell.TeamOperation(9, 0, 0), 0);
     EXPECT_EQ(m_Shell.TeamOperation(16, reinterpret_cast<uintptr_t>(&who), 1), 0);
-    EXPECT_TRUE(m_Rec.calls.empty());
+    EXPECT_EQ(m_Shell.TeamOperation(7, reinterpret_cast<uintptr_t>(&who), 0), 0);
+    EXPECT_TRUE(m_Net.packets.empty());
 
     m_Shell.TeamOperation(14, reinterpret_cast<uintptr_t>(&who), 1);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayerTeam::ReplyInvite 77 1"}));
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{0x6A, 77, 0, 0, 0, 1}}));
 
-    m_Rec.Set("KTeam::GetMemberInfo2", static_cast<int>(g_FileName2Id("Cap")));
+    g_Team[0].CreateTeam(100, "Cap", 5);
+    g_Team[0].AddMember(101, "Mem");
+    g_Team[0].AddMember(102, "Two");
     KUiPlayerTeamInfo members[8];
     EXPECT_EQ(static_cast<uint32_t>(m_Shell.TeamOperation(2, reinterpret_cast<uintptr_t>(members), 8)),
               g_FileName2Id("Cap"));
-    m_Rec.Set("KTeam::GetMemberInfo", 3);
+    EXPECT_STREQ(members[2].Name, "Two");
     EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 3);
+    g_Team[0].Release();
 }
 
 TEST_F(Operations, FriendMessages) {

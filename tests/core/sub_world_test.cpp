@@ -463,8 +463,7 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
     EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KScenePlaceC::RemoveObject 7 7",
-                                  "KScenePlaceC::RemoveObject 2 9", "KNpcSet::RemoveAll", "KPlayerTeam::Release",
-                                  "KTeam::Release"}));
+                                  "KScenePlaceC::RemoveObject 2 9", "KNpcSet::RemoveAll"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);

@@ -177,7 +177,7 @@ TEST_F(ReconnectAnswers, LossTearsDownAndCountsDown) {
     EXPECT_EQ(scene.LastText(), Tcvn("Bạn bị mất kết nối, hệ thống sẽ tự kết nối lại..."));
     EXPECT_EQ(scene.LastPad()->kind, -4);
     EXPECT_EQ(scene.nSaves, 1);
-    EXPECT_TRUE(standIns.Has("KTeam::Release")); // the world set closed
+    EXPECT_TRUE(standIns.Has("KNpcSet::RemoveAll")); // the world set closed
     EXPECT_TRUE(g_ItemOperationGuard().IsOperationLocked());
     EXPECT_EQ(g_pClient, nullptr);
     EXPECT_EQ(g_pAcclient, pAcc);

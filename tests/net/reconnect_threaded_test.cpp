@@ -228,7 +228,7 @@ TEST_F(ReconnectLoopback, SwitchMovesTheGameConnection) {
     EXPECT_TRUE(g_pClient->IsConnected());
     EXPECT_EQ(players[CLIENT_PLAYER_INDEX].m_bSwitchGameServer, 1);
     EXPECT_TRUE(standIns.Has("KScenePlaceC::ClosePlace"));
-    EXPECT_TRUE(standIns.Has("KTeam::Release")); // the world set closed
+    EXPECT_TRUE(standIns.Has("KNpcSet::RemoveAll")); // the world set closed
     EXPECT_EQ(scene.nSaves, 1);
     EXPECT_TRUE(first.waitClosedByClient(1));
     EXPECT_EQ(reconnect.m_nReconnectState, 0);
