@@ -64,8 +64,6 @@ void KProtocolProcess::SyncStateClear(const unsigned char *) {}
 void KProtocolProcess::PlayerRevive(const unsigned char *) {}
 void KProtocolProcess::RequestNpcFail(const unsigned char *) {}
 void KProtocolProcess::s2cTradeApplyStart(const unsigned char *) {}
-void KProtocolProcess::s2cJoinTong(const unsigned char *) {}
-void KProtocolProcess::s2cJoinTongReply(const unsigned char *) {}
 void KProtocolProcess::s2cItemAutoMove(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncNormalFlag(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncEnmityState(const unsigned char *) {}
@@ -76,7 +74,6 @@ void KProtocolProcess::s2cViewItem(const unsigned char *) {}
 void KProtocolProcess::s2cViewData(const unsigned char *) {}
 void KProtocolProcess::LadderResult(const unsigned char *) {}
 void KProtocolProcess::LadderList(const unsigned char *) {}
-void KProtocolProcess::s2cTongCreate(const unsigned char *) {}
 void KProtocolProcess::ItemChangeDurability(const unsigned char *) {}
 void KProtocolProcess::NetCommandSetHorse(const unsigned char *) {}
 void KProtocolProcess::s2cSyncTaskValue(const unsigned char *) {}
@@ -90,11 +87,8 @@ void KProtocolProcess::s2cAuctionItem(const unsigned char *) {}
 void KProtocolProcess::s2cPartnerInfo(const unsigned char *) {}
 void KProtocolProcess::s2cTeamMemberInfo(const unsigned char *) {}
 void KProtocolProcess::S2C_SyncWorldFrame(const unsigned char *) {}
-void KProtocolProcess::s2cNewTong(const unsigned char *) {}
-void KProtocolProcess::S2C_TongBaseInfoSync(const unsigned char *) {}
 void KProtocolProcess::s2cInventorySortReply(const unsigned char *) {}
 void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *) {}
 void KProtocolProcess::s2cExtend(const unsigned char *) {}
 void KProtocolProcess::s2cExtendChat(const unsigned char *) {}
 void KProtocolProcess::s2cExtendFriend(const unsigned char *) {}
-void KProtocolProcess::s2cExtendTong(const unsigned char *) {}

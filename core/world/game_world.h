@@ -83,6 +83,10 @@ public:
     virtual void UpdateMarketGoods() {}
     virtual void UpdateMaxGetExp() {}
     virtual void showCaptchaView(int) {}
+    // -- Chat lines (channel id, sender, text, its length, attachment or null, flags, ok) --
+    // Channel 10000 carries guild chat; channel -1 the server's text commands.
+    virtual void ChannelMessageArrival(int, const char *, const char *, int, const char *, int, bool) {}
+    // -- end --
     // The child with tag 5 (the inventory panel), null while it is not open.
     virtual iInventoryPanel *GetInventoryPanel() { return nullptr; }
 

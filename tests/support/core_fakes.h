@@ -97,6 +97,15 @@ public:
     void NewIndexArrive(unsigned int u, KRankIndex *p, bool b) override {
         Log("NewIndexArrive", static_cast<long long>(u), Ptr(p), b ? 1 : 0);
     }
+    // -- Chat lines --
+    void ChannelMessageArrival(int nChannel, const char *pSender, const char *pText, int nLen, const char *pExtra,
+                               int nFlags, bool bOk) override {
+        calls.push_back("ChannelMessageArrival " + std::to_string(nChannel) + " " + (pSender ? pSender : "-") + " " +
+                        std::string(pText ? pText : "", pText ? static_cast<size_t>(nLen) : 0) + " " +
+                        std::to_string(nLen) + " " + (pExtra ? pExtra : "-") + " " + std::to_string(nFlags) + " " +
+                        std::to_string(bOk ? 1 : 0));
+    }
+    // -- end --
     void UpdateTaskTrack(const char *p) override { calls.push_back(std::string("UpdateTaskTrack ") + p); }
     iInventoryPanel *GetInventoryPanel() override { return bInventoryOpen ? &m_Inventory : nullptr; }
     void MoveObject(int kind, int i, int sub, bool remove, int x, int y, int z) override {
