@@ -24,14 +24,15 @@ bool CNetClientLink::SendPackToServer(const void *pData, unsigned long uSize) {
     return g_pClient && g_pClient->SendPackToServer(pData, uSize);
 }
 
-int CNetClientLink::SendPackToServerWithOutcome(const void *pData, unsigned long uSize) {
-    return g_pClient ? g_pClient->SendPackToServerWithOutcome(pData, uSize) : 0;
-}
 // -- Connection flag for the player's guild requests --
 bool CNetClientLink::HasGameConnection() {
     return g_pClient != nullptr;
 }
 // -- end --
+
+int CNetClientLink::SendPackToServerWithOutcome(const void *pData, unsigned long uSize) {
+    return g_pClient ? g_pClient->SendPackToServerWithOutcome(pData, uSize) : 0;
+}
 
 void CNetClientLink::ProcessNetMsg(unsigned char *pMsg) {
     g_ProtocolProcess.ProcessNetMsg(pMsg);

@@ -6,10 +6,6 @@
 class KPlayerAI {
 public:
     int m_bActive = 0;
-    // The sale-recovery request read by KItemList::StartAutoSaleRecoverySort.
-    int m_nSaleRecoveryPending = 0;
-    unsigned int m_uSaleRecoveryTime = 0; // core clock (ms) of the sale
-    int m_nSaleRecoveryMode = 0;          // 1 recover by sorting the bag
     // -- Town-service hand-over of the script questions --
     int m_nNpcIndex = 0;       // the NPC the brain drives; 0 not bound
     uint8_t m_btTownStep = 0;  // the town-service step
@@ -17,4 +13,8 @@ public:
     int m_bManualWalk = 0;
     int m_nQuestRoute = 0;
     // -- end --
+    // The sale-recovery request read by KItemList::StartAutoSaleRecoverySort.
+    int m_nSaleRecoveryPending = 0;
+    unsigned int m_uSaleRecoveryTime = 0; // core clock (ms) of the sale
+    int m_nSaleRecoveryMode = 0;          // 1 recover by sorting the bag
 };
