@@ -376,13 +376,13 @@ TEST_F(NewTongTest, GuildChat) {
     NewTong(chat(std::string("hi\x11link"), 7, 50));
     NewTong(chat("hello", 5, 48));
     NewTong(chat("hello", 7, 48)); // n = total - 41
-    EXPECT_EQ(m_World.calls, (std::vector<std::string>{"ChannelMessageArrival 10000 Bo hi 2 link 0 1",
-                                                       "ChannelMessageArrival 10000 Bo hello 5 - 0 1"}));
+    EXPECT_EQ(m_World.calls, (std::vector<std::string>{"ChannelMessageArrival 10000|Bo|hi|2|link|0|1",
+                                                       "ChannelMessageArrival 10000|Bo|hello|5|-|0|1"}));
     // A long text is cut at 10,239 bytes.
     m_World.calls.clear();
     NewTong(chat(std::string(11000, 'x'), 11000, 11042));
     ASSERT_EQ(m_World.calls.size(), 1u);
-    EXPECT_NE(m_World.calls[0].find(" 10239 - 0 1"), std::string::npos);
+    EXPECT_NE(m_World.calls[0].find("|10239|-|0|1"), std::string::npos);
 }
 
 TEST_F(NewTongTest, ApplicationNameIsBounded) {
