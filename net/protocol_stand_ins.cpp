@@ -37,8 +37,6 @@ void KProtocolProcess::s2cShowMsg(const unsigned char *) {}
 void KProtocolProcess::SyncStateEffect(const unsigned char *) {}
 void KProtocolProcess::SyncStateClear(const unsigned char *) {}
 void KProtocolProcess::s2cTradeApplyStart(const unsigned char *) {}
-void KProtocolProcess::s2cJoinTong(const unsigned char *) {}
-void KProtocolProcess::s2cJoinTongReply(const unsigned char *) {}
 void KProtocolProcess::s2cItemAutoMove(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncNormalFlag(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncEnmityState(const unsigned char *) {}
@@ -48,7 +46,6 @@ void KProtocolProcess::s2cViewItem(const unsigned char *) {}
 void KProtocolProcess::s2cViewData(const unsigned char *) {}
 void KProtocolProcess::LadderResult(const unsigned char *) {}
 void KProtocolProcess::LadderList(const unsigned char *) {}
-void KProtocolProcess::s2cTongCreate(const unsigned char *) {}
 void KProtocolProcess::ItemChangeDurability(const unsigned char *) {}
 void KProtocolProcess::s2cSyncTaskValue(const unsigned char *) {}
 void KProtocolProcess::s2cNotifyClient(const unsigned char *) {}
@@ -59,11 +56,8 @@ void KProtocolProcess::s2cBuyStoreItem(const unsigned char *) {}
 void KProtocolProcess::s2cAuctionItem(const unsigned char *) {}
 void KProtocolProcess::s2cPartnerInfo(const unsigned char *) {}
 void KProtocolProcess::s2cTeamMemberInfo(const unsigned char *) {}
-void KProtocolProcess::s2cNewTong(const unsigned char *) {}
-void KProtocolProcess::S2C_TongBaseInfoSync(const unsigned char *) {}
 void KProtocolProcess::s2cInventorySortReply(const unsigned char *) {}
 void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *) {}
 void KProtocolProcess::s2cExtend(const unsigned char *) {}
 void KProtocolProcess::s2cExtendChat(const unsigned char *) {}
 void KProtocolProcess::s2cExtendFriend(const unsigned char *) {}
-void KProtocolProcess::s2cExtendTong(const unsigned char *) {}
