@@ -58,7 +58,6 @@ void KProtocolProcess::NetCommandSetPos(const unsigned char *) {}
 void KProtocolProcess::OpenSaleBox(const unsigned char *) {}
 void KProtocolProcess::OpenStoreBox(const unsigned char *) {}
 void KProtocolProcess::s2cDirectlyCastSkill(const unsigned char *) {}
-void KProtocolProcess::s2cShowMsg(const unsigned char *) {}
 void KProtocolProcess::SyncStateEffect(const unsigned char *) {}
 void KProtocolProcess::SyncStateClear(const unsigned char *) {}
 void KProtocolProcess::PlayerRevive(const unsigned char *) {}
@@ -74,14 +73,10 @@ void KProtocolProcess::s2cPKValueSync(const unsigned char *) {}
 void KProtocolProcess::NpcSleepSync(const unsigned char *) {}
 void KProtocolProcess::s2cViewItem(const unsigned char *) {}
 void KProtocolProcess::s2cViewData(const unsigned char *) {}
-void KProtocolProcess::LadderResult(const unsigned char *) {}
-void KProtocolProcess::LadderList(const unsigned char *) {}
 void KProtocolProcess::s2cTongCreate(const unsigned char *) {}
 void KProtocolProcess::ItemChangeDurability(const unsigned char *) {}
 void KProtocolProcess::NetCommandSetHorse(const unsigned char *) {}
 void KProtocolProcess::s2cSyncTaskValue(const unsigned char *) {}
-void KProtocolProcess::s2cNotifyClient(const unsigned char *) {}
-void KProtocolProcess::s2cQueryChannel(const unsigned char *) {}
 void KProtocolProcess::s2cSyncStoreItem(const unsigned char *) {}
 void KProtocolProcess::s2cViewStoreItem(const unsigned char *) {}
 void KProtocolProcess::s2cBuyStoreItem(const unsigned char *) {}
@@ -95,6 +90,4 @@ void KProtocolProcess::S2C_TongBaseInfoSync(const unsigned char *) {}
 void KProtocolProcess::s2cInventorySortReply(const unsigned char *) {}
 void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *) {}
 void KProtocolProcess::s2cExtend(const unsigned char *) {}
-void KProtocolProcess::s2cExtendChat(const unsigned char *) {}
-void KProtocolProcess::s2cExtendFriend(const unsigned char *) {}
 void KProtocolProcess::s2cExtendTong(const unsigned char *) {}

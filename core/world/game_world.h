@@ -83,6 +83,19 @@ public:
     virtual void UpdateMarketGoods() {}
     virtual void UpdateMaxGetExp() {}
     virtual void showCaptchaView(int) {}
+    // Chat and friends: lines, channel ids and the friends panel's data. Texts and names are TCVN3.
+    virtual void ChannelMessageArrival(int, const char *, const char *, int, const char *, int, bool) {}
+    virtual void MSNMessageArrival(const char *, const char *, const char *, int, const char *, bool) {}
+    virtual void NotifyChannelID(const char *, int, int, int) {}
+    virtual void FriendInvite(const char *) {}
+    // Kind: 1 added, 2 refused, 0 failed.
+    virtual void AddFriend(const char *, int) {}
+    virtual void FinishFriendList() {}
+    virtual void FriendInfo(const char *, const char *, const char *, int, unsigned int) {}
+    virtual void FriendStatus(const char *, int) {}
+    virtual void AddPeople(const char *, const char *, int) {}
+    virtual void RemovePeople(const char *) {}
+    // End of chat and friends.
     // The child with tag 5 (the inventory panel), null while it is not open.
     virtual iInventoryPanel *GetInventoryPanel() { return nullptr; }
 

@@ -98,6 +98,37 @@ public:
         Log("NewIndexArrive", static_cast<long long>(u), Ptr(p), b ? 1 : 0);
     }
     void UpdateTaskTrack(const char *p) override { calls.push_back(std::string("UpdateTaskTrack ") + p); }
+    // Chat and friends: each call as "Name a|b|..." (texts as their bytes, null as "-").
+    static std::string Str(const char *p) { return p ? p : "-"; }
+    void ChannelMessageArrival(int ch, const char *who, const char *text, int n, const char *att, int z,
+                               bool flag) override {
+        Text("ChannelMessageArrival " + std::to_string(ch) + "|" + Str(who) + "|" + Str(text) + "|" +
+             std::to_string(n) + "|" + Str(att) + "|" + std::to_string(z) + "|" + (flag ? "1" : "0"));
+    }
+    void MSNMessageArrival(const char *who, const char *peer, const char *text, int n, const char *att,
+                           bool flag) override {
+        Text("MSNMessageArrival " + Str(who) + "|" + Str(peer) + "|" + Str(text) + "|" + std::to_string(n) + "|" +
+             Str(att) + "|" + (flag ? "1" : "0"));
+    }
+    void NotifyChannelID(const char *name, int id, int a, int b) override {
+        Text("NotifyChannelID " + Str(name) + "|" + std::to_string(id) + "|" + std::to_string(a) + "|" +
+             std::to_string(b));
+    }
+    void FriendInvite(const char *name) override { Text("FriendInvite " + Str(name)); }
+    void AddFriend(const char *name, int kind) override { Text("AddFriend " + Str(name) + "|" + std::to_string(kind)); }
+    void FinishFriendList() override { Text("FinishFriendList"); }
+    void FriendInfo(const char *name, const char *group, const char *data, int status, unsigned int value) override {
+        Text("FriendInfo " + Str(name) + "|" + Str(group) + "|" + Str(data) + "|" + std::to_string(status) + "|" +
+             std::to_string(value));
+    }
+    void FriendStatus(const char *name, int status) override {
+        Text("FriendStatus " + Str(name) + "|" + std::to_string(status));
+    }
+    void AddPeople(const char *group, const char *name, int value) override {
+        Text("AddPeople " + Str(group) + "|" + Str(name) + "|" + std::to_string(value));
+    }
+    void RemovePeople(const char *name) override { Text("RemovePeople " + Str(name)); }
+    // End of chat and friends.
     iInventoryPanel *GetInventoryPanel() override { return bInventoryOpen ? &m_Inventory : nullptr; }
     void MoveObject(int kind, int i, int sub, bool remove, int x, int y, int z) override {
         Log("MoveObject", kind, i, sub, remove ? 1 : 0, x, y, z);
