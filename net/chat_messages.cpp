@@ -61,7 +61,9 @@ int32_t ReadInt32(const unsigned char *p) {
     return n;
 }
 
-int LengthField(const unsigned char *pMsg) { return pMsg[1] | (pMsg[2] << 8); }
+int LengthField(const unsigned char *pMsg) {
+    return pMsg[1] | (pMsg[2] << 8);
+}
 
 // The own player's NPC, or null while it is not known.
 KNpc *OwnNpc() {
@@ -107,8 +109,7 @@ void RaiseSystemMessage(const char *pText, uint8_t eType, uint8_t byConfirm, uin
     msg.byConfirmType = byConfirm;
     msg.byPriority = byPriority;
     msg.byParamSize = byParamSize;
-    CoreDataChanged(CORE_NOTIFY_SYSTEM_MESSAGE, reinterpret_cast<uintptr_t>(&msg),
-                    reinterpret_cast<intptr_t>(pParam));
+    CoreDataChanged(CORE_NOTIFY_SYSTEM_MESSAGE, reinterpret_cast<uintptr_t>(&msg), reinterpret_cast<intptr_t>(pParam));
 }
 
 // A chat text of n bytes: the line ends before its first 0x11, and what follows is the attachment.
@@ -386,8 +387,8 @@ void KProtocolProcess::s2cExtendChat(const unsigned char *pMsg) {
             return;
         CopyChatName(szName, pMsg + 8, 32);
         const ChatText text(pMsg + 45, pMsg[44]);
-        g_pGameWorld->ChannelMessageArrival(ReadInt32(pMsg + 40), szName, text.szLine, text.nLineLen,
-                                            text.Attachment(), 0, true);
+        g_pGameWorld->ChannelMessageArrival(ReadInt32(pMsg + 40), szName, text.szLine, text.nLineLen, text.Attachment(),
+                                            0, true);
         return;
     }
     case 11: { // echo of the player's own line

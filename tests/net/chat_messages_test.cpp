@@ -159,11 +159,11 @@ TEST_F(ChatMessages, FriendMessages) {
     } cases[] = {
         {"invite", WriteFriendName(0, 0, "Lan"), {"FriendInvite Lan"}},
         {"answer", WriteFriendName(1, 2, "Lan"), {"AddFriend Lan|2"}},
-        {"list", HexBytes("FC 13 00 04 00 01 47 0A 64 00 02 01 41 6E 00 05 00 00 00 00"),
+        {"list",
+         HexBytes("FC 13 00 04 00 01 47 0A 64 00 02 01 41 6E 00 05 00 00 00 00"),
          {"FriendInfo An|G|d|1|5", "FinishFriendList"}},
         {"list starting with an entry", HexBytes("FC 0E 00 04 00 02 01 41 6E 00 05 00 00 00 00"), {}},
-        {"entry without its status byte (mended check)", HexBytes("FC 0E 00 04 00 01 47 00 02 00 41 42 43 44 00"),
-         {}},
+        {"entry without its status byte (mended check)", HexBytes("FC 0E 00 04 00 01 47 00 02 00 41 42 43 44 00"), {}},
         {"refused", WriteFriendRelation(0, -1, "Lan"), {"AddFriend Lan|2"}},
         {"friend added", WriteFriendRelation(1, 1, "Lan"), {"AddFriend Lan|1"}},
         {"relative", WriteFriendRelation(2, 5, "Lan"), {"AddPeople " + T("Thân nhân") + "|Lan|5"}},
@@ -187,7 +187,8 @@ TEST_F(ChatMessages, FriendListSpouseGroupAndRelationTexts) {
     const std::string spouse = T("Phối ngẫu");
     ASSERT_EQ(spouse.substr(0, 4), std::string("\x50\x68\xE8\x69"));
     w.Send(WriteFriendList({{"G\nd", {{1, "An", 5}}}, {spouse + "\nx", {{0, "Mai", 7}}}}));
-    EXPECT_EQ(w.world.calls, (Calls{"FriendInfo An|G|d|1|5", "FriendInfo Mai|" + spouse + "|x|0|7", "FinishFriendList"}));
+    EXPECT_EQ(w.world.calls,
+              (Calls{"FriendInfo An|G|d|1|5", "FriendInfo Mai|" + spouse + "|x|0|7", "FinishFriendList"}));
     EXPECT_STREQ(Me().m_szFriendName, "Mai");
 
     Clear();
@@ -212,7 +213,8 @@ TEST_F(ChatMessages, FriendListReaderStopsAtItsEnd) {
     EXPECT_TRUE(IsFriendExtensionWellFormed(ok.data()));
     Clear();
     w.Send(ok);
-    EXPECT_EQ(w.world.calls, (Calls{"FriendInfo B||plain|2|1", "FinishFriendList"})) << "no line feed: data is the line";
+    EXPECT_EQ(w.world.calls, (Calls{"FriendInfo B||plain|2|1", "FinishFriendList"}))
+        << "no line feed: data is the line";
 }
 
 TEST_F(ChatMessages, LadderList) {
@@ -284,9 +286,11 @@ TEST_F(ChatMessages, SystemTexts) {
         {"number 13, no argument", WithLengthField(WriteShowMsg(13), 4), {"SYS Bạn bị mất 0 lượng bạc|0/0/0/0"}},
         {"number 13, param", WriteShowMsgParam(13, 250), {"SYS Bạn bị mất 250 lượng bạc|0/0/0/0"}},
         {"number 19, two bytes", WriteShowMsg(19, {'a', 'b'}), {"SYS Bạn nhận được ab|0/0/0/0"}},
-        {"number 19, long", WriteShowMsgText(19, std::string(200, 'z')),
+        {"number 19, long",
+         WriteShowMsgText(19, std::string(200, 'z')),
          {"SYS Bạn nhận được " + std::string(127, 'z') + "|0/0/0/0"}},
-        {"number 5, long name", WriteShowMsgText(5, std::string(40, 'n')),
+        {"number 5, long name",
+         WriteShowMsgText(5, std::string(40, 'n')),
          {"SYS Người chơi " + std::string(31, 'n') + " từ chối lời gia nhập tổ đội của nhóm bạn|0/0/0/0"}},
         {"number 2, own", WriteShowMsgText(2, "Toi"), {"SYS Bạn bị khai trừ khỏi nhóm|3/1/1/0"}},
         {"number 2, other", WriteShowMsgText(2, "\x4C\xB8\x6E"), {"SYS Lán bị khai trừ khỏi nhóm|0/0/0/0"}},
@@ -296,11 +300,16 @@ TEST_F(ChatMessages, SystemTexts) {
         {"number 18, in view", WriteShowMsgParam(18, 900), {"SYS Lan cự tuyệt giao dịch với Bạn!|0/0/0/0"}},
         {"number 18, not in view", WriteShowMsgParam(18, 901), {}},
         {"number 46", WriteShowMsg(46), {"SYS Bạn đã bị trọng thương(3)|2/3/0/0"}},
-        {"number 47", WriteShowMsg(47), {"SYS Bạn đã bị trọng thương, có muốn dùng Thế Thân phù hồi sinh?(15)|2/4/0/0"}},
+        {"number 47",
+         WriteShowMsg(47),
+         {"SYS Bạn đã bị trọng thương, có muốn dùng Thế Thân phù hồi sinh?(15)|2/4/0/0"}},
         {"number 50", WriteShowMsg(50), {"SYS Bạn bị trục xuất ra khỏi bang|0/0/0/0", "TONG Toi||0|0|0|1", "2 0"}},
-        {"number 54", WriteShowMsg(54),
+        {"number 54",
+         WriteShowMsg(54),
          {"SYS Bạn bây giờ đảm nhận chức vị Bang chủ|0/0/0/0", "KPlayerTong::MasterName", "TONG ||2|0|0|1"}},
-        {"number 67", WriteShowMsg(67), {"Trace 4 67 0 0", "SYS Trạng thái không được bảo vệ không thể thực hiện|0/0/0/0"}},
+        {"number 67",
+         WriteShowMsg(67),
+         {"Trace 4 67 0 0", "SYS Trạng thái không được bảo vệ không thể thực hiện|0/0/0/0"}},
         {"number 72", WriteShowMsg(72), {"SYS Bạn không có đủ Xu|1/1/0/0"}},
         {"number 73", WriteShowMsg(73), {"SYS Bạn không có đủ Xu|1/1/0/0"}},
         {"number 97", WriteShowMsg(97), {"SYS Thao tác thành công!|2/17/0/0", "62 0"}},
@@ -334,11 +343,13 @@ TEST_F(ChatMessages, SystemTextsOfTheTeam) {
         Calls expect;
     } cases[] = {
         {"number 3, captain", WriteShowMsg(3), {"SYS Bạn đã giải tán nhóm của mình|3/1/1/0"}},
-        {"number 4, own id", WriteShowMsgParam(4, 700),
+        {"number 4, own id",
+         WriteShowMsgParam(4, 700),
          {"KTeam::RecordName 0", "SYS Bạn đã rời khỏi nhóm của |0/0/0/0"}},
         {"number 4, slot 2", WriteShowMsgParam(4, 812), {"KTeam::RecordName 3", "SYS  rời khỏi nhóm|0/0/0/0"}},
         {"number 4, no match", WriteShowMsgParam(4, 1), {}},
-        {"number 10, a member", WriteShowMsgParam(10, 812),
+        {"number 10, a member",
+         WriteShowMsgParam(10, 812),
          {"SYS Đảm nhận nhóm trưởng thất bại!|0/0/0/0",
           "SYS Không thể giao chức vụ đội trưởng cho người mới chơi|0/0/0/0"}},
         {"number 8", WriteShowMsg(8), {"KTeam::RecordName 0", "SYS Bạn đã tham gia nhóm của |3/10/3/0"}},
@@ -360,9 +371,9 @@ TEST_F(ChatMessages, SystemTextsOfTheTeam) {
 
 TEST(ChatMessageLayout, SizesOfTheFamily) {
     g_InitProtocol();
-    const int fixed[][2] = {{94, 37},  {95, 293},  {96, 1},   {97, 5},   {98, 2},    {99, 3},   {100, 5},  {101, 38},
-                            {102, 5},  {103, 13},  {114, 265}, {115, 10}, {117, 5},   {118, 2},  {120, 6},  {132, 13},
-                            {137, 2},  {145, 745}, {148, 5},  {152, 6},  {153, 1},   {154, 141}, {155, 6}, {162, 385}};
+    const int fixed[][2] = {{94, 37}, {95, 293},  {96, 1},    {97, 5},   {98, 2},  {99, 3},    {100, 5}, {101, 38},
+                            {102, 5}, {103, 13},  {114, 265}, {115, 10}, {117, 5}, {118, 2},   {120, 6}, {132, 13},
+                            {137, 2}, {145, 745}, {148, 5},   {152, 6},  {153, 1}, {154, 141}, {155, 6}, {162, 385}};
     for (const auto &f : fixed)
         EXPECT_EQ(g_GetProtocolSize(static_cast<uint8_t>(f[0])), f[1]) << "id " << f[0];
     for (int id : {119, 127, 146, 251, 252})

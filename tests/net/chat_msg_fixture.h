@@ -27,7 +27,9 @@ using testsupport::StandInRecorder;
 // back in UTF-8, guild results as "TONG name|kind|p2"; ladder records are kept.
 class NotifyRecorder final : public IClientCallback {
 public:
-    explicit NotifyRecorder(std::vector<std::string> *pAll = nullptr) : m_pAll(pAll) { l_pDataChangedNotifyFunc = this; }
+    explicit NotifyRecorder(std::vector<std::string> *pAll = nullptr) : m_pAll(pAll) {
+        l_pDataChangedNotifyFunc = this;
+    }
     ~NotifyRecorder() { l_pDataChangedNotifyFunc = nullptr; }
     void CoreDataChanged(unsigned int uId, uintptr_t p1, intptr_t p2) override {
         if (uId == CORE_NOTIFY_SYSTEM_MESSAGE) {
@@ -47,9 +49,8 @@ public:
         }
         if (uId == CORE_NOTIFY_TONG_RESULT) {
             const KUiGameObjectWithName *r = reinterpret_cast<const KUiGameObjectWithName *>(p1);
- Note("TONG " + std::string(r->szName) + "|" + r->szString + "|" + std::to_string(r->nData) +
-                            "|" + std::to_string(r->nParam) + "|" + std::to_string(r->nValue) + "|" +
-                            std::to_string(p2));
+            Note("TONG " + std::string(r->szName) + "|" + r->szString + "|" + std::to_string(r->nData) + "|" +
+                 std::to_string(r->nParam) + "|" + std::to_string(r->nValue) + "|" + std::to_string(p2));
             return;
         }
         if (uId == CORE_NOTIFY_LADDER_INDEX) {
@@ -62,7 +63,8 @@ public:
         }
         // Ladders as "id p1", the others as "id p2".
         const bool bLadder = uId == CORE_NOTIFY_LADDER_INDEX || uId == CORE_NOTIFY_LADDER_RESULT;
-        Note(std::to_string(uId) + " " + std::to_string(bLadder ? static_cast<long long>(p1) : static_cast<long long>(p2)));
+        Note(std::to_string(uId) + " " +
+             std::to_string(bLadder ? static_cast<long long>(p1) : static_cast<long long>(p2)));
     }
     void Note(const std::string &s) {
         notes.push_back(s);
@@ -126,6 +128,8 @@ public:
     NotifyRecorder notes;
 };
 
-inline std::string T(const char *pUtf8) { return utf2tcvn(pUtf8, 1); }
+inline std::string T(const char *pUtf8) {
+    return utf2tcvn(pUtf8, 1);
+}
 
 } // namespace chattest

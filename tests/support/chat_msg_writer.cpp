@@ -21,7 +21,9 @@ void PutText(ChatBytes &m, const std::string &s) {
     m.push_back(0);
 }
 
-ChatBytes Start(uint8_t id, uint8_t sub) { return ChatBytes{id, 0, 0, sub}; }
+ChatBytes Start(uint8_t id, uint8_t sub) {
+    return ChatBytes{id, 0, 0, sub};
+}
 
 ChatBytes Finish(ChatBytes m) {
     const int nLengthField = static_cast<int>(m.size()) - 1;
