@@ -24,6 +24,12 @@ bool CNetClientLink::SendPackToServer(const void *pData, unsigned long uSize) {
     return g_pClient && g_pClient->SendPackToServer(pData, uSize);
 }
 
+// -- Connection flag for the player's guild requests --
+bool CNetClientLink::HasGameConnection() {
+    return g_pClient != nullptr;
+}
+// -- end --
+
 int CNetClientLink::SendPackToServerWithOutcome(const void *pData, unsigned long uSize) {
     return g_pClient ? g_pClient->SendPackToServerWithOutcome(pData, uSize) : 0;
 }

@@ -23,6 +23,9 @@ public:
     int SendClientCmdSell(int nItemId) override;
     int SendClientCmdRepair(unsigned int uItemId) override;
     void SendClientCmdSeparate(unsigned int uItemId, int nCount) override;
+    // -- Connection flag for the player's guild requests --
+    bool HasGameConnection() override;
+    // -- end --
 };
 
 // Registers the network client with the core; the start-up calls it before the core starts.

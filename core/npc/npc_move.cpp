@@ -23,10 +23,6 @@ namespace {
 
 enum { FINE_SHIFT = 10, MAX_STEP = 31, RUN_ATTACK_EXTRA = 50 };
 
-void SetBlur(int nOn, int nCount) {
-    g_StandInCall(0, "KNpcRes::SetBlur %d %d", nOn, nCount);
-}
-
 bool HurtDeadOrReviving(const KNpc &n) {
     return n.m_Doing == do_hurt || n.m_Doing == do_death || n.m_Doing == do_revive;
 }
@@ -84,9 +80,9 @@ void KNpc::DoWalk() {
     if (!InRegion(*this) || HurtDeadOrReviving(*this))
         return;
     if (m_MoveShadow > 0)
-        SetBlur(1, 6);
+        m_DataRes.SetBlur(1, 6);
     else
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
     if (m_CurrentWalkSpeed != 0)
         m_ActionFrames = static_cast<int>(double(m_BaseWalkSpeed) * m_WalkFrames / m_CurrentWalkSpeed + 1.0);
     else
@@ -102,9 +98,9 @@ void KNpc::DoRun() {
     if (!InRegion(*this) || HurtDeadOrReviving(*this))
         return;
     if (m_MoveShadow > 0)
-        SetBlur(1, 6);
+        m_DataRes.SetBlur(1, 6);
     else
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
     if (m_CurrentRunSpeed != 0)
         m_ActionFrames = static_cast<int>(double(m_BaseRunSpeed) * m_RunFrames / m_CurrentRunSpeed);
     else
@@ -120,7 +116,7 @@ void KNpc::DoJump() {
     if (!InRegion(*this) || m_Doing == do_revive || m_Doing == do_jump || m_Doing == do_hurt ||
         m_Doing == do_death)
         return;
-    SetBlur(1, 6);
+    m_DataRes.SetBlur(1, 6);
     SetDoing(do_jump);
     m_Dir = m_JumpDir;
     ClearProcessAI();
@@ -634,7 +630,7 @@ bool KNpc::DoBlurMove() {
             ChangeRegion(m_RegionId, SubWorld->m_Region[nSlot].m_RegionID, false);
         int nx = 0, ny = 0;
         GetMpsPos(&nx, &ny);
-        g_StandInCall(0, "KNpcRes::MakeBlurLine %d %d %d %d %d %d 0", m_Index, x, y, m_Height, nx, ny);
+        m_DataRes.MakeBlurLine(m_Index, x, y, m_Height, nx, ny, 0);
         DoStand(true);
     }
     SetProcessAI();

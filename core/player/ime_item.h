@@ -15,6 +15,9 @@ public:
         for (int &n : m_nItem)
             n = 0;
     }
+    // A display item of that kind in the slot, replacing (and announcing the removal of) the one
+    // there. Its pool index; 0 for a slot outside 0..8 or a full pool.
+    int Create(int nSlot, int nGenre, int nDetail, int nParticular, int nLevel);
 
 private:
     int m_nItem[IME_ITEM_COUNT] = {};

@@ -106,6 +106,16 @@ public:
     void SetEnchaseMode(int nMode) { m_nEnchaseMode = nMode; }
     void SetEquipExpand(int n) { m_btEquipExpand = static_cast<uint8_t>(n); }
     void SetExpandBox(int n) { m_btExpandBox = static_cast<uint8_t>(n); }
+
+    // -- Script actions and text commands (player_script_action.cpp) --
+    // S2C_SYNC_SCRIPT_ACTION with its length; a short or inconsistent message is ignored.
+    void OnScriptAction(const uint8_t *pMsg, int nLen);
+    // Kind 0 answers a question, kind 2 ends a speech; each only while the server waits.
+    void OnSelectFromUI(struct PLAYER_SELECTUI_COMMAND *pSelect, int nKind);
+    void SendTextCmdToServer(int nKind, const char *pText);
+    // "<npc>", "<player>" and "<sex>" replaced within nSize bytes.
+    void OnReplaceText(char *pText, int nSize);
+    // -- end --
 };
 
 // The two player records made once by the core start-up.

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <cstdint>
+
 // The automatic-play brain's data held in the core. Empty until the automatic play arrives.
 class KPlayerAI {
 public:
     int m_bActive = 0;
+    // -- Town-service hand-over of the script questions --
+    int m_nNpcIndex = 0;       // the NPC the brain drives; 0 not bound
+    uint8_t m_btTownStep = 0;  // the town-service step
+    int m_nTownStepTimer = 0;
+    int m_bManualWalk = 0;
+    int m_nQuestRoute = 0;
+    // -- end --
     // The sale-recovery request read by KItemList::StartAutoSaleRecoverySort.
     int m_nSaleRecoveryPending = 0;
     unsigned int m_uSaleRecoveryTime = 0; // core clock (ms) of the sale

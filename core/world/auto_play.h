@@ -59,6 +59,10 @@ public:
     virtual void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) = 0;
     // The lock code into pBuffer (nSize bytes, terminated); empty when none is set.
     virtual void GetLockCode(char *pBuffer, int nSize) = 0;
+    // -- Town-service hand-over of the script questions --
+    // KPlayerAI::GetQuestOutDoor: non-zero when the quest route leads out of town.
+    virtual int GetQuestOutDoor() { return 0; }
+    // -- end --
 
 protected:
     ~iAutoPlay() = default;

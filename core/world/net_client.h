@@ -48,6 +48,11 @@ public:
     // Splits nCount off the stack of the item with that server id.
     virtual void SendClientCmdSeparate(unsigned int uItemId, int nCount) = 0;
 
+    // -- Connection flag for the player's guild requests --
+    // A game connection exists (g_pClient is not null).
+    virtual bool HasGameConnection() { return false; }
+    // -- end --
+
 protected:
     ~iNetClient() = default;
 };

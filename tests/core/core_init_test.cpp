@@ -50,6 +50,9 @@ protected:
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
         ASSERT_TRUE(testsupport::ItemTableWriter(m_Dir.path()).Write());
+        Table("settings/tong/Tong_Level.txt", {{"Level", "Exp"}, {"1", "10"}});
+        Table("settings/goods.txt", {{"Name", "Class", "Genre"}, {"g", "-1", "1"}});
+        Table("settings/buysell.txt", {{"Shop", "Slot"}, {"s", "1"}});
         // The interface script reaches the game while it loads, so its calls mark where the
         // script engine ran.
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("ui/script.txt"), "\\ui\\start.lua\n"));
@@ -148,8 +151,8 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
                             "KNpcSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;"
-                            "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
-                            "KBuySell::Init;AutoRobotMgr::InitAStar;");
+                            "KPlayerSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
+                            "AutoRobotMgr::InitAStar;");
 }
 
 TEST_F(CoreStart, FailureBoxes) {
@@ -185,9 +188,9 @@ TEST_F(CoreStart, FailureBoxes) {
          "7"},
         {"everything",
          {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt",
-          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt"},
-         {"KPlayerSet::Init", "KTongSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize", "KBuySell::Init",
-          "KFaction::Init"},
+          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt", "settings/tong/Tong_Level.txt",
+          "settings/goods.txt"},
+         {"KPlayerSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize", "KFaction::Init"},
          all,
          "0"},
         {"set initialisations",

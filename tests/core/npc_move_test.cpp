@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <set>
 
 #include "core/npc/npc.h"
@@ -495,7 +496,10 @@ TEST_F(Reach, BlurMove) {
     EXPECT_TRUE(n.DoBlurMove());
     EXPECT_EQ(Pos(n), std::make_pair(tx, ty));
     EXPECT_TRUE(w.CellMarked(n));
-    EXPECT_TRUE(w.rec.Has("KNpcRes::MakeBlurLine 5 2660 7368 0 " + std::to_string(tx) + " " + std::to_string(ty) + " 0"));
+    // The after-image line runs from the start toward the landing, its last image within a step of it.
+    EXPECT_LE(std::abs(n.m_DataRes.m_Blur.m_nMapXpos[6] - tx), 6);
+    EXPECT_LE(std::abs(n.m_DataRes.m_Blur.m_nMapYpos[6] - ty), 6);
+    EXPECT_LT(n.m_DataRes.m_Blur.m_nMapXpos[0], n.m_DataRes.m_Blur.m_nMapXpos[6]);
     EXPECT_EQ(n.m_Doing, do_stand);
     EXPECT_EQ(n.m_SkillStep, 0);
     // A far destination costs no flood fill beyond the window.

@@ -441,6 +441,10 @@ public:
         return 1;
     }
 
+    // -- Connection flag for the player's guild requests --
+    bool HasGameConnection() override { return connected; }
+    // -- end --
+
     int sizes[PROTOCOL_SIZE_COUNT];
     // The bytes of each accepted SendPackToServer; with connected false every send fails.
     std::vector<std::vector<unsigned char>> packets;
