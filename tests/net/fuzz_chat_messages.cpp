@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "net/chat_msg_fixture.h"
@@ -22,13 +23,39 @@ const uint8_t kIds[] = {94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 114, 1
 const uint8_t kChatSubs[] = {3, 7, 8, 11};
 const uint8_t kFriendSubs[] = {0, 1, 4, 9, 10, 12};
 
+template <typename T> void Renew(T &x) {
+    x.~T();
+    new (&x) T();
+}
+
+// The world made once; each input puts back the records the handlers write.
+chattest::ChatWorld &World() {
+    static chattest::ChatWorld *s_pWorld = new chattest::ChatWorld;
+    chattest::ChatWorld &w = *s_pWorld;
+    Renew(Player[CLIENT_PLAYER_INDEX]);
+    for (int i : {int(chattest::ChatWorld::OWN), 9}) {
+        Renew(Npc[i]);
+        Npc[i].m_Index = i;
+    }
+    Renew(g_Team[0]);
+    NpcSet.Init();
+    Player[CLIENT_PLAYER_INDEX].m_nIndex = chattest::ChatWorld::OWN;
+    w.SetNpc(chattest::ChatWorld::OWN, chattest::ChatWorld::OWN_ID, "Toi");
+    w.stand.calls.clear();
+    w.world.calls.clear();
+    w.notes.notes.clear();
+    w.net.notifies.clear();
+    w.net.packets.clear();
+    return w;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *pData, size_t nSize) {
     static bool s_bInit = (g_InitProtocol(), true);
     (void)s_bInit;
     FuzzedDataProvider in(pData, nSize);
-    chattest::ChatWorld w;
+    chattest::ChatWorld &w = World();
     if (in.ConsumeBool())
         w.SetNpc(9, in.ConsumeIntegral<uint32_t>(), in.ConsumeRandomLengthString(40));
     Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = in.ConsumeBool();
