@@ -495,6 +495,8 @@ public:
     bool ModifyMissleCollsion(int nAlways) const;
     int ModifyMissleSpeed(int nSpeed) const;
     int ModifyMissleLifeTime(int nFrames) const { return nFrames; }
+    // Missiles: the server's missile-status change vanishes this NPC's missiles around it.
+    void ModifyMissleStatus(int nFilter, int nRadius);
     void ResourceClamp() { ClampResources(); }
     void ReCalcStateEffect();
     void SetNpcState(const uint16_t *pIds);
