@@ -25,7 +25,7 @@ bool NameRun(const unsigned char *pMsg, int nSize, int nPos) {
     }
 }
 
-// Entries from offset 5 ended by a 0 byte: 1 + text, or (not first) 2 + name + 4 bytes.
+// Entries from offset 5 ended by a 0 byte: 1 + text, or (not first) 2 + status + name + 4 bytes.
 bool EntryList(const unsigned char *pMsg, int nSize) {
     int nPos = kFriendListAt;
     bool bAny = false;
@@ -40,6 +40,10 @@ bool EntryList(const unsigned char *pMsg, int nSize) {
             if (!NextBoundedString(pMsg, nSize, nPos, kAnyLength))
                 return false;
         } else if (nKind == 2 && bAny) {
+            // The status byte comes before the name; the friend-list reader takes it.
+            if (nPos >= nSize)
+                return false;
+            ++nPos;
             if (!NextBoundedString(pMsg, nSize, nPos, kNameMax) || nSize - nPos < kEntrySkipped)
                 return false;
             nPos += kEntrySkipped;

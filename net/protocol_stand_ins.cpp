@@ -33,7 +33,6 @@ void KProtocolProcess::s2cTradePressOkSync(const unsigned char *) {}
 void KProtocolProcess::s2cPing(const unsigned char *) {}
 void KProtocolProcess::OpenSaleBox(const unsigned char *) {}
 void KProtocolProcess::OpenStoreBox(const unsigned char *) {}
-void KProtocolProcess::s2cShowMsg(const unsigned char *) {}
 void KProtocolProcess::SyncStateEffect(const unsigned char *) {}
 void KProtocolProcess::SyncStateClear(const unsigned char *) {}
 void KProtocolProcess::s2cTradeApplyStart(const unsigned char *) {}
@@ -44,12 +43,8 @@ void KProtocolProcess::s2cPKSyncExerciseState(const unsigned char *) {}
 void KProtocolProcess::s2cPKValueSync(const unsigned char *) {}
 void KProtocolProcess::s2cViewItem(const unsigned char *) {}
 void KProtocolProcess::s2cViewData(const unsigned char *) {}
-void KProtocolProcess::LadderResult(const unsigned char *) {}
-void KProtocolProcess::LadderList(const unsigned char *) {}
 void KProtocolProcess::ItemChangeDurability(const unsigned char *) {}
 void KProtocolProcess::s2cSyncTaskValue(const unsigned char *) {}
-void KProtocolProcess::s2cNotifyClient(const unsigned char *) {}
-void KProtocolProcess::s2cQueryChannel(const unsigned char *) {}
 void KProtocolProcess::s2cSyncStoreItem(const unsigned char *) {}
 void KProtocolProcess::s2cViewStoreItem(const unsigned char *) {}
 void KProtocolProcess::s2cBuyStoreItem(const unsigned char *) {}
@@ -59,5 +54,3 @@ void KProtocolProcess::s2cTeamMemberInfo(const unsigned char *) {}
 void KProtocolProcess::s2cInventorySortReply(const unsigned char *) {}
 void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *) {}
 void KProtocolProcess::s2cExtend(const unsigned char *) {}
-void KProtocolProcess::s2cExtendChat(const unsigned char *) {}
-void KProtocolProcess::s2cExtendFriend(const unsigned char *) {}

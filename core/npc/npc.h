@@ -101,6 +101,8 @@ public:
     uint8_t m_PlateClass = 0;
     int m_Height = 0;
     uint8_t m_RankId = 0;
+    // Ladder messages: place in ladder 1's top ten (1..10), 0 outside it.
+    int m_LadderOneRank = 0;
     int m_TitleId = 0;
     int m_Stature = 0;
     uint8_t m_TransLife = 0;

@@ -41,6 +41,9 @@ public:
     // incomplete. KPlayerAI::MarkAutoInventoryIncomplete: the bag is no longer synchronised.
     virtual int AreAutoInventoryReady() { return 1; }
     virtual void MarkAutoInventoryIncomplete() {}
+    // KPlayerAI::NoteShopPurchaseMessage: every numbered system message's number reaches it
+    // (the potion purchase records shop results 70..78).
+    virtual void NoteShopPurchaseMessage(int) {}
 
     // The offline-training settings the facade uploads. Setting k is the one the server
     // knows under key k.
