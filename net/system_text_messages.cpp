@@ -11,7 +11,7 @@
 #include "core/world/auto_play.h"
 #include "core/world/chat_msg_stand_ins.h"
 #include "core/world/client_callback.h"
-#include "core/world/guild_result_record.h"
+#include "core/player/tong_records.h"
 #include "net/protocol_process.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/player/team.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
-#include "core/world/guild_result_record.h"
+#include "core/player/tong_records.h"
 #include "core/world/rank_records.h"
 #include "net/protocol_process.h"
 #include "support/chat_msg_writer.h"
