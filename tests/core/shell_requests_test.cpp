@@ -145,9 +145,31 @@ TEST_F(Requests, TradeRequests) {
     Op(14);
     Op(15, 0, 1);
     Op(16);
-    EXPECT_TRUE(m_Rec.Named("KPlayer::Trade").empty());
     EXPECT_TRUE(m_Rec.Named("KPlayer::TradeApplyLock").empty());
     EXPECT_TRUE(m_Rec.Named("KPlayer::TradeDecision").empty());
+
+    // Trading: the decision needs both offers locked and no own decision yet.
+    m_Rec.Set("KPlayer::CheckTrading", 1);
+    struct {
+        int ownLocked, ownDecided, peerLocked;
+        Calls want;
+    } cases[] = {{1, 0, 1, {"KPlayer::TradeDecision 1 7"}},
+                 {0, 0, 1, {}},
+                 {1, 1, 1, {}},
+                 {1, 0, 0, {}}};
+    for (auto &c : cases) {
+        m_Rec.Set("KTrade::GetState 1", c.ownLocked);
+        m_Rec.Set("KTrade::GetState 2", c.ownDecided);
+        m_Rec.Set("KTrade::GetState 3", c.peerLocked);
+        m_Rec.calls.clear();
+        EXPECT_EQ(Op(15, 0, 7), 1);
+        EXPECT_EQ(m_Rec.Named("KPlayer::TradeDecision"), c.want) << c.ownLocked << c.ownDecided << c.peerLocked;
+    }
+    m_Rec.calls.clear();
+    Op(14);
+    Op(16);
+    EXPECT_EQ(m_Rec.Named("KPlayer::TradeApplyLock"), (Calls{"KPlayer::TradeApplyLock"}));
+    EXPECT_EQ(m_Rec.Named("KPlayer::TradeDecision"), (Calls{"KPlayer::TradeDecision 0 -1"}));
 }
 
 TEST_F(Requests, FollowTakesAnNpcIndexInRange) {
