@@ -1,6 +1,8 @@
 #include "core/world/facade_callees.h"
 
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
+#include "core/world/sound.h"
 #include "core/player/item_list.h"
 #include "core/player/player.h"
 #include "core/world/stand_in.h"
@@ -91,16 +93,17 @@ int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount) {
     return g_StandInCall(0, "KTeam::GetMemberInfo2 %s %d", pList ? "record" : "null", nCount);
 }
 void InstantSpecial_PlayUISound(int nSound) {
-    g_StandInCall(0, "KInstantSpecial::PlayUISound %d", nSound);
+    NpcSet.m_InstantSpecial.PlayUISound(nSound);
 }
 void g_PlayEffect(const char *pFile, int bLoop, int nRepeat) {
-    g_StandInCall(0, "g_PlayEffect %s %d %d", pFile ? pFile : "", bLoop, nRepeat);
+    if (pFile)
+        ::g_PlayEffect(pFile, bLoop != 0, nRepeat != 0);
 }
 int Player_GetLockState() {
     return g_StandInCall(0, "KPlayer::GetLockState");
 }
 int Player_GetEquipExpand() {
-    return g_StandInCall(0, "KPlayer::GetEquipExpand");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_btEquipExpand : 0;
 }
 void Player_SendTextCmdToServer(int nKind, const char *pText) {
     g_StandInCall(0, "KPlayer::SendTextCmdToServer %d %s", nKind, pText ? pText : "");
@@ -127,7 +130,7 @@ int Player_GetMenuState() {
     return g_StandInCall(0, "KPlayer::GetMenuState");
 }
 int Player_GetExpandBox() {
-    return g_StandInCall(0, "KPlayer::GetExpandBox");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_btExpandBox : 0;
 }
 const char *MagicDesc_GetDesc(void *pAttrib, int nState) {
     g_StandInCall(0, "KMagicDesc::GetDesc %s %d", pAttrib ? "attrib" : "null", nState);
@@ -187,7 +190,8 @@ int ItemList_FindSameItem(int nIndex, int &nX, int &nY) {
     return nFound;
 }
 void Npc_ClientDoSit(int nNpcIndex) {
-    g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
+    if (Npc && nNpcIndex > 0 && nNpcIndex < MAX_NPC)
+        Npc[nNpcIndex].ClientDoSit();
 }
 void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
     if (Player)

@@ -98,7 +98,7 @@ TEST_F(TrainOff, LimitsPotionPurchases) {
         m_Brain.m_bPotionOn[0] = c.on1;
         m_Brain.m_nPotion[1] = c.n2;
         m_Brain.m_bPotionOn[1] = c.on2;
-        m_Rec.Set("KPlayer::GetEquipExpand", c.expand);
+        Player[CLIENT_PLAYER_INDEX].m_btEquipExpand = static_cast<uint8_t>(c.expand);
         Upload();
         EXPECT_EQ(m_Brain.m_nPotion[0], c.want1) << c.n1 << " " << c.expand;
         EXPECT_EQ(m_Brain.m_nPotion[1], c.want2) << c.n2 << " " << c.expand;
