@@ -108,6 +108,18 @@ void CNetClientLink::SendClientCmdSetTask(int nTaskId, int nValue) {
     ::SendClientCmdSetTask(nTaskId, nValue);
 }
 
+void CNetClientLink::SendObjMouseClick(int nObjID, unsigned int nRegionID) {
+    ::SendObjMouseClick(nObjID, nRegionID);
+}
+
+bool CNetClientLink::HasGameConnection() {
+    return g_pClient != nullptr;
+}
+
+bool CNetClientLink::IsPlayerInGame() {
+    return m_bIsPlayerInGame != 0;
+}
+
 void g_InstallNetClient() {
     g_SetNetClient(&s_Link);
 }

@@ -31,6 +31,9 @@ public:
     int SendClientCmdBuyStore(unsigned int uOwnerId, int nValue, unsigned int uItemId, int nCount, int nX,
                               int nY) override;
     void SendClientCmdSetTask(int nTaskId, int nValue) override;
+    void SendObjMouseClick(int nObjID, unsigned int nRegionID) override;
+    bool HasGameConnection() override;
+    bool IsPlayerInGame() override;
 };
 
 // Registers the network client with the core; the start-up calls it before the core starts.

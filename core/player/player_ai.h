@@ -1,8 +1,16 @@
 #pragma once
 
-// The automatic-play brain's data held in the core. Empty until the automatic play arrives.
+#include "core/world/auto_play.h"
+
+// The automatic-play brain's part of the player. The brain itself lives in the automatic play,
+// reached through g_pAutoPlay.
 class KPlayerAI {
 public:
+    void Init(int nPlayerIndex) { g_pAutoPlay->PlayerAIInit(nPlayerIndex); }
+    void Active() { g_pAutoPlay->PlayerAIActive(); }
+    void ActiveInventoryBlocked() { g_pAutoPlay->PlayerAIActiveInventoryBlocked(); }
+    bool AreAutoInventoryReady() { return g_pAutoPlay->AreAutoInventoryReady() != 0; }
+
     int m_bActive = 0;
     // The sale-recovery request read by KItemList::StartAutoSaleRecoverySort.
     int m_nSaleRecoveryPending = 0;

@@ -3,6 +3,8 @@
 // The player's guild membership. Fields only until the guild code arrives.
 class KPlayerTong {
 public:
+    // Stand-in until the guild code arrives.
+    void Init(int nPlayerIndex);
     void Release() {
         m_nFlag = m_nFigure = 0;
         m_dwTongNameID = 0;

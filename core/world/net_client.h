@@ -63,6 +63,17 @@ public:
     }
     virtual void SendClientCmdSetTask(int nTaskId, int nValue) { (void)nTaskId, (void)nValue; }
 
+    // What the player record needs besides the above.
+    // Clicks a ground object (box, timed object) of the world id in region nRegionID.
+    virtual void SendObjMouseClick(int nObjID, unsigned int nRegionID) {
+        (void)nObjID;
+        (void)nRegionID;
+    }
+    // True while a game connection (g_pClient) exists.
+    virtual bool HasGameConnection() { return false; }
+    // m_bIsPlayerInGame of the network layer: the player is in the game world.
+    virtual bool IsPlayerInGame() { return false; }
+
 protected:
     ~iNetClient() = default;
 };

@@ -25,6 +25,7 @@
 #include "support/core_fakes.h"
 #include "support/files.h"
 #include "support/item_table_writer.h"
+#include "support/player_tables.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -50,6 +51,7 @@ protected:
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
         ASSERT_TRUE(testsupport::ItemTableWriter(m_Dir.path()).Write());
+        ASSERT_TRUE(testsupport::WriteDefaultPlayerTables(m_Dir.path()));
         // The interface script reaches the game while it loads, so its calls mark where the
         // script engine ran.
         ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("ui/script.txt"), "\\ui\\start.lua\n"));
@@ -146,9 +148,10 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
-                            "KNpcSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
+                            "KNpcSet::Init;KMissleSet::Init;SendClientCmdNotify 24 0;"
                             "KMissle::GetInfoFromTabFile 1 2 first;"
-                            "KPlayerSet::Init;KTongSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
+                            "KPlayerAI::Init 0;KPlayerTong::Init 0;KPlayerAI::Init 1;KPlayerTong::Init 1;"
+                            "KTongSet::Init;KScenePlaceC::Initialize;"
                             "KBuySell::Init;AutoRobotMgr::InitAStar;");
 }
 
@@ -185,9 +188,9 @@ TEST_F(CoreStart, FailureBoxes) {
          "7"},
         {"everything",
          {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt",
-          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt"},
-         {"KPlayerSet::Init", "KTongSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize", "KBuySell::Init",
-          "KFaction::Init"},
+          "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt", testsupport::kTitleFile,
+          testsupport::kMeridianFile},
+         {"KTongSet::Init", "KScenePlaceC::Initialize", "KBuySell::Init"},
          all,
          "0"},
         {"set initialisations",
@@ -314,8 +317,7 @@ TEST_F(CoreStart, Teardown) {
     EXPECT_EQ(out["result"], "1");
     EXPECT_EQ(out["left"], "0");
     EXPECT_EQ(out["restart"], "0 kept");
-    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
-                            "KPlayer::Release;KScenePlaceC::ClosePlace;");
+    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KPlayerTeam::Release;KTeam::Release;KScenePlaceC::ClosePlace;");
 }
 
 } // namespace

@@ -288,6 +288,7 @@ TEST_F(GameDataItems, AttackSpeedCountsItemsAndStates) {
     } cases[] = {{1, 0, 10 + 100 + 5 + 3}, {0, 2, 10 + 5 + 3}, {0, 100, 10 + 100 + 5 + 3}};
     for (auto &c : cases) {
         npc.m_RideHorse = c.ride;
+        npc.m_CurrentAttackSpeed = 20; // wearing the item may have applied its attributes
         m_Rec.Set("KNpcSet::GetHorseMode", c.mode);
         KUiRoleSheet sheet;
         EXPECT_EQ(Get(9, &sheet), 0u);

@@ -258,7 +258,7 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
                      "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0",
                      "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0",
                      "KScenePlaceC::MoveObject 5 5 0 0 0 14", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
-                     "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
+                     "KMissle::Activate 7", "KPlayerAI::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
                      "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);

@@ -149,7 +149,7 @@ TEST_F(Requests, TradeRequests) {
     EXPECT_TRUE(m_Rec.Named("KPlayer::TradeDecision").empty());
 
     // Trading: the decision needs both offers locked and no own decision yet.
-    m_Rec.Set("KPlayer::CheckTrading", 1);
+    Me().m_cMenuState.m_nState = 3; // trading
     struct {
         int ownLocked, ownDecided, peerLocked;
         Calls want;

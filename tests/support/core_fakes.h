@@ -434,7 +434,14 @@ public:
         return 1;
     }
 
+    void SendObjMouseClick(int nObjID, unsigned int nRegionID) override {
+        Note("SendObjMouseClick " + std::to_string(nObjID) + " " + std::to_string(nRegionID));
+    }
+    bool HasGameConnection() override { return connected; }
+    bool IsPlayerInGame() override { return inGame; }
+
     int sizes[PROTOCOL_SIZE_COUNT];
+    bool inGame = false;
     // The bytes of each accepted SendPackToServer; with connected false every send fails.
     std::vector<std::vector<unsigned char>> packets;
     bool connected = true;
