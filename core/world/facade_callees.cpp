@@ -268,11 +268,14 @@ void Meridian_GetMeridianMap(void *pMap, int nMeridian) {
     g_StandInCall(0, "KMERIDIAN::GETMERIDIANMAP %s %d", pMap ? "map" : "null", nMeridian);
 }
 void Player_GetEchoDamage(int nWhich, int &nFirst, int &nSecond) {
-    nFirst = g_StandInCall(0, "KPlayer::GetEchoDamage %d first", nWhich);
-    nSecond = g_StandInCall(0, "KPlayer::GetEchoDamage %d second", nWhich);
+    nFirst = nSecond = 0;
+    if (!Player)
+        return;
+    KPlayer &me = Player[CLIENT_PLAYER_INDEX];
+    me.GetEchoDamage(nWhich == 0 ? me.m_nLeftSkill : me.m_nRightSkill, &nFirst, &nSecond);
 }
 int PlayerPK_GetPKValue() {
-    return g_StandInCall(0, "%s", "KPlayerPK::GetPKValue");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_cPK.GetPKValue() : 0;
 }
 int NpcSet_GetHorseMode() {
     return g_StandInCall(0, "%s", "KNpcSet::GetHorseMode");

@@ -132,7 +132,7 @@ int BuySell_GetItemIndex(int nRow, int nColumn);
 int BuySell_GetItem(int nGoods);
 // KMERIDIAN::GETMERIDIANMAP on MERIDIANSET.
 void Meridian_GetMeridianMap(void *pMap, int nMeridian);
-// KPlayer::GetEchoDamage of the left (0) or right (1) skill.
+// KPlayer::GetEchoDamage of the left (0) or right (1) skill: its first and second outputs.
 void Player_GetEchoDamage(int nWhich, int &nFirst, int &nSecond);
 // KPlayerPK's PK value.
 int PlayerPK_GetPKValue();

@@ -309,14 +309,16 @@ TEST_F(GameDataItems, RoleSheetResistancesAndDamage) {
     npc.m_CurrentColdResist = 20;
     npc.m_ColdResistMax = 75;
     npc.m_CurrentAttackRating = -4;
-    m_Rec.Set("KPlayer::GetEchoDamage 0 first", 11);
-    m_Rec.Set("KPlayer::GetEchoDamage 0 second", 22);
+    Me().m_cPK.m_nPKValue = 6;
     KUiRoleSheet sheet;
     Get(9, &sheet);
     EXPECT_EQ((std::vector<int>{sheet.nValues[25], sheet.nValues[26]}), (std::vector<int>{75, 2}));
     EXPECT_EQ((std::vector<int>{sheet.nValues[21], sheet.nValues[22]}), (std::vector<int>{20, 0}));
-    EXPECT_EQ((std::vector<int>{sheet.nValues[9], sheet.nValues[10]}), (std::vector<int>{22, 11}));
+    int nFirst = 0, nSecond = 0;
+    Me().GetEchoDamage(Me().m_nLeftSkill, &nFirst, &nSecond);
+    EXPECT_EQ((std::vector<int>{sheet.nValues[9], sheet.nValues[10]}), (std::vector<int>{nSecond, nFirst}));
     EXPECT_EQ((std::vector<int>{sheet.nValues[13], sheet.nValues[14]}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(sheet.nValues[29], 6);
     EXPECT_STREQ(sheet.Text, "");
 }
 
