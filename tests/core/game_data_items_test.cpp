@@ -323,3 +323,41 @@ TEST_F(GameDataItems, RoleSheetResistancesAndDamage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameDataItems, RepairPriceCompoundSlotsAndPassThroughs) {
+    MakeItem(80, 0, 0);
+    std::strcpy(Item[80].m_szName, "Giap");
+    Item[80].m_nPrice = 300;
+    Item[80].m_nShopPrice = 0;
+    m_Rec.Set("KPlayer::GetShopMode", 1);
+    KUiObjAtContRegion r{{4, 80, 0, 0, 1, 1}, 5};
+    KUiItemBuySelInfo info{};
+    EXPECT_EQ(Get(22, &r, reinterpret_cast<intptr_t>(&info)), Item[80].CanRepair() ? 1u : 0u);
+    EXPECT_STREQ(info.Name, "Giap");
+    EXPECT_EQ(info.nBasePrice, 300);
+    EXPECT_EQ(info.nActionPrice, Item[80].GetRepairPrice());
+    EXPECT_EQ(info.nShopMode, 1);
+    KUiObjAtContRegion shop{{4, 80, 0, 0, 1, 1}, 10}, goods{{9, 80, 0, 0, 1, 1}, 5}, none{{4, 0, 0, 0, 1, 1}, 5};
+    for (auto *p : {&shop, &goods, &none})
+        EXPECT_EQ(Get(22, p, reinterpret_cast<intptr_t>(&info)), 0u);
+
+    MakeItem(81, 3, 0, 1, 2);
+    ASSERT_TRUE(List().Compound(81, 1) || List().Add(81, ITEM_PLACE_COMPOUND, 1, 0) != 0);
+    KUiObjAtRegion slots[3];
+    std::memset(slots, 0x55, sizeof(slots));
+    EXPECT_EQ(Get(49, slots, 1), 0u);
+    ASSERT_EQ(Get(49, slots, 3), 3u);
+    EXPECT_EQ((std::vector<int>{slots[0].nKind, slots[0].nIndex, slots[0].nY}), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ((std::vector<int>{slots[1].nKind, slots[1].nIndex, slots[1].nX, slots[1].nY, slots[1].nHeight}),
+              (std::vector<int>{4, 81, 0, 1, 2}));
+
+    EXPECT_EQ(Get(40, 9), 0u);
+    EXPECT_EQ(Get(40, static_cast<uintptr_t>(-1)), 0u);
+    int map = 0;
+    EXPECT_EQ(Get(53, &map, 11), 0u);
+    EXPECT_TRUE(m_Rec.Has("KMERIDIAN::GETMERIDIANMAP map 11"));
+}
+
+} // namespace
