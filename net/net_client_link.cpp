@@ -88,6 +88,32 @@ void CNetClientLink::SendClientCmdSeparate(unsigned int uItemId, int nCount) {
     ::SendClientCmdSeparate(uItemId, nCount);
 }
 
+// Facade operations.
+int CNetClientLink::SendClientCmdBuy(int nShop, int nIndex, int nCount) {
+    return ::SendClientCmdBuy(nShop, nIndex, nCount);
+}
+
+void CNetClientLink::SendClientCmdQueryLadder(unsigned int uLadderId) {
+    ::SendClientCmdQueryLadder(uLadderId);
+}
+
+void CNetClientLink::SendClientCmdSetPrice(unsigned int uItemId, int nPrice) {
+    ::SendClientCmdSetPrice(uItemId, nPrice);
+}
+
+void CNetClientLink::SendClientCmdBind(unsigned int uItemId, int nValue) {
+    ::SendClientCmdBind(uItemId, nValue);
+}
+
+int CNetClientLink::SendClientCmdBuyStore(unsigned int uOwnerId, int nValue, unsigned int uItemId, int nCount, int nX,
+                                          int nY) {
+    return ::SendClientCmdBuyStore(uOwnerId, nValue, uItemId, nCount, nX, nY);
+}
+
+void CNetClientLink::SendClientCmdSetTask(int nTaskId, int nValue) {
+    ::SendClientCmdSetTask(nTaskId, nValue);
+}
+
 void CNetClientLink::SendObjMouseClick(int nObjID, unsigned int nRegionID) {
     ::SendObjMouseClick(nObjID, nRegionID);
 }

@@ -23,6 +23,14 @@ public:
     int SendClientCmdSell(int nItemId) override;
     int SendClientCmdRepair(unsigned int uItemId) override;
     void SendClientCmdSeparate(unsigned int uItemId, int nCount) override;
+    // Facade operations.
+    int SendClientCmdBuy(int nShop, int nIndex, int nCount) override;
+    void SendClientCmdQueryLadder(unsigned int uLadderId) override;
+    void SendClientCmdSetPrice(unsigned int uItemId, int nPrice) override;
+    void SendClientCmdBind(unsigned int uItemId, int nValue) override;
+    int SendClientCmdBuyStore(unsigned int uOwnerId, int nValue, unsigned int uItemId, int nCount, int nX,
+                              int nY) override;
+    void SendClientCmdSetTask(int nTaskId, int nValue) override;
     void SendObjMouseClick(int nObjID, unsigned int nRegionID) override;
     bool HasGameConnection() override;
     bool IsPlayerInGame() override;

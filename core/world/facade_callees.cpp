@@ -1,6 +1,8 @@
 #include "core/world/facade_callees.h"
 
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
+#include "core/world/sound.h"
 #include "core/player/item_list.h"
 #include "core/player/player.h"
 #include "core/world/stand_in.h"
@@ -106,10 +108,11 @@ int Team_GetMemberInfo2(KUiPlayerTeamInfo *pList, int nCount) {
     return g_Team[0].GetMemberInfo2(pList, nCount);
 }
 void InstantSpecial_PlayUISound(int nSound) {
-    g_StandInCall(0, "KInstantSpecial::PlayUISound %d", nSound);
+    NpcSet.m_InstantSpecial.PlayUISound(nSound);
 }
 void g_PlayEffect(const char *pFile, int bLoop, int nRepeat) {
-    g_StandInCall(0, "g_PlayEffect %s %d %d", pFile ? pFile : "", bLoop, nRepeat);
+    if (pFile)
+        ::g_PlayEffect(pFile, bLoop != 0, nRepeat != 0);
 }
 int Player_GetLockState() {
     return Player ? Player[CLIENT_PLAYER_INDEX].GetLockState() : 0;
@@ -205,7 +208,8 @@ int ItemList_FindSameItem(int nIndex, int &nX, int &nY) {
     return nFound;
 }
 void Npc_ClientDoSit(int nNpcIndex) {
-    g_StandInCall(0, "KNpc::ClientDoSit %d", nNpcIndex);
+    if (Npc && nNpcIndex > 0 && nNpcIndex < MAX_NPC)
+        Npc[nNpcIndex].ClientDoSit();
 }
 void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
     if (Player)
@@ -213,6 +217,83 @@ void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney) {
 }
 int ItemList_StartInventorySort(int nMode, int nFlag) {
     return Player && Player[CLIENT_PLAYER_INDEX].m_ItemList.StartInventorySort(nMode, nFlag) ? 1 : 0;
+}
+
+void Player_ApplyAddSkillLevel(int nSkillId, int nPoints) {
+    g_StandInCall(0, "KPlayer::ApplyAddSkillLevel %d %d", nSkillId, nPoints);
+}
+void Player_ApplyAddBaseAttribute(int nAttribute, int nPoints) {
+    g_StandInCall(0, "KPlayer::ApplyAddBaseAttribute %d %d", nAttribute, nPoints);
+}
+void Trade_ReplyInvite(int nNpcIndex, int bAccept, int nKind) {
+    g_StandInCall(0, "KTrade::ReplyInvite %d %d %d", nNpcIndex, bAccept, nKind);
+}
+void Player_TradeMoveMoney(int nMoney) {
+    g_StandInCall(0, "KPlayer::TradeMoveMoney %d", nMoney);
+}
+void Player_TradeApplyLock() {
+    g_StandInCall(0, "%s", "KPlayer::TradeApplyLock");
+}
+void Player_TradeDecision(int nDecision, int nValue) {
+    g_StandInCall(0, "KPlayer::TradeDecision %d %d", nDecision, nValue);
+}
+int Trade_GetState(int nWhich) {
+    return g_StandInCall(0, "KTrade::GetState %d", nWhich);
+}
+void EquipItem_ApplyViewEquip(const char *pName) {
+    g_StandInCall(0, "KEquipItem::ApplyViewEquip %s", pName ? pName : "");
+}
+int EquipItem_GetItem(int nSlot) {
+    return g_StandInCall(0, "KEquipItem::GetItem %d", nSlot);
+}
+void StoreItem_ApplyViewStore(int nNpcIndex) {
+    g_StandInCall(0, "KStoreItem::ApplyViewStore %d", nNpcIndex);
+}
+void StoreItem_DeleteAll() {
+    g_StandInCall(0, "%s", "KStoreItem::DeleteAll");
+}
+int StoreItem_GetItem(int nPage, int nCell) {
+    return g_StandInCall(0, "KStoreItem::GetItem %d %d", nPage, nCell);
+}
+uint32_t StoreItem_GetOwnerId() {
+    return static_cast<uint32_t>(g_StandInCall(0, "%s", "KStoreItem::GetOwnerId"));
+}
+void TextItem_Clear() {
+    g_StandInCall(0, "%s", "KTextItem::Clear");
+}
+int TextItem_GetItem(int nEntry) {
+    return g_StandInCall(0, "KTextItem::GetItem %d", nEntry);
+}
+void AuctionItem_Clear() {
+    g_StandInCall(0, "%s", "KAuctionItem::Clear");
+}
+int BuySell_GetHeight() {
+    return g_StandInCall(0, "%s", "KBuySell::GetHeight");
+}
+int BuySell_GetWidth() {
+    return g_StandInCall(0, "%s", "KBuySell::GetWidth");
+}
+int BuySell_GetItemIndex(int nRow, int nColumn) {
+    return g_StandInCall(-1, "KBuySell::GetItemIndex %d %d", nRow, nColumn);
+}
+int BuySell_GetItem(int nGoods) {
+    return g_StandInCall(0, "KBuySell::GetItem %d", nGoods);
+}
+void Meridian_GetMeridianMap(void *pMap, int nMeridian) {
+    g_StandInCall(0, "KMERIDIAN::GETMERIDIANMAP %s %d", pMap ? "map" : "null", nMeridian);
+}
+void Player_GetEchoDamage(int nWhich, int &nFirst, int &nSecond) {
+    nFirst = nSecond = 0;
+    if (!Player)
+        return;
+    KPlayer &me = Player[CLIENT_PLAYER_INDEX];
+    me.GetEchoDamage(nWhich == 0 ? me.m_nLeftSkill : me.m_nRightSkill, &nFirst, &nSecond);
+}
+int PlayerPK_GetPKValue() {
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_cPK.GetPKValue() : 0;
+}
+int NpcSet_GetHorseMode() {
+    return g_StandInCall(0, "%s", "KNpcSet::GetHorseMode");
 }
 
 } // namespace callee

@@ -102,4 +102,41 @@ void ItemList_ExchangeMoney(int nSrcRoom, int nDesRoom, int nMoney);
 // KItemList::StartInventorySort of the own player.
 int ItemList_StartInventorySort(int nMode, int nFlag);
 
+// The player's attribute, skill and trade requests and the trade record (players' state).
+void Player_ApplyAddSkillLevel(int nSkillId, int nPoints);
+void Player_ApplyAddBaseAttribute(int nAttribute, int nPoints);
+void Trade_ReplyInvite(int nNpcIndex, int bAccept, int nKind);
+void Player_TradeMoveMoney(int nMoney);
+void Player_TradeApplyLock();
+void Player_TradeDecision(int nDecision, int nValue);
+// The trade record: 1 own offer locked, 2 own decision made, 3 partner's offer locked,
+// 4 partner's decision made; 1 when it holds.
+int Trade_GetState(int nWhich);
+// The holders: viewed equipment g_cEquipItem (slot 0..17), viewed stall g_cStoreItem (page 0..4,
+// cell 0..35; the stall owner's server id), the text-item list g_cTextItem (entry i) and the
+// market g_cAuctionItem. The item getters give an item pool index, 0 or less for none.
+void EquipItem_ApplyViewEquip(const char *pName);
+int EquipItem_GetItem(int nSlot);
+void StoreItem_ApplyViewStore(int nNpcIndex);
+void StoreItem_DeleteAll();
+int StoreItem_GetItem(int nPage, int nCell);
+uint32_t StoreItem_GetOwnerId();
+void TextItem_Clear();
+int TextItem_GetItem(int nEntry);
+void AuctionItem_Clear();
+// The NPC shop table BuySell: its size, the goods index of a row and column (negative none)
+// and the goods item of a goods index (an item pool index, 0 none).
+int BuySell_GetHeight();
+int BuySell_GetWidth();
+int BuySell_GetItemIndex(int nRow, int nColumn);
+int BuySell_GetItem(int nGoods);
+// KMERIDIAN::GETMERIDIANMAP on MERIDIANSET.
+void Meridian_GetMeridianMap(void *pMap, int nMeridian);
+// KPlayer::GetEchoDamage of the left (0) or right (1) skill: its first and second outputs.
+void Player_GetEchoDamage(int nWhich, int &nFirst, int &nSecond);
+// KPlayerPK's PK value.
+int PlayerPK_GetPKValue();
+// The NPC set's horse-attribute mode.
+int NpcSet_GetHorseMode();
+
 } // namespace callee

@@ -5,6 +5,9 @@
 #include "base/sprintf.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
+#include "core/npc/state_node.h"
+#include "core/player/item.h"
+#include "core/player/item_list.h"
 #include "core/player/player.h"
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"
@@ -45,6 +48,207 @@ unsigned int U(int v) {
     return static_cast<unsigned int>(v);
 }
 
+bool ValidItem(int n) {
+    return Item && n >= 1 && n < MAX_ITEM;
+}
+
+void PutRecord(KUiObjAtRegion &r, int nKind, int nIndex, int x, int y) {
+    r.nKind = nKind;
+    r.nIndex = nIndex;
+    r.nX = x;
+    r.nY = y;
+    r.nWidth = ValidItem(nIndex) ? Item[nIndex].m_btWidth : 0;
+    r.nHeight = ValidItem(nIndex) ? Item[nIndex].m_btHeight : 0;
+}
+
+// The items at one place of the player's list, in list order: their count for a null array,
+// else at most nCapacity records.
+unsigned int ItemsAtPlace(KPlayer &me, int nPlace, KUiObjAtRegion *pOut, intptr_t nCapacity) {
+    KItemList &list = me.m_ItemList;
+    int n = 0;
+    for (PlayerItem *e = list.GetFirstItem(); e; e = list.GetNextItem()) {
+        if (e->nPlace != nPlace)
+            continue;
+        if (pOut) {
+            if (n >= nCapacity)
+                break;
+            PutRecord(pOut[n], 4, e->nIdx, e->nX, e->nY);
+        }
+        ++n;
+    }
+    return U(n);
+}
+
+// Display positions of the equipment slots 0..9; the later slots show where they are.
+int EquipDisplayPos(int nSlot) {
+    static const int kPos[10] = {0, 4, 5, 1, 9, 3, 2, 6, 7, 8};
+    return nSlot >= 0 && nSlot < 10 ? kPos[nSlot] : nSlot;
+}
+
+enum { EQUIP_RECORDS = 18, STALL_PAGES = 5, STALL_CELLS = 36, SKILL_KIND_SHORTCUT = 196611 };
+
+unsigned int EquipRecords(KUiObjAtRegion *pOut, intptr_t nParam, int nKind, int (*pGet)(int)) {
+    if (!pOut || nParam == 1)
+        return 0;
+    for (int i = 0; i < EQUIP_RECORDS; ++i) {
+        int idx = pGet(i);
+        if (ValidItem(idx))
+            PutRecord(pOut[i], nKind, idx, 0, EquipDisplayPos(i));
+        else
+            PutRecord(pOut[i], 0, 0, 0, EquipDisplayPos(i));
+    }
+    return EQUIP_RECORDS;
+}
+
+int OwnEquip(int nSlot) {
+    return Player[CLIENT_PLAYER_INDEX].m_ItemList.GetEquip(nSlot);
+}
+
+int ViewedEquip(int nSlot) {
+    return callee::EquipItem_GetItem(nSlot);
+}
+
+// Paged goods records {kind, index, 0, 0, w, h, page}; the page grows after every nPerPage.
+void PutGoods(KUiObjAtContRegion *pOut, int n, int nKind, int nIndex, int nItem, intptr_t nPerPage) {
+    PutRecord(pOut[n], nKind, nItem, 0, 0);
+    pOut[n].nIndex = nIndex;
+    pOut[n].nContainer = nPerPage > 0 ? static_cast<int>(n / nPerPage) : 0;
+}
+
+// The item a price or mark query is about: a pool item (kind 4, or 11 when bViewed) or the
+// open shop's goods (9); null when there is none.
+const KItem *QueriedItem(const KPlayer &me, const KUiObjAtContRegion *r, bool bViewed) {
+    if (r->nKind == 4 || (bViewed && r->nKind == 11))
+        return ValidItem(r->nIndex) ? &Item[r->nIndex] : nullptr;
+    if (r->nKind == 9 && me.m_nBuySellShop != -1 && r->nIndex >= 0) {
+        int idx = callee::BuySell_GetItem(r->nIndex);
+        return ValidItem(idx) ? &Item[idx] : nullptr;
+    }
+    return nullptr;
+}
+
+int ShopBasePrice(const KItem &item) {
+    return item.m_nShopPrice ? item.m_nShopPrice : item.m_nPrice;
+}
+
+enum {
+    ATTRIB_ATTACK_SPEED = 115,
+    ATTRIB_ATTACK_SPEED2 = 239,
+    ATTRIB_CAST_SPEED = 116,
+    ATTRIB_CAST_SPEED2 = 240,
+    ATTRIB_WALK_SPEED = 111,
+    ATTRIB_WALK_SPEED2 = 279,
+    ATTRIB_RESIST = 114,
+    ATTRIB_RESIST2 = 241,
+    HORSE_DETAIL = 10,
+};
+
+// Whether a base record of a horse worn without riding counts under the server's horse mode.
+bool WalkingHorseCounts(int nMode, int nType) {
+    switch (nMode) {
+    case 1:
+        return nType != ATTRIB_WALK_SPEED && nType != ATTRIB_WALK_SPEED2;
+    case 2:
+        return nType == ATTRIB_RESIST || nType == ATTRIB_RESIST2;
+    case 100:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The attack (or cast) speed shown: the base value, the worn items' counted attributes and the
+// timed states, never below the NPC's current value.
+int ShownSpeed(KPlayer &me, KNpc &npc, bool bCast) {
+    const int t1 = bCast ? ATTRIB_CAST_SPEED : ATTRIB_ATTACK_SPEED;
+    const int t2 = bCast ? ATTRIB_CAST_SPEED2 : ATTRIB_ATTACK_SPEED2;
+    auto Of = [&](const KMagicAttrib &a) { return a.nAttribType == t1 || a.nAttribType == t2 ? a.nValue[0] : 0; };
+    int nSum = bCast ? npc.m_BaseCastSpeed : npc.m_BaseAttackSpeed;
+    KItemList &list = me.m_ItemList;
+    for (int slot = 0; slot < EQUIP_SLOT_COUNT; ++slot) {
+        int idx = list.GetEquip(slot);
+        if (!ValidItem(idx) || Item[idx].GetDurability() == 0)
+            continue;
+        const KItem &item = Item[idx];
+        int a = list.GetActiveAttribNum(idx);
+        int g = list.GetGoldActiveAttribNum(idx);
+        bool bWalkingHorse = item.GetDetailType() == HORSE_DETAIL && !npc.m_RideHorse;
+        int nMode = bWalkingHorse ? callee::NpcSet_GetHorseMode() : 0;
+        for (const KMagicAttrib &r : item.m_aryBaseAttrib)
+            if (!bWalkingHorse || WalkingHorseCounts(nMode, r.nAttribType))
+                nSum += Of(r);
+        for (int i = 0; i < ITEM_MAGIC_COUNT; ++i) {
+            if (i == 1 || i == 3 || i == 5) {
+                if (a <= 0)
+                    continue;
+                --a;
+            } else if (i == 6 || i == 7) {
+                if (g <= 0)
+                    continue;
+                --g;
+            }
+            nSum += Of(item.m_aryMagicAttrib[i]);
+        }
+    }
+    for (KNode *p = npc.m_StateList.GetHead(); p; p = p->GetNext()) {
+        auto *st = static_cast<KStateNode *>(p);
+        if (st->m_LeftTime == 0)
+            continue;
+        for (const KMagicAttrib &r : st->m_State)
+            nSum -= Of(r);
+    }
+    int nCurrent = bCast ? npc.m_CurrentCastSpeed : npc.m_CurrentAttackSpeed;
+    return nCurrent > nSum ? nCurrent : nSum;
+}
+
+void RankTitle(const KNpc &npc, char *pOut, int nSize) {
+    pOut[0] = 0;
+    if (!npc.m_RankId)
+        return;
+    char szRow[16];
+    t_sprintf(szRow, "%d", npc.m_RankId);
+    g_RankTabSetting.GetString(szRow, "RANKSTR", "", pOut, nSize);
+    pOut[nSize - 1] = 0;
+}
+
+void FillRoleSheet(KPlayer &me, KNpc &npc, KUiRoleSheet &r) {
+    std::memset(&r, 0, sizeof(r));
+    int *v = r.nValues;
+    v[0] = me.m_cTask.GetSaveVal(162);
+    v[1] = me.m_cTask.GetSaveVal(228);
+    v[2] = npc.m_Level;
+    v[3] = npc.m_Series;
+    v[4] = me.m_nAttributePoint;
+    v[5] = me.m_nCurStrength;
+    v[6] = me.m_nCurDexterity;
+    v[7] = me.m_nCurVitality;
+    v[8] = me.m_nCurEngergy;
+    callee::Player_GetEchoDamage(0, v[10], v[9]);
+    callee::Player_GetEchoDamage(1, v[12], v[11]);
+    v[13] = v[14] = npc.m_CurrentAttackRating > 0 ? npc.m_CurrentAttackRating : 0;
+    v[15] = npc.m_CurrentDefence;
+    v[16] = static_cast<int>(npc.m_CurrentRunSpeed);
+    v[17] = ShownSpeed(me, npc, false);
+    v[18] = ShownSpeed(me, npc, true);
+    const int resist[5][2] = {{npc.m_CurrentPhysicsResist, npc.m_PhysicsResistMax},
+                              {npc.m_CurrentColdResist, npc.m_ColdResistMax},
+                              {npc.m_CurrentLightingResist, npc.m_LightingResistMax},
+                              {npc.m_CurrentFireResist, npc.m_FireResistMax},
+                              {npc.m_CurrentPoisonResist, npc.m_PoisonResistMax}};
+    for (int k = 0; k < 5; ++k) {
+        int cur = resist[k][0], max = resist[k][1];
+        v[19 + 2 * k] = cur < max ? cur : max;
+        v[20 + 2 * k] = cur > max ? (cur - max) / 30 : 0;
+    }
+    v[29] = callee::PlayerPK_GetPKValue();
+    v[30] = me.m_cTask.GetSaveVal(240);
+    v[31] = me.m_cTask.GetSaveVal(241);
+    v[32] = npc.m_TransLife;
+    v[33] = npc.m_DisplayValues[0];
+    v[34] = me.m_cTask.GetSaveVal(259);
+    RankTitle(npc, r.Text, sizeof(r.Text));
+}
+
 } // namespace
 
 unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) {
@@ -64,12 +268,7 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         std::memset(s, 0, sizeof(*s));
         CopyCut(s->Name, sizeof(s->Name), npc.m_Name);
         CopyCut(s->TongName, sizeof(s->TongName), npc.m_TongName);
-        if (npc.m_RankId) {
-            char szRow[16];
-            t_sprintf(szRow, "%d", npc.m_RankId);
-            g_RankTabSetting.GetString(szRow, "RANKSTR", "", s->RankTitle, sizeof(s->RankTitle));
-            s->RankTitle[sizeof(s->RankTitle) - 1] = 0;
-        }
+        RankTitle(npc, s->RankTitle, sizeof(s->RankTitle));
         s->nFaction = i == n ? me->GetFactionNo() : -1;
         static const int kOrder[4] = {0, 3, 1, 2};
         for (int k = 0; k < 4; ++k)
@@ -143,6 +342,161 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         v->byFlags = static_cast<uint8_t>((me->m_RunStatus ? 1 : 0) | (npc.m_Doing == do_sit ? 2 : 0));
         return 0;
     }
+    case 9:
+        if (uParam && n)
+            FillRoleSheet(*me, Npc[n], *reinterpret_cast<KUiRoleSheet *>(uParam));
+        return 0;
+    case 10: {
+        auto *bar = reinterpret_cast<KUiShortcutBar *>(uParam);
+        if (!bar)
+            return 0;
+        const KInventory *quick = me->m_ItemList.GetRoom(ITEM_ROOM_QUICK);
+        for (int i = 0; i < 9; ++i) {
+            int idx = quick ? quick->FindItem(i, 0) : 0;
+            bar->Slot[i].uGenre = ValidItem(idx) ? 4 : 0;
+            bar->Slot[i].nId = ValidItem(idx) ? idx : 0;
+        }
+        bar->Slot[9] = {SKILL_KIND_SHORTCUT, me->m_nLeftSkill};
+        bar->Slot[10] = {SKILL_KIND_SHORTCUT, me->m_nRightSkill};
+        return 0;
+    }
+    case 17:
+        return ItemsAtPlace(*me, ITEM_PLACE_BAG, reinterpret_cast<KUiObjAtRegion *>(uParam), nParam);
+    case 18:
+        return ItemsAtPlace(*me, ITEM_PLACE_BOX, reinterpret_cast<KUiObjAtRegion *>(uParam), nParam);
+    case 50:
+        return ItemsAtPlace(*me, ITEM_PLACE_COMPOUND_BOX, reinterpret_cast<KUiObjAtRegion *>(uParam), nParam);
+    case 19:
+        return EquipRecords(reinterpret_cast<KUiObjAtRegion *>(uParam), nParam, 4, OwnEquip);
+    case 39:
+        return EquipRecords(reinterpret_cast<KUiObjAtRegion *>(uParam), nParam, 11, ViewedEquip);
+    case 20: { // the open shop's goods
+        auto *out = reinterpret_cast<KUiObjAtContRegion *>(uParam);
+        int nRow = me->m_nBuySellShop;
+        int nColumns = callee::BuySell_GetWidth();
+        if (nRow < 0 || nRow >= callee::BuySell_GetHeight() || nColumns <= 0)
+            return 0;
+        int n = 0;
+        for (int c = 0; c < nColumns; ++c) {
+            int nGoods = callee::BuySell_GetItemIndex(nRow, c);
+            if (nGoods < 0 || !ValidItem(callee::BuySell_GetItem(nGoods)))
+                continue;
+            if (out)
+                PutGoods(out, n, 9, c, callee::BuySell_GetItem(nGoods), nParam);
+            ++n;
+        }
+        return U(n);
+    }
+    case 48: { // the text-item shop
+        auto *out = reinterpret_cast<KUiObjAtContRegion *>(uParam);
+        int nCount = callee::TextItem_GetCount();
+        if (!out)
+            return nCount > 0 ? U(nCount) : 0;
+        int n = 0;
+        for (int i = 0; i < nCount; ++i) {
+            int idx = callee::TextItem_GetItem(i);
+            if (idx < 0)
+                continue;
+            PutGoods(out, n, 4, idx, idx, nParam);
+            ++n;
+        }
+        return U(n);
+    }
+    case 47: {
+        auto *out = reinterpret_cast<KUiObjAtRegion *>(uParam);
+        int nCount = callee::TextItem_GetCount();
+        if (nCount <= 0)
+            return 0;
+        for (int i = 0; out && i < nCount; ++i) {
+            int idx = callee::TextItem_GetItem(i);
+            PutRecord(out[i], ValidItem(idx) ? 4 : 0, ValidItem(idx) ? idx : 0, 0, 0);
+        }
+        return U(nCount);
+    }
+    case 43: { // the viewed stall: 5 pages of 36 cells
+        auto *out = reinterpret_cast<KUiObjAtRegion *>(uParam);
+        int n = 0;
+        for (int page = 0; page < STALL_PAGES; ++page)
+            for (int cell = 0; cell < STALL_CELLS; ++cell) {
+                int idx = callee::StoreItem_GetItem(page, cell);
+                if (idx <= 0)
+                    continue;
+                if (out)
+                    PutRecord(out[n], 4, idx, page, cell);
+                ++n;
+            }
+        return U(n);
+    }
+    case 49: {
+        auto *out = reinterpret_cast<KUiObjAtRegion *>(uParam);
+        if (!out || nParam == 1)
+            return 0;
+        for (int i = 0; i < MAX_COMPOUND_ITEM; ++i) {
+            int idx = me->m_ItemList.GetCompound(i);
+            PutRecord(out[i], ValidItem(idx) ? 4 : 0, ValidItem(idx) ? idx : 0, 0, i);
+        }
+        return MAX_COMPOUND_ITEM;
+    }
+    case 21: { // price of an item to buy or sell
+        auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
+        auto *info = reinterpret_cast<KUiItemBuySelInfo *>(nParam);
+        KItemList &list = me->m_ItemList;
+        if (!r || !info || list.IsOperationLocked() || list.GetInventorySortState() == 1)
+            return 0;
+        const KItem *item = QueriedItem(*me, r, false);
+        if (!item)
+            return 0;
+        int nBase = ShopBasePrice(*item);
+        int nAction;
+        switch (r->nContainer) {
+        case 10:
+            nAction = static_cast<int>(static_cast<int64_t>(me->m_btPriceRate) * nBase / 100);
+            break;
+        case 16:
+        case 17:
+            nAction = item->m_nServerValue;
+            break;
+        case 18:
+            nAction = nBase;
+            break;
+        default:
+            nAction = item->GetSellPrice(list.CountCommonItem(0, 5, 2, -1, -1, -1, ITEM_PLACE_BAG));
+            break;
+        }
+        CopyCut(info->Name, sizeof(info->Name), item->m_szName);
+        info->nBasePrice = nBase;
+        info->nActionPrice = nAction;
+        info->nShopMode = callee::Player_GetShopMode();
+        return 1;
+    }
+    case 22: { // repair price
+        auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
+        auto *info = reinterpret_cast<KUiItemBuySelInfo *>(nParam);
+        if (!r || !info || r->nKind != 4 || r->nContainer == 10 || !ValidItem(r->nIndex))
+            return 0;
+        const KItem &item = Item[r->nIndex];
+        info->nShopMode = callee::Player_GetShopMode();
+        info->nBasePrice = ShopBasePrice(item);
+        info->nActionPrice = item.GetRepairPrice();
+        CopyCut(info->Name, sizeof(info->Name), item.m_szName);
+        return item.CanRepair() ? 1 : 0;
+    }
+    case 37: { // tint of an item cell
+        auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
+        const KItem *item = r ? QueriedItem(*me, r, true) : nullptr;
+        if (!item)
+            return 0;
+        if (n && Npc[n].m_StallName[0] && item->m_nServerValue)
+            return 2;
+        return item->GetGenre() == 0 && !me->m_ItemList.CanEquip(item, -1) ? 1 : 0;
+    }
+    case 26:
+        return U(me->m_nSkillPoint);
+    case 40:
+        return uParam <= 8 ? U(me->m_ItemList.GetSameDetailItemNum(static_cast<int>(uParam))) : 0;
+    case 53:
+        callee::Meridian_GetMeridianMap(reinterpret_cast<void *>(uParam), static_cast<int>(nParam));
+        return 0;
     case 11:
         return U(callee::ItemList_GetMoney(0));
     case 12:
@@ -152,8 +506,9 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
             return U(callee::Player_GetLockState());
         return 0xFFFFFFFFu;
     case 23:
-        // 1..4 read the trade record, which answers through the trade panel's own notifications.
-        return uParam == 0 && callee::Player_GetMenuState() == MENU_TRADING ? 1 : 0;
+        if (uParam == 0)
+            return callee::Player_GetMenuState() == MENU_TRADING ? 1 : 0;
+        return uParam <= 4 && callee::Trade_GetState(static_cast<int>(uParam)) ? 1 : 0;
     case 41:
         return U(callee::Player_GetExpandBox());
     case 42:

@@ -47,6 +47,21 @@ public:
     virtual int SendClientCmdRepair(unsigned int uItemId) = 0;
     // Splits nCount off the stack of the item with that server id.
     virtual void SendClientCmdSeparate(unsigned int uItemId, int nCount) = 0;
+    // Facade operations: shop purchase, ladder query, stall price, bind, stall purchase and task
+    // value. Without a network client they send nothing.
+    virtual int SendClientCmdBuy(int nShop, int nIndex, int nCount) {
+        (void)nShop, (void)nIndex, (void)nCount;
+        return 0;
+    }
+    virtual void SendClientCmdQueryLadder(unsigned int uLadderId) { (void)uLadderId; }
+    virtual void SendClientCmdSetPrice(unsigned int uItemId, int nPrice) { (void)uItemId, (void)nPrice; }
+    virtual void SendClientCmdBind(unsigned int uItemId, int nValue) { (void)uItemId, (void)nValue; }
+    virtual int SendClientCmdBuyStore(unsigned int uOwnerId, int nValue, unsigned int uItemId, int nCount, int nX,
+                                      int nY) {
+        (void)uOwnerId, (void)nValue, (void)uItemId, (void)nCount, (void)nX, (void)nY;
+        return 0;
+    }
+    virtual void SendClientCmdSetTask(int nTaskId, int nValue) { (void)nTaskId, (void)nValue; }
 
     // What the player record needs besides the above.
     // Clicks a ground object (box, timed object) of the world id in region nRegionID.

@@ -278,6 +278,41 @@ void SetSkill(uintptr_t uWhich, int nSkill) {
     callee::Player_SetLeftSkill(nType == 0 ? g_nMeleeWeaponSkill[nParticular] : g_nRangeWeaponSkill[nParticular]);
 }
 
+bool Trading() {
+    KPlayer *me = Me();
+    return me && me->CheckTrading();
+}
+
+// The pool item of a kind-4 record with an index 1..511; null otherwise.
+const KItem *PoolItem(uintptr_t uRecord) {
+    auto *r = reinterpret_cast<const KUiObjAtRegion *>(uRecord);
+    if (!r || r->nKind != 4 || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+        return nullptr;
+    return &Item[r->nIndex];
+}
+
+// Buys a stall item once the bag has room for it; 0 when nothing was sent.
+int BuyFromStall(const KUiObjAtRegion *r, int nPrice) {
+    if (!r || r->nKind != 4)
+        return 1;
+    KPlayer *me = Me();
+    if (!me || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+        return 0;
+    const KItem &item = Item[r->nIndex];
+    ItemPos pos{};
+    if (!me->m_ItemList.SearchPosition(item.m_btWidth, item.m_btHeight, &pos))
+        return 0;
+    if (pos.nPlace != ITEM_PLACE_BAG) {
+        SystemMessage("Khoảng trống trong túi không đủ", nullptr, 1, 1, 1, 0);
+        return 0;
+    }
+    int nStack = item.m_nMaxStack < 2 ? 1 : item.m_nStackNum;
+    return g_pNetClient->SendClientCmdBuyStore(callee::StoreItem_GetOwnerId(), nPrice, item.GetID(), nStack, r->nX,
+                                               r->nY)
+               ? 1
+               : 0;
+}
+
 } // namespace
 
 int KCoreShell::TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) {
@@ -562,6 +597,149 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         g_pNetClient->SendPackToServer(b, static_cast<unsigned long>(7 + 4 * c));
         return 1;
     }
+    case 8:
+        callee::Player_ApplyAddSkillLevel(static_cast<int>(uParam), static_cast<int>(nParam));
+        return 1;
+    case 9:
+        if (nParam)
+            callee::Player_ApplyAddBaseAttribute(static_cast<int>(uParam), static_cast<int>(nParam));
+        return 1;
+    case 10: // trade or wager-game invitation answered
+    case 11:
+        if (uParam)
+            callee::Trade_ReplyInvite(reinterpret_cast<const KUiPlayerItem *>(uParam)->nIndex,
+                                      static_cast<int>(nParam), uOper == 10 ? 0 : 1);
+        return 1;
+    case 12: { // money offered in the trade: {kind, amount}
+        if (uParam && GetI32(reinterpret_cast<const void *>(uParam), 0) == 1)
+            callee::Player_TradeMoveMoney(GetI32(reinterpret_cast<const void *>(uParam), 1));
+        return 1;
+    }
+    case 14:
+        if (Trading())
+            callee::Player_TradeApplyLock();
+        return 1;
+    case 15:
+        if (Trading() && callee::Trade_GetState(1) && callee::Trade_GetState(3) && !callee::Trade_GetState(2))
+            callee::Player_TradeDecision(1, static_cast<int>(nParam));
+        return 1;
+    case 16:
+        if (Trading())
+            callee::Player_TradeDecision(0, -1);
+        return 1;
+    case 17: { // buy from the NPC shop
+        auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
+        KPlayer *me = Me();
+        if (me && r && r->nKind == 9 && nParam > 0)
+            g_pNetClient->SendClientCmdBuy(me->m_nBuySellShop, r->nIndex, static_cast<int>(nParam));
+        return 1;
+    }
+    case 25: { // follow an NPC
+        int n = MyNpc();
+        if (n && ValidNpc(static_cast<int>(nParam))) {
+            Npc[n].m_LockedNpc = static_cast<int>(nParam);
+            Npc[n].m_FollowNpc = static_cast<int>(nParam);
+        }
+        return 1;
+    }
+    case 26:
+        g_pNetClient->SendClientCmdQueryLadder(static_cast<unsigned int>(uParam));
+        return 1;
+    case 30:
+        g_pNetClient->SendClientCmdNotify(24, 0);
+        return 1;
+    case 31:
+        g_pNetClient->SendClientCmdNotify(25, static_cast<int>(uParam));
+        return 1;
+    case 32:
+        g_pNetClient->SendClientCmdNotify(26, 0);
+        return 1;
+    case 33:
+        if (pText)
+            callee::EquipItem_ApplyViewEquip(pText);
+        return 1;
+    case 34:
+        if (const KItem *it = PoolItem(uParam))
+            g_pNetClient->SendClientCmdNotify(11, static_cast<int>(it->GetID()));
+        return 1;
+    case 36:
+        if (pText)
+            callee::Player_SendTextCmdToServer(0, pText);
+        return 1;
+    case 37:
+        g_pNetClient->SendClientCmdNotify(4, 0);
+        return 1;
+    case 39:
+        if (const KItem *it = PoolItem(uParam))
+            g_pNetClient->SendClientCmdSetPrice(it->GetID(), static_cast<int>(nParam));
+        return 1;
+    case 40:
+        g_pNetClient->SendClientCmdNotify(5, static_cast<int>(nParam));
+        return 1;
+    case 41:
+        g_pNetClient->SendClientCmdNotify(12, 0);
+        return 1;
+    case 42:
+        if (pText)
+            callee::Player_SendTextCmdToServer(4, pText);
+        return 1;
+    case 43:
+        callee::StoreItem_ApplyViewStore(static_cast<int>(nParam));
+        return 1;
+    case 44:
+        callee::StoreItem_DeleteAll();
+        return 1;
+    case 45:
+        return BuyFromStall(reinterpret_cast<const KUiObjAtRegion *>(uParam), static_cast<int>(nParam));
+    case 46: { // attach or detach; any kind of record
+        auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
+        if (r && Item && r->nIndex >= 1 && r->nIndex < MAX_ITEM)
+            g_pNetClient->SendClientCmdBind(Item[r->nIndex].GetID(), static_cast<int>(nParam));
+        return 1;
+    }
+    case 47: // the server authorises the command
+        if (pText)
+            callee::Player_SendTextCmdToServer(5, pText);
+        return 1;
+    case 49:
+        g_pNetClient->SendClientCmdNotify(10, static_cast<int>(uParam));
+        return 1;
+    case 50:
+        g_pNetClient->SendClientCmdNotify(9, 0);
+        return 1;
+    case 51:
+        callee::TextItem_Clear();
+        return 1;
+    case 52:
+        g_pNetClient->SendClientCmdNotify(0, static_cast<int>(uParam));
+        return 1;
+    case 53:
+        g_pNetClient->SendClientCmdNotify(6, static_cast<int>(uParam));
+        return 1;
+    case 54:
+        g_pNetClient->SendClientCmdNotify(uParam == 0 ? 7 : 19, static_cast<int>(nParam));
+        return 1;
+    case 55:
+        g_pNetClient->SendClientCmdNotify(20, static_cast<int>(uParam));
+        return 1;
+    case 56:
+        g_pNetClient->SendClientCmdSetTask(static_cast<uint16_t>(uParam), static_cast<int>(nParam));
+        return 1;
+    case 57:
+        g_pNetClient->SendClientCmdNotify(16, 0);
+        return 1;
+    case 58:
+        callee::AuctionItem_Clear();
+        return 1;
+    case 59:
+        g_pNetClient->SendClientCmdNotify(17, 0);
+        return 1;
+    case 60:
+        g_pNetClient->SendClientCmdNotify(3, 0);
+        return 1;
+    case 61:
+        g_pNetClient->SendClientCmdNotify(13, static_cast<int>(nParam));
+        return 1;
     case 62:
         g_pNetClient->SendClientCmdNotify(2, static_cast<int>(uParam));
         return 1;

@@ -13,9 +13,14 @@
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_init.h"
+#include "core/world/core_option.h"
 #include "core/world/core_shell.h"
+#include "core/world/sound.h"
 #include "core/world/ui_records.h"
+#include "platform/engine/audio_silent.h"
 #include "support/core_pools.h"
+#include "support/data_root.h"
+#include "support/files.h"
 #include "support/core_fakes.h"
 
 namespace {
@@ -369,9 +374,9 @@ TEST_F(Operations, MoneyAndPlayerActions) {
     EXPECT_EQ(brain.m_sDialoger, "Thuong nhan");
     Calls acts;
     for (auto &c : m_Rec.calls)
-        if (c != "KPlayer::CheckTrading")
+        if (c.rfind("SendClientCmd", 0) == 0)
             acts.push_back(c);
-    EXPECT_EQ(acts, (Calls{"KNpc::ClientDoSit 10", "SendClientCmdRide"}));
+    EXPECT_EQ(acts, (Calls{"SendClientCmdSit 1", "SendClientCmdRide"})) << "the NPC sits down";
 
     Player[CLIENT_PLAYER_INDEX].m_cMenuState.m_nState = 3;
     for (int action : {1, 3, 7})
@@ -547,10 +552,23 @@ TEST_F(Operations, EnmitySplitAndTextItems) {
 }
 
 TEST_F(Operations, SoundsSortAndUnknownOperations) {
-    m_Shell.OperationRequest(22, 0, 3);
-    m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>("sound/x.wav"), 0);
+    testsupport::TempDir dir;
+    testsupport::UseDataRoot(dir.path());
+    ASSERT_TRUE(testsupport::WriteFile(dir.file("sound/x.wav"), std::string("RIFF")));
+    eng::SilentAudioEngine audio;
+    g_pSound = &audio;
+    g_ResetSoundState();
+    SetCoreOption(1, 50);
+    m_Shell.OperationRequest(22, 0, 3); // interface sound 3 is not in the (missing) sound list
     m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>(""), 0);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KInstantSpecial::PlayUISound 3", "g_PlayEffect sound/x.wav 0 0"}));
+    EXPECT_TRUE(audio.calls().empty());
+    m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>("sound/x.wav"), 0);
+    g_pSound = nullptr;
+    g_ResetSoundState();
+    SetCoreOption(1, 0);
+    testsupport::ClearDataRoot();
+    ASSERT_EQ(audio.calls().size(), 1u);
+    EXPECT_NE(audio.calls()[0].find("x.wav"), std::string::npos) << audio.calls()[0];
 
     List().Init(CLIENT_PLAYER_INDEX);
     EXPECT_EQ(m_Shell.OperationRequest(64, 0, 1), 0); // only the bag and the box are sorted

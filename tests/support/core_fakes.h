@@ -450,6 +450,30 @@ public:
     void SendClientCmdSeparate(unsigned int uItemId, int nCount) override {
         Note("SendClientCmdSeparate " + std::to_string(uItemId) + " " + std::to_string(nCount));
     }
+    // Facade operations.
+    int SendClientCmdBuy(int nShop, int nIndex, int nCount) override {
+        Note("SendClientCmdBuy " + std::to_string(nShop) + " " + std::to_string(nIndex) + " " + std::to_string(nCount));
+        return 1;
+    }
+    void SendClientCmdQueryLadder(unsigned int uLadderId) override {
+        Note("SendClientCmdQueryLadder " + std::to_string(uLadderId));
+    }
+    void SendClientCmdSetPrice(unsigned int uItemId, int nPrice) override {
+        Note("SendClientCmdSetPrice " + std::to_string(uItemId) + " " + std::to_string(nPrice));
+    }
+    void SendClientCmdBind(unsigned int uItemId, int nValue) override {
+        Note("SendClientCmdBind " + std::to_string(uItemId) + " " + std::to_string(nValue));
+    }
+    int SendClientCmdBuyStore(unsigned int uOwnerId, int nValue, unsigned int uItemId, int nCount, int nX,
+                              int nY) override {
+        Note("SendClientCmdBuyStore " + std::to_string(uOwnerId) + " " + std::to_string(nValue) + " " +
+             std::to_string(uItemId) + " " + std::to_string(nCount) + " " + std::to_string(nX) + " " +
+             std::to_string(nY));
+        return 1;
+    }
+    void SendClientCmdSetTask(int nTaskId, int nValue) override {
+        Note("SendClientCmdSetTask " + std::to_string(nTaskId) + " " + std::to_string(nValue));
+    }
     int SendClientCmdNotify(int nCode, int nValue) override {
         Note("SendClientCmdNotify " + std::to_string(nCode) + " " + std::to_string(nValue));
         if (notifyLimit >= 0 && static_cast<int>(notifies.size()) >= notifyLimit)

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/code_page.h"
+#include "core/player/item.h"
+#include "core/player/item_list.h"
+#include "core/player/player.h"
+#include "core/world/client_callback.h"
+#include "core/world/core_shell.h"
+#include "core/world/ui_records.h"
+#include "support/core_fakes.h"
+#include "support/core_pools.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const int kMe = 10;
+
+class StallMessages final : public IClientCallback {
+public:
+    void CoreDataChanged(unsigned int uDataId, uintptr_t uParam, intptr_t) override {
+        if (uDataId != CORE_NOTIFY_SYSTEM_MESSAGE)
+            return;
+        auto *m = reinterpret_cast<KSystemMessage *>(uParam);
+        texts.push_back(tcvn2utf8(m->szMessage, 1));
+        flags.push_back({m->eType, m->byConfirmType, m->byPriority, m->byParamSize});
+    }
+    std::vector<std::string> texts;
+    std::vector<std::vector<int>> flags;
+};
+
+class Requests : public ::testing::Test {
+protected:
+    Requests() : m_Net(&m_Rec) {
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = kMe;
+        Player[CLIENT_PLAYER_INDEX].m_ItemList.Init(CLIENT_PLAYER_INDEX);
+        g_CoreShell.SetCallDataChangedNofify(&m_Msgs);
+    }
+    ~Requests() override { g_CoreShell.SetCallDataChangedNofify(nullptr); }
+
+    int Op(unsigned op, uintptr_t p1 = 0, intptr_t p2 = 0) { return g_CoreShell.OperationRequest(op, p1, p2); }
+    template <class T> int Op(unsigned op, T *p1, intptr_t p2 = 0) {
+        return Op(op, reinterpret_cast<uintptr_t>(p1), p2);
+    }
+    KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
+    static void MakeItem(int n, int w = 1, int h = 1) {
+        KItem &it = Item[n];
+        it.SetID(static_cast<uint32_t>(9000 + n));
+        it.m_wGenre = 1;
+        it.m_btWidth = static_cast<uint8_t>(w);
+        it.m_btHeight = static_cast<uint8_t>(h);
+        it.m_nMaxStack = 1;
+        it.m_nStackNum = 1;
+    }
+
+    coretest::Pools m_Pools;
+    testsupport::StandInRecorder m_Rec;
+    testsupport::FakeNetClient m_Net;
+    StallMessages m_Msgs;
+};
+
+TEST_F(Requests, NotifiesAndSimpleCommands) {
+    MakeItem(7);
+    KUiObjAtRegion item{4, 7, 2, 3, 1, 1};
+    KUiObjAtRegion goods{9, 14, 0, 0, 1, 1};
+    Me().m_nBuySellShop = 5;
+    struct {
+        unsigned op;
+        uintptr_t p1;
+        intptr_t p2;
+        Calls want;
+    } cases[] = {
+        {6, 0, 0, {}},
+        {13, 0, 0, {}},
+        {20, 0, 0, {}},
+        {21, 0, 0, {}},
+        {27, 0, 0, {}},
+        {8, 30, 2, {"KPlayer::ApplyAddSkillLevel 30 2"}},
+        {9, 1, 0, {}},
+        {9, 1, 3, {"KPlayer::ApplyAddBaseAttribute 1 3"}},
+        {17, reinterpret_cast<uintptr_t>(&goods), 3, {"SendClientCmdBuy 5 14 3"}},
+        {17, reinterpret_cast<uintptr_t>(&goods), 0, {}},
+        {17, reinterpret_cast<uintptr_t>(&item), 3, {}},
+        {26, 4, 0, {"SendClientCmdQueryLadder 4"}},
+        {30, 0, 0, {"SendClientCmdNotify 24 0"}},
+        {31, 77, 0, {"SendClientCmdNotify 25 77"}},
+        {32, 0, 0, {"SendClientCmdNotify 26 0"}},
+        {33, reinterpret_cast<uintptr_t>("Anh"), 0, {"KEquipItem::ApplyViewEquip Anh"}},
+        {33, 0, 0, {}},
+        {34, reinterpret_cast<uintptr_t>(&item), 0, {"SendClientCmdNotify 11 9007"}},
+        {34, reinterpret_cast<uintptr_t>(&goods), 0, {}},
+        {36, reinterpret_cast<uintptr_t>("ok"), 0, {"KPlayer::SendTextCmdToServer 0 ok"}},
+        {37, 0, 0, {"SendClientCmdNotify 4 0"}},
+        {39, reinterpret_cast<uintptr_t>(&item), -1, {"SendClientCmdSetPrice 9007 -1"}},
+        {40, 0, 2, {"SendClientCmdNotify 5 2"}},
+        {41, 0, 0, {"SendClientCmdNotify 12 0"}},
+        {42, reinterpret_cast<uintptr_t>("1"), 0, {"KPlayer::SendTextCmdToServer 4 1"}},
+        {43, 0, 12, {"KStoreItem::ApplyViewStore 12"}},
+        {44, 0, 0, {"KStoreItem::DeleteAll"}},
+        {46, reinterpret_cast<uintptr_t>(&item), 1, {"SendClientCmdBind 9007 1"}},
+        {46, 0, 1, {}},
+        {47, reinterpret_cast<uintptr_t>("Ba"), 0, {"KPlayer::SendTextCmdToServer 5 Ba"}},
+        {49, 2, 0, {"SendClientCmdNotify 10 2"}},
+        {50, 0, 0, {"SendClientCmdNotify 9 0"}},
+        {51, 0, 0, {"KTextItem::Clear"}},
+        {52, 3, 0, {"SendClientCmdNotify 0 3"}},
+        {53, 1, 0, {"SendClientCmdNotify 6 1"}},
+        {54, 0, 4, {"SendClientCmdNotify 7 4"}},
+        {54, 1, 4, {"SendClientCmdNotify 19 4"}},
+        {55, 2, 0, {"SendClientCmdNotify 20 2"}},
+        {56, 0x10005, 9, {"SendClientCmdSetTask 5 9"}},
+        {57, 0, 0, {"SendClientCmdNotify 16 0"}},
+        {58, 0, 0, {"KAuctionItem::Clear"}},
+        {59, 0, 0, {"SendClientCmdNotify 17 0"}},
+        {60, 0, 0, {"SendClientCmdNotify 3 0"}},
+        {61, 0, 6, {"SendClientCmdNotify 13 6"}},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        EXPECT_EQ(Op(c.op, c.p1, c.p2), 1) << c.op;
+        EXPECT_EQ(m_Rec.calls, c.want) << c.op;
+    }
+}
+
+TEST_F(Requests, TradeRequests) {
+    KUiPlayerItem inviter{};
+    inviter.nIndex = 33;
+    Op(10, &inviter, 1);
+    Op(11, &inviter, 0);
+    Op(10, static_cast<KUiPlayerItem *>(nullptr), 1);
+    EXPECT_EQ(m_Rec.calls, (Calls{"KTrade::ReplyInvite 33 1 0", "KTrade::ReplyInvite 33 0 1"}));
+
+    int money[2] = {1, 500}, other[2] = {0, 500};
+    m_Rec.calls.clear();
+    Op(12, money);
+    Op(12, other);
+    EXPECT_EQ(m_Rec.Named("KPlayer::TradeMoveMoney"), (Calls{"KPlayer::TradeMoveMoney 500"}));
+
+    // Not trading: lock, decide and cancel do nothing.
+    m_Rec.calls.clear();
+    Op(14);
+    Op(15, 0, 1);
+    Op(16);
+    EXPECT_TRUE(m_Rec.Named("KPlayer::TradeApplyLock").empty());
+    EXPECT_TRUE(m_Rec.Named("KPlayer::TradeDecision").empty());
+
+    // Trading: the decision needs both offers locked and no own decision yet.
+    Me().m_cMenuState.m_nState = 3; // trading
+    struct {
+        int ownLocked, ownDecided, peerLocked;
+        Calls want;
+    } cases[] = {{1, 0, 1, {"KPlayer::TradeDecision 1 7"}},
+                 {0, 0, 1, {}},
+                 {1, 1, 1, {}},
+                 {1, 0, 0, {}}};
+    for (auto &c : cases) {
+        m_Rec.Set("KTrade::GetState 1", c.ownLocked);
+        m_Rec.Set("KTrade::GetState 2", c.ownDecided);
+        m_Rec.Set("KTrade::GetState 3", c.peerLocked);
+        m_Rec.calls.clear();
+        EXPECT_EQ(Op(15, 0, 7), 1);
+        EXPECT_EQ(m_Rec.Named("KPlayer::TradeDecision"), c.want) << c.ownLocked << c.ownDecided << c.peerLocked;
+    }
+    m_Rec.calls.clear();
+    Op(14);
+    Op(16);
+    EXPECT_EQ(m_Rec.Named("KPlayer::TradeApplyLock"), (Calls{"KPlayer::TradeApplyLock"}));
+    EXPECT_EQ(m_Rec.Named("KPlayer::TradeDecision"), (Calls{"KPlayer::TradeDecision 0 -1"}));
+}
+
+TEST_F(Requests, FollowTakesAnNpcIndexInRange) {
+    Op(25, 0, 44);
+    EXPECT_EQ(Npc[kMe].m_LockedNpc, 44);
+    EXPECT_EQ(Npc[kMe].m_FollowNpc, 44);
+    Op(25, 0, 1024);
+    Op(25, 0, 0);
+    EXPECT_EQ(Npc[kMe].m_FollowNpc, 44);
+}
+
+TEST_F(Requests, BuyFromStallNeedsRoomInTheBag) {
+    MakeItem(20, 2, 2);
+    Item[20].m_nMaxStack = 10;
+    Item[20].m_nStackNum = 4;
+    m_Rec.Set("KStoreItem::GetOwnerId", 0x55);
+    KUiObjAtRegion r{4, 20, 3, 1, 2, 2};
+    EXPECT_EQ(Op(45, &r, 800), 1);
+    EXPECT_EQ(m_Rec.Named("SendClientCmdBuyStore"), (Calls{"SendClientCmdBuyStore 85 800 9020 4 3 1"}));
+
+    KUiObjAtRegion goods{9, 20, 0, 0, 2, 2};
+    EXPECT_EQ(Op(45, &goods, 800), 1) << "other kinds do nothing";
+    KUiObjAtRegion bad{4, 512, 0, 0, 1, 1};
+    EXPECT_EQ(Op(45, &bad, 800), 0);
+
+    // A bag without room: nothing sent.
+    Item[20].m_btWidth = 40;
+    m_Rec.calls.clear();
+    EXPECT_EQ(Op(45, &r, 800), 0);
+    EXPECT_TRUE(m_Rec.Named("SendClientCmdBuyStore").empty());
+    EXPECT_TRUE(m_Msgs.texts.empty());
+}
+
+} // namespace
