@@ -88,6 +88,14 @@ void CNetClientLink::SendClientCmdSeparate(unsigned int uItemId, int nCount) {
     ::SendClientCmdSeparate(uItemId, nCount);
 }
 
+void CNetClientLink::SendObjMouseClick(int nObjID, unsigned int nRegionID) {
+    ::SendObjMouseClick(nObjID, nRegionID);
+}
+
+bool CNetClientLink::IsPlayerInGame() {
+    return m_bIsPlayerInGame != 0;
+}
+
 void g_InstallNetClient() {
     g_SetNetClient(&s_Link);
 }

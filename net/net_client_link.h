@@ -23,9 +23,9 @@ public:
     int SendClientCmdSell(int nItemId) override;
     int SendClientCmdRepair(unsigned int uItemId) override;
     void SendClientCmdSeparate(unsigned int uItemId, int nCount) override;
-    // -- Connection flag for the player's guild requests --
+    void SendObjMouseClick(int nObjID, unsigned int nRegionID) override;
     bool HasGameConnection() override;
-    // -- end --
+    bool IsPlayerInGame() override;
 };
 
 // Registers the network client with the core; the start-up calls it before the core starts.

@@ -2,6 +2,7 @@
 
 #include "core/npc/npc.h"
 #include "core/npc/skill_manager.h"
+#include "core/player/player.h"
 #include "core/world/stand_in.h"
 
 #include <climits>
@@ -109,21 +110,22 @@ void ManaV(KNpc *n, const KMagicAttrib *a) {
 void StaminaV(KNpc *n, const KMagicAttrib *a) {
     Resource(n->m_CurrentStamina, n->m_CurrentStaminaMax, a->nValue[0]);
 }
-void PlayerAttribute(KNpc *n, const KMagicAttrib *a, const char *pWhat) {
-    if (IsPlayerKind(n))
-        g_StandInCall(0, "KPlayer::%s %d %d", pWhat, n->m_PlayerIndex, a->nValue[0]);
+// The player's current attributes: the player record keeps them and their derived values.
+void PlayerAttribute(KNpc *n, const KMagicAttrib *a, void (KPlayer::*pChange)(int)) {
+    if (IsPlayerKind(n) && Player && n->m_PlayerIndex < MAX_PLAYER)
+        (Player[n->m_PlayerIndex].*pChange)(a->nValue[0]);
 }
 void StrengthV(KNpc *n, const KMagicAttrib *a) {
-    PlayerAttribute(n, a, "ChangeCurStrength");
+    PlayerAttribute(n, a, &KPlayer::ChangeCurStrength);
 }
 void DexterityV(KNpc *n, const KMagicAttrib *a) {
-    PlayerAttribute(n, a, "ChangeCurDexterity");
+    PlayerAttribute(n, a, &KPlayer::ChangeCurDexterity);
 }
 void VitalityV(KNpc *n, const KMagicAttrib *a) {
-    PlayerAttribute(n, a, "ChangeCurVitality");
+    PlayerAttribute(n, a, &KPlayer::ChangeCurVitality);
 }
 void EnergyV(KNpc *n, const KMagicAttrib *a) {
-    PlayerAttribute(n, a, "ChangeCurEngergy");
+    PlayerAttribute(n, a, &KPlayer::ChangeCurEngergy);
 }
 void FastWalkRunP(KNpc *n, const KMagicAttrib *a) {
     n->m_CurrentWalkSpeed += static_cast<float>(static_cast<int64_t>(n->m_BaseWalkSpeed) * a->nValue[0] / 100);

@@ -8,10 +8,13 @@
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
 #include "core/npc/state_node.h"
+#include "core/player/player.h"
 #include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -318,6 +321,27 @@ bool KNpc::ProcessState() {
         }
     }
 
+    // The client player's stamina, every ninth frame.
+    if (m_StunState <= 0 && m_ActiveFrames % 9 == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex()) {
+        const KPlayerStamina &st = PlayerSet.m_cPlayerStamina;
+        const int nPK = m_PKState;
+        int64_t nAdd = 0;
+        if (m_Doing == do_sit)
+            nAdd = st.GetSitAdd();
+        else if ((nPK == 2 || nPK == 3) && m_Doing == do_walk)
+            nAdd = -static_cast<int64_t>(m_RideHorse ? st.GetKillHorseWalkSub() : st.GetKillWalkSub());
+        else if ((nPK == 2 || nPK == 3) && m_Doing == do_run)
+            nAdd = -static_cast<int64_t>(m_RideHorse ? st.GetKillHorseRunSub() : st.GetKillRunSub());
+        else if (m_Doing == do_none || m_Doing == do_stand)
+            nAdd = st.GetNormalAdd();
+        int64_t v = static_cast<int64_t>(m_CurrentStamina) + nAdd;
+        if (!m_ServerResources && v > m_CurrentStaminaMax)
+            v = m_CurrentStaminaMax;
+        if (v < 0)
+            v = 0;
+        m_CurrentStamina = static_cast<int>(std::min<int64_t>(v, INT32_MAX));
+    }
+
     bool bResult = false;
     if (m_StunState > 0)
         bResult = true;
@@ -491,12 +515,12 @@ void KNpc::ReCalcStateEffectAfterRestore() {
                 }
             } else if (e.nAttribType == 99) {
                 if (bPlayer) {
-                    m_CurrentLifeMax += v * g_StandInCall(0, "KLevelAdd::GetLifePerVitality %d", m_Series);
-                    m_CurrentStaminaMax += v * g_StandInCall(0, "KLevelAdd::GetStaminaPerVitality %d", m_Series);
+                    m_CurrentLifeMax += v * PlayerSet.m_cLevelAdd.GetLifePerVitality(m_Series);
+                    m_CurrentStaminaMax += v * PlayerSet.m_cLevelAdd.GetStaminaPerVitality(m_Series);
                 }
             } else if (e.nAttribType == 100) {
                 if (bPlayer)
-                    m_CurrentManaMax += v * g_StandInCall(0, "KLevelAdd::GetManaPerEnergy %d", m_Series);
+                    m_CurrentManaMax += v * PlayerSet.m_cLevelAdd.GetManaPerEnergy(m_Series);
             } else if (kAfterRestoreIds.Has(e.nAttribType)) {
                 ModifyAttrib(&a);
             }

@@ -7,6 +7,7 @@
 #include "core/player/player_faction.h"
 #include "core/player/player_menu_state.h"
 #include "core/player/player_partner.h"
+#include "core/player/player_set.h"
 #include "core/player/player_pk.h"
 #include "core/player/player_task.h"
 #include "core/player/player_team.h"
@@ -14,13 +15,14 @@
 #include "core/player/trade.h"
 #include "core/world/index_node.h"
 
+class KNpc;
+
 enum {
     MAX_PLAYER = 2,
     CLIENT_PLAYER_INDEX = 1, // the client's own player; element 0 is never played
 };
 
-// The client's player: its NPC plus everything only the player has. The parts are in their
-// final order; the calls other subsystems build are still stand-ins.
+// The client's player: its NPC plus everything only the player has, in their fixed order.
 class KPlayer {
 public:
     int m_nLeftSkill = 0;
@@ -80,29 +82,42 @@ public:
     unsigned int m_uLastPingTime = 0;
     unsigned int m_uPingTime = 0;
 
+    KPlayer();
+    ~KPlayer();
+    KPlayer(const KPlayer &) = delete;
+    KPlayer &operator=(const KPlayer &) = delete;
+
+    // Record and activity
     void Active();
     void Release();
-
+    void SetPlayerIndex(int nIndex);
+    void StartPingServer();
+    void PingServer();
+    void ServerPingReply(unsigned int uEchoTime);
     bool CheckTrading();
-    // Client NPC AI: acts on the locked ground object within reach (click or pick up).
-    void CheckObject(int nObject);
+    bool ConformIdx(int nNpcIndex) const { return nNpcIndex != 0 && nNpcIndex != m_nIndex; }
     void Walk(int nDir, int nSpeed);
+    int StartAutoPath(int nX, int nY, int nValue);
     void StopAutoPath(const char *pReason);
     int FindSelectNpc(int nX, int nY, int nRelation);
     int FindSelectObject(int nX, int nY);
+    void CheckObject(int nObject);
+    void PickUpObj(int nObject);
+    void ObjMouseClick(int nObject);
+    // The fourth word of the position travels after the place; the facade sets it to 0.
+    struct UseItemPos {
+        int nPlace;
+        int nX;
+        int nY;
+        int nWord4;
+    };
+    int UseItem(int nIndex, const UseItemPos &pos);
+    int ThrowAwayItem(int nIndex);
     void TradeApplyStart(int nNpcIndex, int nFlag);
     void TeamInviteAdd(unsigned int uServerId);
     void ApplyAddTeam(int nNpcIndex);
-    int ThrowAwayItem(int nIndex);
-    int GetFactionNo();
-    // Read by the script services ("GetFaction"): the faction name into at least 32 bytes.
-    void GetFaction(char *pBuffer);
-
-    // What the item list asks of the player; the attribute code replaces these.
-    void UpdateWeaponSkill();
-    void SetPlayerAttribute();
-    void SetNpcDamageAttrib();
-    bool IsTitleExist(int nTitle);
+    void SetLockState(int nState) { m_nLockState = nState; }
+    int GetLockState() const { return m_nLockState; }
     void SetEnchaseMode(int nMode) { m_nEnchaseMode = nMode; }
     void SetEquipExpand(int n) { m_btEquipExpand = static_cast<uint8_t>(n); }
     void SetExpandBox(int n) { m_btExpandBox = static_cast<uint8_t>(n); }
@@ -116,7 +131,57 @@ public:
     // "<npc>", "<player>" and "<sex>" replaced within nSize bytes.
     void OnReplaceText(char *pText, int nSize);
     // -- end --
+
+    // Faction: the current faction's name into nSize bytes, cut and terminated.
+    void GetFaction(char *pBuffer, int nSize);
+    int GetFactionNo();
+
+    // Attributes and derived values of the player's NPC
+    void SetPlayerAttribute();
+    void SetNpcPhysicsDamage();
+    void SetNpcDamageAttrib() { SetNpcPhysicsDamage(); }
+    void SetNpcAttackRating();
+    void SetNpcDefence();
+    void SetFirstDamage();
+    void SetFirstMagic();
+    void SetBaseAttackRating();
+    void SetBaseDefence();
+    void SetBaseResistData();
+    void SetBaseSpeedAndRadius();
+    void ReCalcEquip();
+    void ReCalcState();
+    void ChangeCurStrength(int nData);
+    void ChangeCurDexterity(int nData);
+    void ChangeCurVitality(int nData);
+    void ChangeCurEngergy(int nData);
+    void GetEchoDamage(int nSkillId, int *pMin, int *pMax);
+    void GetCurrentEchoPhysicalDamage(int *pMin, int *pMax);
+    void GetEchoDamage2(int nSkillId, int nLevel, int *pMin, int *pMax);
+    void SetLeftSkill(int nSkillId);
+    int SetRightSkill(int nSkillId);
+    void SetDefaultImmedSkill();
+    void UpdateWeaponSkill();
+
+    // Titles
+    int GetActiveTitle() const;
+    const KPlayerTitle &GetTitleName(int nTitle) const;
+    int GetTitleIndex(int nSlot) const;
+    int GetTitleTime(int nTitle) const;
+    bool IsTitleTimeValid(int nTime) const;
+    bool IsTitleExist(int nTitle) const;
+    void SetTitle(int nTitle);
+    void SetTempTitle(int nTitle);
+
+private:
+    KNpc *MyNpc() const;
+    // Sends a built client message when a game connection exists.
+    static bool Send(const void *pData, unsigned long uSize);
 };
 
 // The two player records made once by the core start-up.
 extern KPlayer *Player;
+
+// The wall clock in seconds that title times compare with; tests replace it. Returns the previous one.
+using KWallSecondsSource = long long (*)();
+KWallSecondsSource g_SetWallSecondsSource(KWallSecondsSource pSource);
+long long g_GetWallSeconds();

@@ -2,9 +2,17 @@
 
 #include <cstdint>
 
-// The automatic-play brain's data held in the core. Empty until the automatic play arrives.
+#include "core/world/auto_play.h"
+
+// The automatic-play brain's part of the player. The brain itself lives in the automatic play,
+// reached through g_pAutoPlay; the core keeps the marks below.
 class KPlayerAI {
 public:
+    void Init(int nPlayerIndex) { g_pAutoPlay->PlayerAIInit(nPlayerIndex); }
+    void Active() { g_pAutoPlay->PlayerAIActive(); }
+    void ActiveInventoryBlocked() { g_pAutoPlay->PlayerAIActiveInventoryBlocked(); }
+    bool AreAutoInventoryReady() { return g_pAutoPlay->AreAutoInventoryReady() != 0; }
+
     int m_bActive = 0;
     // -- Town-service hand-over of the script questions --
     int m_nNpcIndex = 0;       // the NPC the brain drives; 0 not bound

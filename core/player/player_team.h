@@ -4,7 +4,7 @@
 
 enum { MAX_TEAM_APPLY_LIST = 32 };
 
-// The player's team part. Fields only until the team code arrives.
+// The player's team part. Fields, and a stand-in panel update, until the team code arrives.
 class KPlayerTeam {
 public:
     struct KApplyEntry {
@@ -13,6 +13,9 @@ public:
         int m_nLevel = 0;
         char m_szName[32] = {};
     };
+
+    // Tells the team panel the apply list changed.
+    void UpdateInterface();
 
     int m_nFlag = 0;   // in a team
     int m_nFigure = 0; // 0 captain, non-zero ordinary member

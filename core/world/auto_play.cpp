@@ -12,6 +12,35 @@ void KAutoPlayMarks::InitAStar() {
     g_StandInCall(0, "AutoRobotMgr::InitAStar");
 }
 
+void KAutoPlayMarks::PlayerAIInit(int nPlayerIndex) {
+    g_StandInCall(0, "KPlayerAI::Init %d", nPlayerIndex);
+}
+
+void KAutoPlayMarks::PlayerAIActive() {
+    g_StandInCall(0, "KPlayerAI::Active");
+}
+
+void KAutoPlayMarks::PlayerAIActiveInventoryBlocked() {
+    g_StandInCall(0, "KPlayerAI::ActiveInventoryBlocked");
+}
+
+void KAutoPlayMarks::RobotSetMode(int nMode, int nNextMode, int nFlag) {
+    g_StandInCall(0, "AutoRobotMgr::SetMode %d %d %d", nMode, nNextMode, nFlag);
+}
+
+void KAutoPlayMarks::RobotAutoRunTo(int nX, int nY, int nCellMode, bool bFlag1, bool bFlag2, int nValue) {
+    g_StandInCall(0, "AutoRobotMgr::AutoRunTo %d %d %d %d %d %d", nX, nY, nCellMode, bFlag1 ? 1 : 0, bFlag2 ? 1 : 0,
+                  nValue);
+}
+
+int KAutoPlayMarks::RobotGetMode() {
+    return g_StandInCall(1, "AutoRobotMgr::GetMode");
+}
+
+bool KAutoPlayMarks::RobotIsBusy() {
+    return g_StandInCall(0, "AutoRobotMgr::IsBusy") != 0;
+}
+
 int KAutoPlayMarks::GetTrainSetting(int nKey) {
     auto it = m_TrainSettings.find(nKey);
     return it == m_TrainSettings.end() ? 0 : it->second;

@@ -61,6 +61,33 @@ public:
     virtual int GetQuestOutDoor() { return 0; }
     // -- end --
 
+    // World synchronisation: a server placement of the own NPC (map id, x, y) for the automatic
+    // return, and the end of the initial synchronisation completing the inventory snapshot.
+    virtual void NoteAutoReturnPositionSync(int, int, int) {}
+    virtual void CompleteAutoInventorySnapshot() {}
+
+    // The player's per-frame brain and the robot's walking, as the player record drives them.
+    // KPlayerAI::Init (player index), Active, ActiveInventoryBlocked.
+    virtual void PlayerAIInit(int nPlayerIndex) { (void)nPlayerIndex; }
+    virtual void PlayerAIActive() {}
+    virtual void PlayerAIActiveInventoryBlocked() {}
+    // AutoRobotMgr::SetMode (mode, next mode, flag), AutoRunTo, its current mode and busy flag.
+    virtual void RobotSetMode(int nMode, int nNextMode, int nFlag) {
+        (void)nMode;
+        (void)nNextMode;
+        (void)nFlag;
+    }
+    virtual void RobotAutoRunTo(int nX, int nY, int nCellMode, bool bFlag1, bool bFlag2, int nValue) {
+        (void)nX;
+        (void)nY;
+        (void)nCellMode;
+        (void)bFlag1;
+        (void)bFlag2;
+        (void)nValue;
+    }
+    virtual int RobotGetMode() { return 1; }
+    virtual bool RobotIsBusy() { return false; }
+
 protected:
     ~iAutoPlay() = default;
 };
@@ -91,6 +118,14 @@ public:
     void GetAttribEntry(int i, int &nAttrib, int &nValue) override;
     void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) override;
     void GetLockCode(char *pBuffer, int nSize) override;
+    // These report as stand-in calls; the answers come from the observer (mode 1, idle).
+    void PlayerAIInit(int nPlayerIndex) override;
+    void PlayerAIActive() override;
+    void PlayerAIActiveInventoryBlocked() override;
+    void RobotSetMode(int nMode, int nNextMode, int nFlag) override;
+    void RobotAutoRunTo(int nX, int nY, int nCellMode, bool bFlag1, bool bFlag2, int nValue) override;
+    int RobotGetMode() override;
+    bool RobotIsBusy() override;
 
     int m_bActive = 0;
     int m_nTargetNpc = 0;

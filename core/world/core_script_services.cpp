@@ -44,16 +44,8 @@ void KCoreScriptServices::GetPlayerFaction(char *pBuffer, int nSize) {
     if (!pBuffer || nSize <= 0)
         return;
     pBuffer[0] = 0;
-    KPlayer *p = Me();
-    if (!p)
-        return;
-    // The player writes into at least 32 bytes, whatever the caller's buffer holds.
-    char name[64] = {0};
-    p->GetFaction(name);
-    name[sizeof(name) - 1] = 0;
-    size_t n = strnlen(name, static_cast<size_t>(nSize) - 1);
-    std::memcpy(pBuffer, name, n);
-    pBuffer[n] = 0;
+    if (KPlayer *p = Me())
+        p->GetFaction(pBuffer, nSize);
 }
 
 int KCoreScriptServices::GetPlayerFactionNo() {

@@ -97,10 +97,10 @@ void g_PlayEffect(const char *pFile, int bLoop, int nRepeat) {
     g_StandInCall(0, "g_PlayEffect %s %d %d", pFile ? pFile : "", bLoop, nRepeat);
 }
 int Player_GetLockState() {
-    return g_StandInCall(0, "KPlayer::GetLockState");
+    return Player ? Player[CLIENT_PLAYER_INDEX].GetLockState() : 0;
 }
 int Player_GetEquipExpand() {
-    return g_StandInCall(0, "KPlayer::GetEquipExpand");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_btEquipExpand : 0;
 }
 void Player_SendTextCmdToServer(int nKind, const char *pText) {
     g_StandInCall(0, "KPlayer::SendTextCmdToServer %d %s", nKind, pText ? pText : "");
@@ -108,26 +108,25 @@ void Player_SendTextCmdToServer(int nKind, const char *pText) {
 const char *g_pStandInText = "";
 
 int Player_GetTitleIndex(int nPos) {
-    return g_StandInCall(0, "KPlayer::GetTitleIndex %d", nPos);
+    return Player ? Player[CLIENT_PLAYER_INDEX].GetTitleIndex(nPos) : 0;
 }
 int Player_GetTitleTime(int nTitle) {
-    return g_StandInCall(0, "KPlayer::GetTitleTime %d", nTitle);
+    return Player ? Player[CLIENT_PLAYER_INDEX].GetTitleTime(nTitle) : 0;
 }
 const char *Player_GetTitleName(int nTitle) {
-    g_StandInCall(0, "KPlayer::GetTitleName %d", nTitle);
-    return g_pStandInText;
+    return Player ? Player[CLIENT_PLAYER_INDEX].GetTitleName(nTitle).m_szName : "";
 }
 int Player_GetActiveTitle() {
-    return g_StandInCall(0, "KPlayer::GetActiveTitle");
+    return Player ? Player[CLIENT_PLAYER_INDEX].GetActiveTitle() : 0;
 }
 int Player_GetTempTitle() {
-    return g_StandInCall(0, "KPlayer::GetTempTitle");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_nTempTitle : 0;
 }
 int Player_GetMenuState() {
-    return g_StandInCall(0, "KPlayer::GetMenuState");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_cMenuState.m_nState : 0;
 }
 int Player_GetExpandBox() {
-    return g_StandInCall(0, "KPlayer::GetExpandBox");
+    return Player ? Player[CLIENT_PLAYER_INDEX].m_btExpandBox : 0;
 }
 const char *MagicDesc_GetDesc(void *pAttrib, int nState) {
     g_StandInCall(0, "KMagicDesc::GetDesc %s %d", pAttrib ? "attrib" : "null", nState);
@@ -143,7 +142,8 @@ int UISelLastSelCount() {
     return g_StandInCall(0, "g_bUISelLastSelCount");
 }
 void Player_SetLeftSkill(int nSkillId) {
-    g_StandInCall(0, "KPlayer::SetLeftSkill %d", nSkillId);
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].SetLeftSkill(nSkillId);
 }
 int Npc_IsWeaponSkill(int, int nSkillId) {
     return KNpc::IsWeaponSkill(nSkillId) ? 1 : 0;
@@ -162,10 +162,12 @@ int ItemList_GetWeaponParticular() {
     return Player ? Player[CLIENT_PLAYER_INDEX].m_ItemList.GetWeaponParticular() : -1;
 }
 void PlayerPK_ApplySetNormalPkState(uint8_t byState) {
-    g_StandInCall(0, "KPlayerPK::ApplySetNormalPkState %d", byState);
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].m_cPK.ApplySetNormalPkState(byState);
 }
 void PlayerPK_ApplyEnmityPK(uint32_t uServerId) {
-    g_StandInCall(0, "KPlayerPK::ApplyEnmityPK %u", static_cast<unsigned>(uServerId));
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].m_cPK.ApplyEnmityPK(uServerId);
 }
 int Player_GetShopMode() {
     return g_StandInCall(-1, "KPlayer::GetShopMode");
@@ -177,7 +179,8 @@ int TextItem_FindItem(int nItemIndex) {
     return g_StandInCall(-1, "KTextItem::FindItem %d", nItemIndex);
 }
 void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond) {
-    g_StandInCall(0, "KPlayer::UseItem %d %d %d %d %d", nIndex, nPlace, nX, nY, nSecond);
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].UseItem(nIndex, KPlayer::UseItemPos{nPlace, nX, nY, nSecond});
 }
 int ItemList_FindSameItem(int nIndex, int &nX, int &nY) {
     int nFound = 0;

@@ -152,6 +152,11 @@ public:
     virtual bool G1CoarseProfileEnabled() { return false; }
     virtual void G1PerfAddSample(int, double) {}
 
+    // World synchronisation: a map change closes the panels that must close, then the scene
+    // learns the world is being synchronised.
+    virtual void NotifyToCloseIfVisible() {}
+    virtual void NotifyToSyncWorld() {}
+
 protected:
     ~iGameWorld() = default;
 };

@@ -46,6 +46,12 @@ public:
         return g_StandInCall(0, "SendClientCmdStoreMoney %d %d", nDir, nMoney);
     }
 
+    void SendObjMouseClick(int nObjID, unsigned int nRegionID) override {
+        g_StandInCall(0, "SendObjMouseClick %d %u", nObjID, nRegionID);
+    }
+    bool HasGameConnection() override { return g_StandInCall(0, "HasGameConnection") != 0; }
+    bool IsPlayerInGame() override { return g_StandInCall(0, "m_bIsPlayerInGame") != 0; }
+
 private:
     int m_nSizes[PROTOCOL_SIZE_COUNT] = {};
 };

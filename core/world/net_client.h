@@ -48,10 +48,16 @@ public:
     // Splits nCount off the stack of the item with that server id.
     virtual void SendClientCmdSeparate(unsigned int uItemId, int nCount) = 0;
 
-    // -- Connection flag for the player's guild requests --
-    // A game connection exists (g_pClient is not null).
+    // What the player record needs besides the above.
+    // Clicks a ground object (box, timed object) of the world id in region nRegionID.
+    virtual void SendObjMouseClick(int nObjID, unsigned int nRegionID) {
+        (void)nObjID;
+        (void)nRegionID;
+    }
+    // True while a game connection (g_pClient) exists.
     virtual bool HasGameConnection() { return false; }
-    // -- end --
+    // m_bIsPlayerInGame of the network layer: the player is in the game world.
+    virtual bool IsPlayerInGame() { return false; }
 
 protected:
     ~iNetClient() = default;

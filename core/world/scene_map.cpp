@@ -38,7 +38,8 @@ bool IsTeamMember(uint32_t uId)
 
 void StartAutoPath(int nX, int nY)
 {
-    g_StandInCall(0, "KPlayer::StartAutoPath %d %d %d", nX, nY, 1);
+    if (Player)
+        Player[CLIENT_PLAYER_INDEX].StartAutoPath(nX, nY, 1);
 }
 
 KPlayer *OwnPlayer()

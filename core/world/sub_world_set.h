@@ -7,6 +7,8 @@ class KSubWorldSet {
 public:
     int m_nLoopRate = 0; // main-loop calls
     KMapMusic m_cMusic;
+    // The player's last measured ping in ms, which the main scene shows.
+    unsigned int m_uPingTime = 0;
 
     void MainLoop();
     void MessageLoop() {}

@@ -106,7 +106,7 @@ TEST_F(Notifications, ChannelsFollowTheOwnFaction) {
     testsupport::FakeGameWorld world;
     for (int faction : {-1, 0, 3}) {
         world.calls.clear();
-        m_Rec.Set("KPlayer::GetFactionNo", faction);
+        Player[CLIENT_PLAYER_INDEX].m_cFaction.m_nCurFaction = faction;
         CoreDataChanged(CORE_NOTIFY_CHANNELS_CHANGED, 0, 0);
         EXPECT_EQ(world.calls, faction >= 0 ? Calls{"QueryAllChannel"} : Calls{}) << faction;
     }

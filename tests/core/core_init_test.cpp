@@ -25,6 +25,7 @@
 #include "support/core_fakes.h"
 #include "support/files.h"
 #include "support/item_table_writer.h"
+#include "support/player_tables.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -50,6 +51,7 @@ protected:
         Table("settings/RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "r"}});
         Table("settings/ClientWeaponSkill.txt", {{"DetailType", "ParticularType", "PhysicsSkillID"}, {"0", "5", "7"}});
         ASSERT_TRUE(testsupport::ItemTableWriter(m_Dir.path()).Write());
+        ASSERT_TRUE(testsupport::WriteDefaultPlayerTables(m_Dir.path()));
         Table("settings/tong/Tong_Level.txt", {{"Level", "Exp"}, {"1", "10"}});
         Table("settings/goods.txt", {{"Name", "Class", "Genre"}, {"g", "-1", "1"}});
         Table("settings/buysell.txt", {{"Shop", "Slot"}, {"s", "1"}});
@@ -149,8 +151,8 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
-                            "KNpcSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
-                            "KPlayerSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
+                            "KNpcSet::Init;SendClientCmdNotify 24 0;"
+                            "KPlayerAI::Init 0;KPlayerAI::Init 1;KScenePlaceC::Initialize;"
                             "AutoRobotMgr::InitAStar;");
 }
 
@@ -188,8 +190,8 @@ TEST_F(CoreStart, FailureBoxes) {
         {"everything",
          {"settings/item/MeleeWeapon.txt", "settings/Skills.txt", "settings/StringResource.txt",
           "settings/RankSetting.txt", "settings/ClientWeaponSkill.txt", "settings/tong/Tong_Level.txt",
-          "settings/goods.txt"},
-         {"KPlayerSet::Init", "KMERIDIAN::INIT", "KScenePlaceC::Initialize", "KFaction::Init"},
+          "settings/goods.txt", testsupport::kTitleFile, testsupport::kMeridianFile},
+         {"KScenePlaceC::Initialize"},
          all,
          "0"},
         {"set initialisations",
@@ -312,8 +314,7 @@ TEST_F(CoreStart, Teardown) {
     EXPECT_EQ(out["result"], "1");
     EXPECT_EQ(out["left"], "0");
     EXPECT_EQ(out["restart"], "0 kept");
-    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KPlayerTeam::Release;KTeam::Release;"
-                            "KPlayer::Release;KScenePlaceC::ClosePlace;");
+    EXPECT_EQ(out["calls"], "KNpcSet::RemoveAll;KPlayerTeam::Release;KTeam::Release;KScenePlaceC::ClosePlace;");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/game_script_funs.h"
 #include "base/lua_script.h"
 #include "base/script_services.h"
@@ -89,7 +90,7 @@ TEST_F(CoreScriptServices, ReadThePlayerAndItsNpc) {
     Npc[5].m_SubWorldIndex = 0;
     coretest::PlaceNpcAt(Npc[5], 100, -40);
     SubWorld[0].m_nMapID = 9;
-    rec.Set("KPlayer::GetFactionNo", 4);
+    me.m_cFaction.m_nCurFaction = 4;
 
     struct {
         const char *code;
@@ -107,7 +108,10 @@ TEST_F(CoreScriptServices, ReadThePlayerAndItsNpc) {
     };
     for (auto &c : cases)
         EXPECT_EQ(Run(c.code), c.result) << c.code;
-    EXPECT_EQ(rec.Named("KPlayer::GetFaction").size(), 1u);
+    // No current faction after joining one: the newcomer text, as the player keeps it.
+    me.m_cFaction.m_nCurFaction = -1;
+    me.m_cFaction.m_nAddTimes = 1;
+    EXPECT_EQ(Run("R = GetFaction()"), utf2tcvn("Mới nhập giang hồ ", 0));
 
     // Outside sub world 0 the map id is 0; without a player NPC there is no name to ask for.
     Npc[5].m_SubWorldIndex = 1;

@@ -31,11 +31,11 @@ protected:
 
     KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
     KNpc &MyNpc() { return Npc[kMe]; }
-    // The recorded calls, without the trading checks.
+    // The recorded calls, without the robot's mode queries of the path stop.
     Calls Acts() const {
         Calls out;
         for (auto &c : m_Rec.calls)
-            if (c != "KPlayer::CheckTrading")
+            if (c != "AutoRobotMgr::GetMode")
                 out.push_back(c);
         return out;
     }
@@ -73,15 +73,17 @@ TEST_F(Facade, Goto) {
         {-1, 0, 0, {}},
         {5, 3, 0, {}},
         {5, -1, 0, {}},
-        {5, 0, 0, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 6"}},
-        {5, 0, 1, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 12"}},
-        {5, 1, 1, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 5 6"}},
-        {63, 2, 0, {"KPlayer::StopAutoPath Joystick", "KPlayer::Walk 63 12"}},
+        // Steps of 2 x the speed from the map origin.
+        {5, 0, 0, {"SendClientCmdWalk -6 10"}},
+        {5, 0, 1, {"SendClientCmdRun -12 21"}},
+        {5, 1, 1, {"SendClientCmdRun -6 10"}},
+        {63, 2, 0, {"SendClientCmdWalk 2 23"}},
     };
     for (auto &c : cases) {
         m_Rec.calls.clear();
         Me().m_RunStatus = c.run;
         Me().m_nPendingReportFrame = 77;
+        MyNpc().m_Command = do_none;
         m_Shell.Goto(c.dir, c.mode);
         EXPECT_EQ(Acts(), c.want) << c.dir << " " << c.mode;
         EXPECT_EQ(Me().m_nPendingReportFrame, c.want.empty() ? 77u : 0u) << c.dir << " " << c.mode;
@@ -89,7 +91,7 @@ TEST_F(Facade, Goto) {
 }
 
 TEST_F(Facade, NothingWhileTrading) {
-    m_Rec.Set("KPlayer::CheckTrading", 1);
+    Me().m_cMenuState.m_nState = 3;
     MyNpc().m_LockedNpc = 3;
     m_Shell.Goto(5, 0);
     m_Shell.GotoWhere(1, 2, 0);
@@ -125,7 +127,7 @@ TEST_F(Facade, GotoWhere) {
         m_Shell.GotoWhere(100, 50, 1);
         EXPECT_EQ(m_Brain.m_bManualAttack, 0);
         EXPECT_EQ(MyNpc().m_LockedNpc, c.wantLocked) << c.mark << " " << c.relation;
-        EXPECT_TRUE(m_Rec.Has("KPlayer::StopAutoPath User"));
+        EXPECT_TRUE(m_Rec.Has("AutoRobotMgr::GetMode")) << "the own path walk stops";
         EXPECT_TRUE(m_Rec.Has("SendClientCmdWalk 1100 4100"));
         Player[CLIENT_PLAYER_INDEX].m_nPendingReportFrame = 0;
         MyNpc().m_Command = do_none;
@@ -137,7 +139,7 @@ TEST_F(Facade, StandingAndPositionReports) {
     coretest::PlaceNpcAt(MyNpc(), 300, 400);
     m_Shell.SetNpcCurPos();
     MyNpc().m_DataRes.m_BlurOn = 1;
-    EXPECT_EQ(m_Rec.calls, (Calls{"KPlayer::StopAutoPath Joystick", "SendClientCmdRun 300 400"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"AutoRobotMgr::GetMode", "SendClientCmdRun 300 400"}));
     m_Shell.SetNpcCurPos();
     EXPECT_EQ(MyNpc().m_DataRes.m_BlurOn, 0) << "standing ends the after-images";
     EXPECT_EQ(MyNpc().m_Command, do_stand) << "queued and run at once";
@@ -270,7 +272,7 @@ TEST_F(Facade, FindNpcs) {
     std::memset(Npc[6].m_Name, 'a', sizeof(Npc[6].m_Name));
     Npc[6].m_dwID = 66;
     Npc[6].m_Kind = 3;
-    m_Rec.Set("KPlayer::FindSelectNpc", 6);
+    m_Rec.Set("KNpcSet::SearchNpcAt", 6);
     Npc[6].SetMenuState(2);
     std::memset(&item, 0x7F, sizeof(item));
     EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, false, &item, kind), 1);
@@ -283,18 +285,18 @@ TEST_F(Facade, FindNpcs) {
     EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, nullptr, kind), 1);
     EXPECT_EQ(Me().m_nSelectedNpc, 6);
     for (int bad : {0, -1, 1024}) {
-        m_Rec.Set("KPlayer::FindSelectNpc", bad);
+        m_Rec.Set("KNpcSet::SearchNpcAt", bad);
         EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, &item, kind), 0) << bad;
     }
 
     int idx = 0;
     Object[9].m_nKind = 3;
-    m_Rec.Set("KPlayer::FindSelectObject", 9);
+    m_Rec.Set("KObjSet::SearchObjAt", 9);
     EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 1);
     EXPECT_EQ(idx, 9);
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(Me().m_nSelectedObject, 0);
-    m_Rec.Set("KPlayer::FindSelectObject", 256);
+    m_Rec.Set("KObjSet::SearchObjAt", 256);
     EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 0);
 }
 
@@ -351,7 +353,7 @@ TEST_F(Facade, OwnValuesAndShortcuts) {
 }
 
 TEST_F(Facade, OwnSummaryAndCallbackRegistration) {
-    m_Rec.Set("KPlayer::GetFactionNo", 3);
+    Me().m_cFaction.m_nCurFaction = 3;
     KUiNpcSummary summary{};
     summary.nFaction = -7;
     EXPECT_EQ(m_Shell.GetGameData(CORE_DATA_NPC_INFO, reinterpret_cast<uintptr_t>(&summary), 0), 0u);
@@ -396,7 +398,8 @@ TEST(FacadeWithoutPools, RefusesQuietly) {
     EXPECT_EQ(shell.FindSelectObject(1, 2, true, idx, kind), 0);
     EXPECT_EQ(shell.FindSpecialNPC("a", nullptr, kind), 0);
     EXPECT_EQ(shell.GetOwnValue(0), 0);
-    EXPECT_EQ(rec.Named("KPlayer::Walk"), Calls{});
+    EXPECT_EQ(rec.Named("SendClientCmdWalk"), Calls{});
+    EXPECT_EQ(rec.Named("SendClientCmdRun"), Calls{});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/core_fakes.h"
 #include "support/files.h"
 #include "support/npc_res_writer.h"
+#include "support/player_tables.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -52,9 +53,9 @@ TEST(CoreSteps, ReportTheirLoads) {
     npcres.Table(testsupport::NpcResWriter::kNpcActionTable, {{"Name"}, {"Stand"}});
     npcres.Table(testsupport::NpcResWriter::kStateTable, {{"Name"}, {"s1"}});
     ASSERT_TRUE(npcres.WriteToDisk(dir.path()));
+    EXPECT_EQ(InitNpcSetting(), 0) << "no menu-state table";
+    ASSERT_TRUE(testsupport::WriteTable(dir.path(), testsupport::kMenuStateFile, {{"State", "Spr"}, {"1", "s"}}));
     EXPECT_EQ(InitNpcSetting(), 1);
-    rec.Set("KPlayerMenuStateGraph::Init", 0);
-    EXPECT_EQ(InitNpcSetting(), 0);
     EXPECT_TRUE(eng::takeMessageBoxes().empty());
 
     g_StringResourseTabFile.Clear();

@@ -24,15 +24,13 @@ namespace {
 
 enum { PREPARED = 16 };
 
-class Trading final : public iStandInObserver {
+// The other stand-ins answer their defaults, quietly.
+class Quiet final : public iStandInObserver {
 public:
-    int OnStandInCall(const char *pCall, int nDefault) override {
-        return std::strcmp(pCall, "KPlayer::CheckTrading") == 0 ? bTrading : nDefault;
-    }
-    int bTrading = 0;
+    int OnStandInCall(const char *, int nDefault) override { return nDefault; }
 };
 
-Trading s_Trading;
+Quiet s_Quiet;
 
 void Fail(const char *pWhat, int a = 0, int b = 0) {
     std::fprintf(stderr, "item list broken: %s (%d, %d)\n", pWhat, a, b);
@@ -54,7 +52,7 @@ void Start() {
     Player = new KPlayer[MAX_PLAYER]();
     ItemGen.Init();
     g_InitSeries();
-    g_SetStandInObserver(&s_Trading);
+    g_SetStandInObserver(&s_Quiet);
 }
 
 testsupport::ItemSpec Spec(FuzzedDataProvider &in) {
@@ -237,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
         case 8:
-            s_Trading.bTrading = in.ConsumeBool();
+            Player[CLIENT_PLAYER_INDEX].m_cMenuState.m_nState = in.ConsumeBool() ? 3 : 0;
             me.m_nEnchaseMode = in.ConsumeBool();
             me.SetEquipExpand(in.ConsumeIntegral<uint8_t>());
             me.SetExpandBox(in.ConsumeIntegral<uint8_t>());

@@ -13,6 +13,9 @@
 #include "core/world/ui_records.h"
 #include "support/core_pools.h"
 #include "support/core_fakes.h"
+#include "support/data_root.h"
+#include "support/files.h"
+#include "support/player_tables.h"
 #include "support/tab_writer.h"
 
 namespace {
@@ -35,7 +38,7 @@ protected:
 };
 
 TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
-    m_Rec.Set("KPlayer::GetTitleIndex", 9);
+    Me().m_cTask.SetSaveVal(190 + 19, 9);
     Me().m_cTask.SetSaveVal(213 + 11, 4);
     for (unsigned id : {0u, 4u, 8u, 16u, 24u, 25u, 28u, 35u, 36u, 58u, 1000u})
         EXPECT_EQ(Get(id, 1, 1), 0u) << id;
@@ -50,7 +53,7 @@ TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
 TEST_F(GameData, NpcSummary) {
     std::string table = testsupport::TabText({{"Id", "RANKSTR"}, {"3", utf2tcvn("Vô địch", 0)}});
     ASSERT_TRUE(g_RankTabSetting.LoadFromBuffer(table.data(), table.size()));
-    m_Rec.Set("KPlayer::GetFactionNo", 4);
+    Player[CLIENT_PLAYER_INDEX].m_cFaction.m_nCurFaction = 4;
     NpcSet.Init();
     NpcSet.TakeIndex(20);
     KNpc &other = Npc[20];
@@ -132,22 +135,29 @@ TEST_F(GameData, MoneyComesFromTheOwnItemList) {
 }
 
 TEST_F(GameData, LockStateAndMenuState) {
-    m_Rec.Set("KPlayer::GetLockState", 1);
+    Me().SetLockState(1);
     EXPECT_EQ(Get(14, 1), 0xFFFFFFFFu);
     EXPECT_EQ(Get(14, 0), 1u);
     EXPECT_EQ(Get(14, 2), 0xFFFFFFFFu);
     Me().m_cTask.SetSaveVal(160, 1);
     EXPECT_EQ(Get(14, 1), 1u);
 
-    m_Rec.Set("KPlayer::GetMenuState", 3);
+    Me().m_cMenuState.SetState(3);
     EXPECT_EQ(Get(23, 0), 1u);
-    m_Rec.Set("KPlayer::GetMenuState", 2);
+    Me().m_cMenuState.SetState(2);
     EXPECT_EQ(Get(23, 0), 0u);
 }
 
 TEST_F(GameData, TextsAreCutToTheirBuffers) {
-    std::string title(100, 't');
-    callee::g_pStandInText = title.c_str();
+    // Title 7 of a table whose names fill their field.
+    testsupport::TempDir dir;
+    testsupport::UseDataRoot(dir.path());
+    testsupport::TableRows titles = {{"Name"}};
+    for (int i = 1; i <= 8; ++i)
+        titles.push_back({std::string(100, 't')});
+    ASSERT_TRUE(testsupport::WriteTable(dir.path(), testsupport::kTitleFile, titles));
+    ASSERT_TRUE(PlayerSet.InitTitles());
+    testsupport::ClearDataRoot();
     char buffer[UI_TITLE_NAME_SIZE + 1];
     std::memset(buffer, 'X', sizeof(buffer));
     EXPECT_EQ(Get(46, reinterpret_cast<uintptr_t>(buffer), 7), 0u);
@@ -180,8 +190,8 @@ TEST_F(GameData, TitleRanks) {
         {399, 154, 2, 1}, {0, 399, 0, 1},   {0, 0, 0, 0},
     };
     for (auto &c : cases) {
-        m_Rec.Set("KPlayer::GetTempTitle", c.temp);
-        m_Rec.Set("KPlayer::GetActiveTitle", c.active);
+        Me().m_nTempTitle = c.temp;
+        Me().m_cTask.SetSaveVal(210, c.active);
         EXPECT_EQ(Get(56), c.rank) << c.temp << " " << c.active;
         EXPECT_EQ(Get(57), c.has399) << c.temp << " " << c.active;
     }

@@ -595,8 +595,7 @@ TEST_F(InventorySort, StartChecks) {
          },
          [&] { List().Remove(nHand); }, 3},
         {"lock state", [] { Me().m_nLockState = 1; }, [] { Me().m_nLockState = 0; }, 3},
-        {"trading", [this] { m_Rec.Set("KPlayer::CheckTrading", 1); },
-         [this] { m_Rec.Set("KPlayer::CheckTrading", 0); }, 4},
+        {"trading", [] { Me().m_cMenuState.SetState(3); }, [] { Me().m_cMenuState.SetState(0); }, 4},
         {"enchase", [] { Me().SetEnchaseMode(1); }, [] { Me().SetEnchaseMode(0); }, 3},
         {"switch", [] { Me().m_bSwitchGameServer = 1; }, [] { Me().m_bSwitchGameServer = 0; }, 4},
     };

@@ -157,7 +157,8 @@ TEST_F(NpcAi, StopsFollowing) {
         {"hidden", 7, [&] { t.m_HiddenState = 1; }, [&] { t.m_HiddenState = 0; }},
         {"out of the regions", 7, [&] { t.m_RegionIndex = -1; }, [&] { t.m_RegionIndex = 4; }},
         {"no life", 7, [&] { t.m_CurrentLifeMax = 0; }, [&] { t.m_CurrentLifeMax = 100; }},
-        {"trading", 7, [&] { w.rec.Set("KPlayer::CheckTrading", 1); }, [&] { w.rec.Set("KPlayer::CheckTrading", 0); }},
+        {"trading", 7, [&] { Player[CLIENT_PLAYER_INDEX].m_cMenuState.SetState(3); },
+         [&] { Player[CLIENT_PLAYER_INDEX].m_cMenuState.SetState(0); }},
         {"slot 1024", 1024, [] {}, [] {}},
     };
     const int slot = t.m_RegionIndex;
@@ -182,14 +183,16 @@ TEST_F(NpcAi, PicksUpAnObjectWithinReach) {
         o.m_nSubWorldID = 0;
         w.World().Mps2Map(kX + c.dx, kY + c.dy, &o.m_nRegionIdx, &o.m_nMapX, &o.m_nMapY, &o.m_nOffX, &o.m_nOffY);
         me.m_LockedObject = 3;
+        // The player's object check drops the selection of an object of no kind it acts on.
+        Player[CLIENT_PLAYER_INDEX].m_nSelectedObject = 3;
         Frame();
-        EXPECT_EQ(w.Named("KPlayer::CheckObject"), c.reached ? Calls{"KPlayer::CheckObject 3"} : Calls{})
-            << c.dx << " " << c.dy;
+        EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nSelectedObject, c.reached ? 0 : 3) << c.dx << " " << c.dy;
     }
     for (int bad : {256, 1000, -1}) {
         me.m_LockedObject = bad;
+        Player[CLIENT_PLAYER_INDEX].m_nSelectedObject = 3;
         Frame();
-        EXPECT_EQ(w.Named("KPlayer::CheckObject"), Calls{}) << bad;
+        EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nSelectedObject, 3) << bad;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/npc/magic_name.h"
 #include "core/npc/npc.h"
 #include "support/core_fakes.h"
+#include "support/core_pools.h"
 
 #include <gtest/gtest.h>
 
@@ -165,14 +166,20 @@ TEST(NpcAttribModify, WeaponClassTable) {
 
 TEST(NpcAttribModify, CallsOutToPlayerSkillsAndStates) {
     testsupport::StandInRecorder rec;
+    coretest::Pools pools;
     auto npc = std::make_unique<KNpc>();
     npc->m_Index = 3;
+    npc->m_PlayerIndex = 1;
     Apply(*npc, A("strength_v", 5));
-    EXPECT_TRUE(rec.Named("KPlayer::ChangeCurStrength").empty());
+    EXPECT_EQ(Player[1].m_nCurStrength, 0) << "not a player character";
     npc->m_Kind = 1;
+    Apply(*npc, A("strength_v", 5));
+    Apply(*npc, A("dexterity_v", 3));
+    EXPECT_EQ(Player[1].m_nCurStrength, 5);
+    EXPECT_EQ(Player[1].m_nCurDexterity, 3);
     npc->m_PlayerIndex = 2;
     Apply(*npc, A("strength_v", 5));
-    EXPECT_TRUE(rec.Has("KPlayer::ChangeCurStrength 2 5"));
+    EXPECT_EQ(Player[1].m_nCurStrength, 5) << "no such player";
 
     KMagicAttrib life{85, {10, 0, 0}, 0};
     npc->SetStateSkillEffect(0, 5, 1, 0, &life, 1, 90, 0);

@@ -305,7 +305,7 @@ TEST_F(NpcDoing, StandAndSit) {
     EXPECT_EQ(me.m_Command, do_sit);
     EXPECT_EQ(me.m_CommandParam1, -1);
     EXPECT_EQ(Sent(), Calls{"SendClientCmdSit 1"});
-    EXPECT_TRUE(w.rec.Has("KPlayer::StopAutoPath User"));
+    EXPECT_TRUE(w.rec.Has("AutoRobotMgr::GetMode")) << "the own path walk stops";
     me.m_Doing = do_sit;
     me.m_Command = do_none;
     w.rec.calls.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/npc/npc_res_node.h"
 #include "support/core_fakes.h"
 #include "support/npc_res_writer.h"
+#include "support/player_tables.h"
 #include "support/spr_writer.h"
 #include "support/sprite_pak.h"
 
@@ -81,6 +83,7 @@ protected:
     void Load() {
         w.Table(NpcResWriter::kKindTable, kinds);
         ASSERT_TRUE(w.WriteToDisk(pak.dir().path()));
+        ASSERT_TRUE(testsupport::WriteMenuStateTable(pak.dir().path()));
         testsupport::StandInRecorder rec;
         ASSERT_EQ(list.Init(), 1);
     }
@@ -328,6 +331,7 @@ TEST_F(ComposedRes, TablesFromThePak) {
     w.Table(NpcResWriter::kKindTable, kinds);
     w.AddToPak(pak);
     ASSERT_TRUE(pak.Open());
+    ASSERT_TRUE(testsupport::WriteMenuStateTable(pak.dir().path()));
     testsupport::StandInRecorder rec;
     ASSERT_EQ(list.Init(), 1);
     KNpcResNode *pNode = list.AddNpcRes("MainMan");
@@ -474,13 +478,13 @@ TEST_F(NpcRes, StateGraphics) {
 TEST_F(NpcRes, RegistryStartUp) {
     w.Table(NpcResWriter::kKindTable, kinds);
     ASSERT_TRUE(w.WriteToDisk(pak.dir().path()));
+    ASSERT_TRUE(testsupport::WriteMenuStateTable(pak.dir().path()));
     {
         testsupport::StandInRecorder rec;
         EXPECT_EQ(list.Init(), 1);
-        EXPECT_TRUE(rec.Has("KPlayerMenuStateGraph::Init"));
-        rec.Set("KPlayerMenuStateGraph::Init", 0);
+        ASSERT_EQ(std::remove((pak.dir().path() + "/" + testsupport::kMenuStateFile).c_str()), 0);
         KNpcResList failing;
-        EXPECT_EQ(failing.Init(), 0);
+        EXPECT_EQ(failing.Init(), 0) << "without the menu-state table";
         EXPECT_EQ(failing.NpcActionTable().GetActionCount(), 2) << "the three tables loaded first";
     }
     testsupport::SpritePak other;
@@ -490,7 +494,6 @@ TEST_F(NpcRes, RegistryStartUp) {
     KNpcResList missing;
     EXPECT_EQ(missing.Init(), 0);
     EXPECT_EQ(missing.NpcActionTable().GetActionCount(), 0) << "stops at the first failure";
-    EXPECT_FALSE(rec.Has("KPlayerMenuStateGraph::Init"));
 }
 
 } // namespace

@@ -306,7 +306,7 @@ TEST_F(NpcSkill, TownRuleAndFailures) {
     w.rec.results.clear();
 
     // Trading: nothing at all.
-    w.rec.Set("KPlayer::CheckTrading", 1);
+    Player[CLIENT_PLAYER_INDEX].m_cMenuState.SetState(3);
     me.m_Doing = do_walk;
     me.m_LockedNpc = 5;
     me.m_SkillParam = 0;
@@ -316,6 +316,7 @@ TEST_F(NpcSkill, TownRuleAndFailures) {
     EXPECT_EQ(me.m_LockedNpc, 5);
     EXPECT_EQ(me.m_SkillParam, 0);
     EXPECT_EQ(w.notes.messages, Calls{});
+    Player[CLIENT_PLAYER_INDEX].m_cMenuState.SetState(0);
 
     // Blocked doings and a passive active skill.
     w.rec.results.clear();

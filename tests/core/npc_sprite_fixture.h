@@ -15,6 +15,7 @@
 #include "core/world/game_world.h"
 #include "support/npc_draw_preset.h"
 #include "support/npc_world.h"
+#include "support/player_tables.h"
 #include "support/sprite_pak.h"
 
 class NpcSpriteTest : public ::testing::Test {
@@ -29,6 +30,7 @@ protected:
         pak.AddWhole("\\spr\\use_item.spr", testsupport::PresetSprite(7, 1, 100));
         AddSprites();
         ASSERT_TRUE(pak.Open());
+        ASSERT_TRUE(testsupport::WriteMenuStateTable(pak.dir().path()));
         ASSERT_EQ(list.Init(), 1);
         g_nMapScale = 1.0f;
         g_G1CombatFrameLodActive = false;

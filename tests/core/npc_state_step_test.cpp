@@ -74,3 +74,57 @@ TEST_F(NpcStateStep, RandomMoveEndStandsThePlayer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NpcStateStamina, EveryNinthFrameByDoingAndPkMode) {
+    testsupport::NpcWorld w;
+    KNpc &me = w.AddPlayer(kX, kY);
+    KNpc &other = w.AddNpc(5, 0, 0, kX + 50, kY);
+    KPlayerStamina &st = PlayerSet.m_cPlayerStamina;
+    st = KPlayerStamina();
+    st.m_nKillHorseRunSub = 30;
+    struct Case {
+        const char *what;
+        int nDoing, nPK, bHorse, nFrames, nStamina, nMax, bServer;
+        int nWant;
+    } cases[] = {
+        {"sitting", do_sit, 0, 0, 18, 50, 100, 0, 60},
+        {"standing", do_stand, 0, 0, 9, 50, 100, 0, 51},
+        {"doing none", do_none, 2, 0, 0, 50, 100, 0, 51},
+        {"walking killer", do_walk, 2, 0, 9, 50, 100, 0, 32},
+        {"running in guild war", do_run, 3, 0, 9, 50, 100, 0, 32},
+        {"riding and running", do_run, 3, 1, 9, 50, 100, 0, 20},
+        {"walking in peace", do_walk, 0, 0, 9, 50, 100, 0, 50},
+        {"attacking", do_attack, 0, 0, 9, 50, 100, 0, 50},
+        {"not a ninth frame", do_sit, 0, 0, 10, 50, 100, 0, 50},
+        {"cut to the maximum", do_sit, 0, 0, 9, 95, 100, 0, 100},
+        {"the server's resources", do_sit, 0, 0, 9, 95, 100, 1, 105},
+        {"never below 0", do_run, 2, 0, 9, 5, 100, 0, 0},
+    };
+    for (const Case &c : cases) {
+        me.m_Doing = c.nDoing;
+        me.m_RideHorse = c.bHorse;
+        me.m_ActiveFrames = c.nFrames;
+        me.m_CurrentStamina = c.nStamina;
+        me.m_CurrentStaminaMax = c.nMax;
+        me.m_ServerResources = static_cast<uint8_t>(c.bServer);
+        me.m_PKState = static_cast<uint8_t>(c.nPK);
+        me.ProcessState();
+        EXPECT_EQ(me.m_CurrentStamina, c.nWant) << c.what;
+    }
+    me.m_Doing = do_sit;
+    me.m_ActiveFrames = 9;
+    me.m_CurrentStamina = 50;
+    me.m_StunState = 5;
+    me.ProcessState();
+    EXPECT_EQ(me.m_CurrentStamina, 50) << "stunned";
+    other.m_Doing = do_sit;
+    other.m_ActiveFrames = 9;
+    other.m_CurrentStamina = 50;
+    other.ProcessState();
+    EXPECT_EQ(other.m_CurrentStamina, 50) << "only the client player's NPC";
+    st = KPlayerStamina();
+}
+
+} // namespace

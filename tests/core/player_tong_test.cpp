@@ -95,7 +95,7 @@ TEST_F(TongTest, JoinRequest) {
         Tong().Clear();
         Me().m_cTeam.m_nFlag = what == "in a team";
         Npc[MY_NPC].m_CurrentCamp = what == "camp 3" ? 3 : 4;
-        m_Rec.Set("KPlayer::CheckTrading", what == "trading");
+        Me().m_cMenuState.SetState(what == "trading" ? 3 : 0);
         m_Net.connected = what != "no connection";
         if (what == "in a guild")
             InTong(0);
@@ -109,7 +109,7 @@ TEST_F(TongTest, JoinRequest) {
     Tong().Clear();
     Me().m_cTeam.m_nFlag = 0;
     Npc[MY_NPC].m_CurrentCamp = 4;
-    m_Rec.Set("KPlayer::CheckTrading", 0);
+    Me().m_cMenuState.SetState(0);
     m_Net.connected = true;
     m_Notes.notes.clear();
     EXPECT_EQ(Tong().ApplyAddTong(ANN_ID), 1);

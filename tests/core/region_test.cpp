@@ -263,7 +263,7 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
                      "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0",
                      "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0",
                      "KScenePlaceC::MoveObject 5 5 0 0 0 14", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
-                     "KScenePlaceC::RemoveObject 7 7", "MoveObject 3 7 0 1 0 0 0", "KPlayer::Active",
+                     "KScenePlaceC::RemoveObject 7 7", "MoveObject 3 7 0 1 0 0 0", "KPlayerAI::Active",
                      "G1PerfAddSample 14", "G1PerfAddSample 15",
                      "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);

@@ -453,7 +453,11 @@ TEST_F(MiniMapPaint, TapToWalk)
         m_Rec.calls.clear();
         net.notifies.clear();
         map.SetPathFinder(c.x, c.y);
-        EXPECT_TRUE(m_Rec.Has("KPlayer::StartAutoPath " + std::to_string(c.x) + " " + std::to_string(c.y) + " 1"));
+        // The player's own path walk: the robot walks to (x / 2, y), owned by value 1.
+        EXPECT_TRUE(m_Rec.Has("AutoRobotMgr::AutoRunTo " + std::to_string(c.x / 2) + " " + std::to_string(c.y) +
+                              " 1 1 0 1"));
+        EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nAutoPathOwner, 1);
+        Player[CLIENT_PLAYER_INDEX].m_nAutoPathOwner = 0;
         EXPECT_EQ(c.notifies, net.notifies);
     }
 }

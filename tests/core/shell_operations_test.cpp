@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "base/file_path.h"
+#include "core/npc/npc_set.h"
 #include "core/player/item.h"
 #include "core/player/item_list.h"
 #include "core/player/player.h"
@@ -367,7 +368,7 @@ TEST_F(Operations, MoneyAndPlayerActions) {
             acts.push_back(c);
     EXPECT_EQ(acts, (Calls{"KNpc::ClientDoSit 10", "SendClientCmdRide"}));
 
-    m_Rec.Set("KPlayer::CheckTrading", 1);
+    Player[CLIENT_PLAYER_INDEX].m_cMenuState.m_nState = 3;
     for (int action : {1, 3, 7})
         EXPECT_EQ(m_Shell.OperationRequest(1, static_cast<uintptr_t>(action), 0), 0) << action;
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 0);
@@ -380,6 +381,19 @@ TEST_F(Operations, UseItemMapsContainersToPlaces) {
     MakeItem(7, 1, 2, 4);
     MakeItem(9, 1, 2, 4);
     ASSERT_NE(List().Add(9, ITEM_PLACE_BAG, 2, 3), 0);
+    ASSERT_NE(List().Add(7, ITEM_PLACE_BOX, 0, 0), 0);
+    // The use-item messages sent, as "KPlayer::UseItem index place x y fourth-word".
+    auto used = [&] {
+        Calls out;
+        for (auto &p : m_Net.packets) {
+            if (p.size() != 9 || p[0] != 90)
+                continue;
+            const int id = p[1] | p[2] << 8 | p[3] << 16 | p[4] << 24;
+            out.push_back("KPlayer::UseItem " + std::to_string(id - 9000) + " " + std::to_string(p[5]) + " " +
+                          std::to_string(p[7]) + " " + std::to_string(p[8]) + " " + std::to_string(p[6]));
+        }
+        return out;
+    };
     struct {
         KUiObjAtContRegion r;
         int from;
@@ -395,13 +409,13 @@ TEST_F(Operations, UseItemMapsContainersToPlaces) {
         {{{4, 0, 1, 2, 1, 1}, 5}, 5, {}},
     };
     for (auto &c : cases) {
-        m_Rec.calls.clear();
+        m_Net.packets.clear();
         EXPECT_EQ(m_Shell.OperationRequest(5, reinterpret_cast<uintptr_t>(&c.r), c.from), 1);
-        EXPECT_EQ(Named("KPlayer::UseItem"), c.want) << c.r.nContainer << " " << c.r.nIndex;
+        EXPECT_EQ(used(), c.want) << c.r.nContainer << " " << c.r.nIndex;
     }
-    m_Rec.calls.clear();
+    m_Net.packets.clear();
     m_Shell.OperationRequest(5, 0, 5);
-    EXPECT_TRUE(m_Rec.calls.empty());
+    EXPECT_TRUE(m_Net.packets.empty());
 }
 
 TEST_F(Operations, SellAndRepair) {
@@ -461,9 +475,18 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
             ASSERT_EQ(List().GetEquip(EQUIP_SLOT_WEAPON), 20);
             Item[20].m_nDetailType = c.type;
         }
-        m_Rec.calls.clear();
+        // Every candidate is learned, so the left skill shows which one the facade chose.
+        int nSlot = 1;
+        for (int id : {1, 55, 77, 300}) {
+            KSkillListItem &k = Npc[kMe].m_SkillList.m_Skills[nSlot++];
+            k.SkillId = static_cast<uint16_t>(id);
+            k.SkillLevel = k.CurrentSkillLevel = 1;
+        }
+        Player[CLIENT_PLAYER_INDEX].m_nLeftSkill = 0;
         EXPECT_EQ(m_Shell.OperationRequest(7, 0, c.skill), 1);
-        EXPECT_EQ(Named("KPlayer::SetLeftSkill"), c.want) << c.type << " " << c.particular << " " << c.skill;
+        const int nLeft = Player[CLIENT_PLAYER_INDEX].m_nLeftSkill;
+        EXPECT_EQ(nLeft ? Calls{"KPlayer::SetLeftSkill " + std::to_string(nLeft)} : Calls{}, c.want)
+            << c.type << " " << c.particular << " " << c.skill;
     }
 
     // The aura toggles: on, then off by the player (level 70 needs no table row).
@@ -477,11 +500,15 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
 }
 
 TEST_F(Operations, EnmitySplitAndTextItems) {
+    NpcSet.Init();
+    ASSERT_TRUE(NpcSet.TakeIndex(7));
     Npc[7].m_dwID = 707;
+    Npc[7].m_Kind = 1;
+    Npc[kMe].m_FightMode = 1;
     m_Shell.OperationRequest(24, 0, 7);
     m_Shell.OperationRequest(24, 0, 1024);
     m_Shell.OperationRequest(24, 0, 0);
-    EXPECT_EQ(Named("KPlayerPK::ApplyEnmityPK"), (Calls{"KPlayerPK::ApplyEnmityPK 707"}));
+    EXPECT_EQ(m_Net.packets, (std::vector<std::vector<unsigned char>>{{114, 0xC3, 0x02, 0, 0}}));
 
     Item[3].SetID(333);
     Item[3].m_nMaxStack = 10;

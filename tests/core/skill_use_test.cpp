@@ -89,9 +89,9 @@ protected:
 
 TEST_F(SkillUse, RefusedWhileTrading) {
     Skill({{"TargetEnemy", "1"}});
-    w.rec.Set("KPlayer::CheckTrading", 1);
+    Player[CLIENT_PLAYER_INDEX].m_cMenuState.SetState(3);
     EXPECT_EQ(Use(-1), 0);
-    EXPECT_EQ(w.rec.calls, (Calls{"KSkillList::UseSkill 100 50 -1", "KPlayer::CheckTrading"}));
+    EXPECT_EQ(w.rec.calls, (Calls{"KSkillList::UseSkill 100 50 -1"}));
 }
 
 TEST_F(SkillUse, NeedsAnActiveSkillThatIsNoAura) {

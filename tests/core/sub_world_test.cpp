@@ -147,7 +147,7 @@ TEST_F(WorldTest, LoadsAndRecentresTheWindow) {
     Calls want = {"KScenePlaceC::ClosePlace",
                   "KScenePlaceC::LoadMap 5",
                   "KScenePlaceC::OpenPlace 5",
-                  "KPlayer::StopAutoPath ChangeMap",
+                  "AutoRobotMgr::GetMode",
                   "KNpcSet::InsertNpcToRegion 0",
                   "KScenePlaceC::LoadObstacle 77 83 230",
                   "KScenePlaceC::SetFocusPosition 2560 7168 0 0"};
@@ -434,7 +434,7 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
                      "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0",
                      "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0",
                      "KScenePlaceC::MoveObject 5 4 2560 7168 0 14", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
-                     "KScenePlaceC::RemoveObject 7 7", "MoveObject 3 7 0 1 0 0 0", "KPlayer::Active",
+                     "KScenePlaceC::RemoveObject 7 7", "MoveObject 3 7 0 1 0 0 0", "KPlayerAI::Active",
                      "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16", "G1PerfAddSample 12",
                      "KNpcSet::CheckBalance", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
@@ -456,13 +456,15 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     eng::SilentAudioEngine audio;
     g_pSound = &audio;
     set.m_cMusic.m_nMode = KMapMusic::MUSIC_MAP;
+    Player[CLIENT_PLAYER_INDEX].m_RunStatus = 0;
     set.Close();
     g_pSound = nullptr;
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 1) << "the player is released";
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
     EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KScenePlaceC::RemoveObject 7 7",
                                   "KScenePlaceC::RemoveObject 2 9", "KNpcSet::RemoveAll", "KPlayerTeam::Release",
-                                  "KTeam::Release", "KPlayer::Release"}));
+                                  "KTeam::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);

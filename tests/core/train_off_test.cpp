@@ -98,7 +98,7 @@ TEST_F(TrainOff, LimitsPotionPurchases) {
         m_Brain.m_bPotionOn[0] = c.on1;
         m_Brain.m_nPotion[1] = c.n2;
         m_Brain.m_bPotionOn[1] = c.on2;
-        m_Rec.Set("KPlayer::GetEquipExpand", c.expand);
+        Player[CLIENT_PLAYER_INDEX].SetEquipExpand(c.expand);
         Upload();
         EXPECT_EQ(m_Brain.m_nPotion[0], c.want1) << c.n1 << " " << c.expand;
         EXPECT_EQ(m_Brain.m_nPotion[1], c.want2) << c.n2 << " " << c.expand;
@@ -124,7 +124,7 @@ TEST_F(TrainOff, AttributeListStopsAtTheFirstEmptyEntry) {
 TEST_F(TrainOff, LockCodeGoesAsTextCommandAndNeverToTheLog) {
     testsupport::LogCapture log;
     m_Brain.m_sLockCode = "1234";
-    m_Rec.Set("KPlayer::GetLockState", 1);
+    Player[CLIENT_PLAYER_INDEX].SetLockState(1);
     Upload();
     int nText = m_Rec.IndexOf("KPlayer::SendTextCmdToServer");
     ASSERT_GE(nText, 0);
@@ -134,7 +134,7 @@ TEST_F(TrainOff, LockCodeGoesAsTextCommandAndNeverToTheLog) {
     EXPECT_EQ(log.count("1234"), 0u);
 
     m_Rec.calls.clear();
-    m_Rec.Set("KPlayer::GetLockState", 0);
+    Player[CLIENT_PLAYER_INDEX].SetLockState(0);
     Upload();
     EXPECT_TRUE(m_Rec.Named("KPlayer::SendTextCmdToServer").empty());
 }

@@ -191,6 +191,10 @@ public:
     }
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
+    // World synchronisation messages.
+    void NotifyToCloseIfVisible() override { Log("NotifyToCloseIfVisible"); }
+    void NotifyToSyncWorld() override { Log("NotifyToSyncWorld"); }
+    // End of the world synchronisation block.
 
     // Missiles and their effects: each request's fields as they were at the call.
     struct DrawnImage {
@@ -427,11 +431,14 @@ public:
         return 1;
     }
 
-    // -- Connection flag for the player's guild requests --
+    void SendObjMouseClick(int nObjID, unsigned int nRegionID) override {
+        Note("SendObjMouseClick " + std::to_string(nObjID) + " " + std::to_string(nRegionID));
+    }
     bool HasGameConnection() override { return connected; }
-    // -- end --
+    bool IsPlayerInGame() override { return inGame; }
 
     int sizes[PROTOCOL_SIZE_COUNT];
+    bool inGame = false;
     // The bytes of each accepted SendPackToServer; with connected false every send fails.
     std::vector<std::vector<unsigned char>> packets;
     bool connected = true;
