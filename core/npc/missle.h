@@ -177,6 +177,11 @@ extern KMissle *Missle;
 // interval"); an empty text with a named animation reads the sprite header; with neither the
 // numbers stay.
 void g_ReadMissleStateNumbers(KMissleStateSprite &rec, const char *pInfo);
+// Skill event observer: sees every event a missile raises (event name, skill id, level,
+// missile index, world frame) before the skill handles it. Null for none.
+using KMissleEventObserver = void (*)(const char *pEvent, int nSkillId, int nLevel, int nMissle, unsigned dwFrame);
+void g_SetMissleEventObserver(KMissleEventObserver pObserver);
+
 // A sound name as the records keep it (UTF-8, "/", lower case, no leading "/"); empty when the
 // result does not fit in 127 bytes.
 void g_MakeMissleSoundName(char (&dst)[128], const char *pGbkName);

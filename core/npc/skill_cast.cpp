@@ -8,11 +8,11 @@
 #include "base/file_path.h"
 #include "base/random.h"
 #include "core/npc/missle.h"
+#include "core/npc/missle_set.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
-#include "core/npc/skill_missle_link.h"
 #include "core/player/player.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_option.h"
@@ -117,12 +117,13 @@ void NpcPos(int n, int *pX, int *pY) {
     Npc[n].GetMpsPos(pX, pY);
 }
 
-// Stands for KNpc::GetActiveSkill: the active skill at its current level, or null.
-const KSkill *ActiveSkillOf(KNpc &npc) {
-    const int nSlot = npc.m_SkillList.FindSame(npc.m_ActiveSkill);
-    if (nSlot <= 0)
-        return nullptr;
-    return g_SkillManager.InstanceSkill(npc.m_ActiveSkill, npc.m_SkillList.GetCurrentLevel(nSlot));
+const KSkill *ActiveSkillOf(const KNpc &npc) {
+    return npc.GetActiveSkill();
+}
+
+// The live missile in pool slot n, or null.
+KMissle *LiveMissle(int n) {
+    return Missle && n >= 1 && n < MAX_MISSLE && MissleSet.IsUsed(n) ? &Missle[n] : nullptr;
 }
 
 void SystemMessage(const char *pTcvn) {
@@ -179,7 +180,7 @@ int KSkill::Cast(int nLauncher, int nX, int nY, int nWaitTime, int eLauncherType
         return 0;
     int nSubWorld = 0;
     if (eLauncherType == SKILL_LAUNCHER_MISSLE) {
-        const KSkillMissle *m = g_SkillMissle(nLauncher);
+        const KMissle *m = LiveMissle(nLauncher);
         if (!m || m->m_nIndex <= 0)
             return 0;
         nSubWorld = m->m_nSubWorld;
@@ -245,11 +246,11 @@ int KSkill::CastMissles(int nLauncher, int nX, int nY, int nWaitTime, int eLaunc
     const int P1 = m_nValue1, P2 = m_nValue2;
 
     if (eLauncherType == SKILL_LAUNCHER_MISSLE) {
-        const KSkillMissle *m = g_SkillMissle(nLauncher);
+        KMissle *m = LiveMissle(nLauncher);
         if (!m || m->m_nIndex <= 0 || !ValidNpc(m->m_nLauncher) || Npc[m->m_nLauncher].m_dwID != m->m_dwLauncherId)
             return 0;
         int mx = 0, my = 0;
-        g_SkillMissleGetMpsPos(nLauncher, &mx, &my);
+        m->GetMpsPos(&mx, &my);
         const int nDir = m->m_nDir;
         const bool bDirMode = nX == -2;
         const TSkillParam param = {m->m_nLauncher, 0, nLauncher, SKILL_LAUNCHER_MISSLE, nWaitTime, m->m_nTargetNpc};
@@ -366,10 +367,10 @@ KSkill::eLayoutPoint KSkill::PlaceAt(const TSkillParam *pParam, int nIndex, int 
     if (nSubWorld < 0)
         return POINT_END;
     // Nothing frees a slot during a cast: after the first refusal every later one is refused too.
-    const int n = g_SkillMissleAdd(nSubWorld, nX, nY);
+    const int n = MissleSet.Add(nSubWorld, nX, nY);
     if (n < 0)
         return POINT_END;
-    KSkillMissle *m = g_SkillMissle(n);
+    KMissle *m = LiveMissle(n);
     if (!m)
         return POINT_END;
     CreateMissle(nLauncher, m_nChildSkillId, n);
@@ -549,7 +550,7 @@ int KSkill::CastExtractiveLineMissle(const TSkillParam *pParam, int nDir, int nX
         if (r != POINT_PLACED)
             continue;
         ++nMade;
-        KSkillMissle *m = g_SkillMissle(n);
+        KMissle *m = LiveMissle(n);
         if (!m)
             continue;
         const int k = m->m_nMoveKind;
@@ -632,20 +633,17 @@ int KSkill::CastZone(const TSkillParam *pParam, int nDir, int nX, int nY) const 
 // ---- the missile record
 
 void KSkill::CreateMissle(int nLauncher, int nTemplate, int nMissle) const {
-    if (nTemplate < 1 || nTemplate >= MAX_MISSLESTYLE || nLauncher <= 0 || nMissle <= 0 || !ValidNpc(nLauncher))
+    if (!g_IsValidMissleTemplate(nTemplate) || nLauncher <= 0 || nMissle <= 0 || !ValidNpc(nLauncher))
         return;
-    KSkillMissle *m = g_SkillMissle(nMissle);
-    const KSkillMissle *pTemplate = g_SkillMissleTemplate(nTemplate);
-    if (!m || !pTemplate)
+    KMissle *m = LiveMissle(nMissle);
+    if (!m)
         return;
     const KNpc &launcher = Npc[nLauncher];
 
-    // The template copy leaves the region link and slot as they are.
-    const KIndexNode node = m->m_RegionNode;
-    const int nRegion = m->m_nRegion;
-    *m = *pTemplate;
-    m->m_RegionNode = node;
-    m->m_nRegion = nRegion;
+    // A reused slot keeps nothing of its last missile; the reset and the template copy leave the
+    // region link, slot and place as they are.
+    m->ResetToFresh();
+    g_MisslesLib[nTemplate] = *m;
 
     const KManualRange *pRange = g_GetManualRange();
     m->m_nRangeCenterX = pRange ? pRange->nX : 0;
@@ -676,8 +674,8 @@ void KSkill::CreateMissle(int nLauncher, int nTemplate, int nMissle) const {
     m->m_bNeedShadow = m_bNeedShadow;
     m->m_nMaxShadowNum = m_nMaxShadowNum;
 
-    g_SkillMissleInitRes(nMissle);
-    g_SkillMissleDoWait(nMissle);
+    m->m_MissleRes.Init();
+    m->DoWait();
 
     const int nCount = m_nMissleAttribsNum < MAX_SKILL_ATTRIBS ? m_nMissleAttribsNum : MAX_SKILL_ATTRIBS;
     for (int i = 0; i < nCount; ++i) {
@@ -770,8 +768,9 @@ int KSkill::OnMissleEvent(int nEvent, KMissle *pMissle) const {
         t_pManualRange = nullptr;
         return 0;
     }
-    KSkillMissle *m = g_SkillMissleOf(pMissle);
-    if (!m)
+    // Only a live record of the pool raises events.
+    KMissle *m = pMissle;
+    if (m->m_nIndex < 1 || m->m_nIndex >= MAX_MISSLE || m != LiveMissle(m->m_nIndex))
         return 0;
     KManualRange own = {m->m_nRangeCenterX, m->m_nRangeCenterY, m->m_nRangeRadius};
     KManualRangeScope scope(m->m_nRangeRadius >= 1 ? &own : nullptr);
@@ -813,7 +812,7 @@ int KSkill::OnMissleEvent(int nEvent, KMissle *pMissle) const {
 
     int x = 0, y = 0;
     if (m_bByMissle) {
-        g_SkillMissleGetMpsPos(nMissle, &x, &y);
+        m->GetMpsPos(&x, &y);
         return pEvent->CastMissles(nMissle, x, y, 0, SKILL_LAUNCHER_MISSLE) > 0 ? 1 : 0;
     }
     NpcPos(nLauncher, &x, &y);

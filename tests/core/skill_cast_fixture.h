@@ -1,7 +1,7 @@
 #pragma once
 
-// Skill casting over hand-made pools: one sub world whose window slot 0 starts at map (0, 0)
-// with cells of 32 x 32, world frame 100; the launcher is NPC 1 at (1000, 1000) facing 48;
+// Skill casting over hand-made pools: one sub world whose window slot 0 is region (0, 0), a
+// region wide enough to hold every point a test aims at, with cells of 32 x 32, world frame 100; the launcher is NPC 1 at (1000, 1000) facing 48;
 // missile template 7 flies straight (move kind 1). Skills come from a skill table.
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@
 #include "core/npc/npc.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
-#include "core/npc/skill_missle_link.h"
+#include "core/npc/missle_set.h"
+#include "core/world/region.h"
 #include "core/player/player.h"
 #include "core/world/sub_world.h"
 #include "skill_fixture.h"
@@ -40,20 +41,33 @@ protected:
         KSubWorld &w = SubWorld[0];
         w.m_Region.reset(new KRegion[MAX_REGION]);
         w.m_nCellWidth = w.m_nCellHeight = 32;
+        w.m_nRegionWidth = w.m_nRegionHeight = 1 << 25;
+        w.m_nWorldRegionWidth = w.m_nWorldRegionHeight = w.m_nTotalRegion = 1;
+        w.m_Region[0].m_RegionID = g_MakeRegionId(0, 0);
         w.m_dwCurrentTime = 100;
         ClearMissles();
         PutNpc(1, 1000, 1000).m_Dir = 48;
     }
     void TearDown() override {
-        g_SkillMisslesReset();
+        FreeMissles();
         SkillTableTest::TearDown();
     }
 
     // Frees every missile and template, then template 7 flies straight again.
     static void ClearMissles() {
-        g_SkillMisslesReset();
-        g_SkillMissleTemplate(7)->m_nMoveKind = 1;
+        FreeMissles();
+        T(7).m_nMoveKind = 1;
     }
+    // Slot 1 is handed out first again.
+    static void FreeMissles() {
+        for (int i = 1; i < MAX_MISSLE; ++i)
+            if (MissleSet.IsUsed(i))
+                Missle[i].Remove();
+        MissleSet.Init();
+        for (KMissle &t : g_MisslesLib)
+            t.ResetToFresh(), t.m_nIndex = -1;
+    }
+    static KMissle &T(int nTemplate) { return g_MisslesLib[nTemplate]; }
 
     // NPC slot n in window slot 0 at map point (x, y), id 1000 + n.
     static KNpc &PutNpc(int n, int x, int y) {
@@ -94,7 +108,7 @@ protected:
     static std::vector<int> Live() {
         std::vector<int> out;
         for (int i = 1; i < MAX_MISSLE; ++i)
-            if (g_SkillMissle(i)->m_nIndex > 0)
+            if (MissleSet.IsUsed(i))
                 out.push_back(i);
         return out;
     }
@@ -102,12 +116,12 @@ protected:
         std::vector<Shot> out;
         for (int n : Live()) {
             int x = 0, y = 0;
-            g_SkillMissleGetMpsPos(n, &x, &y);
-            out.push_back({x, y, g_SkillMissle(n)->m_nDir});
+            Missle[n].GetMpsPos(&x, &y);
+            out.push_back({x, y, Missle[n].m_nDir});
         }
         return out;
     }
-    static KSkillMissle &M(int n) { return *g_SkillMissle(n); }
+    static KMissle &M(int n) { return Missle[n]; }
 
     coretest::Pools m_Pools;
     testsupport::StandInRecorder m_Rec;

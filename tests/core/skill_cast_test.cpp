@@ -99,16 +99,16 @@ TEST_F(Layouts, HeadingsAndStartPoints) {
     }
     // A thrown missile (move kind 7) of the aimed line: T = 200 / 10, vertical speed 4 x 19 / 2.
     ClearMissles();
-    g_SkillMissleTemplate(8)->m_nMoveKind = 7;
-    g_SkillMissleTemplate(8)->m_nSpeed = 10;
-    g_SkillMissleTemplate(8)->m_nZAcc = 4;
+    T(8).m_nMoveKind = 7;
+    T(8).m_nSpeed = 10;
+    T(8).m_nZAcc = 4;
     ASSERT_EQ(Get(11)->Cast(1, 1200, 1000, 0, 0), 1);
     ASSERT_EQ(Live().size(), 1u);
     EXPECT_EQ(M(1).m_nZSpeed, 38);
     EXPECT_EQ(M(1).m_nXFactor, 1024);
     // The spread sets the heading for every move kind; the disc only for 1, 5 and 100.
     ClearMissles();
-    g_SkillMissleTemplate(8)->m_nMoveKind = 7;
+    T(8).m_nMoveKind = 7;
     ASSERT_EQ(Get(12)->Cast(1, -2, 16, 0, 0), 1);
     ASSERT_EQ(Live().size(), 1u);
     EXPECT_EQ(M(1).m_nXFactor, -1024);
@@ -138,7 +138,7 @@ TEST_F(Layouts, FullPoolEndsTheLayout) {
     ASSERT_EQ(Load({Skill(10, {{"ChildSkillNum", "1000"}, {"Param1", "1"}})}), 1);
     EXPECT_EQ(Get(10)->Cast(1, 1200, 1000, 0, 0), 1);
     EXPECT_EQ(Live().size(), 499u);
-    EXPECT_EQ(m_Rec.Named("KMissleSet::Add").size(), 500u) << "the first refusal ends the layout";
+    EXPECT_EQ(MissleSet.FindFree(), 0);
 }
 
 TEST_F(Layouts, DirectionOfTheAim) {
@@ -166,18 +166,18 @@ TEST_F(Layouts, ExtremePointsAndValues) {
                                           {"MslsGenerate", "5"}, {"MslsGenerateData", "2147483647"}}));
     rows.push_back(Skill(108, {{"MisslesForm", "1"}, {"ChildSkillId", "8"}}));
     ASSERT_EQ(Load(rows), 1);
-    g_SkillMissleTemplate(8)->m_nMoveKind = 7;
-    g_SkillMissleTemplate(8)->m_nSpeed = 1;
-    g_SkillMissleTemplate(8)->m_nZAcc = 2147483647;
+    T(8).m_nMoveKind = 7;
+    T(8).m_nSpeed = 1;
+    T(8).m_nZAcc = 2147483647;
     const int kMax = 2147483647, kMin = -kMax - 1;
     const int points[][2] = {{kMax, kMax}, {kMax, 0}, {0, kMax}, {-2, kMin}, {-2, kMax}, {kMin + 1, 5}, {1, kMin + 1}};
     host::setLogSink([](host::LogLevel, const std::string &, const std::string &) {});
     for (int id = 100; id <= 108; ++id) {
         for (auto &p : points) {
             ClearMissles();
-            g_SkillMissleTemplate(8)->m_nMoveKind = 7;
-            g_SkillMissleTemplate(8)->m_nSpeed = 1;
-            g_SkillMissleTemplate(8)->m_nZAcc = 2147483647;
+            T(8).m_nMoveKind = 7;
+            T(8).m_nSpeed = 1;
+            T(8).m_nZAcc = 2147483647;
             Get(id)->Cast(1, p[0], p[1], kMax, 0);
             int x = p[0], y = p[1];
             Get(id)->CanCastSkill(1, x, y);
@@ -310,10 +310,11 @@ TEST_F(MissleFill, AttributesAndStates) {
                     Skill(14, {{"MisslesForm", "1"}, {"ChildSkillNum", "3"}, {"Param1", "10"}, {"WaitTime", "4"},
                                {"MslsGenerate", "2"}, {"MslsGenerateData", "3"}})}),
               1);
-    KSkillMissle &tpl = *g_SkillMissleTemplate(7);
+    KMissle &tpl = T(7);
     tpl.m_nSpeed = 8;
     tpl.m_nLifeTime = 50;
     tpl.m_nHeight = 2048;
+    g_CopyMissleName(tpl.m_MissleRes.m_StateRes[MISSLE_STATUS_WAIT].szFile, "wait.spr");
     KNpc &launcher = Npc[1];
     launcher.m_MissleCollisionChance = 100;
     launcher.m_PKState = 2;
@@ -333,8 +334,12 @@ TEST_F(MissleFill, AttributesAndStates) {
     EXPECT_EQ(M(1).m_nMapFlags, 77);
     EXPECT_EQ(M(1).m_nParentMissle, 0);
     EXPECT_EQ(M(1).m_nTargetNpc, 0);
-    EXPECT_EQ(m_Rec.Named("KMissleRes::Init"), std::vector<std::string>({"KMissleRes::Init 1"}));
-    EXPECT_EQ(m_Rec.Named("KMissle::DoWait"), std::vector<std::string>({"KMissle::DoWait 1"}));
+    // The resources start empty and the wait state's effect is made once, at the missile.
+    EXPECT_EQ(M(1).m_eMissleStatus, MISSLE_STATUS_WAIT);
+    ASSERT_EQ(M(1).m_MissleRes.m_SpecialList.GetNodeCount(), 1L);
+    const KSkillSpecial *pWait = static_cast<KSkillSpecialNode *>(M(1).m_MissleRes.m_SpecialList.GetHead())->m_pSkillSpecial;
+    EXPECT_EQ(pWait->m_nKey, 1);
+    EXPECT_EQ(pWait->m_nStatus, int(MISSLE_STATUS_WAIT));
 
     launcher.m_SlowMissle = 1;
     ASSERT_EQ(Get(10)->Cast(1, 1200, 1000, 0, 0), 1);
@@ -344,7 +349,7 @@ TEST_F(MissleFill, AttributesAndStates) {
     EXPECT_EQ(M(3).m_nSpeed, 8) << "a melee skill leaves the speed";
 
     ASSERT_EQ(Get(12)->Cast(1, 1200, 1000, 0, 0), 1);
-    const KSkillMissle &a = M(4);
+    const KMissle &a = M(4);
     EXPECT_EQ(a.m_nCollidRange, 5);
     EXPECT_EQ(a.m_bIsRangeDmg, 6);
     EXPECT_EQ(a.m_nDmgRange, 7);
@@ -357,7 +362,7 @@ TEST_F(MissleFill, AttributesAndStates) {
     EXPECT_EQ(a.m_nTargetMissle, 14);
 
     ASSERT_EQ(Get(13)->Cast(1, 1200, 1000, 0, 0), 1);
-    const KSkillMissle &b = M(5);
+    const KMissle &b = M(5);
     EXPECT_EQ(b.m_nStopWhenMove, 1);
     EXPECT_EQ(b.m_nLauncherStartX, 1000);
     EXPECT_EQ(b.m_nLauncherStartY, 1000);
@@ -378,7 +383,7 @@ TEST_F(MissleFill, AttributesAndStates) {
     EXPECT_EQ(b.m_nRangeRadius, 0);
 
     ClearMissles();
-    g_SkillMissleTemplate(7)->m_nLifeTime = 50;
+    T(7).m_nLifeTime = 50;
     ASSERT_EQ(Get(14)->Cast(1, -2, 16, 2, 0), 1);
     ASSERT_EQ(Live().size(), 3u);
     const int starts[] = {6, 9, 12};
@@ -390,7 +395,7 @@ TEST_F(MissleFill, AttributesAndStates) {
 
 TEST_F(MissleFill, TemplateOutOfRangeWritesNothing) {
     ASSERT_EQ(Load({Skill(10)}), 1);
-    const int n = g_SkillMissleAdd(0, 500, 500);
+    const int n = MissleSet.Add(0, 500, 500);
     ASSERT_EQ(n, 1);
     M(n).m_nSpeed = 123;
     for (int nTemplate : {0, 650, -1}) {
@@ -418,7 +423,7 @@ protected:
                         Skill(42, {{"FlyEvent", "1"}, {"FlySkillId", "31"}, {"EventSkillLevel", "0"}}), Skill(31),
                         Skill(32), Skill(33), Skill(34, {{"SkillStyle", "1"}})}),
                   1);
-        m_nA = g_SkillMissleAdd(0, 1100, 1000);
+        m_nA = MissleSet.Add(0, 1100, 1000);
         ASSERT_EQ(m_nA, 1);
         M(m_nA).m_nLauncher = 1;
         M(m_nA).m_dwLauncherId = 1001;
@@ -441,7 +446,7 @@ TEST_F(MissleEventsTest, EventsCastTheirSkills) {
 
     EXPECT_EQ(Get(40)->FlyEvent(A()), 1);
     int x = 0, y = 0;
-    g_SkillMissleGetMpsPos(5, &x, &y);
+    M(5).GetMpsPos(&x, &y);
     EXPECT_EQ(x, 1100);
     EXPECT_EQ(y, 1000);
     EXPECT_EQ(M(5).m_nSkillId, 31);

@@ -37,6 +37,19 @@ inline unsigned RecordMissleSound(const char *pName, bool bLoop, bool bThrottle)
     return 1;
 }
 
+// The recorder that sees the missiles' skill events, as "event skill level missile frame".
+inline StandInRecorder *&MissleEventRecorder() {
+    static StandInRecorder *s_pRec = nullptr;
+    return s_pRec;
+}
+
+inline void RecordMissleEvent(const char *pEvent, int nSkillId, int nLevel, int nMissle, unsigned dwFrame) {
+    if (MissleEventRecorder())
+        MissleEventRecorder()->calls.push_back(std::string(pEvent) + " " + std::to_string(nSkillId) + " " +
+                                               std::to_string(nLevel) + " " + std::to_string(nMissle) + " " +
+                                               std::to_string(dwFrame));
+}
+
 // One missile of the creation sequence.
 struct MissileLaunch {
     int nTemplate = 1;
@@ -57,6 +70,8 @@ public:
             t.ResetToFresh(), t.m_nIndex = -1;
         MissleSounds().clear();
         g_SetMissleSoundPlayer(RecordMissleSound);
+        MissleEventRecorder() = &rec;
+        g_SetMissleEventObserver(RecordMissleEvent);
         g_pSound = &audio;
         m_PreDownloadDirPath = dir.path() + "/";
         SetCoreOption(1, 1);
@@ -69,6 +84,8 @@ public:
         for (auto &t : g_MisslesLib)
             t.ResetToFresh(), t.m_nIndex = -1;
         g_SetMissleSoundPlayer(nullptr);
+        g_SetMissleEventObserver(nullptr);
+        MissleEventRecorder() = nullptr;
         g_pSound = nullptr;
         m_PreDownloadDirPath.clear();
         for (int i = 0; i < 18; ++i)
