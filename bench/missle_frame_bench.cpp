@@ -18,6 +18,14 @@
 
 namespace {
 
+// A map whose rectangle spans regions 0..11 in both directions.
+testsupport::MapFileInfo MapInfo11() {
+    testsupport::MapFileInfo info;
+    info.right = 11;
+    info.bottom = 11;
+    return info;
+}
+
 using testsupport::MissileLaunch;
 using testsupport::MissileWorld;
 
@@ -26,7 +34,7 @@ void OpenScenePlace(const std::string &root, KScenePlaceC &place) {
     for (int ry = 0; ry < 12; ++ry)
         for (int rx = 0; rx < 12; ++rx)
             testsupport::WriteRegionFile(root, "maps\\test", rx, ry, testsupport::RegionFileBuilder().Bytes());
-    testsupport::WriteMapFile(root, "test", testsupport::MapFileInfo{0, 0, 0, 11, 11, 0});
+    testsupport::WriteMapFile(root, "test", MapInfo11());
     place.Initialize();
     for (int i = 0; i < 500 && !place.IsReady(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -28,7 +28,8 @@ TEST(MagicName, EveryNameIsUniqueAndRoundTrips) {
         EXPECT_LT(std::strlen(p), 100u);
         EXPECT_TRUE(seen.insert(p).second) << p;
         EXPECT_EQ(g_String2MagicID(p), i) << p;
-        if (i < kMagicAttribCount)
+        if (i < kMagicAttribCount) {
             EXPECT_STREQ(g_MagicID2String(i), p);
+        }
     }
 }

@@ -16,6 +16,14 @@
 
 namespace {
 
+// A map whose rectangle spans regions 0..11 in both directions.
+testsupport::MapFileInfo MapInfo11() {
+    testsupport::MapFileInfo info;
+    info.right = 11;
+    info.bottom = 11;
+    return info;
+}
+
 using testsupport::MissileWorld;
 
 std::vector<std::pair<int, int>> *s_pPainted = nullptr;
@@ -47,7 +55,7 @@ TEST(MisslePaint, VanishedMissileLeavesTheTreeFromItsOwnPaint) {
         for (int rx = 0; rx < 12; ++rx)
             ASSERT_TRUE(testsupport::WriteRegionFile(w.dir.path(), "maps\\test", rx, ry,
                                                      testsupport::RegionFileBuilder().Bytes()));
-    ASSERT_TRUE(testsupport::WriteMapFile(w.dir.path(), "test", testsupport::MapFileInfo{0, 0, 0, 11, 11, 0}));
+    ASSERT_TRUE(testsupport::WriteMapFile(w.dir.path(), "test", MapInfo11()));
     {
         KScenePlaceC place;
         ASSERT_TRUE(place.Initialize());

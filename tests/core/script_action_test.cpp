@@ -181,8 +181,9 @@ TEST_F(ScriptTest, TownServiceHandOver) {
         Run(c.a);
         EXPECT_EQ(Me().m_cAI.m_btTownStep, c.nExpect) << c.pWhat;
         const bool bAdvanced = c.bAdvance != 0;
-        if (c.nExpect != c.nStep || bAdvanced)
+        if (c.nExpect != c.nStep || bAdvanced) {
             EXPECT_EQ(Me().m_cAI.m_nTownStepTimer, 0) << c.pWhat;
+        }
         ASSERT_GE(m_Auto.events.size(), 2u);
         EXPECT_EQ(m_Auto.events.back()[3], bAdvanced ? 1 : 0) << c.pWhat;
     }
@@ -291,8 +292,9 @@ TEST_F(ScriptTest, MusicStopsThenPlays) {
     g_pSound = nullptr;
     ASSERT_GE(audio.calls().size(), 1u);
     EXPECT_EQ(audio.calls()[0].rfind("stopMusic", 0), 0u);
-    if (audio.calls().size() > 1)
+    if (audio.calls().size() > 1) {
         EXPECT_EQ(audio.calls()[1].rfind("playMusic", 0), 0u);
+    }
 }
 
 TEST_F(ScriptTest, ListsAndTextBoxes) {
