@@ -32,7 +32,13 @@ public:
     virtual void SendClientCmdSit(int nSit) { (void)nSit; }
     // A cast: the caster's map point, the skill word, then the target point, or -1 and the
     // target NPC's server id.
-    virtual void SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) = 0;
+    virtual void SendClientCmdSkill(int nX, int nY, int nSkillWord, int nTargetX, int nTargetY) {
+        (void)nX;
+        (void)nY;
+        (void)nSkillWord;
+        (void)nTargetX;
+        (void)nTargetY;
+    }
     virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) = 0;
     // The 6-byte client notification (message 119); 0 without a game connection, else the
     // send's result.
