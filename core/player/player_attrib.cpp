@@ -301,7 +301,7 @@ void KPlayer::SetPlayerAttribute() {
 
         for (int i = 1; i < MAX_NPCSKILL; ++i) {
             KSkillListItem &s = list.m_Skills[i];
-            s.SkillLevel = static_cast<int8_t>(s.SkillLevel - s.AddLevel);
+            // The current level holds base + added; the learned base level stays as it is.
             s.CurrentSkillLevel = static_cast<int8_t>(std::max(0, s.CurrentSkillLevel - s.AddLevel));
             s.AddLevel = 0;
             if (s.bTempSkill == 1)

@@ -103,14 +103,16 @@ int KRegion::Load(int nRegionX, int nRegionY) {
     const int nLeft = g_MakeRegionId(nRegionX - 1, nRegionY);
     const int nRight = g_MakeRegionId(nRegionX + 1, nRegionY);
     m_RegionID = nId;
-    m_nConRegionID[0] = nId + 0x10000;
-    m_nConRegionID[1] = nLeft + 0x10000;
+    // Row steps on ids wrap like the id's own bits; rows at the edge of the range must not overflow.
+    auto row = [](int id, int d) { return static_cast<int>(static_cast<uint32_t>(id) + static_cast<uint32_t>(d)); };
+    m_nConRegionID[0] = row(nId, 0x10000);
+    m_nConRegionID[1] = row(nLeft, 0x10000);
     m_nConRegionID[2] = nLeft;
-    m_nConRegionID[3] = nLeft - 0x10000;
-    m_nConRegionID[4] = nId - 0x10000;
-    m_nConRegionID[5] = nRight - 0x10000;
+    m_nConRegionID[3] = row(nLeft, -0x10000);
+    m_nConRegionID[4] = row(nId, -0x10000);
+    m_nConRegionID[5] = row(nRight, -0x10000);
     m_nConRegionID[6] = nRight;
-    m_nConRegionID[7] = nRight + 0x10000;
+    m_nConRegionID[7] = row(nRight, 0x10000);
     m_nRegionX = static_cast<int>(static_cast<uint32_t>(nRegionX) << 9);
     m_nRegionY = static_cast<int>(static_cast<uint32_t>(nRegionY) << 10);
     return 1;

@@ -147,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize) {
         me.m_cTrade.SetTradeState(msg.empty() ? nullptr : msg.data(), msg.size());
     } else if (nKind == 2) {
         int64_t v = 0;
-        std::memcpy(&v, rest.data(), rest.size() < 8 ? rest.size() : 8);
+        if (!rest.empty())
+            std::memcpy(&v, rest.data(), rest.size() < 8 ? rest.size() : 8);
         me.s2cSetExp(v);
     } else {
         const Fixed &f = kFixed[nKind - 3];

@@ -273,8 +273,9 @@ TEST_F(PlayerAttrib, FullRecalculation) {
 
     Learn(1, 500, 1);
     n.m_SkillList.m_Skills[1].bTempSkill = 1;
-    Learn(2, 100, 7);
+    Learn(2, 100, 5);
     n.m_SkillList.m_Skills[2].AddLevel = 2;
+    n.m_SkillList.m_Skills[2].CurrentSkillLevel = 7;
     n.m_SkillList.m_Skills[2].NextCastTime = 5000;
     n.m_SkillList.m_nAllSkillV = 3;
     Me().m_cTask.SetSaveVal(213, 2);
@@ -298,7 +299,8 @@ TEST_F(PlayerAttrib, FullRecalculation) {
     EXPECT_EQ(n.m_SkillList.FindSame(500), 0) << "the temporary skill is gone";
     const int s = n.m_SkillList.FindSame(100);
     ASSERT_GT(s, 0);
-    EXPECT_EQ(n.m_SkillList.m_Skills[s].SkillLevel, 5);
+    EXPECT_EQ(n.m_SkillList.m_Skills[s].SkillLevel, 5) << "the learned level stays";
+    EXPECT_EQ(n.m_SkillList.m_Skills[s].CurrentSkillLevel, 5) << "the added levels come off the current level";
     EXPECT_EQ(n.m_SkillList.m_Skills[s].AddLevel, 0);
     EXPECT_EQ(n.m_SkillList.m_Skills[s].NextCastTime, 5000u);
     EXPECT_EQ(n.m_SkillList.m_nAllSkillV, 0);

@@ -149,7 +149,8 @@ std::vector<uint8_t> Build(FuzzedDataProvider &in) {
     }
     std::vector<uint8_t> msg(nTotal, 0);
     std::vector<uint8_t> body = in.ConsumeBytes<uint8_t>(nTotal);
-    std::memcpy(msg.data(), body.data(), body.size());
+    if (!body.empty() && !msg.empty())
+        std::memcpy(msg.data(), body.data(), body.size());
     msg[0] = static_cast<uint8_t>(nId);
     if (nId == 240 || nId == 253) {
         msg[1] = static_cast<uint8_t>(nTotal - 1);
