@@ -5,7 +5,6 @@
 
 void KProtocolProcess::SyncEnd(const unsigned char *) {}
 void KProtocolProcess::SyncCurPlayer(const unsigned char *) {}
-void KProtocolProcess::SyncCurNormalData(const unsigned char *) {}
 void KProtocolProcess::SyncWorld(const unsigned char *) {}
 void KProtocolProcess::SyncPlayer(const unsigned char *) {}
 void KProtocolProcess::SyncPlayerMin(const unsigned char *) {}
@@ -65,7 +64,6 @@ void KProtocolProcess::LadderResult(const unsigned char *) {}
 void KProtocolProcess::LadderList(const unsigned char *) {}
 void KProtocolProcess::s2cTongCreate(const unsigned char *) {}
 void KProtocolProcess::NetCommandSetHorse(const unsigned char *) {}
-void KProtocolProcess::s2cSyncTaskValue(const unsigned char *) {}
 void KProtocolProcess::s2cNotifyClient(const unsigned char *) {}
 void KProtocolProcess::s2cQueryChannel(const unsigned char *) {}
 void KProtocolProcess::s2cSetRunAttackTag(const unsigned char *) {}
@@ -75,7 +73,6 @@ void KProtocolProcess::S2C_SyncWorldFrame(const unsigned char *) {}
 void KProtocolProcess::s2cNewTong(const unsigned char *) {}
 void KProtocolProcess::S2C_TongBaseInfoSync(const unsigned char *) {}
 void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *) {}
-void KProtocolProcess::s2cExtend(const unsigned char *) {}
 void KProtocolProcess::s2cExtendChat(const unsigned char *) {}
 void KProtocolProcess::s2cExtendFriend(const unsigned char *) {}
 void KProtocolProcess::s2cExtendTong(const unsigned char *) {}
