@@ -3,28 +3,7 @@
 // Handlers whose messages are read by later work. Each is cut, checked and dispatched already;
 // its body moves to the file of its message family when that family lands.
 
-void KProtocolProcess::SyncEnd(const unsigned char *) {}
 void KProtocolProcess::SyncCurPlayer(const unsigned char *) {}
-void KProtocolProcess::SyncWorld(const unsigned char *) {}
-void KProtocolProcess::SyncPlayer(const unsigned char *) {}
-void KProtocolProcess::SyncPlayerMin(const unsigned char *) {}
-void KProtocolProcess::SyncNpc(const unsigned char *) {}
-void KProtocolProcess::SyncNpcMin(const unsigned char *) {}
-void KProtocolProcess::SyncNpcMinPlayer(const unsigned char *) {}
-void KProtocolProcess::SyncObjectAdd(const unsigned char *) {}
-void KProtocolProcess::SyncObjectState(const unsigned char *) {}
-void KProtocolProcess::SyncObjectDir(const unsigned char *) {}
-void KProtocolProcess::SyncObjectRemove(const unsigned char *) {}
-void KProtocolProcess::SyncMissleStatus(const unsigned char *) {}
-void KProtocolProcess::NetCommandRemoveNpc(const unsigned char *) {}
-void KProtocolProcess::NetCommandWalk(const unsigned char *) {}
-void KProtocolProcess::NetCommandRun(const unsigned char *) {}
-void KProtocolProcess::NetCommandJump(const unsigned char *) {}
-void KProtocolProcess::NetCommandHurt(const unsigned char *) {}
-void KProtocolProcess::NetCommandDeath(const unsigned char *) {}
-void KProtocolProcess::NetCommandSkillFailed(const unsigned char *) {}
-void KProtocolProcess::NetCommandFlyChar(const unsigned char *) {}
-void KProtocolProcess::NetCommandSkill(const unsigned char *) {}
 void KProtocolProcess::s2cPlayerExp(const unsigned char *) {}
 void KProtocolProcess::s2cUpdataSelfTeamInfo(const unsigned char *) {}
 void KProtocolProcess::s2cCreateTeam(const unsigned char *) {}
@@ -40,18 +19,12 @@ void KProtocolProcess::s2cLevelUp(const unsigned char *) {}
 void KProtocolProcess::s2cGetCurAttribute(const unsigned char *) {}
 void KProtocolProcess::s2cSyncMoney(const unsigned char *) {}
 void KProtocolProcess::s2cTradeChangeState(const unsigned char *) {}
-void KProtocolProcess::s2cNpcSetMenuState(const unsigned char *) {}
 void KProtocolProcess::s2cTradeMoneySync(const unsigned char *) {}
 void KProtocolProcess::s2cTradeDecision(const unsigned char *) {}
 void KProtocolProcess::s2cTeamInviteAdd(const unsigned char *) {}
 void KProtocolProcess::s2cTradePressOkSync(const unsigned char *) {}
 void KProtocolProcess::s2cPing(const unsigned char *) {}
-void KProtocolProcess::NetCommandSit(const unsigned char *) {}
-void KProtocolProcess::NetCommandSetPos(const unsigned char *) {}
-void KProtocolProcess::s2cDirectlyCastSkill(const unsigned char *) {}
 void KProtocolProcess::s2cShowMsg(const unsigned char *) {}
-void KProtocolProcess::PlayerRevive(const unsigned char *) {}
-void KProtocolProcess::RequestNpcFail(const unsigned char *) {}
 void KProtocolProcess::s2cTradeApplyStart(const unsigned char *) {}
 void KProtocolProcess::s2cJoinTong(const unsigned char *) {}
 void KProtocolProcess::s2cJoinTongReply(const unsigned char *) {}
@@ -59,17 +32,13 @@ void KProtocolProcess::s2cPKSyncNormalFlag(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncEnmityState(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncExerciseState(const unsigned char *) {}
 void KProtocolProcess::s2cPKValueSync(const unsigned char *) {}
-void KProtocolProcess::NpcSleepSync(const unsigned char *) {}
 void KProtocolProcess::LadderResult(const unsigned char *) {}
 void KProtocolProcess::LadderList(const unsigned char *) {}
 void KProtocolProcess::s2cTongCreate(const unsigned char *) {}
-void KProtocolProcess::NetCommandSetHorse(const unsigned char *) {}
 void KProtocolProcess::s2cNotifyClient(const unsigned char *) {}
 void KProtocolProcess::s2cQueryChannel(const unsigned char *) {}
-void KProtocolProcess::s2cSetRunAttackTag(const unsigned char *) {}
 void KProtocolProcess::s2cPartnerInfo(const unsigned char *) {}
 void KProtocolProcess::s2cTeamMemberInfo(const unsigned char *) {}
-void KProtocolProcess::S2C_SyncWorldFrame(const unsigned char *) {}
 void KProtocolProcess::s2cNewTong(const unsigned char *) {}
 void KProtocolProcess::S2C_TongBaseInfoSync(const unsigned char *) {}
 void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *) {}

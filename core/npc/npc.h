@@ -313,6 +313,17 @@ public:
     uint32_t m_ClientIdPair[2] = {0, 0xFFFFFFFFu}; // client-side id pair
     // End of the NPC set's fields.
 
+    // World and player sync messages: values stored for drawing, the panels and the AI.
+    int m_SyncPlayerValue[10] = {}; // player values 1..9 at their number
+    int m_SyncPlayerFlag[3] = {};   // flags byte bits 1..3; the second is read by the NPC AI
+    int m_ArmorThird = 0;           // the armor's third value
+    uint8_t m_EquipExtra = 0;       // the further equipment byte
+    uint8_t m_SyncKeptByte = 0;     // the byte at 28 of the full player sync
+    uint8_t m_SyncNpcByte = 0;      // the byte at 86 of the minimal NPC sync
+    int m_bReplace = 0;             // re-place flag: the next minimal sync moves the cell
+    int m_ServerSkillCount = 0;     // skill commands the server drove
+    // End of the world and player sync values.
+
     // Chat, deferred skill, counters
     char m_ChatText[256] = {};
     int m_ChatLength = 0;
@@ -496,6 +507,8 @@ public:
     bool ModifyMissleCollsion(int nAlways) const;
     int ModifyMissleSpeed(int nSpeed) const;
     int ModifyMissleLifeTime(int nFrames) const { return nFrames; }
+    // Missiles: the server's missile-status change vanishes this NPC's missiles around it.
+    void ModifyMissleStatus(int nFilter, int nRadius);
     void ResourceClamp() { ClampResources(); }
     void ReCalcStateEffect();
     void SetNpcState(const uint16_t *pIds);

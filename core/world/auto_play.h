@@ -77,6 +77,11 @@ public:
     virtual int GetQuestOutDoor() { return 0; }
     // -- end --
 
+    // World synchronisation: a server placement of the own NPC (map id, x, y) for the automatic
+    // return, and the end of the initial synchronisation completing the inventory snapshot.
+    virtual void NoteAutoReturnPositionSync(int, int, int) {}
+    virtual void CompleteAutoInventorySnapshot() {}
+
 protected:
     ~iAutoPlay() = default;
 };

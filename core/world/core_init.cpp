@@ -140,7 +140,7 @@ int InitMissleSetting() {
     for (int r = 2; r <= nHeight; ++r) {
         int nId = -1;
         g_MisslesSetting.GetInteger(r, "MissleId", -1, &nId);
-        if (nId < 1 || nId >= MAX_MISSLESTYLE)
+        if (!g_IsValidMissleTemplate(nId))
             continue;
         g_MisslesLib[nId].GetInfoFromTabFile(&g_MisslesSetting, r);
         g_MisslesLib[nId].m_nIndex = nId;

@@ -94,6 +94,8 @@ public:
     virtual void DrawPrimitives_NpcOther(int, int, bool) {}
     // Skill effects: (effect key, followed NPC, an int carried unchanged, request or null, remove).
     virtual void DrawPrimitives_SkillSpecial(int, int, int, KRUImage *, int) {}
+    // Missiles: one frame of missile 1..499 from the request (name, frame, position).
+    virtual void DrawPrimitives_Miss(int, int, KRUImage *) {}
     // One mini-map marker per tag (request or null, marker kind, tag, draw order, shown).
     virtual void DrawPrimitives_RolePoint(void *, int, int, int, bool) {}
     // Empties the map (ground), big-map (buildings) and above-object layers.
@@ -149,6 +151,11 @@ public:
     // The frame profiler: its coarse switch and the sample of one section.
     virtual bool G1CoarseProfileEnabled() { return false; }
     virtual void G1PerfAddSample(int, double) {}
+
+    // World synchronisation: a map change closes the panels that must close, then the scene
+    // learns the world is being synchronised.
+    virtual void NotifyToCloseIfVisible() {}
+    virtual void NotifyToSyncWorld() {}
 
 protected:
     ~iGameWorld() = default;

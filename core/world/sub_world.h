@@ -10,7 +10,7 @@ enum { MAX_REGION = 9 }; // the 3x3 window
 // around the player's region, the geometry, the world frame and the view origin.
 class KSubWorld {
 public:
-    char m_szMapName[64] = {};
+    char m_szMapName[80] = {}; // the world sync names up to 79 characters
     int m_SubWorldID = -1;                    // the server's world id; -1 without a map
     int m_nMapID = -1;                        // key in the map list; -1 without a map
     std::unique_ptr<KRegion[]> m_Region;      // MAX_REGION records, made by the first map load

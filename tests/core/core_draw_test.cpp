@@ -87,7 +87,7 @@ TEST_F(PaintHooks, ObjectsAndMissiles) {
 
     Missle[4].m_nIndex = 4;
     EXPECT_EQ(Draw(CORE_OBJ_MISSLE, 4, 90000, 90000, 0),
-              (Calls{"MoveObject 3 4 0 0 90000 90000 7", "KMissle::Paint 4"}));
+              (Calls{"MoveObject 3 4 0 0 90000 90000 7"})); // a waiting missile draws nothing
     EXPECT_EQ(Draw(CORE_OBJ_MISSLE, 500, 10000, 20000, 2), Calls{});
     EXPECT_EQ(Draw(3, 4, 10000, 20000, 2), Calls{});
     EXPECT_EQ(Draw(6, 4, 10000, 20000, 2), Calls{});
@@ -100,7 +100,7 @@ TEST_F(PaintHooks, WithoutMainScene) {
     CoreDrawGameObj(CORE_OBJ_NPC, 3, 10000, 20000, 0, 0, 2, 0);
     CoreDrawGameObj(CORE_OBJ_NPC, 3, 90000, 20000, 0, 0, 2, 0);
     CoreDrawGameObj(CORE_OBJ_MISSLE, 3, 90000, 20000, 0, 0, 2, 0);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KMissle::Paint -1"})) << "painting an NPC needs the main scene";
+    EXPECT_EQ(m_Rec.calls, Calls{}) << "painting an NPC needs the main scene";
     g_pGameWorld = &m_World;
 }
 
@@ -138,7 +138,8 @@ TEST_F(PaintHooks, Lights) {
     Missle[4].m_nTemplateId = 2;
     CoreGetGameObjLightInfo(CORE_OBJ_MISSLE, 4, &untouched);
     CoreGetGameObjLightInfo(CORE_OBJ_MISSLE, 500, &untouched);
-    EXPECT_EQ(m_Rec.calls, Calls{"KMissle::GetLightInfo 4"});
+    EXPECT_EQ(untouched.dwColor, 0xFFFFFFFFu); // a fresh record's light
+    EXPECT_EQ(untouched.nRadius, 50);
 }
 
 } // namespace

@@ -149,8 +149,7 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
-                            "KNpcSet::Init;KMissleSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
-                            "KMissle::GetInfoFromTabFile 1 2 first;"
+                            "KNpcSet::Init;KPlayer::GetFaction;SendClientCmdNotify 24 0;"
                             "KPlayerSet::Init;KMERIDIAN::INIT;KScenePlaceC::Initialize;KFaction::Init;"
                             "AutoRobotMgr::InitAStar;");
 }
@@ -271,29 +270,25 @@ TEST_F(CoreStart, WeaponSkills) {
 }
 
 TEST_F(CoreStart, MissileTemplatesByTheirIds) {
-    Table("settings/Missles.txt", {{"Name", "MissleId"},
-                                   {"r2", "0"},
-                                   {"r3", "650"},
-                                   {"r4", ""},
-                                   {"r5", "-3"},
-                                   {"r6", "1"},
-                                   {"r7", "649"},
-                                   {"r8", "7"},
-                                   {"r9", "7"}});
-    auto out = Run([](StandInRecorder &rec, std::ostream &o) {
+    Table("settings/Missles.txt", {{"Name", "MissleId", "LifeTime"},
+                                   {"r2", "0", "2"},
+                                   {"r3", "650", "3"},
+                                   {"r4", "", "4"},
+                                   {"r5", "-3", "5"},
+                                   {"r6", "1", "6"},
+                                   {"r7", "649", "7"},
+                                   {"r8", "7", "8"},
+                                   {"r9", "7", "9"}});
+    auto out = Run([](StandInRecorder &, std::ostream &o) {
         g_InitCore();
-        o << "reads=";
-        for (auto &c : rec.Named("KMissle::GetInfoFromTabFile"))
-            o << c.substr(c.find(' ') + 1) << ";";
-        o << "\nids=";
+        o << "ids=";
         for (int i = 0; i < MAX_MISSLESTYLE; ++i)
             if (g_MisslesLib[i].m_nIndex != -1)
-                o << i << ":" << g_MisslesLib[i].m_nIndex << " ";
+                o << i << ":" << g_MisslesLib[i].m_nIndex << "/" << g_MisslesLib[i].m_nLifeTime << " ";
         o << "\n";
     });
     // Template 7 reads both of its rows, the second last.
-    EXPECT_EQ(out["reads"], "1 6 r6;649 7 r7;7 8 r8;7 9 r9;");
-    EXPECT_EQ(out["ids"], "1:1 7:7 649:649 ");
+    EXPECT_EQ(out["ids"], "1:1/6 7:7/9 649:649/7 ");
 }
 
 TEST_F(CoreStart, Teardown) {

@@ -376,9 +376,9 @@ TEST_F(Facade, Breathe) {
         EXPECT_EQ(m_Shell.Breathe(), 1);
         // Without a map the world step plays no regions.
         Calls want =
-            profile ? Calls{"G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate", "G1PerfAddSample 13",
+            profile ? Calls{"G1PerfAddSample 12", "KNpcSet::CheckBalance", "G1PerfAddSample 13",
                             "G1PerfAddSample 10", "KScenePlaceC::Breathe", "G1PerfAddSample 11"}
-                    : Calls{"KNpcSet::CheckBalance", "KMissleSet::Activate", "KScenePlaceC::Breathe"};
+                    : Calls{"KNpcSet::CheckBalance", "KScenePlaceC::Breathe"};
         EXPECT_EQ(m_Rec.calls, want) << profile;
     }
 }

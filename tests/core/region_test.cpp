@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/npc/missle.h"
+#include "core/npc/missle_set.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
 #include "core/world/obj.h"
@@ -211,16 +212,19 @@ TEST_F(RegionTest, CloseEmptiesAnInitialisedRecordOnly) {
     m_Region.AddNpc(3);
     Npc[3].m_RegionIndex = 4;
     m_Region.AddObj(9);
-    Missle[7].m_nIndex = 7;
-    Missle[7].m_nRegion = 4;
+    MissleSet.Init();
+    for (int i = 1; i <= 7; ++i)
+        ASSERT_EQ(MissleSet.Add(0, 4, 2, 2, 0, 0), i);
     m_Region.AddMissle(7);
     m_Region.AddPlayer(1);
     m_Region.AddNpcRef(1, 1);
     m_Region.m_nActive = 2;
     m_Rec.calls.clear();
     m_Region.Close();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KMissleSet::Remove 7",
+    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KScenePlaceC::RemoveObject 7 7",
                                   "KScenePlaceC::RemoveObject 2 9"}));
+    EXPECT_FALSE(MissleSet.IsUsed(7)) << "the region's missile is freed";
+    EXPECT_EQ(Missle[7].m_nIndex, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
     EXPECT_EQ(Missle[7].m_nRegion, -1);
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
@@ -243,6 +247,7 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Region.AddObj(9);
     m_Region.AddObj(10);
     Missle[7].m_nIndex = 7;
+    Missle[7].m_nRegion = 4; // without a launcher its step vanishes it
     m_Region.AddMissle(7);
     // NPC 3 has had no server refresh for too long and leaves in its step; NPC 5 stays.
     Npc[3].m_RegionIndex = Npc[5].m_RegionIndex = 4;
@@ -258,7 +263,8 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
                      "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0",
                      "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0",
                      "KScenePlaceC::MoveObject 5 5 0 0 0 14", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
-                     "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
+                     "KScenePlaceC::RemoveObject 7 7", "MoveObject 3 7 0 1 0 0 0", "KPlayer::Active",
+                     "G1PerfAddSample 14", "G1PerfAddSample 15",
                      "G1PerfAddSample 16"}));
     EXPECT_EQ(Npc[5].m_ActiveFrames, 1);
     EXPECT_EQ(m_Region.m_NpcList.GetNodeCount(), 1);
@@ -272,7 +278,8 @@ TEST_F(RegionTest, StepRunsMembersInOrderAndSurvivesRemovals) {
     m_Rec.calls.clear();
     scene.bProfile = false;
     m_Region.NewRegActivate();
-    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::MoveObject 2 10 0 0 0 6", "KMissle::Activate 7"}));
+    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::MoveObject 2 10 0 0 0 6"}));
+    EXPECT_EQ(Missle[7].m_eMissleStatus, MISSLE_STATUS_VANISH);
     stray.Remove();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/npc/missle.h"
+#include "core/npc/missle_set.h"
 #include "core/npc/npc.h"
 #include "core/world/direction.h"
 #include "core/world/map_music.h"
@@ -363,9 +364,11 @@ TEST_F(WorldTest, ObjectMissileAndPlayerRegionChanges) {
     EXPECT_TRUE(Missle[7].m_RegionNode.IsLinked());
     w.MissleChangeRegion(c, r, 7);
     EXPECT_EQ(w.m_Region[r].m_MissleList.GetNodeCount(), 1);
-    m_Rec.calls.clear();
+    MissleSet.Init();
+    for (int i = 1; i <= 7; ++i)
+        ASSERT_EQ(MissleSet.Add(0, r, 0, 0, 0, 0), i);
     w.MissleChangeRegion(r, -1, 7);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KMissleSet::Remove 7"}));
+    EXPECT_FALSE(MissleSet.IsUsed(7)) << "leaving the window frees the missile";
     EXPECT_FALSE(Missle[7].m_RegionNode.IsLinked());
     w.MissleChangeRegion(-1, c, 500);
     EXPECT_EQ(w.m_Region[c].m_MissleList.GetNodeCount(), 0);
@@ -399,6 +402,7 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
     World().m_Region[c].AddObj(9);
     World().m_Region[c].AddObj(10);
     Missle[7].m_nIndex = 7;
+    Missle[7].m_nRegion = c; // without a launcher its step vanishes it
     World().m_Region[c].AddMissle(7);
     World().m_dwCurrentTime = 40;
     // NPC 3 has had no server refresh for too long and leaves its region in its step.
@@ -430,9 +434,9 @@ TEST_F(WorldTest, MainLoopOrderAndProfile) {
                      "MoveObject 4 3 2 1 0 0 0", "MoveObject 4 3 3 1 0 0 0", "MoveObject 4 3 4 1 0 0 0",
                      "MoveObject 4 3 5 1 0 0 0", "MoveObject 4 3 6 1 0 0 0", "MoveObject 4 3 7 1 0 0 0",
                      "KScenePlaceC::MoveObject 5 4 2560 7168 0 14", "KScenePlaceC::MoveObject 2 10 0 0 0 6",
-                     "KMissle::Activate 7", "KPlayer::Active", "G1PerfAddSample 14", "G1PerfAddSample 15",
-                     "G1PerfAddSample 16", "G1PerfAddSample 12", "KNpcSet::CheckBalance", "KMissleSet::Activate",
-                     "G1PerfAddSample 13"}));
+                     "KScenePlaceC::RemoveObject 7 7", "MoveObject 3 7 0 1 0 0 0", "KPlayer::Active",
+                     "G1PerfAddSample 14", "G1PerfAddSample 15", "G1PerfAddSample 16", "G1PerfAddSample 12",
+                     "KNpcSet::CheckBalance", "G1PerfAddSample 13"}));
     EXPECT_FALSE(Npc[3].m_RegionNode.IsLinked());
     EXPECT_EQ(World().m_Region[c].GetObjNode(9), nullptr);
     EXPECT_NE(World().m_Region[c].GetObjNode(10), nullptr);
@@ -443,7 +447,9 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     const int c = Slot(5, 7);
     World().m_Region[c].AddNpc(3);
     World().m_Region[c].AddObj(9);
-    Missle[7].m_nIndex = 7;
+    MissleSet.Init();
+    for (int i = 1; i <= 7; ++i)
+        ASSERT_EQ(MissleSet.Add(0, c, 0, 0, 0, 0), i);
     World().m_Region[c].AddMissle(7);
     m_Rec.calls.clear();
     KSubWorldSet set;
@@ -454,13 +460,14 @@ TEST_F(WorldTest, CloseLeavesTheWorld) {
     g_pSound = nullptr;
     EXPECT_EQ(set.m_cMusic.m_nMode, KMapMusic::MUSIC_STOP);
     EXPECT_EQ(audio.calls(), std::vector<std::string>{"stopMusic 1"}) << "the music stops";
-    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KMissleSet::Remove 7",
+    EXPECT_EQ(m_Rec.calls, (Calls{"KScenePlaceC::RemoveObject 5 3", "KScenePlaceC::RemoveObject 7 7",
                                   "KScenePlaceC::RemoveObject 2 9", "KNpcSet::RemoveAll", "KPlayerTeam::Release",
                                   "KTeam::Release", "KPlayer::Release"}));
     EXPECT_EQ(World().m_SubWorldID, -1);
     EXPECT_EQ(World().m_nMapID, -1);
     EXPECT_EQ(Npc[3].m_RegionIndex, -1);
     EXPECT_EQ(Missle[7].m_nRegion, -1);
+    EXPECT_FALSE(MissleSet.IsUsed(7));
     EXPECT_EQ(Slot(5, 7), -1);
 }
 

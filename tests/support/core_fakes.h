@@ -191,6 +191,27 @@ public:
     }
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
+    // World synchronisation messages.
+    void NotifyToCloseIfVisible() override { Log("NotifyToCloseIfVisible"); }
+    void NotifyToSyncWorld() override { Log("NotifyToSyncWorld"); }
+    // End of the world synchronisation block.
+
+    // Missiles and their effects: each request's fields as they were at the call.
+    struct DrawnImage {
+        int nIndex, nFollow, nRemove;
+        std::string sName;
+        int nFrame, x, y, z;
+    };
+    void DrawPrimitives_Miss(int nIndex, int, KRUImage *p) override {
+        if (p)
+            missiles.push_back({nIndex, 0, 0, p->szImage, p->nFrame, p->oPosition.nX, p->oPosition.nY, p->oPosition.nZ});
+    }
+    void DrawPrimitives_SkillSpecial(int nKey, int nNpc, int, KRUImage *p, int nRemove) override {
+        effects.push_back({nKey, nNpc, nRemove, p ? p->szImage : "", p ? p->nFrame : 0, p ? p->oPosition.nX : 0,
+                           p ? p->oPosition.nY : 0, p ? p->oPosition.nZ : 0});
+    }
+    std::vector<DrawnImage> missiles;
+    std::vector<DrawnImage> effects;
 
     void Draw(const char *name, KRUImage *p, int rec, std::initializer_list<long long> args) {
         DrawCall d;

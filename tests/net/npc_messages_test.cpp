@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/code_page.h"
+#include "core/world/core_option.h"
+#include "net/protocol_size.h"
+#include "net/world_messages.h"
+#include "world_msg_helpers.h"
+
+using namespace nettest;
+using namespace testsupport;
+
+namespace {
+
+class NpcMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_InitProtocol();
+        w.AddPlayer(WorldMsgWorld::CX, WorldMsgWorld::CY);
+        mon = w.SyncMonster(5000, WorldMsgWorld::CX + 200, WorldMsgWorld::CY);
+        ASSERT_GT(mon, 0);
+        w.SetFrame(1500);
+        w.rec.calls.clear();
+    }
+    KNpc &Me() { return Npc[WorldMsgWorld::PLAYER_NPC]; }
+    KNpc &Mon() { return Npc[mon]; }
+    WorldMsgWorld w;
+    int mon = 0;
+};
+
+} // namespace
+
+TEST_F(NpcMessages, WalkRunJump) {
+    Play(NpcPointMsg(85, 5000, 100, 200));
+    EXPECT_EQ(Mon().m_Command, do_walk);
+    EXPECT_EQ(Mon().m_CommandParam1, 100);
+    EXPECT_EQ(Mon().m_CommandParam2, 200);
+    EXPECT_EQ(Mon().m_LastSyncFrame, 1500u);
+    // The own NPC without a random move: nothing, not even a stamp.
+    const unsigned int dwOld = Me().m_LastSyncFrame;
+    Me().m_Command = do_none;
+    Play({NpcPointMsg(85, Me().m_dwID, 1, 2), NpcPointMsg(86, Me().m_dwID, 1, 2), NpcPointMsg(87, Me().m_dwID, 1, 2)});
+    EXPECT_EQ(Me().m_Command, do_none);
+    EXPECT_EQ(Me().m_LastSyncFrame, dwOld);
+    Play(NpcPointMsg(86, 5000, 300, 400));
+    EXPECT_EQ(Mon().m_Command, do_run);
+}
+
+TEST_F(NpcMessages, HurtDeathSitFlyChar) {
+    Play(NpcHurtMsg(5000, 5, 6, 7));
+    EXPECT_EQ(Mon().m_Doing, do_hurt);
+    EXPECT_EQ(Mon().m_LastSyncFrame, 1500u);
+    Mon().m_StunState = 1;
+    w.SetFrame(1501);
+    Play(NpcIdMsg(89, 5000));
+    EXPECT_EQ(Mon().m_Doing, do_death);
+    EXPECT_EQ(Mon().m_CurrentLife, 0);
+    EXPECT_EQ(Mon().m_StunState, 0);
+    EXPECT_EQ(Mon().m_LastSyncFrame, 1501u);
+    Play(NpcValueMsg(122, 5000, -2));
+    EXPECT_EQ(Mon().m_Command, do_stand);
+    Play(NpcValueMsg(122, 5000, 0));
+    EXPECT_EQ(Mon().m_Command, do_sit);
+    EXPECT_EQ(Mon().m_CommandParam1, 0);
+    // Damage numbers follow option 9; other kinds always show.
+    SetCoreOption(9, 0);
+    w.SetFrame(1502);
+    Play({NpcFlyCharMsg(5000, 0, 10), NpcFlyCharMsg(5000, 2, 30)});
+    EXPECT_EQ(Mon().m_LastSyncFrame, 1502u);
+}
+
+TEST_F(NpcMessages, SetPosNotesOnlyARealMove) {
+    const int x = WorldMsgWorld::CX + 64, y = WorldMsgWorld::CY + 32;
+    Play(NpcSetPosMsg(Me().m_dwID, x, y));
+    int mx = 0, my = 0;
+    Me().GetMpsPos(&mx, &my);
+    ASSERT_EQ(mx, x);
+    ASSERT_EQ(w.autoplay.calls.size(), 1u);
+    EXPECT_EQ(w.autoplay.calls[0], "NoteAutoReturnPositionSync 5 " + std::to_string(x) + " " + std::to_string(y));
+    w.autoplay.calls.clear();
+    Play(NpcSetPosMsg(Me().m_dwID, x, y)); // already there
+    EXPECT_TRUE(w.autoplay.calls.empty());
+}
+
+TEST_F(NpcMessages, SkillFailedWhileDead) {
+    Mon().m_SkillList.SetNextCastTime(7, 500);
+    Mon().m_Doing = do_death;
+    int x0 = 0, y0 = 0;
+    Mon().GetMpsPos(&x0, &y0);
+    Play(NpcSkillFailedMsg(5000, 7, x0 + 100, y0));
+    int x = 0, y = 0;
+    Mon().GetMpsPos(&x, &y);
+    EXPECT_EQ(x, x0);
+    EXPECT_EQ(Mon().m_LastSyncFrame, 1500u);
+}
+
+TEST_F(NpcMessages, SkillChecks) {
+    const int t = w.SyncMonster(5001, WorldMsgWorld::CX + 300, WorldMsgWorld::CY);
+    ASSERT_GT(t, 0);
+    struct Case {
+        const char *name;
+        uint32_t caster, word;
+        int level, x, y;
+        bool accepted;
+    } cases[] = {
+        {"target", 5000, 0x40000005, 3, -1, 5001, true},
+        {"own caster", 0, 5, 3, 100, 100, false},
+        {"level 0", 5000, 5, 0, 100, 100, false},
+        {"level 64", 5000, 5, 64, 100, 100, false},
+        {"skill 2499", 5000, 2499, 1, 100, 100, true},
+        {"skill 2500", 5000, 2500, 1, 100, 100, false},
+        {"y -5", 5000, 5, 1, 100, -5, false},
+        {"x -2", 5000, 5, 1, -2, 100, false},
+        {"target out of view", 5000, 5, 1, -1, 4242, false},
+    };
+    for (const Case &k : cases) {
+        const uint32_t caster = k.caster ? k.caster : Me().m_dwID;
+        KNpc &c = Npc[NpcSet.SearchID(caster)];
+        const int nBefore = c.m_ServerSkillCount;
+        Play(NpcSkillMsg(92, caster, k.word, k.level, k.x, k.y));
+        EXPECT_EQ(c.m_ServerSkillCount - nBefore, k.accepted ? 1 : 0) << k.name;
+        const int nSlot = c.m_SkillList.FindSame(static_cast<int>(k.word & 0xBFFFFFFF));
+        if (k.accepted && nSlot > 0) {
+            EXPECT_EQ(c.m_SkillList.GetLevel(nSlot), k.level) << k.name;
+        }
+    }
+}
+
+TEST_F(NpcMessages, MenuStateTexts) {
+    Play(NpcMenuStateMsg(Me().m_dwID, 2));
+    EXPECT_EQ(Me().GetMenuState(), 2);
+    Play(NpcMenuStateMsg(Me().m_dwID, 0));
+    EXPECT_EQ(Me().GetMenuState(), 0);
+    Play({NpcMenuStateMsg(Me().m_dwID, 1), NpcMenuStateMsg(Me().m_dwID, 5)});
+    EXPECT_EQ(Me().GetMenuState(), 5);
+    ASSERT_EQ(w.notes.messages.size(), 2u);
+    EXPECT_EQ(w.notes.messages[0], utf2tcvn(g_szTradeOnText, 0) + "|0/0/0");
+    EXPECT_EQ(w.notes.messages[1], utf2tcvn(g_szTradeOffText, 0) + "|0/0/0");
+    Play(NpcMenuStateMsg(5000, 3));
+    EXPECT_EQ(Mon().GetMenuState(), 3);
+    EXPECT_EQ(tcvn2utf8(utf2tcvn(g_szTradeOnText, 0), 1), "Bạn hiện giờ có thể giao dịch");
+    EXPECT_EQ(tcvn2utf8(utf2tcvn(g_szTradeOffText, 0), 1), "Bạn hiện giờ không thể giao dịch");
+    EXPECT_EQ(Me().m_LastSyncFrame, 1000u); // no stamp
+}
+
+TEST_F(NpcMessages, RequestFailSleepHorseRunAttack) {
+    NpcSet.InsertNpcRequest(777);
+    Play(NpcIdMsg(131, 777));
+    EXPECT_FALSE(NpcSet.IsNpcRequestExist(777));
+    w.SetFrame(1600);
+    Play(NpcSleepMsg(1, 5000));
+    EXPECT_TRUE(Mon().m_DataRes.GetSleepState());
+    EXPECT_EQ(Mon().m_LastSyncFrame, 1600u);
+    Play(NpcValueMsg(150, 5000, 1));
+    EXPECT_EQ(Mon().m_RideHorse, 1);
+    // The own NPC rides only through its horse item; without one nothing changes.
+    Play(NpcValueMsg(150, Me().m_dwID, 1));
+    EXPECT_EQ(Me().m_RideHorse, 0);
+    EXPECT_EQ(Me().m_LastSyncFrame, 1600u);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 1; i <= 20; ++i)
+        ids.push_back(i);
+    struct Case {
+        int count, kept;
+    } cases[] = {{25, 20}, {-3, 0}, {4, 4}};
+    for (const Case &k : cases) {
+        Play(RunAttackMsg(5000, ids, k.count));
+        EXPECT_EQ(Mon().m_RunAttackCount, k.kept);
+        EXPECT_EQ(Mon().m_RunAttackCapacity, 20);
+    }
+    EXPECT_EQ(Mon().m_RunAttackIds[3], 4u);
+    Play(RunAttackMsg(0, ids, 3));
+    EXPECT_EQ(Mon().m_RunAttackCount, 4); // attacker 0: dropped
+}

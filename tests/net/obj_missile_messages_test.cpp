@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/world/client_callback.h"
+#include "core/world/obj.h"
+#include "core/world/obj_set.h"
+#include "net/obj_missile_messages.h"
+#include "net/protocol_size.h"
+#include "support/obj_table_writer.h"
+#include "world_msg_helpers.h"
+
+using namespace nettest;
+using namespace testsupport;
+
+namespace {
+
+class Notes final : public IClientCallback {
+public:
+    Notes() { l_pDataChangedNotifyFunc = this; }
+    ~Notes() { l_pDataChangedNotifyFunc = nullptr; }
+    void CoreDataChanged(unsigned int uId, uintptr_t, intptr_t) override { ids.push_back(uId); }
+    std::vector<unsigned int> ids;
+};
+
+class ObjMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_InitProtocol();
+        ASSERT_TRUE(WriteObjData(w.dir.path(), {{{1, "Chest"}, {3, "Box"}, {5, "box.spr"}, {22, "4"}}}));
+        ASSERT_TRUE(WriteMoneyObj(w.dir.path()));
+        ObjSet.Init();
+        g_ObjectRequests.Clear();
+    }
+    void TearDown() override {
+        for (int i = 1; i < MAX_OBJECT; ++i)
+            ObjSet.Remove(i);
+    }
+    ObjAddFields Box(uint32_t id, const std::string &name = "box") {
+        ObjAddFields f;
+        f.id = id;
+        f.dataId = 1;
+        f.x = WorldMsgWorld::CX;
+        f.y = WorldMsgWorld::CY;
+        f.name = name;
+        return f;
+    }
+    WorldMsgWorld w;
+};
+
+} // namespace
+
+TEST_F(ObjMessages, AddLengthsNamesAndRepeats) {
+    ObjAddFields a = Box(2001);
+    a.nLength = 45;
+    Play(ObjAddMsg(a));
+    EXPECT_EQ(ObjSet.FindID(2001), 0);
+    ObjAddFields b = Box(2002, "");
+    Play(ObjAddMsg(b));
+    const int i = ObjSet.FindID(2002);
+    ASSERT_GT(i, 0); // an empty name keeps the table's
+    ObjAddFields c = Box(2003, std::string(154, 'q'));
+    Play(ObjAddMsg(c));
+    const int j = ObjSet.FindID(2003);
+    ASSERT_GT(j, 0);
+    EXPECT_EQ(std::string(Object[j].m_szName), std::string(79, 'q'));
+    // A repeated add leaves the state as it is.
+    ObjAddFields d = Box(2002);
+    d.state = 1;
+    Play(ObjAddMsg(d));
+    EXPECT_EQ(Object[i].m_nState, 0);
+}
+
+TEST_F(ObjMessages, StateDirRemoveAndRelink) {
+    Play(ObjAddMsg(Box(2001)));
+    const int i = ObjSet.FindID(2001);
+    ASSERT_GT(i, 0);
+    const int nSlot = Object[i].m_nRegionIdx;
+    ASSERT_GE(nSlot, 0);
+    w.World().m_Region[nSlot].RemoveObj(i);
+    Object[i].m_nRegionIdx = -1;
+    Play({ObjStateMsg(2001, 1), ObjDirMsg(2001, 5)});
+    EXPECT_EQ(Object[i].m_nRegionIdx, nSlot);
+    EXPECT_EQ(Object[i].m_nState, 1);
+    Play({ObjRemoveMsg(4444, 0), ObjRemoveMsg(2001, 0)});
+    EXPECT_EQ(ObjSet.FindID(2001), 0);
+}
+
+TEST(ObjectRequests, RetryWindowAndReset) {
+    KObjectRequests t;
+    EXPECT_TRUE(t.Take(2001, 1000));
+    EXPECT_FALSE(t.Take(2001, 1050));
+    EXPECT_FALSE(t.Take(2001, 1100));
+    EXPECT_TRUE(t.Take(2001, 1101));
+    // A frame that went back restamps without a request.
+    EXPECT_FALSE(t.Take(2001, 500));
+    EXPECT_FALSE(t.Take(2001, 600));
+    EXPECT_TRUE(t.Take(2001, 601));
+    t.Remove(2001);
+    EXPECT_TRUE(t.Take(2001, 602));
+    t.Clear();
+    EXPECT_FALSE(t.Pending(2001));
+    // A full table still lets requests leave, unrecorded.
+    for (uint32_t id = 1; id <= KObjectRequests::ENTRIES; ++id)
+        EXPECT_TRUE(t.Take(id + 5000, 10));
+    EXPECT_TRUE(t.Take(9999, 10));
+    EXPECT_TRUE(t.Take(9999, 11));
+    EXPECT_FALSE(t.Take(5001, 11));
+}
+
+TEST_F(ObjMessages, MissleStatusAndWorldFrame) {
+    const int n = w.SyncMonster(5000);
+    ASSERT_GT(n, 0);
+    w.rec.calls.clear();
+    Play({MissleStatusMsg(5000, 3, 40), MissleStatusMsg(4242, 3, 40), WorldFrameMsg(77)});
+    ASSERT_EQ(w.rec.Named("KNpc::ModifyMissleStatus").size(), 1u);
+    EXPECT_EQ(w.rec.Named("KNpc::ModifyMissleStatus")[0], "KNpc::ModifyMissleStatus " + std::to_string(n) + " 3 40");
+    EXPECT_EQ(w.World().m_dwCurrentTime, 77u);
+}
+
+TEST_F(ObjMessages, SyncEndOnceInGame) {
+    w.AddPlayer(WorldMsgWorld::CX, WorldMsgWorld::CY);
+    Notes notes;
+    Play(SyncEndMsg());
+    EXPECT_EQ(m_bIsPlayerInGame.load(), 1);
+    EXPECT_EQ(w.autoplay.calls, std::vector<std::string>{"CompleteAutoInventorySnapshot"});
+    ASSERT_EQ(notes.ids.size(), 1u);
+    EXPECT_EQ(notes.ids[0], static_cast<unsigned int>(CORE_NOTIFY_GAME_START));
+    EXPECT_EQ(w.rec.Named("KPlayer::SetDefaultImmedSkill").size(), 1u);
+    EXPECT_EQ(w.rec.Named("KPlayerPK::Init").size(), 1u);
+    EXPECT_EQ(w.rec.Named("KPlayer::RequestTaskReload").size(), 1u);
+    const std::vector<std::string> order = {"KPlayer::SetDefaultImmedSkill", "KPlayerPK::Init",
+                                            "KPlayer::RequestTaskReload"};
+    size_t k = 0;
+    for (const std::string &c : w.rec.calls)
+        if (k < order.size() && c.compare(0, order[k].size(), order[k]) == 0)
+            ++k;
+    EXPECT_EQ(k, order.size());
+}
