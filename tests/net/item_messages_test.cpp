@@ -72,7 +72,6 @@ protected:
 
     ItemMsgNotes m_Msg;
     testsupport::AutoPlayRecorder m_Auto;
-    testsupport::StandInRecorder m_StandIns;
 };
 
 TEST_F(ItemMessages, SyncCreatesItemWithTheSentFields) {
@@ -186,26 +185,13 @@ TEST_F(ItemMessages, SyncOfAWornItemSparesTheLifeUntilTheServerSaysSo) {
     MyNpc().m_CurrentLife = 900;
     MyNpc().m_CurrentLifeMax = 1000;
     MyNpc().m_ServerResources = 0;
-    // The recalculation lowers the maximum below the life.
-    m_StandIns.calls.clear();
+    // The recalculation brings the maximum back to its base, below the life.
+    MyNpc().m_BaseLifeMax = 500;
     SyncItemFields f;
     f.uMode = 2;
     f.uId = 9301;
     f.uDetail = 2;
-    struct Lower final : public iStandInObserver {
-        int OnStandInCall(const char *pCall, int nDefault) override {
-            if (std::string(pCall) == "KPlayer::SetPlayerAttribute") {
-                ++nCalls;
-                Npc[5].m_CurrentLifeMax = 500;
-            }
-            return nDefault;
-        }
-        int nCalls = 0;
-    } lower;
-    g_SetStandInObserver(&lower);
     Feed(SyncItemMessage(f));
-    g_SetStandInObserver(&m_StandIns);
-    EXPECT_EQ(lower.nCalls, 1);
     EXPECT_EQ(MyNpc().m_ServerResources, 1);
     EXPECT_EQ(MyNpc().m_CurrentLife, 900);
     EXPECT_EQ(MyNpc().m_CurrentLifeMax, 500);
@@ -259,12 +245,12 @@ TEST_F(ItemMessages, DurabilityWarnsAndBreaks) {
         int nDur;
         int nChange;
         std::vector<std::string> texts;
-        std::vector<std::string> calls;
+        bool bRecalc;
     } cases[] = {
-        {"above the threshold", 10, 50, -38, {}, {}},
-        {"at the threshold", 10, 50, -40, {warn}, {}},
-        {"worn out", 10, 5, -5, {broken}, {"KPlayer::SetNpcDamageAttrib", "KPlayer::SetPlayerAttribute"}},
-        {"baseline 0", 0, 2, -1, {}, {}},
+        {"above the threshold", 10, 50, -38, {}, false},
+        {"at the threshold", 10, 50, -40, {warn}, false},
+        {"worn out", 10, 5, -5, {broken}, true},
+        {"baseline 0", 0, 2, -1, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,18 +266,18 @@ TEST_F(ItemMessages, DurabilityWarnsAndBreaks) {
         std::strcpy(Item[n].m_szName, "Sword");
         m_Msg.texts.clear();
         m_Msg.controls.clear();
-        m_StandIns.calls.clear();
+        // Sentinels that only a recalculation of the own NPC overwrites.
+        MyNpc().m_BaseLifeMax = 700;
+        MyNpc().m_CurrentLifeMax = 1234;
+        MyNpc().m_PhysicsDamage.nValue[0] = -7;
         const uint32_t ch = static_cast<uint32_t>(c.nChange);
         Feed(Msg({149, 0x80, 0x25, 0, 0, int(ch & 0xFF), int(ch >> 8 & 0xFF), int(ch >> 16 & 0xFF), int(ch >> 24)}));
         EXPECT_EQ(Item[n].GetDurability(), c.nDur + c.nChange);
         EXPECT_EQ(m_Msg.texts, c.texts);
         for (const auto &ctl : m_Msg.controls)
             EXPECT_EQ(ctl, std::vector<int>({0, 0, 0, 0}));
-        std::vector<std::string> player;
-        for (const std::string &call : m_StandIns.calls)
-            if (call.rfind("KPlayer::", 0) == 0)
-                player.push_back(call);
-        EXPECT_EQ(player, c.calls);
+        EXPECT_EQ(MyNpc().m_PhysicsDamage.nValue[0] != -7, c.bRecalc) << "damage";
+        EXPECT_EQ(MyNpc().m_CurrentLifeMax, c.bRecalc ? 700 : 1234) << "attributes";
         ItemSet.Remove(n);
     }
     m_Msg.texts.clear();

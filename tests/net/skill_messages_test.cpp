@@ -63,7 +63,6 @@ protected:
 
     coretest::Pools m_Pools;
     SkillNotes m_Notes;
-    testsupport::StandInRecorder m_StandIns;
 };
 
 TEST_F(SkillMessages, WholeListKeepsRunningCooldowns) {
@@ -71,6 +70,9 @@ TEST_F(SkillMessages, WholeListKeepsRunningCooldowns) {
     List().Add(31, 1, 0, 0, 0);
     List().m_Skills[List().FindSame(30)].NextCastTime = 500;
     List().m_Skills[List().FindSame(31)].NextCastTime = 600;
+    // Only the recalculation of the player's attributes brings the maximum back to its base.
+    Own().m_BaseLifeMax = 300;
+    Own().m_CurrentLifeMax = 999;
     SkillEntry a;
     a.uId = 30;
     a.nLevel = 2;
@@ -87,7 +89,7 @@ TEST_F(SkillMessages, WholeListKeepsRunningCooldowns) {
     EXPECT_EQ(m_Notes.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_SKILL_CHANGED, 0},
                                                              {CORE_NOTIFY_SUB_SKILL_CHANGED, 0}}));
     ExpectClosedBeforeEachNote();
-    EXPECT_EQ(m_StandIns.Named("KPlayer::SetPlayerAttribute").size(), 1u);
+    EXPECT_EQ(Own().m_CurrentLifeMax, 300);
 }
 
 TEST_F(SkillMessages, WholeListLengthsGiveWholeEntries) {
@@ -133,19 +135,25 @@ TEST_F(SkillMessages, SingleSkill) {
                                                              {CORE_NOTIFY_SKILL_POINTS, 9},
                                                              {CORE_NOTIFY_SKILL_CHANGED, 0, 0x10003, 30, 0}}));
 
+    // Added levels are left to the recalculation that follows the setters, which takes them off again.
     f.nLevel = 5;
-    f.uAddLevel = 2;
+    f.uAddLevel = 0;
     f.nExp = 41;
     f.nNextExp = 91;
-    f.nTemp = 1;
     m_Notes.notes.clear();
     Feed(testsupport::SkillLevelMessage(f));
     EXPECT_EQ(List().m_Skills[nSlot].SkillLevel, 5);
-    EXPECT_EQ(List().m_Skills[nSlot].CurrentSkillLevel, 7);
-    EXPECT_EQ(List().m_Skills[nSlot].nExp, 41);
+    EXPECT_EQ(List().m_Skills[nSlot].CurrentSkillLevel, 5);
+    EXPECT_EQ(List().m_Skills[nSlot].nExp, 41); // after SetLevel, which clears it
     EXPECT_EQ(List().m_Skills[nSlot].nNextExp, 91);
-    EXPECT_EQ(List().m_Skills[nSlot].bTempSkill, 1); // set last
+    EXPECT_EQ(List().m_Skills[nSlot].bTempSkill, 0);
     ExpectClosedBeforeEachNote();
+
+    // Marked temporary by the setters, so the recalculation after them drops it.
+    f.nTemp = 1;
+    Feed(testsupport::SkillLevelMessage(f));
+    EXPECT_EQ(List().FindSame(30), 0);
+    f.nTemp = 0;
 
     struct Case {
         int nId;
