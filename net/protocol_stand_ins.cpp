@@ -4,8 +4,6 @@
 // its body moves to the file of its message family when that family lands.
 
 void KProtocolProcess::SyncCurPlayer(const unsigned char *) {}
-void KProtocolProcess::s2cSyncAllSkill(const unsigned char *) {}
-void KProtocolProcess::SyncCurNormalData(const unsigned char *) {}
 void KProtocolProcess::s2cPlayerExp(const unsigned char *) {}
 void KProtocolProcess::s2cUpdataSelfTeamInfo(const unsigned char *) {}
 void KProtocolProcess::s2cCreateTeam(const unsigned char *) {}
@@ -19,38 +17,18 @@ void KProtocolProcess::s2cSetFactionData(const unsigned char *) {}
 void KProtocolProcess::s2cLeaveFaction(const unsigned char *) {}
 void KProtocolProcess::s2cLevelUp(const unsigned char *) {}
 void KProtocolProcess::s2cGetCurAttribute(const unsigned char *) {}
-void KProtocolProcess::s2cGetSkillLevel(const unsigned char *) {}
-void KProtocolProcess::s2cSyncItem(const unsigned char *) {}
-void KProtocolProcess::s2cRemoveItem(const unsigned char *) {}
 void KProtocolProcess::s2cSyncMoney(const unsigned char *) {}
-void KProtocolProcess::s2cMoveItem(const unsigned char *) {}
-void KProtocolProcess::SyncScriptAction(const unsigned char *) {}
 void KProtocolProcess::s2cTradeChangeState(const unsigned char *) {}
 void KProtocolProcess::s2cTradeMoneySync(const unsigned char *) {}
 void KProtocolProcess::s2cTradeDecision(const unsigned char *) {}
 void KProtocolProcess::s2cTeamInviteAdd(const unsigned char *) {}
 void KProtocolProcess::s2cTradePressOkSync(const unsigned char *) {}
 void KProtocolProcess::s2cPing(const unsigned char *) {}
-void KProtocolProcess::OpenSaleBox(const unsigned char *) {}
-void KProtocolProcess::OpenStoreBox(const unsigned char *) {}
-void KProtocolProcess::SyncStateEffect(const unsigned char *) {}
-void KProtocolProcess::SyncStateClear(const unsigned char *) {}
 void KProtocolProcess::s2cTradeApplyStart(const unsigned char *) {}
-void KProtocolProcess::s2cItemAutoMove(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncNormalFlag(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncEnmityState(const unsigned char *) {}
 void KProtocolProcess::s2cPKSyncExerciseState(const unsigned char *) {}
 void KProtocolProcess::s2cPKValueSync(const unsigned char *) {}
-void KProtocolProcess::s2cViewItem(const unsigned char *) {}
-void KProtocolProcess::s2cViewData(const unsigned char *) {}
-void KProtocolProcess::ItemChangeDurability(const unsigned char *) {}
-void KProtocolProcess::s2cSyncTaskValue(const unsigned char *) {}
-void KProtocolProcess::s2cSyncStoreItem(const unsigned char *) {}
-void KProtocolProcess::s2cViewStoreItem(const unsigned char *) {}
-void KProtocolProcess::s2cBuyStoreItem(const unsigned char *) {}
-void KProtocolProcess::s2cAuctionItem(const unsigned char *) {}
 void KProtocolProcess::s2cPartnerInfo(const unsigned char *) {}
 void KProtocolProcess::s2cTeamMemberInfo(const unsigned char *) {}
-void KProtocolProcess::s2cInventorySortReply(const unsigned char *) {}
 void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *) {}
-void KProtocolProcess::s2cExtend(const unsigned char *) {}

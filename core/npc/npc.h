@@ -153,6 +153,9 @@ public:
     int m_LifeLimit = -1;
     int m_ManaLimit = -1;
     uint8_t m_ServerResources = 0;
+    // -- Rage points from S2C_SYNC_CUR_NORMAL_DATA --
+    int m_CurrentRage = 0;
+    // -- end --
     int m_CurrentLifeReplenish = 0;
     int m_LifeReplenishPercent = 0;
     int m_CurrentMana = 100;

@@ -59,6 +59,22 @@ public:
     virtual void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) = 0;
     // The lock code into pBuffer (nSize bytes, terminated); empty when none is set.
     virtual void GetLockCode(char *pBuffer, int nSize) = 0;
+    // -- Player and item messages --
+    // Automatic play stops and shows its reason (plain ASCII).
+    virtual void StopAutoWithError(const char *pText) { (void)pText; }
+    // The server's money after a sync: carried and stored.
+    virtual void NoteAutoMoneySync(int nMoney, int nStoreMoney) {
+        (void)nMoney;
+        (void)nStoreMoney;
+    }
+    // S2C_AUTO_MONEY_REPLY (40 bytes): non-zero when it answers a request the brain is waiting
+    // for. No request is pending without automatic play, so the default refuses.
+    virtual int NoteAutoMoneyReply(const unsigned char *pMsg, int nLen) {
+        (void)pMsg;
+        (void)nLen;
+        return 0;
+    }
+    // -- end --
     // -- Town-service hand-over of the script questions --
     // KPlayerAI::GetQuestOutDoor: non-zero when the quest route leads out of town.
     virtual int GetQuestOutDoor() { return 0; }

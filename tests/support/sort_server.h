@@ -123,6 +123,8 @@ public:
     std::function<void(std::vector<ServerItem> &)> shuffle; // run before each snapshot
     // Changes snapshot item payload i before the checksum is taken.
     std::function<void(size_t, Bytes &)> mutatePayload;
+    // "Apply one S2C_SYNC_ITEM": the stand-in unless a test puts the real handler here.
+    std::function<bool(const uint8_t *, size_t)> applySyncItem = ApplySyncItemStandIn;
 
     // What the client sent.
     std::vector<int> probes;       // probe numbers
@@ -191,7 +193,7 @@ public:
     void SyncListNow() {
         for (const ServerItem &s : room) {
             Bytes b = SyncOf(s);
-            ApplySyncItemStandIn(b.data(), b.size());
+            applySyncItem(b.data(), b.size());
         }
     }
 
@@ -214,7 +216,7 @@ public:
     }
     void ProcessNetMsg(unsigned char *) override {}
     bool ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) override {
-        return ApplySyncItemStandIn(pMsg, uSize);
+        return applySyncItem(pMsg, uSize);
     }
     void SendClientCmdWalk(int, int) override {}
     void SendClientCmdRun(int, int) override {}

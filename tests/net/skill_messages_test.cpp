@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/npc/npc.h"
+#include "core/npc/skill_list.h"
+#include "core/player/player.h"
+#include "core/skill_fixture.h"
+#include "core/world/client_callback.h"
+#include "core/world/core_init.h"
+#include "core/world/ui_records.h"
+#include "net/protocol_process.h"
+#include "support/core_fakes.h"
+#include "support/core_pools.h"
+#include "support/player_skill_msg_writer.h"
+
+using testsupport::Bytes;
+using testsupport::SkillEntry;
+
+namespace {
+
+// Each notification with the scope depth of the own NPC at that moment.
+class SkillNotes final : public IClientCallback {
+public:
+    SkillNotes() { l_pDataChangedNotifyFunc = this; }
+    ~SkillNotes() { l_pDataChangedNotifyFunc = nullptr; }
+    SkillNotes(const SkillNotes &) = delete;
+    SkillNotes &operator=(const SkillNotes &) = delete;
+    void CoreDataChanged(unsigned int uId, uintptr_t uParam, intptr_t nParam) override {
+        std::vector<int> n = {static_cast<int>(uId), static_cast<int>(nParam)};
+        if (uParam) {
+            const KUiSkillData *d = reinterpret_cast<const KUiSkillData *>(uParam);
+            n.insert(n.end(), {static_cast<int>(d->uGenre), d->nId, d->nLevel});
+        }
+        notes.push_back(n);
+        depths.push_back(Npc[kNpc].m_ResourceRecalcDepth);
+    }
+    static constexpr int kNpc = 7;
+    std::vector<std::vector<int>> notes;
+    std::vector<int> depths;
+};
+
+testsupport::SkillRow Skill(int nId, const std::string &attrib, int nStyle = 0) {
+    return {{"SkillId", std::to_string(nId)}, {"SkillStyle", std::to_string(nStyle)}, {"Attrib", attrib}};
+}
+
+class SkillMessages : public SkillTableTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Load({Skill(30, "3"), Skill(31, "65536"), Skill(32, "-1"), Skill(33, "5", 4)}), 1);
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = SkillNotes::kNpc;
+        Own().m_SkillList.m_nNpcIndex = SkillNotes::kNpc;
+    }
+    static KNpc &Own() { return Npc[SkillNotes::kNpc]; }
+    static KSkillList &List() { return Own().m_SkillList; }
+    static void Feed(const Bytes &b) { g_ProtocolProcess.ProcessNetMsg(b.data()); }
+    void ExpectClosedBeforeEachNote() {
+        for (int d : m_Notes.depths)
+            EXPECT_EQ(d, 0);
+        EXPECT_EQ(Own().m_ResourceRecalcDepth, 0);
+    }
+
+    coretest::Pools m_Pools;
+    SkillNotes m_Notes;
+};
+
+TEST_F(SkillMessages, WholeListKeepsRunningCooldowns) {
+    List().Add(30, 1, 0, 0, 0);
+    List().Add(31, 1, 0, 0, 0);
+    List().m_Skills[List().FindSame(30)].NextCastTime = 500;
+    List().m_Skills[List().FindSame(31)].NextCastTime = 600;
+    // Only the recalculation of the player's attributes brings the maximum back to its base.
+    Own().m_BaseLifeMax = 300;
+    Own().m_CurrentLifeMax = 999;
+    SkillEntry a;
+    a.uId = 30;
+    a.nLevel = 2;
+    SkillEntry b;
+    b.uId = 32;
+    b.nLevel = 1;
+    SkillEntry empty;
+    Feed(testsupport::SyncAllSkillMessage({empty, b, a}));
+    ASSERT_GT(List().FindSame(30), 0);
+    EXPECT_EQ(List().m_Skills[List().FindSame(30)].NextCastTime, 500u);
+    EXPECT_EQ(List().FindSame(31), 0);
+    ASSERT_GT(List().FindSame(32), 0);
+    EXPECT_EQ(List().m_Skills[List().FindSame(32)].NextCastTime, 0u);
+    EXPECT_EQ(m_Notes.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_SKILL_CHANGED, 0},
+                                                             {CORE_NOTIFY_SUB_SKILL_CHANGED, 0}}));
+    ExpectClosedBeforeEachNote();
+    EXPECT_EQ(Own().m_CurrentLifeMax, 300);
+}
+
+TEST_F(SkillMessages, WholeListLengthsGiveWholeEntries) {
+    List().Add(30, 1, 0, 0, 0);
+    Feed(testsupport::SyncAllSkillMessage({}, 2));
+    EXPECT_EQ(List().FindSame(30), 0);
+    EXPECT_EQ(m_Notes.notes.size(), 2u);
+
+    SkillEntry a, b, c;
+    a.uId = 30;
+    b.uId = 31;
+    c.uId = 32;
+    Bytes msg = testsupport::SyncAllSkillMessage({a, b, c}, 27);
+    msg.resize(28); // exactly what the walk admits for length field 27
+    g_ProtocolProcess.s2cSyncAllSkill(msg.data());
+    EXPECT_GT(List().FindSame(30), 0);
+    EXPECT_GT(List().FindSame(31), 0);
+    EXPECT_EQ(List().FindSame(32), 0);
+}
+
+TEST_F(SkillMessages, SingleSkill) {
+    testsupport::SkillLevelFields f;
+    f.uId = 30;
+    f.nLevel = 64;
+    f.nPoints = 9;
+    Player[CLIENT_PLAYER_INDEX].m_nSkillPoint = 2;
+    Feed(testsupport::SkillLevelMessage(f));
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nSkillPoint, 2);
+    EXPECT_EQ(List().FindSame(30), 0);
+    EXPECT_TRUE(m_Notes.notes.empty());
+
+    f.nLevel = 3;
+    f.uAddLevel = 1;
+    f.nExp = 40;
+    f.nNextExp = 90;
+    f.nTemp = 0;
+    Feed(testsupport::SkillLevelMessage(f));
+    const int nSlot = List().FindSame(30);
+    ASSERT_GT(nSlot, 0);
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nSkillPoint, 9);
+    // Attrib 3: a skill the lists show.
+    EXPECT_EQ(m_Notes.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_ATTRIBUTES_CHANGED, 0},
+                                                             {CORE_NOTIFY_SKILL_POINTS, 9},
+                                                             {CORE_NOTIFY_SKILL_CHANGED, 0, 0x10003, 30, 0}}));
+
+    // Added levels are left to the recalculation that follows the setters, which takes them off again.
+    f.nLevel = 5;
+    f.uAddLevel = 0;
+    f.nExp = 41;
+    f.nNextExp = 91;
+    m_Notes.notes.clear();
+    Feed(testsupport::SkillLevelMessage(f));
+    EXPECT_EQ(List().m_Skills[nSlot].SkillLevel, 5);
+    EXPECT_EQ(List().m_Skills[nSlot].CurrentSkillLevel, 5);
+    EXPECT_EQ(List().m_Skills[nSlot].nExp, 41); // after SetLevel, which clears it
+    EXPECT_EQ(List().m_Skills[nSlot].nNextExp, 91);
+    EXPECT_EQ(List().m_Skills[nSlot].bTempSkill, 0);
+    ExpectClosedBeforeEachNote();
+
+    // Marked temporary by the setters, so the recalculation after them drops it.
+    f.nTemp = 1;
+    Feed(testsupport::SkillLevelMessage(f));
+    EXPECT_EQ(List().FindSame(30), 0);
+    f.nTemp = 0;
+
+    struct Case {
+        int nId;
+        bool bShown;
+    } cases[] = {{31, false}, {32, true}, {33, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nId);
+        m_Notes.notes.clear();
+        f.uId = static_cast<uint32_t>(c.nId);
+        f.nLevel = 1;
+        f.uAddLevel = 0;
+        Feed(testsupport::SkillLevelMessage(f));
+        ASSERT_GE(m_Notes.notes.size(), 2u);
+        EXPECT_EQ(m_Notes.notes.size(), c.bShown ? 3u : 2u);
+    }
+}
+
+TEST_F(SkillMessages, StateEffectAndClear) {
+    testsupport::StateEffectFields f;
+    f.nSkill = 30;
+    f.nLevel = 1;
+    f.nTime = 100;
+    for (int i = 0; i < 30; ++i) {
+        testsupport::StateAttrib a;
+        a.nType = 1000 + i; // outside the attribute table: stored, never applied
+        a.nValue[0] = i + 1;
+        f.attribs.push_back(a);
+    }
+    Feed(testsupport::StateEffectMessage(f));
+    KStateNode *p = Own().GetSkillStateNode(30);
+    ASSERT_NE(p, nullptr);
+    int nSet = 0;
+    for (const KMagicAttrib &a : p->m_State)
+        nSet += a.nAttribType != 0;
+    EXPECT_EQ(nSet, 18);
+    EXPECT_EQ(m_Notes.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_ATTRIBUTES_CHANGED, 0}}));
+    ExpectClosedBeforeEachNote();
+
+    m_Notes.notes.clear();
+    testsupport::StateEffectFields g;
+    g.nSkill = 31;
+    g.nTime = 100;
+    Bytes shortMsg = testsupport::StateEffectMessage(g, 21);
+    shortMsg.resize(22);
+    const int nOpens = Own().m_nResourceRecalcOpens;
+    g_ProtocolProcess.SyncStateEffect(shortMsg.data());
+    EXPECT_EQ(Own().GetSkillStateNode(31), nullptr);
+    EXPECT_EQ(Own().m_nResourceRecalcOpens, nOpens + 1);
+    EXPECT_TRUE(m_Notes.notes.empty());
+
+    Feed(testsupport::StateClearMessage(2, 5));
+    EXPECT_EQ(m_Notes.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_ATTRIBUTES_CHANGED, 0}}));
+    ExpectClosedBeforeEachNote();
+}
+
+TEST_F(SkillMessages, NothingWithoutAnOwnNpc) {
+    Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
+    SkillEntry a;
+    a.uId = 30;
+    Feed(testsupport::SyncAllSkillMessage({a}));
+    testsupport::SkillLevelFields f;
+    f.uId = 30;
+    Feed(testsupport::SkillLevelMessage(f));
+    Feed(testsupport::StateClearMessage(2, 5));
+    EXPECT_TRUE(m_Notes.notes.empty());
+    EXPECT_EQ(List().FindSame(30), 0);
+}
+
+} // namespace
