@@ -244,8 +244,10 @@ void KProtocolProcess::s2cItemAutoMove(const unsigned char *pMsg) {
 void KProtocolProcess::OpenSaleBox(const unsigned char *pMsg) {
     if (!pMsg)
         return;
-    const S2C_OPEN_SALE_BOX_MSG m = Read<S2C_OPEN_SALE_BOX_MSG>(pMsg);
-    BuySell.OpenSale(&m.m_Info);
+    // The record sits unaligned inside the packed message: the shop reads an aligned copy.
+    BuySellInfo info;
+    std::memcpy(&info, pMsg + offsetof(S2C_OPEN_SALE_BOX_MSG, m_Info), sizeof info);
+    BuySell.OpenSale(&info);
 }
 
 void KProtocolProcess::OpenStoreBox(const unsigned char *pMsg) {
