@@ -112,6 +112,13 @@ void TurnAndWalk(KNpc &n, const KShowWalk &w) {
     ShowWalk(n, n.m_Dir, w.nLength);
 }
 
+// The walking show with its height: plan the walk, lift, then turn and walk.
+void ShowAndWalk(KNpc &n, bool bKeepFramesWhenStill) {
+    const KShowWalk w = PrepareShow(n, bKeepFramesWhenStill);
+    ShowHeight(n);
+    TurnAndWalk(n, w);
+}
+
 } // namespace
 
 // ---- the client player's NPC
@@ -260,20 +267,14 @@ int KNpcAI::ProcessShowNpc() {
 int KNpcAI::ShowNpcType11() {
     if (!ValidNpc(m_nNpcIdx))
         return 0;
-    KNpc &n = Npc[m_nNpcIdx];
-    const KShowWalk w = PrepareShow(n, true);
-    ShowHeight(n);
-    TurnAndWalk(n, w);
+    ShowAndWalk(Npc[m_nNpcIdx], true);
     return 1;
 }
 
 int KNpcAI::ShowNpcType12() {
     if (!ValidNpc(m_nNpcIdx))
         return 0;
-    KNpc &n = Npc[m_nNpcIdx];
-    const KShowWalk w = PrepareShow(n, false);
-    ShowHeight(n);
-    TurnAndWalk(n, w);
+    ShowAndWalk(Npc[m_nNpcIdx], false);
     return 1;
 }
 

@@ -228,6 +228,8 @@ private:
     enum eLayoutPoint { POINT_SKIPPED, POINT_PLACED, POINT_END };
     eLayoutPoint PlaceAt(const TSkillParam *pParam, int nIndex, int nDir, int nX, int nY, int eHeading,
                          int nChildX, int nChildY, bool bChildFromNpc, int *pMissle) const;
+    // A fan of child missiles around the direction at radius value 2, value 1 apart.
+    int CastFan(const TSkillParam *pParam, int nDir, int nX, int nY) const;
     int OnMissleEvent(int nEvent, KMissle *pMissle) const;
     void GetDescAboutLevelAt(int nSkillId, char *pText, int nCapacity, int bNext, int bNested, int bNoSeries,
                              int nDepth) const;

@@ -473,21 +473,7 @@ int KSkill::CastCircle(const TSkillParam *pParam, int nDir, int nX, int nY) cons
     return nMade;
 }
 
-int KSkill::CastSpread(const TSkillParam *pParam, int nDir, int nX, int nY) const {
-    if (!pParam || pParam->eLauncherType != 0)
-        return 0;
-    nDir = ReduceDir(nDir);
-    if (pParam->nTargetId > 0) {
-        if (!ValidNpc(pParam->nTargetId))
-            return 0;
-        int tx = 0, ty = 0;
-        NpcPos(pParam->nTargetId, &tx, &ty);
-        const int d = DirOf(int64_t(tx) - nX, int64_t(ty) - nY);
-        int px = 0, py = 0;
-        PointAt(nX, nY, m_nValue2, d >= 0 ? d : nDir, &px, &py);
-        if (px < 0 || py < 0)
-            return 0;
-    }
+int KSkill::CastFan(const TSkillParam *pParam, int nDir, int nX, int nY) const {
     const int N = BoundedCount(m_nChildSkillNum);
     int64_t h = N / 2;
     int nMade = 0;
@@ -506,6 +492,24 @@ int KSkill::CastSpread(const TSkillParam *pParam, int nDir, int nX, int nY) cons
     return nMade;
 }
 
+int KSkill::CastSpread(const TSkillParam *pParam, int nDir, int nX, int nY) const {
+    if (!pParam || pParam->eLauncherType != 0)
+        return 0;
+    nDir = ReduceDir(nDir);
+    if (pParam->nTargetId > 0) {
+        if (!ValidNpc(pParam->nTargetId))
+            return 0;
+        int tx = 0, ty = 0;
+        NpcPos(pParam->nTargetId, &tx, &ty);
+        const int d = DirOf(int64_t(tx) - nX, int64_t(ty) - nY);
+        int px = 0, py = 0;
+        PointAt(nX, nY, m_nValue2, d >= 0 ? d : nDir, &px, &py);
+        if (px < 0 || py < 0)
+            return 0;
+    }
+    return CastFan(pParam, nDir, nX, nY);
+}
+
 int KSkill::CastExtractiveSpreadMissle(const TSkillParam *pParam, int nDir, int nX, int nY, int nXFactor, int nYFactor,
                                        int, int) const {
     if (!pParam || pParam->eLauncherType != 0)
@@ -515,22 +519,7 @@ int KSkill::CastExtractiveSpreadMissle(const TSkillParam *pParam, int nDir, int 
     const int64_t ay = int64_t(nY) + ((int64_t(m_nValue2) * nYFactor) >> 10);
     if (ax < 0 || ay < 0)
         return 0;
-    const int N = BoundedCount(m_nChildSkillNum);
-    int64_t h = N / 2;
-    int nMade = 0;
-    for (int i = 0; i < N; ++i) {
-        const int d = int((int64_t(nDir) - h * m_nValue1) & 63);
-        int px = 0, py = 0;
-        PointAt(nX, nY, m_nValue2, d, &px, &py);
-        const eLayoutPoint r = PlaceAt(pParam, i, d, px, py, HEADING_ALWAYS, nX, nY, false, nullptr);
-        if (r == POINT_END)
-            break;
-        if (r == POINT_PLACED) {
-            ++nMade;
-            --h;
-        }
-    }
-    return nMade;
+    return CastFan(pParam, nDir, nX, nY);
 }
 
 int KSkill::CastExtractiveLineMissle(const TSkillParam *pParam, int nDir, int nX, int nY, int nXFactor, int nYFactor,

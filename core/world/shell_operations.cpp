@@ -20,6 +20,13 @@
 
 namespace {
 
+// The name id of a player record from the panel; its name field need not be terminated.
+uint32_t PlayerItemNameId(const KUiPlayerItem &r) {
+    char szName[32] = {};
+    std::memcpy(szName, r.Name, 31);
+    return g_FileName2Id(szName);
+}
+
 KPlayer *Me() {
     return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
 }
@@ -350,17 +357,13 @@ int KCoreShell::TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
     case 5:
         if (p1) {
             auto *r = static_cast<const KUiPlayerItem *>(p1);
-            char szName[32] = {};
-            std::memcpy(szName, r->Name, 31);
-            callee::PlayerTong_AcceptMember(r->uId, g_FileName2Id(szName), p2);
+            callee::PlayerTong_AcceptMember(r->uId, PlayerItemNameId(*r), p2);
         }
         return 0;
     case 6:
         if (p1) {
             auto *r = static_cast<const KUiPlayerItem *>(p1);
-            char szName[32] = {};
-            std::memcpy(szName, r->Name, 31);
-            callee::PlayerTong_ReplyMember(r->nIndex, g_FileName2Id(szName), p2);
+            callee::PlayerTong_ReplyMember(r->nIndex, PlayerItemNameId(*r), p2);
         }
         return 0;
     case 7:
