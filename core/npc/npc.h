@@ -146,6 +146,9 @@ public:
     int m_CurrentLife = 100;
     int m_CurrentLifeMax = 100;
     int m_ResourceRecalcDepth = 0;
+    // Opens and closes of KResourceRecalcScope, for the tests that watch them.
+    int m_nResourceRecalcOpens = 0;
+    int m_nResourceRecalcCloses = 0;
     int m_ServerLifeMax = -1;
     int m_ServerManaMax = -1;
     int m_ServerLife = 0;
@@ -547,9 +550,6 @@ public:
     int SearchAroundID(unsigned int dwId) const;
     KList m_FlyCharList; // oldest first
 
-    // Opens and closes of KResourceRecalcScope, for the tests that watch them.
-    int m_nResourceRecalcOpens = 0;
-    int m_nResourceRecalcCloses = 0;
 
 private:
     static KAttribRecorder *s_pAttribRecorder;

@@ -31,21 +31,21 @@ KStateNode *Next(KNode *p) {
 
 } // namespace
 
-KResourceRecalcScope::KResourceRecalcScope(KNpc *pNpc, uint8_t bCarry, uint8_t bCarryStamina, int nMode)
-    : m_pNpc(pNpc), m_bCarry(bCarry), m_bCarryStamina(bCarryStamina), m_nMode(nMode), m_nLife(0), m_nLifeMax(0),
-      m_nManaMax(0), m_nStaminaMax(0) {
-    if (!m_pNpc)
-        return;
-    m_nLife = m_pNpc->m_CurrentLife;
-    m_nLifeMax = m_pNpc->m_CurrentLifeMax;
-    m_nManaMax = m_pNpc->m_CurrentManaMax;
-    m_nStaminaMax = m_pNpc->m_CurrentStaminaMax;
-    ++m_pNpc->m_ResourceRecalcDepth;
-    ++m_pNpc->m_nResourceRecalcOpens;
+namespace {
+
+struct KResourceSnapshot {
+    int nLife, nLifeMax, nManaMax, nStaminaMax;
+};
+
+// The open and the close of KResourceRecalcScope. They are here rather than in the class so that
+// the per-frame step gets them inline; every scope goes through these two.
+[[gnu::always_inline]] inline KResourceSnapshot OpenResourceScope(KNpc *n) {
+    ++n->m_ResourceRecalcDepth;
+    ++n->m_nResourceRecalcOpens;
+    return {n->m_CurrentLife, n->m_CurrentLifeMax, n->m_CurrentManaMax, n->m_CurrentStaminaMax};
 }
 
-namespace {
-void Repair(int &cur, int &max, int nOldMax, bool bGrow) {
+[[gnu::always_inline]] inline void Repair(int &cur, int &max, int nOldMax, bool bGrow) {
     if (max < 0)
         max = 0;
     if (cur < 0)
@@ -57,26 +57,44 @@ void Repair(int &cur, int &max, int nOldMax, bool bGrow) {
     if (cur > max)
         cur = max;
 }
+
+[[gnu::always_inline]] inline void CloseResourceScope(KNpc *n, const KResourceSnapshot &s, bool bCarry, bool bCarryStamina, int nMode) {
+    ++n->m_nResourceRecalcCloses;
+    if (--n->m_ResourceRecalcDepth != 0)
+        return;
+    if (nMode == 1 || n->m_ServerResources) {
+        for (int *p : {&n->m_CurrentLifeMax, &n->m_CurrentManaMax, &n->m_CurrentStaminaMax})
+            if (*p < 0)
+                *p = 0;
+        return;
+    }
+    const bool bLifeGrow = bCarry && s.nLife > 0 && n->m_CurrentLife > 0;
+    Repair(n->m_CurrentLife, n->m_CurrentLifeMax, s.nLifeMax, bLifeGrow);
+    Repair(n->m_CurrentMana, n->m_CurrentManaMax, s.nManaMax, bCarry);
+    Repair(n->m_CurrentStamina, n->m_CurrentStaminaMax, s.nStaminaMax, bCarry && bCarryStamina);
+}
+
 } // namespace
+
+KResourceRecalcScope::KResourceRecalcScope(KNpc *pNpc, uint8_t bCarry, uint8_t bCarryStamina, int nMode)
+    : m_pNpc(pNpc), m_bCarry(bCarry), m_bCarryStamina(bCarryStamina), m_nMode(nMode), m_nLife(0), m_nLifeMax(0),
+      m_nManaMax(0), m_nStaminaMax(0) {
+    if (!m_pNpc)
+        return;
+    const KResourceSnapshot s = OpenResourceScope(m_pNpc);
+    m_nLife = s.nLife;
+    m_nLifeMax = s.nLifeMax;
+    m_nManaMax = s.nManaMax;
+    m_nStaminaMax = s.nStaminaMax;
+}
 
 void KResourceRecalcScope::Finish() {
     KNpc *n = m_pNpc;
     if (!n)
         return;
     m_pNpc = nullptr;
-    ++n->m_nResourceRecalcCloses;
-    if (--n->m_ResourceRecalcDepth != 0)
-        return;
-    if (m_nMode == 1 || n->m_ServerResources) {
-        for (int *p : {&n->m_CurrentLifeMax, &n->m_CurrentManaMax, &n->m_CurrentStaminaMax})
-            if (*p < 0)
-                *p = 0;
-        return;
-    }
-    bool bLifeGrow = m_bCarry && m_nLife > 0 && n->m_CurrentLife > 0;
-    Repair(n->m_CurrentLife, n->m_CurrentLifeMax, m_nLifeMax, bLifeGrow);
-    Repair(n->m_CurrentMana, n->m_CurrentManaMax, m_nManaMax, m_bCarry != 0);
-    Repair(n->m_CurrentStamina, n->m_CurrentStaminaMax, m_nStaminaMax, m_bCarry && m_bCarryStamina);
+    CloseResourceScope(n, {m_nLife, m_nLifeMax, m_nManaMax, m_nStaminaMax}, m_bCarry != 0, m_bCarryStamina != 0,
+                       m_nMode);
 }
 
 KNpc::~KNpc() {
@@ -301,6 +319,77 @@ void KNpc::SetStateSkillEffect(int nLauncher, int nSkillId, int nLevel, int nGra
     }
 }
 
+namespace {
+
+// The rest of the timed-state walk of KNpc::ProcessState from the first state that may expire.
+[[gnu::noinline]] void ExpireStates(KNpc *pNpc, KStateNode *pFrom) {
+    // Take out frames 0 and wall-clock states whose second has come, count the others down, then
+    // remove the taken ones. The successor is taken before unlinking, and the removals run on a
+    // list of their own: undoing an attribute may clear other states or cast a skill.
+    bool bNow = false;
+    int64_t nNow = 0;
+    KList taken;
+    for (KNode *p = pFrom, *pTail = &pNpc->m_StateList.m_ListTail; p != pTail;) {
+        KStateNode *pState = static_cast<KStateNode *>(p);
+        KNode *pNext = p->m_pNext;
+        const int64_t t = pState->m_LeftTime;
+        if (t < -1 && !bNow) {
+            nNow = g_WallClockSeconds();
+            bNow = true;
+        }
+        if (t == 0 || (t < -1 && nNow >= -t)) {
+            p->Remove();
+            taken.AddTail(p);
+        } else if (t > 0) {
+            pState->m_LeftTime = t - 1;
+        }
+        p = pNext;
+    }
+    pNpc->RemoveStateSkillNodes(taken);
+}
+
+} // namespace
+
+namespace {
+
+// The random move of the client player's NPC is over: a move queued during it must not start on its own.
+[[gnu::noinline]] void EndPlayerRandomMove(KNpc &n) {
+    if (n.m_Command == do_walk || n.m_Command == do_run) {
+        n.m_Command = do_none;
+        n.m_CommandParam1 = n.m_CommandParam2 = n.m_CommandParam3 = 0;
+    }
+    if (n.m_Doing == do_walk || n.m_Doing == do_run) {
+        n.DoStand(false);
+        n.SetProcessAI();
+        n.m_ProcessState = 1;
+    }
+}
+
+// The client player's stamina, every ninth frame.
+[[gnu::noinline]] void StepPlayerStamina(KNpc &n) {
+    const KPlayerStamina &st = PlayerSet.m_cPlayerStamina;
+    const int nPK = n.m_PKState;
+    int64_t nAdd = 0;
+    if (n.m_Doing == do_sit)
+        nAdd = st.GetSitAdd();
+    else if ((nPK == 2 || nPK == 3) && n.m_Doing == do_walk)
+        nAdd = -static_cast<int64_t>(n.m_RideHorse ? st.GetKillHorseWalkSub() : st.GetKillWalkSub());
+    else if ((nPK == 2 || nPK == 3) && n.m_Doing == do_run)
+        nAdd = -static_cast<int64_t>(n.m_RideHorse ? st.GetKillHorseRunSub() : st.GetKillRunSub());
+    else if (n.m_Doing == do_none || n.m_Doing == do_stand)
+        nAdd = st.GetNormalAdd();
+    int64_t v = static_cast<int64_t>(n.m_CurrentStamina) + nAdd;
+    if (!n.m_ServerResources && v > n.m_CurrentStaminaMax)
+        v = n.m_CurrentStaminaMax;
+    if (v < 0)
+        v = 0;
+    n.m_CurrentStamina = static_cast<int>(std::min<int64_t>(v, INT32_MAX));
+}
+
+} // namespace
+
+// Runs for every NPC in the window on every frame, so the ordinary frame (nothing expiring, not
+// the client player) stays on one short path; the rest is in the helpers above.
 bool KNpc::ProcessState() {
     if (m_RegionIndex < 0)
         return false;
@@ -308,70 +397,45 @@ bool KNpc::ProcessState() {
         --m_StateCounter1;
     if (m_StateCounter2 > 0)
         --m_StateCounter2;
-    if (m_RandMoveFrames > 0 && --m_RandMoveFrames == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex()) {
-        // The random move is over: a move the player queued during it must not start on its own.
-        if (m_Command == do_walk || m_Command == do_run) {
-            m_Command = do_none;
-            m_CommandParam1 = m_CommandParam2 = m_CommandParam3 = 0;
-        }
-        if (m_Doing == do_walk || m_Doing == do_run) {
-            DoStand(false);
-            SetProcessAI();
-            m_ProcessState = 1;
-        }
-    }
+    if (m_RandMoveFrames > 0 && --m_RandMoveFrames == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex())
+        EndPlayerRandomMove(*this);
+    // The index first: m_ActiveFrames lies far into the record.
+    if (m_Index > 0 && m_StunState <= 0 && m_Index == g_PlayerNpcIndex() && m_ActiveFrames % 9 == 0)
+        StepPlayerStamina(*this);
 
-    // The client player's stamina, every ninth frame.
-    if (m_StunState <= 0 && m_ActiveFrames % 9 == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex()) {
-        const KPlayerStamina &st = PlayerSet.m_cPlayerStamina;
-        const int nPK = m_PKState;
-        int64_t nAdd = 0;
-        if (m_Doing == do_sit)
-            nAdd = st.GetSitAdd();
-        else if ((nPK == 2 || nPK == 3) && m_Doing == do_walk)
-            nAdd = -static_cast<int64_t>(m_RideHorse ? st.GetKillHorseWalkSub() : st.GetKillWalkSub());
-        else if ((nPK == 2 || nPK == 3) && m_Doing == do_run)
-            nAdd = -static_cast<int64_t>(m_RideHorse ? st.GetKillHorseRunSub() : st.GetKillRunSub());
-        else if (m_Doing == do_none || m_Doing == do_stand)
-            nAdd = st.GetNormalAdd();
-        int64_t v = static_cast<int64_t>(m_CurrentStamina) + nAdd;
-        if (!m_ServerResources && v > m_CurrentStaminaMax)
-            v = m_CurrentStaminaMax;
-        if (v < 0)
-            v = 0;
-        m_CurrentStamina = static_cast<int>(std::min<int64_t>(v, INT32_MAX));
-    }
-
+    const int nSlow = m_SlowState, nStun = m_StunState, nFlag1 = m_StateFlag1, nFlag3 = m_StateFlag3;
     bool bResult = false;
-    if (m_StunState > 0)
+    if (nStun > 0)
         bResult = true;
-    else if (m_SlowState > 0)
+    else if (nSlow > 0)
         bResult = SubWorld && (SubWorld[0].m_dwCurrentTime & 1) != 0;
-
-    if (m_SlowState > 0)
-        m_StateTint = 1;
-    if (m_StateFlag1 > 0)
-        m_StateTint = m_StateFlag3 > 0 ? 4 : 3;
-    else if (m_StateFlag3 > 0)
+    // Slowed gives 1, flag 1 then gives 3 (4 with flag 3), else flag 3 gives 4; an NPC neither slowed
+    // nor stunned and without flags gets 0, a stunned one keeps its tint.
+    if (nFlag1 > 0)
+        m_StateTint = nFlag3 > 0 ? 4 : 3;
+    else if (nFlag3 > 0)
         m_StateTint = 4;
-    else if (m_SlowState <= 0 && m_StunState <= 0)
+    else if (nSlow > 0)
+        m_StateTint = 1;
+    else if (nStun <= 0)
         m_StateTint = 0;
 
-    KResourceRecalcScope scope(this);
-    const int64_t nNow = g_WallClockSeconds();
-    KList taken;
-    for (KStateNode *p = static_cast<KStateNode *>(m_StateList.GetHead()); p;) {
-        KStateNode *pNext = Next(p);
-        if (p->m_LeftTime == 0 || (p->m_LeftTime < -1 && nNow >= -p->m_LeftTime)) {
-            p->Remove();
-            taken.AddTail(p);
-        } else if (p->m_LeftTime > 0) {
-            --p->m_LeftTime;
+    // The scope of KResourceRecalcScope(this), opened and closed inline.
+    const KResourceSnapshot snap = OpenResourceScope(this);
+    // The ordinary frame only counts down; the first state that may expire hands the rest of the
+    // walk to ExpireStates.
+    KNode *const pTail = &m_StateList.m_ListTail;
+    for (KNode *p = m_StateList.m_ListHead.m_pNext; p != pTail; p = p->m_pNext) {
+        KStateNode *pState = static_cast<KStateNode *>(p);
+        const int64_t t = pState->m_LeftTime;
+        if (t > 0) {
+            pState->m_LeftTime = t - 1;
+        } else if (t != -1) {
+            ExpireStates(this, pState);
+            break;
         }
-        p = pNext;
     }
-    RemoveStateSkillNodes(taken);
-    scope.Finish();
+    CloseResourceScope(this, snap, false, true, 0);
     return bResult;
 }
 

@@ -11,7 +11,8 @@ enum { STATE_ATTRIB_MAX = 18 };
 
 // One timed skill state of an NPC. Frames left: > 0 counts down, 0 expires, -1 never expires,
 // below -1 the negated wall-clock second of expiry (64-bit: past 2038 and past -2^31).
-class KStateNode : public KNode {
+// Line-aligned, so that the links and frames left, which every frame reads, share one cache line.
+class alignas(64) KStateNode : public KNode {
 public:
     virtual ~KStateNode() {}
 
