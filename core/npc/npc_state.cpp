@@ -58,7 +58,8 @@ struct KResourceSnapshot {
         cur = max;
 }
 
-[[gnu::always_inline]] inline void CloseResourceScope(KNpc *n, const KResourceSnapshot &s, bool bCarry, bool bCarryStamina, int nMode) {
+[[gnu::always_inline]] inline void CloseResourceScope(KNpc *n, const KResourceSnapshot &s, bool bCarry,
+                                                      bool bCarryStamina, int nMode) {
     ++n->m_nResourceRecalcCloses;
     if (--n->m_ResourceRecalcDepth != 0)
         return;
@@ -68,6 +69,12 @@ struct KResourceSnapshot {
                 *p = 0;
         return;
     }
+    // The common close: nothing to carry, and every resource already in 0..its maximum.
+    auto inRange = [](int cur, int max) { return static_cast<uint32_t>(cur) <= static_cast<uint32_t>(max); };
+    if (!bCarry && (n->m_CurrentLifeMax | n->m_CurrentManaMax | n->m_CurrentStaminaMax) >= 0 &&
+        inRange(n->m_CurrentLife, n->m_CurrentLifeMax) && inRange(n->m_CurrentMana, n->m_CurrentManaMax) &&
+        inRange(n->m_CurrentStamina, n->m_CurrentStaminaMax))
+        return;
     const bool bLifeGrow = bCarry && s.nLife > 0 && n->m_CurrentLife > 0;
     Repair(n->m_CurrentLife, n->m_CurrentLifeMax, s.nLifeMax, bLifeGrow);
     Repair(n->m_CurrentMana, n->m_CurrentManaMax, s.nManaMax, bCarry);
@@ -319,9 +326,11 @@ void KNpc::SetStateSkillEffect(int nLauncher, int nSkillId, int nLevel, int nGra
     }
 }
 
+// The parts of KNpc::ProcessState that the ordinary frame skips, kept out of line so that its own
+// path stays short.
 namespace {
 
-// The rest of the timed-state walk of KNpc::ProcessState from the first state that may expire.
+// The rest of the timed-state walk from the first state that may expire.
 [[gnu::noinline]] void ExpireStates(KNpc *pNpc, KStateNode *pFrom) {
     // Take out frames 0 and wall-clock states whose second has come, count the others down, then
     // remove the taken ones. The successor is taken before unlinking, and the removals run on a
@@ -348,12 +357,8 @@ namespace {
     pNpc->RemoveStateSkillNodes(taken);
 }
 
-} // namespace
-
-namespace {
-
 // The random move of the client player's NPC is over: a move queued during it must not start on its own.
-[[gnu::noinline]] void EndPlayerRandomMove(KNpc &n) {
+void EndPlayerRandomMove(KNpc &n) {
     if (n.m_Command == do_walk || n.m_Command == do_run) {
         n.m_Command = do_none;
         n.m_CommandParam1 = n.m_CommandParam2 = n.m_CommandParam3 = 0;
@@ -363,6 +368,36 @@ namespace {
         n.SetProcessAI();
         n.m_ProcessState = 1;
     }
+}
+
+// Counters 1 and 2 and the random move fall while positive.
+[[gnu::noinline]] void CountDownNormalStates(KNpc &n) {
+    if (n.m_StateCounter1 > 0)
+        --n.m_StateCounter1;
+    if (n.m_StateCounter2 > 0)
+        --n.m_StateCounter2;
+    if (n.m_RandMoveFrames > 0 && --n.m_RandMoveFrames == 0 && n.m_Index > 0 && n.m_Index == g_PlayerNpcIndex())
+        EndPlayerRandomMove(n);
+}
+
+// The step's result and the tint of an NPC with a normal state: stunned holds it, slowed holds it
+// on odd world frames. Slowed tints 1, then flag 1 gives 3 (4 with flag 3), else flag 3 gives 4;
+// a stunned NPC otherwise keeps its tint.
+[[gnu::noinline]] bool TintNormalStates(KNpc &n) {
+    bool bResult = false;
+    if (n.m_StunState > 0)
+        bResult = true;
+    else if (n.m_SlowState > 0)
+        bResult = SubWorld && (SubWorld[0].m_dwCurrentTime & 1) != 0;
+    if (n.m_SlowState > 0)
+        n.m_StateTint = 1;
+    if (n.m_StateFlag1 > 0)
+        n.m_StateTint = n.m_StateFlag3 > 0 ? 4 : 3;
+    else if (n.m_StateFlag3 > 0)
+        n.m_StateTint = 4;
+    else if (n.m_SlowState <= 0 && n.m_StunState <= 0)
+        n.m_StateTint = 0;
+    return bResult;
 }
 
 // The client player's stamina, every ninth frame.
@@ -388,42 +423,25 @@ namespace {
 
 } // namespace
 
-// Runs for every NPC in the window on every frame, so the ordinary frame (nothing expiring, not
-// the client player) stays on one short path; the rest is in the helpers above.
+// Runs for every NPC in the window on every frame, so the ordinary frame (no normal state, no
+// counter running, nothing expiring, not the client player) stays on one short path.
 bool KNpc::ProcessState() {
     if (m_RegionIndex < 0)
         return false;
-    if (m_StateCounter1 > 0)
-        --m_StateCounter1;
-    if (m_StateCounter2 > 0)
-        --m_StateCounter2;
-    if (m_RandMoveFrames > 0 && --m_RandMoveFrames == 0 && m_Index > 0 && m_Index == g_PlayerNpcIndex())
-        EndPlayerRandomMove(*this);
+    if ((m_StateCounter1 | m_StateCounter2 | m_RandMoveFrames) != 0)
+        CountDownNormalStates(*this);
     // The index first: m_ActiveFrames lies far into the record.
     if (m_Index > 0 && m_StunState <= 0 && m_Index == g_PlayerNpcIndex() && m_ActiveFrames % 9 == 0)
         StepPlayerStamina(*this);
-
-    const int nSlow = m_SlowState, nStun = m_StunState, nFlag1 = m_StateFlag1, nFlag3 = m_StateFlag3;
     bool bResult = false;
-    if (nStun > 0)
-        bResult = true;
-    else if (nSlow > 0)
-        bResult = SubWorld && (SubWorld[0].m_dwCurrentTime & 1) != 0;
-    // Slowed gives 1, flag 1 then gives 3 (4 with flag 3), else flag 3 gives 4; an NPC neither slowed
-    // nor stunned and without flags gets 0, a stunned one keeps its tint.
-    if (nFlag1 > 0)
-        m_StateTint = nFlag3 > 0 ? 4 : 3;
-    else if (nFlag3 > 0)
-        m_StateTint = 4;
-    else if (nSlow > 0)
-        m_StateTint = 1;
-    else if (nStun <= 0)
+    if ((m_SlowState | m_StunState | m_StateFlag1 | m_StateFlag3) != 0)
+        bResult = TintNormalStates(*this);
+    else if (m_StateTint != 0)
         m_StateTint = 0;
 
     // The scope of KResourceRecalcScope(this), opened and closed inline.
     const KResourceSnapshot snap = OpenResourceScope(this);
-    // The ordinary frame only counts down; the first state that may expire hands the rest of the
-    // walk to ExpireStates.
+    // Count down; the first state that may expire hands the rest of the walk to ExpireStates.
     KNode *const pTail = &m_StateList.m_ListTail;
     for (KNode *p = m_StateList.m_ListHead.m_pNext; p != pTail; p = p->m_pNext) {
         KStateNode *pState = static_cast<KStateNode *>(p);

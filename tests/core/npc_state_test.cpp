@@ -85,6 +85,89 @@ TEST_F(NpcState, WallClockTimersPast2038) {
     EXPECT_EQ(npc->GetNpcStateLeftTime(10), -1);
 }
 
+TEST_F(NpcState, OneFrameCountsDownAndTakesOutOnlyWhatExpires) {
+    const int64_t kGone = INT64_MAX;
+    struct Case {
+        std::vector<int64_t> left;
+        int64_t nNow;
+        std::vector<int64_t> after;
+    } cases[] = {
+        {{5, -1000, 3, 0, -1, 2}, 999, {4, -1000, 2, kGone, -1, 1}},
+        {{0, 5}, 0, {kGone, 4}},
+        {{-1000, 7, -2000, 0}, 1500, {kGone, 6, -2000, kGone}},
+        {{-1, 1, -1}, 0, {-1, 0, -1}},
+        {{3, 4, 0}, 0, {2, 3, kGone}},
+    };
+    for (const Case &c : cases) {
+        npc->ClearNpcState();
+        npc->m_CurrentLifeMax = 200;
+        int nKept = 0;
+        for (size_t i = 0; i < c.left.size(); ++i) {
+            const int v = 1 << i;
+            Add(static_cast<int>(10 + i), 1, 0, {LifeMax(v)}, 90);
+            npc->GetSkillStateNode(static_cast<int>(10 + i))->m_LeftTime = c.left[i];
+            if (c.after[i] != kGone)
+                nKept += v;
+        }
+        s_nNow = c.nNow;
+        npc->ProcessState();
+        for (size_t i = 0; i < c.left.size(); ++i) {
+            const KStateNode *p = npc->GetSkillStateNode(static_cast<int>(10 + i));
+            if (c.after[i] == kGone) {
+                EXPECT_EQ(p, nullptr) << "state " << i << " of case at " << c.nNow;
+            } else {
+                ASSERT_NE(p, nullptr) << "state " << i << " of case at " << c.nNow;
+                EXPECT_EQ(p->m_LeftTime, c.after[i]) << "state " << i << " of case at " << c.nNow;
+            }
+        }
+        EXPECT_EQ(npc->m_CurrentLifeMax, 200 + nKept) << "case at " << c.nNow;
+    }
+}
+
+TEST_F(NpcState, FrameRepairsResourcesAtItsCloseOnly) {
+    struct Case {
+        int life, lifeMax, mana, manaMax, stamina, staminaMax;
+        uint8_t bServer;
+        int lifeAfter, lifeMaxAfter, manaAfter, staminaAfter;
+    } cases[] = {
+        {200, 200, 100, 100, 40, 40, 0, 200, 200, 100, 40},
+        {500, 200, 50, 100, 30, 40, 0, 200, 200, 50, 30},
+        {50, -5, 50, 100, 30, 40, 0, 0, 0, 50, 30},
+        {-3, 200, 120, 100, 50, 40, 0, 0, 200, 100, 40},
+        {200, 200, 120, 100, 40, 40, 0, 200, 200, 100, 40},
+        {200, 200, 100, 100, 50, 40, 0, 200, 200, 100, 40},
+        {200, 200, 100, 100, -1, 40, 0, 200, 200, 100, 0},
+        {500, -5, 120, 100, 50, 40, 1, 500, 0, 120, 50},
+    };
+    for (const Case &c : cases) {
+        npc->m_CurrentLife = c.life;
+        npc->m_CurrentLifeMax = c.lifeMax;
+        npc->m_CurrentMana = c.mana;
+        npc->m_CurrentManaMax = c.manaMax;
+        npc->m_CurrentStamina = c.stamina;
+        npc->m_CurrentStaminaMax = c.staminaMax;
+        npc->m_ServerResources = c.bServer;
+        const int nOpens = npc->m_nResourceRecalcOpens, nCloses = npc->m_nResourceRecalcCloses;
+        npc->ProcessState();
+        EXPECT_EQ(npc->m_CurrentLife, c.lifeAfter) << c.life << " / " << c.lifeMax;
+        EXPECT_EQ(npc->m_CurrentLifeMax, c.lifeMaxAfter) << c.life << " / " << c.lifeMax;
+        EXPECT_EQ(npc->m_CurrentMana, c.manaAfter) << c.mana << " / " << c.manaMax;
+        EXPECT_EQ(npc->m_CurrentStamina, c.staminaAfter) << c.stamina << " / " << c.staminaMax;
+        EXPECT_EQ(npc->m_nResourceRecalcOpens, nOpens + 1);
+        EXPECT_EQ(npc->m_nResourceRecalcCloses, nCloses + 1);
+        EXPECT_EQ(npc->m_ResourceRecalcDepth, 0);
+    }
+    npc->m_ServerResources = 0;
+    npc->m_CurrentLifeMax = 200;
+    npc->m_CurrentLife = 500;
+    {
+        KResourceRecalcScope outer(npc.get());
+        npc->ProcessState();
+        EXPECT_EQ(npc->m_CurrentLife, 500) << "a frame inside an open scope leaves the repair to it";
+    }
+    EXPECT_EQ(npc->m_CurrentLife, 200);
+}
+
 TEST_F(NpcState, ClearSkillStateSparesKeptAndEndless) {
     Add(10, 1, 0, {LifeMax(10)}, -1);
     Add(11, 1, 0, {LifeMax(20)}, 90, 1);
