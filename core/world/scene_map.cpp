@@ -14,11 +14,11 @@
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
 #include "core/player/player.h"
+#include "core/player/team.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
 #include "core/world/game_world.h"
 #include "core/world/net_client.h"
-#include "core/world/stand_in.h"
 #include "platform/engine/texture.h"
 
 namespace {
@@ -28,12 +28,13 @@ enum { MAP_PICTURE_MAX = 16 * 1024 * 1024, MAP_REGION_LIMIT = 999, CLIENT_NOTIFY
 const char kGeneralPicture[] = "maps/tongyong.jpg";
 const char kTargetFlag[] = "\\spr\\ui3\\小地图\\地图小旗帜.spr";
 
-// The own player's team: captain or member (the team record is not built yet).
+// The own player's team: captain or member. No captain is -1, which no server id matches.
 bool IsTeamMember(uint32_t uId)
 {
-    if (uId == static_cast<uint32_t>(g_StandInCall(0, "KTeam::m_nCaptain")))
+    const KTeam &t = g_Team[0];
+    if (t.m_nCaptain >= 0 && static_cast<uint32_t>(t.m_nCaptain) == uId)
         return true;
-    return g_StandInCall(-1, "KTeam::FindMemberID %u", uId) >= 0;
+    return uId <= INT32_MAX && t.FindMemberID(static_cast<int>(uId)) >= 0;
 }
 
 void StartAutoPath(int nX, int nY)
