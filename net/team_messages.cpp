@@ -256,7 +256,8 @@ void KProtocolProcess::s2cTeamAddMember(const unsigned char *pMsg) {
     const auto m = Read<S2C_TEAM_ADD_MEMBER_MSG>(pMsg);
     KTeam &t = g_Team[0];
     const int nSlot = t.FindFree();
-    if (nSlot < 0)
+    // An id that is not positive would leave its slot free while the count rose.
+    if (nSlot < 0 || static_cast<int>(m.m_dwMemberID) <= 0)
         return;
     t.m_nMember[nSlot] = static_cast<int>(m.m_dwMemberID);
     CopyName(t.m_sMember[nSlot + 1].Name, m.m_szName);

@@ -176,6 +176,12 @@ TEST_F(TeamMessages, MemberAdded) {
     EXPECT_EQ(w.notes.notes, (Calls{"12 0", "SYS " + std::string(31, 'M') + " trở thành bằng hữu của nhóm Bạn|0/0/0/0"}));
     EXPECT_TRUE(Sent().empty());
 
+    Clear();
+    w.Send(WriteTeamAddMember(0, "Zero"));
+    w.Send(WriteTeamAddMember(0x80000000u, "Neg"));
+    EXPECT_EQ(Rec().m_nMemNum, nBefore + 1) << "ids that are not positive name no member";
+    EXPECT_TRUE(w.notes.notes.empty());
+
     for (int k = 2; k < MAX_TEAM_MEMBER; ++k)
         Rec().m_nMember[k] = 1000 + k;
     Clear();
