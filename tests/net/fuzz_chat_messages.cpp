@@ -50,8 +50,6 @@ chattest::ChatWorld &World() {
     return w;
 }
 
-} // namespace
-
 // Every check after one handled message.
 void Walk(chattest::ChatWorld &w, std::vector<uint8_t> &m) {
     const size_t nSent = w.net.notifies.size() + w.net.packets.size();
