@@ -275,6 +275,25 @@ TEST_F(Operations, GuildRefreshAndListRequests) {
     ClearListRefresh();
 }
 
+TEST_F(Operations, GuildRequestsReachTheOwnGuildRecord) {
+    KPlayerTong &tong = Player[CLIENT_PLAYER_INDEX].m_cTong;
+    EXPECT_EQ(m_Shell.TongOperation(0, reinterpret_cast<uintptr_t>("Hoa"), 1), -1) << "sent";
+    ASSERT_EQ(m_Net.packets.size(), 1u);
+    EXPECT_EQ(m_Net.packets[0].size(), 197u);
+    EXPECT_EQ(At(m_Net.packets[0], 4), "Hoa");
+
+    tong.m_nFlag = 1;
+    tong.m_nFigure = 3;
+    tong.m_dwTongNameID = 0x01020304;
+    tong.m_nValue[0] = 77;
+    m_Net.packets.clear();
+    EXPECT_EQ(m_Shell.TongOperation(0, reinterpret_cast<uintptr_t>("Hoa"), 1), 3) << "already in a guild";
+    EXPECT_EQ(m_Shell.TongOperation(11, 0, 0), 77);
+    m_Shell.TongOperation(3, 5, 0);
+    EXPECT_EQ(m_Net.packets, std::vector<Bytes>{Hex("FD 08 00 11 04 03 02 01 01")});
+    tong.Clear();
+}
+
 TEST_F(Operations, GuildFigure) {
     Npc[20].m_TongFigure = 5;
     Npc[kMe].m_TongFigure = 5;
