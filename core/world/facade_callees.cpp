@@ -3,7 +3,6 @@
 #include "core/npc/magic_desc.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
-#include "core/world/sound.h"
 #include "core/player/auction_item.h"
 #include "core/player/buy_sell.h"
 #include "core/player/equip_item.h"
@@ -14,6 +13,7 @@
 #include "core/player/script_action.h"
 #include "core/player/store_item.h"
 #include "core/player/text_item.h"
+#include "core/world/sound.h"
 
 namespace callee {
 

@@ -83,8 +83,8 @@ int ItemList_GetWeaponParticular();
 // KPlayerPK of the own player.
 void PlayerPK_ApplySetNormalPkState(uint8_t byState);
 void PlayerPK_ApplyEnmityPK(uint32_t uServerId);
-// The own player's shop-mode value (the open shop's trading mode; -1 the currency shop) and the text-item list g_cTextItem: its count
-// and the position of an item index in it (-1 when absent).
+// The own player's shop-mode value (the open shop's trading mode; -1 the currency shop) and the
+// text-item list g_cTextItem: its count and the position of an item index in it (-1 when absent).
 int Player_GetShopMode();
 int TextItem_GetCount();
 int TextItem_FindItem(int nItemIndex);

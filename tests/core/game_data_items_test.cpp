@@ -160,8 +160,8 @@ TEST_F(GameDataItems, ItemPriceByContainer) {
 
     // Goods of a shop without tables: none.
     Me().m_nBuySellShop = 1;
-    KUiObjAtContRegion bad[] = {{{4, 0, 0, 0, 1, 1}, 10}, {{4, 512, 0, 0, 1, 1}, 10}, {{9, -1, 0, 0, 1, 1}, 10},
-                                {{7, 40, 0, 0, 1, 1}, 10}};
+    KUiObjAtContRegion bad[] = {
+        {{4, 0, 0, 0, 1, 1}, 10}, {{4, 512, 0, 0, 1, 1}, 10}, {{9, -1, 0, 0, 1, 1}, 10}, {{7, 40, 0, 0, 1, 1}, 10}};
     for (auto &b : bad)
         EXPECT_EQ(Get(21, &b, reinterpret_cast<intptr_t>(&info)), 0u) << b.nKind << " " << b.nIndex;
     EXPECT_EQ(Get(21, static_cast<KUiObjAtContRegion *>(nullptr), reinterpret_cast<intptr_t>(&info)), 0u);

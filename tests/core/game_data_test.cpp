@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/code_page.h"
-#include "core/npc/npc_set.h"
 #include "core/npc/magic_attrib.h"
 #include "core/npc/magic_desc.h"
+#include "core/npc/npc_set.h"
 #include "core/player/item_list.h"
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"

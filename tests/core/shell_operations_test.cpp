@@ -21,10 +21,10 @@
 #include "core/world/sound.h"
 #include "core/world/ui_records.h"
 #include "platform/engine/audio_silent.h"
+#include "support/core_fakes.h"
 #include "support/core_pools.h"
 #include "support/data_root.h"
 #include "support/files.h"
-#include "support/core_fakes.h"
 
 namespace {
 
@@ -242,9 +242,9 @@ TEST_F(Operations, GuildRefreshAndListRequests) {
         m_Net.connected = connected;
         m_Shell.TongOperation(7, reinterpret_cast<uintptr_t>(&any), 0);
         if (connected)
-            EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{Hex("F0 03 00 1B"), Hex("F0 07 00 13 FF FF FF FF"),
-                                                         Hex("F0 08 00 06 01 00 00 00 00"),
-                                                         Hex("F0 08 00 06 06 00 00 00 00")}));
+            EXPECT_EQ(m_Net.packets,
+                      (std::vector<Bytes>{Hex("F0 03 00 1B"), Hex("F0 07 00 13 FF FF FF FF"),
+                                          Hex("F0 08 00 06 01 00 00 00 00"), Hex("F0 08 00 06 06 00 00 00 00")}));
         else
             EXPECT_TRUE(m_Net.packets.empty());
     }

@@ -155,7 +155,8 @@ TEST_F(Requests, TradeRequests) {
     Op(10, &inviter, 1);
     Op(11, &inviter, 0);
     Op(10, static_cast<KUiPlayerItem *>(nullptr), 1);
-    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{112, 1, 33, 0, 0, 0, 0, 0, 0, 0}, {112, 0, 33, 0, 0, 0, 1, 0, 0, 0}}));
+    EXPECT_EQ(m_Net.packets,
+              (std::vector<Bytes>{{112, 1, 33, 0, 0, 0, 0, 0, 0, 0}, {112, 0, 33, 0, 0, 0, 1, 0, 0, 0}}));
 
     // Not trading: money, lock, decide and cancel send nothing.
     int money[2] = {1, 500}, other[2] = {0, 500};

@@ -8,8 +8,8 @@
 
 #include "core/world/auto_play.h"
 #include "core/world/core_shell.h"
-#include "support/core_pools.h"
 #include "support/core_fakes.h"
+#include "support/core_pools.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 
