@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
 #include "core/player/player.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
@@ -157,7 +158,9 @@ struct MiniMapScene {
         map.SetSize(256, 256);
         map.SetFocusPosition(5000, 10000, true);
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 1;
+        NpcSet.Init();
         for (int i = 1; i < MAX_NPC; ++i) {
+            NpcSet.TakeIndex(i); // used, as the map walks the set's used list
             KNpc &n = Npc[i];
             n.m_dwID = static_cast<uint32_t>(i);
             n.m_Kind = static_cast<uint8_t>(i % 4 == 2 ? 0 : i % 4);
@@ -180,10 +183,12 @@ void BM_MiniMapPaint(benchmark::State &state)
     static MiniMapScene scene;
     g_SetAutoPlay(&scene.robot);
     g_pGameWorld = &scene.world;
+    scene.world.records = 0;
     for (auto _ : state)
         scene.map.PaintMap(10, 20);
     g_pGameWorld = nullptr;
     g_SetAutoPlay(nullptr);
+    state.counters["records"] = static_cast<double>(scene.world.records) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MiniMapPaint);
 

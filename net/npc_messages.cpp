@@ -11,7 +11,6 @@
 #include "core/world/client_callback.h"
 #include "core/world/core_option.h"
 #include "core/world/sub_world.h"
-#include "core/world/world_msg_stand_ins.h"
 #include "net/protocol_process.h"
 #include "net/world_messages.h"
 

@@ -10,7 +10,6 @@
 #include "core/world/sound.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
-#include "core/world/world_msg_stand_ins.h"
 #include "net/client_commands.h"
 #include "net/client_globals.h"
 #include "net/game_client.h"
@@ -217,7 +216,7 @@ void KProtocolProcess::SyncMissleStatus(const unsigned char *pMsg) {
         return;
     const KMissleStatusMsg m = Load<KMissleStatusMsg>(pMsg);
     if (const int n = g_FindNpc(m.dwNpcID))
-        g_NpcModifyMissleStatus(Npc[n], static_cast<int>(m.dwKind), m.nRadius);
+        Npc[n].ModifyMissleStatus(static_cast<int>(m.dwKind), m.nRadius);
 }
 
 void KProtocolProcess::S2C_SyncWorldFrame(const unsigned char *pMsg) {
@@ -236,14 +235,14 @@ void KProtocolProcess::SyncEnd(const unsigned char *) {
         g_PlayEffect("sound/sound_c001.wav", false, false);
     }
     if (Player)
-        g_PlayerSetDefaultImmedSkill(Player[CLIENT_PLAYER_INDEX]);
+        Player[CLIENT_PLAYER_INDEX].SetDefaultImmedSkill();
     if (SubWorld) {
         const int n = g_PlayerNpcIndex();
         g_SubWorldSet.m_cMusic.Start(SubWorld->m_nMapID, SubWorld->m_dwCurrentTime, n && Npc ? Npc[n].m_FightMode : 0);
     }
     if (Player) {
-        g_PlayerPKInit(Player[CLIENT_PLAYER_INDEX]);
-        g_PlayerRequestTaskReload(Player[CLIENT_PLAYER_INDEX]);
+        Player[CLIENT_PLAYER_INDEX].m_cPK.Init();
+        Player[CLIENT_PLAYER_INDEX].m_btTaskChanged = 1; // KPlayer::Active raises the task reload
     }
     CoreDataChanged(CORE_NOTIFY_GAME_START, 0, 0);
     SendClientCmdQueryLadder(1);

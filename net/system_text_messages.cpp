@@ -9,7 +9,6 @@
 #include "core/player/player.h"
 #include "core/player/team.h"
 #include "core/world/auto_play.h"
-#include "core/world/chat_msg_stand_ins.h"
 #include "core/world/client_callback.h"
 #include "core/player/tong_records.h"
 #include "net/protocol_process.h"
@@ -208,14 +207,15 @@ std::string OwnName() {
     return pNpc ? std::string(pNpc->m_Name, strnlen(pNpc->m_Name, sizeof(pNpc->m_Name))) : std::string();
 }
 
-// The member slot of a positive id, -1 otherwise.
-int FindMemberSlot(int nId) {
-    if (nId <= 0)
-        return -1;
-    for (int k = 0; k < MAX_TEAM_MEMBER; ++k)
-        if (g_Team[0].m_nMember[k] == nId)
-            return k;
-    return -1;
+// A name of the team record (0 the captain, k + 1 member slot k), at most 31 characters.
+std::string TeamRecordName(int nRecord) {
+    const char *pName = g_Team[0].m_sMember[nRecord].Name;
+    return std::string(pName, strnlen(pName, sizeof(g_Team[0].m_sMember[nRecord].Name) - 1));
+}
+
+// A 32-byte name kept by a player part, at most 31 characters.
+std::string RecordName(const char (&szName)[32]) {
+    return std::string(szName, strnlen(szName, sizeof(szName) - 1));
 }
 
 void RaiseTongResult(const char *pName, int nKind) {
@@ -273,32 +273,32 @@ void KProtocolProcess::s2cShowMsg(const unsigned char *pMsg) {
         if (pTeam->m_nFigure == 0)
             ShowRow(r, 0, nullptr);
         else
-            ShowRow(r, 1, g_TeamRecordName(0));
+            ShowRow(r, 1, TeamRecordName(0).c_str());
         return;
     case E_TEAM_LEFT: {
         if (!bInTeam)
             return;
         KNpc *pNpc = OwnNpc();
         if (pNpc && nParam == static_cast<int32_t>(pNpc->m_dwID)) {
-            ShowRow(r, 0, g_TeamRecordName(0));
+            ShowRow(r, 0, TeamRecordName(0).c_str());
             return;
         }
-        const int k = FindMemberSlot(nParam);
+        const int k = g_Team[0].FindMemberID(nParam);
         if (k >= 0)
-            ShowRow(r, 1, g_TeamRecordName(k + 1));
+            ShowRow(r, 1, TeamRecordName(k + 1).c_str());
         return;
     }
     case E_CAPTAIN_NAME:
-        ShowRow(r, 0, g_TeamRecordName(0));
+        ShowRow(r, 0, TeamRecordName(0).c_str());
         return;
     case E_MEMBER_ONLY:
-        if (FindMemberSlot(nParam) < 0)
+        if (g_Team[0].FindMemberID(nParam) < 0)
             return;
         ShowRow(r, 0, nullptr);
         ShowRow(r, 1, nullptr);
         return;
     case E_TRADE_PARTNER:
-        ShowRow(r, 0, g_TradePartnerName());
+        ShowRow(r, 0, Player ? RecordName(Player[CLIENT_PLAYER_INDEX].m_cTrade.m_cName).c_str() : "");
         return;
     case E_NPC_NAME: {
         const int nIndex = NpcSet.SearchID(static_cast<unsigned int>(nParam));
@@ -320,7 +320,7 @@ void KProtocolProcess::s2cShowMsg(const unsigned char *pMsg) {
         return;
     case E_TONG_MASTER:
         ShowRow(r, 0, nullptr);
-        RaiseTongResult(g_TongMasterName(), 2);
+        RaiseTongResult(Player ? RecordName(Player[CLIENT_PLAYER_INDEX].m_cTong.m_szMasterName).c_str() : "", 2);
         return;
     case E_TRACE_FIRST:
         g_pAutoPlay->AutoTownTraceEvent(4, nNumber, 0, 0);

@@ -432,7 +432,7 @@ void ApplyPlayerSync(int n, const KPlayerLook &look, uint32_t dwTitle, int nTong
     npc.m_SyncPlayerValue[8] = tail.btValue8;
     npc.m_PKState = tail.btPkMode;
     if (bOwn && Player)
-        g_PlayerPKSetNormalPkState(Player[CLIENT_PLAYER_INDEX], tail.btPkMode, 0);
+        Player[CLIENT_PLAYER_INDEX].m_cPK.SetNormalPkState(tail.btPkMode, 0);
     if (nFull) {
         if (bOwn)
             npc.m_SyncPlayerValue[9] = 0;

@@ -74,6 +74,10 @@ public:
     // For test worlds that place NPCs by hand: moves index n from the free to the used list.
     bool TakeIndex(int n);
 
+    // -- mini map: the used list read directly, for walks that run every drawn frame --
+    const KLinkArray &GetUsedList() const { return m_UseIdx; }
+    // -- end mini map --
+
     int CheckShowName() const { return m_nShowFlags & 1; }
     int CheckShowLife() const { return (m_nShowFlags >> 1) & 1; }
 

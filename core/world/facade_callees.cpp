@@ -1,56 +1,83 @@
 #include "core/world/facade_callees.h"
 
+#include "core/npc/magic_desc.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
-#include "core/world/sound.h"
+#include "core/player/auction_item.h"
+#include "core/player/buy_sell.h"
+#include "core/player/equip_item.h"
+#include "core/player/item.h"
 #include "core/player/item_list.h"
+#include "core/player/meridian.h"
 #include "core/player/player.h"
-#include "core/world/stand_in.h"
+#include "core/player/script_action.h"
+#include "core/player/store_item.h"
+#include "core/player/text_item.h"
+#include "core/world/sound.h"
 
 namespace callee {
 
+// The guild, team and script-action callees reach the own player's records.
+namespace {
+KPlayer *Me() {
+    return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
+}
+} // namespace
 int PlayerTong_ApplyCreateTong(int nCamp, const char *pTongName) {
-    return g_StandInCall(0, "KPlayerTong::ApplyCreateTong %d %s", nCamp, pTongName ? pTongName : "");
+    KPlayer *p = Me();
+    return p ? p->m_cTong.ApplyCreateTong(nCamp, pTongName) : 0;
 }
 void PlayerTong_ApplyRecruit(int bOn) {
-    g_StandInCall(0, "KPlayerTong::ApplyRecruit %d", bOn);
+    if (KPlayer *p = Me())
+        p->m_cTong.ApplyRecruit(bOn);
 }
 void PlayerTong_AcceptMember(uint32_t uServerId, uint32_t uNameId, int bAccept) {
-    g_StandInCall(0, "KPlayerTong::AcceptMember %u %u %d", static_cast<unsigned>(uServerId),
-                  static_cast<unsigned>(uNameId), bAccept);
+    if (KPlayer *p = Me())
+        p->m_cTong.AcceptMember(static_cast<int>(uServerId), uNameId, bAccept);
 }
 void PlayerTong_ReplyMember(int nNpcIndex, uint32_t uNameId, int bAccept) {
-    g_StandInCall(0, "KPlayerTong::ReplyMember %d %u %d", nNpcIndex, static_cast<unsigned>(uNameId), bAccept);
+    if (KPlayer *p = Me())
+        p->m_cTong.ReplyMember(nNpcIndex, uNameId, bAccept);
 }
 void PlayerTong_ApplySaveMoney(int nAmount) {
-    g_StandInCall(0, "KPlayerTong::ApplySaveMoney %d", nAmount);
+    if (KPlayer *p = Me())
+        p->m_cTong.ApplySaveMoney(nAmount);
 }
 void PlayerTong_ApplyGetMoney(int nAmount) {
-    g_StandInCall(0, "KPlayerTong::ApplyGetMoney %d", nAmount);
+    if (KPlayer *p = Me())
+        p->m_cTong.ApplyGetMoney(nAmount);
 }
 void PlayerTong_ApplyChangeMessage(const char *pText) {
-    g_StandInCall(0, "KPlayerTong::ApplyChangeMessage %s", pText ? pText : "");
+    if (KPlayer *p = Me())
+        p->m_cTong.ApplyChangeMessage(pText);
 }
 void PlayerTong_ApplyAddTong(uint32_t uServerId) {
-    g_StandInCall(0, "KPlayerTong::ApplyAddTong %u", static_cast<unsigned>(uServerId));
+    if (KPlayer *p = Me())
+        p->m_cTong.ApplyAddTong(uServerId);
 }
 void PlayerTong_ApplyChangeSexAgname(const char *pTitle, int nSex) {
-    g_StandInCall(0, "KPlayerTong::ApplyChangeSexAgname %s %d", pTitle ? pTitle : "", nSex);
+    if (KPlayer *p = Me())
+        p->m_cTong.ApplyChangeSexAgname(pTitle, nSex);
 }
 void PlayerTong_ApplyTongChangeCamp(int nCamp) {
-    g_StandInCall(0, "KPlayerTong::ApplyTongChangeCamp %d", nCamp);
+    if (KPlayer *p = Me())
+        p->m_cTong.ApplyTongChangeCamp(nCamp);
 }
 int PlayerTong_IsInTong() {
-    return g_StandInCall(0, "%s", "KPlayerTong::IsInTong");
+    KPlayer *p = Me();
+    return p ? p->m_cTong.IsInTong() : 0;
 }
 int PlayerTong_GetFigure() {
-    return g_StandInCall(0, "%s", "KPlayerTong::GetFigure");
+    KPlayer *p = Me();
+    return p ? p->m_cTong.GetFigure() : 0;
 }
 int PlayerTong_GetState() {
-    return g_StandInCall(0, "%s", "KPlayerTong::GetState");
+    // The first of the guild values, which the self info and the guild state changes store.
+    KPlayer *p = Me();
+    return p ? p->m_cTong.m_nValue[0] : 0;
 }
 void RequestNewTongListWithCacheRefresh(int nKind, int nPage, int nFlags) {
-    g_StandInCall(0, "RequestNewTongListWithCacheRefresh %d %d %d", nKind, nPage, nFlags);
+    ::RequestNewTongListWithCacheRefresh(nKind, nPage, nFlags);
 }
 int Npc_HasTong(int nNpcIndex) {
     const KNpc &npc = Npc[nNpcIndex];
@@ -59,12 +86,6 @@ int Npc_HasTong(int nNpcIndex) {
 int Npc_GetTongFigure(int nNpcIndex) {
     return Npc[nNpcIndex].m_TongFigure;
 }
-// The team callees reach the own player's team records.
-namespace {
-KPlayer *Me() {
-    return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
-}
-} // namespace
 void Player_ApplyCreateTeam() {
     if (KPlayer *p = Me())
         p->ApplyCreateTeam();
@@ -121,10 +142,9 @@ int Player_GetEquipExpand() {
     return Player ? Player[CLIENT_PLAYER_INDEX].m_btEquipExpand : 0;
 }
 void Player_SendTextCmdToServer(int nKind, const char *pText) {
-    g_StandInCall(0, "KPlayer::SendTextCmdToServer %d %s", nKind, pText ? pText : "");
+    if (KPlayer *p = Me())
+        p->SendTextCmdToServer(nKind, pText);
 }
-const char *g_pStandInText = "";
-
 int Player_GetTitleIndex(int nPos) {
     return Player ? Player[CLIENT_PLAYER_INDEX].GetTitleIndex(nPos) : 0;
 }
@@ -146,18 +166,23 @@ int Player_GetMenuState() {
 int Player_GetExpandBox() {
     return Player ? Player[CLIENT_PLAYER_INDEX].m_btExpandBox : 0;
 }
-const char *MagicDesc_GetDesc(void *pAttrib, int nState) {
-    g_StandInCall(0, "KMagicDesc::GetDesc %s %d", pAttrib ? "attrib" : "null", nState);
-    return pAttrib ? g_pStandInText : nullptr;
+const char *MagicDesc_GetDesc(const void *pAttrib, int nState) {
+    return g_MagicDesc.GetDesc(pAttrib, nState);
 }
 int ItemList_GetMoney(int nRoom) {
     return Player ? Player[CLIENT_PLAYER_INDEX].m_ItemList.GetMoney(nRoom) : 0;
 }
 void Player_OnSelectFromUI(int nChoice, int nFlag, int nUiKind) {
-    g_StandInCall(0, "KPlayer::OnSelectFromUI %d %d %d", nChoice, nFlag, nUiKind);
+    KPlayer *p = Me();
+    if (!p)
+        return;
+    PLAYER_SELECTUI_COMMAND cmd{};
+    cmd.nSelectIndex = nChoice;
+    cmd.nSelectUi = nFlag;
+    p->OnSelectFromUI(&cmd, nUiKind);
 }
 int UISelLastSelCount() {
-    return g_StandInCall(0, "g_bUISelLastSelCount");
+    return g_bUISelLastSelCount;
 }
 void Player_SetLeftSkill(int nSkillId) {
     if (Player)
@@ -188,13 +213,15 @@ void PlayerPK_ApplyEnmityPK(uint32_t uServerId) {
         Player[CLIENT_PLAYER_INDEX].m_cPK.ApplyEnmityPK(uServerId);
 }
 int Player_GetShopMode() {
-    return g_StandInCall(-1, "KPlayer::GetShopMode");
+    // The trading mode of the open shop record; -1 for the text-item currency shop.
+    KPlayer *p = Me();
+    return p ? p->m_nBuySellWord : -1;
 }
 int TextItem_GetCount() {
-    return g_StandInCall(0, "KTextItem::GetCount");
+    return g_cTextItem.GetCount();
 }
 int TextItem_FindItem(int nItemIndex) {
-    return g_StandInCall(-1, "KTextItem::FindItem %d", nItemIndex);
+    return g_cTextItem.FindItem(nItemIndex);
 }
 void Player_UseItem(int nIndex, int nPlace, int nX, int nY, int nSecond) {
     if (Player)
@@ -220,67 +247,90 @@ int ItemList_StartInventorySort(int nMode, int nFlag) {
 }
 
 void Player_ApplyAddSkillLevel(int nSkillId, int nPoints) {
-    g_StandInCall(0, "KPlayer::ApplyAddSkillLevel %d %d", nSkillId, nPoints);
+    if (KPlayer *p = Me())
+        p->ApplyAddSkillLevel(nSkillId, nPoints);
 }
 void Player_ApplyAddBaseAttribute(int nAttribute, int nPoints) {
-    g_StandInCall(0, "KPlayer::ApplyAddBaseAttribute %d %d", nAttribute, nPoints);
+    if (KPlayer *p = Me())
+        p->ApplyAddBaseAttribute(nAttribute, nPoints);
 }
 void Trade_ReplyInvite(int nNpcIndex, int bAccept, int nKind) {
-    g_StandInCall(0, "KTrade::ReplyInvite %d %d %d", nNpcIndex, bAccept, nKind);
+    if (KPlayer *p = Me())
+        p->m_cTrade.ReplyInvite(nNpcIndex, bAccept, nKind);
 }
 void Player_TradeMoveMoney(int nMoney) {
-    g_StandInCall(0, "KPlayer::TradeMoveMoney %d", nMoney);
+    if (KPlayer *p = Me())
+        p->TradeMoveMoney(nMoney);
 }
 void Player_TradeApplyLock() {
-    g_StandInCall(0, "%s", "KPlayer::TradeApplyLock");
+    if (KPlayer *p = Me())
+        p->TradeApplyLock();
 }
 void Player_TradeDecision(int nDecision, int nValue) {
-    g_StandInCall(0, "KPlayer::TradeDecision %d %d", nDecision, nValue);
+    if (KPlayer *p = Me())
+        p->TradeDecision(nDecision, nValue);
 }
 int Trade_GetState(int nWhich) {
-    return g_StandInCall(0, "KTrade::GetState %d", nWhich);
+    KPlayer *p = Me();
+    if (!p)
+        return 0;
+    const KTrade &t = p->m_cTrade;
+    switch (nWhich) {
+    case 1:
+        return t.m_nTradeLock ? 1 : 0;
+    case 2:
+        return t.m_nTradeState ? 1 : 0;
+    case 3:
+        return t.m_nTradeDestLock ? 1 : 0;
+    case 4:
+        return t.m_nTradeDestState ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 void EquipItem_ApplyViewEquip(const char *pName) {
-    g_StandInCall(0, "KEquipItem::ApplyViewEquip %s", pName ? pName : "");
+    g_cEquipItem.ApplyViewEquip(pName);
 }
 int EquipItem_GetItem(int nSlot) {
-    return g_StandInCall(0, "KEquipItem::GetItem %d", nSlot);
+    return g_cEquipItem.GetSlot(nSlot);
 }
 void StoreItem_ApplyViewStore(int nNpcIndex) {
-    g_StandInCall(0, "KStoreItem::ApplyViewStore %d", nNpcIndex);
+    g_cStoreItem.ApplyViewStore(nNpcIndex);
 }
 void StoreItem_DeleteAll() {
-    g_StandInCall(0, "%s", "KStoreItem::DeleteAll");
+    g_cStoreItem.Clear();
 }
 int StoreItem_GetItem(int nPage, int nCell) {
-    return g_StandInCall(0, "KStoreItem::GetItem %d %d", nPage, nCell);
+    if (nPage < 0 || nPage >= STORE_PAGES || nCell < 0 || nCell >= STORE_PAGE_CELLS)
+        return 0;
+    return g_cStoreItem.GetCell(nCell * STORE_PAGES + nPage);
 }
 uint32_t StoreItem_GetOwnerId() {
-    return static_cast<uint32_t>(g_StandInCall(0, "%s", "KStoreItem::GetOwnerId"));
+    return g_cStoreItem.GetOwner();
 }
 void TextItem_Clear() {
-    g_StandInCall(0, "%s", "KTextItem::Clear");
+    g_cTextItem.Clear();
 }
 int TextItem_GetItem(int nEntry) {
-    return g_StandInCall(0, "KTextItem::GetItem %d", nEntry);
+    return g_cTextItem.GetItem(nEntry);
 }
 void AuctionItem_Clear() {
-    g_StandInCall(0, "%s", "KAuctionItem::Clear");
+    g_cAuctionItem.Clear();
 }
 int BuySell_GetHeight() {
-    return g_StandInCall(0, "%s", "KBuySell::GetHeight");
+    return BuySell.GetShopCount();
 }
 int BuySell_GetWidth() {
-    return g_StandInCall(0, "%s", "KBuySell::GetWidth");
+    return BuySell.GetSlotCount();
 }
 int BuySell_GetItemIndex(int nRow, int nColumn) {
-    return g_StandInCall(-1, "KBuySell::GetItemIndex %d %d", nRow, nColumn);
+    return BuySell.GetItemIndex(nRow, nColumn);
 }
-int BuySell_GetItem(int nGoods) {
-    return g_StandInCall(0, "KBuySell::GetItem %d", nGoods);
+const KItem *BuySell_GetItem(int nGoods) {
+    return BuySell.GetItem(nGoods);
 }
 void Meridian_GetMeridianMap(void *pMap, int nMeridian) {
-    g_StandInCall(0, "KMERIDIAN::GETMERIDIANMAP %s %d", pMap ? "map" : "null", nMeridian);
+    MERIDIANSET.GETMERIDIANMAP(static_cast<KMERIDIANMAP *>(pMap), nMeridian);
 }
 void Player_GetEchoDamage(int nWhich, int &nFirst, int &nSecond) {
     nFirst = nSecond = 0;
@@ -293,7 +343,7 @@ int PlayerPK_GetPKValue() {
     return Player ? Player[CLIENT_PLAYER_INDEX].m_cPK.GetPKValue() : 0;
 }
 int NpcSet_GetHorseMode() {
-    return g_StandInCall(0, "%s", "KNpcSet::GetHorseMode");
+    return NpcSet.m_nItemDescMode;
 }
 
 } // namespace callee

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
+class KItem;
 struct KUiPlayerItem;
 struct KUiPlayerTeam;
 struct KUiPlayerTeamInfo;
 
-// The calls the facade's numbered operations make into the player's guild and team records,
-// the NPC's guild fields, the item list, the sound and the inventory sort. Each is named after
-// the member it stands for; the item-list ones call the client player's list, the others, until
-// their member is linked in, report through g_StandInCall and answer with the observer's result.
+// The calls the facade's numbered operations make into the player's records, the NPCs, the
+// item holders, the shop table and the sound. Each is named after the member it calls; without
+// the player records they do nothing and answer 0 (or the stated "none" value).
 namespace callee {
 
 // KPlayerTong of the own player.
@@ -23,7 +23,7 @@ void PlayerTong_ApplyChangeMessage(const char *pText);
 void PlayerTong_ApplyAddTong(uint32_t uServerId);
 void PlayerTong_ApplyChangeSexAgname(const char *pTitle, int nSex);
 void PlayerTong_ApplyTongChangeCamp(int nCamp);
-// The own guild record: belongs to a guild, its figure byte, its state value.
+// The own guild record: belongs to a guild, its figure byte, its state value (the first guild value).
 int PlayerTong_IsInTong();
 int PlayerTong_GetFigure();
 int PlayerTong_GetState();
@@ -66,9 +66,7 @@ int Player_GetMenuState();
 // KPlayer's store-box expansion (extra pages).
 int Player_GetExpandBox();
 // KMagicDesc::GetDesc of g_MagicDesc: the description line of one attribute record.
-const char *MagicDesc_GetDesc(void *pAttrib, int nState);
-// The text the text-answering stand-ins above give (tests set it).
-extern const char *g_pStandInText;
+const char *MagicDesc_GetDesc(const void *pAttrib, int nState);
 // KItemList of the own player: the money of a room (0 bag, 1 store box).
 int ItemList_GetMoney(int nRoom);
 // KPlayer::OnSelectFromUI and g_bUISelLastSelCount of the script actions.
@@ -85,8 +83,8 @@ int ItemList_GetWeaponParticular();
 // KPlayerPK of the own player.
 void PlayerPK_ApplySetNormalPkState(uint8_t byState);
 void PlayerPK_ApplyEnmityPK(uint32_t uServerId);
-// The own player's shop-mode value (-1 none) and the text-item list g_cTextItem: its count
-// and the position of an item index in it (-1 when absent).
+// The own player's shop-mode value (the open shop's trading mode; -1 the currency shop) and the
+// text-item list g_cTextItem: its count and the position of an item index in it (-1 when absent).
 int Player_GetShopMode();
 int TextItem_GetCount();
 int TextItem_FindItem(int nItemIndex);
@@ -114,7 +112,7 @@ void Player_TradeDecision(int nDecision, int nValue);
 int Trade_GetState(int nWhich);
 // The holders: viewed equipment g_cEquipItem (slot 0..17), viewed stall g_cStoreItem (page 0..4,
 // cell 0..35; the stall owner's server id), the text-item list g_cTextItem (entry i) and the
-// market g_cAuctionItem. The item getters give an item pool index, 0 or less for none.
+// market g_cAuctionItem. The item getters give an item pool index, 0 for none.
 void EquipItem_ApplyViewEquip(const char *pName);
 int EquipItem_GetItem(int nSlot);
 void StoreItem_ApplyViewStore(int nNpcIndex);
@@ -124,19 +122,19 @@ uint32_t StoreItem_GetOwnerId();
 void TextItem_Clear();
 int TextItem_GetItem(int nEntry);
 void AuctionItem_Clear();
-// The NPC shop table BuySell: its size, the goods index of a row and column (negative none)
-// and the goods item of a goods index (an item pool index, 0 none).
+// The NPC shop table BuySell: its rows (shops) and columns (slots), the goods index of a row and
+// column (negative none) and the goods item of a goods index (the table's own item, null none).
 int BuySell_GetHeight();
 int BuySell_GetWidth();
 int BuySell_GetItemIndex(int nRow, int nColumn);
-int BuySell_GetItem(int nGoods);
+const KItem *BuySell_GetItem(int nGoods);
 // KMERIDIAN::GETMERIDIANMAP on MERIDIANSET.
 void Meridian_GetMeridianMap(void *pMap, int nMeridian);
 // KPlayer::GetEchoDamage of the left (0) or right (1) skill: its first and second outputs.
 void Player_GetEchoDamage(int nWhich, int &nFirst, int &nSecond);
 // KPlayerPK's PK value.
 int PlayerPK_GetPKValue();
-// The NPC set's horse-attribute mode.
+// The NPC set's horse-attribute mode (the item-description mode of the first player sync).
 int NpcSet_GetHorseMode();
 
 } // namespace callee

@@ -52,13 +52,18 @@ bool ValidItem(int n) {
     return Item && n >= 1 && n < MAX_ITEM;
 }
 
-void PutRecord(KUiObjAtRegion &r, int nKind, int nIndex, int x, int y) {
+// A record {kind, index, x, y, the item's width and height (0 without an item)}.
+void PutRecordOf(KUiObjAtRegion &r, int nKind, int nIndex, int x, int y, const KItem *pItem) {
     r.nKind = nKind;
     r.nIndex = nIndex;
     r.nX = x;
     r.nY = y;
-    r.nWidth = ValidItem(nIndex) ? Item[nIndex].m_btWidth : 0;
-    r.nHeight = ValidItem(nIndex) ? Item[nIndex].m_btHeight : 0;
+    r.nWidth = pItem ? pItem->m_btWidth : 0;
+    r.nHeight = pItem ? pItem->m_btHeight : 0;
+}
+
+void PutRecord(KUiObjAtRegion &r, int nKind, int nIndex, int x, int y) {
+    PutRecordOf(r, nKind, nIndex, x, y, ValidItem(nIndex) ? &Item[nIndex] : nullptr);
 }
 
 // The items at one place of the player's list, in list order: their count for a null array,
@@ -109,9 +114,8 @@ int ViewedEquip(int nSlot) {
 }
 
 // Paged goods records {kind, index, 0, 0, w, h, page}; the page grows after every nPerPage.
-void PutGoods(KUiObjAtContRegion *pOut, int n, int nKind, int nIndex, int nItem, intptr_t nPerPage) {
-    PutRecord(pOut[n], nKind, nItem, 0, 0);
-    pOut[n].nIndex = nIndex;
+void PutGoods(KUiObjAtContRegion *pOut, int n, int nKind, int nIndex, const KItem *pItem, intptr_t nPerPage) {
+    PutRecordOf(pOut[n], nKind, nIndex, 0, 0, pItem);
     pOut[n].nContainer = nPerPage > 0 ? static_cast<int>(n / nPerPage) : 0;
 }
 
@@ -120,10 +124,8 @@ void PutGoods(KUiObjAtContRegion *pOut, int n, int nKind, int nIndex, int nItem,
 const KItem *QueriedItem(const KPlayer &me, const KUiObjAtContRegion *r, bool bViewed) {
     if (r->nKind == 4 || (bViewed && r->nKind == 11))
         return ValidItem(r->nIndex) ? &Item[r->nIndex] : nullptr;
-    if (r->nKind == 9 && me.m_nBuySellShop != -1 && r->nIndex >= 0) {
-        int idx = callee::BuySell_GetItem(r->nIndex);
-        return ValidItem(idx) ? &Item[idx] : nullptr;
-    }
+    if (r->nKind == 9 && me.m_nBuySellShop != -1 && r->nIndex >= 0)
+        return callee::BuySell_GetItem(r->nIndex);
     return nullptr;
 }
 
@@ -379,10 +381,11 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         int n = 0;
         for (int c = 0; c < nColumns; ++c) {
             int nGoods = callee::BuySell_GetItemIndex(nRow, c);
-            if (nGoods < 0 || !ValidItem(callee::BuySell_GetItem(nGoods)))
+            const KItem *pGoods = nGoods < 0 ? nullptr : callee::BuySell_GetItem(nGoods);
+            if (!pGoods)
                 continue;
             if (out)
-                PutGoods(out, n, 9, c, callee::BuySell_GetItem(nGoods), nParam);
+                PutGoods(out, n, 9, c, pGoods, nParam);
             ++n;
         }
         return U(n);
@@ -397,7 +400,7 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
             int idx = callee::TextItem_GetItem(i);
             if (idx < 0)
                 continue;
-            PutGoods(out, n, 4, idx, idx, nParam);
+            PutGoods(out, n, 4, idx, ValidItem(idx) ? &Item[idx] : nullptr, nParam);
             ++n;
         }
         return U(n);
@@ -534,7 +537,7 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         // p1 is the acupoint's attribute; p2 a buffer of UI_MERIDIAN_DESC_SIZE bytes.
         if (uParam && nParam)
             CopyCut(reinterpret_cast<char *>(nParam), UI_MERIDIAN_DESC_SIZE,
-                    callee::MagicDesc_GetDesc(reinterpret_cast<void *>(uParam), 0));
+                    callee::MagicDesc_GetDesc(reinterpret_cast<const void *>(uParam), 0));
         return 0;
     case 56:
     case 57: {

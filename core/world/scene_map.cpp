@@ -14,11 +14,11 @@
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
 #include "core/player/player.h"
+#include "core/player/team.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
 #include "core/world/game_world.h"
 #include "core/world/net_client.h"
-#include "core/world/stand_in.h"
 #include "platform/engine/texture.h"
 
 namespace {
@@ -28,12 +28,13 @@ enum { MAP_PICTURE_MAX = 16 * 1024 * 1024, MAP_REGION_LIMIT = 999, CLIENT_NOTIFY
 const char kGeneralPicture[] = "maps/tongyong.jpg";
 const char kTargetFlag[] = "\\spr\\ui3\\小地图\\地图小旗帜.spr";
 
-// The own player's team: captain or member (the team record is not built yet).
+// The own player's team: captain or member. No captain is -1, which no server id matches.
 bool IsTeamMember(uint32_t uId)
 {
-    if (uId == static_cast<uint32_t>(g_StandInCall(0, "KTeam::m_nCaptain")))
+    const KTeam &t = g_Team[0];
+    if (t.m_nCaptain >= 0 && static_cast<uint32_t>(t.m_nCaptain) == uId)
         return true;
-    return g_StandInCall(-1, "KTeam::FindMemberID %u", uId) >= 0;
+    return uId <= INT32_MAX && t.FindMemberID(static_cast<int>(uId)) >= 0;
 }
 
 void StartAutoPath(int nX, int nY)
@@ -59,6 +60,18 @@ void NpcPixel(const KNpc &npc, int &px, int &py)
     const int rx = static_cast<int16_t>(npc.m_RegionId & 0xFFFF), ry = static_cast<int16_t>(npc.m_RegionId >> 16 & 0xFFFF);
     px = 2 * (npc.m_MapX + 16 * rx);
     py = npc.m_MapY + 32 * ry;
+}
+
+// One dot; every character of the map goes through here, so it stays inline.
+inline void DrawDot(iGameWorld &world, KRUImage &req, int nTag, int nOrder, uint32_t uColor, int x, int y, int nSize)
+{
+    // A box reads its corners and colour only; the rest of the record is not reset per dot.
+    req.Color = uColor;
+    req.oPosition = KRUPoint3{x, y, 0};
+    req.oEndPos = KRUPoint3{x + nSize, y + nSize, 0};
+    req.szImage[0] = 0;
+    req.nFrame = 0;
+    world.DrawPrimitives_RolePoint(&req, 0, nTag, nOrder, true);
 }
 
 // A picture marker from chat names a sprite file of the game's own folder, nothing else.
@@ -236,13 +249,7 @@ void KScenePlaceMapC::HideMarkers()
 
 void KScenePlaceMapC::Dot(int nTag, int nOrder, uint32_t uColor, int x, int y, int nSize)
 {
-    // A box reads its corners and colour only; the rest of the record is not reset per dot.
-    m_Req.Color = uColor;
-    m_Req.oPosition = KRUPoint3{x, y, 0};
-    m_Req.oEndPos = KRUPoint3{x + nSize, y + nSize, 0};
-    m_Req.szImage[0] = 0;
-    m_Req.nFrame = 0;
-    g_pGameWorld->DrawPrimitives_RolePoint(&m_Req, 0, nTag, nOrder, true);
+    DrawDot(*g_pGameWorld, m_Req, nTag, nOrder, uColor, x, y, nSize);
 }
 
 bool KScenePlaceMapC::AddMarker(int nId, int nType, const char *pContent, int nX, int nY)
@@ -463,7 +470,10 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
     KPlayer *pOwn = OwnPlayer();
     const bool bInTeam = pOwn && pOwn->m_cTeam.m_nFlag;
     int nTeamDots = 0;
-    for (int i = NpcSet.GetNextIdx(0); i > 0 && i < MAX_NPC; i = NpcSet.GetNextIdx(i)) {
+    // The used list as GetNextIdx walks it, without its per-step membership test: nothing
+    // here adds or removes NPCs.
+    const KLinkArray &used = NpcSet.GetUsedList();
+    for (int i = used.GetFirst(); i > 0 && i < MAX_NPC; i = used.GetNext(i)) {
         if (i == nOwn)
             continue; // drawn by PaintMap itself
         const KNpc &npc = Npc[i];
@@ -500,7 +510,7 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
         default:
             continue;
         }
-        Dot(i, nOrder, uColor, nX + px - m_nViewLeft, nY + py - m_nViewTop, 5);
+        DrawDot(*pWorld, m_Req, i, nOrder, uColor, nX + px - m_nViewLeft, nY + py - m_nViewTop, 5);
     }
 }
 

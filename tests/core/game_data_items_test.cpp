@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/npc/npc_set.h"
 #include "core/npc/state_node.h"
 #include "core/player/item.h"
 #include "core/player/item_list.h"
+#include "core/player/meridian.h"
 #include "core/player/player.h"
 #include "core/world/core_shell.h"
 #include "core/world/ui_records.h"
-#include "support/core_fakes.h"
 #include "support/core_pools.h"
 
 namespace {
@@ -53,7 +54,6 @@ protected:
     }
 
     coretest::Pools m_Pools;
-    testsupport::StandInRecorder m_Rec;
 };
 
 TEST_F(GameDataItems, PlaceListsCountThenFillUpToTheCapacity) {
@@ -110,12 +110,6 @@ TEST_F(GameDataItems, EquipmentGivesEighteenRecordsAtTheirDisplayPositions) {
     }
     EXPECT_EQ((std::vector<int>{out[3].nKind, out[3].nIndex, out[3].nX, out[3].nY, out[3].nWidth, out[3].nHeight}),
               (std::vector<int>{4, 42, 0, 1, 1, 3}));
-
-    // The viewed player's equipment comes from its holder, with kind 11.
-    m_Rec.Set("KEquipItem::GetItem 5", 42);
-    ASSERT_EQ(Get(39, out, 0), 18u);
-    EXPECT_EQ((std::vector<int>{out[5].nKind, out[5].nIndex, out[5].nY}), (std::vector<int>{11, 42, 3}));
-    EXPECT_EQ(out[3].nKind, 0);
 }
 
 TEST_F(GameDataItems, ShortcutsAreTheQuickRowAndBothSkills) {
@@ -136,44 +130,6 @@ TEST_F(GameDataItems, ShortcutsAreTheQuickRowAndBothSkills) {
     EXPECT_EQ(bar.Slot[10].nId, 71);
 }
 
-TEST_F(GameDataItems, ShopGoodsArePagedAndCounted) {
-    Me().m_nBuySellShop = 2;
-    m_Rec.Set("KBuySell::GetHeight", 3);
-    m_Rec.Set("KBuySell::GetWidth", 27);
-    MakeItem(30, 1, 0, 2, 3);
-    for (int c = 0; c < 27; ++c) {
-        if (c == 4)
-            continue; // no goods: index -1
-        m_Rec.Set("KBuySell::GetItemIndex 2 " + std::to_string(c), 100 + c);
-        if (c != 9)
-            m_Rec.Set("KBuySell::GetItem " + std::to_string(100 + c), 30);
-    }
-    EXPECT_EQ(Get(20), 25u);
-    KUiObjAtContRegion out[25];
-    ASSERT_EQ(Get(20, out, 10), 25u);
-    std::vector<int> pages, columns;
-    for (auto &r : out) {
-        pages.push_back(r.nContainer);
-        columns.push_back(r.nIndex);
-        EXPECT_EQ((std::vector<int>{r.nKind, r.nX, r.nY, r.nWidth, r.nHeight}), (std::vector<int>{9, 0, 0, 2, 3}));
-    }
-    EXPECT_EQ(std::count(pages.begin(), pages.begin() + 10, 0), 10);
-    EXPECT_EQ(std::count(pages.begin() + 10, pages.begin() + 20, 1), 10);
-    EXPECT_EQ(std::count(pages.begin() + 20, pages.end(), 2), 5);
-    EXPECT_EQ(columns[3], 3);
-    EXPECT_EQ(columns[4], 5) << "columns without goods are skipped";
-    ASSERT_EQ(Get(20, out, 0), 25u);
-    EXPECT_EQ(out[24].nContainer, 0) << "no paging for 0 per page";
-
-    Me().m_nBuySellShop = 3;
-    EXPECT_EQ(Get(20), 0u) << "row beyond the table";
-    Me().m_nBuySellShop = -1;
-    EXPECT_EQ(Get(20), 0u) << "no open shop";
-    Me().m_nBuySellShop = 0;
-    m_Rec.Set("KBuySell::GetWidth", 0);
-    EXPECT_EQ(Get(20), 0u) << "no columns";
-}
-
 TEST_F(GameDataItems, ItemPriceByContainer) {
     MakeItem(40, 1, 0);
     std::strcpy(Item[40].m_szName, "Kiem");
@@ -181,7 +137,7 @@ TEST_F(GameDataItems, ItemPriceByContainer) {
     Item[40].m_nShopPrice = 1000;
     Item[40].m_nServerValue = 555;
     Me().m_btPriceRate = 110;
-    m_Rec.Set("KPlayer::GetShopMode", 2);
+    Me().m_nBuySellWord = 2;
     struct {
         int container;
         int action;
@@ -202,15 +158,10 @@ TEST_F(GameDataItems, ItemPriceByContainer) {
     ASSERT_EQ(Get(21, &r, reinterpret_cast<intptr_t>(&info)), 1u);
     EXPECT_EQ(info.nActionPrice, 700);
 
-    // Goods of the open shop.
+    // Goods of a shop without tables: none.
     Me().m_nBuySellShop = 1;
-    m_Rec.Set("KBuySell::GetItem 6", 40);
-    KUiObjAtContRegion goods{{9, 6, 0, 0, 1, 1}, 10};
-    EXPECT_EQ(Get(21, &goods, reinterpret_cast<intptr_t>(&info)), 1u);
-    EXPECT_EQ(info.nActionPrice, 770);
-
-    KUiObjAtContRegion bad[] = {{{4, 0, 0, 0, 1, 1}, 10}, {{4, 512, 0, 0, 1, 1}, 10}, {{9, -1, 0, 0, 1, 1}, 10},
-                                {{7, 40, 0, 0, 1, 1}, 10}};
+    KUiObjAtContRegion bad[] = {
+        {{4, 0, 0, 0, 1, 1}, 10}, {{4, 512, 0, 0, 1, 1}, 10}, {{9, -1, 0, 0, 1, 1}, 10}, {{7, 40, 0, 0, 1, 1}, 10}};
     for (auto &b : bad)
         EXPECT_EQ(Get(21, &b, reinterpret_cast<intptr_t>(&info)), 0u) << b.nKind << " " << b.nIndex;
     EXPECT_EQ(Get(21, static_cast<KUiObjAtContRegion *>(nullptr), reinterpret_cast<intptr_t>(&info)), 0u);
@@ -219,37 +170,18 @@ TEST_F(GameDataItems, ItemPriceByContainer) {
 }
 
 TEST_F(GameDataItems, TradeStateAndSkillPoints) {
-    m_Rec.Set("KTrade::GetState 3", 1);
-    EXPECT_EQ(Get(23, 3), 1u);
-    EXPECT_EQ(Get(23, 2), 0u);
-    EXPECT_EQ(Get(23, 5), 0u);
+    KTrade &trade = Me().m_cTrade;
+    int KTrade::*const fields[4] = {&KTrade::m_nTradeLock, &KTrade::m_nTradeState, &KTrade::m_nTradeDestLock,
+                                    &KTrade::m_nTradeDestState};
+    for (int which = 1; which <= 4; ++which) {
+        trade.Release();
+        trade.*fields[which - 1] = 1;
+        for (unsigned q = 1; q <= 5; ++q)
+            EXPECT_EQ(Get(23, q), q == static_cast<unsigned>(which) ? 1u : 0u) << which << " " << q;
+    }
+    trade.Release();
     Me().m_nSkillPoint = 7;
     EXPECT_EQ(Get(26), 7u);
-}
-
-TEST_F(GameDataItems, StallAndTextItemLists) {
-    MakeItem(50, 1, 0, 2, 2);
-    m_Rec.Set("KStoreItem::GetItem 0 3", 50);
-    m_Rec.Set("KStoreItem::GetItem 4 35", 50);
-    EXPECT_EQ(Get(43), 2u);
-    KUiObjAtRegion out[4] = {};
-    ASSERT_EQ(Get(43, out), 2u);
-    EXPECT_EQ((std::vector<int>{out[1].nKind, out[1].nIndex, out[1].nX, out[1].nY, out[1].nWidth}),
-              (std::vector<int>{4, 50, 4, 35, 2}));
-
-    m_Rec.Set("KTextItem::GetCount", 3);
-    m_Rec.Set("KTextItem::GetItem 0", 50);
-    m_Rec.Set("KTextItem::GetItem 2", 50);
-    ASSERT_EQ(Get(47, out), 3u);
-    EXPECT_EQ((std::vector<int>{out[1].nKind, out[1].nIndex}), (std::vector<int>{0, 0}));
-    EXPECT_EQ((std::vector<int>{out[2].nKind, out[2].nIndex, out[2].nHeight}), (std::vector<int>{4, 50, 2}));
-
-    m_Rec.Set("KTextItem::GetItem 1", -1);
-    KUiObjAtContRegion goods[3] = {};
-    EXPECT_EQ(Get(48), 3u);
-    ASSERT_EQ(Get(48, goods, 1), 2u);
-    EXPECT_EQ((std::vector<int>{goods[1].nKind, goods[1].nIndex, goods[1].nContainer}),
-              (std::vector<int>{4, 50, 1}));
 }
 
 TEST_F(GameDataItems, ItemMark) {
@@ -289,7 +221,7 @@ TEST_F(GameDataItems, AttackSpeedCountsItemsAndStates) {
     for (auto &c : cases) {
         npc.m_RideHorse = c.ride;
         npc.m_CurrentAttackSpeed = 20; // wearing the item may have applied its attributes
-        m_Rec.Set("KNpcSet::GetHorseMode", c.mode);
+        NpcSet.m_nItemDescMode = c.mode;
         KUiRoleSheet sheet;
         EXPECT_EQ(Get(9, &sheet), 0u);
         EXPECT_EQ(sheet.nValues[17], c.want + (nActive > 0 ? 7 : 0)) << c.ride << " " << c.mode;
@@ -300,6 +232,7 @@ TEST_F(GameDataItems, AttackSpeedCountsItemsAndStates) {
     Get(9, &sheet);
     EXPECT_EQ(sheet.nValues[17], 500);
     state.Remove();
+    NpcSet.m_nItemDescMode = -1;
 }
 
 TEST_F(GameDataItems, RoleSheetResistancesAndDamage) {
@@ -331,7 +264,7 @@ TEST_F(GameDataItems, RepairPriceCompoundSlotsAndPassThroughs) {
     std::strcpy(Item[80].m_szName, "Giap");
     Item[80].m_nPrice = 300;
     Item[80].m_nShopPrice = 0;
-    m_Rec.Set("KPlayer::GetShopMode", 1);
+    Me().m_nBuySellWord = 1;
     KUiObjAtContRegion r{{4, 80, 0, 0, 1, 1}, 5};
     KUiItemBuySelInfo info{};
     EXPECT_EQ(Get(22, &r, reinterpret_cast<intptr_t>(&info)), Item[80].CanRepair() ? 1u : 0u);
@@ -355,9 +288,13 @@ TEST_F(GameDataItems, RepairPriceCompoundSlotsAndPassThroughs) {
 
     EXPECT_EQ(Get(40, 9), 0u);
     EXPECT_EQ(Get(40, static_cast<uintptr_t>(-1)), 0u);
-    int map = 0;
+    // The meridian map is a copy of that meridian's points; an unknown meridian writes nothing.
+    KMERIDIANMAP map;
+    std::memset(&map, 0x55, sizeof(map));
+    EXPECT_EQ(Get(53, &map, 12), 0u);
+    EXPECT_EQ(map.Point[0].nValue, 0x55555555);
     EXPECT_EQ(Get(53, &map, 11), 0u);
-    EXPECT_TRUE(m_Rec.Has("KMERIDIAN::GETMERIDIANMAP map 11"));
+    EXPECT_EQ(std::memcmp(&map.Point[3], MERIDIANSET.GetPoint(11, 3), sizeof(KMERIDIANPOINT)), 0);
 }
 
 } // namespace

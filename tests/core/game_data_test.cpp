@@ -4,17 +4,17 @@
 #include <string>
 
 #include "base/code_page.h"
-#include "core/npc/npc_set.h"
 #include "core/npc/magic_attrib.h"
+#include "core/npc/magic_desc.h"
+#include "core/npc/npc_set.h"
 #include "core/player/item_list.h"
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"
-#include "core/world/facade_callees.h"
 #include "core/world/ui_records.h"
 #include "support/core_pools.h"
-#include "support/core_fakes.h"
 #include "support/data_root.h"
 #include "support/files.h"
+#include "support/ini_writer.h"
 #include "support/player_tables.h"
 #include "support/tab_writer.h"
 
@@ -28,13 +28,12 @@ protected:
         Player[CLIENT_PLAYER_INDEX].m_nIndex = kMe;
         std::strcpy(Npc[kMe].m_Name, "Me");
     }
-    ~GameData() override { callee::g_pStandInText = ""; }
+    ~GameData() override { g_MagicDesc.m_Ini.Clear(); }
 
     unsigned Get(unsigned id, uintptr_t p1 = 0, intptr_t p2 = 0) { return g_CoreShell.GetGameData(id, p1, p2); }
     KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
 
     coretest::Pools m_Pools;
-    testsupport::StandInRecorder m_Rec;
 };
 
 TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
@@ -164,21 +163,22 @@ TEST_F(GameData, TextsAreCutToTheirBuffers) {
     EXPECT_EQ(std::string(buffer), std::string(79, 't'));
     EXPECT_EQ(buffer[UI_TITLE_NAME_SIZE], 'X');
 
-    std::string desc(300, 'd');
-    callee::g_pStandInText = desc.c_str();
+    // The description template of attribute 85 is longer than the description buffer.
+    std::string ini = testsupport::IniText({{"FullPathType", {{"lifemax_v", std::string(300, 'd')}}}});
+    ASSERT_TRUE(g_MagicDesc.m_Ini.LoadFromBuffer(ini.data(), ini.size()));
     char text[UI_MERIDIAN_DESC_SIZE + 1];
     std::memset(text, 'X', sizeof(text));
-    KMagicAttrib attrib{};
+    KMagicAttrib attrib{85, {7, 0, 0}, 0};
     Get(55, reinterpret_cast<uintptr_t>(&attrib), reinterpret_cast<intptr_t>(text));
     EXPECT_EQ(std::string(text), std::string(255, 'd'));
     EXPECT_EQ(text[UI_MERIDIAN_DESC_SIZE], 'X');
-    EXPECT_TRUE(m_Rec.Has("KMagicDesc::GetDesc attrib 0"));
 
-    m_Rec.calls.clear();
+    std::memset(text, 'X', sizeof(text));
+    text[UI_MERIDIAN_DESC_SIZE] = 0;
     Get(55, 0, reinterpret_cast<intptr_t>(text));
     Get(55, reinterpret_cast<uintptr_t>(&attrib), 0);
     Get(46, 0, 7);
-    EXPECT_TRUE(m_Rec.calls.empty());
+    EXPECT_EQ(std::string(text), std::string(UI_MERIDIAN_DESC_SIZE, 'X'));
 }
 
 TEST_F(GameData, TitleRanks) {

@@ -10,6 +10,7 @@
 #include "base/sprintf.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
+#include "core/player/team.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
 #include "core/world/game_world.h"
@@ -248,6 +249,11 @@ protected:
         n.m_MapY = py % 32;
         n.m_BattleGroup = -1;
     }
+    void TearDown() override
+    {
+        g_Team[0].Release();
+        MiniMap::TearDown();
+    }
     coretest::Pools m_Pools;
     testsupport::StandInRecorder m_Rec;
 };
@@ -337,7 +343,9 @@ TEST_F(MiniMapPaint, DotColours)
         Npc[5].m_BattleGroup = c.group;
         Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = c.team;
         testsupport::Relate(1, 5, c.relation);
-        m_Rec.Set("KTeam::FindMemberID", c.team ? 0 : -1);
+        g_Team[0].Release();
+        if (c.team)
+            g_Team[0].CreateTeam(777, "Cap", 1), g_Team[0].AddMember(105, "Five");
         MarkerWorld world;
         map.PaintMap(10, 20);
         char want[64];
@@ -350,10 +358,15 @@ TEST_F(MiniMapPaint, DotColours)
     LoadWithView(map);
     Npc[1].m_BattleGroup = -1;
     Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = 1;
-    m_Rec.Set("KTeam::FindMemberID", 0);
     NpcSet.Remove(5); // placed by the cases above
+    // Captain NPC 2, members NPCs 3..9, and NPC 10 a second NPC with member 3's id: nine dots
+    // would be team dots.
+    g_Team[0].CreateTeam(102, "Cap", 1);
+    for (int i = 3; i <= 9; ++i)
+        g_Team[0].AddMember(100 + i, "M");
     for (int i = 2; i <= 10; ++i)
         Put(i, 1, 100 + 2 * i, 130);
+    Npc[10].m_dwID = 103;
     MarkerWorld world;
     map.PaintMap(10, 20);
     // The NPC set's used list runs newest first: the first one placed is the ninth.

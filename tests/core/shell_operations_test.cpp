@@ -9,7 +9,10 @@
 #include "core/npc/npc_set.h"
 #include "core/player/item.h"
 #include "core/player/item_list.h"
+#include "core/player/item_set.h"
 #include "core/player/player.h"
+#include "core/player/player_tong.h"
+#include "core/player/text_item.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_init.h"
@@ -18,10 +21,10 @@
 #include "core/world/sound.h"
 #include "core/world/ui_records.h"
 #include "platform/engine/audio_silent.h"
+#include "support/core_fakes.h"
 #include "support/core_pools.h"
 #include "support/data_root.h"
 #include "support/files.h"
-#include "support/core_fakes.h"
 
 namespace {
 
@@ -75,7 +78,10 @@ protected:
         std::strcpy(Npc[kMe].m_Name, "Me");
         m_Shell.SetCallDataChangedNofify(&m_Msgs);
     }
-    ~Operations() override { m_Shell.SetCallDataChangedNofify(nullptr); }
+    ~Operations() override {
+        g_cTextItem.Clear();
+        m_Shell.SetCallDataChangedNofify(nullptr);
+    }
 
     Calls Named(const std::string &name) const { return m_Rec.Named(name); }
 
@@ -211,52 +217,87 @@ TEST_F(Operations, GuildJoinFindsTheNamedNpc) {
     std::strcpy(Npc[33].m_Name, "Chu");
     Npc[33].m_dwID = 0x4455;
     Npc[33].m_RegionIndex = 2;
+    Npc[kMe].m_CurrentCamp = 4; // only a camp-4 player may ask to join
     TongAction act{5, 0, 0, 0, 0, {}};
     m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Chu"));
     m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Nobody"));
-    EXPECT_EQ(Named("KPlayerTong::ApplyAddTong"), (Calls{"KPlayerTong::ApplyAddTong 17493"}));
+    EXPECT_EQ(m_Net.packets, std::vector<Bytes>{Hex("F0 07 00 07 55 44 00 00")});
+}
+
+// The refresh each guild list request leaves for the reply handler: {pending, value, page size}.
+std::vector<int> ListRefresh(int nKind) {
+    const KTongListRefresh *r = g_GetTongListRefresh(nKind);
+    return {r->bPending, r->nValue, r->nPageSize};
+}
+
+void ClearListRefresh() {
+    for (int k = 0; k < TONG_LIST_KINDS; ++k)
+        *g_GetTongListRefresh(k) = KTongListRefresh{0, 0, 0};
 }
 
 TEST_F(Operations, GuildRefreshAndListRequests) {
     int any = 0;
     for (bool connected : {true, false}) {
         m_Net.packets.clear();
-        m_Rec.calls.clear();
         m_Net.connected = connected;
         m_Shell.TongOperation(7, reinterpret_cast<uintptr_t>(&any), 0);
         if (connected)
-            EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{Hex("F0 03 00 1B"), Hex("F0 07 00 13 FF FF FF FF")}));
+            EXPECT_EQ(m_Net.packets,
+                      (std::vector<Bytes>{Hex("F0 03 00 1B"), Hex("F0 07 00 13 FF FF FF FF"),
+                                          Hex("F0 08 00 06 01 00 00 00 00"), Hex("F0 08 00 06 06 00 00 00 00")}));
         else
             EXPECT_TRUE(m_Net.packets.empty());
-        EXPECT_EQ(Named("RequestNewTongListWithCacheRefresh"),
-                  (Calls{"RequestNewTongListWithCacheRefresh 1 0 1", "RequestNewTongListWithCacheRefresh 6 0 7"}));
     }
+    EXPECT_EQ(ListRefresh(1), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(ListRefresh(6), (std::vector<int>{1, 0, 30}));
 
+    m_Net.connected = true;
     struct {
         int kind, field18;
-        Calls want;
+        std::vector<int> lists; // the list kinds asked for, in order
+        int page;
     } cases[] = {
-        {2, 3, {"RequestNewTongListWithCacheRefresh 3 3 7"}},
-        {1, 0, {"RequestNewTongListWithCacheRefresh 4 0 7", "RequestNewTongListWithCacheRefresh 5 0 7"}},
-        {1, 0x10002, {"RequestNewTongListWithCacheRefresh 4 2 7"}},
-        {0, 1, {"RequestNewTongListWithCacheRefresh 6 1 7"}},
-        {3, 0, {"RequestNewTongListWithCacheRefresh 1 0 7"}},
-        {9, 4, {"RequestNewTongListWithCacheRefresh 6 4 7"}},
+        {2, 3, {3}, 3}, {1, 0, {4, 5}, 0}, {1, 0x10002, {4}, 2}, {0, 1, {6}, 1}, {3, 0, {1}, 0}, {9, 4, {6}, 4},
     };
     for (auto &c : cases) {
-        m_Rec.calls.clear();
+        ClearListRefresh();
+        m_Net.packets.clear();
         int record[20] = {};
         record[16] = c.kind;
         record[17] = c.field18;
         m_Shell.TongOperation(8, reinterpret_cast<uintptr_t>(record), 0);
-        EXPECT_EQ(Named("RequestNewTongListWithCacheRefresh"), c.want) << c.kind;
+        std::vector<int> asked;
+        for (auto &b : m_Net.packets)
+            asked.push_back(b.size() == 9 && b[3] == 6 ? b[4] : -1);
+        EXPECT_EQ(asked, c.lists) << c.kind;
+        EXPECT_EQ(ListRefresh(c.lists[0])[1], c.page) << c.kind;
     }
+    ClearListRefresh();
+}
+
+TEST_F(Operations, GuildRequestsReachTheOwnGuildRecord) {
+    KPlayerTong &tong = Player[CLIENT_PLAYER_INDEX].m_cTong;
+    EXPECT_EQ(m_Shell.TongOperation(0, reinterpret_cast<uintptr_t>("Hoa"), 1), -1) << "sent";
+    ASSERT_EQ(m_Net.packets.size(), 1u);
+    EXPECT_EQ(m_Net.packets[0].size(), 197u);
+    EXPECT_EQ(At(m_Net.packets[0], 4), "Hoa");
+
+    tong.m_nFlag = 1;
+    tong.m_nFigure = 3;
+    tong.m_dwTongNameID = 0x01020304;
+    tong.m_nValue[0] = 77;
+    m_Net.packets.clear();
+    EXPECT_EQ(m_Shell.TongOperation(0, reinterpret_cast<uintptr_t>("Hoa"), 1), 3) << "already in a guild";
+    EXPECT_EQ(m_Shell.TongOperation(11, 0, 0), 77);
+    m_Shell.TongOperation(3, 5, 0);
+    EXPECT_EQ(m_Net.packets, std::vector<Bytes>{Hex("FD 08 00 11 04 03 02 01 01")});
+    tong.Clear();
 }
 
 TEST_F(Operations, GuildFigure) {
     Npc[20].m_TongFigure = 5;
     Npc[kMe].m_TongFigure = 5;
-    m_Rec.Set("KPlayerTong::GetFigure", 2);
+    Player[CLIENT_PLAYER_INDEX].m_cTong.m_nFigure = 2;
     KUiPlayerItem other{};
     other.nIndex = 20;
     EXPECT_EQ(m_Shell.TongOperation(2, reinterpret_cast<uintptr_t>(&other), 0), 5);
@@ -268,7 +309,7 @@ TEST_F(Operations, GuildFigure) {
     std::strcpy(Npc[20].m_TongName, "Hoa");
     EXPECT_EQ(m_Shell.TongOperation(1, reinterpret_cast<uintptr_t>(&other), 0), 1);
     EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
-    m_Rec.Set("KPlayerTong::IsInTong", 1);
+    Player[CLIENT_PLAYER_INDEX].m_cTong.m_nFlag = 1;
     EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 1);
     m_Net.packets.clear();
     EXPECT_EQ(m_Shell.TongOperation(13, reinterpret_cast<uintptr_t>(&other), 1), 0);
@@ -300,10 +341,15 @@ TEST_F(Operations, TeamRequests) {
     g_Team[0].CreateTeam(100, "Cap", 5);
     g_Team[0].AddMember(101, "Mem");
     g_Team[0].AddMember(102, "Two");
-    KUiPlayerTeamInfo members[8];
-    EXPECT_EQ(static_cast<uint32_t>(m_Shell.TeamOperation(2, reinterpret_cast<uintptr_t>(members), 8)),
+    // The panels lay the records out 48 bytes apart.
+    alignas(KUiPlayerTeamInfo) unsigned char raw[48 * 3 + 1];
+    std::memset(raw, 0x55, sizeof(raw));
+    EXPECT_EQ(static_cast<uint32_t>(m_Shell.TeamOperation(2, reinterpret_cast<uintptr_t>(raw), 3)),
               g_FileName2Id("Cap"));
-    EXPECT_STREQ(members[2].Name, "Two");
+    EXPECT_STREQ(reinterpret_cast<const char *>(raw), "Cap");
+    EXPECT_STREQ(reinterpret_cast<const char *>(raw + 48), "Mem");
+    EXPECT_STREQ(reinterpret_cast<const char *>(raw + 96), "Two");
+    EXPECT_EQ(raw[144], 0x55);
     EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 3);
     g_Team[0].Release();
 }
@@ -534,10 +580,15 @@ TEST_F(Operations, EnmitySplitAndTextItems) {
     m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&bad), 1);
     EXPECT_TRUE(Named("SendClientCmdSeparate").empty());
 
-    m_Rec.Set("KTextItem::GetCount", 5);
-    m_Rec.Set("KTextItem::FindItem 7", 3);
-    KUiObjAtRegion text{4, 7, 0, 0, 1, 1};
-    KUiObjAtRegion absent{4, 8, 0, 0, 1, 1};
+    // The currency shop (shop mode -1) lists four text items.
+    ItemSet.Init();
+    Player[CLIENT_PLAYER_INDEX].m_nBuySellWord = -1;
+    for (int i = 0; i < 4; ++i)
+        g_cTextItem.GetData(0, "0,7,0,0,1");
+    ASSERT_EQ(g_cTextItem.GetCount(), 4);
+    const int nFourth = g_cTextItem.GetItem(3);
+    KUiObjAtRegion text{4, nFourth, 0, 0, 1, 1};
+    KUiObjAtRegion absent{4, nFourth + 1, 0, 0, 1, 1};
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&absent), 2);
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 40000);
@@ -546,9 +597,11 @@ TEST_F(Operations, EnmitySplitAndTextItems) {
     EXPECT_EQ(m_Net.notifies,
               (std::vector<std::pair<int, int>>{{21, 131075}, {21, static_cast<int>(32767u * 65536u + 3)}}));
     m_Net.notifies.clear();
-    m_Rec.Set("KPlayer::GetShopMode", 2);
+    Player[CLIENT_PLAYER_INDEX].m_nBuySellWord = 2;
     m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
     EXPECT_TRUE(m_Net.notifies.empty());
+    m_Shell.OperationRequest(51, 0, 0);
+    EXPECT_EQ(g_cTextItem.GetCount(), 0) << "the list is cleared";
 }
 
 TEST_F(Operations, SoundsSortAndUnknownOperations) {

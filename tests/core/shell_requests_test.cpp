@@ -8,15 +8,19 @@
 #include "core/player/item.h"
 #include "core/player/item_list.h"
 #include "core/player/player.h"
+#include "core/player/script_action.h"
+#include "core/player/store_item.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_shell.h"
 #include "core/world/ui_records.h"
 #include "support/core_fakes.h"
 #include "support/core_pools.h"
+#include "support/holder_msg_writer.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+using Bytes = std::vector<unsigned char>;
 
 const int kMe = 10;
 
@@ -63,66 +67,85 @@ protected:
     StallMessages m_Msgs;
 };
 
+// A message of n bytes that starts with the given bytes and is zero after them.
+Bytes Padded(Bytes head, size_t n) {
+    head.resize(n, 0);
+    return head;
+}
+
 TEST_F(Requests, NotifiesAndSimpleCommands) {
     MakeItem(7);
     KUiObjAtRegion item{4, 7, 2, 3, 1, 1};
     KUiObjAtRegion goods{9, 14, 0, 0, 1, 1};
     Me().m_nBuySellShop = 5;
+    // Skill 30 is learned at level 1 with points to spend; NPC 12 is the stall to view.
+    Npc[kMe].m_SkillList.m_Skills[1] = KSkillListItem{30, 1, 0, 1, 0, 0, 0, 0};
+    Me().m_nSkillPoint = 5;
+    Npc[12].m_dwID = 0x1234;
     struct {
         unsigned op;
         uintptr_t p1;
         intptr_t p2;
-        Calls want;
+        Calls want; // the client commands
+        Bytes sent; // the one message built elsewhere in the core, if any
     } cases[] = {
-        {6, 0, 0, {}},
-        {13, 0, 0, {}},
-        {20, 0, 0, {}},
-        {21, 0, 0, {}},
-        {27, 0, 0, {}},
-        {8, 30, 2, {"KPlayer::ApplyAddSkillLevel 30 2"}},
-        {9, 1, 0, {}},
-        {9, 1, 3, {"KPlayer::ApplyAddBaseAttribute 1 3"}},
-        {17, reinterpret_cast<uintptr_t>(&goods), 3, {"SendClientCmdBuy 5 14 3"}},
-        {17, reinterpret_cast<uintptr_t>(&goods), 0, {}},
-        {17, reinterpret_cast<uintptr_t>(&item), 3, {}},
-        {26, 4, 0, {"SendClientCmdQueryLadder 4"}},
-        {30, 0, 0, {"SendClientCmdNotify 24 0"}},
-        {31, 77, 0, {"SendClientCmdNotify 25 77"}},
-        {32, 0, 0, {"SendClientCmdNotify 26 0"}},
-        {33, reinterpret_cast<uintptr_t>("Anh"), 0, {"KEquipItem::ApplyViewEquip Anh"}},
-        {33, 0, 0, {}},
-        {34, reinterpret_cast<uintptr_t>(&item), 0, {"SendClientCmdNotify 11 9007"}},
-        {34, reinterpret_cast<uintptr_t>(&goods), 0, {}},
-        {36, reinterpret_cast<uintptr_t>("ok"), 0, {"KPlayer::SendTextCmdToServer 0 ok"}},
-        {37, 0, 0, {"SendClientCmdNotify 4 0"}},
-        {39, reinterpret_cast<uintptr_t>(&item), -1, {"SendClientCmdSetPrice 9007 -1"}},
-        {40, 0, 2, {"SendClientCmdNotify 5 2"}},
-        {41, 0, 0, {"SendClientCmdNotify 12 0"}},
-        {42, reinterpret_cast<uintptr_t>("1"), 0, {"KPlayer::SendTextCmdToServer 4 1"}},
-        {43, 0, 12, {"KStoreItem::ApplyViewStore 12"}},
-        {44, 0, 0, {"KStoreItem::DeleteAll"}},
-        {46, reinterpret_cast<uintptr_t>(&item), 1, {"SendClientCmdBind 9007 1"}},
-        {46, 0, 1, {}},
-        {47, reinterpret_cast<uintptr_t>("Ba"), 0, {"KPlayer::SendTextCmdToServer 5 Ba"}},
-        {49, 2, 0, {"SendClientCmdNotify 10 2"}},
-        {50, 0, 0, {"SendClientCmdNotify 9 0"}},
-        {51, 0, 0, {"KTextItem::Clear"}},
-        {52, 3, 0, {"SendClientCmdNotify 0 3"}},
-        {53, 1, 0, {"SendClientCmdNotify 6 1"}},
-        {54, 0, 4, {"SendClientCmdNotify 7 4"}},
-        {54, 1, 4, {"SendClientCmdNotify 19 4"}},
-        {55, 2, 0, {"SendClientCmdNotify 20 2"}},
-        {56, 0x10005, 9, {"SendClientCmdSetTask 5 9"}},
-        {57, 0, 0, {"SendClientCmdNotify 16 0"}},
-        {58, 0, 0, {"KAuctionItem::Clear"}},
-        {59, 0, 0, {"SendClientCmdNotify 17 0"}},
-        {60, 0, 0, {"SendClientCmdNotify 3 0"}},
-        {61, 0, 6, {"SendClientCmdNotify 13 6"}},
+        {6, 0, 0, {}, {}},
+        {13, 0, 0, {}, {}},
+        {20, 0, 0, {}, {}},
+        {21, 0, 0, {}, {}},
+        {27, 0, 0, {}, {}},
+        {8, 30, 2, {}, {89, 30, 0, 0, 0, 2, 0, 0, 0}},
+        {8, 30, 6, {}, {}},
+        {9, 1, 0, {}, {}},
+        {9, 1, 3, {}, {88, 1, 3, 0, 0, 0}},
+        {17, reinterpret_cast<uintptr_t>(&goods), 3, {"SendClientCmdBuy 5 14 3"}, {}},
+        {17, reinterpret_cast<uintptr_t>(&goods), 0, {}, {}},
+        {17, reinterpret_cast<uintptr_t>(&item), 3, {}, {}},
+        {26, 4, 0, {"SendClientCmdQueryLadder 4"}, {}},
+        {30, 0, 0, {"SendClientCmdNotify 24 0"}, {}},
+        {31, 77, 0, {"SendClientCmdNotify 25 77"}, {}},
+        {32, 0, 0, {"SendClientCmdNotify 26 0"}, {}},
+        {33, reinterpret_cast<uintptr_t>("Anh"), 0, {}, Padded({0x73, 'A', 'n', 'h'}, 33)},
+        {33, 0, 0, {}, {}},
+        {34, reinterpret_cast<uintptr_t>(&item), 0, {"SendClientCmdNotify 11 9007"}, {}},
+        {34, reinterpret_cast<uintptr_t>(&goods), 0, {}, {}},
+        {36, reinterpret_cast<uintptr_t>("ok"), 0, {}, Padded({120, 0, 'o', 'k'}, 34)},
+        {37, 0, 0, {"SendClientCmdNotify 4 0"}, {}},
+        {39, reinterpret_cast<uintptr_t>(&item), -1, {"SendClientCmdSetPrice 9007 -1"}, {}},
+        {40, 0, 2, {"SendClientCmdNotify 5 2"}, {}},
+        {41, 0, 0, {"SendClientCmdNotify 12 0"}, {}},
+        {42, reinterpret_cast<uintptr_t>("1"), 0, {}, Padded({120, 4, '1'}, 34)},
+        {43, 0, 12, {}, {0x7E, 0x34, 0x12, 0, 0}},
+        {44, 0, 0, {}, {}},
+        {46, reinterpret_cast<uintptr_t>(&item), 1, {"SendClientCmdBind 9007 1"}, {}},
+        {46, 0, 1, {}, {}},
+        {47, reinterpret_cast<uintptr_t>("Ba"), 0, {}, Padded({120, 5, 'B', 'a'}, 34)},
+        {49, 2, 0, {"SendClientCmdNotify 10 2"}, {}},
+        {50, 0, 0, {"SendClientCmdNotify 9 0"}, {}},
+        {51, 0, 0, {}, {}},
+        {52, 3, 0, {"SendClientCmdNotify 0 3"}, {}},
+        {53, 1, 0, {"SendClientCmdNotify 6 1"}, {}},
+        {54, 0, 4, {"SendClientCmdNotify 7 4"}, {}},
+        {54, 1, 4, {"SendClientCmdNotify 19 4"}, {}},
+        {55, 2, 0, {"SendClientCmdNotify 20 2"}, {}},
+        {56, 0x10005, 9, {"SendClientCmdSetTask 5 9"}, {}},
+        {57, 0, 0, {"SendClientCmdNotify 16 0"}, {}},
+        {58, 0, 0, {}, {}},
+        {59, 0, 0, {"SendClientCmdNotify 17 0"}, {}},
+        {60, 0, 0, {"SendClientCmdNotify 3 0"}, {}},
+        {61, 0, 6, {"SendClientCmdNotify 13 6"}, {}},
+        {68, reinterpret_cast<uintptr_t>("Sap"), 0, {}, Padded({120, 9, 'S', 'a', 'p'}, 34)},
     };
     for (auto &c : cases) {
         m_Rec.calls.clear();
+        m_Net.packets.clear();
         EXPECT_EQ(Op(c.op, c.p1, c.p2), 1) << c.op;
-        EXPECT_EQ(m_Rec.calls, c.want) << c.op;
+        Calls commands;
+        for (auto &call : m_Rec.calls)
+            if (call.rfind("SendClientCmd", 0) == 0)
+                commands.push_back(call);
+        EXPECT_EQ(commands, c.want) << c.op;
+        EXPECT_EQ(m_Net.packets, c.sent.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{c.sent}) << c.op;
     }
 }
 
@@ -132,44 +155,56 @@ TEST_F(Requests, TradeRequests) {
     Op(10, &inviter, 1);
     Op(11, &inviter, 0);
     Op(10, static_cast<KUiPlayerItem *>(nullptr), 1);
-    EXPECT_EQ(m_Rec.calls, (Calls{"KTrade::ReplyInvite 33 1 0", "KTrade::ReplyInvite 33 0 1"}));
+    EXPECT_EQ(m_Net.packets,
+              (std::vector<Bytes>{{112, 1, 33, 0, 0, 0, 0, 0, 0, 0}, {112, 0, 33, 0, 0, 0, 1, 0, 0, 0}}));
 
+    // Not trading: money, lock, decide and cancel send nothing.
     int money[2] = {1, 500}, other[2] = {0, 500};
-    m_Rec.calls.clear();
+    Me().m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, 1000);
+    m_Net.packets.clear();
     Op(12, money);
-    Op(12, other);
-    EXPECT_EQ(m_Rec.Named("KPlayer::TradeMoveMoney"), (Calls{"KPlayer::TradeMoveMoney 500"}));
-
-    // Not trading: lock, decide and cancel do nothing.
-    m_Rec.calls.clear();
     Op(14);
     Op(15, 0, 1);
     Op(16);
-    EXPECT_TRUE(m_Rec.Named("KPlayer::TradeApplyLock").empty());
-    EXPECT_TRUE(m_Rec.Named("KPlayer::TradeDecision").empty());
+    EXPECT_TRUE(m_Net.packets.empty());
 
-    // Trading: the decision needs both offers locked and no own decision yet.
     Me().m_cMenuState.m_nState = 3; // trading
+    Op(12, money);
+    Op(12, other);
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{101, 0xF4, 0x01, 0, 0}}));
+
+    // The decision needs both offers locked and no own decision yet.
     struct {
         int ownLocked, ownDecided, peerLocked;
-        Calls want;
-    } cases[] = {{1, 0, 1, {"KPlayer::TradeDecision 1 7"}},
-                 {0, 0, 1, {}},
-                 {1, 1, 1, {}},
-                 {1, 0, 0, {}}};
+        std::vector<Bytes> want;
+    } cases[] = {{1, 0, 1, {{102, 1, 7}}}, {0, 0, 1, {}}, {1, 1, 1, {}}, {1, 0, 0, {}}};
     for (auto &c : cases) {
-        m_Rec.Set("KTrade::GetState 1", c.ownLocked);
-        m_Rec.Set("KTrade::GetState 2", c.ownDecided);
-        m_Rec.Set("KTrade::GetState 3", c.peerLocked);
-        m_Rec.calls.clear();
+        Me().m_cTrade.m_nTradeLock = c.ownLocked;
+        Me().m_cTrade.m_nTradeState = c.ownDecided;
+        Me().m_cTrade.m_nTradeDestLock = c.peerLocked;
+        m_Net.packets.clear();
         EXPECT_EQ(Op(15, 0, 7), 1);
-        EXPECT_EQ(m_Rec.Named("KPlayer::TradeDecision"), c.want) << c.ownLocked << c.ownDecided << c.peerLocked;
+        EXPECT_EQ(m_Net.packets, c.want) << c.ownLocked << c.ownDecided << c.peerLocked;
     }
-    m_Rec.calls.clear();
+    m_Net.packets.clear();
     Op(14);
     Op(16);
-    EXPECT_EQ(m_Rec.Named("KPlayer::TradeApplyLock"), (Calls{"KPlayer::TradeApplyLock"}));
-    EXPECT_EQ(m_Rec.Named("KPlayer::TradeDecision"), (Calls{"KPlayer::TradeDecision 0 -1"}));
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{102, 2, 0}, {102, 0, 0xFF}}));
+}
+
+TEST_F(Requests, DialogAnswersGoOnlyWhileTheServerWaits) {
+    Op(3);
+    Op(4, 0, 2);
+    EXPECT_TRUE(m_Net.packets.empty());
+
+    g_bUISpeakActiveWithServer = 1;
+    g_bUISelIntelActiveWithServer = 1;
+    Op(3);
+    Op(4, 0, 2); // the last question had no choices
+    g_bUISelLastSelCount = 3;
+    Op(4, 0, 2);
+    EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{96, 0, 0, 0, 0, 0, 0, 0, 0}, {96, 2, 0, 0, 0, 1, 0, 0, 0}}));
+    g_bUISpeakActiveWithServer = g_bUISelIntelActiveWithServer = g_bUISelLastSelCount = 0;
 }
 
 TEST_F(Requests, FollowTakesAnNpcIndexInRange) {
@@ -185,7 +220,8 @@ TEST_F(Requests, BuyFromStallNeedsRoomInTheBag) {
     MakeItem(20, 2, 2);
     Item[20].m_nMaxStack = 10;
     Item[20].m_nStackNum = 4;
-    m_Rec.Set("KStoreItem::GetOwnerId", 0x55);
+    auto owner = testsupport::ViewStoreItemMsg(0x55);
+    g_cStoreItem.GetData(owner.data(), static_cast<int>(owner.size()));
     KUiObjAtRegion r{4, 20, 3, 1, 2, 2};
     EXPECT_EQ(Op(45, &r, 800), 1);
     EXPECT_EQ(m_Rec.Named("SendClientCmdBuyStore"), (Calls{"SendClientCmdBuyStore 85 800 9020 4 3 1"}));
@@ -201,6 +237,7 @@ TEST_F(Requests, BuyFromStallNeedsRoomInTheBag) {
     EXPECT_EQ(Op(45, &r, 800), 0);
     EXPECT_TRUE(m_Rec.Named("SendClientCmdBuyStore").empty());
     EXPECT_TRUE(m_Msgs.texts.empty());
+    g_cStoreItem.FinishBuy(testsupport::BuyStoreItemMsg(0, 0, 0).data(), 7); // the stall closes
 }
 
 } // namespace

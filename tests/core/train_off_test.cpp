@@ -8,8 +8,8 @@
 
 #include "core/world/auto_play.h"
 #include "core/world/core_shell.h"
-#include "support/core_pools.h"
 #include "support/core_fakes.h"
+#include "support/core_pools.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 
@@ -61,7 +61,7 @@ TEST_F(TrainOff, SendsEveryPairInOrderThenStarts) {
     EXPECT_EQ(pairs[pairs.size() - 1], std::make_pair(599, 340));
     EXPECT_EQ(Value(349), -1);
     EXPECT_TRUE(m_Boxes.boxes().empty());
-    EXPECT_TRUE(m_Rec.Named("KPlayer::SendTextCmdToServer").empty());
+    EXPECT_TRUE(m_Net.packets.empty()) << "no text command";
 }
 
 TEST_F(TrainOff, ClampsPlainKeysAndSplitsWideOnes) {
@@ -126,17 +126,22 @@ TEST_F(TrainOff, LockCodeGoesAsTextCommandAndNeverToTheLog) {
     m_Brain.m_sLockCode = "1234";
     Player[CLIENT_PLAYER_INDEX].SetLockState(1);
     Upload();
-    int nText = m_Rec.IndexOf("KPlayer::SendTextCmdToServer");
+    // Text command 3 with the code, just before the start.
+    std::vector<unsigned char> want(34, 0);
+    want[0] = 120;
+    want[1] = 3;
+    std::memcpy(want.data() + 2, "1234", 4);
+    EXPECT_EQ(m_Net.packets, std::vector<std::vector<unsigned char>>{want});
+    int nText = m_Rec.IndexOf("SendPackToServer");
     ASSERT_GE(nText, 0);
-    EXPECT_EQ(m_Rec.calls[nText], "KPlayer::SendTextCmdToServer 3 1234");
     ASSERT_LT(static_cast<size_t>(nText + 1), m_Rec.calls.size());
     EXPECT_EQ(m_Rec.calls[nText + 1], "SendClientCmdNotify 8 0");
     EXPECT_EQ(log.count("1234"), 0u);
 
-    m_Rec.calls.clear();
+    m_Net.packets.clear();
     Player[CLIENT_PLAYER_INDEX].SetLockState(0);
     Upload();
-    EXPECT_TRUE(m_Rec.Named("KPlayer::SendTextCmdToServer").empty());
+    EXPECT_TRUE(m_Net.packets.empty());
 }
 
 TEST_F(TrainOff, FailuresShowTheBox) {

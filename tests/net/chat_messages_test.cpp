@@ -278,6 +278,10 @@ TEST_F(ChatMessages, LadderResult) {
 TEST_F(ChatMessages, SystemTexts) {
     Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = 0;
     w.SetNpc(9, 900, "Lan");
+    const std::string master = T("Chủ");
+    std::memcpy(Me().m_cTong.m_szMasterName, master.c_str(), master.size() + 1);
+    // The partner's name as a full field without its NUL: 31 characters are shown.
+    std::memset(Me().m_cTrade.m_cName, 'P', sizeof(Me().m_cTrade.m_cName));
     struct Case {
         const char *what;
         Bytes msg;
@@ -306,7 +310,14 @@ TEST_F(ChatMessages, SystemTexts) {
         {"number 50", WriteShowMsg(50), {"SYS Bạn bị trục xuất ra khỏi bang|0/0/0/0", "TONG Toi||0|0|0|1", "2 0"}},
         {"number 54",
          WriteShowMsg(54),
-         {"SYS Bạn bây giờ đảm nhận chức vị Bang chủ|0/0/0/0", "KPlayerTong::MasterName", "TONG ||2|0|0|1"}},
+         {"SYS Bạn bây giờ đảm nhận chức vị Bang chủ|0/0/0/0", "TONG " + T("Chủ") + "||2|0|0|1"}},
+        {"number 55",
+         WriteShowMsg(55),
+         {"SYS Bây giờ bạn trở thành thành viên bình thường|0/0/0/0", "TONG " + T("Chủ") + "||2|0|0|1"}},
+        {"number 15",
+         WriteShowMsg(15),
+         {"SYS " + std::string(31, 'P') + " khoảng trống trong túi không đủ!|0/0/0/0"}},
+        {"number 17", WriteShowMsg(17), {"SYS Tiền của " + std::string(31, 'P') + " vượt quá giới hạn!|0/0/0/0"}},
         {"number 67",
          WriteShowMsg(67),
          {"Trace 4 67 0 0", "SYS Trạng thái không được bảo vệ không thể thực hiện|0/0/0/0"}},
@@ -336,23 +347,24 @@ TEST_F(ChatMessages, SystemTextsOfTheTeam) {
     KPlayerTeam &team = Player[CLIENT_PLAYER_INDEX].m_cTeam;
     team.m_nFlag = 1;
     team.m_nFigure = 0;
+    g_Team[0].CreateTeam(700, "Toi", 1);
     g_Team[0].m_nMember[2] = 812;
+    std::strcpy(g_Team[0].m_sMember[3].Name, T("Lán").c_str());
     struct Case {
         const char *what;
         Bytes msg;
         Calls expect;
     } cases[] = {
         {"number 3, captain", WriteShowMsg(3), {"SYS Bạn đã giải tán nhóm của mình|3/1/1/0"}},
-        {"number 4, own id",
-         WriteShowMsgParam(4, 700),
-         {"KTeam::RecordName 0", "SYS Bạn đã rời khỏi nhóm của |0/0/0/0"}},
-        {"number 4, slot 2", WriteShowMsgParam(4, 812), {"KTeam::RecordName 3", "SYS  rời khỏi nhóm|0/0/0/0"}},
+        {"number 4, own id", WriteShowMsgParam(4, 700), {"SYS Bạn đã rời khỏi nhóm của Toi|0/0/0/0"}},
+        {"number 4, slot 2", WriteShowMsgParam(4, 812), {"SYS Lán rời khỏi nhóm|0/0/0/0"}},
         {"number 4, no match", WriteShowMsgParam(4, 1), {}},
         {"number 10, a member",
          WriteShowMsgParam(10, 812),
          {"SYS Đảm nhận nhóm trưởng thất bại!|0/0/0/0",
           "SYS Không thể giao chức vụ đội trưởng cho người mới chơi|0/0/0/0"}},
-        {"number 8", WriteShowMsg(8), {"KTeam::RecordName 0", "SYS Bạn đã tham gia nhóm của |3/10/3/0"}},
+        {"number 10, the captain", WriteShowMsgParam(10, 700), {}},
+        {"number 8", WriteShowMsg(8), {"SYS Bạn đã tham gia nhóm của Toi|3/10/3/0"}},
     };
     for (const Case &c : cases) {
         Clear();
@@ -361,11 +373,13 @@ TEST_F(ChatMessages, SystemTextsOfTheTeam) {
         expect.insert(expect.end(), c.expect.begin(), c.expect.end());
         EXPECT_EQ(All(), expect) << c.what;
     }
+    // A member hears the captain's name; a captain's name that fills its field is cut at 31.
     team.m_nFigure = 1;
+    std::memset(g_Team[0].m_sMember[0].Name, 'C', sizeof(g_Team[0].m_sMember[0].Name));
     Clear();
     w.Send(WriteShowMsg(3));
-    EXPECT_EQ(All(), (Calls{"Note 3", "KTeam::RecordName 0", "SYS  giải tán nhóm!|3/1/1/0"}));
-    g_Team[0].m_nMember[2] = -1;
+    EXPECT_EQ(All(), (Calls{"Note 3", "SYS " + std::string(31, 'C') + " giải tán nhóm!|3/1/1/0"}));
+    g_Team[0].Release();
     team.m_nFlag = 0;
 }
 

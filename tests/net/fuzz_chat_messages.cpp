@@ -1,10 +1,11 @@
 // Malformed chat, friend, notify, team, trade, ladder and system-text messages through the real
 // handlers on a fresh hand-made world: no read past a message, texts stay terminated, and no
-// message makes the client send more than two messages.
+// message makes the client send more than two messages. The team record's names stay ended.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -49,13 +50,78 @@ chattest::ChatWorld &World() {
     return w;
 }
 
+// Every check after one handled message.
+void Walk(chattest::ChatWorld &w, std::vector<uint8_t> &m) {
+    const size_t nSent = w.net.notifies.size() + w.net.packets.size();
+    w.Send(m);
+    if (w.net.notifies.size() + w.net.packets.size() - nSent > 2)
+        Fail("one message sent more than two");
+    if (w.notes.bUnterminated)
+        Fail("system message without its NUL");
+    if (!std::memchr(Player[CLIENT_PLAYER_INDEX].m_szFriendName, 0, sizeof(Player[0].m_szFriendName)))
+        Fail("spouse name not ended");
+    for (const KTeamMember &r : g_Team[0].m_sMember)
+        if (!std::memchr(r.Name, 0, sizeof(r.Name)))
+            Fail("team member name not ended");
+    w.notes.notes.clear();
+}
+
+bool Handled(uint8_t nId) {
+    return std::memchr(kIds, nId, sizeof(kIds)) != nullptr;
+}
+
+// The first byte of a seed of whole messages (see WalkFramed).
+constexpr uint8_t kFramedMark = 0xA5;
+
+// Whole messages as the seeds hold them: a flags byte (1 in a team, 2 a member, 4 NPC 9 "Lan"
+// with id 900 in view), then each message as a uint16 size and its bytes. The size settles the
+// length field of a variable message; a fixed one is cut or padded to its table size.
+void WalkFramed(chattest::ChatWorld &w, const uint8_t *p, size_t n) {
+    if (n < 1)
+        return;
+    const uint8_t byFlags = p[0];
+    ++p;
+    --n;
+    Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = byFlags & 1;
+    Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFigure = (byFlags >> 1) & 1;
+    if (byFlags & 4)
+        w.SetNpc(9, 900, "Lan");
+    while (n >= 2) {
+        size_t nMsg = static_cast<size_t>(p[0] | p[1] << 8);
+        p += 2;
+        n -= 2;
+        if (nMsg > n)
+            nMsg = n;
+        if (nMsg >= 1 && Handled(p[0])) {
+            const uint8_t nId = p[0];
+            std::vector<uint8_t> m(p, p + nMsg);
+            const int nFixed = g_GetProtocolSize(nId);
+            if (nFixed > 0) {
+                m.resize(static_cast<size_t>(nFixed), 0);
+            } else {
+                if (m.size() < 3)
+                    m.resize(3, 0);
+                m[1] = static_cast<uint8_t>((m.size() - 1) & 0xFF);
+                m[2] = static_cast<uint8_t>((m.size() - 1) >> 8);
+            }
+            Walk(w, m);
+        }
+        p += nMsg;
+        n -= nMsg;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *pData, size_t nSize) {
     static bool s_bInit = (g_InitProtocol(), true);
     (void)s_bInit;
-    FuzzedDataProvider in(pData, nSize);
     chattest::ChatWorld &w = World();
+    if (nSize > 0 && pData[0] == kFramedMark) {
+        WalkFramed(w, pData + 1, nSize - 1);
+        return 0;
+    }
+    FuzzedDataProvider in(pData, nSize);
     if (in.ConsumeBool())
         w.SetNpc(9, in.ConsumeIntegral<uint32_t>(), in.ConsumeRandomLengthString(40));
     Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = in.ConsumeBool();
@@ -78,14 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *pData, size_t nSize) 
                 m[3] = nId == 251 ? kChatSubs[m[3] % sizeof(kChatSubs)] : kFriendSubs[m[3] % sizeof(kFriendSubs)];
         }
         m[0] = nId;
-        const size_t nSent = w.net.notifies.size() + w.net.packets.size();
-        w.Send(m);
-        if (w.net.notifies.size() + w.net.packets.size() - nSent > 2)
-            Fail("one message sent more than two");
-        if (w.notes.bUnterminated)
-            Fail("system message without its NUL");
-        if (!std::memchr(Player[CLIENT_PLAYER_INDEX].m_szFriendName, 0, sizeof(Player[0].m_szFriendName)))
-            Fail("spouse name not ended");
+        Walk(w, m);
     }
     return 0;
 }

@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "core/npc/missle.h"
+#include "core/npc/missle_set.h"
+#include "core/player/player.h"
 #include "core/world/client_callback.h"
+#include "core/world/core_init.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
 #include "net/obj_missile_messages.h"
@@ -35,6 +39,8 @@ protected:
     void TearDown() override {
         for (int i = 1; i < MAX_OBJECT; ++i)
             ObjSet.Remove(i);
+        for (int i = 1; i < MAX_MISSLE; ++i)
+            MissleSet.Remove(i);
     }
     ObjAddFields Box(uint32_t id, const std::string &name = "box") {
         ObjAddFields f;
@@ -110,30 +116,54 @@ TEST(ObjectRequests, RetryWindowAndReset) {
 
 TEST_F(ObjMessages, MissleStatusAndWorldFrame) {
     const int n = w.SyncMonster(5000);
+    const int other = w.SyncMonster(5001);
     ASSERT_GT(n, 0);
-    w.rec.calls.clear();
-    Play({MissleStatusMsg(5000, 3, 40), MissleStatusMsg(4242, 3, 40), WorldFrameMsg(77)});
-    ASSERT_EQ(w.rec.Named("KNpc::ModifyMissleStatus").size(), 1u);
-    EXPECT_EQ(w.rec.Named("KNpc::ModifyMissleStatus")[0], "KNpc::ModifyMissleStatus " + std::to_string(n) + " 3 40");
+    ASSERT_GT(other, 0);
+    MissleSet.Init();
+    // Missiles on the NPC's cell: one of its own, one of another NPC.
+    auto launch = [](int nLauncher) {
+        const int i = MissleSet.Add(0, WorldMsgWorld::CX, WorldMsgWorld::CY);
+        if (i > 0) {
+            Missle[i].m_nLauncher = nLauncher;
+            Missle[i].m_eMissleStatus = MISSLE_STATUS_FLY;
+        }
+        return i;
+    };
+    const int mine = launch(n), theirs = launch(other);
+    ASSERT_GT(mine, 0);
+    ASSERT_GT(theirs, 0);
+    Play({MissleStatusMsg(4242, 3, 40), WorldFrameMsg(77)});
+    EXPECT_EQ(Missle[mine].m_eMissleStatus, MISSLE_STATUS_FLY) << "unknown NPC id";
     EXPECT_EQ(w.World().m_dwCurrentTime, 77u);
+    Play(MissleStatusMsg(5000, 3, 40));
+    EXPECT_EQ(Missle[mine].m_eMissleStatus, MISSLE_STATUS_VANISH);
+    EXPECT_EQ(Missle[theirs].m_eMissleStatus, MISSLE_STATUS_FLY);
 }
 
 TEST_F(ObjMessages, SyncEndOnceInGame) {
     w.AddPlayer(WorldMsgWorld::CX, WorldMsgWorld::CY);
+    KPlayer &me = Player[CLIENT_PLAYER_INDEX];
+    const int nHand = g_nHandSkill;
+    g_nHandSkill = 53; // no weapon held
+    me.m_nLeftSkill = 7;
+    me.m_nRightSkill = 8;
+    me.m_cPK.m_nNormalPKState = 2;
+    me.m_cPK.m_nEnmityState = 2;
+    me.m_cPK.m_dwEnmityID = 9;
+    me.m_cPK.m_nPKValue = 4;
+    me.m_btTaskChanged = 0;
     Notes notes;
     Play(SyncEndMsg());
+    g_nHandSkill = nHand;
     EXPECT_EQ(m_bIsPlayerInGame.load(), 1);
     EXPECT_EQ(w.autoplay.calls, std::vector<std::string>{"CompleteAutoInventorySnapshot"});
     ASSERT_EQ(notes.ids.size(), 1u);
     EXPECT_EQ(notes.ids[0], static_cast<unsigned int>(CORE_NOTIFY_GAME_START));
-    EXPECT_EQ(w.rec.Named("KPlayer::SetDefaultImmedSkill").size(), 1u);
-    EXPECT_EQ(w.rec.Named("KPlayerPK::Init").size(), 1u);
-    EXPECT_EQ(w.rec.Named("KPlayer::RequestTaskReload").size(), 1u);
-    const std::vector<std::string> order = {"KPlayer::SetDefaultImmedSkill", "KPlayerPK::Init",
-                                            "KPlayer::RequestTaskReload"};
-    size_t k = 0;
-    for (const std::string &c : w.rec.calls)
-        if (k < order.size() && c.compare(0, order[k].size(), order[k]) == 0)
-            ++k;
-    EXPECT_EQ(k, order.size());
+    EXPECT_EQ(me.m_nLeftSkill, 53);
+    EXPECT_EQ(me.m_nRightSkill, 53);
+    EXPECT_EQ(me.m_cPK.m_nNormalPKState, 0);
+    EXPECT_EQ(me.m_cPK.m_nEnmityState, 0);
+    EXPECT_EQ(me.m_cPK.m_dwEnmityID, 0u);
+    EXPECT_EQ(me.m_cPK.m_nPKValue, 4) << "the PK value stays";
+    EXPECT_EQ(me.m_btTaskChanged, 1);
 }

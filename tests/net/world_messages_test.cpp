@@ -432,7 +432,6 @@ TEST_F(WorldMessages, PlayerSyncs) {
     EXPECT_EQ(me.m_TongFigure, -1);
     EXPECT_STREQ(me.m_TongName, "");
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cPK.m_nNormalPKState, 2);
-    EXPECT_EQ(w.rec.Named("KPlayerPK::SetNormalPkState").back(), "KPlayerPK::SetNormalPkState 2 0");
     // The minimal sync's 32-byte name without a NUL gives 31 characters.
     PlayerSyncFields m;
     m.id = 9000;

@@ -40,6 +40,37 @@ MsgBytes WriteSyncCurPlayer(const SyncCurPlayerMsg &m) {
     return x.b;
 }
 
+MsgBytes WritePlayerExp(int64_t exp) {
+    return Msg(93, 9).I64(1, exp).b;
+}
+
+MsgBytes WriteSetFactionData(uint8_t camp, uint8_t faction, uint8_t firstFaction, int32_t factionValue) {
+    return Msg(104, 8).U8(1, camp).U8(2, faction).U8(3, firstFaction).I32(4, factionValue).b;
+}
+
+MsgBytes WriteLeaveFaction() {
+    return Msg(105, 1).b;
+}
+
+MsgBytes WritePing(uint32_t echoTime, uint32_t unread) {
+    return Msg(121, 9).U32(1, echoTime).U32(5, unread).b;
+}
+
+MsgBytes WritePKNormalFlag(uint8_t mode) {
+    return Msg(138, 2).U8(1, mode).b;
+}
+
+MsgBytes WritePKValue(int32_t value) {
+    return Msg(141, 5).I32(1, value).b;
+}
+
+MsgBytes WritePartnerInfo(const std::vector<uint8_t> &record, int32_t last) {
+    Msg x(161, 53);
+    for (size_t i = 0; i < record.size() && i < 48; ++i)
+        x.b[1 + i] = record[i];
+    return x.I32(49, last).b;
+}
+
 MsgBytes WriteApplyAddTeam(uint32_t applicantId) {
     return Msg(100, 5).U32(1, applicantId).b;
 }

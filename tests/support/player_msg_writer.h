@@ -32,8 +32,17 @@ struct SyncCurPlayerMsg {
 };
 MsgBytes WriteSyncCurPlayer(const SyncCurPlayerMsg &m);
 
+// 93, S2C_PLAYER_EXP, 9 bytes.
+MsgBytes WritePlayerExp(int64_t exp);
+
 // 100, S2C_APPLY_ADD_TEAM, 5 bytes.
 MsgBytes WriteApplyAddTeam(uint32_t applicantId);
+
+// 104, S2C_SET_FACTION_DATA, 8 bytes.
+MsgBytes WriteSetFactionData(uint8_t camp, uint8_t faction, uint8_t firstFaction, int32_t factionValue);
+
+// 105, S2C_LEAVE_FACTION, 1 byte.
+MsgBytes WriteLeaveFaction();
 
 // 106, S2C_LEVEL_UP, 34 bytes.
 struct LevelUpMsg {
@@ -73,6 +82,18 @@ struct TradeStateSyncMsg {
     uint8_t ownLock = 0, partnerLock = 0, ownDecision = 0, partnerDecision = 0, value = 0;
 };
 MsgBytes WriteTradeStateSync(const TradeStateSyncMsg &m);
+
+// 121, S2C_PING, 9 bytes: the echoed client time, then four unread bytes.
+MsgBytes WritePing(uint32_t echoTime, uint32_t unread = 0);
+
+// 138, S2C_PK_SYNC_NORMAL_FLAG, 2 bytes.
+MsgBytes WritePKNormalFlag(uint8_t mode);
+
+// 141, S2C_PK_VALUE_SYNC, 5 bytes.
+MsgBytes WritePKValue(int32_t value);
+
+// 161, S2C_PARTNER_INFO, 53 bytes: the 48-byte record (shorter is zero-filled), then its last value.
+MsgBytes WritePartnerInfo(const std::vector<uint8_t> &record, int32_t last);
 
 // 132, S2C_TRADE_APPLY_START, 13 bytes.
 MsgBytes WriteTradeApplyStart(int32_t request, uint32_t askerId, int32_t mode);

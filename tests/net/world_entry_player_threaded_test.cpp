@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/npc/skill_list.h"
+#include "core/npc/skill_manager.h"
+#include "core/player/item_generator.h"
+#include "core/player/item_set.h"
+#include "core/world/core_init.h"
+#include "net/client_commands.h"
+#include "net/client_globals.h"
+#include "net/game_client.h"
+#include "net/net_client_link.h"
+#include "net/protocol_size.h"
+#include "net_test_helpers.h"
+#include "support/item_msg_writer.h"
+#include "support/item_table_writer.h"
+#include "support/player_msg_writer.h"
+#include "support/player_skill_msg_writer.h"
+#include "support/skill_table_writer.h"
+#include "world_msg_helpers.h"
+
+using namespace nettest;
+using namespace testsupport;
+
+namespace {
+
+// g_pClient logged in to a loopback game server that sends the given frames, then decodes every
+// frame the client sends. The core reaches the connection through the real network client.
+class EntryServer {
+public:
+    explicit EntryServer(const std::vector<Bytes> &frames) {
+        std::vector<ServerStep> script{step::Hello44(0x0BADF00Du, 0x12345678u)};
+        for (const Bytes &f : frames)
+            script.push_back(step::Frame(f));
+        script.push_back(step::Receive(1000));
+        server.reset(new LoopbackServer(LoopbackServer::Role::Game, script));
+        client.reset(NewClient(1));
+        ok = client->ConnectTo("127.0.0.1", server->port()) && client->Startup() == 1;
+        g_pClient = client.get();
+        g_InstallNetClient();
+    }
+    ~EntryServer() {
+        g_SetNetClient(nullptr);
+        g_pClient = nullptr;
+        client->Cleanup(0);
+    }
+    bool PumpFrame() {
+        for (int waited = 0; waited < 5000; ++waited) {
+            unsigned int n = 0;
+            const unsigned char *p = client->GetPackFromServer(n);
+            if (!p)
+                return false;
+            if (n) {
+                Play(Bytes(p, p + n));
+                return true;
+            }
+            usleep(1000);
+        }
+        return false;
+    }
+    Bytes Next() {
+        Bytes b;
+        if (!server->nextPayload(b, 5000))
+            b = {0xEE, 0xEE};
+        return b;
+    }
+    // Nothing else arrived before this marker: the next payload is the 1-byte ride command.
+    bool NothingSince() {
+        SendClientCmdRide();
+        return Next() == Bytes{0x76};
+    }
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<CGameClient> client;
+    bool ok = false;
+};
+
+SkillRow Skill(int nId) {
+    return {{"SkillId", std::to_string(nId)}, {"SkillStyle", "0"}, {"Attrib", "3"}};
+}
+
+} // namespace
+
+TEST(WorldEntry, CurrentPlayerSkillsItemsMoneyAndLife) {
+    g_InitProtocol();
+    WorldMsgWorld w;
+    ItemTableWriter tables(w.dir.path());
+    tables.Records("MeleeWeapon.txt", 2).Records("Armor.txt", 2).Records("potion.txt", 2);
+    ASSERT_TRUE(tables.Write());
+    ItemSet.Init();
+    ASSERT_TRUE(ItemGen.Init());
+    ASSERT_TRUE(WriteSkillTable(w.dir.path(), {Skill(30), Skill(31)}));
+    ASSERT_TRUE(g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"));
+    ASSERT_EQ(g_SkillManager.Init(), 1);
+
+    SyncWorldFields world;
+    world.x = WorldMsgWorld::CX;
+    world.y = WorldMsgWorld::CY;
+    world.frame = 1000;
+    world.map = WorldMsgWorld::MAP_ID;
+    world.name = "Test Town";
+    SyncNpcFields me;
+    me.id = 4000;
+    me.kind = 1;
+    me.templ = -1;
+    me.x = WorldMsgWorld::CX;
+    me.y = WorldMsgWorld::CY;
+
+    SyncCurPlayerMsg cur;
+    cur.npcId = 4000;
+    cur.level = 20;
+    cur.lifeMax = 800;
+    cur.staminaMax = 100;
+    cur.manaMax = 300;
+    cur.money = 10;
+    SkillEntry fist, palm;
+    fist.uId = 30;
+    fist.nLevel = 3;
+    palm.uId = 31;
+    palm.nLevel = 1;
+    SyncItemFields bag; // armour in the bag
+    bag.uId = 7001;
+    bag.uDetail = 2;
+    bag.nPlace = ITEM_PLACE_BAG;
+    SyncItemFields worn = bag; // a weapon in the weapon slot
+    worn.uId = 7002;
+    worn.uDetail = 0;
+    worn.nPlace = ITEM_PLACE_EQUIP;
+    worn.nX = EQUIP_SLOT_WEAPON;
+    SyncItemFields potion = bag;
+    potion.uId = 7003;
+    potion.nGenre = 1;
+    potion.uDetail = 0;
+    potion.nX = 4;
+    NormalDataFields life;
+    life.nLife = 500;
+    life.nStamina = 50;
+    life.nMana = 200;
+    life.nRole = 0;
+
+    EntryServer s({Concat({SyncWorldMsg(world), SyncNpcMsg(me)}),
+                   Concat({WriteSyncCurPlayer(cur), SyncAllSkillMessage({fist, palm}), SyncItemMessage(bag),
+                           SyncItemMessage(worn), SyncItemMessage(potion), SyncMoneyMessage(900, 40, 0),
+                           NormalDataMessage(life), SyncEndMsg()})});
+    ASSERT_TRUE(s.ok);
+    ASSERT_TRUE(s.PumpFrame());
+    const int n = NpcSet.SearchID(4000);
+    ASSERT_GT(n, 0);
+    ASSERT_TRUE(s.PumpFrame());
+
+    KPlayer &p = Player[CLIENT_PLAYER_INDEX];
+    EXPECT_EQ(p.m_nIndex, n);
+    KNpc &npc = Npc[n];
+    EXPECT_EQ(npc.m_Level, 20);
+    EXPECT_GT(npc.m_SkillList.FindSame(30), 0);
+    EXPECT_GT(npc.m_SkillList.FindSame(31), 0);
+    for (uint32_t id : {7001u, 7002u, 7003u})
+        EXPECT_GT(p.m_ItemList.SearchID(id), 0) << id;
+    EXPECT_EQ(p.m_ItemList.GetMoney(ITEM_ROOM_BAG), 900);
+    EXPECT_EQ(p.m_ItemList.GetMoney(ITEM_ROOM_BOX), 40);
+    EXPECT_EQ(npc.m_CurrentLife, 500);
+    EXPECT_EQ(npc.m_CurrentMana, 200);
+    EXPECT_EQ(m_bIsPlayerInGame.load(), 1);
+
+    // Role 0 outside a team asks for no team details.
+    EXPECT_EQ(s.Next(), Bytes{0x43});
+    EXPECT_EQ(s.Next(), HexBytes("74 01 00 00 00"));
+    EXPECT_TRUE(s.NothingSince());
+
+    p.m_ItemList.RemoveAll();
+    for (int i = ItemSet.GetFirstUsed(); i; i = ItemSet.GetFirstUsed())
+        ItemSet.Remove(i);
+    g_OrdinSkillsSetting.Clear();
+    g_SkillManager.Init();
+}
