@@ -104,6 +104,20 @@ void KResourceRecalcScope::Finish() {
                        m_nMode);
 }
 
+void *KStateNode::operator new(std::size_t n, std::align_val_t al) {
+    // The block's own address sits just before the aligned node.
+    const uintptr_t nAlign = static_cast<uintptr_t>(al);
+    char *pBlock = static_cast<char *>(::operator new(n + nAlign + sizeof(void *)));
+    const uintptr_t p = (reinterpret_cast<uintptr_t>(pBlock) + sizeof(void *) + nAlign - 1) & ~(nAlign - 1);
+    reinterpret_cast<void **>(p)[-1] = pBlock;
+    return reinterpret_cast<void *>(p);
+}
+
+void KStateNode::operator delete(void *p, std::align_val_t) {
+    if (p)
+        ::operator delete(static_cast<void **>(p)[-1]);
+}
+
 KNpc::~KNpc() {
     while (KNode *p = m_StateList.RemoveHead())
         delete static_cast<KStateNode *>(p);
@@ -330,15 +344,15 @@ void KNpc::SetStateSkillEffect(int nLauncher, int nSkillId, int nLevel, int nGra
 // path stays short.
 namespace {
 
-// The rest of the timed-state walk from the first state that may expire.
-[[gnu::noinline]] void ExpireStates(KNpc *pNpc, KStateNode *pFrom) {
-    // Take out frames 0 and wall-clock states whose second has come, count the others down, then
-    // remove the taken ones. The successor is taken before unlinking, and the removals run on a
-    // list of their own: undoing an attribute may clear other states or cast a skill.
+// The timed states from pFirst to pLast, in list order, when one of them may expire: take out
+// frames 0 and wall-clock states whose second has come, count the others down, then remove the
+// taken ones. The successor is taken before unlinking, and the removals run on a list of their
+// own: undoing an attribute may clear other states or cast a skill.
+[[gnu::noinline]] void ExpireStates(KNpc *pNpc, KNode *pFirst, KNode *pLast) {
     bool bNow = false;
     int64_t nNow = 0;
     KList taken;
-    for (KNode *p = pFrom, *pTail = &pNpc->m_StateList.m_ListTail; p != pTail;) {
+    for (KNode *p = pFirst, *pEnd = pLast->m_pNext; p != pEnd;) {
         KStateNode *pState = static_cast<KStateNode *>(p);
         KNode *pNext = p->m_pNext;
         const int64_t t = pState->m_LeftTime;
@@ -355,6 +369,15 @@ namespace {
         p = pNext;
     }
     pNpc->RemoveStateSkillNodes(taken);
+}
+
+// Counts a state down; false when it may expire (frames 0 or a wall-clock state).
+[[gnu::always_inline]] inline bool CountDown(KNode *p) {
+    KStateNode *pState = static_cast<KStateNode *>(p);
+    const int64_t t = pState->m_LeftTime;
+    if (t > 0)
+        pState->m_LeftTime = t - 1;
+    return t > 0 || t == -1;
 }
 
 // The random move of the client player's NPC is over: a move queued during it must not start on its own.
@@ -441,17 +464,26 @@ bool KNpc::ProcessState() {
 
     // The scope of KResourceRecalcScope(this), opened and closed inline.
     const KResourceSnapshot snap = OpenResourceScope(this);
-    // Count down; the first state that may expire hands the rest of the walk to ExpireStates.
+    // Count down from both ends at once: the two pointer chains overlap, where one chain through
+    // the whole list would wait on every node in turn. Until a state may expire the order does not
+    // matter; from there ExpireStates takes the states not yet counted, in list order.
     KNode *const pTail = &m_StateList.m_ListTail;
-    for (KNode *p = m_StateList.m_ListHead.m_pNext; p != pTail; p = p->m_pNext) {
-        KStateNode *pState = static_cast<KStateNode *>(p);
-        const int64_t t = pState->m_LeftTime;
-        if (t > 0) {
-            pState->m_LeftTime = t - 1;
-        } else if (t != -1) {
-            ExpireStates(this, pState);
+    KNode *pFirst = m_StateList.m_ListHead.m_pNext, *pLast = pTail->m_pPrev;
+    while (pFirst != pTail) {
+        if (!CountDown(pFirst)) {
+            ExpireStates(this, pFirst, pLast);
             break;
         }
+        if (pFirst == pLast)
+            break;
+        if (!CountDown(pLast)) {
+            ExpireStates(this, pFirst->m_pNext, pLast);
+            break;
+        }
+        pFirst = pFirst->m_pNext;
+        if (pFirst == pLast)
+            break;
+        pLast = pLast->m_pPrev;
     }
     CloseResourceScope(this, snap, false, true, 0);
     return bResult;

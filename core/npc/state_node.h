@@ -3,7 +3,9 @@
 #include "base/list.h"
 #include "core/npc/magic_attrib.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 class KNpc;
 
@@ -15,6 +17,10 @@ enum { STATE_ATTRIB_MAX = 18 };
 class alignas(64) KStateNode : public KNode {
 public:
     virtual ~KStateNode() {}
+    // Aligned inside one ordinary block: the library's aligned allocation splits free pieces off
+    // around each block, which then scatter the small allocations that follow.
+    static void *operator new(std::size_t n, std::align_val_t al);
+    static void operator delete(void *p, std::align_val_t al);
 
     int m_SkillId = 0;
     int m_Level = 0;

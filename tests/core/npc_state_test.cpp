@@ -97,7 +97,16 @@ TEST_F(NpcState, OneFrameCountsDownAndTakesOutOnlyWhatExpires) {
         {{-1000, 7, -2000, 0}, 1500, {kGone, 6, -2000, kGone}},
         {{-1, 1, -1}, 0, {-1, 0, -1}},
         {{3, 4, 0}, 0, {2, 3, kGone}},
+        {{3, 4, 5, 0, 6, 7}, 0, {2, 3, 4, kGone, 5, 6}},
+        {{1, 2, 0, 3, 4}, 0, {0, 1, kGone, 2, 3}},
+        {{0, 2, 0, 3, -5, 0}, 5, {kGone, 1, kGone, 2, kGone, kGone}},
+        {{1, 2, 3, 4, 5, 6}, 0, {0, 1, 2, 3, 4, 5}},
     };
+    // The taken states are undone in list order.
+    struct Undone : KAttribRecorder {
+        std::vector<int> values;
+        void OnModifyAttrib(const KNpc &, const KMagicAttrib &a) override { values.push_back(a.nValue[0]); }
+    } undone;
     for (const Case &c : cases) {
         npc->ClearNpcState();
         npc->m_CurrentLifeMax = 200;
@@ -110,7 +119,15 @@ TEST_F(NpcState, OneFrameCountsDownAndTakesOutOnlyWhatExpires) {
                 nKept += v;
         }
         s_nNow = c.nNow;
+        std::vector<int> order;
+        for (size_t i = 0; i < c.left.size(); ++i)
+            if (c.after[i] == kGone)
+                order.push_back(-(1 << i));
+        undone.values.clear();
+        KNpc::SetAttribRecorder(&undone);
         npc->ProcessState();
+        KNpc::SetAttribRecorder(nullptr);
+        EXPECT_EQ(undone.values, order) << "case at " << c.nNow;
         for (size_t i = 0; i < c.left.size(); ++i) {
             const KStateNode *p = npc->GetSkillStateNode(static_cast<int>(10 + i));
             if (c.after[i] == kGone) {
