@@ -421,7 +421,8 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     ObjSet.Init(); // every slot free and no table for the tests that follow
     ObjSet.m_cTabFile.Clear();
     EXPECT_TRUE(w.rec.Has("MoveObject 4 5 0 1 0 0 0"));
-    EXPECT_TRUE(w.rec.Has("KNpcSet::Remove 5"));
+    for (int i = NpcSet.GetNextIdx(0); i > 0; i = NpcSet.GetNextIdx(i))
+        EXPECT_NE(i, 5) << "the set took its slot back";
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
     EXPECT_EQ(n.m_dwID, 0u);
     EXPECT_EQ(n.m_RegionIndex, -1);
