@@ -5,7 +5,8 @@
 #include "core/npc/magic_name.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
-#include "core/world/stand_in.h"
+#include "core/player/faction.h"
+#include "core/player/player_set.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,16 +16,9 @@ KMagicDesc g_MagicDesc;
 
 namespace {
 
-const char *NoFactionName(int) {
-    g_StandInCall(0, "KFaction::GetShowName");
-    return nullptr;
-}
-int NoTitleCount() {
-    return g_StandInCall(0, "KPlayerSet::GetTitleCount");
-}
-const char *NoTitleName(int) {
-    g_StandInCall(0, "KPlayerSet::GetTitleName");
-    return nullptr;
+const char *FactionShowName(int nFaction) {
+    const KFactionInfo *p = g_Faction.Get(nFaction);
+    return p ? p->m_szShowName : nullptr;
 }
 
 constexpr auto kFireDamage = g_MakeTcvn("Sát thương Hỏa sát: ");
@@ -70,8 +64,6 @@ struct Out {
 
 } // namespace
 
-KMagicDescTables g_MagicDescTables = {NoFactionName, NoTitleCount, NoTitleName};
-
 KMagicDesc::KMagicDesc() {
     m_szDesc[0] = 0;
 }
@@ -102,8 +94,8 @@ char *KMagicDesc::GetDesc(const void *pAttrib, int nState) {
         int t = a.nValue[0];
         out.Put(kTitle.c_str());
         const char *pName = nullptr;
-        if (t > 0 && t < g_MagicDescTables.pTitleCount())
-            pName = g_MagicDescTables.pTitleName(t);
+        if (t > 0 && t < PlayerSet.GetTitleCount())
+            pName = PlayerSet.GetTitle(t)->m_szName;
         if (pName && *pName)
             out.Put(pName);
         else
@@ -178,7 +170,7 @@ char *KMagicDesc::GetDesc(const void *pAttrib, int nState) {
             break;
         case 'm':
             if (n >= 0 && n <= 13)
-                out.Put(g_MagicDescTables.pFactionShowName(static_cast<int>(n)));
+                out.Put(FactionShowName(static_cast<int>(n)));
             break;
         case 's': {
             static const char *const kSeries[] = {kSeries0.c_str(), kSeries1.c_str(), kSeries2.c_str(),

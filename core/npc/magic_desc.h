@@ -26,12 +26,3 @@ private:
 };
 
 extern KMagicDesc g_MagicDesc;
-
-// Lookups of the player tables the descriptions name; replaced when those tables are built.
-// Faction n's display name (TCVN3) or null; the number of player titles and title t's name or null.
-struct KMagicDescTables {
-    const char *(*pFactionShowName)(int nFaction);
-    int (*pTitleCount)();
-    const char *(*pTitleName)(int nTitle);
-};
-extern KMagicDescTables g_MagicDescTables;

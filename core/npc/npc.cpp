@@ -10,7 +10,6 @@
 #include "core/player/player.h"
 #include "core/world/core_init.h"
 #include "core/world/game_world.h"
-#include "core/world/stand_in.h"
 
 KNpc *Npc = nullptr;
 KShownPlayer g_ShownPlayers[NPC_SHOWN_PLAYERS] = {};
@@ -383,7 +382,6 @@ void KNpc::LoadDataFromTemplate(int nTemplateIndex) {
 }
 
 void KNpc::ResetNpcTypeName(int nOwn) {
-    g_StandInCall(0, "KNpc::ResetNpcTypeName %d %d", m_Index, nOwn);
     char szType[32] = {};
     if (nOwn == 1) {
         if (m_TemplateIndex == -2 || m_Female == 1) {

@@ -56,14 +56,14 @@ bool KNpc::DoBlurAttack() {
     if (!p || p->m_eSkillStyle != SKILL_SS_Melee)
         return false;
     DoAttack(p->m_nCharActionId, 0);
-    SetBlur(1, 3);
+    m_DataRes.SetBlur(1, 3);
     SetDoing(do_blurattack);
     return true;
 }
 
 void KNpc::OnBlurAttack() {
     if (WaitForFrame() && m_ActionFrames != 0) {
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
         DoStand(true);
         SetProcessAI();
         return;
@@ -75,7 +75,7 @@ void KNpc::OnBlurAttack() {
         Launch(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
     if (m_ActionFrames == 0) {
         // No animation: the strike ends with its one launch.
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
         DoStand(true);
         SetProcessAI();
     }
@@ -89,7 +89,7 @@ bool KNpc::DoManyAttack() {
     if (!p)
         return false;
     if (m_SkillStep < p->GetChildSkillNum()) {
-        SetBlur(1, 3);
+        m_DataRes.SetBlur(1, 3);
         m_ActionFrames = p->GetMissleGenerateTime(m_SkillStep);
         if (IsKindPlayer()) {
             PlayPreCastSound(p, m_TemplateIndex == -2 ? 1 : 0);
@@ -98,7 +98,7 @@ bool KNpc::DoManyAttack() {
         SetDoing(do_manyattack);
         m_CurrentFrame = 0;
     } else {
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
         DoStand(true);
         SetProcessAI();
         m_SkillStep = 0;
@@ -109,7 +109,7 @@ bool KNpc::DoManyAttack() {
 void KNpc::OnManyAttack() {
     if (!WaitForFrame())
         return;
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     const KSkill *p = GetActiveSkill();
     const KSkill *pChild = p ? ChildSkill(*this, *p) : nullptr;
     if (pChild && pChild->m_eSkillStyle == SKILL_SS_Missles)
@@ -136,7 +136,7 @@ bool KNpc::DoRunAttack() {
         }
         m_ActionFrames = m_BaseRunSpeed;
         ClearProcessAI();
-        SetBlur(1, 3);
+        m_DataRes.SetBlur(1, 3);
         m_ClientAction = RunAction(*this);
         m_CurrentFrame = 0;
         SetDoing(do_runattack);
@@ -150,7 +150,7 @@ bool KNpc::DoRunAttack() {
         return true;
     case 2:
     case 3:
-        SetBlur(0, 3);
+        m_DataRes.SetBlur(0, 3);
         DoStand(true);
         SetProcessAI();
         m_SkillStep = 0;
@@ -185,7 +185,7 @@ void KNpc::OnRunAttack() {
         }
         if (m_SkillStep == 1) {
             if (WaitForFrame() && m_ActionFrames != 0) {
-                SetBlur(0, 3);
+                m_DataRes.SetBlur(0, 3);
                 DoStand(true);
                 SetProcessAI();
             } else if (IsReachFrame(60)) {
@@ -193,7 +193,7 @@ void KNpc::OnRunAttack() {
                 const KSkill *pChild = p ? ChildSkill(*this, *p) : nullptr;
                 if (pChild && pChild->m_eSkillStyle == SKILL_SS_Missles)
                     Launch(pChild, m_Index, m_SkillTargetX, m_SkillTargetY, m_SkillParam);
-                SetBlur(0, 3);
+                m_DataRes.SetBlur(0, 3);
                 DoStand(true);
                 SetProcessAI();
                 m_SkillStep = 0;
@@ -201,7 +201,7 @@ void KNpc::OnRunAttack() {
             return;
         }
     }
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     DoStand(true);
     SetProcessAI();
     m_SkillStep = 0;
@@ -257,7 +257,7 @@ void KNpc::OnRushAttack() {
             return;
         }
     }
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     DoStand(true);
     SetProcessAI();
     const KSkill *pChild = ChildSkill(*this, *p);
@@ -308,14 +308,14 @@ bool KNpc::DoRunAttackMany() {
             DoStand(true);
             SetProcessAI();
             m_SkillStep = 0;
-            SetBlur(0, 3);
+            m_DataRes.SetBlur(0, 3);
             return true;
         }
     }
     m_ActionFrames = m_BaseRunSpeed;
     m_CurrentFrame = 0;
     SetDoing(do_runattackmany);
-    SetBlur(1, 3);
+    m_DataRes.SetBlur(1, 3);
     m_ClientAction = m_FightMode ? p->m_nCharActionId : cdo_run;
     if (m_SkillTargetX == -1) {
         if (const KNpc *pTarget = TargetNpc(m_SkillTargetY)) {
@@ -343,7 +343,7 @@ void KNpc::OnRunAttackMany() {
         m_RushFrame = 0;
         return;
     }
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     ClearRunAttackTargets(*this);
     DoStand(true);
     SetProcessAI();

@@ -3,7 +3,6 @@
 #include "core/npc/npc.h"
 #include "core/npc/skill_manager.h"
 #include "core/player/player.h"
-#include "core/world/stand_in.h"
 
 #include <climits>
 #include <cstdint>
@@ -235,10 +234,11 @@ void CastWhenBuffRemoved(KNpc *n, const KMagicAttrib *a) {
     int64_t nFrom = a->nValue[2] < 0 ? -static_cast<int64_t>(a->nValue[2]) : a->nValue[2];
     if (nSkill < 1 || nSkill > MAX_SKILL || nFrom > INT32_MAX)
         return;
-    int nLevel = g_StandInCall(0, "KSkillList::GetCurrentLevel %d %d", n->m_Index, static_cast<int>(nFrom));
+    const int nLevel = n->m_SkillList.GetCurrentLevel(n->m_SkillList.FindSame(static_cast<int>(nFrom)));
     if (nLevel < 1 || nLevel > 63)
         return;
-    g_StandInCall(0, "KSkill::Cast %d %d on %d", static_cast<int>(nSkill), nLevel, n->m_Index);
+    if (const KSkill *pSkill = g_SkillManager.InstanceSkill(static_cast<int>(nSkill), nLevel))
+        pSkill->Cast(n->m_Index, -1, n->m_Index, 0, SKILL_LAUNCHER_NPC);
 }
 void LifeReplenishDecP(KNpc *n, const KMagicAttrib *a) {
     n->m_LifeReplenishPercent = WrapAdd(n->m_LifeReplenishPercent, -static_cast<int64_t>(a->nValue[0]));

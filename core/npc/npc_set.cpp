@@ -103,8 +103,7 @@ int KNpcSet::Init() {
     m_UseRequest.Init(MAX_NPC_REQUEST);
     for (int i = MAX_NPC_REQUEST - 1; i >= 1; --i)
         m_FreeRequest.Insert(i);
-    // Reported so that the start-up's order can be watched.
-    return g_StandInCall(1, "KNpcSet::Init");
+    return 1;
 }
 
 // ---- the pool
@@ -170,8 +169,6 @@ bool KNpcSet::TakeIndex(int n) {
 }
 
 void KNpcSet::Remove(int nIndex) {
-    // Reported so that the callers' order can be watched.
-    g_StandInCall(0, "KNpcSet::Remove %d", nIndex);
     if (!ValidIndex(nIndex))
         return;
     Npc[nIndex].ClearNpcState();

@@ -16,7 +16,6 @@
 #include "core/world/core_init.h"
 #include "core/world/direction.h"
 #include "core/world/net_client.h"
-#include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
 
 namespace {
@@ -56,10 +55,6 @@ void PlayPreCastSound(const KSkill *pSkill, int nFemale) {
 
 unsigned int WorldFrame() {
     return SubWorld ? SubWorld->m_dwCurrentTime : 0;
-}
-
-void SetBlur(int nOn, int nCount) {
-    g_StandInCall(0, "KNpcRes::SetBlur %d %d", nOn, nCount);
 }
 
 void SystemMessage(const char *pUtf8, int nType, int nSubKind, int nThird) {
@@ -323,7 +318,7 @@ bool KNpc::DoSkill(int nX, int nY, int nFreeAim) {
 bool KNpc::DoOrdinSkill(KSkill *pSkill, int nX, int nY) {
     if (!pSkill)
         return false;
-    g_StandInCall(0, "KNpcRes::StopSound %d", m_Index);
+    m_DataRes.StopSound();
     if (nY < 0)
         return false;
     int tx = nX, ty = nY;
@@ -343,10 +338,10 @@ bool KNpc::DoOrdinSkill(KSkill *pSkill, int nX, int nY) {
     m_Dir = g_GetDirIndex(static_cast<int>(std::clamp<int64_t>(int64_t(tx) - x, -INT32_MAX, INT32_MAX)),
                           static_cast<int>(std::clamp<int64_t>(int64_t(ty) - y, -INT32_MAX, INT32_MAX)));
     if (pSkill->m_szPreCastEffectFile[0])
-        g_StandInCall(0, "KNpcRes::SetSpecialSpr %d %s", m_Index, pSkill->m_szPreCastEffectFile);
+        m_DataRes.SetSpecialSpr(pSkill->m_szPreCastEffectFile);
     if (IsPlayer())
         PlayPreCastSound(pSkill, m_Female);
-    SetBlur(pSkill->m_bNeedShadow ? 1 : 0, 3);
+    m_DataRes.SetBlur(pSkill->m_bNeedShadow ? 1 : 0, 3);
     const int nAnim = pSkill->m_nCharActionId;
     if (nAnim > 15)
         m_ClientAction = cdo_special;
@@ -455,7 +450,7 @@ void KNpc::OnSkill() {
     KSkill *pActive = GetActiveSkill();
     if (pActive)
         m_SkillList.SetNextCastTime(m_ActiveSkill, CastFrames(*this, *pActive));
-    SetBlur(0, 3);
+    m_DataRes.SetBlur(0, 3);
     const int nPending = m_PendingSkill, nPendingLevel = m_PendingSkillLevel;
     // A strike uses its pending skill once, launched or not.
     if (nPending && nPendingLevel)

@@ -12,7 +12,6 @@ namespace npcskill {
 int Launch(const KSkill *pSkill, int nNpc, int nX, int nY, int nFreeAim);
 void PlayPreCastSound(const KSkill *pSkill, int nFemale);
 unsigned int WorldFrame();
-void SetBlur(int nOn, int nCount);
 // A system message from a UTF-8 constant, sent as TCVN3.
 void SystemMessage(const char *pUtf8, int nType, int nSubKind, int nThird);
 int SlotOf(const KSkillList &list, int nId);

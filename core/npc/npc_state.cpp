@@ -519,7 +519,7 @@ void KNpc::ClearCustomState(int nStyle, int n) {
             bTake = p->m_SkillId == n;
         } else if (!p->m_Keep && p->m_LeftTime != -1) {
             if (nStyle == 0) {
-                bTake = g_StandInCall(0, "KSkillList::GetLevel %d %d", m_Index, p->m_SkillId) < 1;
+                bTake = m_SkillList.GetLevel(m_SkillList.FindSame(p->m_SkillId)) < 1;
             } else {
                 KSkill *pSkill = g_IsValidSkillId(p->m_SkillId) ? g_SkillManager.InstanceSkill(p->m_SkillId, 1)
                                                                   : nullptr;

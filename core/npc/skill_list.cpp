@@ -15,7 +15,6 @@
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/scene_place_if.h"
-#include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
 #include "core/world/ui_records.h"
 
@@ -56,8 +55,6 @@ int KSkillList::SlotOf(int nId) const {
 }
 
 int KSkillList::UseSkill(int nX, int nY, int nMode) {
-    // Reported so that the callers' taps can be watched.
-    g_StandInCall(0, "KSkillList::UseSkill %d %d %d", nX, nY, nMode);
     KNpc *pOwner = NpcAt(m_nNpcIndex);
     KPlayer *pPlayer = ClientPlayer();
     if (!pOwner || !pPlayer || pPlayer->CheckTrading())
@@ -121,12 +118,7 @@ int KSkillList::UseSkill(int nX, int nY, int nMode) {
 }
 
 int KSkillList::FindSame(int nId) {
-    int nSlot = 0;
-    for (int i = 1; nId > 0 && i < MAX_NPCSKILL && !nSlot; ++i)
-        if (m_Skills[i].SkillId == nId)
-            nSlot = i;
-    // Still reported so the callers' tests can steer it.
-    return g_StandInCall(nSlot, "KSkillList::FindSame %d %d", m_nNpcIndex, nId);
+    return SlotOf(nId);
 }
 
 int KSkillList::FindFree() {
@@ -143,13 +135,11 @@ void KSkillList::NotifyChanged() const {
 void KSkillList::ClearCDTime(int nSlot) {
     if (!ValidSlot(nSlot))
         return;
-    g_StandInCall(0, "KSkillList::ClearCDTime %d %d", m_nNpcIndex, nSlot);
     m_Skills[nSlot].NextCastTime = 0;
     NotifyChanged();
 }
 
 void KSkillList::Clear() {
-    g_StandInCall(0, "KSkillList::Clear %d", m_nNpcIndex);
     for (KSkillListItem &s : m_Skills)
         s = KSkillListItem{};
     m_nAllSkillV = 0;

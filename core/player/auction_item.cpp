@@ -1,5 +1,6 @@
 #include "core/player/auction_item.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/player/holder_item.h"
@@ -8,7 +9,6 @@
 #include "core/player/msg_bytes.h"
 #include "core/world/client_callback.h"
 #include "core/world/net_client.h"
-#include "core/world/stand_in.h"
 
 using namespace msgbytes;
 
@@ -40,8 +40,8 @@ void KAuctionItem::ActionRequest(int nValue1, int nValue2) {
     g_pNetClient->SendPackToServer(msg, sizeof(msg));
 }
 
-void KAuctionItem::ActionRequest(void *, int nAction) {
-    g_StandInCall(0, "KAuctionItem::ActionRequest %d", nAction);
+void KAuctionItem::ActionRequest(void *pRecord, int nAction) {
+    ActionRequest(static_cast<int>(reinterpret_cast<intptr_t>(pRecord)), nAction);
 }
 
 void KAuctionItem::GetData(const uint8_t *pMsg, int nLen) {

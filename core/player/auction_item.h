@@ -31,7 +31,8 @@ public:
     // Empties the page and asks for a search; the text is cut to 127 characters.
     void SearchRequest(int nKind, const char *pText);
     void ActionRequest(int nValue1, int nValue2);
-    // The facade's record form; the market panel's record is not settled yet.
+    // The facade's form: the market panel passes the auction id in the record pointer and the
+    // price as the action.
     void ActionRequest(void *pRecord, int nAction);
     // S2C_AUCTION_ITEM: one entry; ignored once ten are there.
     void GetData(const uint8_t *pMsg, int nLen);

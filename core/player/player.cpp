@@ -1,5 +1,6 @@
 #include "core/player/player.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -16,7 +17,6 @@
 #include "core/world/net_client.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
-#include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
 
@@ -64,27 +64,16 @@ bool Busy(int nDoing) {
     return (nDoing >= do_skill && nDoing <= do_attack) || (nDoing >= do_hurt && nDoing <= do_runattackmany);
 }
 
-// The searches of the NPC and object sets, still reported so the callers' tests can steer them.
-int SearchNpcAt(int nX, int nY, int nRelation, int nRange) {
-    return g_StandInCall(NpcSet.SearchNpcAt(nX, nY, nRelation, nRange), "KNpcSet::SearchNpcAt %d %d %d %d", nX, nY,
-                         nRelation, nRange);
-}
-
-int SearchObjAt(int nX, int nY, int nRange) {
-    return g_StandInCall(ObjSet.SearchObjAt(nX, nY, nRange), "KObjSet::SearchObjAt %d %d %d", nX, nY, nRange);
-}
-
-// The item a ground object carries, in bag cells; the objects do not keep its size yet.
-void ObjItemSize(int nObject, int &nWidth, int &nHeight) {
-    nWidth = g_StandInCall(1, "KObj::ItemWidth %d", nObject);
-    nHeight = g_StandInCall(1, "KObj::ItemHeight %d", nObject);
+// The item a ground object carries, in bag cells: the object message's two byte-sized item
+// values (third and fourth); a missing size counts as one cell.
+void ObjItemSize(const KObj &obj, int &nWidth, int &nHeight) {
+    nWidth = std::max(1, obj.GetItemInfo(OBJ_ITEM_NUM + 1));
+    nHeight = std::max(1, obj.GetItemInfo(OBJ_ITEM_NUM + 2));
 }
 
 // Whether the NPC of that server id stands in the nine regions around nNpc.
-bool SearchAroundID(int nNpc, uint32_t dwId) {
-    int n = NpcSet.SearchID(dwId);
-    bool bFound = Npc && n > 0 && n < MAX_NPC && Npc[n].m_RegionIndex >= 0;
-    return g_StandInCall(bFound ? 1 : 0, "KNpc::SearchAroundID %d %u", nNpc, dwId) != 0;
+bool NearNpc(int nNpc, uint32_t dwId) {
+    return Npc && nNpc > 0 && nNpc < MAX_NPC && Npc[nNpc].SearchAroundID(dwId) > 0;
 }
 
 } // namespace
@@ -165,7 +154,7 @@ void KPlayer::Active() {
                 continue;
             if (e.m_dwTimer != 0) {
                 --e.m_dwTimer;
-                if (!SearchAroundID(m_nIndex, e.m_dwNpcID)) {
+                if (!NearNpc(m_nIndex, e.m_dwNpcID)) {
                     e.m_dwNpcID = 0;
                     e.m_dwTimer = 0;
                     m_cTeam.UpdateInterface();
@@ -265,7 +254,7 @@ void KPlayer::StopAutoPath(const char *pReason) {
 }
 
 int KPlayer::FindSelectNpc(int nX, int nY, int nRelation) {
-    m_nSelectedNpc = SearchNpcAt(nX, nY, nRelation, SELECT_RANGE);
+    m_nSelectedNpc = NpcSet.SearchNpcAt(nX, nY, nRelation, SELECT_RANGE);
     if (!Npc)
         return 0;
     const int n = m_nSelectedNpc > 0 && m_nSelectedNpc < MAX_NPC ? m_nSelectedNpc : 0;
@@ -275,7 +264,7 @@ int KPlayer::FindSelectNpc(int nX, int nY, int nRelation) {
 }
 
 int KPlayer::FindSelectObject(int nX, int nY) {
-    m_nSelectedObject = SearchObjAt(nX, nY, SELECT_RANGE);
+    m_nSelectedObject = ObjSet.SearchObjAt(nX, nY, SELECT_RANGE);
     return m_nSelectedObject;
 }
 
@@ -311,7 +300,7 @@ void KPlayer::PickUpObj(int nObject) {
     if (obj.m_nKind == OBJ_KIND_ITEM) {
         int nWidth = 0;
         int nHeight = 0;
-        ObjItemSize(nObject, nWidth, nHeight);
+        ObjItemSize(obj, nWidth, nHeight);
         ItemPos pos = {};
         if (!m_ItemList.SearchPosition(nWidth, nHeight, &pos)) {
             g_PlayerSystemMessageUtf8("Khoảng trống trong túi không đủ");

@@ -5,6 +5,7 @@
 
 #include "base/code_page.h"
 #include "base/encode_text.h"
+#include "base/sprintf.h"
 #include "core/npc/npc.h"
 #include "core/player/msg_bytes.h"
 #include "core/player/player.h"
@@ -15,7 +16,6 @@
 #include "core/world/core_init.h"
 #include "core/world/net_client.h"
 #include "core/world/sound.h"
-#include "core/world/stand_in.h"
 #include "core/world/sub_world.h"
 
 using namespace msgbytes;
@@ -131,9 +131,7 @@ void KPlayer::OnReplaceText(char *pText, int nSize) {
     if (me)
         CopyPiece(szName, sizeof(szName), me->m_Name, strnlen(me->m_Name, sizeof(me->m_Name)));
     TReplaceText(pText, "<player>", szName, nSize);
-    // The NPC record's sex (0 male) is not linked in yet.
-    const int nSex = g_StandInCall(0, "KNpc::m_nSex %d", m_nIndex);
-    TReplaceText(pText, "<sex>", nSex ? kLady.c_str() : kYoungHero.c_str(), nSize);
+    TReplaceText(pText, "<sex>", me && me->m_Female ? kLady.c_str() : kYoungHero.c_str(), nSize);
 }
 
 void KPlayer::SendTextCmdToServer(int nKind, const char *pText) {

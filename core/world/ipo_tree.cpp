@@ -6,11 +6,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/image_store.h"
 #include "core/npc/npc.h"
 #include "core/world/core_option.h"
 #include "core/world/game_world.h"
 #include "core/world/scene_place_region.h"
-#include "core/world/stand_in.h"
+#include "core/world/core_time.h"
 
 const uint32_t KIpotBranch::m_BranchFlag[2] = {1, 2};
 
@@ -256,23 +257,26 @@ void g_BuildinObjNextFrame(KBuildinObj *pObj, KRUImage *pReq) {
         return;
     const bool bAnimate = GetCoreOption(13) != 0;
     if (pObj->nAniSpeed == 1) {
-        if (bAnimate) {
-            const int nFrames = g_StandInCall(0, "KImageStore2::GetImageParam %s", pObj->szImage);
-            if (nFrames >= 2) {
-                pObj->nNumFrames = static_cast<uint16_t>(nFrames);
-                pObj->nAniSpeed = 20;
-            } else {
-                pObj->nAniSpeed = 0;
-            }
-        } else {
+        KImageParam param = {};
+        if (!bAnimate) {
             pObj->nNumFrames = 0;
             pObj->nAniSpeed = 2;
+        } else if (m_ImageStore.GetImageParam(pObj->szImage, ISI_T_SPR, &param) && param.nNumFrames >= 2) {
+            pObj->nNumFrames = param.nNumFrames;
+            pObj->uFlipTime = IR_GetCurrentTime();
+            pObj->nAniSpeed = std::max<uint16_t>(param.nInterval, 20);
+        } else {
+            pObj->nAniSpeed = 0;
         }
     }
-    // Without the frame animation option (the client never sets it) the first frame shows.
-    pObj->nFrame = 0;
+    int nFrame = 0;
+    if (bAnimate && pObj->nAniSpeed) {
+        nFrame = pObj->nFrame;
+        IR_NextFrame(nFrame, pObj->nNumFrames, pObj->nAniSpeed, pObj->uFlipTime);
+    }
+    pObj->nFrame = static_cast<uint16_t>(nFrame);
     if (pReq)
-        pReq->nFrame = 0;
+        pReq->nFrame = static_cast<int16_t>(nFrame);
 }
 
 // ---- geometry ----

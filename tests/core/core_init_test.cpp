@@ -10,6 +10,7 @@
 #include "base/script_set.h"
 #include "core/npc/missle.h"
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
 #include "core/npc/npc_template.h"
 #include "core/npc/skill_manager.h"
 #include "core/player/item.h"
@@ -118,6 +119,8 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
           << Player[MAX_PLAYER - 1].m_RunStatus << "," << Object[MAX_OBJECT - 1].m_nIndex << ","
           << Item[MAX_ITEM - 1].m_dwID << "," << SubWorld[0].m_dwCurrentTime << "\n";
         o << "skills=" << g_OrdinSkillsSetting.GetHeight() << "\n";
+        // The NPC set hands out index 1 first and has numbered every record.
+        o << "npcSet=" << NpcSet.FindFree() << "," << Npc[MAX_NPC - 1].m_Index << "\n";
         o << "itemOwners=" << Player[0].m_ItemList.GetPlayerIndex() << "," << Player[1].m_ItemList.GetPlayerIndex() << "\n";
         o << "kinds=" << g_NpcKindFile.GetHeight() << "\n";
         o << "melee5=" << g_nMeleeWeaponSkill[5] << "\n";
@@ -148,10 +151,11 @@ TEST_F(CoreStart, RunsOnceInItsOrder) {
     EXPECT_EQ(out["same"], "1");
     EXPECT_EQ(out["skillsAfter"], "3");
     EXPECT_EQ(out["itemOwners"], "0,1");
+    EXPECT_EQ(out["npcSet"], "1," + std::to_string(MAX_NPC - 1));
     EXPECT_EQ(out["moreCalls"], "0");
     EXPECT_EQ(out["boxes"], "");
     EXPECT_EQ(out["calls"], "g_InitProtocol;"
-                            "KNpcSet::Init;SendClientCmdNotify 24 0;"
+                            "SendClientCmdNotify 24 0;"
                             "KPlayerAI::Init 0;KPlayerAI::Init 1;KScenePlaceC::Initialize;"
                             "AutoRobotMgr::InitAStar;");
 }
@@ -194,11 +198,6 @@ TEST_F(CoreStart, FailureBoxes) {
          {"KScenePlaceC::Initialize"},
          all,
          "0"},
-        {"set initialisations",
-         {},
-         {"KNpcSet::Init", "KMissleSet::Init"},
-         "",
-         "7"},
     };
     for (auto &c : cases) {
         SetUp();

@@ -9,6 +9,7 @@
 #include "support/core_pools.h"
 #include "support/core_fakes.h"
 #include "support/npc_builder.h"
+#include "npc_skill_fixture.h"
 
 namespace {
 
@@ -235,14 +236,16 @@ TEST_F(Facade, UseSkill) {
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 4, 3), 0);
     EXPECT_EQ(MyNpc().m_DeferredSkill, 0);
 
+    // An enemy skill tapped without aim goes to the automatic target help.
+    npctest::PlacedSkills skills;
+    skills.Add(9, 1).m_bTargetEnemy = 1;
+    MyNpc().m_SkillList.m_nNpcIndex = kMe;
     MyNpc().m_ProcessAI = 1;
-    m_Rec.calls.clear();
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 9, 3), 1);
-    EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{"KSkillList::UseSkill 11 12 3"});
+    EXPECT_EQ(m_Brain.m_AIUseSkills, std::vector<int>{9});
     EXPECT_EQ(MyNpc().m_ActiveSkill, 9);
-    m_Rec.calls.clear();
     EXPECT_EQ(m_Shell.UseSkill(11, 12, 8, 3), 0) << "skill 8 is not learned";
-    EXPECT_EQ(m_Rec.Named("KSkillList::UseSkill"), Calls{});
+    EXPECT_EQ(m_Brain.m_AIUseSkills, std::vector<int>{9});
 }
 
 TEST_F(Facade, FindNpcs) {
@@ -268,36 +271,34 @@ TEST_F(Facade, FindNpcs) {
     Npc[900].m_RegionIndex = 8;
     EXPECT_EQ(m_Shell.FindSpecialNPC("Other", nullptr, kind), 1);
 
-    // A name that fills its field is cut to 31 characters and a zero.
+    // A name that fills its field is cut to 31 characters and a zero. The tap (1, 2) is map
+    // point (1, 4) with the view at the origin.
+    NpcSet.Init();
+    ASSERT_TRUE(NpcSet.TakeIndex(6));
+    coretest::PlaceNpcAt(Npc[6], 1, 4);
     std::memset(Npc[6].m_Name, 'a', sizeof(Npc[6].m_Name));
     Npc[6].m_dwID = 66;
     Npc[6].m_Kind = 3;
-    m_Rec.Set("KNpcSet::SearchNpcAt", 6);
     Npc[6].SetMenuState(2);
+    const int nRelation = NpcSet.GetRelation(kMe, 6);
     std::memset(&item, 0x7F, sizeof(item));
-    EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, false, &item, kind), 1);
+    EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, nRelation, false, &item, kind), 1);
     EXPECT_EQ(std::string(item.Name), std::string(31, 'a'));
     EXPECT_EQ(item.uId, 66u);
     EXPECT_EQ(item.nIndex, 6);
     EXPECT_EQ(item.nData, 2);
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(Me().m_nSelectedNpc, 0);
-    EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, nullptr, kind), 1);
+    EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, nRelation, true, nullptr, kind), 1);
     EXPECT_EQ(Me().m_nSelectedNpc, 6);
-    for (int bad : {0, -1, 1024}) {
-        m_Rec.Set("KNpcSet::SearchNpcAt", bad);
-        EXPECT_EQ(m_Shell.FindSelectNPC(1, 2, 8, true, &item, kind), 0) << bad;
-    }
+    EXPECT_EQ(m_Shell.FindSelectNPC(200, 2, nRelation, true, &item, kind), 0) << "nothing under the tap";
+    EXPECT_EQ(Me().m_nSelectedNpc, 0);
+    NpcSet.Init();
 
     int idx = 0;
-    Object[9].m_nKind = 3;
-    m_Rec.Set("KObjSet::SearchObjAt", 9);
-    EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 1);
-    EXPECT_EQ(idx, 9);
-    EXPECT_EQ(kind, 3);
+    Me().m_nSelectedObject = 9;
+    EXPECT_EQ(m_Shell.FindSelectObject(1, 2, true, idx, kind), 0) << "no object under the tap";
     EXPECT_EQ(Me().m_nSelectedObject, 0);
-    m_Rec.Set("KObjSet::SearchObjAt", 256);
-    EXPECT_EQ(m_Shell.FindSelectObject(1, 2, false, idx, kind), 0);
 }
 
 TEST_F(Facade, ChatSpecialPlayer) {

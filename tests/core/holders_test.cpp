@@ -35,12 +35,14 @@ TEST_F(Holders, RequestsHaveTheirBytes) {
     g_cAuctionItem.SearchRequest(2, "abc");
     g_cAuctionItem.SearchRequest(0, std::string(200, 'z').c_str());
     g_cAuctionItem.ActionRequest(5, -1);
-    ASSERT_EQ(Sent().size(), 3u);
+    g_cAuctionItem.ActionRequest(reinterpret_cast<void *>(intptr_t{0x1234}), 300);
+    ASSERT_EQ(Sent().size(), 4u);
     EXPECT_EQ(Sent()[0], Hex({0x82, 2, 0, 0, 0}, 125, "abc"));
     ASSERT_EQ(Sent()[1].size(), 133u);
     EXPECT_EQ(std::string(Sent()[1].begin() + 5, Sent()[1].begin() + 132), std::string(127, 'z'));
     EXPECT_EQ(Sent()[1][132], 0);
     EXPECT_EQ(Sent()[2], Hex({0x83, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Sent()[3], Hex({0x83, 0x34, 0x12, 0, 0, 0x2C, 0x01, 0, 0}));
 }
 
 TEST_F(Holders, ViewStoreEmptiesTheStallFirst) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/image_store.h"
+#include "core/world/core_option.h"
 #include "core/world/game_world.h"
 #include "core/world/ipo_tree.h"
 #include "core/world/scene_place_region.h"
@@ -362,6 +365,26 @@ TEST_F(IpoLightTest, LightGridAndMap) {
     // at the edge of the radius.
     EXPECT_EQ(tree.LightMapCell(21, 14), 0xFF101010u);
     EXPECT_GT(tree.LightMapCell(21, 5) & 0xFF, tree.LightMapCell(21, 1) & 0xFF);
+}
+
+// Animated scenery: core option 13 cannot be set, so the first frame always shows and the
+// sprite is never asked for its frames.
+TEST(BuildinObjNextFrame, FirstFrameWithoutTheAnimationOption) {
+    SetCoreOption(13, 1);
+    ASSERT_EQ(GetCoreOption(13), 0);
+    KBuildinObj o = {};
+    std::strcpy(o.szImage, "spr\\anim.spr");
+    o.nAniSpeed = 1;
+    o.nFrame = 3;
+    KRUImage req;
+    req.nFrame = 5;
+    for (int i = 0; i < 2; ++i) {
+        g_BuildinObjNextFrame(&o, &req);
+        EXPECT_EQ(o.nAniSpeed, 2);
+        EXPECT_EQ(o.nNumFrames, 0);
+        EXPECT_EQ(o.nFrame, 0);
+        EXPECT_EQ(req.nFrame, 0);
+    }
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include "core/npc/magic_name.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
+#include "core/player/faction.h"
+#include "core/player/player_set.h"
 #include "support/data_root.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
+#include "support/player_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +30,6 @@ std::string Desc(KMagicDesc &d, const std::string &tmpl, int v1, int v2, int v3,
     KMagicAttrib a{id, {v1, v2, v3}, 0};
     const char *p = d.GetDesc(&a, state);
     return p ? tcvn2utf8(p, 1) : std::string("<null>");
-}
-
-const char *Faction3(int n) {
-    return n == 3 ? "Fac3" : nullptr;
-}
-int FiveTitles() {
-    return 5;
-}
-const char *TitleName(int t) {
-    return t == 2 ? "Abc" : nullptr;
 }
 
 } // namespace
@@ -83,14 +76,22 @@ TEST(MagicDesc, NamesSkillsFactionsAndTitles) {
     g_SkillManager.m_pOrdinSkill[11][0] = pOld;
     delete pSkill;
 
-    KMagicDescTables old = g_MagicDescTables;
-    g_MagicDescTables = {Faction3, FiveTitles, TitleName};
+    // The faction and title tables name what they hold; titles run 1 .. rows - 1.
+    testsupport::TempDir dir;
+    testsupport::UseDataRoot(dir.path());
+    ASSERT_TRUE(testsupport::WriteIni(dir.path(), testsupport::kFactionFile, {{"3", {{"ShowName", "Fac3"}}}}));
+    ASSERT_TRUE(testsupport::WriteTable(dir.path(), testsupport::kTitleFile, testsupport::DefaultTitles()));
+    ASSERT_EQ(g_Faction.Init(), 1);
+    ASSERT_TRUE(PlayerSet.InitTitles());
     EXPECT_EQ(Desc(d, "#m1+", 3, 0, 0), "Fac3");
+    EXPECT_EQ(Desc(d, "#m1+", 4, 0, 0), "");
     EXPECT_EQ(Desc(d, "#m1+", 14, 0, 0), "");
-    EXPECT_EQ(Desc(d, "", 2, 0, 0, 0, 48), "Yêu cầu danh hiệu: Abc");
+    EXPECT_EQ(Desc(d, "", 2, 0, 0, 0, 48), "Yêu cầu danh hiệu: Second");
     EXPECT_EQ(Desc(d, "", 0, 0, 0, 0, 48), "Yêu cầu danh hiệu: 0");
-    EXPECT_EQ(Desc(d, "", 5, 0, 0, 0, 48), "Yêu cầu danh hiệu: 5");
-    g_MagicDescTables = old;
+    EXPECT_EQ(Desc(d, "", 4, 0, 0, 0, 48), "Yêu cầu danh hiệu: 4");
+    testsupport::ClearDataRoot();
+    g_Faction.Init(); // back to the defaults
+    PlayerSet.InitTitles();
     EXPECT_EQ(Desc(d, "", 5, 0, 9, 0, 63), "Sát thương Hỏa sát: 5 - 9 điểm");
 }
 

@@ -201,16 +201,6 @@ TEST(NpcAttribModify, CallsOutToPlayerSkillsAndStates) {
     Apply(*npc, A("allskill_v", -2, 0, 0));
     EXPECT_EQ(npc->m_SkillList.m_nAllSkillV, 0);
 
-    rec.Set("KSkillList::GetCurrentLevel", 7);
-    Apply(*npc, A("cast_when_buff_removed", 100, 0, 200));
-    EXPECT_TRUE(rec.Named("KSkill::Cast").empty());
-    Apply(*npc, A("cast_when_buff_removed", -100, 0, -200));
-    EXPECT_TRUE(rec.Has("KSkillList::GetCurrentLevel 3 200"));
-    EXPECT_EQ(rec.Named("KSkill::Cast"), std::vector<std::string>{"KSkill::Cast 100 7 on 3"});
-    Apply(*npc, A("cast_when_buff_removed", -2501, 0, 200));
-    rec.Set("KSkillList::GetCurrentLevel", 0);
-    Apply(*npc, A("cast_when_buff_removed", -100, 0, 200));
-    EXPECT_EQ(rec.Named("KSkill::Cast").size(), 1u);
 }
 
 TEST(NpcAttribModify, MergesPoison) {

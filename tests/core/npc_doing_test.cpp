@@ -13,6 +13,7 @@
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
 #include "support/npc_world.h"
+#include "npc_skill_fixture.h"
 #include "support/obj_table_writer.h"
 
 using Calls = std::vector<std::string>;
@@ -110,7 +111,6 @@ TEST_F(NpcDoing, ProcCommandAndFrames) {
     n.SendCommand(do_skill, 7 | (1 << 30), 1, 1);
     w.rec.calls.clear();
     n.ProcCommand(1);
-    EXPECT_EQ(w.Named("KSkillList::FindSame"), Calls{"KSkillList::FindSame 5 7"});
     EXPECT_EQ(n.m_Doing, do_stand) << "a skill not in the list stands";
 
     n.m_ProcessAI = 0;
@@ -213,28 +213,22 @@ TEST_F(NpcDoing, SpritePushesAndBubble) {
 TEST_F(NpcDoing, Disguises) {
     w.SetTemplates({{"Kind", "NpcResType"}, {"0", "Wolf"}, {"0", "Bear"}});
     KNpc &me = w.AddPlayer(kX, kY);
-    auto resets = [&] { return w.Named("KNpc::ResetNpcTypeName"); };
-    me.m_DisguiseTemplate = 0;
-    w.rec.calls.clear();
-    me.Activate();
-    EXPECT_EQ(resets(), Calls{"KNpc::ResetNpcTypeName 100 0"});
-    EXPECT_EQ(me.m_ShownDisguise, 0);
-    EXPECT_EQ(me.m_Kind, 1) << "the disguise keeps who wears it";
-    me.m_DisguiseTemplate = 1;
-    w.rec.calls.clear();
-    me.Activate();
-    EXPECT_EQ(resets(), Calls{"KNpc::ResetNpcTypeName 100 1"});
-    EXPECT_EQ(me.m_ShownDisguise, -1);
-    w.rec.calls.clear();
-    me.Activate();
-    EXPECT_EQ(resets(), Calls{"KNpc::ResetNpcTypeName 100 0"});
-    EXPECT_EQ(me.m_ShownDisguise, 1);
-    EXPECT_STREQ(me.m_DataRes.m_szTypeName, "Bear");
-    me.m_DisguiseTemplate = -1;
-    w.rec.calls.clear();
-    me.Activate();
-    EXPECT_EQ(resets(), Calls{"KNpc::ResetNpcTypeName 100 1"});
-    EXPECT_EQ(me.m_ShownDisguise, -1);
+    auto type = [&] { return std::string(me.m_DataRes.m_szTypeName); };
+    // Each step: the disguise asked for, then the body and the disguise shown after one frame.
+    struct {
+        int disguise;
+        const char *body;
+        int shown;
+    } steps[] = {{0, "Wolf", 0}, {1, "MainMan", -1}, {1, "Bear", 1}, {-1, "MainMan", -1}};
+    for (auto &s : steps) {
+        me.m_DisguiseTemplate = s.disguise;
+        me.Activate();
+        EXPECT_EQ(type(), s.body) << s.disguise;
+        EXPECT_EQ(me.m_ShownDisguise, s.shown) << s.disguise;
+        EXPECT_EQ(me.m_Kind, 1) << "the disguise keeps who wears it";
+    }
+    EXPECT_EQ(me.m_TemplateIndex, -1);
+    EXPECT_EQ(me.m_Female, 0);
 }
 
 TEST_F(NpcDoing, ShownPlayers) {
@@ -427,12 +421,14 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
     ObjSet.Init(); // every slot free and no table for the tests that follow
     ObjSet.m_cTabFile.Clear();
     EXPECT_TRUE(w.rec.Has("MoveObject 4 5 0 1 0 0 0"));
-    EXPECT_TRUE(w.rec.Has("KNpcSet::Remove 5"));
+    for (int i = NpcSet.GetNextIdx(0); i > 0; i = NpcSet.GetNextIdx(i))
+        EXPECT_NE(i, 5) << "the set took its slot back";
     EXPECT_FALSE(w.World().m_Region[slot].IsNpcCellSet(cx, cy));
     EXPECT_EQ(n.m_dwID, 0u);
     EXPECT_EQ(n.m_RegionIndex, -1);
 
     KNpc &me = w.AddPlayer(kX, kY);
+    me.m_SkillList.m_Skills[1].NextCastTime = me.m_SkillList.m_Skills[49].NextCastTime = 99999;
     w.rec.calls.clear();
     me.ProcNetCommand(do_death);
     EXPECT_TRUE(me.m_FlyCharList.IsEmpty());
@@ -440,10 +436,8 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
         me.ProcStatus();
     EXPECT_EQ(me.m_Doing, do_revive);
     EXPECT_EQ(me.m_CurrentFrame, me.m_ActionFrames - 1);
-    const Calls cleared = w.Named("KSkillList::ClearCDTime");
-    ASSERT_EQ(cleared.size(), 49u);
-    EXPECT_EQ(cleared.front(), "KSkillList::ClearCDTime 100 1");
-    EXPECT_EQ(cleared.back(), "KSkillList::ClearCDTime 100 49");
+    EXPECT_EQ(me.m_SkillList.m_Skills[1].NextCastTime, 0u) << "death ends every cooldown";
+    EXPECT_EQ(me.m_SkillList.m_Skills[49].NextCastTime, 0u);
     EXPECT_EQ(w.notes.messages, Calls{utf2tcvn("Bạn đã bị trọng thương(3)", 0) + "|2/3/255"});
 
     w.rec.calls.clear();
@@ -467,6 +461,8 @@ TEST_F(NpcDoing, SkillGatesAndDeferredReplay) {
     me.ClearProcessAI();
     EXPECT_FALSE(me.CheckCanSkill());
 
+    npctest::PlacedSkills skills;
+    skills.Add(9, 1);
     me.m_SkillList.m_Skills[1] = KSkillListItem{9, 1, 0, 1, 0, 0, 0, 0};
     me.m_DeferredSkill = 9;
     me.m_DeferredX = 10;
@@ -477,7 +473,7 @@ TEST_F(NpcDoing, SkillGatesAndDeferredReplay) {
     me.SetProcessAI();
     EXPECT_EQ(me.m_ProcessAI, 1);
     EXPECT_EQ(me.m_RunAttackCapacity, 0);
-    EXPECT_EQ(w.Named("KSkillList::UseSkill"), Calls{"KSkillList::UseSkill 10 20 4"});
+    EXPECT_EQ(w.Named("SendClientCmdSkill").size(), 1u) << "the deferred tap is replayed";
     EXPECT_EQ(me.m_DeferredSkill, 0);
     EXPECT_EQ(me.m_DeferredX, 0);
 }

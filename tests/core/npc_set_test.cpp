@@ -345,12 +345,10 @@ TEST_F(NpcSetWorld, RemoveClearsInOrderAndLeavesTheRegionToTheCaller) {
     Npc[n].m_SkillList.m_Skills[1].SkillId = 30;
     w.rec.calls.clear();
     NpcSet.Remove(n);
-    // The special sprite goes with the states, then the skills, then the sprites with the record.
-    const int state = w.rec.IndexOf("DrawPrimitives_SpecialSpr"), skills = w.rec.IndexOf("KSkillList::Clear"),
-              record = w.rec.IndexOf("KScenePlaceC::RemoveObject");
+    // The special sprite goes with the states, then the sprites with the record.
+    const int state = w.rec.IndexOf("DrawPrimitives_SpecialSpr"), record = w.rec.IndexOf("KScenePlaceC::RemoveObject");
     EXPECT_GE(state, 0);
-    EXPECT_LT(state, skills);
-    EXPECT_LT(skills, record);
+    EXPECT_LT(state, record);
     EXPECT_EQ(Npc[n].m_SkillList.m_Skills[1].SkillId, 0);
     EXPECT_TRUE(Npc[n].m_RegionNode.IsLinked()) << "callers unlink first";
     w.World().m_Region[4].RemoveNpc(n, true);

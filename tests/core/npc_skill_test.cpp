@@ -415,8 +415,8 @@ TEST_F(NpcSkill, LaunchAtSixtyPercent) {
         ASSERT_TRUE(m.DoOrdinSkill(&s, -1, 8));
         EXPECT_EQ(m.m_ActionFrames, 10);
         EXPECT_EQ(m.m_Dir, 48) << "faces the target (+x)";
-        EXPECT_TRUE(w.rec.Has("KNpcRes::SetSpecialSpr 5 \\spr\\pre.spr"));
-        EXPECT_TRUE(w.rec.Has("KNpcRes::SetBlur 1 3"));
+        EXPECT_STREQ(m.m_DataRes.m_SpecialSpr.m_szName, "\\spr\\pre.spr");
+        EXPECT_EQ(m.m_DataRes.m_BlurOn, 1) << "after-images on";
         EXPECT_EQ(w.Named("KSkill::PlayPreCastSound"), Calls{}) << "only the client player's";
         std::vector<int> launchFrames;
         for (int i = 0; i < 12 && m.m_Doing == do_attack; ++i) {
@@ -487,11 +487,11 @@ TEST_F(NpcSkill, OrdinSkillTargetsAndAnimation) {
     EXPECT_FALSE(me.DoOrdinSkill(&s, -1, 5)) << "another sub world";
 
     w.rec.calls.clear();
+    me.m_DataRes.m_BlurOn = 1;
     EXPECT_TRUE(me.DoOrdinSkill(&s, kX, kY));
     EXPECT_EQ(me.m_Dir, -1) << "the point is the NPC's own";
     EXPECT_EQ(w.Named("KSkill::PlayPreCastSound"), Calls{"KSkill::PlayPreCastSound 90 1"});
-    EXPECT_TRUE(w.rec.Has("KNpcRes::SetBlur 0 3"));
-    EXPECT_TRUE(w.rec.Has("KNpcRes::StopSound 100"));
+    EXPECT_EQ(me.m_DataRes.m_BlurOn, 0) << "no shadow: after-images off";
     EXPECT_EQ(me.m_Doing, do_magic);
 
     // Melee skills keep step 6's animation.
@@ -601,6 +601,7 @@ TEST_F(NpcSkill, Aura) {
 
 TEST_F(NpcSkill, DeferredReplay) {
     KNpc &me = w.AddPlayer(kX, kY);
+    skills.Add(7, 2);
     Learn(me, 3, 7, 2);
     struct {
         const char *what;
@@ -617,10 +618,10 @@ TEST_F(NpcSkill, DeferredReplay) {
         me.m_DeferredX = c.x;
         me.m_DeferredY = c.y;
         me.m_DeferredTarget = -1;
+        me.m_Command = do_none;
         w.rec.calls.clear();
         me.SetProcessAI();
-        EXPECT_EQ(w.Named("KSkillList::UseSkill"), c.replay ? Calls{"KSkillList::UseSkill 100 200 -1"} : Calls{})
-            << c.what;
+        EXPECT_EQ(w.Named("SendClientCmdSkill").size(), c.replay ? 1u : 0u) << c.what;
         EXPECT_EQ(me.m_DeferredSkill, 0) << c.what;
         EXPECT_EQ(me.m_DeferredX, 0) << c.what;
         EXPECT_EQ(me.m_DeferredY, 0) << c.what;

@@ -228,7 +228,9 @@ TEST_F(NpcState, ReplaceOrRefresh) {
     for (const Case &c : cases) {
         npc->ClearNpcState();
         npc->m_CurrentLifeMax = 200;
-        rec.Set("KSkillList::FindSame", c.nLearned);
+        npc->m_SkillList.Clear();
+        if (c.nLearned)
+            npc->m_SkillList.m_Skills[c.nLearned].SkillId = static_cast<uint16_t>(c.nSkill);
         Add(c.nSkill, c.L, 5, {LifeMax(100)}, 90);
         KStateNode *pOld = npc->GetSkillStateNode(c.nSkill);
         pOld->m_LeftTime = 90;
@@ -376,22 +378,24 @@ TEST_F(NpcState, RestoreRebuildsFromBaseAndKeepsKeptStates) {
 }
 
 TEST_F(NpcState, ClearCustomStateByStyle) {
-    // Style 0 clears cooldowns first, then unlearned skills' states; endless and kept states stay.
+    // Style 0 clears cooldowns, then unlearned skills' states; learned, endless and kept states stay.
+    npc->m_SkillList.m_Skills[1] = KSkillListItem{13, 1, 0, 1, 0, 0, 0, 500};
     Add(10, 1, 0, {LifeMax(10)}, 90);
     Add(11, 1, 0, {LifeMax(20)}, -1);
     Add(12, 1, 0, {LifeMax(30)}, 90, 1);
-    rec.Set("KSkillList::GetLevel", 0);
+    Add(13, 1, 0, {LifeMax(40)}, 90);
     npc->ClearCustomState(0, 0);
-    EXPECT_EQ(Order(), (std::vector<int>{11, 12}));
-    EXPECT_EQ(npc->m_CurrentLifeMax, 250);
-    EXPECT_LT(rec.IndexOf("KSkillList::ClearCDTime"), rec.IndexOf("KSkillList::GetLevel"));
+    EXPECT_EQ(Order(), (std::vector<int>{11, 12, 13}));
+    EXPECT_EQ(npc->m_CurrentLifeMax, 290);
+    EXPECT_EQ(npc->m_SkillList.m_Skills[1].NextCastTime, 0u);
+    npc->ClearCustomState(3, 13);
     npc->ClearCustomState(1, 0);
     npc->ClearCustomState(2, 0);
     EXPECT_EQ(Order(), (std::vector<int>{11, 12}));
     // Style 3 takes the endless state too, leaving its attributes applied.
     npc->ClearCustomState(3, 11);
     EXPECT_EQ(Order(), (std::vector<int>{12}));
-    EXPECT_EQ(npc->m_CurrentLifeMax, 250);
+    EXPECT_EQ(npc->m_CurrentLifeMax, 290);
     npc->ClearCustomState(7, 12);
     EXPECT_EQ(Order(), (std::vector<int>{12}));
 }

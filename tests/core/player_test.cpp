@@ -139,11 +139,11 @@ TEST_F(PlayerActivity, FrameStepsInOrder) {
     Me().Active();
     Calls got;
     for (auto &c : rec.calls)
-        if (c.rfind("KNpc::SearchAroundID", 0) == 0 || c.rfind("KPlayerTeam", 0) == 0 || c.rfind("notify", 0) == 0 ||
+        if (c.rfind("KPlayerTeam", 0) == 0 || c.rfind("notify", 0) == 0 ||
             c.rfind("KPlayerAI::Active", 0) == 0 || c.rfind("SendPackToServer", 0) == 0)
             got.push_back(c);
-    EXPECT_EQ(got, (Calls{"KNpc::SearchAroundID 100 4242", "notify 12", "notify 66",
-                          "KPlayerAI::Active", "SendPackToServer 5"}));
+    EXPECT_EQ(got, (Calls{"notify 12", "notify 66", "KPlayerAI::Active", "SendPackToServer 5"}));
+    EXPECT_EQ(Me().m_cTeam.m_sApplyList[3].m_dwNpcID, 0u) << "the applicant is not around";
 }
 
 TEST_F(PlayerActivity, TeamApplicationsCountDown) {
@@ -171,15 +171,16 @@ TEST_F(PlayerActivity, TeamApplicationsCountDown) {
     t.m_nFigure = 0;
     t.m_sApplyList[5] = {40, 9, 3, "x"};
     t.m_sApplyList[6] = {41, 0, 3, "y"};
-    w.rec.calls.clear();
+    t.m_sApplyList[7] = {77, 9, 3, "z"};
+    Npc[300].m_dwID = 77; // back next to the player
     m_Notes.ids.clear();
-    w.rec.Set("KNpc::SearchAroundID", 0);
     Me().Active();
     EXPECT_EQ(t.m_sApplyList[5].m_dwNpcID, 0u);
     EXPECT_EQ(t.m_sApplyList[5].m_dwTimer, 0);
-    EXPECT_EQ(t.m_sApplyList[6].m_dwNpcID, 0u);
+    EXPECT_EQ(t.m_sApplyList[6].m_dwNpcID, 0u) << "a finished countdown drops the applicant";
+    EXPECT_EQ(t.m_sApplyList[7].m_dwNpcID, 77u) << "still around";
+    EXPECT_EQ(t.m_sApplyList[7].m_dwTimer, 8);
     EXPECT_EQ(std::count(m_Notes.ids.begin(), m_Notes.ids.end(), int(CORE_NOTIFY_TEAM_CHANGED)), 2);
-    EXPECT_EQ(Named("KNpc::SearchAroundID").size(), 1u) << "a countdown at 0 needs no search";
 }
 
 TEST_F(PlayerActivity, WalkRefusalsAndRunChoice) {
@@ -277,26 +278,28 @@ TEST_F(PlayerActivity, AutoPathStartAndStop) {
 }
 
 TEST_F(PlayerActivity, SelectionRules) {
+    // The tap (100, 50) is map point (OX + 100, OY + 100); the player stands 100 below it.
+    constexpr int OX = 5 * 512, OY = 7 * 1024;
+    constexpr int kOthers = relation_none | relation_ally | relation_enemy | relation_dialog;
+    w.World().m_nViewOriginX = OX;
+    w.World().m_nViewOriginY = OY / 2;
     Npc[0].m_CurrentCamp = 6;
+    w.AddNpc(200, 0, 0, OX + 100, OY + 100);
     Npc[200].m_CurrentCamp = 3;
-    w.rec.Set("KNpcSet::SearchNpcAt", 200);
-    EXPECT_EQ(Me().FindSelectNpc(10, 20, 8), 3);
+    EXPECT_EQ(Me().FindSelectNpc(100, 50, kOthers), 3);
     EXPECT_EQ(Me().m_nSelectedNpc, 200);
-    EXPECT_TRUE(w.rec.Has("KNpcSet::SearchNpcAt 10 20 8 40"));
     Npc[200].m_CurrentCamp = 7;
-    EXPECT_EQ(Me().FindSelectNpc(10, 20, 8), 7);
+    EXPECT_EQ(Me().FindSelectNpc(100, 50, kOthers), 7);
     EXPECT_EQ(Me().m_nSelectedNpc, 0);
     Npc[200].m_CurrentCamp = 3;
     Npc[200].m_StateCounter1 = 2;
-    Me().FindSelectNpc(10, 20, 8);
+    Me().FindSelectNpc(100, 50, kOthers);
     EXPECT_EQ(Me().m_nSelectedNpc, 0);
-    w.rec.Set("KNpcSet::SearchNpcAt", 0);
-    EXPECT_EQ(Me().FindSelectNpc(10, 20, 8), 6) << "record 0's camp when nothing is there";
+    EXPECT_EQ(Me().FindSelectNpc(300, 50, kOthers), 6) << "record 0's camp when nothing is there";
 
-    w.rec.Set("KObjSet::SearchObjAt", 12);
-    EXPECT_EQ(Me().FindSelectObject(3, 4), 12);
-    EXPECT_TRUE(w.rec.Has("KObjSet::SearchObjAt 3 4 40"));
-    EXPECT_EQ(Me().m_nSelectedObject, 12);
+    Me().m_nSelectedObject = 12;
+    EXPECT_EQ(Me().FindSelectObject(100, 50), 0) << "no object under the tap";
+    EXPECT_EQ(Me().m_nSelectedObject, 0);
 
     EXPECT_FALSE(Me().ConformIdx(0));
     EXPECT_FALSE(Me().ConformIdx(testsupport::NpcWorld::PLAYER_NPC));
@@ -491,6 +494,20 @@ TEST_F(PlayerItems, PickUpNeedsRoomInTheBag) {
     Me().PickUpObj(30);
     EXPECT_TRUE(Net().packets.empty());
     EXPECT_EQ(notes.texts, std::vector<std::string>{"Khoảng trống trong túi không đủ"});
+
+    // The object message's third and fourth item values give the item's cells.
+    bag->Clear();
+    ASSERT_TRUE(bag->PlaceItem(0, 0, 444, bag->GetWidth() - 1, List().GetOpenBagRows()));
+    obj.m_nItemInfo[OBJ_ITEM_NUM + 1] = 2;
+    obj.m_nItemInfo[OBJ_ITEM_NUM + 2] = 1;
+    Me().PickUpObj(30);
+    EXPECT_TRUE(Net().packets.empty()) << "two cells wide in a one-cell column";
+    obj.m_nItemInfo[OBJ_ITEM_NUM + 1] = 1;
+    obj.m_nItemInfo[OBJ_ITEM_NUM + 2] = 2;
+    Me().PickUpObj(30);
+    ASSERT_EQ(Net().packets.size(), 1u);
+    EXPECT_EQ(Net().packets[0][6], bag->GetWidth() - 1);
+    EXPECT_EQ(Net().packets[0][7], 0);
 }
 
 } // namespace

@@ -142,8 +142,9 @@ TEST_F(ScriptTest, QuestionFromTheStringTable) {
 TEST_F(ScriptTest, TagsAreReplaced) {
     Run(Question("Hi <sex> <player>", 0));
     EXPECT_EQ(std::string(LastQuestion()->Question), "Hi " + Tcvn("Thiếu hiệp") + " Bob");
-    m_Rec.Set("KNpc::m_nSex", 1);
+    Npc[Me().m_nIndex].m_Female = 1;
     Run(Question("Hi <sex>", 0));
+    Npc[Me().m_nIndex].m_Female = 0;
     EXPECT_EQ(std::string(LastQuestion()->Question), "Hi " + std::string("\x43\xAB\x20\x6E\xAD\xAC\x6E\x67"));
     Run(Question("<npc>", 0));
     EXPECT_STREQ(LastQuestion()->Question, "<npc>");

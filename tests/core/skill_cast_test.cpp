@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/random.h"
+#include "core/npc/magic_name.h"
 #include "core/npc/skill_list.h"
 #include "platform/host/log.h"
 #include "skill_cast_fixture.h"
@@ -520,6 +521,34 @@ TEST_F(ManualRange, RecordOnlyForItsSkills) {
         EXPECT_EQ(M(1).m_nRangeCenterY, c.y) << c.nSkill;
         EXPECT_EQ(M(1).m_nRangeRadius, c.r) << c.nSkill;
         EXPECT_EQ(g_GetManualRange(), nullptr);
+    }
+}
+
+using BuffRemoval = SkillCastTest;
+
+// Taking off a cast-on-removal attribute casts skill |value 1| on the NPC itself at its level of
+// skill |value 3|.
+TEST_F(BuffRemoval, CastsOnlyWhenTakenOffAndLearned) {
+    ASSERT_EQ(Load({Skill(100), Skill(101)}), 1);
+    KNpc &npc = Npc[1];
+    npc.m_Index = 1;
+    npc.m_SkillList.Clear();
+    ASSERT_GT(npc.m_SkillList.Add(101, 1, 0, 0, 0), 0);
+    const int nAttrib = g_String2MagicID("cast_when_buff_removed");
+    struct {
+        int v1, v3;
+        bool cast;
+    } cases[] = {{100, 101, false}, {-100, 102, false}, {-2501, 101, false}, {-100, -101, true}};
+    for (auto &c : cases) {
+        ClearMissles();
+        KMagicAttrib a{nAttrib, {c.v1, 0, c.v3}, 0};
+        npc.ModifyAttrib(&a);
+        const std::vector<int> live = Live();
+        ASSERT_EQ(live.size(), c.cast ? 1u : 0u) << c.v1 << " " << c.v3;
+        if (c.cast) {
+            EXPECT_EQ(M(live[0]).m_nSkillId, 100);
+            EXPECT_EQ(M(live[0]).m_nLauncher, 1);
+        }
     }
 }
 

@@ -91,7 +91,8 @@ TEST_F(SkillUse, RefusedWhileTrading) {
     Skill({{"TargetEnemy", "1"}});
     Player[CLIENT_PLAYER_INDEX].m_cMenuState.SetState(3);
     EXPECT_EQ(Use(-1), 0);
-    EXPECT_EQ(w.rec.calls, (Calls{"KSkillList::UseSkill 100 50 -1"}));
+    EXPECT_EQ(Casts(), Calls{});
+    EXPECT_EQ(w.rec.calls, Calls{}) << "nothing at all happens";
 }
 
 TEST_F(SkillUse, NeedsAnActiveSkillThatIsNoAura) {

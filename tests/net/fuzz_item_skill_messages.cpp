@@ -36,7 +36,7 @@
 #include "support/data_root.h"
 #include "support/files.h"
 #include "support/item_table_writer.h"
-#include "support/loopback_server.h"
+#include "fuzz_net_client.h"
 #include "support/skill_table_writer.h"
 
 namespace {
@@ -122,17 +122,9 @@ void Start() {
     g_pAuto = new AutoPlay();
     g_SetAutoPlay(g_pAuto);
 
-    namespace step = testsupport::step;
-    static testsupport::LoopbackServer *s_pServer =
-        new testsupport::LoopbackServer(testsupport::LoopbackServer::Role::Game,
-                                        {step::Hello44(0x11223344u, 0xCAFEF00Du), step::Pause(3600000)}, 1, 3600000);
-    auto *client = new CGameClient(2, 2, 1048576, 131072, 1);
-    if (!client->ConnectTo("127.0.0.1", s_pServer->port()))
+    CGameClient *client = nettest::ConnectCountingClient(g_nSends);
+    if (!client)
         Fail("no loopback connection");
-    client->SetSendFunction([](int, const void *, size_t n, int) {
-        ++g_nSends;
-        return static_cast<ssize_t>(n);
-    });
     g_pClient = client;
     g_InstallNetClient();
 }

@@ -19,7 +19,7 @@
 #include "net/protocol_process.h"
 #include "net/protocol_size.h"
 #include "platform/host/log.h"
-#include "support/loopback_server.h"
+#include "fuzz_net_client.h"
 #include "support/npc_world.h"
 #include "support/obj_table_writer.h"
 
@@ -49,17 +49,9 @@ public:
 
 // g_pClient, verified by a loopback game server once; every send is captured in memory.
 void Connect() {
-    namespace step = testsupport::step;
-    static testsupport::LoopbackServer *s_pServer =
-        new testsupport::LoopbackServer(testsupport::LoopbackServer::Role::Game,
-                                        {step::Hello44(0x11223344u, 0xCAFEF00Du), step::Pause(3600000)}, 1, 3600000);
-    auto *client = new CGameClient(2, 2, 1048576, 131072, 1);
-    if (!client->ConnectTo("127.0.0.1", s_pServer->port()))
+    CGameClient *client = nettest::ConnectCountingClient(g_nSends);
+    if (!client)
         Fail("no loopback connection");
-    client->SetSendFunction([](int, const void *, size_t n, int) {
-        ++g_nSends;
-        return static_cast<ssize_t>(n);
-    });
     g_pClient = client;
 }
 

@@ -19,61 +19,12 @@
 #include "support/player_skill_msg_writer.h"
 #include "support/skill_table_writer.h"
 #include "world_msg_helpers.h"
+#include "world_server.h"
 
 using namespace nettest;
 using namespace testsupport;
 
 namespace {
-
-// g_pClient logged in to a loopback game server that sends the given frames, then decodes every
-// frame the client sends. The core reaches the connection through the real network client.
-class EntryServer {
-public:
-    explicit EntryServer(const std::vector<Bytes> &frames) {
-        std::vector<ServerStep> script{step::Hello44(0x0BADF00Du, 0x12345678u)};
-        for (const Bytes &f : frames)
-            script.push_back(step::Frame(f));
-        script.push_back(step::Receive(1000));
-        server.reset(new LoopbackServer(LoopbackServer::Role::Game, script));
-        client.reset(NewClient(1));
-        ok = client->ConnectTo("127.0.0.1", server->port()) && client->Startup() == 1;
-        g_pClient = client.get();
-        g_InstallNetClient();
-    }
-    ~EntryServer() {
-        g_SetNetClient(nullptr);
-        g_pClient = nullptr;
-        client->Cleanup(0);
-    }
-    bool PumpFrame() {
-        for (int waited = 0; waited < 5000; ++waited) {
-            unsigned int n = 0;
-            const unsigned char *p = client->GetPackFromServer(n);
-            if (!p)
-                return false;
-            if (n) {
-                Play(Bytes(p, p + n));
-                return true;
-            }
-            usleep(1000);
-        }
-        return false;
-    }
-    Bytes Next() {
-        Bytes b;
-        if (!server->nextPayload(b, 5000))
-            b = {0xEE, 0xEE};
-        return b;
-    }
-    // Nothing else arrived before this marker: the next payload is the 1-byte ride command.
-    bool NothingSince() {
-        SendClientCmdRide();
-        return Next() == Bytes{0x76};
-    }
-    std::unique_ptr<LoopbackServer> server;
-    std::unique_ptr<CGameClient> client;
-    bool ok = false;
-};
 
 SkillRow Skill(int nId) {
     return {{"SkillId", std::to_string(nId)}, {"SkillStyle", "0"}, {"Attrib", "3"}};
@@ -138,10 +89,11 @@ TEST(WorldEntry, CurrentPlayerSkillsItemsMoneyAndLife) {
     life.nMana = 200;
     life.nRole = 0;
 
-    EntryServer s({Concat({SyncWorldMsg(world), SyncNpcMsg(me)}),
+    WorldServer s({Concat({SyncWorldMsg(world), SyncNpcMsg(me)}),
                    Concat({WriteSyncCurPlayer(cur), SyncAllSkillMessage({fist, palm}), SyncItemMessage(bag),
                            SyncItemMessage(worn), SyncItemMessage(potion), SyncMoneyMessage(900, 40, 0),
-                           NormalDataMessage(life), SyncEndMsg()})});
+                           NormalDataMessage(life), SyncEndMsg()})},
+                  true);
     ASSERT_TRUE(s.ok);
     ASSERT_TRUE(s.PumpFrame());
     const int n = NpcSet.SearchID(4000);

@@ -11,61 +11,13 @@
 #include "net_test_helpers.h"
 #include "support/obj_table_writer.h"
 #include "world_msg_helpers.h"
+#include "world_server.h"
 
 using namespace nettest;
 using namespace testsupport;
 namespace step = testsupport::step;
 
 namespace {
-
-// g_pClient logged in to a loopback game server that first sends the given frames, then decodes
-// every frame the client sends.
-class WorldServer {
-public:
-    explicit WorldServer(const std::vector<Bytes> &frames) {
-        std::vector<ServerStep> script{step::Hello44(0x0BADF00Du, 0x12345678u)};
-        for (const Bytes &f : frames)
-            script.push_back(step::Frame(f));
-        script.push_back(step::Receive(1000));
-        server.reset(new LoopbackServer(LoopbackServer::Role::Game, script));
-        client.reset(NewClient(1));
-        ok = client->ConnectTo("127.0.0.1", server->port()) && client->Startup() == 1;
-        g_pClient = client.get();
-    }
-    ~WorldServer() {
-        g_pClient = nullptr;
-        client->Cleanup(0);
-    }
-    // Walks the next server frame into the handlers; false when none came in time.
-    bool PumpFrame() {
-        for (int waited = 0; waited < 5000; ++waited) {
-            unsigned int n = 0;
-            const unsigned char *p = client->GetPackFromServer(n);
-            if (!p)
-                return false;
-            if (n) {
-                Play(Bytes(p, p + n));
-                return true;
-            }
-            usleep(1000);
-        }
-        return false;
-    }
-    Bytes Next() {
-        Bytes b;
-        if (!server->nextPayload(b, 5000))
-            b = {0xEE, 0xEE};
-        return b;
-    }
-    // Nothing left before this marker: the next payload is the 1-byte ride command.
-    bool NothingSince() {
-        SendClientCmdRide();
-        return Next() == Bytes{0x76};
-    }
-    std::unique_ptr<LoopbackServer> server;
-    std::unique_ptr<CGameClient> client;
-    bool ok = false;
-};
 
 const int kCentre = (7 << 16) | 5;
 
