@@ -146,7 +146,8 @@ public:
     int m_CurrentLife = 100;
     int m_CurrentLifeMax = 100;
     int m_ResourceRecalcDepth = 0;
-    // Opens and closes of KResourceRecalcScope, for the tests that watch them.
+    // Opens and closes of KResourceRecalcScope, for the tests that watch them; beside the depth,
+    // which every scope touches anyway.
     int m_nResourceRecalcOpens = 0;
     int m_nResourceRecalcCloses = 0;
     int m_ServerLifeMax = -1;
@@ -549,7 +550,6 @@ public:
     int GetNormalNpcStandDir(int nFrame) const { return m_DataRes.GetNormalNpcStandDir(nFrame); }
     int SearchAroundID(unsigned int dwId) const;
     KList m_FlyCharList; // oldest first
-
 
 private:
     static KAttribRecorder *s_pAttribRecorder;
