@@ -88,15 +88,34 @@ inline int g_SyncAge(unsigned int dwWorldFrame, unsigned int dwLastSync) {
 
 // The local steering of one NPC.
 
-// One character in view: monsters, dialog NPCs, other players and the own character.
-class KNpc {
+// One character in view: monsters, dialog NPCs, other players and the own character. Aligned so
+// that the per-frame fields at its head share one cache line.
+class alignas(64) KNpc {
 public:
     // Identity and region link
     uint32_t m_dwID = 0; // server id; 0 marks an empty slot
+    // Read for every NPC by the mini map and the relation test each frame: kept together in
+    // the record's first cache line, in the order the mini map reads them.
+    uint8_t m_Kind = 0; // 1 player character
+    uint8_t m_PKState = 0;
+    int m_RegionIndex = -1; // slot 0..8 in the 3x3 window, -1 in no region
+    int m_RegionId = -1;
+    int m_MapX = 0; // cell in the region
+    int m_MapY = 0;
+    int m_HiddenState = 0;
+    int m_CurrentCamp = 4;
+    int m_BattleGroup = 0;
+    int m_Doing = do_stand;
+    int m_ClientOnly = 0;
+    int m_TeamServerID = -1; // team value, -1 none
+    int m_FightMode = 0;
+    int m_SideNo = -1; // side number, -1 none
+    int m_TongId = 0;
+    uint32_t m_FeudTargetID = 0; // feud target's server id, 0 none
+    // End of the per-frame fields.
     int m_Index = 0;
     KIndexNode m_RegionNode;
     int m_Level = 0;
-    uint8_t m_Kind = 0; // 1 player character
     int m_Series = 0;
     uint8_t m_PlateClass = 0;
     int m_Height = 0;
@@ -116,7 +135,6 @@ public:
     int m_StunState = 0;
     int m_StateFlag1 = 0;
     int m_StateFlag3 = 0;
-    int m_HiddenState = 0;
     int m_MoveShadow = 0;
     int m_StateCounter1 = 0;
     int m_StateCounter2 = 0;
@@ -127,8 +145,6 @@ public:
 
     // Doing state
     int m_Camp = 4;
-    int m_CurrentCamp = 4;
-    int m_Doing = do_stand;
     int m_ClientAction = cdo_stand;
     int m_ActionFrames = 0;
     int m_CurrentFrame = 0;
@@ -136,7 +152,6 @@ public:
     // Skills
     KSkillList m_SkillList;
     int m_SubWorldIndex = 0;
-    int m_RegionIndex = -1; // slot 0..8 in the 3x3 window, -1 in no region
     int m_ActiveSkill = 0;
     int m_SkillParam = 0;
     int m_AuraSkill = 0;
@@ -229,8 +244,6 @@ public:
     int m_LightRed = 0;
     int m_LightGreen = 0;
     int m_LightBlue = 0;
-    int m_MapX = 0; // cell in the region
-    int m_MapY = 0;
     int m_OffX = 0; // fine offset in the cell, 1/1024 map unit
     int m_OffY = 0;
     int m_DestSubWorld = 0;
@@ -260,12 +273,9 @@ public:
     int16_t m_MantleColor = 0;
     int16_t m_WeaponColor = 0;
     int16_t m_HorseColor = 0;
-    uint8_t m_PKState = 0;
-    int m_BattleGroup = 0;
     // Player sync: the side number (-1 none).
     int m_nSide = -1;
     int m_ShownDisguise = -1;
-    int m_TongId = 0;
     char m_TongName[32] = {};
     char m_TongText2[32] = {};
     int m_TongFigure = 0;
@@ -294,13 +304,11 @@ public:
     int m_BasePoisonResistMax = 0, m_BaseLightingResistMax = 0, m_BasePhysicsResistMax = 0;
     int m_BaseWalkSpeed = 6, m_BaseRunSpeed = 10, m_BaseJumpSpeed = 12, m_BaseAttackSpeed = 0;
     int m_BaseCastSpeed = 0, m_BaseVisionRadius = 40, m_ActiveRadius = 0, m_BaseHitRecover = 12;
-    int m_ClientOnly = 0;
     int m_RushFrame = 0;
     int m_AIMode = 0;
     int m_AIParams[7] = {};
     int m_FollowDistanceSquare = 15376;
     int m_HeadImage = 0;
-    int m_FightMode = 0;
     float m_PlateScale = 1.0f;
     int m_PendingSkill = 0;
     int m_PendingSkillLevel = 0;
@@ -309,13 +317,10 @@ public:
     uint32_t m_RunAttackIds[NPC_RUN_ATTACK_TARGETS] = {};
     unsigned int m_LastSyncFrame = 0;
     int m_DeathCount = 0;
-    int m_RegionId = -1;
     int m_DisplayValues[4] = {};
 
-    // NPC set: relation, team and query fields (the NPC and player syncs fill them).
-    int m_TeamServerID = -1;                       // team value, -1 none
-    uint32_t m_FeudTargetID = 0;                   // feud target's server id, 0 none
-    int m_SideNo = -1;                             // side number, -1 none
+    // NPC set: sync and query fields (the NPC and player syncs fill them); the relation fields are
+    // at the head of the record.
     int m_SyncHighNibble = -1;                     // player sync flags byte: high nibble minus 1
     int m_SyncFlag3 = 0;                           // player sync flags byte: bit 3
     uint32_t m_ClientIdPair[2] = {0, 0xFFFFFFFFu}; // client-side id pair

@@ -473,19 +473,25 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
     // The used list as GetNextIdx walks it, without its per-step membership test: nothing
     // here adds or removes NPCs.
     const KLinkArray &used = NpcSet.GetUsedList();
+    // Drawing moves neither the view nor the NPCs: read once, not again after every draw call.
+    const KNpc *const pNpc = Npc;
+    const int nLeft = m_nViewLeft, nRight = m_nViewRight, nTop = m_nViewTop, nBottom = m_nViewBottom;
+    const int nDx = nX - nLeft, nDy = nY - nTop;
+    const bool bOwnGroup = nOwn && pNpc[nOwn].m_BattleGroup != -1;
+    const bool bTeamDots = (m_uShowElems & 4) && bInTeam;
     for (int i = used.GetFirst(); i > 0 && i < MAX_NPC; i = used.GetNext(i)) {
         if (i == nOwn)
             continue; // drawn by PaintMap itself
-        const KNpc &npc = Npc[i];
+        const KNpc &npc = pNpc[i];
         int px = 0, py = 0;
         if (npc.m_RegionIndex >= 0)
             NpcPixel(npc, px, py);
-        if (npc.m_RegionIndex < 0 || npc.m_HiddenState > 0 || npc.m_CurrentCamp == 7 || px < m_nViewLeft ||
-            px >= m_nViewRight || py < m_nViewTop || py >= m_nViewBottom) {
+        if (npc.m_RegionIndex < 0 || npc.m_HiddenState > 0 || npc.m_CurrentCamp == 7 || px < nLeft || px >= nRight ||
+            py < nTop || py >= nBottom) {
             Hide(i);
             continue;
         }
-        const bool bGroups = nOwn && Npc[nOwn].m_BattleGroup != -1 && npc.m_BattleGroup != -1;
+        const bool bGroups = bOwnGroup && npc.m_BattleGroup != -1;
         auto ally = [&] { return nOwn && NpcSet.GetRelation(nOwn, i) == relation_ally; };
         uint32_t uColor;
         int nOrder = 2;
@@ -497,7 +503,7 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
             uColor = m_Colors[COLOR_DIALOG];
             break;
         case 1:
-            if ((m_uShowElems & 4) && bInTeam && nTeamDots < TEAM_DOTS_MAX && IsTeamMember(npc.m_dwID)) {
+            if (bTeamDots && nTeamDots < TEAM_DOTS_MAX && IsTeamMember(npc.m_dwID)) {
                 uColor = m_Colors[COLOR_TEAM];
                 nOrder = 3;
                 ++nTeamDots;
@@ -510,7 +516,7 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
         default:
             continue;
         }
-        DrawDot(*pWorld, m_Req, i, nOrder, uColor, nX + px - m_nViewLeft, nY + py - m_nViewTop, 5);
+        DrawDot(*pWorld, m_Req, i, nOrder, uColor, nDx + px, nDy + py, 5);
     }
 }
 
