@@ -12,8 +12,8 @@
 #include "core/world/auto_play.h"
 #include "core/world/core_option.h"
 #include "core/world/game_world.h"
+#include "core/world/scene_place_if.h"
 #include "core/world/sub_world.h"
-#include "core/world/world_msg_stand_ins.h"
 #include "net/client_commands.h"
 #include "net/obj_missile_messages.h"
 #include "net/protocol_process.h"
@@ -722,7 +722,7 @@ void KProtocolProcess::SyncNpcMinPlayer(const unsigned char *pMsg) {
         npc.m_RegionId = nRegionId;
         npc.MarkCell();
         npc.m_LastSyncFrame = SubWorld->m_dwCurrentTime;
-        g_ScenePlaceRaiseRefresh();
+        g_pScenePlace->RaiseRefresh();
     } else if (nSlot < 0) {
         npc.ReleaseCell();
         const int nW = SubWorld->m_nRegionWidth * SubWorld->m_nCellWidth;
@@ -744,7 +744,7 @@ void KProtocolProcess::SyncNpcMinPlayer(const unsigned char *pMsg) {
         npc.m_OffY = m.wOffY;
         npc.MarkCell();
         npc.m_LastSyncFrame = SubWorld->m_dwCurrentTime;
-        g_ScenePlaceRaiseRefresh();
+        g_pScenePlace->RaiseRefresh();
     }
     NoteAutoReturnPosition(n, m.nMapX, m.nMapY);
 }

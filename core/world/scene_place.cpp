@@ -19,26 +19,22 @@ using Lock = CCriticalSection::Owner;
 
 KScenePlaceC g_ScenePlace;
 
-void g_RegisterScenePlace()
-{
+void g_RegisterScenePlace() {
     g_SetScenePlace(&g_ScenePlace);
 }
 
-void g_TerminateScenePlace()
-{
+void g_TerminateScenePlace() {
     g_ScenePlace.Terminate();
 }
 
-KScenePlaceC::KScenePlaceC() : m_pSprQueue(new SpriteEntry[SPRITE_QUEUE])
-{
+KScenePlaceC::KScenePlaceC() : m_pSprQueue(new SpriteEntry[SPRITE_QUEUE]) {
     for (int i = 0; i < W::CELLS; ++i) {
         m_pLoadOrder[i] = &m_Regions[i];
         m_Regions[i].ToLoad(PLACEHOLDER_BASE - i % 7, PLACEHOLDER_BASE - i / 7);
     }
 }
 
-KScenePlaceC::~KScenePlaceC()
-{
+KScenePlaceC::~KScenePlaceC() {
     // Only the loader: other subsystems may be gone at exit.
     StopLoader();
     m_Tree.Clear(); // unlinks the leaves before they go
@@ -46,8 +42,7 @@ KScenePlaceC::~KScenePlaceC()
         delete p;
 }
 
-bool KScenePlaceC::Initialize()
-{
+bool KScenePlaceC::Initialize() {
     if (m_bStarted)
         return m_bReady.load() || HasThread();
     m_bStarted = true;
@@ -57,15 +52,13 @@ bool KScenePlaceC::Initialize()
     return Start() == 0;
 }
 
-void KScenePlaceC::StopLoader()
-{
+void KScenePlaceC::StopLoader() {
     m_bStop.store(true);
     m_LoadEvent.Set();
     Stop(); // clears the run flag and joins once
 }
 
-void KScenePlaceC::Terminate()
-{
+void KScenePlaceC::Terminate() {
     if (!HasThread())
         return;
     ClosePlace();
@@ -79,8 +72,7 @@ void KScenePlaceC::Terminate()
     m_bReady.store(false);
 }
 
-void KScenePlaceC::Run()
-{
+void KScenePlaceC::Run() {
     logAppEvent("CThread_KScenePlaceC_START", 0, 0);
     m_bReady.store(true);
     while (!m_bStop.load() && IsRunning()) {
@@ -112,21 +104,18 @@ void KScenePlaceC::Run()
     logAppEvent("CThread_KScenePlaceC_STOP", 0, 0);
 }
 
-void KScenePlaceC::SetLoadingStatus(bool bStatus)
-{
+void KScenePlaceC::SetLoadingStatus(bool bStatus) {
     // Only an open resets the loaded event, so later far jumps do not block Breathe.
     if (m_bLoadingStatus.exchange(bStatus) != bStatus && !bStatus)
         m_LoadedEvent.Set();
 }
 
-int KScenePlaceC::GetLoadingIndex()
-{
+int KScenePlaceC::GetLoadingIndex() {
     Lock region(m_RegionLock);
     return m_nLoadingIndex;
 }
 
-bool KScenePlaceC::OpenFolder(int nMapId, const char *pFolder)
-{
+bool KScenePlaceC::OpenFolder(int nMapId, const char *pFolder) {
     if (!m_bReady.load())
         return false;
     ClosePlace();
@@ -158,8 +147,7 @@ bool KScenePlaceC::OpenFolder(int nMapId, const char *pFolder)
     return true;
 }
 
-bool KScenePlaceC::OpenPlace(int nMapId)
-{
+bool KScenePlaceC::OpenPlace(int nMapId) {
     if (!m_bReady.load())
         return false;
     ClosePlace();
@@ -192,8 +180,7 @@ bool KScenePlaceC::OpenPlace(int nMapId)
     return true;
 }
 
-void KScenePlaceC::LoadPlaceMultiScrollInfo()
-{
+void KScenePlaceC::LoadPlaceMultiScrollInfo() {
     m_ScrollList.Clear();
     char szFile[64];
     t_sprintf(szFile, "\\maps\\%d.ini", m_nMapId);
@@ -229,16 +216,14 @@ void KScenePlaceC::LoadPlaceMultiScrollInfo()
     }
 }
 
-void KScenePlaceC::SetRepresentAreaSize(int nWidth, int nHeight)
-{
+void KScenePlaceC::SetRepresentAreaSize(int nWidth, int nHeight) {
     m_nRepHalfW = nWidth / 2 + 140;
     m_nRepHalfH = nHeight + 180;
     m_nRepRight = m_nRepLeft + nWidth + 280;
     m_nRepBottom = m_nRepTop + 2 * nHeight + 480;
 }
 
-void KScenePlaceC::ClosePlace()
-{
+void KScenePlaceC::ClosePlace() {
     m_bPaintEnabled = false;
     {
         Lock region(m_RegionLock);
@@ -278,22 +263,19 @@ void KScenePlaceC::ClosePlace()
         g_pGameWorld->FreeAllSprite(0);
 }
 
-void KScenePlaceC::RepresentShellReset()
-{
+void KScenePlaceC::RepresentShellReset() {
     Lock tree(m_TreeLock);
     for (int i = 0; i < m_nGroundImageCount && i < GROUND_IMAGES; ++i)
         m_GroundImages[i].bPrepared = 0;
 }
 
-void KScenePlaceC::GetSceneFocus(int &nId, int &nX, int &nY)
-{
+void KScenePlaceC::GetSceneFocus(int &nId, int &nX, int &nY) {
     nId = m_nMapId;
     nX = m_nFocusX;
     nY = m_nFocusY;
 }
 
-void KScenePlaceC::GetSceneNameAndFocus(char *pName, int &nId, int &nX, int &nY)
-{
+void KScenePlaceC::GetSceneNameAndFocus(char *pName, int &nId, int &nX, int &nY) {
     if (!pName)
         return;
     g_StrCpyLen(pName, m_szPlaceName, PLACE_NAME - 1);
@@ -303,8 +285,7 @@ void KScenePlaceC::GetSceneNameAndFocus(char *pName, int &nId, int &nX, int &nY)
     nY = m_nFocusY / 64;
 }
 
-void KScenePlaceC::SetFocusPosition(int nX, int nY, int, bool bFullReset)
-{
+void KScenePlaceC::SetFocusPosition(int nX, int nY, int, bool bFullReset) {
     if (!m_bReady.load() || !m_szPlaceFolder[0] || (nX == m_nFocusX && nY == m_nFocusY))
         return;
     m_nFocusX = nX;
@@ -345,8 +326,7 @@ void KScenePlaceC::SetFocusPosition(int nX, int nY, int, bool bFullReset)
     ChangeProcessArea(bFullReset);
 }
 
-void KScenePlaceC::SetRegionsToLoad()
-{
+void KScenePlaceC::SetRegionsToLoad() {
     if (m_nShiftX == 0 && m_nShiftY == 0)
         return;
     Lock tree(m_TreeLock);
@@ -382,8 +362,7 @@ void KScenePlaceC::SetRegionsToLoad()
         m_LoadEvent.Set(); // before the region lock goes, so no reset can pass it
 }
 
-void KScenePlaceC::ARegionLoaded(KScenePlaceRegionC *pRegion, unsigned uGeneration)
-{
+void KScenePlaceC::ARegionLoaded(KScenePlaceRegionC *pRegion, unsigned uGeneration) {
     int nRx = 0, nRy = 0;
     {
         Lock tree(m_TreeLock);
@@ -418,8 +397,7 @@ void KScenePlaceC::ARegionLoaded(KScenePlaceRegionC *pRegion, unsigned uGenerati
         fn(nRx, nRy);
 }
 
-KSPRegionGroundImage *KScenePlaceC::GetFreeGroundImage()
-{
+KSPRegionGroundImage *KScenePlaceC::GetFreeGroundImage() {
     // Only the images in service: none until a place opens with a main scene.
     for (int i = 0; i < m_nGroundImageCount && i < GROUND_IMAGES; ++i)
         if (!m_GroundImages[i].bInUse)
@@ -427,8 +405,7 @@ KSPRegionGroundImage *KScenePlaceC::GetFreeGroundImage()
     return nullptr;
 }
 
-void KScenePlaceC::ChangeProcessArea(bool bFullReset)
-{
+void KScenePlaceC::ChangeProcessArea(bool bFullReset) {
     Lock tree(m_TreeLock);
     for (auto &p : m_pProcessArea) {
         if (!p)
@@ -439,8 +416,7 @@ void KScenePlaceC::ChangeProcessArea(bool bFullReset)
         if (dx < -2 || dx > 2 || dy < -1 || dy > 1) {
             p->LeaveProcessArea();
             if (!bFullReset && g_pGameWorld) {
-                const uint64_t uTag = 0x5000000000000000ull |
-                                      static_cast<uint64_t>(static_cast<uint32_t>(rx)) << 24 |
+                const uint64_t uTag = 0x5000000000000000ull | static_cast<uint64_t>(static_cast<uint32_t>(rx)) << 24 |
                                       static_cast<uint32_t>(ry);
                 g_pGameWorld->RemoveBuildingNodeChildren(uTag);
                 char szName[48];
@@ -469,8 +445,14 @@ void KScenePlaceC::ChangeProcessArea(bool bFullReset)
         m_bPreprocess = 1;
 }
 
-void KScenePlaceC::Breathe()
-{
+void KScenePlaceC::RaiseRefresh() {
+    Lock tree(m_TreeLock);
+    Lock region(m_RegionLock);
+    if (m_bOpen)
+        m_bPreprocess = 1;
+}
+
+void KScenePlaceC::Breathe() {
     // One wait: after the first load of a place the event stays signalled.
     if (m_bLoadingStatus.load())
         m_LoadedEvent.Wait(30000);
@@ -490,8 +472,7 @@ void KScenePlaceC::Breathe()
     g_pAutoPlay->RobotActivate();
 }
 
-KScenePlaceRegionC *KScenePlaceC::GetLoadedRegion(int nRegionX, int nRegionY)
-{
+KScenePlaceRegionC *KScenePlaceC::GetLoadedRegion(int nRegionX, int nRegionY) {
     Lock region(m_RegionLock);
     if (!m_bOpen)
         return nullptr;
@@ -505,8 +486,7 @@ KScenePlaceRegionC *KScenePlaceC::GetLoadedRegion(int nRegionX, int nRegionY)
     return nullptr;
 }
 
-KScenePlaceRegionC *KScenePlaceC::ProcessRegionAt(int nX, int nY) const
-{
+KScenePlaceRegionC *KScenePlaceC::ProcessRegionAt(int nX, int nY) const {
     if (nX < 0 || nY < 0)
         return nullptr;
     int dx = nX / 512 - m_nFocusRegionX, dy = nY / 1024 - m_nFocusRegionY;
@@ -515,59 +495,50 @@ KScenePlaceRegionC *KScenePlaceC::ProcessRegionAt(int nX, int nY) const
     return m_pProcessArea[(dy + 1) * 5 + dx + 2];
 }
 
-int KScenePlaceC::GetTrapInfo(int nX, int nY)
-{
+int KScenePlaceC::GetTrapInfo(int nX, int nY) {
     Lock tree(m_TreeLock);
     KScenePlaceRegionC *p = ProcessRegionAt(nX, nY);
     return p ? p->GetTrapInfo(nX, nY) : 0;
 }
 
-int KScenePlaceC::GetObstacleInfo(int nX, int nY)
-{
+int KScenePlaceC::GetObstacleInfo(int nX, int nY) {
     Lock tree(m_TreeLock);
     KScenePlaceRegionC *p = ProcessRegionAt(nX, nY);
     return p ? p->GetObstacleInfo(nX, nY) : 1;
 }
 
-bool KScenePlaceC::AddObstacle(int nX, int nY, int nKind)
-{
+bool KScenePlaceC::AddObstacle(int nX, int nY, int nKind) {
     Lock tree(m_TreeLock);
     KScenePlaceRegionC *p = ProcessRegionAt(nX, nY);
     return p ? p->AddObstacle(nX, nY, nKind) : false;
 }
 
-KScenePlaceRegionC *KScenePlaceC::GetProcessSlot(int nSlot)
-{
+KScenePlaceRegionC *KScenePlaceC::GetProcessSlot(int nSlot) {
     Lock tree(m_TreeLock);
     return nSlot >= 0 && nSlot < PROCESS_AREA ? m_pProcessArea[nSlot] : nullptr;
 }
 
-int KScenePlaceC::GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY)
-{
+int KScenePlaceC::GetObstacleInfoMin(int nX, int nY, int nFineX, int nFineY) {
     Lock tree(m_TreeLock);
     KScenePlaceRegionC *p = ProcessRegionAt(nX, nY);
     return p ? p->GetObstacleInfoMin(nX, nY, nFineX, nFineY) : 1;
 }
 
-bool KScenePlaceC::ClearObstacle(int nX, int nY)
-{
+bool KScenePlaceC::ClearObstacle(int nX, int nY) {
     Lock tree(m_TreeLock);
     KScenePlaceRegionC *p = ProcessRegionAt(nX, nY);
     return p ? p->ClearObstacle(nX, nY) : false;
 }
 
-bool KScenePlaceC::LoadObstacle(int nMapId, int nUnused, int nCellX, int nCellY)
-{
+bool KScenePlaceC::LoadObstacle(int nMapId, int nUnused, int nCellX, int nCellY) {
     return g_MapObstacleMgr.LoadMapObstacle(nMapId, nUnused, nCellX, nCellY);
 }
 
-bool KScenePlaceC::FillObstacle(ObstacleMapEntry *pEntry, int nCellX, int nCellY)
-{
+bool KScenePlaceC::FillObstacle(ObstacleMapEntry *pEntry, int nCellX, int nCellY) {
     return g_FillObstacle(pEntry, nCellX, nCellY);
 }
 
-int KScenePlaceC::GetPreLoadRequest(int pPairs[KScenePlaceWindow::PRELOAD_MAX][2])
-{
+int KScenePlaceC::GetPreLoadRequest(int pPairs[KScenePlaceWindow::PRELOAD_MAX][2]) {
     Lock region(m_RegionLock);
     for (int i = 0; i < m_nPreLoadCount; ++i) {
         pPairs[i][0] = m_PreLoad[i][0];

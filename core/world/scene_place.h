@@ -62,8 +62,7 @@ public:
     void SetRepresentAreaSize(int nWidth, int nHeight) override;
     // Every ground image in service is prepared again.
     void RepresentShellReset() override;
-    void GetRepresentArea(int &nLeft, int &nTop, int &nRight, int &nBottom) const
-    {
+    void GetRepresentArea(int &nLeft, int &nTop, int &nRight, int &nBottom) const {
         nLeft = m_nRepLeft;
         nTop = m_nRepTop;
         nRight = m_nRepRight;
@@ -73,6 +72,7 @@ public:
     void SetFocusPosition(int nX, int nY, int nZ, bool bFullReset) override;
     void SetFocusPosition(int nX, int nY) { SetFocusPosition(nX, nY, 0, false); }
     void Breathe() override;
+    void RaiseRefresh() override;
     void GetSceneFocus(int &nId, int &nX, int &nY) override;
     // With a buffer (PLACE_NAME bytes): the place name, the map id and the focus in cells.
     void GetSceneNameAndFocus(char *pName, int &nId, int &nX, int &nY);
@@ -210,9 +210,9 @@ private:
     int m_nRepLeft = 0, m_nRepTop = 0, m_nRepRight = 0, m_nRepBottom = 0, m_nRepHalfW = 0, m_nRepHalfH = 0;
     int m_nGroundImageCount = 0;
     char m_szPlaceName[PLACE_NAME] = {};
-    int m_nHighlightIndex = -1; // highlighting is not offered; kept for the record's state
-    KIpoTree m_Tree;            // tree lock
-    unsigned m_uTreeGen = 1;    // tree lock
+    int m_nHighlightIndex = -1;             // highlighting is not offered; kept for the record's state
+    KIpoTree m_Tree;                        // tree lock
+    unsigned m_uTreeGen = 1;                // tree lock
     std::vector<KBuildinObj *> m_AboveHead; // tree lock
     bool m_bPaintEnabled = false;
     bool m_bPainting = false; // main thread, tree lock held

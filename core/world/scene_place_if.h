@@ -45,9 +45,11 @@ public:
     // 7 missile; layers 14 for NPC bodies, 10 or 2 for missiles, 0 removes). The handle is
     // the caller's copy of the leaf; MoveObject returns its new value, RemoveObject zeroes it.
     virtual KIpotRuntimeObj *AddObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, int nLayers) = 0;
-    virtual uint64_t MoveObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, uint64_t &uHandle,
-                                int nLayers) = 0;
+    virtual uint64_t MoveObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, uint64_t &uHandle, int nLayers) = 0;
     virtual void RemoveObject(unsigned uKind, int nIndex, uint64_t &uHandle) = 0;
+    // The own NPC was placed into the window by the server: the scenery is built again at the
+    // next Breathe.
+    virtual void RaiseRefresh() {}
 
 protected:
     ~iScenePlace() = default;

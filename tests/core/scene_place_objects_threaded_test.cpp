@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/world/core_time.h"
 #include "base/str_base.h"
+#include "core/world/core_time.h"
 #include "core/world/scene_place.h"
 #include "core/world/sub_world.h"
 #include "support/core_fakes.h"
@@ -26,12 +26,13 @@ namespace {
 using testsupport::BuildinRecord;
 using testsupport::BuildinSectionSpec;
 
-uint32_t Marker(int nMapId, int rx, int ry) { return uint32_t(nMapId) << 16 | uint32_t(ry) << 8 | uint32_t(rx); }
+uint32_t Marker(int nMapId, int rx, int ry) {
+    return uint32_t(nMapId) << 16 | uint32_t(ry) << 8 | uint32_t(rx);
+}
 
 // A 12 x 12-region map: trap markers everywhere; region (rx, ry) has scenery when spec says so.
 void WriteMap(const std::string &root, const char *pFolder, int nMapId,
-              const std::function<void(int, int, BuildinSectionSpec &)> &scenery = nullptr)
-{
+              const std::function<void(int, int, BuildinSectionSpec &)> &scenery = nullptr) {
     std::string folder = std::string("maps\\") + pFolder;
     for (int ry = 0; ry < 12; ++ry)
         for (int rx = 0; rx < 12; ++rx) {
@@ -47,8 +48,7 @@ void WriteMap(const std::string &root, const char *pFolder, int nMapId,
 }
 
 // One point leaf and one above-head object per region, named after the region.
-void PointAndAbove(int rx, int ry, BuildinSectionSpec &spec)
-{
+void PointAndAbove(int rx, int ry, BuildinSectionSpec &spec) {
     BuildinRecord point;
     point.name = "\\spr\\Tree" + std::to_string(rx) + "_" + std::to_string(ry) + ".spr";
     point.posX = rx * 512 + 100;
@@ -64,15 +64,18 @@ void PointAndAbove(int rx, int ry, BuildinSectionSpec &spec)
 }
 
 int64_t s_nClockMs = 1000000;
-KTimeOfDay TestClock() { return {s_nClockMs / 1000, (s_nClockMs % 1000) * 1000}; }
+KTimeOfDay TestClock() {
+    return {s_nClockMs / 1000, (s_nClockMs % 1000) * 1000};
+}
 
 std::vector<std::string> s_Decoded;
-void RecordDecode(const char *pName, int nFrame) { s_Decoded.push_back(std::string(pName) + ":" + std::to_string(nFrame)); }
+void RecordDecode(const char *pName, int nFrame) {
+    s_Decoded.push_back(std::string(pName) + ":" + std::to_string(nFrame));
+}
 
 class ScenePlaceObjects : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         testsupport::UseDataRoot(m_Dir.path());
         WriteMap(m_Dir.path(), "one", 1, PointAndAbove);
         testsupport::WriteMapList(m_Dir.path(), {{1, "one", ""}, {2, "two", ""}});
@@ -81,8 +84,7 @@ protected:
         KScenePlaceC::SetSpriteDecodeHook(RecordDecode);
         g_SetTimeOfDaySource(TestClock);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         KScenePlaceC::SetSpriteDecodeHook(nullptr);
         g_SetTimeOfDaySource(nullptr);
         g_SetIpoTreeHooks(nullptr);
@@ -90,8 +92,7 @@ protected:
     }
 
     // Opens map 1 at region (6, 6) and waits for the whole window.
-    void OpenAt(KScenePlaceC &place, int nMapId = 1)
-    {
+    void OpenAt(KScenePlaceC &place, int nMapId = 1) {
         if (!place.IsReady()) {
             ASSERT_TRUE(place.Initialize());
             for (int i = 0; i < 500 && !place.IsReady(); ++i)
@@ -112,13 +113,12 @@ protected:
 // The paint hook's view of a pass over the tree's object layer.
 struct PaintLog {
     KScenePlaceC *pPlace = nullptr;
-    uint64_t *pRemoveOnPaint = nullptr; // the handle a missile removes while it paints
+    uint64_t *pRemoveOnPaint = nullptr;       // the handle a missile removes while it paints
     std::vector<std::pair<int, int>> painted; // (kind, index)
 };
 PaintLog *s_pPaint = nullptr;
 
-int PaintHook(uint32_t uKind, int nIndex, int, int, int, int, int, int)
-{
+int PaintHook(uint32_t uKind, int nIndex, int, int, int, int, int, int) {
     s_pPaint->painted.push_back({int(uKind), nIndex});
     if (uKind == 7 && s_pPaint->pRemoveOnPaint)
         s_pPaint->pPlace->RemoveObject(uKind, nIndex, *s_pPaint->pRemoveOnPaint);
@@ -126,8 +126,7 @@ int PaintHook(uint32_t uKind, int nIndex, int, int, int, int, int, int)
 }
 void NoLight(uint32_t, int, KLightInfo *) {}
 
-std::vector<std::pair<int, int>> PaintObjects(KScenePlaceC &place, PaintLog &log)
-{
+std::vector<std::pair<int, int>> PaintObjects(KScenePlaceC &place, PaintLog &log) {
     static const KIpoTreeHooks hooks{PaintHook, NoLight};
     g_SetIpoTreeHooks(&hooks);
     log.pPlace = &place;
@@ -140,8 +139,7 @@ std::vector<std::pair<int, int>> PaintObjects(KScenePlaceC &place, PaintLog &log
     return log.painted;
 }
 
-TEST_F(ScenePlaceObjects, RuntimeLeavesFollowTheirObjects)
-{
+TEST_F(ScenePlaceObjects, RuntimeLeavesFollowTheirObjects) {
     KScenePlaceC place;
     OpenAt(place);
     const int x = 6 * 512 + 200, y = 6 * 1024 + 300;
@@ -187,8 +185,7 @@ TEST_F(ScenePlaceObjects, RuntimeLeavesFollowTheirObjects)
     place.RemoveObject(2, 9, h2);
 }
 
-TEST_F(ScenePlaceObjects, PaintHookRemovesItsOwnLeaf)
-{
+TEST_F(ScenePlaceObjects, PaintHookRemovesItsOwnLeaf) {
     KScenePlaceC place;
     OpenAt(place);
     const int x = 6 * 512 + 200, y = 6 * 1024 + 300;
@@ -227,8 +224,7 @@ public:
     int nDrawn = 0;
 };
 
-TEST_F(ScenePlaceObjects, BreatheBuildsTheScenery)
-{
+TEST_F(ScenePlaceObjects, BreatheBuildsTheScenery) {
     KScenePlaceC place;
     OpenAt(place);
     // The 15 regions of the process area, each with one above-head object, sorted by y.
@@ -251,13 +247,28 @@ TEST_F(ScenePlaceObjects, BreatheBuildsTheScenery)
     EXPECT_EQ(15, world.nDrawn); // the point leaves of (5..9, 5..7)
 }
 
-TEST_F(ScenePlaceObjects, PreLoadDecodesTheSceneryAhead)
-{
+TEST_F(ScenePlaceObjects, RefreshRebuildsTheSceneryOnlyOnAnOpenPlace) {
+    KScenePlaceC closed;
+    closed.RaiseRefresh();
+    EXPECT_FALSE(closed.IsPreprocessPending());
+
+    KScenePlaceC place;
+    OpenAt(place);
+    EXPECT_FALSE(place.IsPreprocessPending());
+    iScenePlace &asCoreSees = place;
+    asCoreSees.RaiseRefresh();
+    EXPECT_TRUE(place.IsPreprocessPending());
+    place.Breathe();
+    EXPECT_FALSE(place.IsPreprocessPending());
+    EXPECT_EQ(15u, place.GetAboveHeadList().size());
+}
+
+TEST_F(ScenePlaceObjects, PreLoadDecodesTheSceneryAhead) {
     KScenePlaceC place;
     OpenAt(place);
     s_Decoded.clear();
     place.SetFocusPosition(6 * 512 + 100, 7 * 1024 + 100); // (0, 1): row fry + 2 = 9, x 5..7
-    place.PreLoadProcess();                                 // fills the queue, decodes nothing
+    place.PreLoadProcess();                                // fills the queue, decodes nothing
     EXPECT_EQ(6, place.GetSpriteQueueCount());
     EXPECT_TRUE(s_Decoded.empty());
     place.PreLoadProcess();
@@ -296,8 +307,7 @@ TEST_F(ScenePlaceObjects, PreLoadDecodesTheSceneryAhead)
     EXPECT_TRUE(s_Decoded.empty());
 }
 
-TEST_F(ScenePlaceObjects, PreLoadQueueHolds1024)
-{
+TEST_F(ScenePlaceObjects, PreLoadQueueHolds1024) {
     WriteMap(m_Dir.path(), "one", 1, [](int rx, int ry, BuildinSectionSpec &spec) {
         if (rx != 6 || ry != 9)
             return;
@@ -314,8 +324,7 @@ TEST_F(ScenePlaceObjects, PreLoadQueueHolds1024)
     EXPECT_EQ(KScenePlaceC::SPRITE_QUEUE, place.GetSpriteQueueCount());
 }
 
-TEST_F(ScenePlaceObjects, OpenWithMainSceneAndRegistration)
-{
+TEST_F(ScenePlaceObjects, OpenWithMainSceneAndRegistration) {
     testsupport::StandInRecorder rec;
     testsupport::FakeGameWorld world;
     KSubWorld sub;
@@ -355,8 +364,7 @@ TEST_F(ScenePlaceObjects, OpenWithMainSceneAndRegistration)
 
 namespace {
 
-int LoadedInWindow(KScenePlaceC &place, int frx, int fry)
-{
+int LoadedInWindow(KScenePlaceC &place, int frx, int fry) {
     int n = 0;
     for (int ry = fry - 3; ry <= fry + 3; ++ry)
         for (int rx = frx - 3; rx <= frx + 3; ++rx)
@@ -364,8 +372,7 @@ int LoadedInWindow(KScenePlaceC &place, int frx, int fry)
     return n;
 }
 
-TEST_F(ScenePlaceObjects, BreatheWaitsForTheNearestRegionsOfEachPlace)
-{
+TEST_F(ScenePlaceObjects, BreatheWaitsForTheNearestRegionsOfEachPlace) {
     testsupport::StandInRecorder rec;
     testsupport::FakeGameWorld world;
     KScenePlaceC place;
@@ -387,11 +394,12 @@ TEST_F(ScenePlaceObjects, BreatheWaitsForTheNearestRegionsOfEachPlace)
     rec.calls.clear();
     place.SetFocusPosition(7 * 512 + 100, 6 * 1024 + 100);
     for (int ry = 5; ry <= 7; ++ry) {
-        EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "RemoveMapLayerChild 4-" + std::to_string(ry) + "-dimian"),
-                  world.calls.end());
         EXPECT_NE(std::find(world.calls.begin(), world.calls.end(),
-                            "RemoveBuildingNodeChildren 4 " + std::to_string(ry)),
+                            "RemoveMapLayerChild 4-" + std::to_string(ry) + "-dimian"),
                   world.calls.end());
+        EXPECT_NE(
+            std::find(world.calls.begin(), world.calls.end(), "RemoveBuildingNodeChildren 4 " + std::to_string(ry)),
+            world.calls.end());
     }
     int mx, my;
     place.GetMap().GetFocus(mx, my);
@@ -414,8 +422,7 @@ TEST_F(ScenePlaceObjects, BreatheWaitsForTheNearestRegionsOfEachPlace)
 void NoDecode(const char *, int) {}
 
 // Frames of focus moves, runtime objects and queries against the loader, with place changes.
-TEST_F(ScenePlaceObjects, StressFramesWithObjectsAndPlaceChanges)
-{
+TEST_F(ScenePlaceObjects, StressFramesWithObjectsAndPlaceChanges) {
     WriteMap(m_Dir.path(), "two", 2);
     ASSERT_TRUE(testsupport::WriteMapFile(m_Dir.path(), "two", testsupport::MapFileInfo{}));
     KScenePlaceC::SetSpriteDecodeHook(NoDecode);

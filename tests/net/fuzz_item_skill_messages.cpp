@@ -193,14 +193,7 @@ void Aim(std::vector<uint8_t> &m, FuzzedDataProvider &in) {
 // The world persists between inputs by design (tables, the connection), so an input's
 // allocation count never balances and every input would pay a whole-heap leak scan.
 extern "C" int LLVMFuzzerInitialize(int *pArgc, char ***pArgv) {
-    static std::vector<char *> s_Args;
-    s_Args.assign(*pArgv, *pArgv + *pArgc);
-    static char s_NoLeaks[] = "-detect_leaks=0";
-    s_Args.push_back(s_NoLeaks);
-    s_Args.push_back(nullptr);
-    *pArgc = static_cast<int>(s_Args.size()) - 1;
-    *pArgv = s_Args.data();
-    return 0;
+    return nettest::TurnOffPerInputLeakScan(pArgc, pArgv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize) {

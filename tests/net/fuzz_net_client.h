@@ -3,6 +3,8 @@
 // For fuzz targets that run server messages through handlers which answer the server: a game
 // client verified once by a loopback game server, whose sends are only counted.
 
+#include <vector>
+
 #include "net/game_client.h"
 #include "support/loopback_server.h"
 
@@ -25,6 +27,20 @@ inline CGameClient *ConnectCountingClient(long &nSends) {
         return static_cast<ssize_t>(n);
     });
     return client;
+}
+
+// For LLVMFuzzerInitialize of a target whose world persists between inputs by design: an input's
+// allocation count never balances, so the per-input leak scan is turned off (leaks at exit are
+// still reported).
+inline int TurnOffPerInputLeakScan(int *pArgc, char ***pArgv) {
+    static std::vector<char *> s_Args;
+    s_Args.assign(*pArgv, *pArgv + *pArgc);
+    static char s_NoLeaks[] = "-detect_leaks=0";
+    s_Args.push_back(s_NoLeaks);
+    s_Args.push_back(nullptr);
+    *pArgc = static_cast<int>(s_Args.size()) - 1;
+    *pArgv = s_Args.data();
+    return 0;
 }
 
 } // namespace nettest

@@ -44,18 +44,8 @@ TEST(WorldEntry, CurrentPlayerSkillsItemsMoneyAndLife) {
     ASSERT_TRUE(g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"));
     ASSERT_EQ(g_SkillManager.Init(), 1);
 
-    SyncWorldFields world;
-    world.x = WorldMsgWorld::CX;
-    world.y = WorldMsgWorld::CY;
-    world.frame = 1000;
-    world.map = WorldMsgWorld::MAP_ID;
-    world.name = "Test Town";
-    SyncNpcFields me;
-    me.id = 4000;
-    me.kind = 1;
-    me.templ = -1;
-    me.x = WorldMsgWorld::CX;
-    me.y = WorldMsgWorld::CY;
+    const SyncWorldFields world = EntryWorldFields();
+    const SyncNpcFields me = OwnCharacterAtEntry(4000);
 
     SyncCurPlayerMsg cur;
     cur.npcId = 4000;

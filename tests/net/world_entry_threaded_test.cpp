@@ -26,18 +26,8 @@ const int kCentre = (7 << 16) | 5;
 TEST(WorldEntry, EntryThenSyncEndTwice) {
     g_InitProtocol();
     WorldMsgWorld w;
-    SyncWorldFields world;
-    world.x = WorldMsgWorld::CX; // the entry point, inside the centre region
-    world.y = WorldMsgWorld::CY;
-    world.frame = 1000;
-    world.map = WorldMsgWorld::MAP_ID;
-    world.name = "Test Town";
-    SyncNpcFields me;
-    me.id = 4000;
-    me.kind = 1;
-    me.templ = -1;
-    me.x = WorldMsgWorld::CX;
-    me.y = WorldMsgWorld::CY;
+    const SyncWorldFields world = EntryWorldFields();
+    const SyncNpcFields me = OwnCharacterAtEntry(4000);
     SyncNpcFields mon;
     mon.id = 5000;
     mon.x = WorldMsgWorld::CX + 200;

@@ -349,6 +349,7 @@ TEST_F(WorldMessages, SyncNpcMinPlayer) {
     EXPECT_EQ(me.m_RegionIndex, nSlot);
     EXPECT_EQ(me.m_MapX, mx);
     EXPECT_TRUE(w.CellMarked(me));
+    EXPECT_EQ(w.place.nRefreshes, 0);
     // Outside the window: the map re-centres on the point's region and the NPC joins it.
     const int x = 10 * 512 + 40, y = 7 * 1024 + 64;
     Play(SyncNpcMinPlayerMsg(me.m_dwID, x, y, 5, 6));
@@ -357,6 +358,7 @@ TEST_F(WorldMessages, SyncNpcMinPlayer) {
     EXPECT_EQ(w.World().m_Region[me.m_RegionIndex].m_RegionID, (7 << 16) | 10);
     EXPECT_EQ(me.m_OffX, 5);
     EXPECT_TRUE(w.CellMarked(me));
+    EXPECT_EQ(w.place.nRefreshes, 1); // the scenery follows the re-placed player
 }
 
 TEST_F(WorldMessages, RemoveAndRevive) {

@@ -17,6 +17,27 @@
 
 namespace nettest {
 
+// The world-sync fields of an entry at the test world's centre, and the own character standing
+// there with the given id.
+inline testsupport::SyncWorldFields EntryWorldFields() {
+    testsupport::SyncWorldFields world;
+    world.x = WorldMsgWorld::CX;
+    world.y = WorldMsgWorld::CY;
+    world.frame = 1000;
+    world.map = WorldMsgWorld::MAP_ID;
+    world.name = "Test Town";
+    return world;
+}
+inline testsupport::SyncNpcFields OwnCharacterAtEntry(uint32_t uId) {
+    testsupport::SyncNpcFields me;
+    me.id = uId;
+    me.kind = 1;
+    me.templ = -1;
+    me.x = WorldMsgWorld::CX;
+    me.y = WorldMsgWorld::CY;
+    return me;
+}
+
 class WorldServer {
 public:
     // bRealNetClient: the core reaches the connection through the real network client, so that

@@ -198,7 +198,8 @@ public:
     std::vector<DrawCall> draws;
     void FreeAllSprite(int n) override { Log("FreeAllSprite", n); }
     void RemoveBuildingNodeChildren(uint64_t tag) override {
-        Text("RemoveBuildingNodeChildren " + std::to_string(tag >> 24 & 0xFFFFFF) + " " + std::to_string(tag & 0xFFFFFF));
+        Text("RemoveBuildingNodeChildren " + std::to_string(tag >> 24 & 0xFFFFFF) + " " +
+             std::to_string(tag & 0xFFFFFF));
     }
     void HideAboveNodeChildren(const char *key, int tag) override {
         Text(std::string("HideAboveNodeChildren ") + key + " " + std::to_string(tag));
@@ -235,7 +236,8 @@ public:
     };
     void DrawPrimitives_Miss(int nIndex, int, KRUImage *p) override {
         if (p)
-            missiles.push_back({nIndex, 0, 0, p->szImage, p->nFrame, p->oPosition.nX, p->oPosition.nY, p->oPosition.nZ});
+            missiles.push_back(
+                {nIndex, 0, 0, p->szImage, p->nFrame, p->oPosition.nX, p->oPosition.nY, p->oPosition.nZ});
     }
     void DrawPrimitives_SkillSpecial(int nKey, int nNpc, int, KRUImage *p, int nRemove) override {
         effects.push_back({nKey, nNpc, nRemove, p ? p->szImage : "", p ? p->nFrame : 0, p ? p->oPosition.nX : 0,
@@ -365,9 +367,11 @@ public:
         Note(Text("KScenePlaceC::RemoveObject", {int(kind), i}).c_str());
         handle = 0;
     }
+    void RaiseRefresh() override { ++nRefreshes; }
 
     bool bInitializeResult = true;
     uint64_t nLastHandle = 0;
+    int nRefreshes = 0;
     int nFocusX = 0;
     int nFocusY = 0;
     bool bPaintEnabled = false;
