@@ -523,21 +523,21 @@ int KSkillList::GetRightSkillSortList(KUiSkillData *pOut) const {
     return GetHandSkillSortList(pOut, 2);
 }
 
-int KSkillList::GetAttackSkillSortList(KUiSkillData *pOut) const {
+namespace {
+
+// The learned non-weapon skills the player's level allows and bPick accepts, as pick records
+// of 8 per page; the rest of the SKILL_PICK_RECORDS records zero.
+template <class Pick> int PickSkills(const KSkillListItem *pSkills, int nPlayerLevel, KUiSkillData *pOut, Pick bPick) {
     if (!pOut)
         return 0;
-    std::memset(pOut, 0, sizeof(KUiSkillData) * SKILL_PICK_RECORDS);
-    const int nLevel = PlayerLevel(m_nNpcIndex);
+    std::memset(pOut, 0, sizeof(KUiSkillData) * KSkillList::SKILL_PICK_RECORDS);
     int nCount = 0;
-    for (int i = 1; i < MAX_NPCSKILL && nCount < SKILL_PICK_RECORDS; ++i) {
-        const KSkillListItem &s = m_Skills[i];
+    for (int i = 1; i < MAX_NPCSKILL && nCount < KSkillList::SKILL_PICK_RECORDS; ++i) {
+        const KSkillListItem &s = pSkills[i];
         if (!s.SkillId || !s.SkillLevel || KNpc::IsWeaponSkill(s.SkillId))
             continue;
         const KSkill *p = g_SkillManager.InstanceSkill(s.SkillId, s.CurrentSkillLevel);
-        if (!p || nLevel < p->m_usReqLevel ||
-            (p->m_eSkillStyle != SKILL_SS_Missles && p->m_eSkillStyle != SKILL_SS_Melee))
-            continue;
-        if (p->m_nAttrib % 65535 < 2 || p->m_bIsAura || !p->m_bTargetEnemy)
+        if (!p || nPlayerLevel < p->m_usReqLevel || !bPick(*p))
             continue;
         pOut[nCount] = KUiSkillData{UI_SKILL_PICK_KIND, s.SkillId, nCount / 8};
         ++nCount;
@@ -545,24 +545,18 @@ int KSkillList::GetAttackSkillSortList(KUiSkillData *pOut) const {
     return nCount;
 }
 
+} // namespace
+
+int KSkillList::GetAttackSkillSortList(KUiSkillData *pOut) const {
+    return PickSkills(m_Skills, PlayerLevel(m_nNpcIndex), pOut, [](const KSkill &k) {
+        return (k.m_eSkillStyle == SKILL_SS_Missles || k.m_eSkillStyle == SKILL_SS_Melee) && k.m_nAttrib % 65535 >= 2 &&
+               !k.m_bIsAura && k.m_bTargetEnemy;
+    });
+}
+
 int KSkillList::GetSupportSkillSortList(KUiSkillData *pOut, int bNoAura) const {
-    if (!pOut)
-        return 0;
-    std::memset(pOut, 0, sizeof(KUiSkillData) * SKILL_PICK_RECORDS);
-    const int nLevel = PlayerLevel(m_nNpcIndex);
-    int nCount = 0;
-    for (int i = 1; i < MAX_NPCSKILL && nCount < SKILL_PICK_RECORDS; ++i) {
-        const KSkillListItem &s = m_Skills[i];
-        if (!s.SkillId || !s.SkillLevel || KNpc::IsWeaponSkill(s.SkillId))
-            continue;
-        const KSkill *p = g_SkillManager.InstanceSkill(s.SkillId, s.CurrentSkillLevel);
-        if (!p || nLevel < p->m_usReqLevel ||
-            (p->m_eSkillStyle != SKILL_SS_Missles && p->m_eSkillStyle != SKILL_SS_InitiativeNpcState))
-            continue;
-        if (p->m_bTargetEnemy || !p->m_bTargetSelf || (bNoAura && p->m_bIsAura))
-            continue;
-        pOut[nCount] = KUiSkillData{UI_SKILL_PICK_KIND, s.SkillId, nCount / 8};
-        ++nCount;
-    }
-    return nCount;
+    return PickSkills(m_Skills, PlayerLevel(m_nNpcIndex), pOut, [bNoAura](const KSkill &k) {
+        return (k.m_eSkillStyle == SKILL_SS_Missles || k.m_eSkillStyle == SKILL_SS_InitiativeNpcState) &&
+               !k.m_bTargetEnemy && k.m_bTargetSelf && !(bNoAura && k.m_bIsAura);
+    });
 }

@@ -323,6 +323,26 @@ void KPlayer::SetPlayerAttribute() {
     SetNpcPhysicsDamage();
 }
 
+namespace {
+
+// The NPC's added physical damage percent for the weapon in hand, never negative.
+int64_t WeaponDamagePercent(const KNpc &n, const KItemList &items) {
+    int64_t w = 0;
+    const int nType = items.GetWeaponType();
+    if (nType == WEAPON_RANGE) {
+        w = n.m_AddPhysicsDamagePercent[PERCENT_RANGE];
+    } else if (nType == WEAPON_MELEE) {
+        const int nKind = items.GetWeaponParticular();
+        if (nKind >= 0 && nKind <= PERCENT_MELEE_LAST)
+            w = n.m_AddPhysicsDamagePercent[nKind];
+    } else if (nType != WEAPON_NONE) {
+        w = n.m_AddPhysicsDamagePercent[PERCENT_OTHER];
+    }
+    return std::max<int64_t>(w, 0);
+}
+
+} // namespace
+
 // ---- damage shown for a skill
 
 void KPlayer::GetCurrentEchoPhysicalDamage(int *pMin, int *pMax) {
@@ -332,18 +352,7 @@ void KPlayer::GetCurrentEchoPhysicalDamage(int *pMin, int *pMax) {
     if (n) {
         const int64_t pmin = std::max<int64_t>(0, static_cast<int64_t>(n->m_AddPhysicsDamage) + n->m_PhysicsDamage.nValue[0]);
         const int64_t pmax = std::max<int64_t>(pmin, static_cast<int64_t>(n->m_AddPhysicsDamage) + n->m_PhysicsDamage.nValue[2]);
-        int64_t w = 0;
-        const int nType = m_ItemList.GetWeaponType();
-        if (nType == WEAPON_RANGE) {
-            w = n->m_AddPhysicsDamagePercent[PERCENT_RANGE];
-        } else if (nType == WEAPON_MELEE) {
-            const int nKind = m_ItemList.GetWeaponParticular();
-            if (nKind >= 0 && nKind <= PERCENT_MELEE_LAST)
-                w = n->m_AddPhysicsDamagePercent[nKind];
-        } else if (nType != WEAPON_NONE) {
-            w = n->m_AddPhysicsDamagePercent[PERCENT_OTHER];
-        }
-        w = std::max<int64_t>(w, 0);
+        const int64_t w = WeaponDamagePercent(*n, m_ItemList);
         nMin = pmin + pmin * w / 100;
         nMax = pmax + pmax * w / 100;
         const int64_t t = n->m_AddDamagePercent;
@@ -398,18 +407,7 @@ void KPlayer::GetEchoDamage2(int nSkillId, int nLevel, int *pMin, int *pMax) {
     if (const KMagicAttrib *a = FindAttrib(s, AttribId("physicsenhance_p"))) {
         nMin += pmin * E(a->nValue[0]) / 100;
         nMax += pmax * E(a->nValue[0]) / 100;
-        int64_t w = 0;
-        const int nType = m_ItemList.GetWeaponType();
-        if (nType == WEAPON_RANGE) {
-            w = n->m_AddPhysicsDamagePercent[PERCENT_RANGE];
-        } else if (nType == WEAPON_MELEE) {
-            const int nKind = m_ItemList.GetWeaponParticular();
-            if (nKind >= 0 && nKind <= PERCENT_MELEE_LAST)
-                w = n->m_AddPhysicsDamagePercent[nKind];
-        } else if (nType != WEAPON_NONE) {
-            w = n->m_AddPhysicsDamagePercent[PERCENT_OTHER];
-        }
-        w = std::max<int64_t>(w, 0);
+        const int64_t w = WeaponDamagePercent(*n, m_ItemList);
         nMin += pmin * w / 100;
         nMax += pmax * w / 100;
     }
