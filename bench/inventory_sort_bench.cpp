@@ -20,18 +20,10 @@ public:
     const int *ProtocolSizeTable() override { return m_Sizes; }
     bool SendPackToServer(const void *, unsigned long) override { return true; }
     int SendPackToServerWithOutcome(const void *, unsigned long) override { return 1; }
-    void ProcessNetMsg(unsigned char *) override {}
-    void SendClientCmdWalk(int, int) override {}
-    void SendClientCmdRun(int, int) override {}
-    void SendClientCmdMoveItem(int, int, int, int, int) override {}
     int SendClientCmdNotify(int, int) override { return 1; }
     int SendClientCmdStoreMoney(int, int) override { return 1; }
-    void SendClientCmdRide() override {}
-    void SendClientCmdRevive(int) override {}
     int SendClientCmdSell(int) override { return 1; }
     int SendClientCmdRepair(unsigned int) override { return 1; }
-    void SendClientCmdSeparate(unsigned int, int) override {}
-    void SendClientCmdSkill(int, int, int, int, int) override {}
 
 private:
     int m_Sizes[PROTOCOL_SIZE_COUNT] = {};

@@ -17,7 +17,7 @@ public:
         return SendPackToServer(pData, uSize) ? 1 : 0;
     }
     // KProtocolProcess::ProcessNetMsg of g_ProtocolProcess: one complete server message.
-    virtual void ProcessNetMsg(unsigned char *pMsg) = 0;
+    virtual void ProcessNetMsg(unsigned char *pMsg) { (void)pMsg; }
     // KProtocolProcess::s2cSyncItem on one whole S2C_SYNC_ITEM message (154 bytes), called
     // directly: unlike ProcessNetMsg it neither releases the item operation lock nor counts
     // the message as dispatched. False when it was not handed over.
@@ -26,8 +26,9 @@ public:
         (void)uSize;
         return false;
     }
-    virtual void SendClientCmdWalk(int nX, int nY) = 0;
-    virtual void SendClientCmdRun(int nX, int nY) = 0;
+    // Without a network client the commands below send nothing (0: not sent).
+    virtual void SendClientCmdWalk(int nX, int nY) { (void)nX, (void)nY; }
+    virtual void SendClientCmdRun(int nX, int nY) { (void)nX, (void)nY; }
     // The sit toggle of the player's NPC: 1 sits down, 0 stands up.
     virtual void SendClientCmdSit(int nSit) { (void)nSit; }
     // A cast: the caster's map point, the skill word, then the target point, or -1 and the
@@ -39,20 +40,34 @@ public:
         (void)nTargetX;
         (void)nTargetY;
     }
-    virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) = 0;
+    virtual void SendClientCmdMoveItem(int a, int b, int c, int d, int e) {
+        (void)a, (void)b, (void)c, (void)d, (void)e;
+    }
     // The 6-byte client notification (message 119); 0 without a game connection, else the
     // send's result.
-    virtual int SendClientCmdNotify(int nCode, int nValue) = 0;
+    virtual int SendClientCmdNotify(int nCode, int nValue) {
+        (void)nCode, (void)nValue;
+        return 0;
+    }
     // Moves money between bag and box: direction 0 bag to box, 1 box to bag. 1 when sent.
-    virtual int SendClientCmdStoreMoney(int nDir, int nMoney) = 0;
+    virtual int SendClientCmdStoreMoney(int nDir, int nMoney) {
+        (void)nDir, (void)nMoney;
+        return 0;
+    }
     // Mount or dismount.
-    virtual void SendClientCmdRide() = 0;
-    virtual void SendClientCmdRevive(int nMode) = 0;
+    virtual void SendClientCmdRide() {}
+    virtual void SendClientCmdRevive(int nMode) { (void)nMode; }
     // Sale and repair of the item with that server id; the send's result.
-    virtual int SendClientCmdSell(int nItemId) = 0;
-    virtual int SendClientCmdRepair(unsigned int uItemId) = 0;
+    virtual int SendClientCmdSell(int nItemId) {
+        (void)nItemId;
+        return 0;
+    }
+    virtual int SendClientCmdRepair(unsigned int uItemId) {
+        (void)uItemId;
+        return 0;
+    }
     // Splits nCount off the stack of the item with that server id.
-    virtual void SendClientCmdSeparate(unsigned int uItemId, int nCount) = 0;
+    virtual void SendClientCmdSeparate(unsigned int uItemId, int nCount) { (void)uItemId, (void)nCount; }
     // Facade operations: shop purchase, ladder query, stall price, bind, stall purchase and task
     // value. Without a network client they send nothing.
     virtual int SendClientCmdBuy(int nShop, int nIndex, int nCount) {

@@ -48,17 +48,10 @@ public:
             Fail("client message of the wrong size", id);
         return true;
     }
-    void ProcessNetMsg(unsigned char *) override {}
-    void SendClientCmdWalk(int, int) override {}
-    void SendClientCmdRun(int, int) override {}
-    void SendClientCmdMoveItem(int, int, int, int, int) override {}
     int SendClientCmdNotify(int, int) override { return 1; }
     int SendClientCmdStoreMoney(int, int) override { return 1; }
-    void SendClientCmdRide() override {}
-    void SendClientCmdRevive(int) override {}
     int SendClientCmdSell(int) override { return 1; }
     int SendClientCmdRepair(unsigned int) override { return 1; }
-    void SendClientCmdSeparate(unsigned int, int) override {}
     bool HasGameConnection() override { return true; }
 
 private:

@@ -214,13 +214,9 @@ public:
             Answer(commands.back());
         return nOutcome;
     }
-    void ProcessNetMsg(unsigned char *) override {}
     bool ApplySyncItem(const unsigned char *pMsg, unsigned long uSize) override {
         return applySyncItem(pMsg, uSize);
     }
-    void SendClientCmdWalk(int, int) override {}
-    void SendClientCmdRun(int, int) override {}
-    void SendClientCmdMoveItem(int, int, int, int, int) override {}
     int SendClientCmdNotify(int nCode, int nValue) override {
         if (nCode != 98)
             return 1;
@@ -239,12 +235,8 @@ public:
         return 1;
     }
     int SendClientCmdStoreMoney(int, int) override { return 1; }
-    void SendClientCmdRide() override {}
-    void SendClientCmdRevive(int) override {}
     int SendClientCmdSell(int) override { return 1; }
     int SendClientCmdRepair(unsigned int) override { return 1; }
-    void SendClientCmdSeparate(unsigned int, int) override {}
-    void SendClientCmdSkill(int, int, int, int, int) override {}
 
 private:
     struct Pending {
