@@ -21,46 +21,6 @@
 
 namespace nettest {
 
-// The main scene as the reconnect sees it: a settable clock, a sleep that only records, and a
-// record of the popups (TCVN3 texts), closes, saves and system messages.
-class ReconnectScene final : public iGameWorld {
-public:
-    struct Pad {
-        std::string text;
-        int kind;
-    };
-    ReconnectScene() { g_pGameWorld = this; }
-    ~ReconnectScene() { g_pGameWorld = nullptr; }
-    ReconnectScene(const ReconnectScene &) = delete;
-    ReconnectScene &operator=(const ReconnectScene &) = delete;
-
-    void OpenReconnectPad(const char *pText, int nKind) override {
-        pads.push_back({pText, nKind});
-        bPadOpen = true;
-    }
-    void CloseReconnectPad() override {
-        ++nPadCloses;
-        bPadOpen = false;
-    }
-    void SavePrivateSetting() override { ++nSaves; }
-    bool HasChatListPanel() override { return bChatList; }
-    uint32_t WallClockSeconds() override { return uNow; }
-    void SleepMs(int nMs) override { sleeps.push_back(nMs); }
-    void AMessageArrival(KSystemMessage *pMsg, void *) override { messages.push_back(pMsg->szMessage); }
-
-    const Pad *LastPad() const { return pads.empty() ? nullptr : &pads.back(); }
-    std::string LastText() const { return pads.empty() ? std::string() : pads.back().text; }
-
-    uint32_t uNow = 1000000;
-    bool bChatList = true;
-    bool bPadOpen = false;
-    int nPadCloses = 0;
-    int nSaves = 0;
-    std::vector<Pad> pads;
-    std::vector<int> sleeps;
-    std::vector<std::string> messages;
-};
-
 inline std::string Tcvn(const char *utf8) {
     return g_Utf8ToTcvn(utf8);
 }
@@ -124,7 +84,7 @@ protected:
 
     testsupport::StandInRecorder standIns;
     testsupport::FakeScenePlace place{&standIns};
-    ReconnectScene scene;
+    testsupport::FakeGameWorld scene; // the main scene as the reconnect sees it
     KPlayer players[MAX_PLAYER];
     CAutoReconnect reconnect;
 

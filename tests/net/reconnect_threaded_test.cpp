@@ -30,7 +30,7 @@ Bytes GameLogin(const uint8_t (&key)[16]) {
     return b;
 }
 
-bool HasPad(const ReconnectScene &scene, const std::string &text, size_t from = 0) {
+bool HasPad(const testsupport::FakeGameWorld &scene, const std::string &text, size_t from = 0) {
     for (size_t i = from; i < scene.pads.size(); ++i)
         if (scene.pads[i].text == text)
             return true;

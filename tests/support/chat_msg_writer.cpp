@@ -84,6 +84,59 @@ ChatBytes WriteChatEcho(uint8_t mode, int32_t channel, const std::string &peer, 
     return Finish(m);
 }
 
+ChatBytes WriteClientChatQuery(const std::string &channel) {
+    ChatBytes m = Start(251, CHAT_EXT_QUERY_CHANNEL);
+    PutField(m, channel.substr(0, 31), 32);
+    return Finish(m);
+}
+
+ChatBytes WriteClientChatSubscribe(uint32_t channel, bool subscribe) {
+    ChatBytes m = Start(251, CHAT_EXT_SUBSCRIBE);
+    Put32(m, static_cast<int32_t>(channel));
+    Put32(m, subscribe ? 1 : 0);
+    return Finish(m);
+}
+
+namespace {
+
+// The text, then the attachment behind its 0x11.
+void PutLine(ChatBytes &m, const std::string &text, const std::string &attachment) {
+    m.insert(m.end(), text.begin(), text.end());
+    if (!attachment.empty()) {
+        m.push_back(0x11);
+        m.insert(m.end(), attachment.begin(), attachment.end());
+    }
+}
+
+uint8_t LineSize(const std::string &text, const std::string &attachment) {
+    return static_cast<uint8_t>(text.size() + (attachment.empty() ? 0 : attachment.size() + 1));
+}
+
+} // namespace
+
+ChatBytes WriteClientChatChannel(uint32_t channel, uint8_t cost, uint8_t kind, const std::string &text,
+                                 const std::string &attachment) {
+    const std::string line = "\x12" + text;
+    ChatBytes m = Start(251, CHAT_EXT_CHANNEL);
+    Put32(m, -1);
+    m.push_back(1);
+    Put32(m, static_cast<int32_t>(channel));
+    m.push_back(cost);
+    m.push_back(LineSize(line, attachment));
+    m.push_back(kind);
+    PutLine(m, line, attachment);
+    return Finish(m);
+}
+
+ChatBytes WriteClientChatPrivate(const std::string &receiver, const std::string &text, const std::string &attachment) {
+    ChatBytes m = Start(251, CHAT_EXT_PRIVATE);
+    Put32(m, -1);
+    PutField(m, receiver.substr(0, 31), 32);
+    m.push_back(LineSize(text, attachment));
+    PutLine(m, text, attachment);
+    return Finish(m);
+}
+
 ChatBytes WriteFriendName(uint8_t sub, uint8_t result, const std::string &name) {
     ChatBytes m = Start(252, sub);
     m.push_back(result);

@@ -25,6 +25,26 @@ ChatBytes WriteChatChannel(const std::string &sender, int32_t channel, const std
 // Sub 11: channel -1 is a private line to peer.
 ChatBytes WriteChatEcho(uint8_t mode, int32_t channel, const std::string &peer, const std::string &text);
 
+// 251, C2S_EXTEND_CHAT, as the chat panels build it: the client's sub-ids.
+enum {
+    CHAT_EXT_QUERY_CHANNEL = 2,
+    CHAT_EXT_SUBSCRIBE = 6,
+    CHAT_EXT_PRIVATE = 7,
+    CHAT_EXT_CHANNEL = 8,
+};
+// Sub 2, 36 bytes: the channel name cut to 31 bytes.
+ChatBytes WriteClientChatQuery(const std::string &channel);
+// Sub 6, 12 bytes.
+ChatBytes WriteClientChatSubscribe(uint32_t channel, bool subscribe);
+// Sub 8, 16 + T + A bytes: T counts the 0x12 byte before the text, A is 0 without an attachment,
+// else its length + 1 (the 0x11 before it).
+ChatBytes WriteClientChatChannel(uint32_t channel, uint8_t cost, uint8_t kind, const std::string &text,
+                                 const std::string &attachment = {});
+// Sub 7, 41 + T + A bytes: the receiver's name (display code page) in 32 bytes, the text without
+// a leading 0x12.
+ChatBytes WriteClientChatPrivate(const std::string &receiver, const std::string &text,
+                                 const std::string &attachment = {});
+
 // 252, S2C_EXTEND_FRIEND.
 ChatBytes WriteFriendName(uint8_t sub, uint8_t result, const std::string &name); // subs 0 and 1
 ChatBytes WriteFriendRelation(uint8_t kind, int32_t value, const std::string &name);

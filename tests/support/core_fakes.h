@@ -1,9 +1,11 @@
 #pragma once
 
 // Recording fakes of the interfaces the core declares for the layers above it and for the
-// stand-ins of services not linked in yet. Header-only: only the core's tests include it.
+// stand-ins of services not linked in yet. Header-only: it needs the core, which testsupport
+// does not link.
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/npc/fly_char.h"
+#include "core/world/client_callback.h"
 #include "core/world/game_world.h"
 #include "core/world/net_client.h"
 #include "core/world/scene_place_if.h"
@@ -76,7 +79,8 @@ public:
     explicit FakeInventoryPanel(std::vector<std::string> &log) : calls(log) {}
 };
 
-// The main scene: records the calls the core makes, as "Name arg ..." texts.
+// The main scene: records the calls the core makes, as "Name arg ..." texts. As the reconnect
+// sees it, it has a settable clock, a sleep that only records, and a record of the popups.
 class FakeGameWorld final : public iGameWorld {
 public:
     // With a recorder, the calls also join its record, so their order against the stand-ins shows.
@@ -86,7 +90,11 @@ public:
     FakeGameWorld &operator=(const FakeGameWorld &) = delete;
 
     void QueryAllChannel() override { Log("QueryAllChannel"); }
-    void AMessageArrival(KSystemMessage *p, void *q) override { Log("AMessageArrival", Ptr(p), Ptr(q)); }
+    void AMessageArrival(KSystemMessage *p, void *q) override {
+        Log("AMessageArrival", Ptr(p), Ptr(q));
+        if (p)
+            messages.push_back(p->szMessage);
+    }
     void SetSubSkillInfo(int a, int b, int c) override { Log("SetSubSkillInfo", a, b, c); }
     void UpdateItem(KUiObjAtContRegion *p, int n) override { Log("UpdateItem", Ptr(p), n); }
     void UpdateSkill(KUiSkillData *p) override { Log("UpdateSkill", Ptr(p)); }
@@ -282,6 +290,41 @@ public:
         if (m_pLog)
             m_pLog->OnStandInCall(s.c_str(), 0);
     }
+
+    // Automatic reconnect: the popup's texts (TCVN3) and kinds, closes, saves and sleeps.
+    struct Pad {
+        std::string text;
+        int kind;
+    };
+    void OpenReconnectPad(const char *pText, int nKind) override {
+        pads.push_back({pText ? pText : "", nKind});
+        bPadOpen = true;
+    }
+    void CloseReconnectPad() override {
+        ++nPadCloses;
+        bPadOpen = false;
+    }
+    void SavePrivateSetting() override { ++nSaves; }
+    bool HasChatListPanel() override { return bChatList; }
+    // uNow, or with bRealClock the system clock plus nClockOffset.
+    uint32_t WallClockSeconds() override {
+        return bRealClock ? static_cast<uint32_t>(std::time(nullptr) + nClockOffset) : uNow;
+    }
+    void SleepMs(int nMs) override { sleeps.push_back(nMs); }
+    const Pad *LastPad() const { return pads.empty() ? nullptr : &pads.back(); }
+    std::string LastText() const { return pads.empty() ? std::string() : pads.back().text; }
+
+    uint32_t uNow = 1000000;
+    bool bRealClock = false;
+    int64_t nClockOffset = 0;
+    bool bChatList = true;
+    bool bPadOpen = false;
+    int nPadCloses = 0;
+    int nSaves = 0;
+    std::vector<Pad> pads;
+    std::vector<int> sleeps;
+    // The system messages' texts.
+    std::vector<std::string> messages;
 
     std::vector<std::string> calls;
     bool bInventoryOpen = false;

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/road_stages.h"
+
+using testsupport::RoadKind;
+using testsupport::RoadReport;
+using testsupport::RoadRunner;
+using testsupport::StageList;
+using testsupport::StageOutcome;
+using testsupport::StageState;
+
+namespace {
+
+StageList Parse(const std::string &text) {
+    StageList list;
+    std::string error;
+    EXPECT_TRUE(testsupport::ParseStages(text, "stages.txt", list, error)) << error;
+    return list;
+}
+
+std::vector<std::string> Results(const RoadReport &r) {
+    std::vector<std::string> out;
+    for (const auto &s : r.stages)
+        out.push_back(s.name + " " + s.result);
+    return out;
+}
+
+TEST(RoadStages, ParsesStatesNeedsAndComments) {
+    StageList list = Parse("# stage core desktop needs\n"
+                           "\n"
+                           "launch  -         pending   application start-up   # trailing\n"
+                           "login   required  pending   account login\n");
+    ASSERT_EQ(list.stages.size(), 2u);
+    EXPECT_EQ(list.stages[0].name, "launch");
+    EXPECT_EQ(list.stages[0].core, StageState::Absent);
+    EXPECT_EQ(list.stages[0].desktop, StageState::Pending);
+    EXPECT_EQ(list.stages[0].needs, "application start-up");
+    EXPECT_EQ(list.stages[0].line, 3);
+    EXPECT_EQ(list.stages[1].core, StageState::Required);
+    EXPECT_EQ(list.Find("login"), &list.stages[1]);
+    EXPECT_EQ(list.Find("logout"), nullptr);
+}
+
+TEST(RoadStages, BadFilesNameTheFileAndLine) {
+    struct Case {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"a required pending x\nb maybe - y\n", "stages.txt:2: unknown state \"maybe\" (required, pending or -)"},
+        {"a required pending x\n# c\na - pending y\n", "stages.txt:3: duplicate stage \"a\" (first at line 1)"},
+        {"a required\n", "stages.txt:1: a stage needs a name, two states and what it needs"},
+        {"a required pending   # nothing\n", "stages.txt:1: stage \"a\" says nothing of what it needs"},
+    };
+    for (const Case &c : cases) {
+        StageList list;
+        std::string error;
+        EXPECT_FALSE(testsupport::ParseStages(c.text, "stages.txt", list, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// The rules of a road, on a small file and a stub road whose stages pass or fail as told.
+TEST(RoadStages, RunsInFileOrderWithTheRules) {
+    struct Case {
+        const char *what;
+        const char *file;
+        std::vector<std::string> failing;
+        bool bFails;
+        std::vector<std::string> results;
+    } cases[] = {
+        {"required passes",
+         "a required - x\nb required - y\n",
+         {},
+         false,
+         {"a pass", "b pass"}},
+        {"required fails",
+         "a required - x\nb required - y\nc pending - z\n",
+         {"b"},
+         true,
+         {"a pass", "b FAIL: b broke", "c not reached"}},
+        {"pending fails",
+         "a required - x\nb pending - y\nc required - z\nd pending - w\n",
+         {"b"},
+         false,
+         {"a pass", "b pending: not reached (b broke)", "c not reached", "d not reached"}},
+        {"pending passes",
+         "a pending - x\nb - pending y\nc required - z\n",
+         {},
+         false,
+         {"a pending: passes, mark it required", "c pass"}},
+    };
+    for (const Case &c : cases) {
+        StageList list = Parse(c.file);
+        RoadRunner road(list, RoadKind::Core);
+        std::vector<std::string> ran;
+        for (const auto &s : list.stages) {
+            if (s.core == StageState::Absent)
+                continue;
+            const std::string name = s.name;
+            const bool bFail = std::find(c.failing.begin(), c.failing.end(), name) != c.failing.end();
+            road.Add(name, [&ran, name, bFail] {
+                ran.push_back(name);
+                return bFail ? StageOutcome::Fail(name + " broke") : StageOutcome::Pass(name + ".png");
+            });
+        }
+        const RoadReport r = road.Run();
+        EXPECT_EQ(r.bFailed, c.bFails) << c.what;
+        EXPECT_EQ(Results(r), c.results) << c.what;
+        // Nothing after the first failure ran.
+        for (const auto &s : r.stages)
+            EXPECT_EQ(s.bRan, std::find(ran.begin(), ran.end(), s.name) != ran.end()) << c.what << " " << s.name;
+    }
+}
+
+TEST(RoadStages, SummaryHasOneLinePerStage) {
+    StageList list = Parse("a required - x\nb pending - y\nc - pending z\n");
+    RoadRunner road(list, RoadKind::Core);
+    road.Add("a", [] { return StageOutcome::Pass("01-a.png"); });
+    road.Add("b", [] { return StageOutcome::Fail("no answer"); });
+    const RoadReport r = road.Run();
+    testsupport::TempDir dir;
+    ASSERT_TRUE(r.WriteSummary(dir.file("summary.txt")));
+    const std::string text = testsupport::ReadText(dir.file("summary.txt"));
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_EQ(text.rfind("a | pass | ", 0), 0u) << text;
+    EXPECT_NE(text.find(" s | 01-a.png\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nb | pending: not reached (no answer) | "), std::string::npos) << text;
+}
+
+TEST(RoadStages, UnknownStagesFailBeforeAnythingRuns) {
+    StageList list = Parse("a required pending x\nb - pending y\n");
+    std::string error;
+    EXPECT_TRUE(testsupport::CheckScriptStages(list, RoadKind::Desktop, "road.play", {{"a", 2}, {"b", 9}}, error));
+    EXPECT_FALSE(testsupport::CheckScriptStages(list, RoadKind::Desktop, "road.play", {{"a", 2}, {"fly", 7}}, error));
+    EXPECT_EQ(error, "road.play:7: stage \"fly\" is not in stages.txt");
+    EXPECT_FALSE(testsupport::CheckScriptStages(list, RoadKind::Core, "road.play", {{"b", 4}}, error));
+    EXPECT_EQ(error, "road.play:4: stage \"b\" is not on the core road in stages.txt");
+
+    // A road step for a stage the file lacks: nothing runs.
+    RoadRunner road(list, RoadKind::Core);
+    bool bRan = false;
+    road.Add("a", [&] {
+        bRan = true;
+        return StageOutcome::Pass();
+    });
+    road.Add("fly", [] { return StageOutcome::Pass(); });
+    const RoadReport r = road.Run();
+    EXPECT_TRUE(r.bFailed);
+    EXPECT_FALSE(bRan);
+    EXPECT_EQ(r.failure, "stage \"fly\" is not in stages.txt");
+}
+
+// The project's own list: every stage of the core road required, every desktop stage pending.
+TEST(RoadStages, TheProjectListParses) {
+    StageList list;
+    std::string error;
+    ASSERT_TRUE(testsupport::LoadStages(ROAD_STAGES_FILE, list, error)) << error;
+    ASSERT_FALSE(list.stages.empty());
+    int nCore = 0;
+    for (const auto &s : list.stages) {
+        EXPECT_EQ(s.desktop, StageState::Pending) << s.name;
+        EXPECT_NE(s.core, StageState::Pending) << s.name;
+        nCore += s.core == StageState::Required ? 1 : 0;
+    }
+    EXPECT_EQ(nCore, 13);
+    EXPECT_EQ(list.stages.front().name, "launch");
+    EXPECT_EQ(list.stages.back().name, "create");
+}
+
+} // namespace
