@@ -100,6 +100,20 @@ bool ServerKeys::decodeFromClient(const Bytes &frame, Bytes &payload) {
     return ok;
 }
 
+FrameCut CutClientFrame(Bytes &in, ServerKeys &keys, Bytes &payload) {
+    payload.clear();
+    if (in.size() < 2)
+        return FrameCut::Partial;
+    const size_t L = static_cast<size_t>(in[0]) | static_cast<size_t>(in[1]) << 8;
+    if (L < 2)
+        return FrameCut::BadLength;
+    if (in.size() < L)
+        return FrameCut::Partial;
+    Bytes frame(in.begin(), in.begin() + static_cast<ptrdiff_t>(L));
+    in.erase(in.begin(), in.begin() + static_cast<ptrdiff_t>(L));
+    return keys.decodeFromClient(frame, payload) ? FrameCut::Frame : FrameCut::BadIdentify;
+}
+
 namespace step {
 namespace {
 ServerStep Make(ServerStep::Kind k) {
@@ -154,9 +168,15 @@ ServerStep Receive(size_t frames) {
     s.count = frames;
     return s;
 }
-ServerStep StopReading() { return Make(ServerStep::Kind::StopReading); }
-ServerStep Close() { return Make(ServerStep::Kind::Close); }
-ServerStep CloseAbortive() { return Make(ServerStep::Kind::CloseAbortive); }
+ServerStep StopReading() {
+    return Make(ServerStep::Kind::StopReading);
+}
+ServerStep Close() {
+    return Make(ServerStep::Kind::Close);
+}
+ServerStep CloseAbortive() {
+    return Make(ServerStep::Kind::CloseAbortive);
+}
 ServerStep Pause(int ms) {
     ServerStep s = Make(ServerStep::Kind::Pause);
     s.ms = ms;
@@ -208,8 +228,12 @@ bool LoopbackServer::Pop(std::deque<Bytes> &q, Bytes &out, int timeoutMs) {
     return true;
 }
 
-bool LoopbackServer::nextPayload(Bytes &out, int timeoutMs) { return Pop(m_payloads, out, timeoutMs); }
-bool LoopbackServer::nextRawFrame(Bytes &out, int timeoutMs) { return Pop(m_rawFrames, out, timeoutMs); }
+bool LoopbackServer::nextPayload(Bytes &out, int timeoutMs) {
+    return Pop(m_payloads, out, timeoutMs);
+}
+bool LoopbackServer::nextRawFrame(Bytes &out, int timeoutMs) {
+    return Pop(m_rawFrames, out, timeoutMs);
+}
 
 void LoopbackServer::SleepMs(int ms) {
     for (int slept = 0; slept < ms && !m_stop.load(); slept += kSliceMs)

@@ -45,10 +45,33 @@ private:
     uint32_t m_fromClientIdentify = 0;
 };
 
+// What CutClientFrame found at the front of the bytes read from a client.
+enum class FrameCut {
+    Partial,     // no whole frame yet
+    Frame,       // one frame taken and decoded
+    BadIdentify, // one frame taken, its identify byte wrong (decoded all the same)
+    BadLength,   // a length field below 2: the stream cannot be cut any further
+};
+
+// Takes one whole client frame off the front of `in` and decodes its payload with the keys.
+FrameCut CutClientFrame(Bytes &in, ServerKeys &keys, Bytes &payload);
+
 // One step of a connection script.
 struct ServerStep {
-    enum class Kind { Hello44, Hello34, Raw, Frame, Frames, SplitFrame, Stream, Receive, StopReading, Close,
-                      CloseAbortive, Pause };
+    enum class Kind {
+        Hello44,
+        Hello34,
+        Raw,
+        Frame,
+        Frames,
+        SplitFrame,
+        Stream,
+        Receive,
+        StopReading,
+        Close,
+        CloseAbortive,
+        Pause
+    };
     Kind kind = Kind::Pause;
     uint32_t seedA = 0, seedB = 0;
     Bytes bytes;
@@ -68,9 +91,9 @@ ServerStep Hello44(uint32_t seedAt10, uint32_t seedAt19);
 ServerStep Hello34(uint32_t seedAt10, uint32_t seedAt14);
 ServerStep Raw(Bytes bytes);
 ServerStep Frame(Bytes payload);
-ServerStep Frames(std::vector<Bytes> payloads);               // all in one write
+ServerStep Frames(std::vector<Bytes> payloads);                      // all in one write
 ServerStep SplitFrame(Bytes payload, size_t firstPart, int pauseMs); // two writes
-ServerStep Stream(Bytes payload, size_t count);               // count frames, stops at the first failure
+ServerStep Stream(Bytes payload, size_t count);                      // count frames, stops at the first failure
 ServerStep Receive(size_t frames);
 ServerStep StopReading(); // shrinks the receive buffer; the script reads only in Receive steps anyway
 ServerStep Close();
