@@ -96,8 +96,8 @@ struct AccountScript {
     bool closeAfterLogin = false; // reads the request, then closes
 };
 
-// Account server (answers from account_msg_writer.h): hello, login request, answer, role list, role choice (or create
-// request and its answer), game-server notice, then it waits for the client to close.
+// Account server (answers from account_msg_writer.h): hello, login request, answer, role list, role choice (or create request and
+// its answer), game-server notice, then it waits for the client to close.
 class AccountServer : public LoginPeerServer {
 public:
     explicit AccountServer(AccountScript script, int idleMs = 20000);

@@ -168,15 +168,9 @@ ServerStep Receive(size_t frames) {
     s.count = frames;
     return s;
 }
-ServerStep StopReading() {
-    return Make(ServerStep::Kind::StopReading);
-}
-ServerStep Close() {
-    return Make(ServerStep::Kind::Close);
-}
-ServerStep CloseAbortive() {
-    return Make(ServerStep::Kind::CloseAbortive);
-}
+ServerStep StopReading() { return Make(ServerStep::Kind::StopReading); }
+ServerStep Close() { return Make(ServerStep::Kind::Close); }
+ServerStep CloseAbortive() { return Make(ServerStep::Kind::CloseAbortive); }
 ServerStep Pause(int ms) {
     ServerStep s = Make(ServerStep::Kind::Pause);
     s.ms = ms;
@@ -228,12 +222,8 @@ bool LoopbackServer::Pop(std::deque<Bytes> &q, Bytes &out, int timeoutMs) {
     return true;
 }
 
-bool LoopbackServer::nextPayload(Bytes &out, int timeoutMs) {
-    return Pop(m_payloads, out, timeoutMs);
-}
-bool LoopbackServer::nextRawFrame(Bytes &out, int timeoutMs) {
-    return Pop(m_rawFrames, out, timeoutMs);
-}
+bool LoopbackServer::nextPayload(Bytes &out, int timeoutMs) { return Pop(m_payloads, out, timeoutMs); }
+bool LoopbackServer::nextRawFrame(Bytes &out, int timeoutMs) { return Pop(m_rawFrames, out, timeoutMs); }
 
 void LoopbackServer::SleepMs(int ms) {
     for (int slept = 0; slept < ms && !m_stop.load(); slept += kSliceMs)

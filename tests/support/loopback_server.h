@@ -58,20 +58,8 @@ FrameCut CutClientFrame(Bytes &in, ServerKeys &keys, Bytes &payload);
 
 // One step of a connection script.
 struct ServerStep {
-    enum class Kind {
-        Hello44,
-        Hello34,
-        Raw,
-        Frame,
-        Frames,
-        SplitFrame,
-        Stream,
-        Receive,
-        StopReading,
-        Close,
-        CloseAbortive,
-        Pause
-    };
+    enum class Kind { Hello44, Hello34, Raw, Frame, Frames, SplitFrame, Stream, Receive, StopReading, Close,
+                      CloseAbortive, Pause };
     Kind kind = Kind::Pause;
     uint32_t seedA = 0, seedB = 0;
     Bytes bytes;
@@ -91,9 +79,9 @@ ServerStep Hello44(uint32_t seedAt10, uint32_t seedAt19);
 ServerStep Hello34(uint32_t seedAt10, uint32_t seedAt14);
 ServerStep Raw(Bytes bytes);
 ServerStep Frame(Bytes payload);
-ServerStep Frames(std::vector<Bytes> payloads);                      // all in one write
+ServerStep Frames(std::vector<Bytes> payloads);               // all in one write
 ServerStep SplitFrame(Bytes payload, size_t firstPart, int pauseMs); // two writes
-ServerStep Stream(Bytes payload, size_t count);                      // count frames, stops at the first failure
+ServerStep Stream(Bytes payload, size_t count);               // count frames, stops at the first failure
 ServerStep Receive(size_t frames);
 ServerStep StopReading(); // shrinks the receive buffer; the script reads only in Receive steps anyway
 ServerStep Close();
