@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/account_msg_writer.h"
 #include "support/login_servers.h"
 #include "support/loopback_server.h"
 #include "tools/devserver/accounts.h"
@@ -344,7 +345,7 @@ struct GameServer::Impl : SessionHost {
                 const uint8_t address[4] = {127, 0, 0, 1};
                 uint32_t a = 0;
                 std::memcpy(&a, address, 4);
-                world.QueueSwitch(conn, testsupport::GameServer::SwitchMessage(key, a, port[1 - listener]));
+                world.QueueSwitch(conn, testsupport::WriteSwitchGameServer(key, a, port[1 - listener]));
                 std::memset(key, 0, sizeof(key));
             }
             break;
