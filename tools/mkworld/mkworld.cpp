@@ -20,6 +20,7 @@
 #include "support/obj_table_writer.h"
 #include "support/obstacle_picture.h"
 #include "support/pak_writer.h"
+#include "support/picture_writers.h"
 #include "support/player_tables.h"
 #include "support/region_writer.h"
 #include "support/skill_table_writer.h"
@@ -151,12 +152,6 @@ bool Builder::WriteSkills(std::string *pError) {
         row.push_back({"SkillName", Tcvn(name == m_art.skillName.end() ? "" : name->second)});
         auto script = m_art.skillScript.find(s.id);
         std::string scriptPath = script == m_art.skillScript.end() ? "" : script->second;
-        if (!scriptPath.empty()) {
-            std::string disk = testsupport::LogicalToDisk(m_stage, utf2gbk(scriptPath));
-            if (!testsupport::FileExists(disk))
-                return Fail(pError, "skills: the level script \"" + scriptPath + "\" of skill " +
-                                        std::to_string(s.id) + " is not among the files");
-        }
         row.push_back({"LvlSetScript", scriptPath});
         auto cells = m_art.skillCells.find(s.id);
         if (cells != m_art.skillCells.end())
@@ -363,6 +358,25 @@ bool Builder::WriteMap() {
     info.extraMainKeys = {{"MapLTRegionIndex", std::to_string(m_w.regionX0) + "," + std::to_string(m_w.regionY0)}};
     if (!testsupport::WriteMapFile(m_stage, m_w.mapFolder, info))
         return false;
+    // The mini-map picture ("\maps\<folder>24.jpg"): four pixels a cell across, two down, as
+    // the ground is drawn at half height; the general picture is the same.
+    testsupport::Picture mini;
+    mini.width = m_w.regionsX * 16 * 4;
+    mini.height = m_w.regionsY * 32 * 2;
+    for (int y = 0; y < mini.height; ++y)
+        for (int x = 0; x < mini.width; ++x) {
+            char c = m_art.picture[size_t(y / 2)][size_t(x / 4)];
+            auto k = m_art.legend.find(c);
+            world::Colour col = Lookup(m_art, k == m_art.legend.end() ? "" : k->second.ground);
+            mini.rgba.insert(mini.rgba.end(), {col.r, col.g, col.b, uint8_t(255)});
+        }
+    std::vector<unsigned char> jpeg = testsupport::EncodeJpeg(mini);
+    if (jpeg.empty() || !testsupport::WriteLogical(m_stage, "\\" + folder + "24.jpg", jpeg) ||
+        !testsupport::WriteLogical(m_stage, "\\maps\\tongyong.jpg", jpeg))
+        return false;
+    // The mini-map's target flag.
+    m_sprites[utf2gbk("\\spr\\ui3\\小地图\\地图小旗帜.spr")] = {"", kThing, 1, 1};
+
     auto sections = testsupport::PictureToSections(m_w.regionX0, m_w.regionY0, m_w.cells);
     for (int ry = 0; ry < m_w.regionsY; ++ry)
         for (int rx = 0; rx < m_w.regionsX; ++rx) {
@@ -461,18 +475,16 @@ bool Builder::WriteSounds() {
 Group GroupOf(const std::string &rel) {
     std::string top = rel.substr(0, rel.find('/'));
     std::transform(top.begin(), top.end(), top.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (top == "maps")
-        return kMaps;
-    if (top == "spr")
-        return kSprites;
-    if (top == "sound")
-        return kSounds;
     auto ends = [&](const char *ext) {
         size_t n = std::strlen(ext);
         return rel.size() > n && rel.compare(rel.size() - n, n, ext) == 0;
     };
-    if (ends(".png") || ends(".jpg"))
+    if (ends(".png") || ends(".jpg") || top == "spr")
         return kSprites;
+    if (top == "maps")
+        return kMaps;
+    if (top == "sound")
+        return kSounds;
     return kTables;
 }
 
@@ -511,9 +523,14 @@ bool Pack(const std::string &stage, const std::string &out, std::vector<Manifest
     testsupport::PakWriter paks[4];
     for (const std::string &rel : rels) {
         std::vector<unsigned char> bytes = testsupport::ReadFile(stage + "/" + rel);
-        std::string archive = "\\" + rel;
-        std::replace(archive.begin(), archive.end(), '/', '\\');
         Group g = GroupOf(rel);
+        // The engine asks for sounds and the general map picture by their asset path
+        // ("sound/sound_c001.wav"), the core for everything else by its game path.
+        std::string archive = rel;
+        if (g != kSounds && rel != "maps/tongyong.jpg") {
+            archive = "\\" + rel;
+            std::replace(archive.begin(), archive.end(), '/', '\\');
+        }
         // Tables, scripts and maps of a kilobyte and more are packed; sprites and sounds stored.
         auto method = (g == kTables || g == kMaps) && bytes.size() >= 1024 ? testsupport::PakWriter::Nrv2b
                                                                             : testsupport::PakWriter::Stored;
@@ -596,11 +613,8 @@ Result Build(const Options &o, std::string *pError) {
         return failed(tmp + ": cannot make the folder");
 
     Builder b(w, art, stage);
-    if (!b.Run(o.worldDir, &err)) {
-        Result r = err.compare(0, 7, "skills:") == 0 ? kBadDescription : kFailed;
-        failed(err);
-        return r;
-    }
+    if (!b.Run(o.worldDir, &err))
+        return failed(err);
     std::vector<ManifestLine> entries;
     if (!Pack(stage, tmp, &entries, &err))
         return failed(err);

@@ -498,7 +498,10 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         if (art) {
             art->skillCells[s.id] = f.Cells();
             f.Text("name", &art->skillName[s.id]);
-            f.Text("script", &art->skillScript[s.id]);
+            if (const DescField *p = f.Find("script")) {
+                art->skillScript[s.id] = p->value;
+                ref("level script", p->value, p->line);
+            }
         }
         w->skills.push_back(s);
         return true;
@@ -696,6 +699,7 @@ bool ParseRecords(const std::string &fileName, const std::string &text, std::vec
     std::vector<std::string> lines;
     if (!SplitLines(fileName, text, &lines, pError))
         return false;
+    const size_t nBefore = pOut->size();
     for (size_t i = 0; i < lines.size(); ++i) {
         const int line = int(i) + 1;
         std::string s = Trim(lines[i]);
@@ -729,7 +733,7 @@ bool ParseRecords(const std::string &fileName, const std::string &text, std::vec
         DescField f{Trim(s.substr(0, eq)), Trim(s.substr(eq + 1)), line};
         if (!IsFieldName(f.name))
             return Fail(pError, At(fileName, line) + "a field name of letters, digits, '_' and '.' only");
-        if (pOut->empty())
+        if (pOut->size() == nBefore)
             return Fail(pError, At(fileName, line) + "a field before the first record");
         pOut->back().fields.push_back(std::move(f));
     }
@@ -808,7 +812,13 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
             ok = true; // the client's side is not checked in a server description
         else if (r.kind == "colour")
             ok = art.colours.count(r.key) != 0;
-        else if (r.kind == "object")
+        else if (r.kind == "level script") {
+            std::string disk = r.key;
+            std::replace(disk.begin(), disk.end(), '\\', '/');
+            struct stat st;
+            ok = disk.find("..") == std::string::npos &&
+                 ::stat((dir + "/files/" + disk).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        } else if (r.kind == "object")
             ok = std::any_of(art.objects.begin(), art.objects.end(),
                              [&](const WorldArt::ObjectArt &o) { return std::to_string(o.id) == r.key; });
         if (!ok)
