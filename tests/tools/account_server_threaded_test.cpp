@@ -23,6 +23,8 @@
 #include "support/loopback_server.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/event_log.h"
+#include "tools/mkworld/mkworld.h"
+#include "tools/mkworld/world_desc.h"
 
 using devtest::Bytes;
 using testsupport::LoginClient;
@@ -388,5 +390,55 @@ TEST_P(AccountServerTest, SeventeenthConnectionIsClosed) {
 
 INSTANTIATE_TEST_SUITE_P(Hello, AccountServerTest, ::testing::Values(34, 44),
                          [](const ::testing::TestParamInfo<int> &i) { return "Hello" + std::to_string(i.param); });
+
+} // namespace
+
+namespace {
+
+// The world mkworld builds from its description serves the same accounts.
+TEST(AccountServerSampleWorld, BuiltWorldServesItsAccounts) {
+    testsupport::TempDir dir;
+    mkworld::Options build;
+    build.out = dir.file("world");
+    build.worldDir = mkworld::DefaultWorldDir();
+    std::string error;
+    ASSERT_EQ(mkworld::Build(build, &error), mkworld::kBuilt) << error;
+    world::WorldDesc w;
+    ASSERT_TRUE(world::ReadServerDesc(build.out, &w, &error)) << error;
+    devserver::DevserverOptions o;
+    o.runDir = dir.file("run");
+    o.accountPort = 0;
+    devserver::Devserver server(w, o);
+    ASSERT_TRUE(server.Start(&error)) << error;
+
+    struct Case {
+        const char *account;
+        uint32_t result;
+        int roles;
+    } cases[] = {{"tester", 1, 2}, {"newbie", 1, 0}, {"locked", 11, -1}, {"expired", 5, -1}};
+    for (const Case &c : cases) {
+        LoginClient login;
+        LoginClient::Choose(server.AccountPort(), c.account, LoginClient::Digest(c.account));
+        ASSERT_TRUE(login.ConnectAccount());
+        ASSERT_TRUE(login.SendLogin());
+        LoginClient::LoginAnswer answer;
+        ASSERT_TRUE(login.ReadLoginAnswer(answer)) << c.account;
+        EXPECT_EQ(answer.result, c.result) << c.account;
+        if (c.roles >= 0) {
+            Bytes list;
+            ASSERT_TRUE(login.ReadRoleList(&list)) << c.account;
+            EXPECT_EQ(m_nNumRole, c.roles) << c.account;
+        }
+        if (c.roles == 2) {
+            EXPECT_EQ(std::string(m_RoleList[0].szName), kKiem);
+            EXPECT_EQ(m_RoleList[0].bySeries, 0);
+            EXPECT_EQ(m_RoleList[0].nLevel, 5);
+            EXPECT_STREQ(m_RoleList[1].szName, "Lan Anh");
+            EXPECT_EQ(m_RoleList[1].bySeries, 2);
+            EXPECT_EQ(m_RoleList[1].nLevel, 3);
+        }
+        LoginClient::CloseAccount();
+    }
+}
 
 } // namespace

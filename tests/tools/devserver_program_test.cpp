@@ -16,30 +16,32 @@
 
 #include "devserver_fixture.h"
 #include "support/files.h"
-#include "tools/mkworld/world_desc.h"
 
 namespace {
 
-// The program sits in the build folder's tools/devserver, the tests one folder below the top.
-std::string ProgramPath() {
+// The programs sit in the build folder's tools/<name>, the tests one folder below the top.
+std::string ToolPath(const std::string &name) {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
     if (n <= 0)
         return "";
     const std::string exe(buf, static_cast<size_t>(n));
     const std::string dir = exe.substr(0, exe.rfind('/'));
-    return dir.substr(0, dir.rfind('/')) + "/tools/devserver/devserver";
+    return dir.substr(0, dir.rfind('/')) + "/tools/" + name + "/" + name;
+}
+
+std::string ProgramPath() {
+    return ToolPath("devserver");
 }
 
 // One run of the program with its own process group; standard output through a pipe,
 // standard error into a file. Killed by its own id when the test ends early.
 class Program {
 public:
-    Program(const std::vector<std::string> &args, const std::string &errPath) {
+    Program(const std::vector<std::string> &args, const std::string &errPath, const std::string &path = ProgramPath()) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0)
             return;
-        const std::string path = ProgramPath();
         std::vector<std::string> all = {path};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char *> argv;
@@ -126,13 +128,14 @@ TEST(DevserverProgram, BadOptionsAndMissingWorld) {
     EXPECT_FALSE(testsupport::FileExists(dir.file("run")));
 }
 
-// With a world: the ready line names the ports and the settings, and SIGTERM ends the program
+// With the sample world: the ready line names the ports and the settings, and SIGTERM ends the program
 // within 2 s after it closed everything.
 TEST(DevserverProgram, ReadyLineAndSigterm) {
     testsupport::TempDir dir;
-    std::string error;
-    if (!world::WriteServerDesc(devtest::SampleWorld(), dir.file("world"), &error))
-        GTEST_SKIP() << "no server description writer yet: " << error;
+    {
+        Program mkworld({"--out", dir.file("world")}, dir.file("mkworld.txt"), ToolPath("mkworld"));
+        ASSERT_EQ(mkworld.Wait(30000), 0) << testsupport::ReadText(dir.file("mkworld.txt"));
+    }
     const std::string run = dir.file("run");
     Program p({"--world", dir.file("world"), "--run", run, "--account-port", "0"}, dir.file("err.txt"));
     const std::string ready = p.FirstLine(10000);
