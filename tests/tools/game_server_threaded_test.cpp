@@ -330,3 +330,66 @@ TEST(GameServerLive, DropOneSkipsOneMessageThatThePingCountsAsSent) {
 }
 
 } // namespace
+
+namespace {
+
+// Two players at once, each on its own thread: log in, run into the wilds and fight the wolf
+// there for 10 s, pinging as the client does.
+TEST(GameServerLive, TwoPlayersWalkAndFightAtOnce) {
+    LiveServer s;
+    ASSERT_TRUE(s.started);
+    g_InitProtocol();
+    const std::string wolfName = g_Utf8ToTcvn("Sói Xám");
+    struct Result {
+        bool entered = false;
+        int hits = 0, frames = 0;
+    } results[2];
+    auto play = [&](int i, const char *role) {
+        uint8_t ticket[16];
+        ASSERT_TRUE(s.tickets.Issue({"tester", role}, ticket));
+        GameConn p(s, ticket);
+        ASSERT_TRUE(p.ok);
+        Result &r = results[i];
+        uint32_t wolf = 0;
+        const int64_t start = NowMs();
+        int64_t nextPing = start, nextAct = start;
+        int step = 0;
+        while (NowMs() - start < 10000) {
+            const Bytes f = p.Frame(20);
+            if (!f.empty()) {
+                ++r.frames;
+                for (const Bytes &m : Walk({f})) {
+                    r.entered = r.entered || m[0] == S2C_SYNC_END;
+                    if (m[0] == S2C_SYNC_NPC && std::string(m.begin() + 69, m.end()) == wolfName && !wolf)
+                        wolf = U32At(m, 3);
+                    r.hits += m[0] == S2C_NET_COMMAND_HURT;
+                }
+            }
+            if (NowMs() >= nextPing) {
+                p.Send(Le32(107, uint32_t(NowMs())));
+                nextPing += 3000;
+            }
+            if (r.entered && NowMs() >= nextAct) {
+                nextAct += 400;
+                const int32_t x = 6 * 512 + 230 + 20 * i, y = kEntryY + ((step & 1) ? 10 : -10);
+                if (step++ % 3 == 0)
+                    p.Send(Point(C2S_RUN, x, y));
+                else if (wolf)
+                    p.Send(SkillCmd(1, x, y, wolf));
+            }
+        }
+    };
+    std::thread a(play, 0, "Kiếm Khách"), b(play, 1, "Lan Anh");
+    a.join();
+    b.join();
+    for (const Result &r : results) {
+        EXPECT_TRUE(r.entered);
+        EXPECT_GT(r.frames, 10);
+    }
+    EXPECT_GT(results[0].hits + results[1].hits, 0);
+    EXPECT_EQ(s.events.All().find("game-close by-server"), std::string::npos);
+    s.server->Stop();
+    EXPECT_EQ(s.server->Connections(), 0);
+}
+
+} // namespace
