@@ -31,6 +31,7 @@
 #include "core/world/client_callback.h"
 #include "core/world/core_init.h"
 #include "core/world/core_shell.h"
+#include "core/world/core_time.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
 #include "core/world/region.h"
@@ -72,7 +73,8 @@ constexpr int kReconnectStageMs = 20000;
 constexpr int kLoopMs = 10;
 constexpr int kLogicFramesPerSecond = 18;
 constexpr int kNearUnits = 64;
-constexpr const char *kEntrySound = "playEffect sound/sound_c001.wav 0";
+constexpr int kEntryX = 2816, kEntryY = 6656;
+constexpr const char *kEntrySound = "sound/sound_c001.wav";
 
 std::string Env(const char *name) {
     const char *v = std::getenv(name);
@@ -145,6 +147,16 @@ public:
         KDispatchRecorder::OnDispatch(nId, pMsg);
         if (nId == S2C_PING)
             pingTotals.push_back(m_nTotal);
+        // The watched NPC's refresh, before its handler: how far the client's NPC is from the
+        // server's position.
+        if (nId == S2C_SYNC_NPC_MIN && watchId && U32(pMsg + 1) == watchId) {
+            const int n = NpcSet.SearchID(watchId);
+            if (n > 0) {
+                int x = 0, y = 0;
+                Npc[n].GetMpsPos(&x, &y);
+                drifts.push_back(Distance(x, y, I32(pMsg + 5), I32(pMsg + 9)));
+            }
+        }
         switch (nId) {
         case S2C_SYNC_NPC:
         case S2C_SYNC_NPC_MIN:
@@ -178,24 +190,10 @@ public:
                 out.push_back(&m);
         return out;
     }
-    // The server's last position of an NPC: from its 76, 77, 85, 86 and 123.
-    bool LastPosition(uint32_t npcId, int &x, int &y) const {
-        bool bFound = false;
-        for (const Msg &m : all) {
-            const unsigned char *p = m.bytes.data();
-            const size_t n = m.bytes.size();
-            if (m.id == S2C_SYNC_NPC && n >= 61 && U32(p + 3) == npcId) {
-                x = I32(p + 53), y = I32(p + 57), bFound = true;
-            } else if ((m.id == S2C_SYNC_NPC_MIN || m.id == S2C_NET_COMMAND_WALK || m.id == S2C_NET_COMMAND_RUN ||
-                        m.id == S2C_NET_COMMAND_SET_POS) &&
-                       n >= 13 && U32(p + 1) == npcId) {
-                x = I32(p + 5), y = I32(p + 9), bFound = true;
-            }
-        }
-        return bFound;
-    }
     std::vector<uint32_t> pingTotals;
     std::vector<Msg> all;
+    uint32_t watchId = 0;
+    std::vector<long long> drifts;
 };
 
 // The start scene's registration: each notification id kept, then handed to the real callback.
@@ -252,6 +250,7 @@ private:
     // ---- the loop, as the main scene's update would run it
 
     void Step() {
+        IR_UpdateTime(); // the drawn frame's clock refresh
         if (g_PumpNetwork(m_reconnect, m_pShell))
             LogicFrames();
         const int nBefore = m_reconnect.m_nReconnectState;
@@ -354,8 +353,26 @@ private:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
+    // The entry sound as the audio engine gets it: the asset path, or the cache copy the core
+    // extracts from the paks.
     int EntrySounds() const {
-        return static_cast<int>(std::count(m_audio.calls().begin(), m_audio.calls().end(), kEntrySound));
+        const std::string path = ResolveCachedSoundPath(kEntrySound, "sound\\");
+        if (path.empty())
+            return -1;
+        const std::string call = "playEffect " + path + " 0";
+        return static_cast<int>(std::count(m_audio.calls().begin(), m_audio.calls().end(), call));
+    }
+    std::string EntrySoundText(int nWanted) const {
+        const int n = EntrySounds();
+        if (n < 0)
+            return std::string("\"") + kEntrySound + "\" is not found in the paks";
+        return "the entry sound played " + std::to_string(n) + " times, not " + std::to_string(nWanted) + AudioRecord();
+    }
+    std::string AudioRecord() const {
+        std::string s = " (audio record:";
+        for (const std::string &c : m_audio.calls())
+            s += " [" + c + "]";
+        return s + ")";
     }
     bool HasMessage(const std::string &tcvn) const {
         return std::find(m_scene.messages.begin(), m_scene.messages.end(), tcvn) != m_scene.messages.end();
@@ -566,7 +583,7 @@ private:
         checks.That(Tcvn("Làng Thử") == SubWorld[0].m_szMapName, "the map is not Làng Thử");
         int x = 0, y = 0;
         Position(me, x, y);
-        checks.That(x == 2816 && y == 6656, "own NPC at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        checks.That(x == kEntryX && y == kEntryY, "own NPC at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         checks.That(RegionIdOf(me) == g_MakeRegionId(5, 6), "own NPC not in region (5, 6)");
         checks.That(Npc[me].m_SkillList.FindSame(1) > 0, "skill 1 not in the skill list");
     }
@@ -589,7 +606,7 @@ private:
             nPotions += entry > 0 && Item[entry].GetGenre() == 1 ? 1 : 0;
         }
         checks.That(nPotions == 2, std::to_string(nPotions) + " potions in the bag, not 2");
-        checks.That(EntrySounds() == 1, "the entry sound played " + std::to_string(EntrySounds()) + " times, not once");
+        checks.That(EntrySounds() == 1, EntrySoundText(1));
         m_entryMoney = Me().m_ItemList.GetMoney(ITEM_ROOM_BAG);
         CheckNothingLost(checks);
         return checks.Outcome();
@@ -601,23 +618,24 @@ private:
         const std::string villager = Tcvn("Dân Làng");
         const Clock::time_point end = Clock::now() + std::chrono::seconds(8);
         bool bAlways = true;
-        uint32_t id = 0;
+        const auto first = NpcsNamed(villager);
+        if (!checks.That(first.size() == 1, "Dân Làng is not once in the NPC set"))
+            return checks.Outcome();
+        m_dispatch.watchId = Npc[first.front()].m_dwID;
+        m_dispatch.drifts.clear();
         while (Clock::now() < end) {
             Step();
             const auto found = NpcsNamed(villager);
-            if (found.empty() || Npc[found.front()].m_RegionIndex < 0 || Npc[found.front()].m_RegionIndex > 8)
+            if (found.size() != 1 || Npc[found.front()].m_RegionIndex < 0 || Npc[found.front()].m_RegionIndex > 8)
                 bAlways = false;
-            else
-                id = Npc[found.front()].m_dwID;
         }
+        m_dispatch.watchId = 0;
         checks.That(bAlways, "Dân Làng left the window during the 8 s");
-        const auto found = NpcsNamed(villager);
-        if (checks.That(found.size() == 1 && id != 0, "Dân Làng is not once in the NPC set")) {
-            int sx = 0, sy = 0, x = 0, y = 0;
-            Position(found.front(), x, y);
-            checks.That(m_dispatch.LastPosition(id, sx, sy), "no position of Dân Làng from the server");
-            checks.That(Distance(x, y, sx, sy) <= kNearUnits,
-                        "Dân Làng " + std::to_string(Distance(x, y, sx, sy)) + " units from the server's last position");
+        // At each refresh the client's villager stood near the server's.
+        checks.That(!m_dispatch.drifts.empty(), "no refresh of Dân Làng in 8 s");
+        if (!m_dispatch.drifts.empty()) {
+            const long long worst = *std::max_element(m_dispatch.drifts.begin(), m_dispatch.drifts.end());
+            checks.That(worst <= kNearUnits, "Dân Làng " + std::to_string(worst) + " units from the server's position");
         }
         std::set<uint32_t> seen;
         for (int i = NpcSet.GetNextIdx(0); i; i = NpcSet.GetNextIdx(i))
@@ -837,16 +855,51 @@ private:
         return checks.Outcome();
     }
 
+    // Joystick steps along one axis, then the other: the town's gate lies on the entry's row.
+    bool WalkTo(int tx, int ty, Checks &checks) {
+        constexpr int kDirDown = 0, kDirLeft = 16, kDirUp = 32, kDirRight = 48, kNear = 16;
+        const auto there = [&](bool bRow) {
+            int x = 0, y = 0;
+            Position(MyNpc(), x, y);
+            return bRow ? std::abs(y - ty) <= kNear : std::abs(x - tx) <= kNear;
+        };
+        for (bool bRow : {true, false}) {
+            const auto step = [&] {
+                int x = 0, y = 0;
+                Position(MyNpc(), x, y);
+                m_pShell->Goto(bRow ? (ty > y ? kDirDown : kDirUp) : (tx > x ? kDirRight : kDirLeft), 0);
+            };
+            if (!LoopUntil([&] { return there(bRow); }, RemainingMs(), bRow ? "the entry's row" : "the entry", checks,
+                           step))
+                return false;
+        }
+        for (int i = 0; i < 20; ++i)
+            Step(); // standing
+        return true;
+    }
+
     StageOutcome Shop() {
         Checks checks;
         BeginStage();
         const size_t from = m_server.Events().size();
+        if (!WalkTo(kEntryX + 64, kEntryY, checks))
+            return checks.Outcome();
         const int keeper = Nearest(Tcvn("Ông Chủ Tiệm"));
         if (!checks.That(keeper > 0, "no Ông Chủ Tiệm in the window"))
             return checks.Outcome();
         const uint32_t keeperId = Npc[keeper].m_dwID;
         m_pShell->LockSomeoneAction(keeper);
-        LoopUntil([&] { return m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN) > 0; }, RemainingMs(), "the shop", checks);
+        if (!LoopUntil([&] { return m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN) > 0; }, RemainingMs(), "the shop", checks)) {
+            int kx = 0, ky = 0, mx = 0, my = 0;
+            const int k = NpcSet.SearchID(keeperId);
+            if (k > 0)
+                Position(k, kx, ky);
+            Position(MyNpc(), mx, my);
+            checks.That(false, "own NPC at (" + std::to_string(mx) + ", " + std::to_string(my) + "), Ông Chủ Tiệm at (" +
+                                   std::to_string(kx) + ", " + std::to_string(ky) + "), distance squared " +
+                                   std::to_string(k > 0 ? NpcSet.GetDistanceSquare(k, MyNpc()) : 0) + ", locked " +
+                                   std::to_string(Npc[MyNpc()].m_LockedNpc));
+        }
         for (int i = 0; i < 20; ++i)
             Step();
         checks.That(m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN) == 1, "the shop opened " +
@@ -887,13 +940,14 @@ private:
         if (!LoopUntil(back, RemainingMs(), "the world again", checks))
             return checks.Outcome();
         WaitEvent("sync-end-ack", {}, 2, checks);
-        checks.That(m_states == std::vector<int>{1, 2, 0},
+        // Playing, waiting, the attempt, playing again.
+        checks.That(m_states == std::vector<int>{0, 1, 2, 0},
                     "reconnect states " + [&] {
                         std::string s;
                         for (int v : m_states)
                             s += std::to_string(v) + " ";
                         return s;
-                    }() + "not 1, 2, 0");
+                    }() + "not 0 1 2 0");
         // The pad texts in order; the countdown may also show while the attempt runs.
         std::vector<std::string> expected = {Tcvn("Bạn bị mất kết nối, hệ thống sẽ tự kết nối lại...")};
         for (int n = 15; n >= 1; --n)
@@ -916,7 +970,7 @@ private:
         checks.That(g_pClient && m_reconnect.m_uConnectionDrops != drops, "no new game connection");
         checks.That(BagItemIds() == items, "the bag's items differ after the reconnect");
         checks.That(Me().m_ItemList.GetMoney(ITEM_ROOM_BAG) == money, "the bag's money differs after the reconnect");
-        checks.That(EntrySounds() == 2, "the entry sound played " + std::to_string(EntrySounds()) + " times, not twice");
+        checks.That(EntrySounds() == 2, EntrySoundText(2));
         if (m_pickedId)
             checks.That(std::binary_search(items.begin(), items.end(), m_pickedId), "the picked item is gone");
         WaitEvent("drop", {}, 1, checks, from);
@@ -1083,13 +1137,14 @@ TEST(RoadCore, Plays) {
     std::cout << Show(report);
 }
 
-// A server that skips one 76 after the entry and still counts it: the next ping sync point
-// fails the world stage.
-TEST(RoadCore, LostMessageFailsTheWorldStage) {
+// A server that skips one 76 after the entry and still counts it as sent: the next ping sync
+// point fails the stage. The first 76 after the entry comes when the walk brings a wolf into view.
+TEST(RoadCore, LostMessageFailsTheStage) {
     CoreRoad road({{"--drop-one", "76"}, "road_core_lost"});
-    const testsupport::RoadReport report = road.Play({"start", "login", "select", "world"});
+    const testsupport::RoadReport report = road.Play({"start", "login", "select", "world", "npc", "walk"});
     ASSERT_TRUE(report.bFailed) << Show(report);
-    EXPECT_EQ(report.failure.rfind("world: ", 0), 0u) << report.failure;
+    const bool bWorldOrWalk = report.failure.rfind("world: ", 0) == 0 || report.failure.rfind("walk: ", 0) == 0;
+    EXPECT_TRUE(bWorldOrWalk) << report.failure;
     EXPECT_NE(report.failure.find("1 message lost"), std::string::npos) << report.failure;
 }
 
