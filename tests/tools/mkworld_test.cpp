@@ -333,8 +333,9 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
 
 TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     world::WorldDesc desc, server;
+    world::WorldArt art;
     std::string error;
-    ASSERT_TRUE(world::ReadWorldFolder(mkworld::DefaultWorldDir(), &desc, nullptr, &error)) << error;
+    ASSERT_TRUE(world::ReadWorldFolder(mkworld::DefaultWorldDir(), &desc, &art, &error)) << error;
     ASSERT_TRUE(world::ReadServerDesc(World(), &server, &error)) << error;
     EXPECT_EQ(world::ServerWorldText(server), world::ServerWorldText(desc));
     EXPECT_EQ(server.cells, desc.cells);
@@ -381,6 +382,70 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     for (const world::NpcDesc &n : server.npcs)
         nWolves += n.role == world::NpcRole::Monster && n.name == "Sói Xám" && n.life == 60 && n.camp == 2;
     EXPECT_EQ(nWolves, 3);
+}
+
+TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
+    world::WorldDesc w;
+    w.mapId = 5;
+    w.mapFolder = "test";
+    w.mapName = "Làng Thử";
+    w.regionX0 = 3;
+    w.regionY0 = 6;
+    w.regionsX = 1;
+    w.regionsY = 1;
+    w.entry = {10, 20};     // the server does not judge placements
+    w.cells.assign(32, std::string(16, '.'));
+    w.cells[3][4] = 'T'; // any obstacle character
+    world::ItemDesc potion;
+    potion.key = "potion";
+    potion.name = "Bình = Máu";
+    potion.genre = 1;
+    potion.detail = 4000000000u;
+    w.items = {potion};
+    world::NpcDesc n;
+    n.key = "v";
+    n.name = "Dân Làng";
+    n.route = {{1, 2}, {3, 4}};
+    n.speech = "Chào bạn! [x]";
+    w.npcs = {n};
+    w.skills = {{1, 96, 25, 0, false}, {2, 400, 10, 1000, true}};
+    w.shops = {{1, {"potion", "potion"}}};
+    world::RoleDesc r;
+    r.name = "Kiếm Khách";
+    r.time = -5;
+    r.items = {{"potion", 3, 1, 2}};
+    world::AccountDesc a;
+    a.name = "tester";
+    a.digest = "digest";
+    a.roles = {r};
+    w.accounts = {a};
+    w.newRole.nativePlaces = {53, 20, 121};
+    w.seed = 4000000000u;
+
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(world::WriteServerDesc(w, dir.path(), &error)) << error;
+    world::WorldDesc back;
+    ASSERT_TRUE(world::ReadServerDesc(dir.path(), &back, &error)) << error;
+    EXPECT_EQ(world::ServerWorldText(back), world::ServerWorldText(w));
+    EXPECT_EQ(back.cells, w.cells);
+    EXPECT_FALSE(back.IsOpen(3 * 512 + 4 * 32, 6 * 1024 + 3 * 32));
+    EXPECT_EQ(back.items[0].name, "Bình = Máu");
+    EXPECT_EQ(back.accounts[0].roles[0].time, -5);
+
+    // Only the account list, a role's item unknown: what the account server's tests build.
+    world::WorldDesc accounts;
+    accounts.mapFolder = "test";
+    accounts.mapName = "x";
+    accounts.accounts = {a};
+    ASSERT_TRUE(world::WriteServerDesc(accounts, dir.path(), &error)) << error;
+    ASSERT_TRUE(world::ReadServerDesc(dir.path(), &back, &error)) << error;
+    EXPECT_EQ(back.accounts.size(), 1u);
+
+    // A text that cannot come back is refused at writing.
+    w.npcs[0].speech = "two\nlines";
+    EXPECT_FALSE(world::WriteServerDesc(w, dir.path(), &error));
+    EXPECT_NE(error.find("does not read back"), std::string::npos) << error;
 }
 
 TEST(MkWorldSeed, SeedGoesToTheServerAndTheTiles) {
