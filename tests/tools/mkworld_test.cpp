@@ -19,6 +19,9 @@
 #include "base/pak_list.h"
 #include "base/spr_file.h"
 #include "base/tab_file.h"
+#include "core/npc/npc.h"
+#include "core/npc/npc_res.h"
+#include "core/npc/npc_res_list.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
 #include "core/world/core_init.h"
@@ -286,6 +289,27 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             int nCell = -1;
             g_OrdinSkillsSetting.GetInteger(2, "AttackRadius", -1, &nCell);
             o << "cell=" << nCell << "\n";
+            // Every NPC's figure: the stand sprite its type names, found in the paks.
+            o << "figures=";
+            for (const world::NpcDesc &n : w.npcs) {
+                char spr[256] = {};
+                int nFrames = Npc[1].GetNormalNpcActionSpr(n.templ, 0, spr, sizeof(spr));
+                SPROFFS *pTable = nullptr;
+                SPRHEAD *pHead = spr[0] ? SprGetHeader(spr, pTable) : nullptr;
+                o << n.key << ":" << nFrames << ":" << (pHead ? pHead->Directions : 0) << ",";
+                if (pHead)
+                    SprReleaseHeader(pHead);
+            }
+            for (const char *type : {"MainMan", "MainLady"}) {
+                char spr[256] = {};
+                int nFrames = KNpcRes::GetNormalNpcActionSpr(type, 0, spr, sizeof(spr), &g_NpcResList);
+                SPROFFS *pTable = nullptr;
+                SPRHEAD *pHead = spr[0] ? SprGetHeader(spr, pTable) : nullptr;
+                o << type << ":" << nFrames << ":" << (pHead ? pHead->Directions : 0) << ",";
+                if (pHead)
+                    SprReleaseHeader(pHead);
+            }
+            o << "\n";
             for (int i = 0; i < 500 && !g_ScenePlace.IsReady(); ++i)
                 usleep(2000);
             bool bOpen = g_ScenePlace.OpenPlace(w.mapId);
@@ -325,6 +349,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["skills"], "4");
     EXPECT_EQ(out["range"], "96") << "from the level script";
     EXPECT_EQ(out["cell"], "0");
+    EXPECT_EQ(out["figures"], "shopkeeper:1:8,villager:1:8,wolf1:1:8,wolf2:1:8,wolf3:1:8,MainMan:1:8,MainLady:1:8,");
     EXPECT_EQ(out["open"], "1");
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);
     EXPECT_EQ(out["wrong"], "0 ");

@@ -223,25 +223,28 @@ bool Builder::WriteNpcs() {
     res.Table(W::kNpcActionTable, {{"Name"}, {"Stand"}, {"Walk"}});
     Rows kinds = {{"Name", "CharacterType", "ResFilePath"}};
     Rows ordinary = {{"Name", "Stand", "Walk"}}, info = ordinary, sounds = ordinary;
-    std::set<std::string> types;
+    // Types in name order: the NPCs' own, then the figures named on their own (the players').
+    std::map<std::string, std::string> types;
     for (const world::NpcDesc &n : m_w.npcs) {
-        std::string type;
         auto cells = m_art.npcCells.find(n.key);
         if (cells != m_art.npcCells.end())
             for (const auto &c : cells->second)
-                if (c.first == "NpcResType")
-                    type = c.second;
-        if (type.empty() || !types.insert(type).second)
-            continue;
+                if (c.first == "NpcResType" && !c.second.empty() && !types.count(c.second)) {
+                    auto colour = m_art.npcColour.find(n.key);
+                    types[c.second] = colour == m_art.npcColour.end() ? "" : colour->second;
+                }
+    }
+    for (const auto &f : m_art.figures)
+        types.insert(f);
+    for (const auto &t : types) {
+        const std::string &type = t.first;
         const std::string folder = "spr\\npc\\" + type;
         kinds.push_back({type, "Normal", folder});
         ordinary.push_back({type, type + "_st.spr", type + "_wk.spr"});
         info.push_back({type, "8,8,1", "8,8,1"});
         sounds.push_back({type, "", ""});
-        auto colour = m_art.npcColour.find(n.key);
-        std::string c = colour == m_art.npcColour.end() ? "" : colour->second;
-        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {c, kFigure, 8, 8};
-        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {c, kFigure, 8, 8};
+        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {t.second, kFigure, 8, 8};
+        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {t.second, kFigure, 8, 8};
     }
     res.Table(W::kKindTable, kinds);
     res.Table(W::kOrdinaryRes, ordinary);

@@ -545,6 +545,18 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
             ref("object", std::to_string(w->drops.moneyDataId), f.Find("money_data")->line);
         return true;
     }
+    if (r.kind == "figure") {
+        std::string colour;
+        if (!needKey() || !f.CheckNames({"colour"}, {}, false) || !f.Text("colour", &colour, true))
+            return false;
+        for (char c : r.key)
+            if (!(std::isalnum((unsigned char)c) || c == '_'))
+                return Fail(pError, At(r.file, r.line) + "a figure is named by letters, digits and '_'");
+        ref("colour", colour, f.Find("colour")->line);
+        if (art)
+            art->figures[r.key] = colour;
+        return true;
+    }
     if (r.kind == "sound") {
         WorldArt::SoundArt snd;
         snd.path = r.key;
