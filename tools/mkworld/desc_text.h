@@ -87,6 +87,7 @@ struct WorldArt {
     struct SoundArt {
         std::string path;
         int ms = 0, hz = 0;
+        int ui = -1, game = -1; // its number in "\settings\SoundList.txt" [Ui] / [Game], or -1
     };
     std::vector<SoundArt> sounds;
 };

@@ -4,11 +4,8 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <openssl/evp.h>
-#include <set>
-#include <sstream>
 #include <system_error>
 
 #include "base/code_page.h"
@@ -54,6 +51,7 @@ enum Group { kTables, kMaps, kSprites, kSounds };
 
 // Files below the description's "files" folder go into the tables pak as they are.
 const char kFilesFolder[] = "files";
+const size_t kMaxFiles = 256;
 
 class Builder {
 public:
@@ -132,11 +130,14 @@ bool Builder::WriteScripts(const std::string &worldDir, std::string *pError) {
     if (ec)
         return Fail(pError, root.string() + ": cannot list the files");
     std::sort(files.begin(), files.end());
+    if (files.size() > kMaxFiles)
+        return Fail(pError, root.string() + ": more than " + std::to_string(kMaxFiles) + " files");
     for (const fs::path &f : files) {
         std::string rel = fs::relative(f, root).generic_string();
-        std::string gbk = utf2gbk(rel);
-        if (gbk.empty())
-            return Fail(pError, root.string() + "/" + rel + ": the name has no GBK form");
+        if (fs::file_size(f, ec) > world::kMaxDescFileBytes || ec)
+            return Fail(pError, root.string() + "/" + rel + ": larger than " +
+                                    std::to_string(size_t(world::kMaxDescFileBytes)) + " bytes");
+        std::string gbk = utf2gbk(rel); // ASCII stays as it is
         std::vector<unsigned char> bytes = testsupport::ReadFile(f.string());
         if (!testsupport::WriteFile(m_stage + "/" + gbk, bytes))
             return Fail(pError, m_stage + "/" + gbk + ": cannot write");
@@ -467,10 +468,16 @@ bool Builder::WriteSprites() {
 }
 
 bool Builder::WriteSounds() {
-    for (const auto &s : m_art.sounds)
+    testsupport::IniSection game{"Game", {}}, ui{"Ui", {}};
+    for (const auto &s : m_art.sounds) {
         if (!testsupport::WriteWav(m_stage + "/" + s.path, 11025, s.ms, s.hz))
             return false;
-    return true;
+        if (s.game >= 0)
+            game.keys.push_back({std::to_string(s.game), s.path});
+        if (s.ui >= 0)
+            ui.keys.push_back({std::to_string(s.ui), s.path});
+    }
+    return Text(testsupport::NpcResWriter::kSoundList, testsupport::IniText({game, ui}));
 }
 
 // ---- packing ----

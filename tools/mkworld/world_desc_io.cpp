@@ -560,8 +560,9 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
     if (r.kind == "sound") {
         WorldArt::SoundArt snd;
         snd.path = r.key;
-        if (!needKey() || !f.CheckNames({"ms", "hz"}, {}, false) || !f.Int("ms", &snd.ms, 1, 10000, true) ||
-            !f.Int("hz", &snd.hz, 20, 20000, true))
+        if (!needKey() || !f.CheckNames({"ms", "hz", "ui", "game"}, {}, false) ||
+            !f.Int("ms", &snd.ms, 1, 10000, true) || !f.Int("hz", &snd.hz, 20, 20000, true) ||
+            !f.Int("ui", &snd.ui, 0, 9) || !f.Int("game", &snd.game, 0, 19))
             return false;
         if (snd.path.find("..") != std::string::npos || snd.path.find('\\') != std::string::npos ||
             snd.path[0] == '/')
