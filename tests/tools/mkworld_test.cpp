@@ -24,7 +24,11 @@
 #include "core/npc/npc_res_list.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
+#include "core/player/buy_sell.h"
+#include "core/player/item.h"
+#include "core/player/item_set.h"
 #include "core/world/core_init.h"
+#include "core/world/obj_set.h"
 #include "core/world/scene_place.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
@@ -289,6 +293,31 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             int nCell = -1;
             g_OrdinSkillsSetting.GetInteger(2, "AttackRadius", -1, &nCell);
             o << "cell=" << nCell << "\n";
+            // Every item kind made as the 109 handler makes it: name, picture size and price from its table.
+            o << "items=";
+            for (const world::ItemDesc &i : w.items) {
+                int n = ItemSet.Add(i.itemClass, i.genre, i.series, i.level, 0, int(i.detail), int(i.particular),
+                                    nullptr, 3, 0);
+                const KItem *p = n > 0 ? &Item[n] : nullptr;
+                o << i.key << ":" << (p && g_Utf8ToTcvn(i.name.c_str()) == p->m_szName) << ":"
+                  << (p ? int(p->m_btPicWidth) : 0) << "x" << (p ? int(p->m_btPicHeight) : 0) << ":"
+                  << (p ? p->m_nPrice : 0) << ",";
+            }
+            o << "\n";
+            // Shops by their number: the goods of each, by item name.
+            o << "shops=";
+            for (const world::ShopDesc &shop : w.shops)
+                for (size_t k = 0; k < shop.goods.size(); ++k) {
+                    const KItem *p = BuySell.GetItem(BuySell.GetItemIndex(shop.id, int(k)));
+                    const world::ItemDesc *i = w.FindItem(shop.goods[k]);
+                    o << shop.id << ":" << shop.goods[k] << ":"
+                      << (p && i && g_Utf8ToTcvn(i->name.c_str()) == p->m_szName) << ",";
+                }
+            // Ground objects and drops: the object kind of their data rows.
+            o << "\nobjects=";
+            for (const world::GroundDesc &g : w.ground)
+                o << g.key << ":" << ObjSet.GetDataIDKind(g.dataId) << ",";
+            o << "drop:" << ObjSet.GetDataIDKind(w.drops.moneyDataId) << "\n";
             // Every NPC's figure: the stand sprite its type names, found in the paks.
             o << "figures=";
             for (const world::NpcDesc &n : w.npcs) {
@@ -349,6 +378,9 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["skills"], "4");
     EXPECT_EQ(out["range"], "96") << "from the level script";
     EXPECT_EQ(out["cell"], "0");
+    EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,");
+    EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,");
+    EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
     EXPECT_EQ(out["figures"], "shopkeeper:1:8,villager:1:8,wolf1:1:8,wolf2:1:8,wolf3:1:8,MainMan:1:8,MainLady:1:8,");
     EXPECT_EQ(out["open"], "1");
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);

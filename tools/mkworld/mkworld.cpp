@@ -271,7 +271,17 @@ bool Builder::WriteItems() {
             record = int(i.particular);
         else if (i.genre == 1)
             record = int(i.detail);
-        std::map<int, std::string> cells = {{1, Tcvn(i.name)}};
+        // The columns every item table shares: name, genre, detail, particular, image (a cell),
+        // ground object (a cell), width, height, intro (a cell), series, price, level.
+        std::map<int, std::string> cells = {{1, Tcvn(i.name)},
+                                            {2, std::to_string(i.genre)},
+                                            {3, std::to_string(i.detail)},
+                                            {4, std::to_string(i.particular)},
+                                            {7, std::to_string(i.width)},
+                                            {8, std::to_string(i.height)},
+                                            {10, std::to_string(i.series)},
+                                            {11, std::to_string(i.price)},
+                                            {12, std::to_string(i.level)}};
         auto c = m_art.itemCells.find(i.key);
         if (c != m_art.itemCells.end())
             for (const auto &cell : c->second) {
