@@ -29,7 +29,9 @@
 #include "core/player/item_set.h"
 #include "core/world/core_init.h"
 #include "core/world/obj_set.h"
+#include "core/world/region.h"
 #include "core/world/scene_place.h"
+#include "core/world/sub_world.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 #include "platform/engine/message_box.h"
@@ -341,8 +343,13 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             o << "\n";
             for (int i = 0; i < 500 && !g_ScenePlace.IsReady(); ++i)
                 usleep(2000);
-            bool bOpen = g_ScenePlace.OpenPlace(w.mapId);
-            o << "open=" << bOpen << "\n";
+            // The map as the world-entry message opens it: the sub world around the entry's
+            // region, the scene place and the obstacle map.
+            const int rx = w.entry.x / 512, ry = w.entry.y / 1024;
+            bool bOpen = SubWorld->LoadMapC(w.mapId, w.mapId, (ry << 16) | rx, w.entry.x, w.entry.y, true);
+            o << "open=" << bOpen << " " << g_ScenePlace.GetPlaceFolder() << " "
+              << SubWorld->m_Region[SubWorld->m_nCenterRegion].m_RegionID << "\n";
+            o << "boxes2=" << eng::takeMessageBoxes().size() << "\n";
             g_ScenePlace.SetFocusPosition(w.entry.x, w.entry.y);
             g_ScenePlace.Breathe();
             for (int i = 0; i < 500 && g_ScenePlace.GetLoadingIndex() != -1; ++i)
@@ -382,7 +389,8 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,");
     EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
     EXPECT_EQ(out["figures"], "shopkeeper:1:8,villager:1:8,wolf1:1:8,wolf2:1:8,wolf3:1:8,MainMan:1:8,MainLady:1:8,");
-    EXPECT_EQ(out["open"], "1");
+    EXPECT_EQ(out["open"], "1 \\maps\\test " + std::to_string((6 << 16) | 5));
+    EXPECT_EQ(out["boxes2"], "0");
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);
     EXPECT_EQ(out["wrong"], "0 ");
     EXPECT_EQ(out["entry"], "0");

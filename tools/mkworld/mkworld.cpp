@@ -295,6 +295,8 @@ bool Builder::WriteItems() {
             }
         items.Row(name, record, cells);
     }
+    // One enhancement step that changes nothing: the sample world has no enhancing.
+    items.EnhanceRows({{"1", "100", "0", "0"}});
     return items.Write();
 }
 
