@@ -531,6 +531,14 @@ TEST(MkWorldSeed, SeedGoesToTheServerAndTheTiles) {
     ASSERT_EQ(mkworld::Build(o, &error), mkworld::kBuilt) << error;
     EXPECT_NE(testsupport::ReadText(o.out + "/MANIFEST.txt"), before);
     EXPECT_FALSE(fs::exists(o.out + ".tmp"));
+
+    // A folder that is no world is never replaced.
+    ASSERT_TRUE(testsupport::WriteFile(dir.file("mine/notes.txt"), "keep"));
+    o.out = dir.file("mine");
+    EXPECT_EQ(mkworld::Build(o, &error), mkworld::kFailed);
+    EXPECT_NE(error.find("is not a world"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::ReadText(dir.file("mine/notes.txt")), "keep");
+    EXPECT_FALSE(fs::exists(dir.file("mine.tmp")));
 }
 
 // ---- bad descriptions ----

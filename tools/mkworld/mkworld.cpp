@@ -600,6 +600,21 @@ bool WriteManifest(const std::string &out, std::vector<ManifestLine> entries, st
     return true;
 }
 
+// A folder mkworld may replace: absent, or holding only what a world (or its staging) holds.
+bool Replaceable(const std::string &dir, std::initializer_list<const char *> names) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec))
+        return true;
+    if (!fs::is_directory(dir, ec))
+        return false;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (std::none_of(names.begin(), names.end(), [&](const char *k) { return n == k; }))
+            return false;
+    }
+    return !ec;
+}
+
 } // namespace
 
 Result Build(const Options &o, std::string *pError) {
@@ -622,6 +637,15 @@ Result Build(const Options &o, std::string *pError) {
         out.pop_back();
     const std::string tmp = out + ".tmp";
     std::error_code ec;
+    // Never delete what is not a world: a wrong --out must not empty someone's folder.
+    if (!Replaceable(out, {"paks", "assets", "server", "content", kManifestFile})) {
+        *pError = out + ": exists and is not a world; not replaced";
+        return kFailed;
+    }
+    if (!Replaceable(tmp, {"stage", "paks", "assets", "server", "content", kManifestFile})) {
+        *pError = tmp + ": exists and is not mkworld's; not replaced";
+        return kFailed;
+    }
     fs::remove_all(tmp, ec);
     const std::string stage = tmp + "/stage";
     auto failed = [&](const std::string &why) {
