@@ -19,10 +19,19 @@
 #include "base/pak_list.h"
 #include "base/spr_file.h"
 #include "base/tab_file.h"
+#include "core/npc/npc.h"
+#include "core/npc/npc_res.h"
+#include "core/npc/npc_res_list.h"
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
+#include "core/player/buy_sell.h"
+#include "core/player/item.h"
+#include "core/player/item_set.h"
 #include "core/world/core_init.h"
+#include "core/world/obj_set.h"
+#include "core/world/region.h"
 #include "core/world/scene_place.h"
+#include "core/world/sub_world.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
 #include "platform/engine/message_box.h"
@@ -286,10 +295,61 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             int nCell = -1;
             g_OrdinSkillsSetting.GetInteger(2, "AttackRadius", -1, &nCell);
             o << "cell=" << nCell << "\n";
+            // Every item kind made as the 109 handler makes it: name, picture size and price from its table.
+            o << "items=";
+            for (const world::ItemDesc &i : w.items) {
+                int n = ItemSet.Add(i.itemClass, i.genre, i.series, i.level, 0, int(i.detail), int(i.particular),
+                                    nullptr, 3, 0);
+                const KItem *p = n > 0 ? &Item[n] : nullptr;
+                o << i.key << ":" << (p && g_Utf8ToTcvn(i.name.c_str()) == p->m_szName) << ":"
+                  << (p ? int(p->m_btPicWidth) : 0) << "x" << (p ? int(p->m_btPicHeight) : 0) << ":"
+                  << (p ? p->m_nPrice : 0) << ",";
+            }
+            o << "\n";
+            // Shops by their number: the goods of each, by item name.
+            o << "shops=";
+            for (const world::ShopDesc &shop : w.shops)
+                for (size_t k = 0; k < shop.goods.size(); ++k) {
+                    const KItem *p = BuySell.GetItem(BuySell.GetItemIndex(shop.id, int(k)));
+                    const world::ItemDesc *i = w.FindItem(shop.goods[k]);
+                    o << shop.id << ":" << shop.goods[k] << ":"
+                      << (p && i && g_Utf8ToTcvn(i->name.c_str()) == p->m_szName) << ",";
+                }
+            // Ground objects and drops: the object kind of their data rows.
+            o << "\nobjects=";
+            for (const world::GroundDesc &g : w.ground)
+                o << g.key << ":" << ObjSet.GetDataIDKind(g.dataId) << ",";
+            o << "drop:" << ObjSet.GetDataIDKind(w.drops.moneyDataId) << "\n";
+            // Every NPC's figure: the stand sprite its type names, found in the paks.
+            o << "figures=";
+            for (const world::NpcDesc &n : w.npcs) {
+                char spr[256] = {};
+                int nFrames = Npc[1].GetNormalNpcActionSpr(n.templ, 0, spr, sizeof(spr));
+                SPROFFS *pTable = nullptr;
+                SPRHEAD *pHead = spr[0] ? SprGetHeader(spr, pTable) : nullptr;
+                o << n.key << ":" << nFrames << ":" << (pHead ? pHead->Directions : 0) << ",";
+                if (pHead)
+                    SprReleaseHeader(pHead);
+            }
+            for (const char *type : {"MainMan", "MainLady"}) {
+                char spr[256] = {};
+                int nFrames = KNpcRes::GetNormalNpcActionSpr(type, 0, spr, sizeof(spr), &g_NpcResList);
+                SPROFFS *pTable = nullptr;
+                SPRHEAD *pHead = spr[0] ? SprGetHeader(spr, pTable) : nullptr;
+                o << type << ":" << nFrames << ":" << (pHead ? pHead->Directions : 0) << ",";
+                if (pHead)
+                    SprReleaseHeader(pHead);
+            }
+            o << "\n";
             for (int i = 0; i < 500 && !g_ScenePlace.IsReady(); ++i)
                 usleep(2000);
-            bool bOpen = g_ScenePlace.OpenPlace(w.mapId);
-            o << "open=" << bOpen << "\n";
+            // The map as the world-entry message opens it: the sub world around the entry's
+            // region, the scene place and the obstacle map.
+            const int rx = w.entry.x / 512, ry = w.entry.y / 1024;
+            bool bOpen = SubWorld->LoadMapC(w.mapId, w.mapId, (ry << 16) | rx, w.entry.x, w.entry.y, true);
+            o << "open=" << bOpen << " " << g_ScenePlace.GetPlaceFolder() << " "
+              << SubWorld->m_Region[SubWorld->m_nCenterRegion].m_RegionID << "\n";
+            o << "boxes2=" << eng::takeMessageBoxes().size() << "\n";
             g_ScenePlace.SetFocusPosition(w.entry.x, w.entry.y);
             g_ScenePlace.Breathe();
             for (int i = 0; i < 500 && g_ScenePlace.GetLoadingIndex() != -1; ++i)
@@ -325,7 +385,12 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["skills"], "4");
     EXPECT_EQ(out["range"], "96") << "from the level script";
     EXPECT_EQ(out["cell"], "0");
-    EXPECT_EQ(out["open"], "1");
+    EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,");
+    EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,");
+    EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
+    EXPECT_EQ(out["figures"], "shopkeeper:1:8,villager:1:8,wolf1:1:8,wolf2:1:8,wolf3:1:8,MainMan:1:8,MainLady:1:8,");
+    EXPECT_EQ(out["open"], "1 \\maps\\test " + std::to_string((6 << 16) | 5));
+    EXPECT_EQ(out["boxes2"], "0");
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);
     EXPECT_EQ(out["wrong"], "0 ");
     EXPECT_EQ(out["entry"], "0");
@@ -333,8 +398,9 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
 
 TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     world::WorldDesc desc, server;
+    world::WorldArt art;
     std::string error;
-    ASSERT_TRUE(world::ReadWorldFolder(mkworld::DefaultWorldDir(), &desc, nullptr, &error)) << error;
+    ASSERT_TRUE(world::ReadWorldFolder(mkworld::DefaultWorldDir(), &desc, &art, &error)) << error;
     ASSERT_TRUE(world::ReadServerDesc(World(), &server, &error)) << error;
     EXPECT_EQ(world::ServerWorldText(server), world::ServerWorldText(desc));
     EXPECT_EQ(server.cells, desc.cells);
@@ -383,6 +449,70 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     EXPECT_EQ(nWolves, 3);
 }
 
+TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
+    world::WorldDesc w;
+    w.mapId = 5;
+    w.mapFolder = "test";
+    w.mapName = "Làng Thử";
+    w.regionX0 = 3;
+    w.regionY0 = 6;
+    w.regionsX = 1;
+    w.regionsY = 1;
+    w.entry = {10, 20};     // the server does not judge placements
+    w.cells.assign(32, std::string(16, '.'));
+    w.cells[3][4] = 'T'; // any obstacle character
+    world::ItemDesc potion;
+    potion.key = "potion";
+    potion.name = "Bình = Máu";
+    potion.genre = 1;
+    potion.detail = 4000000000u;
+    w.items = {potion};
+    world::NpcDesc n;
+    n.key = "v";
+    n.name = "Dân Làng";
+    n.route = {{1, 2}, {3, 4}};
+    n.speech = "Chào bạn! [x]";
+    w.npcs = {n};
+    w.skills = {{1, 96, 25, 0, false}, {2, 400, 10, 1000, true}};
+    w.shops = {{1, {"potion", "potion"}}};
+    world::RoleDesc r;
+    r.name = "Kiếm Khách";
+    r.time = -5;
+    r.items = {{"potion", 3, 1, 2}};
+    world::AccountDesc a;
+    a.name = "tester";
+    a.digest = "digest";
+    a.roles = {r};
+    w.accounts = {a};
+    w.newRole.nativePlaces = {53, 20, 121};
+    w.seed = 4000000000u;
+
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(world::WriteServerDesc(w, dir.path(), &error)) << error;
+    world::WorldDesc back;
+    ASSERT_TRUE(world::ReadServerDesc(dir.path(), &back, &error)) << error;
+    EXPECT_EQ(world::ServerWorldText(back), world::ServerWorldText(w));
+    EXPECT_EQ(back.cells, w.cells);
+    EXPECT_FALSE(back.IsOpen(3 * 512 + 4 * 32, 6 * 1024 + 3 * 32));
+    EXPECT_EQ(back.items[0].name, "Bình = Máu");
+    EXPECT_EQ(back.accounts[0].roles[0].time, -5);
+
+    // Only the account list, a role's item unknown: what the account server's tests build.
+    world::WorldDesc accounts;
+    accounts.mapFolder = "test";
+    accounts.mapName = "x";
+    accounts.accounts = {a};
+    ASSERT_TRUE(world::WriteServerDesc(accounts, dir.path(), &error)) << error;
+    ASSERT_TRUE(world::ReadServerDesc(dir.path(), &back, &error)) << error;
+    EXPECT_EQ(back.accounts.size(), 1u);
+
+    // A text that cannot come back is refused at writing.
+    w.npcs[0].speech = "two\nlines";
+    EXPECT_FALSE(world::WriteServerDesc(w, dir.path(), &error));
+    EXPECT_NE(error.find("does not read back"), std::string::npos) << error;
+}
+
 TEST(MkWorldSeed, SeedGoesToTheServerAndTheTiles) {
     testsupport::TempDir dir;
     mkworld::Options o;
@@ -401,6 +531,14 @@ TEST(MkWorldSeed, SeedGoesToTheServerAndTheTiles) {
     ASSERT_EQ(mkworld::Build(o, &error), mkworld::kBuilt) << error;
     EXPECT_NE(testsupport::ReadText(o.out + "/MANIFEST.txt"), before);
     EXPECT_FALSE(fs::exists(o.out + ".tmp"));
+
+    // A folder that is no world is never replaced.
+    ASSERT_TRUE(testsupport::WriteFile(dir.file("mine/notes.txt"), "keep"));
+    o.out = dir.file("mine");
+    EXPECT_EQ(mkworld::Build(o, &error), mkworld::kFailed);
+    EXPECT_NE(error.find("is not a world"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::ReadText(dir.file("mine/notes.txt")), "keep");
+    EXPECT_FALSE(fs::exists(dir.file("mine.tmp")));
 }
 
 // ---- bad descriptions ----

@@ -81,10 +81,13 @@ struct WorldArt {
         CellList cells; // by 1-based column number
     };
     std::vector<ObjectArt> objects;
+    // Character types drawn as one figure, beyond those the NPCs name: type -> colour name.
+    std::map<std::string, std::string> figures;
     // Short tones by archive path ("sound/sound_c001.wav").
     struct SoundArt {
         std::string path;
         int ms = 0, hz = 0;
+        int ui = -1, game = -1; // its number in "\settings\SoundList.txt" [Ui] / [Game], or -1
     };
     std::vector<SoundArt> sounds;
 };

@@ -4,11 +4,8 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <openssl/evp.h>
-#include <set>
-#include <sstream>
 #include <system_error>
 
 #include "base/code_page.h"
@@ -54,6 +51,7 @@ enum Group { kTables, kMaps, kSprites, kSounds };
 
 // Files below the description's "files" folder go into the tables pak as they are.
 const char kFilesFolder[] = "files";
+const size_t kMaxFiles = 256;
 
 class Builder {
 public:
@@ -132,11 +130,14 @@ bool Builder::WriteScripts(const std::string &worldDir, std::string *pError) {
     if (ec)
         return Fail(pError, root.string() + ": cannot list the files");
     std::sort(files.begin(), files.end());
+    if (files.size() > kMaxFiles)
+        return Fail(pError, root.string() + ": more than " + std::to_string(kMaxFiles) + " files");
     for (const fs::path &f : files) {
         std::string rel = fs::relative(f, root).generic_string();
-        std::string gbk = utf2gbk(rel);
-        if (gbk.empty())
-            return Fail(pError, root.string() + "/" + rel + ": the name has no GBK form");
+        if (fs::file_size(f, ec) > world::kMaxDescFileBytes || ec)
+            return Fail(pError, root.string() + "/" + rel + ": larger than " +
+                                    std::to_string(size_t(world::kMaxDescFileBytes)) + " bytes");
+        std::string gbk = utf2gbk(rel); // ASCII stays as it is
         std::vector<unsigned char> bytes = testsupport::ReadFile(f.string());
         if (!testsupport::WriteFile(m_stage + "/" + gbk, bytes))
             return Fail(pError, m_stage + "/" + gbk + ": cannot write");
@@ -223,25 +224,28 @@ bool Builder::WriteNpcs() {
     res.Table(W::kNpcActionTable, {{"Name"}, {"Stand"}, {"Walk"}});
     Rows kinds = {{"Name", "CharacterType", "ResFilePath"}};
     Rows ordinary = {{"Name", "Stand", "Walk"}}, info = ordinary, sounds = ordinary;
-    std::set<std::string> types;
+    // Types in name order: the NPCs' own, then the figures named on their own (the players').
+    std::map<std::string, std::string> types;
     for (const world::NpcDesc &n : m_w.npcs) {
-        std::string type;
         auto cells = m_art.npcCells.find(n.key);
         if (cells != m_art.npcCells.end())
             for (const auto &c : cells->second)
-                if (c.first == "NpcResType")
-                    type = c.second;
-        if (type.empty() || !types.insert(type).second)
-            continue;
+                if (c.first == "NpcResType" && !c.second.empty() && !types.count(c.second)) {
+                    auto colour = m_art.npcColour.find(n.key);
+                    types[c.second] = colour == m_art.npcColour.end() ? "" : colour->second;
+                }
+    }
+    for (const auto &f : m_art.figures)
+        types.insert(f);
+    for (const auto &t : types) {
+        const std::string &type = t.first;
         const std::string folder = "spr\\npc\\" + type;
         kinds.push_back({type, "Normal", folder});
         ordinary.push_back({type, type + "_st.spr", type + "_wk.spr"});
         info.push_back({type, "8,8,1", "8,8,1"});
         sounds.push_back({type, "", ""});
-        auto colour = m_art.npcColour.find(n.key);
-        std::string c = colour == m_art.npcColour.end() ? "" : colour->second;
-        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {c, kFigure, 8, 8};
-        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {c, kFigure, 8, 8};
+        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {t.second, kFigure, 8, 8};
+        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {t.second, kFigure, 8, 8};
     }
     res.Table(W::kKindTable, kinds);
     res.Table(W::kOrdinaryRes, ordinary);
@@ -267,7 +271,17 @@ bool Builder::WriteItems() {
             record = int(i.particular);
         else if (i.genre == 1)
             record = int(i.detail);
-        std::map<int, std::string> cells = {{1, Tcvn(i.name)}};
+        // The columns every item table shares: name, genre, detail, particular, image (a cell),
+        // ground object (a cell), width, height, intro (a cell), series, price, level.
+        std::map<int, std::string> cells = {{1, Tcvn(i.name)},
+                                            {2, std::to_string(i.genre)},
+                                            {3, std::to_string(i.detail)},
+                                            {4, std::to_string(i.particular)},
+                                            {7, std::to_string(i.width)},
+                                            {8, std::to_string(i.height)},
+                                            {10, std::to_string(i.series)},
+                                            {11, std::to_string(i.price)},
+                                            {12, std::to_string(i.level)}};
         auto c = m_art.itemCells.find(i.key);
         if (c != m_art.itemCells.end())
             for (const auto &cell : c->second) {
@@ -281,6 +295,8 @@ bool Builder::WriteItems() {
             }
         items.Row(name, record, cells);
     }
+    // One enhancement step that changes nothing: the sample world has no enhancing.
+    items.EnhanceRows({{"1", "100", "0", "0"}});
     return items.Write();
 }
 
@@ -464,10 +480,16 @@ bool Builder::WriteSprites() {
 }
 
 bool Builder::WriteSounds() {
-    for (const auto &s : m_art.sounds)
+    testsupport::IniSection game{"Game", {}}, ui{"Ui", {}};
+    for (const auto &s : m_art.sounds) {
         if (!testsupport::WriteWav(m_stage + "/" + s.path, 11025, s.ms, s.hz))
             return false;
-    return true;
+        if (s.game >= 0)
+            game.keys.push_back({std::to_string(s.game), s.path});
+        if (s.ui >= 0)
+            ui.keys.push_back({std::to_string(s.ui), s.path});
+    }
+    return Text(testsupport::NpcResWriter::kSoundList, testsupport::IniText({game, ui}));
 }
 
 // ---- packing ----
@@ -578,6 +600,21 @@ bool WriteManifest(const std::string &out, std::vector<ManifestLine> entries, st
     return true;
 }
 
+// A folder mkworld may replace: absent, or holding only what a world (or its staging) holds.
+bool Replaceable(const std::string &dir, std::initializer_list<const char *> names) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec))
+        return true;
+    if (!fs::is_directory(dir, ec))
+        return false;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (std::none_of(names.begin(), names.end(), [&](const char *k) { return n == k; }))
+            return false;
+    }
+    return !ec;
+}
+
 } // namespace
 
 Result Build(const Options &o, std::string *pError) {
@@ -600,6 +637,15 @@ Result Build(const Options &o, std::string *pError) {
         out.pop_back();
     const std::string tmp = out + ".tmp";
     std::error_code ec;
+    // Never delete what is not a world: a wrong --out must not empty someone's folder.
+    if (!Replaceable(out, {"paks", "assets", "server", "content", kManifestFile})) {
+        *pError = out + ": exists and is not a world; not replaced";
+        return kFailed;
+    }
+    if (!Replaceable(tmp, {"stage", "paks", "assets", "server", "content", kManifestFile})) {
+        *pError = tmp + ": exists and is not mkworld's; not replaced";
+        return kFailed;
+    }
     fs::remove_all(tmp, ec);
     const std::string stage = tmp + "/stage";
     auto failed = [&](const std::string &why) {

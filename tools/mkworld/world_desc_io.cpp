@@ -271,6 +271,9 @@ struct Placement {
 };
 
 struct Loaded {
+    // A description (mkworld's input), checked in full; a server description is taken as
+    // written, whatever world a test built in code.
+    bool bDesc = false;
     bool bWorld = false;
     std::string pictureName;
     int pictureLine = 0;
@@ -315,8 +318,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
             return false;
         if (!f.Int("map_id", &w->mapId, 1, 9999, true) || !f.Text("map_folder", &w->mapFolder, true) ||
             !f.Text("map_name", &w->mapName, true) || !f.Int("region_x0", &w->regionX0, 0, 255, true) ||
-            !f.Int("region_y0", &w->regionY0, 0, 255, true) || !f.Int("regions_x", &w->regionsX, 1, 16, true) ||
-            !f.Int("regions_y", &w->regionsY, 1, 16, true) || !f.PointField("entry", &w->entry, true) ||
+            !f.Int("region_y0", &w->regionY0, 0, 255, true) || !f.Int("regions_x", &w->regionsX, ld->bDesc ? 1 : 0, 16, true) ||
+            !f.Int("regions_y", &w->regionsY, ld->bDesc ? 1 : 0, 16, true) || !f.PointField("entry", &w->entry, true) ||
             !f.Int("seed", &w->seed, 0, UINT32_MAX) ||
             !f.Int("player_templ_male", &w->playerTemplMale, INT32_MIN, INT32_MAX) ||
             !f.Int("player_templ_female", &w->playerTemplFemale, INT32_MIN, INT32_MAX) ||
@@ -542,11 +545,24 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
             ref("object", std::to_string(w->drops.moneyDataId), f.Find("money_data")->line);
         return true;
     }
+    if (r.kind == "figure") {
+        std::string colour;
+        if (!needKey() || !f.CheckNames({"colour"}, {}, false) || !f.Text("colour", &colour, true))
+            return false;
+        for (char c : r.key)
+            if (!(std::isalnum((unsigned char)c) || c == '_'))
+                return Fail(pError, At(r.file, r.line) + "a figure is named by letters, digits and '_'");
+        ref("colour", colour, f.Find("colour")->line);
+        if (art)
+            art->figures[r.key] = colour;
+        return true;
+    }
     if (r.kind == "sound") {
         WorldArt::SoundArt snd;
         snd.path = r.key;
-        if (!needKey() || !f.CheckNames({"ms", "hz"}, {}, false) || !f.Int("ms", &snd.ms, 1, 10000, true) ||
-            !f.Int("hz", &snd.hz, 20, 20000, true))
+        if (!needKey() || !f.CheckNames({"ms", "hz", "ui", "game"}, {}, false) ||
+            !f.Int("ms", &snd.ms, 1, 10000, true) || !f.Int("hz", &snd.hz, 20, 20000, true) ||
+            !f.Int("ui", &snd.ui, 0, 9) || !f.Int("game", &snd.game, 0, 19))
             return false;
         if (snd.path.find("..") != std::string::npos || snd.path.find('\\') != std::string::npos ||
             snd.path[0] == '/')
@@ -581,7 +597,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         a.name = r.key;
         if (!f.Text("digest", &a.digest, true) || !f.Int("result", &a.result, 0, 255))
             return false;
-        if (a.digest.size() != 32 || a.digest.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        if (ld->bDesc &&
+            (a.digest.size() != 32 || a.digest.find_first_not_of("0123456789ABCDEF") != std::string::npos))
             return f.Bad(*f.Find("digest"), "32 upper-case hex digits");
         for (const AccountDesc &o : w->accounts)
             if (o.name == a.name)
@@ -643,7 +660,7 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
 }
 
 bool ReadPicture(const std::string &dir, const std::string &name, WorldDesc *w, WorldArt *art,
-                 const std::map<char, char> &legend, std::string *pError) {
+                 const std::map<char, char> *pLegend, std::string *pError) {
     std::string text;
     if (!ReadWhole(dir + "/" + name, name, &text, pError))
         return false;
@@ -662,8 +679,12 @@ bool ReadPicture(const std::string &dir, const std::string &name, WorldDesc *w, 
                                     std::to_string(cols));
         std::string cells(cols, '.');
         for (size_t c = 0; c < cols; ++c) {
-            auto it = legend.find(row[c]);
-            if (it == legend.end()) {
+            if (!pLegend && (unsigned char)row[c] > 0x20 && (unsigned char)row[c] < 0x7F) {
+                cells[c] = row[c];
+                continue;
+            }
+            auto it = pLegend ? pLegend->find(row[c]) : std::map<char, char>::const_iterator();
+            if (!pLegend || it == pLegend->end()) {
                 std::string shown = (unsigned char)row[c] >= 0x20 && (unsigned char)row[c] < 0x7F
                                         ? std::string("'") + row[c] + "'"
                                         : "byte " + std::to_string((unsigned char)row[c]);
@@ -769,6 +790,7 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
     WorldDesc w;
     WorldArt art;
     Loaded ld;
+    ld.bDesc = pArt != nullptr;
     // Accounts first, so a role may come in any file.
     std::stable_partition(records.begin(), records.end(), [](const DescRecord &r) { return r.kind == "account"; });
     std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> seen;
@@ -788,10 +810,10 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
     std::map<char, char> legend;
     for (const auto &k : art.legend)
         legend[k.first] = k.second.obstacle;
-    if (!ReadPicture(dir, ld.pictureName, &w, &art, legend, pError))
+    if (!ReadPicture(dir, ld.pictureName, &w, &art, ld.bDesc ? &legend : nullptr, pError))
         return false;
 
-    for (const Placement &p : ld.placements) {
+    for (const Placement &p : ld.bDesc ? ld.placements : std::vector<Placement>()) {
         std::string where = At(p.file, p.line) + "(" + std::to_string(p.at.x) + ", " + std::to_string(p.at.y) + ") ";
         const int64_t x0 = int64_t(w.regionX0) * 512, y0 = int64_t(w.regionY0) * 1024;
         if (p.at.x < x0 || p.at.y < y0 || p.at.x >= x0 + int64_t(w.regionsX) * 512 ||
@@ -800,7 +822,7 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
         if (!w.IsOpen(p.at.x, p.at.y))
             return Fail(pError, where + "is in a wall");
     }
-    for (const Loaded::Ref &r : ld.refs) {
+    for (const Loaded::Ref &r : ld.bDesc ? ld.refs : std::vector<Loaded::Ref>()) {
         bool ok = true;
         if (r.kind == "item")
             ok = w.FindItem(r.key) != nullptr;
@@ -808,8 +830,6 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
             ok = w.FindSkill(std::atoi(r.key.c_str())) != nullptr;
         else if (r.kind == "shop")
             ok = std::any_of(w.shops.begin(), w.shops.end(), [&](const ShopDesc &s) { return std::to_string(s.id) == r.key; });
-        else if (!pArt)
-            ok = true; // the client's side is not checked in a server description
         else if (r.kind == "colour")
             ok = art.colours.count(r.key) != 0;
         else if (r.kind == "level script") {
@@ -824,7 +844,7 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
         if (!ok)
             return Fail(pError, At(r.file, r.line) + "no " + r.kind + " \"" + r.key + "\"");
     }
-    for (const Point &t : w.townRegions)
+    for (const Point &t : ld.bDesc ? w.townRegions : std::vector<Point>())
         if (t.x < w.regionX0 || t.y < w.regionY0 || t.x >= w.regionX0 + w.regionsX || t.y >= w.regionY0 + w.regionsY)
             return Fail(pError, At(ld.worldFile, 1) + "a town region outside the map");
 
@@ -932,7 +952,8 @@ bool WriteServerDesc(const WorldDesc &w, const std::string &dir, std::string *pE
     std::string server = dir + "/server";
     if (::mkdir(server.c_str(), 0755) != 0 && errno != EEXIST)
         return Fail(pError, server + ": cannot make the folder");
-    const std::pair<std::string, std::string> files[] = {{kServerWorldFile, ServerWorldText(w)},
+    const std::string text = ServerWorldText(w);
+    const std::pair<std::string, std::string> files[] = {{kServerWorldFile, text},
                                                          {kServerPictureFile, ServerPictureText(w)}};
     for (const auto &f : files) {
         std::ofstream out(server + "/" + f.first, std::ios::binary | std::ios::trunc);
@@ -941,6 +962,14 @@ bool WriteServerDesc(const WorldDesc &w, const std::string &dir, std::string *pE
         if (!out)
             return Fail(pError, server + "/" + f.first + ": cannot write");
     }
+    // What the devserver will read must be what was meant: a text with a line break, a name
+    // with a bracket or a cell row of the wrong length would not come back.
+    WorldDesc back;
+    std::string why;
+    if (!ReadServerDesc(dir, &back, &why))
+        return Fail(pError, "the server description does not read back: " + why);
+    if (ServerWorldText(back) != text || back.cells != w.cells)
+        return Fail(pError, server + ": the server description does not read back as written");
     return true;
 }
 
