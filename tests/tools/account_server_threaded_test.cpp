@@ -285,6 +285,45 @@ TEST_P(AccountServerTest, CreationAnswersThenSendsTheNotice) {
     EXPECT_NE(events.find("create name=Hoa result=0\n"), std::string::npos);
 }
 
+// A new login of an account whose game connection is still open ends that connection first
+// and answers 1, as the reconnect needs.
+TEST_P(AccountServerTest, NewLoginEndsTheOpenGameConnection) {
+    {
+        LoginClient login;
+        LogInToRoles(login, "tester");
+        ASSERT_TRUE(login.SendSelectRole(kKiem.c_str()));
+        KSelectRoleNotice notice;
+        ASSERT_TRUE(login.ReadNotice(notice));
+        // The game server's stand-in closes at once; the real one holds the login.
+        if (!login.EnterGame(notice))
+            GTEST_SKIP() << "no game server to hold a game connection";
+    }
+    ASSERT_NE(g_pClient, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return server->Events().All().find("game-login ok") != std::string::npos; }));
+    // The second login comes over a connection of its own, as from another process, where
+    // no game connection holds the account connections' reading back.
+    m_bIsGameSevConnecting = 0;
+    CGameClient other(2, 2, 1 << 16, 1 << 16, 0);
+    ASSERT_TRUE(other.ConnectTo("127.0.0.1", server->AccountPort()));
+    ASSERT_EQ(other.Startup(), 1);
+    unsigned char request[kAccLoginSize];
+    g_BuildAccLogin(request, "tester", LoginClient::Digest("tester").c_str(), nullptr);
+    ASSERT_TRUE(other.SendMsg(request, sizeof(request)));
+    Bytes m;
+    ASSERT_TRUE(WaitUntil([&] {
+        unsigned int n = 0;
+        const unsigned char *p = other.GetPackFromServer(n);
+        if (p && n > 0)
+            m.assign(p, p + n);
+        return !m.empty();
+    }));
+    KAccLoginAnswer a;
+    ASSERT_TRUE(g_ReadAccLoginResult(m.data() + 1, m.size() - 1, a));
+    EXPECT_EQ(a.uResult, 1u);
+    EXPECT_TRUE(WaitUntil([] { return !g_pClient->IsConnected(); }));
+    other.Cleanup(0);
+}
+
 // A client sending more than ten messages a second is cut off.
 TEST_P(AccountServerTest, FloodCloses) {
     LoginClient login;
