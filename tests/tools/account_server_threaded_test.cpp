@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,11 @@
 #include "support/files.h"
 #include "support/login_client.h"
 #include "support/loopback_server.h"
+#include "tools/devserver/account_server.h"
+#include "tools/devserver/accounts.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/event_log.h"
+#include "tools/devserver/tickets.h"
 #include "tools/mkworld/mkworld.h"
 #include "tools/mkworld/world_desc.h"
 
@@ -433,6 +437,31 @@ INSTANTIATE_TEST_SUITE_P(Hello, AccountServerTest, ::testing::Values(34, 44),
 } // namespace
 
 namespace {
+
+// A connection without a client message for the idle time is closed; the server alone, with no
+// game server behind it.
+TEST(AccountServerAlone, IdleConnectionCloses) {
+    const world::WorldDesc w = devtest::SampleWorld();
+    devserver::AccountStore accounts(w);
+    devserver::TicketStore tickets;
+    devserver::EventLog events("");
+    devserver::AccountOptions o;
+    o.idleMs = 300;
+    devserver::AccountServer server(accounts, tickets, events, nullptr, o);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const int fd = devtest::ConnectRaw(server.Port());
+    ASSERT_NE(fd, -1);
+    ASSERT_EQ(devtest::ReadRaw(fd, 34, 3000).size(), 34u);
+    EXPECT_TRUE(WaitUntil([&] { return server.Connections() == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    devtest::ReadRaw(fd, 1, 3000, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntil([&] { return server.Connections() == 0; }));
+    close(fd);
+}
 
 // The world mkworld builds from its description serves the same accounts.
 TEST(AccountServerSampleWorld, BuiltWorldServesItsAccounts) {
