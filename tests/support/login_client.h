@@ -57,9 +57,16 @@ public:
     // g_InitAccClient, ConnectTo the chosen account server (hello verified), Startup,
     // SetConnected and m_bIsClientConnecting.
     bool ConnectAccount() {
+        const bool bExisted = g_pAcclient != nullptr;
         CGameClient *pAcc = g_InitAccClient();
         if (!pAcc)
             return false;
+        if (bExisted) {
+            // An earlier attempt may still hold its connection and unread answers.
+            m_bIsClientConnecting = 0;
+            pAcc->setBufferEmpty();
+            pAcc->Cleanup(0);
+        }
         // No game connection is being made while the account connection reads.
         if (!g_pClient)
             m_bIsGameSevConnecting = 0;

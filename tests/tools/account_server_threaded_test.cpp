@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,11 @@
 #include "support/files.h"
 #include "support/login_client.h"
 #include "support/loopback_server.h"
+#include "tools/devserver/account_server.h"
+#include "tools/devserver/accounts.h"
 #include "tools/devserver/devserver.h"
 #include "tools/devserver/event_log.h"
+#include "tools/devserver/tickets.h"
 #include "tools/mkworld/mkworld.h"
 #include "tools/mkworld/world_desc.h"
 
@@ -285,6 +289,45 @@ TEST_P(AccountServerTest, CreationAnswersThenSendsTheNotice) {
     EXPECT_NE(events.find("create name=Hoa result=0\n"), std::string::npos);
 }
 
+// A new login of an account whose game connection is still open ends that connection first
+// and answers 1, as the reconnect needs.
+TEST_P(AccountServerTest, NewLoginEndsTheOpenGameConnection) {
+    {
+        LoginClient login;
+        LogInToRoles(login, "tester");
+        ASSERT_TRUE(login.SendSelectRole(kKiem.c_str()));
+        KSelectRoleNotice notice;
+        ASSERT_TRUE(login.ReadNotice(notice));
+        // The game server's stand-in closes at once; the real one holds the login.
+        if (!login.EnterGame(notice))
+            GTEST_SKIP() << "no game server to hold a game connection";
+    }
+    ASSERT_NE(g_pClient, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return server->Events().All().find("game-login ok") != std::string::npos; }));
+    // The second login comes over a connection of its own, as from another process, where
+    // no game connection holds the account connections' reading back.
+    m_bIsGameSevConnecting = 0;
+    CGameClient other(2, 2, 1 << 16, 1 << 16, 0);
+    ASSERT_TRUE(other.ConnectTo("127.0.0.1", server->AccountPort()));
+    ASSERT_EQ(other.Startup(), 1);
+    unsigned char request[kAccLoginSize];
+    g_BuildAccLogin(request, "tester", LoginClient::Digest("tester").c_str(), nullptr);
+    ASSERT_TRUE(other.SendMsg(request, sizeof(request)));
+    Bytes m;
+    ASSERT_TRUE(WaitUntil([&] {
+        unsigned int n = 0;
+        const unsigned char *p = other.GetPackFromServer(n);
+        if (p && n > 0)
+            m.assign(p, p + n);
+        return !m.empty();
+    }));
+    KAccLoginAnswer a;
+    ASSERT_TRUE(g_ReadAccLoginResult(m.data() + 1, m.size() - 1, a));
+    EXPECT_EQ(a.uResult, 1u);
+    EXPECT_TRUE(WaitUntil([] { return !g_pClient->IsConnected(); }));
+    other.Cleanup(0);
+}
+
 // A client sending more than ten messages a second is cut off.
 TEST_P(AccountServerTest, FloodCloses) {
     LoginClient login;
@@ -394,6 +437,31 @@ INSTANTIATE_TEST_SUITE_P(Hello, AccountServerTest, ::testing::Values(34, 44),
 } // namespace
 
 namespace {
+
+// A connection without a client message for the idle time is closed; the server alone, with no
+// game server behind it.
+TEST(AccountServerAlone, IdleConnectionCloses) {
+    const world::WorldDesc w = devtest::SampleWorld();
+    devserver::AccountStore accounts(w);
+    devserver::TicketStore tickets;
+    devserver::EventLog events("");
+    devserver::AccountOptions o;
+    o.idleMs = 300;
+    devserver::AccountServer server(accounts, tickets, events, nullptr, o);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const int fd = devtest::ConnectRaw(server.Port());
+    ASSERT_NE(fd, -1);
+    ASSERT_EQ(devtest::ReadRaw(fd, 34, 3000).size(), 34u);
+    EXPECT_TRUE(WaitUntil([&] { return server.Connections() == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    devtest::ReadRaw(fd, 1, 3000, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntil([&] { return server.Connections() == 0; }));
+    close(fd);
+}
 
 // The world mkworld builds from its description serves the same accounts.
 TEST(AccountServerSampleWorld, BuiltWorldServesItsAccounts) {

@@ -395,7 +395,7 @@ void AccountServer::Serve(Conn &c) {
     std::deque<int64_t> recent; // arrival times of the last messages
     int64_t lastMessage = NowMs();
     while (!m_stop.load()) {
-        if (NowMs() - lastMessage > kIdleMs)
+        if (NowMs() - lastMessage > m_options.idleMs)
             return;
         pollfd p{c.fd, POLLIN, 0};
         const int r = poll(&p, 1, kSliceMs);

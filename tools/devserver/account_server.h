@@ -27,6 +27,7 @@ struct AccountOptions {
     int hello = 34;        // 34: evolving keys both ways; 44: table scheme and identify bytes from the client
     uint16_t gamePort = 0; // the game port the notice names (with 127.0.0.1)
     ConnectionBudget *budget = nullptr; // null: no cap
+    int idleMs = 60000;                 // a connection without a client message this long closes
 };
 
 class AccountServer {
