@@ -156,9 +156,11 @@ TEST(GameServerLive, EntryThroughTheClientsHandlers) {
     EXPECT_EQ(Npc[n].m_Kind, 1);
     EXPECT_EQ(m_bIsPlayerInGame.load(), 1);
     // Every window NPC the server named is in the client's set.
-    for (const Bytes &m : c.sink.msgs)
-        if (m[0] == S2C_SYNC_NPC)
+    for (const Bytes &m : c.sink.msgs) {
+        if (m[0] == S2C_SYNC_NPC) {
             EXPECT_GT(NpcSet.SearchID(U32At(m, 3)), 0) << U32At(m, 3);
+        }
+    }
     ASSERT_TRUE(s.WaitEvent("ladder 1"));
     const std::string log = s.events.All();
     const size_t ack = log.find("sync-end-ack\n");

@@ -87,8 +87,9 @@ TEST(GameSession, FixedIdsMustHaveTheirSize) {
         ASSERT_TRUE(t.Feed(Login()));
         EXPECT_EQ(t.Feed(c.msg), c.open);
         EXPECT_EQ(t.host.delivered.size(), c.delivered ? 1u : 0u);
-        if (c.delivered)
+        if (c.delivered) {
             EXPECT_EQ(t.host.delivered[0], c.msg);
+        }
     }
 }
 

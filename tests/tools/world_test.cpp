@@ -95,9 +95,11 @@ TEST_F(GameWorld, EntryInTheOrderTheHandlersNeed) {
     // The window: the town and the first wilds region; the wolf two regions east is not there.
     EXPECT_EQ(Count(m, S2C_SYNC_NPC), 5);
     EXPECT_EQ(Count(m, S2C_SYNC_OBJECT_ADD), 2);
-    for (const Bytes &b : m)
-        if (b[0] == S2C_SYNC_OBJECT_ADD)
+    for (const Bytes &b : m) {
+        if (b[0] == S2C_SYNC_OBJECT_ADD) {
             EXPECT_GE(U32At(b, 4), World::kFirstObjectId);
+        }
+    }
     const std::string log = events.All();
     EXPECT_NE(log.find("npc-sent id=" + std::to_string(world->NpcId("shopkeeper")) + " name=Ông Chủ Tiệm"),
               std::string::npos);
