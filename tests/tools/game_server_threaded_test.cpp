@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -64,8 +66,8 @@ struct LiveServer {
 
 // A client connection to the live server that has sent its game login.
 struct GameConn {
-    GameConn(LiveServer &s, const uint8_t (&ticket)[16]) : client(nettest::NewClient(1)) {
-        ok = client->ConnectTo("127.0.0.1", s.server->Port()) && client->Startup() == 1;
+    GameConn(LiveServer &s, const uint8_t (&ticket)[16], uint16_t port = 0) : client(nettest::NewClient(1)) {
+        ok = client->ConnectTo("127.0.0.1", port ? port : s.server->Port()) && client->Startup() == 1;
         unsigned char login[kGameLoginSize];
         g_BuildGameLogin(login, ticket);
         ok = ok && client->SendPackToServer(login, sizeof(login));
@@ -288,6 +290,67 @@ TEST(GameServerLive, DropResetsEveryConnectionAndLoginsWorkAfter) {
     ASSERT_TRUE(again.ok);
     EXPECT_FALSE(again.Frame().empty());
     EXPECT_EQ(s.server->Control("fly"), "error unknown command");
+}
+
+TEST(GameServerLive, CloseAndEndAccountCloseCleanly) {
+    LiveServer s;
+    ASSERT_TRUE(s.started);
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+    } cases[] = {{"close", [&] { EXPECT_EQ(s.server->Control("close"), "ok"); }},
+                 {"end account", [&] { s.server->EndAccount("tester"); }}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        uint8_t ticket[16];
+        s.Ticket(ticket);
+        nettest::EventLog net;
+        GameConn p(s, ticket);
+        ASSERT_TRUE(p.ok);
+        ASSERT_FALSE(p.Frame().empty());
+        k.act();
+        nettest::EventLog::Event e;
+        ASSERT_TRUE(net.waitFor("network_disconnected_read", &e));
+        EXPECT_EQ(e.a, 0);
+    }
+    for (int i = 0; i < 500 && s.server->Connections(); ++i)
+        usleep(2000);
+    EXPECT_EQ(s.server->Connections(), 0);
+}
+
+TEST(GameServerLive, SwitchSendsAFreshTicketForTheOtherListener) {
+    LiveServer s;
+    ASSERT_TRUE(s.started);
+    uint8_t ticket[16];
+    s.Ticket(ticket);
+    GameConn p(s, ticket);
+    ASSERT_TRUE(p.ok);
+    std::vector<Bytes> got;
+    for (int i = 0; i < 50 && IndexOf(got, S2C_SYNC_END) < 0; ++i)
+        for (Bytes &m : Walk({p.Frame()}))
+            got.push_back(std::move(m));
+    ASSERT_GE(IndexOf(got, S2C_SYNC_END), 0);
+    EXPECT_EQ(s.server->Control("switch"), "ok");
+    Bytes sw;
+    for (int i = 0; i < 50 && sw.empty(); ++i) {
+        const Bytes f = p.Frame();
+        ASSERT_FALSE(f.empty());
+        for (Bytes &m : Walk({f}))
+            if (m[0] == S2C_SWITCH_GAME_SERVER)
+                sw = m;
+    }
+    ASSERT_EQ(sw.size(), 23u);
+    EXPECT_EQ(Bytes(sw.begin() + 17, sw.begin() + 21), (Bytes{127, 0, 0, 1}));
+    const uint16_t port = uint16_t(sw[21] | sw[22] << 8);
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, s.server->Port());
+    uint8_t key[16];
+    std::memcpy(key, sw.data() + 1, 16);
+    GameConn q(s, key, port);
+    ASSERT_TRUE(q.ok);
+    const std::vector<Bytes> entry = Walk({q.Frame()});
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(entry[0][0], S2C_SYNC_WORLD);
 }
 
 TEST(GameServerLive, DropOneSkipsOneMessageThatThePingCountsAsSent) {
