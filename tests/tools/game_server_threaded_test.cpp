@@ -394,10 +394,6 @@ TEST(GameServerLive, DropOneSkipsOneMessageThatThePingCountsAsSent) {
     EXPECT_EQ(sent, size_t(IndexOf(got, S2C_PING)) + 1) << "the messages before the echo, the skipped one included";
 }
 
-} // namespace
-
-namespace {
-
 // Two players at once, each on its own thread: log in, run into the wilds and fight the wolf
 // there for 10 s, pinging as the client does.
 TEST(GameServerLive, TwoPlayersWalkAndFightAtOnce) {

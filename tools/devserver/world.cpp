@@ -221,6 +221,23 @@ Bytes World::NpcMin(const Npc &n) const {
     return ts::SyncNpcMinMsg(f);
 }
 
+Bytes World::PlayerMin(const Player &p) const {
+    ts::SyncNpcMinFields f;
+    f.id = p.id;
+    f.x = p.m.x;
+    f.y = p.m.y;
+    f.life = p.life;
+    f.lifeMax = p.desc.life;
+    f.walk = kWalkSpeed;
+    f.run = kRunSpeed;
+    if (p.m.speed) {
+        f.doing = p.m.speed > kWalkSpeed ? DOING_RUN : DOING_WALK;
+        f.a1 = p.m.tx;
+        f.a2 = p.m.ty;
+    }
+    return ts::SyncNpcMinMsg(f);
+}
+
 Bytes World::PlayerFull(const Player &p) const {
     ts::SyncNpcFields f;
     f.id = p.id;
@@ -436,6 +453,9 @@ void World::RefreshNpcs() {
         for (const Npc &n : m_npcs)
             if (n.alive && p.knownNpcs.count(n.id))
                 Queue(p, NpcMin(n));
+        for (const auto &o : m_players)
+            if (o.second.entered && !o.second.dead && p.knownPlayers.count(o.second.id))
+                Queue(p, PlayerMin(o.second));
     }
 }
 
@@ -1022,7 +1042,7 @@ void World::Say(const std::string &utf8) {
     std::string text = "\x12" + utf8;
     if (text.size() > kMaxChatText)
         text.resize(kMaxChatText);
-    const int32_t channel = m_channels.empty() ? 1 : m_channels.begin()->second;
+    const int32_t channel = 1; // the first channel the client asked for
     const Bytes line = ts::WriteChatChannel(system, channel, text);
     for (auto &kv : m_players)
         if (kv.second.entered)

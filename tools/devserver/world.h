@@ -149,6 +149,7 @@ private:
     Bytes NpcFull(const Npc &n) const;
     Bytes NpcMin(const Npc &n) const;
     Bytes PlayerFull(const Player &p) const;
+    Bytes PlayerMin(const Player &p) const;
     Bytes PlayerLook(const Player &p) const;
     Bytes ObjectAdd(const Object &o) const;
     Bytes ItemMsg(const BagItem &it) const;
