@@ -737,7 +737,7 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_PICK_UP_OBJ:
         OnPickUp(p, msg);
         break;
-    case MSG_DIALOG_NPC:
+    case C2S_DIALOG_NPC:
         OnDialog(p, msg);
         break;
     case C2S_BUY:
