@@ -44,9 +44,7 @@ struct LiveServer {
         std::string error;
         started = server->Start(&error);
     }
-    void Ticket(uint8_t (&t)[16], const char *role = "Kiếm Khách") {
-        ASSERT_TRUE(tickets.Issue({"tester", role}, t));
-    }
+    void Ticket(uint8_t (&t)[16], const char *role = "Kiếm Khách") { ASSERT_TRUE(tickets.Issue({"tester", role}, t)); }
     // Waits for the event line (a prefix of one) to be recorded.
     bool WaitEvent(const std::string &line, int timeoutMs = 5000) {
         for (int waited = 0; waited < timeoutMs; waited += 5) {

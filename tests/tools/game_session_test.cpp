@@ -41,10 +41,8 @@ TEST(GameSession, LoginComesFirstAndAloneWithAGoodTicket) {
         Bytes first;
         bool open;
     } cases[] = {
-        {"good ticket", Login(), true},
-        {"refused ticket", Login(0x11), false},
-        {"a ping first", Le32(107, 1), false},
-        {"a login of 64 bytes", Bytes(64, 0x42), false},
+        {"good ticket", Login(), true},        {"refused ticket", Login(0x11), false},
+        {"a ping first", Le32(107, 1), false}, {"a login of 64 bytes", Bytes(64, 0x42), false},
         {"an empty frame", Bytes{}, false},
     };
     for (const Case &c : cases) {

@@ -24,9 +24,9 @@ namespace {
 // NPC commands as the client's NPC record numbers them.
 enum KNpcDoing : uint8_t { DOING_NONE = 0, DOING_WALK = 2, DOING_RUN = 3, DOING_DEATH = 10 };
 
-constexpr int kWalkSpeed = 5, kRunSpeed = 10;    // map units a frame, as the 76 tells the client
-constexpr int kRefreshFrames = 36;               // 77 for every NPC in view, 2 s
-constexpr int kWorldFrameFrames = 90;            // 163, 5 s
+constexpr int kWalkSpeed = 5, kRunSpeed = 10; // map units a frame, as the 76 tells the client
+constexpr int kRefreshFrames = 36;            // 77 for every NPC in view, 2 s
+constexpr int kWorldFrameFrames = 90;         // 163, 5 s
 constexpr int kReviveMs = 5000;
 constexpr int64_t kPickUpRange = 96, kDialogRange = 128, kSkillSlack = 64;
 constexpr int64_t kPositionSlack = 128; // how far the client's own point may lie from the server's
@@ -162,12 +162,6 @@ std::vector<int> World::Connections() const {
     for (const auto &kv : m_players)
         v.push_back(kv.first);
     return v;
-}
-
-void World::ToViewers(int32_t x, int32_t y, const Bytes &msg, int exceptConn) {
-    for (auto &kv : m_players)
-        if (kv.first != exceptConn && kv.second.entered && InWindow(kv.second.m.x, kv.second.m.y, x, y))
-            Queue(kv.second, msg);
 }
 
 void World::ToNpcViewers(const Npc &n, const Bytes &msg) {
