@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -42,9 +44,7 @@ struct LiveServer {
         std::string error;
         started = server->Start(&error);
     }
-    void Ticket(uint8_t (&t)[16], const char *role = "Kiếm Khách") {
-        ASSERT_TRUE(tickets.Issue({"tester", role}, t));
-    }
+    void Ticket(uint8_t (&t)[16], const char *role = "Kiếm Khách") { ASSERT_TRUE(tickets.Issue({"tester", role}, t)); }
     // Waits for the event line (a prefix of one) to be recorded.
     bool WaitEvent(const std::string &line, int timeoutMs = 5000) {
         for (int waited = 0; waited < timeoutMs; waited += 5) {
@@ -64,8 +64,8 @@ struct LiveServer {
 
 // A client connection to the live server that has sent its game login.
 struct GameConn {
-    GameConn(LiveServer &s, const uint8_t (&ticket)[16]) : client(nettest::NewClient(1)) {
-        ok = client->ConnectTo("127.0.0.1", s.server->Port()) && client->Startup() == 1;
+    GameConn(LiveServer &s, const uint8_t (&ticket)[16], uint16_t port = 0) : client(nettest::NewClient(1)) {
+        ok = client->ConnectTo("127.0.0.1", port ? port : s.server->Port()) && client->Startup() == 1;
         unsigned char login[kGameLoginSize];
         g_BuildGameLogin(login, ticket);
         ok = ok && client->SendPackToServer(login, sizeof(login));
@@ -156,9 +156,11 @@ TEST(GameServerLive, EntryThroughTheClientsHandlers) {
     EXPECT_EQ(Npc[n].m_Kind, 1);
     EXPECT_EQ(m_bIsPlayerInGame.load(), 1);
     // Every window NPC the server named is in the client's set.
-    for (const Bytes &m : c.sink.msgs)
-        if (m[0] == S2C_SYNC_NPC)
+    for (const Bytes &m : c.sink.msgs) {
+        if (m[0] == S2C_SYNC_NPC) {
             EXPECT_GT(NpcSet.SearchID(U32At(m, 3)), 0) << U32At(m, 3);
+        }
+    }
     ASSERT_TRUE(s.WaitEvent("ladder 1"));
     const std::string log = s.events.All();
     const size_t ack = log.find("sync-end-ack\n");
@@ -288,6 +290,67 @@ TEST(GameServerLive, DropResetsEveryConnectionAndLoginsWorkAfter) {
     EXPECT_EQ(s.server->Control("fly"), "error unknown command");
 }
 
+TEST(GameServerLive, CloseAndEndAccountCloseCleanly) {
+    LiveServer s;
+    ASSERT_TRUE(s.started);
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+    } cases[] = {{"close", [&] { EXPECT_EQ(s.server->Control("close"), "ok"); }},
+                 {"end account", [&] { s.server->EndAccount("tester"); }}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        uint8_t ticket[16];
+        s.Ticket(ticket);
+        nettest::EventLog net;
+        GameConn p(s, ticket);
+        ASSERT_TRUE(p.ok);
+        ASSERT_FALSE(p.Frame().empty());
+        k.act();
+        nettest::EventLog::Event e;
+        ASSERT_TRUE(net.waitFor("network_disconnected_read", &e));
+        EXPECT_EQ(e.a, 0);
+    }
+    for (int i = 0; i < 500 && s.server->Connections(); ++i)
+        usleep(2000);
+    EXPECT_EQ(s.server->Connections(), 0);
+}
+
+TEST(GameServerLive, SwitchSendsAFreshTicketForTheOtherListener) {
+    LiveServer s;
+    ASSERT_TRUE(s.started);
+    uint8_t ticket[16];
+    s.Ticket(ticket);
+    GameConn p(s, ticket);
+    ASSERT_TRUE(p.ok);
+    std::vector<Bytes> got;
+    for (int i = 0; i < 50 && IndexOf(got, S2C_SYNC_END) < 0; ++i)
+        for (Bytes &m : Walk({p.Frame()}))
+            got.push_back(std::move(m));
+    ASSERT_GE(IndexOf(got, S2C_SYNC_END), 0);
+    EXPECT_EQ(s.server->Control("switch"), "ok");
+    Bytes sw;
+    for (int i = 0; i < 50 && sw.empty(); ++i) {
+        const Bytes f = p.Frame();
+        ASSERT_FALSE(f.empty());
+        for (Bytes &m : Walk({f}))
+            if (m[0] == S2C_SWITCH_GAME_SERVER)
+                sw = m;
+    }
+    ASSERT_EQ(sw.size(), 23u);
+    EXPECT_EQ(Bytes(sw.begin() + 17, sw.begin() + 21), (Bytes{127, 0, 0, 1}));
+    const uint16_t port = uint16_t(sw[21] | sw[22] << 8);
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, s.server->Port());
+    uint8_t key[16];
+    std::memcpy(key, sw.data() + 1, 16);
+    GameConn q(s, key, port);
+    ASSERT_TRUE(q.ok);
+    const std::vector<Bytes> entry = Walk({q.Frame()});
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(entry[0][0], S2C_SYNC_WORLD);
+}
+
 TEST(GameServerLive, DropOneSkipsOneMessageThatThePingCountsAsSent) {
     LiveServer s(S2C_SYNC_NPC);
     ASSERT_TRUE(s.started);
@@ -328,10 +391,6 @@ TEST(GameServerLive, DropOneSkipsOneMessageThatThePingCountsAsSent) {
     const unsigned long sent = std::stoul(log.substr(sentAt + 5));
     EXPECT_EQ(sent, size_t(IndexOf(got, S2C_PING)) + 1) << "the messages before the echo, the skipped one included";
 }
-
-} // namespace
-
-namespace {
 
 // Two players at once, each on its own thread: log in, run into the wilds and fight the wolf
 // there for 10 s, pinging as the client does.

@@ -41,10 +41,8 @@ TEST(GameSession, LoginComesFirstAndAloneWithAGoodTicket) {
         Bytes first;
         bool open;
     } cases[] = {
-        {"good ticket", Login(), true},
-        {"refused ticket", Login(0x11), false},
-        {"a ping first", Le32(107, 1), false},
-        {"a login of 64 bytes", Bytes(64, 0x42), false},
+        {"good ticket", Login(), true},        {"refused ticket", Login(0x11), false},
+        {"a ping first", Le32(107, 1), false}, {"a login of 64 bytes", Bytes(64, 0x42), false},
         {"an empty frame", Bytes{}, false},
     };
     for (const Case &c : cases) {
@@ -87,8 +85,9 @@ TEST(GameSession, FixedIdsMustHaveTheirSize) {
         ASSERT_TRUE(t.Feed(Login()));
         EXPECT_EQ(t.Feed(c.msg), c.open);
         EXPECT_EQ(t.host.delivered.size(), c.delivered ? 1u : 0u);
-        if (c.delivered)
+        if (c.delivered) {
             EXPECT_EQ(t.host.delivered[0], c.msg);
+        }
     }
 }
 

@@ -73,9 +73,9 @@ inline int IndexOf(const std::vector<Bytes> &msgs, int id, size_t from = 0) {
 }
 
 inline uint32_t U32At(const Bytes &m, size_t at) {
-    return m.size() < at + 4 ? 0
-                             : uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 |
-                                   uint32_t(m[at + 3]) << 24;
+    return m.size() < at + 4
+               ? 0
+               : uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
 }
 inline int32_t I32At(const Bytes &m, size_t at) {
     return static_cast<int32_t>(U32At(m, at));

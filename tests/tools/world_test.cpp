@@ -95,9 +95,11 @@ TEST_F(GameWorld, EntryInTheOrderTheHandlersNeed) {
     // The window: the town and the first wilds region; the wolf two regions east is not there.
     EXPECT_EQ(Count(m, S2C_SYNC_NPC), 5);
     EXPECT_EQ(Count(m, S2C_SYNC_OBJECT_ADD), 2);
-    for (const Bytes &b : m)
-        if (b[0] == S2C_SYNC_OBJECT_ADD)
+    for (const Bytes &b : m) {
+        if (b[0] == S2C_SYNC_OBJECT_ADD) {
             EXPECT_GE(U32At(b, 4), World::kFirstObjectId);
+        }
+    }
     const std::string log = events.All();
     EXPECT_NE(log.find("npc-sent id=" + std::to_string(world->NpcId("shopkeeper")) + " name=Ông Chủ Tiệm"),
               std::string::npos);
@@ -413,6 +415,36 @@ TEST_F(GameWorld, SwitchGoesLastAndEndsTheConnectionsOutput) {
     const std::vector<Bytes> m = Walk(frames);
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0][0], S2C_PING);
+}
+
+TEST_F(GameWorld, PlayersSeeEachOtherAndTheVillagerWalks) {
+    Enter(1);
+    const std::vector<Bytes> second = Enter(2, &desc.accounts[0].roles[1]);
+    const uint32_t a = world->PlayerNpcId(1), b = world->PlayerNpcId(2);
+    // The second entry shows the first player (76 of kind 1, its 74); the first sees it come.
+    bool sawA = false;
+    for (const Bytes &m : second)
+        sawA = sawA || (m[0] == S2C_SYNC_NPC && U32At(m, 3) == a && m[51] == 1);
+    EXPECT_TRUE(sawA);
+    std::vector<Bytes> m = Steps(1, 1);
+    const int bAt = IndexOf(m, S2C_SYNC_NPC);
+    ASSERT_GE(bAt, 0);
+    EXPECT_EQ(U32At(m[size_t(bAt)], 3), b);
+    EXPECT_EQ(int16_t(m[size_t(bAt)][9] | m[size_t(bAt)][10] << 8), -2) << "the female body";
+    EXPECT_EQ(m[size_t(bAt) + 1][0], S2C_SYNC_PLAYER);
+    // The villager sets off along its route within a few seconds, told with 85.
+    m = Steps(3 * World::kFramesPerSecond, 1);
+    int walk = -1;
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i][0] == S2C_NET_COMMAND_WALK && U32At(m[i], 1) == world->NpcId("villager"))
+            walk = int(i);
+    ASSERT_GE(walk, 0);
+    EXPECT_EQ(I32At(m[size_t(walk)], 5), kEntryX + 200);
+    world->Leave(2);
+    m = Take(1);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_NET_COMMAND_REMOVE_NPC);
+    EXPECT_EQ(U32At(m[0], 1), b);
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 
 namespace devserver {
 
-// Client ids that the client's shared headers do not name yet (the core sends them from its own
-// files). Named as the client names them.
+// Client ids that the network layer's header does not name: the core builds these messages
+// itself. KC2SProtocol's names.
 enum KServerReadIds : uint8_t {
     C2S_SYNC_END_ACK = 67,
     C2S_REQUEST_OBJECT = 74,
@@ -19,7 +19,7 @@ enum KServerReadIds : uint8_t {
     C2S_PICK_UP_OBJ = 91,
     C2S_THROW_AWAY_ITEM = 95,
     C2S_SELECT_FROM_UI = 96,
-    MSG_DIALOG_NPC = 103,
+    C2S_DIALOG_NPC = 103,
     C2S_PING_SERVER = 107,
     C2S_EXTEND_CHAT = 251,
 };
@@ -46,7 +46,7 @@ inline size_t FixedClientSize(uint8_t id) {
     case C2S_REQUEST_NPC:
     case C2S_REQUEST_OBJECT:
     case C2S_SELL:
-    case MSG_DIALOG_NPC:
+    case C2S_DIALOG_NPC:
     case C2S_PING_SERVER:
     case C2S_SIT:
     case C2S_REVIVE:

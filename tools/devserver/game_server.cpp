@@ -421,6 +421,7 @@ bool GameServer::Start(std::string *pError) {
         return false;
     }
     m.started = true;
+    m.stop = false;
     m.worldThread = std::thread([&m] { m.WorldMain(); });
     m.acceptThread = std::thread([&m] { m.AcceptMain(); });
     return true;

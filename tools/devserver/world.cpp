@@ -24,9 +24,9 @@ namespace {
 // NPC commands as the client's NPC record numbers them.
 enum KNpcDoing : uint8_t { DOING_NONE = 0, DOING_WALK = 2, DOING_RUN = 3, DOING_DEATH = 10 };
 
-constexpr int kWalkSpeed = 5, kRunSpeed = 10;    // map units a frame, as the 76 tells the client
-constexpr int kRefreshFrames = 36;               // 77 for every NPC in view, 2 s
-constexpr int kWorldFrameFrames = 90;            // 163, 5 s
+constexpr int kWalkSpeed = 5, kRunSpeed = 10; // map units a frame, as the 76 tells the client
+constexpr int kRefreshFrames = 36;            // 77 for every NPC in view, 2 s
+constexpr int kWorldFrameFrames = 90;         // 163, 5 s
 constexpr int kReviveMs = 5000;
 constexpr int64_t kPickUpRange = 96, kDialogRange = 128, kSkillSlack = 64;
 constexpr int64_t kPositionSlack = 128; // how far the client's own point may lie from the server's
@@ -164,12 +164,6 @@ std::vector<int> World::Connections() const {
     return v;
 }
 
-void World::ToViewers(int32_t x, int32_t y, const Bytes &msg, int exceptConn) {
-    for (auto &kv : m_players)
-        if (kv.first != exceptConn && kv.second.entered && InWindow(kv.second.m.x, kv.second.m.y, x, y))
-            Queue(kv.second, msg);
-}
-
 void World::ToNpcViewers(const Npc &n, const Bytes &msg) {
     for (auto &kv : m_players)
         if (kv.second.knownNpcs.count(n.id))
@@ -217,6 +211,23 @@ Bytes World::NpcMin(const Npc &n) const {
         f.doing = n.m.speed > kWalkSpeed ? DOING_RUN : DOING_WALK;
         f.a1 = n.m.tx;
         f.a2 = n.m.ty;
+    }
+    return ts::SyncNpcMinMsg(f);
+}
+
+Bytes World::PlayerMin(const Player &p) const {
+    ts::SyncNpcMinFields f;
+    f.id = p.id;
+    f.x = p.m.x;
+    f.y = p.m.y;
+    f.life = p.life;
+    f.lifeMax = p.desc.life;
+    f.walk = kWalkSpeed;
+    f.run = kRunSpeed;
+    if (p.m.speed) {
+        f.doing = p.m.speed > kWalkSpeed ? DOING_RUN : DOING_WALK;
+        f.a1 = p.m.tx;
+        f.a2 = p.m.ty;
     }
     return ts::SyncNpcMinMsg(f);
 }
@@ -436,6 +447,9 @@ void World::RefreshNpcs() {
         for (const Npc &n : m_npcs)
             if (n.alive && p.knownNpcs.count(n.id))
                 Queue(p, NpcMin(n));
+        for (const auto &o : m_players)
+            if (o.second.entered && !o.second.dead && p.knownPlayers.count(o.second.id))
+                Queue(p, PlayerMin(o.second));
     }
 }
 
@@ -717,7 +731,7 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_PICK_UP_OBJ:
         OnPickUp(p, msg);
         break;
-    case MSG_DIALOG_NPC:
+    case C2S_DIALOG_NPC:
         OnDialog(p, msg);
         break;
     case C2S_BUY:
@@ -1022,7 +1036,7 @@ void World::Say(const std::string &utf8) {
     std::string text = "\x12" + utf8;
     if (text.size() > kMaxChatText)
         text.resize(kMaxChatText);
-    const int32_t channel = m_channels.empty() ? 1 : m_channels.begin()->second;
+    const int32_t channel = 1; // the first channel the client asked for
     const Bytes line = ts::WriteChatChannel(system, channel, text);
     for (auto &kv : m_players)
         if (kv.second.entered)

@@ -133,7 +133,6 @@ private:
     void StepMover(Mover &m, bool checkCells, bool *pBlocked);
     void StepNpc(Npc &n);
     void StepPlayer(Player &p);
-    void ToViewers(int32_t x, int32_t y, const Bytes &msg, int exceptConn = 0);
     void ToNpcViewers(const Npc &n, const Bytes &msg);
     void NpcWalk(Npc &n, int32_t x, int32_t y, bool run);
     void KillNpc(Npc &n, Player &killer);
@@ -149,6 +148,7 @@ private:
     Bytes NpcFull(const Npc &n) const;
     Bytes NpcMin(const Npc &n) const;
     Bytes PlayerFull(const Player &p) const;
+    Bytes PlayerMin(const Player &p) const;
     Bytes PlayerLook(const Player &p) const;
     Bytes ObjectAdd(const Object &o) const;
     Bytes ItemMsg(const BagItem &it) const;
