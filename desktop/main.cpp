@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/check_scene.h"
+#include "desktop/settings_file.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio_sdl.h"
 #include "platform/engine/director.h"
@@ -29,18 +30,27 @@ struct Options {
     std::string screenshot;
     int width = 1280, height = 720;
     std::string assets = "assets", writable, keystore;
+    std::string settings;
+    bool realtime = false;
+    std::string shots;
+    int shotEvery = 0;
 };
 
 void Usage(FILE *out) {
     std::fprintf(out, "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-                      "              [--assets DIR] [--writable DIR] [--keystore DIR] [--help]\n"
+                      "              [--assets DIR] [--writable DIR] [--keystore DIR] [--settings FILE]\n"
+                      "              [--realtime] [--shots DIR] [--shot-every N] [--help]\n"
                       "  --headless          run without a window, on injected time\n"
+                      "  --realtime          headless frames paced by the wall clock\n"
                       "  --frames N          stop after N frames\n"
                       "  --screenshot FILE   write the last frame as PNG\n"
                       "  --size WxH          surface size in pixels (default 1280x720)\n"
                       "  --assets DIR        the package assets folder\n"
                       "  --writable DIR      the writable folder\n"
-                      "  --keystore DIR      the folder of the local sealing key\n");
+                      "  --keystore DIR      the folder of the local sealing key\n"
+                      "  --settings FILE     \"key = value\" lines for the settings store\n"
+                      "  --shots DIR         the folder of screenshots\n"
+                      "  --shot-every N      a screenshot NNNNNN.png every N frames into --shots\n");
 }
 
 bool ParseInt(const char *s, int *out) {
@@ -79,10 +89,23 @@ int Parse(int argc, char **argv, Options &o) {
             o.writable = argv[++i];
         } else if (!std::strcmp(a, "--keystore") && hasValue) {
             o.keystore = argv[++i];
+        } else if (!std::strcmp(a, "--settings") && hasValue) {
+            o.settings = argv[++i];
+        } else if (!std::strcmp(a, "--realtime")) {
+            o.realtime = true;
+        } else if (!std::strcmp(a, "--shots") && hasValue) {
+            o.shots = argv[++i];
+        } else if (!std::strcmp(a, "--shot-every") && hasValue) {
+            if (!ParseInt(argv[++i], &o.shotEvery))
+                return 2;
         } else {
             std::fprintf(stderr, "client: unknown option %s\n", a);
             return 2;
         }
+    }
+    if (o.shotEvery > 0 && o.shots.empty()) {
+        std::fprintf(stderr, "client: --shot-every needs --shots\n");
+        return 2;
     }
     return 0;
 }
@@ -122,6 +145,18 @@ int main(int argc, char **argv) {
         }
         fu.setWritablePath(o.writable);
     }
+    if (!o.shots.empty() && !fu.createDirectory(o.shots)) {
+        std::fprintf(stderr, "client: cannot create %s\n", o.shots.c_str());
+        return 1;
+    }
+    // Before anything is made: start-up already reads the store.
+    if (!o.settings.empty()) {
+        std::string error;
+        if (!LoadSettingsFile(o.settings, &error)) {
+            std::fprintf(stderr, "client: %s\n", error.c_str());
+            return 2;
+        }
+    }
 
     // Both left to process exit: tearing the GL context down unloads the Mesa driver, whose own
     // small leaks the leak checker then cannot attribute (and so cannot suppress).
@@ -142,8 +177,12 @@ int main(int argc, char **argv) {
     }
     eng::Director &d = eng::Director::instance();
     d.setFrameSize(static_cast<float>(o.width), static_cast<float>(o.height));
+    // Headless frames run on injected time (the same frames on every run) unless they must keep
+    // pace with servers, whose timers run on wall time.
+    bool injectedClock = o.headless && !o.realtime;
+    bool paced = !o.headless || o.realtime;
     double injected = 0;
-    if (o.headless) // the same frames on every run
+    if (injectedClock)
         d.setClock([&injected] { return injected; });
     d.setGLDefaults();
     if (!Launch()) {
@@ -165,9 +204,17 @@ int main(int argc, char **argv) {
         bool last = o.frames >= 0 && frame == o.frames - 1;
         if (!o.screenshot.empty() && (last || o.frames < 0))
             shot = ReadBack(o.width, o.height);
-        if (o.headless)
+        if (o.shotEvery > 0 && (frame + 1) % o.shotEvery == 0) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/%06d.png", frame + 1);
+            std::vector<unsigned char> px = ReadBack(o.width, o.height);
+            if (!eng::writePng(o.shots + name, px.data(), o.width, o.height, true))
+                std::fprintf(stderr, "client: cannot write %s%s\n", o.shots.c_str(), name);
+        }
+        if (!o.headless)
+            window.swap();
+        if (!paced)
             continue;
-        window.swap();
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(d.animationInterval()));
         std::this_thread::sleep_until(next);
