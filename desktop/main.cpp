@@ -1,5 +1,4 @@
 // Desktop launcher: runs the client in a window, or headless writing a PNG of a frame.
-#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "desktop/settings_file.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio_sdl.h"
+#include "platform/engine/debug_dump.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
@@ -110,14 +110,6 @@ int Parse(int argc, char **argv, Options &o) {
     return 0;
 }
 
-// Read-back in GL order (bottom row first).
-std::vector<unsigned char> ReadBack(int w, int h) {
-    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
-}
-
 bool Launch() {
     if (eng::Application *app = eng::Application::instance())
         return app->run() == 0;
@@ -203,12 +195,11 @@ int main(int argc, char **argv) {
         d.mainLoop();
         bool last = o.frames >= 0 && frame == o.frames - 1;
         if (!o.screenshot.empty() && (last || o.frames < 0))
-            shot = ReadBack(o.width, o.height);
+            shot = eng::readFramePixels(0, 0, o.width, o.height);
         if (o.shotEvery > 0 && (frame + 1) % o.shotEvery == 0) {
             char name[32];
             std::snprintf(name, sizeof(name), "/%06d.png", frame + 1);
-            std::vector<unsigned char> px = ReadBack(o.width, o.height);
-            if (!eng::writePng(o.shots + name, px.data(), o.width, o.height, true))
+            if (!eng::writeFramePng(o.shots + name, o.width, o.height))
                 std::fprintf(stderr, "client: cannot write %s%s\n", o.shots.c_str(), name);
         }
         if (!o.headless)
