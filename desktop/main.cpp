@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "desktop/check_scene.h"
+#include "desktop/road_player.h"
+#include "desktop/road_script.h"
 #include "desktop/settings_file.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio_sdl.h"
@@ -34,12 +36,14 @@ struct Options {
     bool realtime = false;
     std::string shots;
     int shotEvery = 0;
+    std::string play, control;
 };
 
 void Usage(FILE *out) {
     std::fprintf(out, "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
                       "              [--assets DIR] [--writable DIR] [--keystore DIR] [--settings FILE]\n"
-                      "              [--realtime] [--shots DIR] [--shot-every N] [--help]\n"
+                      "              [--realtime] [--shots DIR] [--shot-every N]\n"
+                      "              [--play FILE] [--control SOCKET] [--help]\n"
                       "  --headless          run without a window, on injected time\n"
                       "  --realtime          headless frames paced by the wall clock\n"
                       "  --frames N          stop after N frames\n"
@@ -50,7 +54,9 @@ void Usage(FILE *out) {
                       "  --keystore DIR      the folder of the local sealing key\n"
                       "  --settings FILE     \"key = value\" lines for the settings store\n"
                       "  --shots DIR         the folder of screenshots\n"
-                      "  --shot-every N      a screenshot NNNNNN.png every N frames into --shots\n");
+                      "  --shot-every N      a screenshot NNNNNN.png every N frames into --shots\n"
+                      "  --play FILE         run the player script, then end (status 2 on a failed step)\n"
+                      "  --control SOCKET    the devserver's control socket for the script\n");
 }
 
 bool ParseInt(const char *s, int *out) {
@@ -91,6 +97,10 @@ int Parse(int argc, char **argv, Options &o) {
             o.keystore = argv[++i];
         } else if (!std::strcmp(a, "--settings") && hasValue) {
             o.settings = argv[++i];
+        } else if (!std::strcmp(a, "--play") && hasValue) {
+            o.play = argv[++i];
+        } else if (!std::strcmp(a, "--control") && hasValue) {
+            o.control = argv[++i];
         } else if (!std::strcmp(a, "--realtime")) {
             o.realtime = true;
         } else if (!std::strcmp(a, "--shots") && hasValue) {
@@ -127,6 +137,16 @@ int main(int argc, char **argv) {
     if (parsed == 2) {
         Usage(stderr);
         return 2;
+    }
+    // A script that does not parse ends the run before anything starts.
+    RoadScript script;
+    if (!o.play.empty()) {
+        std::string error;
+        if (!LoadRoadScript(o.play, &script, &error)) {
+            std::fprintf(stdout, "road: %s\n", error.c_str());
+            std::fprintf(stderr, "client: %s\n", error.c_str());
+            return 2;
+        }
     }
     eng::FileUtils &fu = eng::FileUtils::instance();
     fu.setAssetsPath(o.assets);
@@ -183,6 +203,16 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    std::unique_ptr<RoadPlayer> player;
+    if (!o.play.empty()) {
+        RoadPlayer::Options po;
+        po.shotsDir = o.shots.empty() ? "." : o.shots;
+        po.controlPath = o.control;
+        po.frameWidth = o.width;
+        po.frameHeight = o.height;
+        player = std::make_unique<RoadPlayer>(std::move(script), std::move(po));
+    }
+
     // The screenshot is the read-back of the last frame drawn, taken before the swap.
     std::vector<unsigned char> shot;
     auto next = std::chrono::steady_clock::now();
@@ -202,6 +232,8 @@ int main(int argc, char **argv) {
             if (!eng::writeFramePng(o.shots + name, o.width, o.height))
                 std::fprintf(stderr, "client: cannot write %s%s\n", o.shots.c_str(), name);
         }
+        if (player)
+            player->afterFrame(); // ends the director's loop when the script ends
         if (!o.headless)
             window.swap();
         if (!paced)
@@ -211,6 +243,11 @@ int main(int argc, char **argv) {
         std::this_thread::sleep_until(next);
     }
     int rc = 0;
+    if (player) {
+        player->abort("the run ended before the script did");
+        rc = player->status();
+        player.reset();
+    }
     if (!o.screenshot.empty() &&
         (shot.empty() || !eng::writePng(o.screenshot, shot.data(), o.width, o.height, true))) {
         std::fprintf(stderr, "client: cannot write %s\n", o.screenshot.c_str());
