@@ -156,7 +156,9 @@ void RoadPlayer::afterFrame() {
         std::string why;
         Poll r;
         if (!m_started) {
-            if (!m_boxes.empty() && !isBoxStep(s)) {
+            // Boxes of the launch belong to the first stage's steps.
+            bool launch = s.op == RoadOp::Stage && m_stage == 0;
+            if (!m_boxes.empty() && !isBoxStep(s) && !launch) {
                 fail("message box: " + m_boxes.front().entry.text);
                 return;
             }

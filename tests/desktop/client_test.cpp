@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +133,43 @@ TEST(Client, ShotsEveryNFramesAreRepeatable) {
     EXPECT_FALSE(testsupport::FileExists(dir.file("a/000000.png")));
     EXPECT_FALSE(testsupport::FileExists(dir.file("a/000040.png")));
     EXPECT_EQ(RunClient("--headless --frames 1 --shot-every 10"), 2); // no folder
+}
+
+// The scripted player as the road runs it: a passing stage's picture, then a forced failure.
+TEST(Client, PlayerFailureLeavesPictureTreeAndStatus) {
+    testsupport::TempDir dir;
+    std::string play = dir.file("fail.play"), out = dir.file("out.txt");
+    ASSERT_TRUE(testsupport::WriteFile(play, "# forced failure\nstage launch\nwait node type:Sprite\n"
+                                             "stage test\nwait scene NoSuchScene within 1\n"));
+    std::string shots = dir.file("shots");
+    EXPECT_EQ(RunClient("--headless --play " + play + " --shots " + shots + " >" + out), 2);
+    std::string printed = testsupport::ReadText(out);
+    EXPECT_NE(printed.find("road: stage launch passed"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("road: stage test line 5 failed: timed out after 1 s: scene NoSuchScene"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(testsupport::FileExists(shots + "/02-test-fail.png"));
+    EXPECT_NE(testsupport::ReadText(shots + "/02-test-fail.tree.txt").find("eng::ColorLayer"), std::string::npos);
+    std::vector<unsigned char> png = testsupport::ReadFile(shots + "/01-launch.png");
+    eng::Image img;
+    ASSERT_TRUE(img.initWithData(png.data(), png.size()));
+    EXPECT_EQ(img.width(), 1280);
+    EXPECT_EQ(img.height(), 720);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < img.pixels().size() && colours.size() < 16; i += 4)
+        colours.insert(img.pixels()[i] | img.pixels()[i + 1] << 8 | img.pixels()[i + 2] << 16);
+    EXPECT_GE(colours.size(), 16u);
+
+    // A script that does not parse: status 2 before any frame, naming the file and line.
+    ASSERT_TRUE(testsupport::WriteFile(play, "stage launch\nwait weather fine\n"));
+    EXPECT_EQ(RunClient("--headless --play " + play + " --screenshot " + dir.file("none.png") + " >" + out), 2);
+    EXPECT_NE(testsupport::ReadText(out).find(play + ":2: unknown wait form"), std::string::npos);
+    EXPECT_FALSE(testsupport::FileExists(dir.file("none.png")));
+
+    // A script that passes ends the client by itself, with status 0.
+    ASSERT_TRUE(testsupport::WriteFile(play, "stage launch\nwait node type:ColorLayer\nwait ms 50\n"));
+    EXPECT_EQ(RunClient("--headless --play " + play + " --shots " + shots + " >" + out), 0);
+    EXPECT_NE(testsupport::ReadText(out).find("road: script passed"), std::string::npos);
 }
 
 } // namespace
