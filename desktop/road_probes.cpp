@@ -45,7 +45,7 @@ bool RoadInWorld() {
 
 bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why) {
     if (!Npc) {
-        *why = "the core has not started";
+        *why = "no NPC named \"" + utf8Name + "\": the core has not started";
         return false;
     }
     std::string name = g_Utf8ToTcvn(utf8Name.c_str());
@@ -64,7 +64,7 @@ bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why) {
 
 bool RoadFindObject(const std::string &utf8Name, int *objIndex, std::string *why) {
     if (!Object) {
-        *why = "the core has not started";
+        *why = "no ground object named \"" + utf8Name + "\": the core has not started";
         return false;
     }
     std::string name = g_Utf8ToTcvn(utf8Name.c_str());

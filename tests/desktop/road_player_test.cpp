@@ -246,7 +246,7 @@ TEST_F(RoadSceneTest, AFailedStepLeavesThePictureAndTheTree) {
         const char *reason;
     } cases[] = {
         {"stage s\ntap node tag:4242\n", "no visible node at tag:4242"},
-        {"stage s\ntap npc Dân Làng\n", "the core has not started"},
+        {"stage s\ntap npc Dân Làng\n", "Dân Làng"},
         {"stage s\nexpect node tag:7\n", "expected node tag:7: no visible node"},
         {"stage s\nserver say hi\n", "server say hi: no control socket (--control)"},
         {"stage s\nwait event game-login ok\n", "event game-login ok: no control socket (--control)"},
