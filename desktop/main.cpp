@@ -197,12 +197,7 @@ int main(int argc, char **argv) {
     if (injectedClock)
         d.setClock([&injected] { return injected; });
     d.setGLDefaults();
-    if (!Launch()) {
-        std::fprintf(stderr, "client: launch failed\n");
-        eng::resetEngine();
-        return 1;
-    }
-
+    // Made before the launch, so the script sees its log lines and boxes too.
     std::unique_ptr<RoadPlayer> player;
     if (!o.play.empty()) {
         RoadPlayer::Options po;
@@ -211,6 +206,12 @@ int main(int argc, char **argv) {
         po.frameWidth = o.width;
         po.frameHeight = o.height;
         player = std::make_unique<RoadPlayer>(std::move(script), std::move(po));
+    }
+    if (!Launch()) {
+        std::fprintf(stderr, "client: launch failed\n");
+        player.reset();
+        eng::resetEngine();
+        return 1;
     }
 
     // The screenshot is the read-back of the last frame drawn, taken before the swap.
