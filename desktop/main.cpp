@@ -53,7 +53,8 @@ void Usage(FILE *out) {
                       "  --writable DIR      the writable folder\n"
                       "  --keystore DIR      the folder of the local sealing key\n"
                       "  --settings FILE     \"key = value\" lines for the settings store\n"
-                      "  --shots DIR         the folder of screenshots\n"
+                      "  --shots DIR         the folder of screenshots and of the player's pictures\n"
+                      "                      (the player's default: the current folder)\n"
                       "  --shot-every N      a screenshot NNNNNN.png every N frames into --shots\n"
                       "  --play FILE         run the player script, then end (status 2 on a failed step)\n"
                       "  --control SOCKET    the devserver's control socket for the script\n");
