@@ -250,8 +250,7 @@ int main(int argc, char **argv) {
         rc = player->status();
         player.reset();
     }
-    if (!o.screenshot.empty() &&
-        (shot.empty() || !eng::writePng(o.screenshot, shot.data(), o.width, o.height, true))) {
+    if (!o.screenshot.empty() && (shot.empty() || !eng::writePng(o.screenshot, shot.data(), o.width, o.height, true))) {
         std::fprintf(stderr, "client: cannot write %s\n", o.screenshot.c_str());
         rc = 1;
     }

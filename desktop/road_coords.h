@@ -9,7 +9,7 @@ class Node;
 // Where the scripted player touches: engine points, world points of the map and directions of
 // the 64-step scale, turned into frame pixels (top left, y down) as the host would deliver them.
 struct RoadView {
-    float originX = 0, originY = 0;          // the director's visible origin
+    float originX = 0, originY = 0;            // the director's visible origin
     float visibleWidth = 0, visibleHeight = 0; // its visible size
     float scaleX = 1, scaleY = 1;              // its view scales
 };

@@ -515,8 +515,8 @@ void RoadPlayer::fail(const std::string &reason) {
     std::string stem = dir + "/" + StageFileStem(m_stage, m_stageName) + "-fail";
     eng::writeFramePng(stem + ".png", w, h);
     eng::Director &d = eng::Director::instance();
-    std::string tree = "running scene:\n" + eng::dumpNodeTree(d.runningScene()) + "overlay:\n" +
-                       eng::dumpNodeTree(d.overlay());
+    std::string tree =
+        "running scene:\n" + eng::dumpNodeTree(d.runningScene()) + "overlay:\n" + eng::dumpNodeTree(d.overlay());
     if (FILE *f = std::fopen((stem + ".tree.txt").c_str(), "wb")) {
         std::fwrite(tree.data(), 1, tree.size(), f);
         std::fclose(f);

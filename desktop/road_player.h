@@ -33,8 +33,8 @@ public:
     struct Options {
         std::string shotsDir = ".";
         std::string controlPath;
-        int frameWidth = 0, frameHeight = 0; // for the pictures; 0: the director's frame size
-        std::function<double()> clock;       // monotonic seconds; null: the steady clock
+        int frameWidth = 0, frameHeight = 0;            // for the pictures; 0: the director's frame size
+        std::function<double()> clock;                  // monotonic seconds; null: the steady clock
         std::function<void(const std::string &)> print; // null: standard output
         int touchId = 0;
     };
@@ -84,16 +84,16 @@ private:
     RoadScript m_script;
     Options m_opt;
     ControlClient m_control;
-    size_t m_next = 0;        // next step to start
+    size_t m_next = 0; // next step to start
     size_t m_current = SIZE_MAX;
-    bool m_started = false;   // the current step has started
+    bool m_started = false; // the current step has started
     double m_stepStart = 0;
-    int m_phase = 0;          // within a step of several frames
+    int m_phase = 0; // within a step of several frames
     eng::Vec2 m_point, m_point2;
     std::vector<uint32_t> m_typing;
     double m_lastStatus = -1;
 
-    int m_stage = 0;          // number of the current stage, 0 before the first
+    int m_stage = 0; // number of the current stage, 0 before the first
     std::string m_stageName;
     double m_stageStart = 0;
 

@@ -125,8 +125,8 @@ bool RoadMapPointPixels(int mapX, int mapY, eng::Vec2 *pixels, std::string *why)
     int x = mapX, y = mapY;
     SubWorld[0].GetLocalPositionByMps(x, y, 0);
     RoadView v = CurrentRoadView();
-    eng::Vec2 view = ZoomToView(eng::Vec2(static_cast<float>(x), static_cast<float>(y)), g_nMapScale,
-                                v.visibleWidth, v.visibleHeight);
+    eng::Vec2 view = ZoomToView(eng::Vec2(static_cast<float>(x), static_cast<float>(y)), g_nMapScale, v.visibleWidth,
+                                v.visibleHeight);
     *pixels = ViewToPixels(v, view);
     return true;
 }

@@ -56,7 +56,7 @@ struct RoadProbe {
 struct RoadStep {
     RoadOp op = RoadOp::Stage;
     int line = 0;
-    std::string source; // the line as written, trimmed
+    std::string source;  // the line as written, trimmed
     bool expect = false; // a wait form checked once
     int withinSeconds = 30;
     std::string text; // stage, scene type, wait text, event text, npc or object name, typed text, command, shot

@@ -44,8 +44,8 @@ bool LoadSettingsFile(const std::string &path, std::string *error) {
         size_t eq = t.find('=');
         std::string key = eq == std::string::npos ? "" : Trim(t.substr(0, eq));
         if (key.empty() || line.size() > kMaxLineBytes) {
-            host::log(host::LogLevel::Warn, "client", "settings %s line %d: not \"key = value\", skipped",
-                      path.c_str(), number);
+            host::log(host::LogLevel::Warn, "client", "settings %s line %d: not \"key = value\", skipped", path.c_str(),
+                      number);
             continue;
         }
         host::setSetting(key, Trim(t.substr(eq + 1)));

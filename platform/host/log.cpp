@@ -24,7 +24,7 @@ LogSink &Sink() {
 struct ObserverEntry {
     int id;
     LogObserver fn;
-    int inflight = 0;    // guarded by Observers().lock
+    int inflight = 0;     // guarded by Observers().lock
     bool removed = false; // guarded by Observers().lock
 };
 

@@ -145,8 +145,7 @@ TEST(Client, PlayerFailureLeavesPictureTreeAndStatus) {
     EXPECT_EQ(RunClient("--headless --play " + play + " --shots " + shots + " >" + out), 2);
     std::string printed = testsupport::ReadText(out);
     EXPECT_NE(printed.find("road: stage launch passed"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("road: stage test line 5 failed: timed out after 1 s: scene NoSuchScene"),
-              std::string::npos)
+    EXPECT_NE(printed.find("road: stage test line 5 failed: timed out after 1 s: scene NoSuchScene"), std::string::npos)
         << printed;
     EXPECT_TRUE(testsupport::FileExists(shots + "/02-test-fail.png"));
     EXPECT_NE(testsupport::ReadText(shots + "/02-test-fail.tree.txt").find("eng::ColorLayer"), std::string::npos);

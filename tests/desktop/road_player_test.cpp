@@ -144,8 +144,8 @@ TEST_F(RoadSceneTest, NodePathsFindVisibleNodesInChildOrder) {
     EXPECT_EQ(resolve("type:Menu/tag:100"), items[0]);
     EXPECT_EQ(resolve("#0/tag:9999"), tagged);
     EXPECT_EQ(resolve("name:main/#3"), nullptr);
-    EXPECT_EQ(resolve("tag:7"), nullptr); // hidden
-    EXPECT_EQ(resolve("tag:8"), nullptr); // under a hidden one
+    EXPECT_EQ(resolve("tag:7"), nullptr);              // hidden
+    EXPECT_EQ(resolve("tag:8"), nullptr);              // under a hidden one
     EXPECT_EQ(resolve("type:Menu/tag:9999"), nullptr); // not below the menu
     hidden->setVisible(true);
     EXPECT_EQ(resolve("tag:7/tag:8"), underHidden);
