@@ -11,6 +11,7 @@
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
 #include "net/client_commands.h"
+#include "net/client_messages.h"
 #include "net/client_globals.h"
 #include "net/game_client.h"
 #include "net/obj_missile_messages.h"
@@ -113,15 +114,9 @@ struct KWorldFrameMsg {
     int32_t nFrame;
 };
 static_assert(sizeof(KWorldFrameMsg) == 5, "S2C_SYNC_WORLD_FRAME");
-
-struct KRequestObjectCmd {
-    uint8_t ProtocolType;
-    uint32_t dwID;
-};
-static_assert(sizeof(KRequestObjectCmd) == 5, "C2S_REQUEST_OBJECT");
 #pragma pack(pop)
 
-enum { C2S_REQUEST_OBJECT = 74, C2S_SYNC_END_ACK = 67, OBJ_NAME_KEPT = 79 };
+enum { OBJ_NAME_KEPT = 79 };
 
 template <typename T> T Load(const unsigned char *p) {
     T v;
@@ -139,7 +134,7 @@ void RequestObject(uint32_t dwID) {
         return;
     if (!g_ObjectRequests.Take(dwID, WorldFrame()))
         return;
-    KRequestObjectCmd cmd{C2S_REQUEST_OBJECT, dwID};
+    C2S_REQUEST_OBJECT_SYNC cmd{C2S_REQUEST_OBJECT, dwID};
     g_pClient->SendPackToServer(&cmd, sizeof cmd);
 }
 
