@@ -146,8 +146,8 @@ int KnownObject(uint32_t dwID) {
 } // namespace
 
 void KProtocolProcess::SyncObjectAdd(const unsigned char *pMsg) {
-    const uint16_t wLength = Load<uint16_t>(pMsg + 1);
-    if (wLength < 46 || !Object)
+    const uint16_t wLength = Load<uint16_t>(pMsg + 1); // the total less the id byte
+    if (static_cast<size_t>(wLength) + 1 < sizeof(KObjAddMsg) || !Object)
         return;
     const KObjAddMsg m = Load<KObjAddMsg>(pMsg);
     if (KnownObject(m.dwID) || !g_ValidMapPoint(m.nX, m.nY))
@@ -163,7 +163,7 @@ void KProtocolProcess::SyncObjectAdd(const unsigned char *pMsg) {
     info.m_nMovieFlag = (m.btFlags >> 1) & 1;
     info.m_nSoundFlag = m.btFlags & 1;
     info.m_nOwnerID = m.nOwnerID;
-    size_t nName = static_cast<size_t>(wLength) - 46;
+    size_t nName = static_cast<size_t>(wLength) + 1 - sizeof m;
     if (nName > OBJ_NAME_KEPT)
         nName = OBJ_NAME_KEPT;
     std::memcpy(info.m_szName, pMsg + sizeof m, nName);
