@@ -591,7 +591,8 @@ bool KItemList::ApplyModernSortSnapshot() {
         if (!bFound)
             return false;
     }
-    CoreDataChanged(CORE_NOTIFY_ITEM_REMOVED, m_Sort.nPlace == ITEM_PLACE_BAG ? ITEM_UI_CONTAINER_BAG : ITEM_UI_CONTAINER_BOX, 0);
+    CoreDataChanged(CORE_NOTIFY_ITEM_REMOVED,
+                    m_Sort.nPlace == ITEM_PLACE_BAG ? ITEM_UI_CONTAINER_BAG : ITEM_UI_CONTAINER_BOX, 0);
     return true;
 }
 

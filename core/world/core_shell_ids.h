@@ -198,7 +198,8 @@ static_assert(CORE_DATA_5 == 5 && CORE_DATA_NPC_INFO == 6 && CORE_DATA_BAG_ITEMS
 static_assert(CORE_TEAM_GET_INFO == 0 && CORE_TEAM_GET_MEMBERS2 == 2 && CORE_TEAM_CREATE == 6 &&
                   CORE_TEAM_ANSWER_APPLY == 13 && CORE_TEAM_PK_FOLLOW == 15,
               "team operation numbers");
-static_assert(CORE_TONG_CREATE == 0 && CORE_TONG_ACTION == 4 && CORE_TONG_REQUEST_LIST == 8 && CORE_TONG_SEND_TEXT == 12,
+static_assert(CORE_TONG_CREATE == 0 && CORE_TONG_ACTION == 4 && CORE_TONG_REQUEST_LIST == 8 &&
+                  CORE_TONG_SEND_TEXT == 12,
               "guild operation numbers");
 static_assert(CORE_TONG_ACTION_KICK == 0 && CORE_TONG_ACTION_APPLY_JOIN == 5 && CORE_TONG_ACTION_CAMP_1 == 10 &&
                   CORE_TONG_ACTION_13 == 13,

@@ -482,7 +482,8 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
     case CORE_DATA_REPAIR_PRICE: { // repair price
         auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
         auto *info = reinterpret_cast<KUiItemBuySelInfo *>(nParam);
-        if (!r || !info || r->nKind != UI_OBJ_ITEM || r->nContainer == ITEM_UI_CONTAINER_NPC_SHOP || !ValidItem(r->nIndex))
+        if (!r || !info || r->nKind != UI_OBJ_ITEM || r->nContainer == ITEM_UI_CONTAINER_NPC_SHOP ||
+            !ValidItem(r->nIndex))
             return 0;
         const KItem &item = Item[r->nIndex];
         info->nShopMode = callee::Player_GetShopMode();

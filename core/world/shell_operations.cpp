@@ -373,7 +373,9 @@ bool SendNotifyOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) 
     for (const KNotifyOperation &e : kNotifyOperations) {
         if (e.uOper != uOper)
             continue;
-        int nValue = e.eValue == NOTIFY_P1 ? static_cast<int>(uParam) : e.eValue == NOTIFY_P2 ? static_cast<int>(nParam) : 0;
+        int nValue = e.eValue == NOTIFY_P1   ? static_cast<int>(uParam)
+                     : e.eValue == NOTIFY_P2 ? static_cast<int>(nParam)
+                                             : 0;
         g_pNetClient->SendClientCmdNotify(e.eCode, nValue);
         return true;
     }
@@ -672,8 +674,8 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
     case CORE_OP_TRADE_INVITE_REPLY: // trade or wager-game invitation answered
     case CORE_OP_GAME_INVITE_REPLY:
         if (uParam)
-            callee::Trade_ReplyInvite(reinterpret_cast<const KUiPlayerItem *>(uParam)->nIndex,
-                                      static_cast<int>(nParam), uOper == CORE_OP_TRADE_INVITE_REPLY ? 0 : 1);
+            callee::Trade_ReplyInvite(reinterpret_cast<const KUiPlayerItem *>(uParam)->nIndex, static_cast<int>(nParam),
+                                      uOper == CORE_OP_TRADE_INVITE_REPLY ? 0 : 1);
         return 1;
     case CORE_OP_TRADE_MOVE_MONEY: { // money offered in the trade: {kind, amount}
         if (uParam && GetI32(reinterpret_cast<const void *>(uParam), 0) == 1)
@@ -769,7 +771,8 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         int i = callee::TextItem_FindItem(r->nIndex);
         if (i >= 0)
             g_pNetClient->SendClientCmdNotify(
-                CLIENT_NOTIFY_BUY_TEXT_ITEM, static_cast<int>(static_cast<uint32_t>(nParam) * 65536u + (static_cast<uint32_t>(i) & 0xFFFFu)));
+                CLIENT_NOTIFY_BUY_TEXT_ITEM,
+                static_cast<int>(static_cast<uint32_t>(nParam) * 65536u + (static_cast<uint32_t>(i) & 0xFFFFu)));
         return 1;
     }
     case CORE_OP_SORT_INVENTORY:

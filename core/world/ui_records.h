@@ -8,8 +8,8 @@
 // Object kinds of KUiObjAtRegion.
 enum UI_OBJECT_KIND {
     UI_OBJ_NONE = 0,
-    UI_OBJ_ITEM = 4,         // an item of the item pool
-    UI_OBJ_SHOP_GOODS = 9,   // goods of the open NPC shop
+    UI_OBJ_ITEM = 4,          // an item of the item pool
+    UI_OBJ_SHOP_GOODS = 9,    // goods of the open NPC shop
     UI_OBJ_VIEWED_EQUIP = 11, // an item of the viewed player's equipment
 };
 

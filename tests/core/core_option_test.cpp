@@ -8,16 +8,11 @@ namespace {
 TEST(CoreOption, ClampsAndIgnoresBadIndexes) {
     struct {
         int index, value, want;
-    } cases[] = {{CORE_OPTION_FRAME_RATE, 5, 10},
-                 {CORE_OPTION_FRAME_RATE, 9, 10},
-                 {CORE_OPTION_FRAME_RATE, 10, 10},
-                 {CORE_OPTION_FRAME_RATE, 25, 25},
-                 {CORE_OPTION_FRAME_RATE, 40, 40},
-                 {CORE_OPTION_FRAME_RATE, 41, 40},
-                 {CORE_OPTION_FRAME_RATE, 70, 40},
-                 {CORE_OPTION_ANIMATED_BUILDINGS, 1, 0},
-                 {CORE_OPTION_HIDE_PLAYERS, 7, 7},
-                 {CORE_OPTION_MUSIC_VOLUME, -5, -5}};
+    } cases[] = {{CORE_OPTION_FRAME_RATE, 5, 10},  {CORE_OPTION_FRAME_RATE, 9, 10},
+                 {CORE_OPTION_FRAME_RATE, 10, 10}, {CORE_OPTION_FRAME_RATE, 25, 25},
+                 {CORE_OPTION_FRAME_RATE, 40, 40}, {CORE_OPTION_FRAME_RATE, 41, 40},
+                 {CORE_OPTION_FRAME_RATE, 70, 40}, {CORE_OPTION_ANIMATED_BUILDINGS, 1, 0},
+                 {CORE_OPTION_HIDE_PLAYERS, 7, 7}, {CORE_OPTION_MUSIC_VOLUME, -5, -5}};
     for (auto &c : cases) {
         SetCoreOption(c.index, c.value);
         EXPECT_EQ(GetCoreOption(c.index), c.want) << c.index << " " << c.value;
