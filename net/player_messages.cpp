@@ -388,7 +388,7 @@ void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *pMsg) {
     const S2C_AUTO_MONEY_REPLY_MSG r = Read<S2C_AUTO_MONEY_REPLY_MSG>(pMsg);
     // The sums after the transfer go through the money message, so trace and list follow as usual.
     S2C_SYNC_MONEY_MSG m;
-    m.ProtocolType = 111;
+    m.ProtocolType = S2C_SYNC_MONEY;
     m.m_nMoney = static_cast<int32_t>(r.m_dwMoney);
     m.m_dwStoreMoney = r.m_dwStoreMoney;
     m.m_dwTradeMoney = r.m_dwTradeMoney;

@@ -9,7 +9,6 @@
 #include "core/npc/npc.h"
 #include "core/player/item.h"
 #include "core/player/player.h"
-#include "core/player/player_tong.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_init.h"
