@@ -100,6 +100,15 @@ enum KClientNotify {
     CLIENT_NOTIFY_TRAIN_OFF_SETTING = 102,
 };
 
+// Kinds of C2S_TEXT_CMD (the byte at offset 1) that the core sends.
+enum KTextCmdKind {
+    TEXT_CMD_STRING_BOX_REPLY = 0, // the answer to a server string box
+    TEXT_CMD_UNLOCK = 3,           // the item lock code
+    TEXT_CMD_STALL_SWITCH = 4,     // opens or closes the own stall
+    TEXT_CMD_GM = 5,               // a command the server authorises
+    TEXT_CMD_STALL_NAME = 9,
+};
+
 #pragma pack(push, 1)
 
 struct C2S_REQUEST_NPC_SYNC {

@@ -397,7 +397,7 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         }
         return U(n);
     }
-    case CORE_DATA_TEXT_SHOP_GOODS: { // the text-item shop
+    case CORE_DATA_TEXT_SHOP_GOODS: {
         auto *out = reinterpret_cast<KUiObjAtContRegion *>(uParam);
         int nCount = callee::TextItem_GetCount();
         if (!out)
@@ -479,7 +479,7 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         info->nShopMode = callee::Player_GetShopMode();
         return 1;
     }
-    case CORE_DATA_REPAIR_PRICE: { // repair price
+    case CORE_DATA_REPAIR_PRICE: {
         auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
         auto *info = reinterpret_cast<KUiItemBuySelInfo *>(nParam);
         if (!r || !info || r->nKind != UI_OBJ_ITEM || r->nContainer == ITEM_UI_CONTAINER_NPC_SHOP ||

@@ -131,7 +131,7 @@ void TongAction(const void *pAction, const char *pName) {
     char szTitle[32] = {};
     std::memcpy(szTitle, static_cast<const uint8_t *>(pAction) + TONG_ACTION_TITLE_OFFSET, 31);
     switch (nSub) {
-    case CORE_TONG_ACTION_KICK: // kick
+    case CORE_TONG_ACTION_KICK:
         if (NonEmpty(pName)) {
             KTongMessage m(TONG_MSG_KICK, 36);
             PutName(m.b + 4, pName);
@@ -206,6 +206,8 @@ void TongAction(const void *pAction, const char *pName) {
         break;
     }
 }
+
+enum { FRIEND_MSG_REQUEST = 0, FRIEND_MSG_ANSWER = 1, FRIEND_ACCEPT = 1, FRIEND_REFUSE = 2 };
 
 // The friend message for a name of at most 31 characters.
 bool SendFriendMessage(const char *pName, int nSubKind, int nValue) {
@@ -547,7 +549,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         else
             callee::ItemList_ExchangeMoney(1, 0, static_cast<int>(nParam));
         return 1;
-    case CORE_OP_PLAYER_ACTION: { // player actions
+    case CORE_OP_PLAYER_ACTION: {
         KPlayer *me = Me();
         if (!me || me->CheckTrading())
             return 0;
@@ -597,7 +599,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         if (Npc && ValidNpc(static_cast<int>(nParam)))
             callee::PlayerPK_ApplyEnmityPK(Npc[nParam].m_dwID);
         return 1;
-    case CORE_OP_SPLIT_STACK: { // split a stack
+    case CORE_OP_SPLIT_STACK: {
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
         if (!r || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
             return 1;
@@ -607,7 +609,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
             g_pNetClient->SendClientCmdSeparate(item.GetID(), static_cast<int>(nParam));
         return 1;
     }
-    case CORE_OP_SELL: { // sell
+    case CORE_OP_SELL: {
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
         if (!r || r->nKind != UI_OBJ_ITEM)
             return 1;
@@ -616,7 +618,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         g_pNetClient->SendClientCmdSell(static_cast<int>(Item[r->nIndex].GetID()));
         return 1;
     }
-    case CORE_OP_REPAIR: { // repair
+    case CORE_OP_REPAIR: {
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
         if (!r || r->nKind != UI_OBJ_ITEM)
             return 1;
@@ -634,23 +636,23 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         g_pNetClient->SendClientCmdRepair(item.GetID());
         return 1;
     }
-    case CORE_OP_PLAY_SOUND: // play a sound
+    case CORE_OP_PLAY_SOUND:
         if (!pText)
             callee::InstantSpecial_PlayUISound(static_cast<int>(nParam));
         else if (pText[0])
             callee::g_PlayEffect(pText, 0, 0);
         return 1;
-    case CORE_OP_FRIEND_REQUEST: // friend request
-        if (pText && SendFriendMessage(pText, 0, 0))
+    case CORE_OP_FRIEND_REQUEST:
+        if (pText && SendFriendMessage(pText, FRIEND_MSG_REQUEST, 0))
             SystemMessage("Bạn đến %s xin phép được kết giao", pText, 0, 0, 0, 0);
         return 1;
-    case CORE_OP_FRIEND_REPLY: // friend reply
+    case CORE_OP_FRIEND_REPLY:
         if (pText)
-            SendFriendMessage(pText, 1, nParam ? 1 : 2);
+            SendFriendMessage(pText, FRIEND_MSG_ANSWER, nParam ? FRIEND_ACCEPT : FRIEND_REFUSE);
         return 1;
     case CORE_OP_TRAIN_OFF:
         return g_UploadTrainOff();
-    case CORE_OP_EXCHANGE_ITEMS: { // exchange items
+    case CORE_OP_EXCHANGE_ITEMS: {
         // The message buffer holds 52 values; other counts send nothing.
         if (!uParam || nParam < 1 || nParam > EXCHANGE_MAX_COUNT)
             return 1;
@@ -700,7 +702,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
             g_pNetClient->SendClientCmdBuy(me->m_nBuySellShop, r->nIndex, static_cast<int>(nParam));
         return 1;
     }
-    case CORE_OP_FOLLOW: { // follow an NPC
+    case CORE_OP_FOLLOW: {
         int n = MyNpc();
         if (n && ValidNpc(static_cast<int>(nParam))) {
             Npc[n].m_LockedNpc = static_cast<int>(nParam);
@@ -721,7 +723,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         return 1;
     case CORE_OP_TEXT_REPLY:
         if (pText)
-            callee::Player_SendTextCmdToServer(0, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_STRING_BOX_REPLY, pText);
         return 1;
     case CORE_OP_SET_STALL_PRICE:
         if (const KItem *it = PoolItem(uParam))
@@ -729,7 +731,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         return 1;
     case CORE_OP_STALL_SWITCH:
         if (pText)
-            callee::Player_SendTextCmdToServer(4, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_STALL_SWITCH, pText);
         return 1;
     case CORE_OP_VIEW_STALL:
         callee::StoreItem_ApplyViewStore(static_cast<int>(nParam));
@@ -745,9 +747,9 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
             g_pNetClient->SendClientCmdBind(Item[r->nIndex].GetID(), static_cast<int>(nParam));
         return 1;
     }
-    case CORE_OP_GM_COMMAND: // the server authorises the command
+    case CORE_OP_GM_COMMAND:
         if (pText)
-            callee::Player_SendTextCmdToServer(5, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_GM, pText);
         return 1;
     case CORE_OP_CLEAR_TEXT_ITEMS:
         callee::TextItem_Clear();
@@ -778,7 +780,7 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         return callee::ItemList_StartInventorySort(static_cast<int>(nParam), 0);
     case CORE_OP_SET_STALL_NAME:
         if (pText)
-            callee::Player_SendTextCmdToServer(9, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_STALL_NAME, pText);
         return 1;
     default:
         return 1;

@@ -12,7 +12,6 @@
 namespace {
 
 enum {
-    TEXT_CMD_UNLOCK = 3,
     KEY_BEGIN = 598,
     KEY_COUNT = 599,
     KEY_LEFT_SKILL = 530,
