@@ -154,6 +154,20 @@ TEST(RoadStages, UnknownStagesFailBeforeAnythingRuns) {
     EXPECT_EQ(r.failure, "stage \"fly\" is not in stages.txt");
 }
 
+// A player script runs its own stages in its own order.
+TEST(RoadStages, ScriptOrder) {
+    StageList list = Parse("a - pending x\nb - pending y\nc - required z\n");
+    RoadRunner road(list, RoadKind::Desktop);
+    road.Add("c", [] { return StageOutcome::Pass(); });
+    road.Add("a", [] { return StageOutcome::Fail("late"); });
+    road.SetOrder({"c", "a"});
+    const RoadReport r = road.Run();
+    EXPECT_FALSE(r.bFailed);
+    EXPECT_EQ(Results(r), (std::vector<std::string>{"c pass", "a pending: not reached (late)"}));
+    road.SetOrder({"c", "zz"});
+    EXPECT_TRUE(road.Run().bFailed);
+}
+
 // The project's own list: every stage of the core road required, every desktop stage pending.
 TEST(RoadStages, TheProjectListParses) {
     StageList list;

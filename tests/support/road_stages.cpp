@@ -158,8 +158,22 @@ RoadReport RoadRunner::Run() const {
         report.failure = error;
         return report;
     }
+    std::vector<const StageLine *> order;
+    for (const std::string &name : m_order) {
+        const StageLine *line = m_list.Find(name);
+        if (!line || line->On(m_road) == StageState::Absent) {
+            report.bFailed = true;
+            report.failure = "stage \"" + name + "\" is not on the " + RoadName(m_road) + " road in " + m_list.file;
+            return report;
+        }
+        order.push_back(line);
+    }
+    if (m_order.empty())
+        for (const StageLine &line : m_list.stages)
+            order.push_back(&line);
     bool bEnded = false;
-    for (const StageLine &line : m_list.stages) {
+    for (const StageLine *pLine : order) {
+        const StageLine &line = *pLine;
         const StageState state = line.On(m_road);
         if (state == StageState::Absent)
             continue;
@@ -175,7 +189,7 @@ RoadReport RoadRunner::Run() const {
         StageOutcome outcome =
             it == m_actions.end() ? StageOutcome::Fail("the road has no step for this stage") : it->second();
         r.bRan = true;
-        r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        r.seconds = outcome.seconds >= 0 ? outcome.seconds : std::chrono::duration<double>(Clock::now() - start).count();
         r.screenshot = outcome.screenshot;
         if (outcome.bPassed) {
             r.result = state == StageState::Required ? "pass" : "pending: passes, mark it required";

@@ -45,6 +45,7 @@ struct StageOutcome {
     bool bPassed = false;
     std::string reason;
     std::string screenshot;
+    double seconds = -1; // the stage's own time when it ran elsewhere (a client); else measured
     static StageOutcome Pass(std::string shot = {}) { return {true, {}, std::move(shot)}; }
     static StageOutcome Fail(std::string why, std::string shot = {}) { return {false, std::move(why), std::move(shot)}; }
 };
@@ -78,6 +79,8 @@ public:
     RoadRunner(const StageList &list, RoadKind road) : m_list(list), m_road(road) {}
 
     void Add(const std::string &stage, Action action) { m_actions[stage] = std::move(action); }
+    // A player script's own order: only these stages run, in this order (each must be on the road).
+    void SetOrder(std::vector<std::string> order) { m_order = std::move(order); }
     // A name the list lacks, or a stage not on this road: an error before anything runs.
     bool CheckActions(std::string &error) const;
     RoadReport Run() const;
@@ -86,6 +89,7 @@ private:
     const StageList &m_list;
     RoadKind m_road;
     std::map<std::string, Action> m_actions;
+    std::vector<std::string> m_order;
 };
 
 } // namespace testsupport

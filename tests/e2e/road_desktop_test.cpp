@@ -1,0 +1,253 @@
+// The desktop road: the desktop client, headless on Mesa, driven by a player script against the
+// development server on the sample world. Each run is its own CTest test with its own server and
+// run folder; the player's stage lines become the summary under the stage list's rules.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "road_devserver.h"
+#include "support/files.h"
+#include "support/road_stages.h"
+#include "support/run_process.h"
+
+using roadtest::Devserver;
+using testsupport::StageOutcome;
+
+namespace {
+
+constexpr int kClientMs = 95000;
+constexpr size_t kLogTailLines = 200;
+
+std::string Env(const char *name) {
+    const char *v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string Trim(const std::string &s) {
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+// The stages a script names, with their lines.
+std::vector<std::pair<std::string, int>> ScriptStages(const std::string &text) {
+    std::vector<std::pair<std::string, int>> out;
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        std::istringstream words(Trim(line));
+        std::string op, name;
+        if (words >> op >> name && op == "stage")
+            out.push_back({name, n});
+    }
+    return out;
+}
+
+// What the player printed of each stage: "road: stage S passed in T s, FILE" and
+// "road: stage S line L failed: reason". Any other "road:" line before a stage is the script's
+// own error.
+struct PlayerRun {
+    std::map<std::string, StageOutcome> stages;
+    std::string scriptError;
+};
+
+// "NN-stage" as the player names its pictures.
+std::string Stem(int number, const std::string &stage) {
+    char nn[8];
+    std::snprintf(nn, sizeof(nn), "%02d-", number);
+    return nn + stage;
+}
+
+PlayerRun ReadPlayer(const std::string &out, double runSeconds) {
+    PlayerRun run;
+    std::istringstream in(out);
+    std::string line;
+    const std::string head = "road: stage ";
+    int number = 0;
+    double passed = 0;
+    while (std::getline(in, line)) {
+        if (line.compare(0, head.size(), head) != 0) {
+            if (line.rfind("road: ", 0) == 0 && line != "road: script passed" && run.stages.empty())
+                run.scriptError = line.substr(6);
+            continue;
+        }
+        const std::string rest = line.substr(head.size());
+        const size_t sp = rest.find(' ');
+        const std::string name = rest.substr(0, sp);
+        const std::string tail = sp == std::string::npos ? std::string() : rest.substr(sp + 1);
+        ++number;
+        if (tail.rfind("passed in ", 0) == 0) {
+            const size_t comma = tail.find(", ");
+            std::string shot = comma == std::string::npos ? std::string() : tail.substr(comma + 2);
+            if (shot == "no screenshot")
+                shot.clear();
+            StageOutcome o = StageOutcome::Pass(shot.substr(shot.find_last_of('/') + 1));
+            o.seconds = std::atof(tail.c_str() + std::strlen("passed in "));
+            passed += o.seconds;
+            run.stages[name] = o;
+        } else {
+            // The failed stage's time: the run's, less the stages that passed before it.
+            StageOutcome o = StageOutcome::Fail(tail, Stem(number, name) + "-fail.png");
+            o.seconds = std::max(0.0, runSeconds - passed);
+            run.stages[name] = o;
+        }
+    }
+    return run;
+}
+
+struct DesktopRun {
+    std::string script;     // under tools/road
+    std::string artifacts;  // the test's name
+    std::string firstPass;  // a script played first over the same writable folder ("" none)
+    std::string firstUntil; // the first pass stops before this stage
+};
+
+class DesktopRoad {
+public:
+    explicit DesktopRoad(DesktopRun run) : m_run(std::move(run)) {}
+    ~DesktopRoad() { m_server.Quit(); }
+
+    testsupport::RoadReport Play() {
+        testsupport::RoadReport report;
+        const auto fail = [&](const std::string &why) {
+            report.bFailed = true;
+            report.failure = why;
+            Save(report);
+            return report;
+        };
+        testsupport::StageList list;
+        std::string error;
+        if (!testsupport::LoadStages(ROAD_STAGES_FILE, list, error))
+            return fail(error);
+        const std::string scriptPath = std::string(ROAD_PLAYER_DIR) + "/" + m_run.script;
+        const std::string scriptText = testsupport::ReadText(scriptPath);
+        const auto stages = ScriptStages(scriptText);
+        if (stages.empty())
+            return fail(scriptPath + ": no stage");
+        if (!testsupport::CheckScriptStages(list, testsupport::RoadKind::Desktop, scriptPath, stages, error))
+            return fail(error);
+
+        const std::string devserver = Env("ROAD_DEVSERVER"), world = Env("ROAD_WORLD"), client = Env("ROAD_CLIENT");
+        if (devserver.empty() || world.empty() || client.empty())
+            return fail("ROAD_DEVSERVER, ROAD_WORLD and ROAD_CLIENT name the programs and the world (CTest sets them)");
+        const std::string run = m_tmp.path() + "/run";
+        if (!m_server.Start(devserver, world, run, m_tmp.path(), {}, error))
+            return fail(error);
+        // The updater is not built: the paks go straight into the writable data folder.
+        for (const char *pak : {"data_01.pak", "data_02.pak", "data_03.pak", "data_04.pak"})
+            testsupport::WriteFile(run + "/writable/data/" + pak, testsupport::ReadFile(world + "/paks/" + pak));
+        testsupport::WriteFile(run + "/writable/data/package.ini", testsupport::ReadFile(world + "/assets/package.ini"));
+
+        if (!m_run.firstPass.empty()) {
+            // The first pass: the same writable folder, its stages up to firstUntil.
+            std::string first = testsupport::ReadText(std::string(ROAD_PLAYER_DIR) + "/" + m_run.firstPass);
+            const size_t cut = first.find("\nstage " + m_run.firstUntil + "\n");
+            if (cut != std::string::npos)
+                first = first.substr(0, cut + 1);
+            testsupport::WriteFile(m_tmp.file("first.play"), first);
+            testsupport::ProcessExit e;
+            const std::string out = RunClient(client, world, run, m_tmp.file("first.play"), "first", kClientMs / 2, e);
+            testsupport::WriteFile(Artifacts() + "/first-pass.txt", out + "(" + testsupport::DescribeExit(e) + ")\n");
+        }
+
+        testsupport::ProcessExit exit;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string out = RunClient(client, world, run, scriptPath, "client", kClientMs, exit);
+        PlayerRun player = ReadPlayer(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!player.scriptError.empty())
+            return fail(player.scriptError);
+
+        testsupport::RoadRunner runner(list, testsupport::RoadKind::Desktop);
+        std::vector<std::string> order;
+        for (const auto &s : stages) {
+            order.push_back(s.first);
+            auto it = player.stages.find(s.first);
+            const StageOutcome outcome =
+                it != player.stages.end() ? it->second : StageOutcome::Fail("the player did not reach it");
+            runner.Add(s.first, [outcome] { return outcome; });
+        }
+        runner.SetOrder(order);
+        report = runner.Run();
+        if (exit.nSignal || exit.bTimedOut) {
+            report.bFailed = true;
+            report.failure = "the client " + testsupport::DescribeExit(exit) + "; its last log lines:\n" +
+                             Devserver::Tail(testsupport::ReadText(Artifacts() + "/client.log"), kLogTailLines);
+        }
+        Save(report);
+        return report;
+    }
+
+private:
+    std::string Artifacts() const {
+        const std::string dir = Env("ROAD_ARTIFACTS");
+        return dir.empty() ? m_tmp.file("artifacts") : dir;
+    }
+
+    // The client as a process, its output and log in the artefacts; the player's lines back.
+    std::string RunClient(const std::string &client, const std::string &world, const std::string &run,
+                          const std::string &script, const std::string &name, int timeoutMs,
+                          testsupport::ProcessExit &exit) {
+        testsupport::ProcessSpec spec;
+        spec.program = client;
+        spec.args = {"--headless",  "--realtime",         "--assets",  world + "/assets", "--writable", run + "/writable",
+                     "--keystore",  run + "/keystore",    "--settings", m_server.settings, "--shots",   Artifacts() + "/shots",
+                     "--play",      script,               "--control", run + "/control.sock"};
+        spec.stdoutPath = m_tmp.file(name + ".out");
+        spec.stderrPath = Artifacts() + "/" + name + ".log";
+        testsupport::WriteFile(spec.stderrPath, std::string());
+        exit = testsupport::RunProcess(spec, timeoutMs);
+        const std::string out = testsupport::ReadText(spec.stdoutPath);
+        testsupport::WriteFile(Artifacts() + "/" + name + ".out", out);
+        return out;
+    }
+
+    void Save(const testsupport::RoadReport &report) {
+        m_server.Quit();
+        const std::string dir = Artifacts();
+        testsupport::WriteFile(dir + "/events.txt", testsupport::ReadText(m_server.EventsPath()));
+        testsupport::WriteFile(dir + "/devserver.log", testsupport::ReadText(m_server.LogPath()));
+        report.WriteSummary(dir + "/summary.txt");
+    }
+
+    DesktopRun m_run;
+    testsupport::TempDir m_tmp;
+    Devserver m_server;
+};
+
+TEST(RoadDesktop, LaunchToLogout) {
+    DesktopRoad road({"road.play", "road_desktop", "", ""});
+    const testsupport::RoadReport report = road.Play();
+    std::cout << report.Summary();
+    EXPECT_FALSE(report.bFailed) << report.failure;
+}
+
+TEST(RoadDesktop, RestartOverTheSameFolder) {
+    DesktopRoad road({"restart.play", "road_desktop_restart", "road.play", "world"});
+    const testsupport::RoadReport report = road.Play();
+    std::cout << report.Summary();
+    EXPECT_FALSE(report.bFailed) << report.failure;
+}
+
+TEST(RoadDesktop, CreateOnAFreshFolder) {
+    DesktopRoad road({"create.play", "road_desktop_create", "", ""});
+    const testsupport::RoadReport report = road.Play();
+    std::cout << report.Summary();
+    EXPECT_FALSE(report.bFailed) << report.failure;
+}
+
+} // namespace
