@@ -261,6 +261,11 @@ private:
             const int64_t now = static_cast<int64_t>(m_scene.WallClockSeconds());
             m_scene.nClockOffset = now + 1 - static_cast<int64_t>(std::time(nullptr));
         }
+        // The record read often, so each answer stays small; a failed read fails the next check.
+        if (m_pShell) {
+            std::string error;
+            m_server.Refresh(error);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(kLoopMs));
     }
 
@@ -607,7 +612,6 @@ private:
         }
         checks.That(nPotions == 2, std::to_string(nPotions) + " potions in the bag, not 2");
         checks.That(EntrySounds() == 1, EntrySoundText(1));
-        m_entryMoney = Me().m_ItemList.GetMoney(ITEM_ROOM_BAG);
         CheckNothingLost(checks);
         return checks.Outcome();
     }
@@ -716,7 +720,7 @@ private:
         if (!checks.That(wolf > 0, "no Sói Xám in the window"))
             return checks.Outcome();
         const uint32_t wolfId = Npc[wolf].m_dwID;
-        m_wolfId = wolfId;
+        const int64_t exp = Me().m_nExp;
         const size_t from = m_server.Events().size();
         std::vector<int> lives;
         bool bDeadLifeZero = false;
@@ -746,7 +750,7 @@ private:
         checks.That(bDeadLifeZero, "the wolf's life is not 0 after its death");
         const int me = MyNpc();
         checks.That(Npc[me].m_CurrentLife < Npc[me].m_CurrentLifeMax, "the wolf never bit back");
-        checks.That(Me().m_nExp > 0, "no experience from the kill");
+        checks.That(Me().m_nExp > exp, "no experience from the kill");
         WaitEvent("skill", "target=" + std::to_string(wolfId), 1, checks, from);
         WaitEvent("kill", "npc=" + std::to_string(wolfId), 1, checks, from);
         CheckNothingLost(checks);
@@ -781,7 +785,13 @@ private:
             return checks.Outcome();
         if (!WaitEvent("pickup", "obj=" + std::to_string(dropId), 1, checks, from))
             return checks.Outcome();
+        for (int i = 0; i < 20; ++i)
+            Step(); // a doubled answer would show now
         const auto picks = m_server.Named("pickup", "obj=" + std::to_string(dropId), from);
+        size_t nRemoves = 0;
+        for (const RoadDispatch::Msg *m : m_dispatch.Of(S2C_SYNC_OBJECT_REMOVE))
+            nRemoves += U32(m->bytes.data() + 1) == dropId ? 1 : 0;
+        checks.That(nRemoves == 1, std::to_string(nRemoves) + " removals of the drop, not one");
         checks.That(picks.size() == 1, std::to_string(picks.size()) + " pick-ups recorded, not one");
         // The item at the place and cell the pick-up sent, or the money in the bag.
         LoopUntil([&] {
@@ -1118,9 +1128,7 @@ private:
     std::vector<int> m_states;
     std::map<std::string, size_t> m_nLogins;
     std::set<std::string> m_secrets;
-    uint32_t m_wolfId = 0;
     uint32_t m_pickedId = 0;
-    int m_entryMoney = 0;
     bool m_bTornDown = false;
 };
 

@@ -114,8 +114,8 @@ public:
         return true;
     }
 
-    // One command on the control socket and its answer line (without '\n'), at most 1 KiB, within
-    // the bound.
+    // One command on the control socket and its answer (without the last '\n'), at most 1 KiB,
+    // within the bound: one line, or for `status` the record's lines and then "end".
     bool Control(const std::string &command, std::string &answer, std::string &error, int timeoutMs = 3000) {
         answer.clear();
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -143,6 +143,12 @@ public:
             close(fd);
             return false;
         }
+        const bool bRecord = command == "status";
+        const auto complete = [&] {
+            if (!bRecord)
+                return answer.find('\n') != std::string::npos;
+            return answer == "end\n" || (answer.size() >= 5 && answer.compare(answer.size() - 5, 5, "\nend\n") == 0);
+        };
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         bool bDone = false;
         while (!bDone) {
@@ -156,7 +162,7 @@ public:
             char buf[256];
             const ssize_t n = recv(fd, buf, sizeof(buf), 0);
             if (n <= 0) {
-                bDone = true; // closed: what came is the answer
+                error = "the control connection closed before the answer to \"" + command + "\"";
                 break;
             }
             answer.append(buf, static_cast<size_t>(n));
@@ -164,35 +170,41 @@ public:
                 error = "control answer to \"" + command + "\" above 1 KiB";
                 break;
             }
-            bDone = answer.find('\n') != std::string::npos;
+            bDone = complete();
         }
         close(fd);
         if (!bDone)
             return false;
-        answer = answer.substr(0, answer.find('\n'));
+        answer.pop_back();
+        if (!bRecord)
+            answer = answer.substr(0, answer.find('\n'));
         return true;
     }
 
-    // Reads the record (the run's "events.txt", the lines `status` hands out) anew. A line that
-    // does not parse fails the read.
+    // Takes the record's new lines through `status`. A line that does not parse, or an answer
+    // above 1 KiB, fails the read (and every later one).
     bool Refresh(std::string &error) {
-        const std::string text = testsupport::ReadText(m_run + "/events.txt");
-        std::vector<Event> events;
-        std::istringstream in(text);
+        if (!m_recordError.empty()) {
+            error = m_recordError;
+            return false;
+        }
+        std::string answer;
+        if (!Control("status", answer, error)) {
+            m_recordError = error;
+            return false;
+        }
+        std::istringstream in(answer);
         std::string line;
-        int nLine = 0;
         while (std::getline(in, line)) {
-            ++nLine;
-            if (in.eof())
-                break; // not ended yet
+            if (line == "end")
+                break;
             Event e;
             if (!ParseEvent(line, e)) {
-                error = "events.txt:" + std::to_string(nLine) + ": record line does not parse: " + line;
+                error = m_recordError = "record line does not parse: " + line;
                 return false;
             }
-            events.push_back(std::move(e));
+            m_events.push_back(std::move(e));
         }
-        m_events = std::move(events);
         return true;
     }
     const std::vector<Event> &Events() const { return m_events; }
@@ -246,6 +258,7 @@ private:
     std::string m_run;
     std::string m_log;
     std::vector<Event> m_events;
+    std::string m_recordError;
 };
 
 } // namespace roadtest
