@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
+#include "support/child.h"
 #include "support/files.h"
 #include "support/run_process.h"
 
@@ -100,6 +102,33 @@ TEST(RunProcess, LongLivedChildReadyLineAndStop) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(testsupport::WaitForLine(dir.file("out.txt"), "ready ", 10000, line, &quick));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+// A test process killed from outside leaves no server behind: the child ends with its starter.
+TEST(RunProcess, ChildEndsWithTheProcessThatStartedIt) {
+    testsupport::ChildResult r = testsupport::RunInChild([](int fd) {
+        ProcessSpec s;
+        s.program = "/bin/sleep";
+        s.args = {"30"};
+        static ChildProcess child; // never stopped: the starter just goes
+        std::string error;
+        if (child.Start(s, error)) {
+            const std::string pid = std::to_string(child.pid());
+            ssize_t n = write(fd, pid.data(), pid.size());
+            (void)n;
+        }
+        _exit(0);
+    });
+    ASSERT_TRUE(r.bExited);
+    ASSERT_FALSE(r.output.empty());
+    const pid_t pid = std::stoi(r.output);
+    bool bGone = false;
+    for (int i = 0; i < 400 && !bGone; ++i) {
+        bGone = !Alive(pid);
+        if (!bGone)
+            usleep(5000);
+    }
+    EXPECT_TRUE(bGone);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,10 +105,14 @@ bool ChildProcess::Start(const ProcessSpec &spec, std::string &error) {
         return false;
     }
     const char *dir = spec.workDir.empty() ? nullptr : spec.workDir.c_str();
+    const bool bEndWithParent = spec.bEndWithParent;
+    const pid_t parent = getpid();
 
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        if (bEndWithParent && (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent))
+            _exit(127);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -17,6 +17,9 @@ struct ProcessSpec {
     std::string stderrPath;        // empty: the same file as standard output
     std::string workDir;           // empty: the caller's
     std::vector<std::string> env;  // "KEY=value" added to the caller's environment
+    // SIGTERM to the child when the starting thread ends, so a test killed from outside leaves
+    // no server behind.
+    bool bEndWithParent = true;
 };
 
 struct ProcessExit {
