@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -253,9 +253,8 @@ private:
         IR_UpdateTime(); // the drawn frame's clock refresh
         if (g_PumpNetwork(m_reconnect, m_pShell))
             LogicFrames();
-        const int nBefore = m_reconnect.m_nReconnectState;
         g_ReconnectWatchdog(m_reconnect);
-        NoteReconnectState(nBefore);
+        NoteReconnectState();
         // While the reconnect waits, each loop is one second on the scene's clock.
         if (m_reconnect.m_nReconnectState == CAutoReconnect::RECONNECT_WAIT) {
             const int64_t now = static_cast<int64_t>(m_scene.WallClockSeconds());
@@ -279,11 +278,11 @@ private:
         }
     }
 
-    void NoteReconnectState(int nBefore) {
+    // The reconnect's states as they change.
+    void NoteReconnectState() {
         const int now = m_reconnect.m_nReconnectState;
         if (m_states.empty() || m_states.back() != now)
             m_states.push_back(now);
-        (void)nBefore;
     }
 
     // Loops until cond holds or the bound passes; false with the reason then.
@@ -310,8 +309,7 @@ private:
         std::string error;
         return checks.That(m_server.Refresh(error), error);
     }
-    bool WaitEvent(const std::string &name, const std::string &text, size_t nCount, Checks &checks,
-                   size_t from = 0) {
+    bool WaitEvent(const std::string &name, const std::string &text, size_t nCount, Checks &checks, size_t from = 0) {
         const Clock::time_point end = m_stageEnd;
         std::string error;
         while (Clock::now() < end) {
@@ -402,7 +400,8 @@ private:
         if (!checks.That(login >= 0, "no game login in the server's record"))
             return;
         const size_t before = Echoes(login).size();
-        const Clock::time_point end = std::min(m_stageEnd + std::chrono::seconds(5), Clock::now() + std::chrono::seconds(8));
+        const Clock::time_point end =
+            std::min(m_stageEnd + std::chrono::seconds(5), Clock::now() + std::chrono::seconds(8));
         std::vector<Event> echoes;
         while (Clock::now() < end) {
             Step();
@@ -443,8 +442,9 @@ private:
         if (echoes.empty())
             return echoes;
         const std::string conn = echoes.front().Field("conn");
-        echoes.erase(std::remove_if(echoes.begin(), echoes.end(), [&](const Event &e) { return e.Field("conn") != conn; }),
-                     echoes.end());
+        echoes.erase(
+            std::remove_if(echoes.begin(), echoes.end(), [&](const Event &e) { return e.Field("conn") != conn; }),
+            echoes.end());
         return echoes;
     }
 
@@ -499,8 +499,8 @@ private:
         m_pShell = CoreGetShell();
         m_pShell->SetCallDataChangedNofify(&m_notify);
 
-        checks.That(m_boxes.boxes().empty(), "a message box at start-up: " +
-                                                 (m_boxes.boxes().empty() ? "" : m_boxes.boxes().front().text));
+        checks.That(m_boxes.boxes().empty(),
+                    "a message box at start-up: " + (m_boxes.boxes().empty() ? "" : m_boxes.boxes().front().text));
         checks.That(g_OrdinSkillsSetting.GetHeight() == 4,
                     "Skills.txt has " + std::to_string(g_OrdinSkillsSetting.GetHeight()) + " lines, not 4");
         checks.That(g_nHandSkill == 1, "the hand skill is " + std::to_string(g_nHandSkill) + ", not 1");
@@ -582,7 +582,8 @@ private:
         WaitEvent("ladder", "1", static_cast<size_t>(nEntries), checks);
         const int me = MyNpc();
         const auto npcs = m_dispatch.Of(S2C_SYNC_NPC);
-        checks.That(!npcs.empty() && npcs.front()->bytes.size() >= 7 && Npc[me].m_dwID == U32(npcs.front()->bytes.data() + 3),
+        checks.That(!npcs.empty() && npcs.front()->bytes.size() >= 7 &&
+                        Npc[me].m_dwID == U32(npcs.front()->bytes.data() + 3),
                     "the own NPC is not the server's first 76");
         checks.That(SubWorld[0].m_nMapID == 1, "map " + std::to_string(SubWorld[0].m_nMapID) + ", not 1");
         checks.That(Tcvn("Làng Thử") == SubWorld[0].m_szMapName, "the map is not Làng Thử");
@@ -691,7 +692,8 @@ private:
                 else if (bAfter && a.id == S2C_SYNC_NPC && U32(a.bytes.data() + 3) == id)
                     bBack = true;
             }
-            checks.That(bBack || NpcSet.SearchID(id) == 0, "NPC " + std::to_string(id) + " still in the set after its 84");
+            checks.That(bBack || NpcSet.SearchID(id) == 0,
+                        "NPC " + std::to_string(id) + " still in the set after its 84");
         }
         CheckNothingLost(checks);
         return checks.Outcome();
@@ -794,14 +796,17 @@ private:
         checks.That(nRemoves == 1, std::to_string(nRemoves) + " removals of the drop, not one");
         checks.That(picks.size() == 1, std::to_string(picks.size()) + " pick-ups recorded, not one");
         // The item at the place and cell the pick-up sent, or the money in the bag.
-        LoopUntil([&] {
-            return m_dispatch.Of(S2C_SYNC_ITEM).size() > nItemsBefore ||
-                   Me().m_ItemList.GetMoney(ITEM_ROOM_BAG) > nMoneyBefore;
-        }, std::max(RemainingMs(), 1000), "the picked item or money", checks);
+        LoopUntil(
+            [&] {
+                return m_dispatch.Of(S2C_SYNC_ITEM).size() > nItemsBefore ||
+                       Me().m_ItemList.GetMoney(ITEM_ROOM_BAG) > nMoneyBefore;
+            },
+            std::max(RemainingMs(), 1000), "the picked item or money", checks);
         const auto items = m_dispatch.Of(S2C_SYNC_ITEM);
         if (items.size() > nItemsBefore) {
             testsupport::SyncItemFields f;
-            checks.That(testsupport::ReadSyncItem(items.back()->bytes.data(), items.back()->bytes.size(), &f), "109 unread");
+            checks.That(testsupport::ReadSyncItem(items.back()->bytes.data(), items.back()->bytes.size(), &f),
+                        "109 unread");
             const int entry = Me().m_ItemList.SearchID(f.uId);
             checks.That(entry > 0, "the picked item is not in the bag");
             m_pickedId = f.uId;
@@ -899,22 +904,24 @@ private:
             return checks.Outcome();
         const uint32_t keeperId = Npc[keeper].m_dwID;
         m_pShell->LockSomeoneAction(keeper);
-        if (!LoopUntil([&] { return m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN) > 0; }, RemainingMs(), "the shop", checks)) {
+        if (!LoopUntil([&] { return m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN) > 0; }, RemainingMs(), "the shop",
+                       checks)) {
             int kx = 0, ky = 0, mx = 0, my = 0;
             const int k = NpcSet.SearchID(keeperId);
             if (k > 0)
                 Position(k, kx, ky);
             Position(MyNpc(), mx, my);
-            checks.That(false, "own NPC at (" + std::to_string(mx) + ", " + std::to_string(my) + "), Ông Chủ Tiệm at (" +
-                                   std::to_string(kx) + ", " + std::to_string(ky) + "), distance squared " +
+            checks.That(false, "own NPC at (" + std::to_string(mx) + ", " + std::to_string(my) +
+                                   "), Ông Chủ Tiệm at (" + std::to_string(kx) + ", " + std::to_string(ky) +
+                                   "), distance squared " +
                                    std::to_string(k > 0 ? NpcSet.GetDistanceSquare(k, MyNpc()) : 0) + ", locked " +
                                    std::to_string(Npc[MyNpc()].m_LockedNpc));
         }
         for (int i = 0; i < 20; ++i)
             Step();
-        checks.That(m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN) == 1, "the shop opened " +
-                                                                        std::to_string(m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN)) +
-                                                                        " times, not once");
+        checks.That(m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN) == 1,
+                    "the shop opened " + std::to_string(m_notify.Count(CORE_NOTIFY_NPC_SHOP_OPEN)) +
+                        " times, not once");
         checks.That(Me().m_nBuySellShop == 1, "buy-sell shop " + std::to_string(Me().m_nBuySellShop) + ", not 1");
         WaitEvent("dialog", "npc=" + std::to_string(keeperId), 1, checks, from);
         checks.That(m_server.Named("dialog", {}, from).size() == 1, "more than one dialog recorded");
@@ -951,18 +958,19 @@ private:
             return checks.Outcome();
         WaitEvent("sync-end-ack", {}, 2, checks);
         // Playing, waiting, the attempt, playing again.
-        checks.That(m_states == std::vector<int>{0, 1, 2, 0},
-                    "reconnect states " + [&] {
-                        std::string s;
-                        for (int v : m_states)
-                            s += std::to_string(v) + " ";
-                        return s;
-                    }() + "not 0 1 2 0");
+        checks.That(
+            m_states == std::vector<int>{0, 1, 2, 0}, "reconnect states " + [&] {
+                std::string s;
+                for (int v : m_states)
+                    s += std::to_string(v) + " ";
+                return s;
+            }() + "not 0 1 2 0");
         // The pad texts in order; the countdown may also show while the attempt runs.
         std::vector<std::string> expected = {Tcvn("Bạn bị mất kết nối, hệ thống sẽ tự kết nối lại...")};
         for (int n = 15; n >= 1; --n)
             expected.push_back(Tcvn(("Sau " + std::to_string(n) + " giây tự kết nối lại...").c_str()));
-        for (const char *t : {"Đang tự kết nối lại...", "Đang xác thực tài khoản và mật khẩu", "Đang lấy thông tin nhân vật"})
+        for (const char *t :
+             {"Đang tự kết nối lại...", "Đang xác thực tài khoản và mật khẩu", "Đang lấy thông tin nhân vật"})
             expected.push_back(Tcvn(t));
         std::vector<std::string> pads;
         bool bAttempt = false;
@@ -973,8 +981,8 @@ private:
                 continue;
             pads.push_back(p.text);
         }
-        checks.That(pads == expected, "the pad texts are not the landed ones in order (" + std::to_string(pads.size()) +
-                                          " texts)");
+        checks.That(pads == expected,
+                    "the pad texts are not the landed ones in order (" + std::to_string(pads.size()) + " texts)");
         checks.That(!m_scene.bPadOpen, "the pad is still open");
         checks.That(m_scene.sleeps == std::vector<int>{1000}, "the sleeps are not {1000}");
         checks.That(g_pClient && m_reconnect.m_uConnectionDrops != drops, "no new game connection");
@@ -1138,9 +1146,8 @@ std::string Show(const testsupport::RoadReport &r) {
 
 TEST(RoadCore, Plays) {
     CoreRoad road({{}, "road_core"});
-    const testsupport::RoadReport report =
-        road.Play({"start", "login", "select", "world", "npc", "walk", "skill", "pickup", "chat", "shop", "reconnect",
-                   "logout", "create"});
+    const testsupport::RoadReport report = road.Play({"start", "login", "select", "world", "npc", "walk", "skill",
+                                                      "pickup", "chat", "shop", "reconnect", "logout", "create"});
     EXPECT_FALSE(report.bFailed) << report.failure << "\n" << Show(report);
     std::cout << Show(report);
 }

@@ -151,7 +151,8 @@ public:
         // The updater is not built: the paks go straight into the writable data folder.
         for (const char *pak : {"data_01.pak", "data_02.pak", "data_03.pak", "data_04.pak"})
             testsupport::WriteFile(run + "/writable/data/" + pak, testsupport::ReadFile(world + "/paks/" + pak));
-        testsupport::WriteFile(run + "/writable/data/package.ini", testsupport::ReadFile(world + "/assets/package.ini"));
+        testsupport::WriteFile(run + "/writable/data/package.ini",
+                               testsupport::ReadFile(world + "/assets/package.ini"));
 
         if (!m_run.firstPass.empty()) {
             // The first pass: the same writable folder, its stages up to firstUntil.
@@ -168,7 +169,8 @@ public:
         testsupport::ProcessExit exit;
         const auto start = std::chrono::steady_clock::now();
         const std::string out = RunClient(client, world, run, scriptPath, "client", kClientMs, exit);
-        PlayerRun player = ReadPlayer(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        PlayerRun player =
+            ReadPlayer(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!player.scriptError.empty())
             return fail(player.scriptError);
 
@@ -204,9 +206,14 @@ private:
                           testsupport::ProcessExit &exit) {
         testsupport::ProcessSpec spec;
         spec.program = client;
-        spec.args = {"--headless",  "--realtime",         "--assets",  world + "/assets", "--writable", run + "/writable",
-                     "--keystore",  run + "/keystore",    "--settings", m_server.settings, "--shots",   Artifacts() + "/shots",
-                     "--play",      script,               "--control", run + "/control.sock"};
+        spec.args = {"--headless", "--realtime",
+                     "--assets",   world + "/assets",
+                     "--writable", run + "/writable",
+                     "--keystore", run + "/keystore",
+                     "--settings", m_server.settings,
+                     "--shots",    Artifacts() + "/shots",
+                     "--play",     script,
+                     "--control",  run + "/control.sock"};
         spec.stdoutPath = m_tmp.file(name + ".out");
         spec.stderrPath = Artifacts() + "/" + name + ".log";
         testsupport::WriteFile(spec.stderrPath, std::string());

@@ -3,9 +3,9 @@
 // The development server as the road tests run it: its own process on ephemeral ports, its
 // ready line, its control socket and its event record.
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,8 +84,8 @@ public:
 
     // Starts `program --world W --run RUN --account-port 0 extra...` with its output in logDir,
     // and waits for the ready line.
-    bool Start(const std::string &program, const std::string &world, const std::string &run,
-               const std::string &logDir, const std::vector<std::string> &extra, std::string &error) {
+    bool Start(const std::string &program, const std::string &world, const std::string &run, const std::string &logDir,
+               const std::vector<std::string> &extra, std::string &error) {
         m_run = run;
         m_log = logDir + "/devserver.log";
         testsupport::ProcessSpec spec;
@@ -97,8 +97,7 @@ public:
             return false;
         std::string line;
         if (!testsupport::WaitForLine(m_log, "ready ", kReadyMs, line, &m_process)) {
-            error = m_process.Running() ? "no ready line within 10 s"
-                                        : "the devserver ended early (" + Exit() + ")";
+            error = m_process.Running() ? "no ready line within 10 s" : "the devserver ended early (" + Exit() + ")";
             error += "; its log:\n" + Tail(testsupport::ReadText(m_log), 40);
             return false;
         }

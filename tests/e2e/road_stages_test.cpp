@@ -72,11 +72,7 @@ TEST(RoadStages, RunsInFileOrderWithTheRules) {
         bool bFails;
         std::vector<std::string> results;
     } cases[] = {
-        {"required passes",
-         "a required - x\nb required - y\n",
-         {},
-         false,
-         {"a pass", "b pass"}},
+        {"required passes", "a required - x\nb required - y\n", {}, false, {"a pass", "b pass"}},
         {"required fails",
          "a required - x\nb required - y\nc pending - z\n",
          {"b"},

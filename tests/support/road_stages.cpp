@@ -107,8 +107,8 @@ bool CheckScriptStages(const StageList &list, RoadKind road, const std::string &
             return false;
         }
         if (line->On(road) == StageState::Absent) {
-            error = Where(script, s.second) + "stage \"" + s.first + "\" is not on the " + RoadName(road) + " road in " +
-                    list.file;
+            error = Where(script, s.second) + "stage \"" + s.first + "\" is not on the " + RoadName(road) +
+                    " road in " + list.file;
             return false;
         }
     }
@@ -189,7 +189,8 @@ RoadReport RoadRunner::Run() const {
         StageOutcome outcome =
             it == m_actions.end() ? StageOutcome::Fail("the road has no step for this stage") : it->second();
         r.bRan = true;
-        r.seconds = outcome.seconds >= 0 ? outcome.seconds : std::chrono::duration<double>(Clock::now() - start).count();
+        r.seconds =
+            outcome.seconds >= 0 ? outcome.seconds : std::chrono::duration<double>(Clock::now() - start).count();
         r.screenshot = outcome.screenshot;
         if (outcome.bPassed) {
             r.result = state == StageState::Required ? "pass" : "pending: passes, mark it required";

@@ -47,7 +47,9 @@ struct StageOutcome {
     std::string screenshot;
     double seconds = -1; // the stage's own time when it ran elsewhere (a client); else measured
     static StageOutcome Pass(std::string shot = {}) { return {true, {}, std::move(shot)}; }
-    static StageOutcome Fail(std::string why, std::string shot = {}) { return {false, std::move(why), std::move(shot)}; }
+    static StageOutcome Fail(std::string why, std::string shot = {}) {
+        return {false, std::move(why), std::move(shot)};
+    }
 };
 
 struct StageReport {
@@ -59,8 +61,8 @@ struct StageReport {
 };
 
 struct RoadReport {
-    bool bFailed = false;  // a required stage failed, or the road could not start
-    std::string failure;   // the first required failure or set-up error
+    bool bFailed = false; // a required stage failed, or the road could not start
+    std::string failure;  // the first required failure or set-up error
     std::vector<StageReport> stages;
     // One line per stage of the road: "name | result | 1.234 s | screenshot".
     std::string Summary() const;

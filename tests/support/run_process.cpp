@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -78,8 +78,9 @@ bool ChildProcess::Start(const ProcessSpec &spec, std::string &error) {
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    const int out = spec.stdoutPath.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                                            : open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = spec.stdoutPath.empty()
+                        ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                        : open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) {
         error = "cannot open " + spec.stdoutPath + ": " + std::strerror(errno);
         return false;
@@ -201,8 +202,8 @@ bool ChildProcess::GroupAlive() const {
         const char *paren = std::strrchr(stat, ')');
         char state = 0;
         int ppid = 0, pgrp = 0;
-        if (paren && std::sscanf(paren + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == m_pid &&
-            state != 'Z' && state != 'X') {
+        if (paren && std::sscanf(paren + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == m_pid && state != 'Z' &&
+            state != 'X') {
             bAlive = true;
             break;
         }
