@@ -104,13 +104,27 @@ class MkWorld : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_pRoot = new testsupport::TempDir;
+        // Each build runs in a child whose working folder is an empty folder of the root, so
+        // a file written beside the output would show.
+        fs::create_directories(s_pRoot->file("cwd"));
         for (const char *name : {"one", "two"}) {
             fs::create_directories(s_pRoot->file(name));
             mkworld::Options o;
             o.out = s_pRoot->file(std::string(name) + "/world");
             o.worldDir = mkworld::DefaultWorldDir();
-            std::string error;
-            ASSERT_EQ(mkworld::Build(o, &error), mkworld::kBuilt) << error;
+            auto r = testsupport::RunInChild(
+                [&](int fd) {
+                    std::string error;
+                    if (::chdir(s_pRoot->file("cwd").c_str()) != 0)
+                        error = "cannot enter the working folder";
+                    else if (mkworld::Build(o, &error) == mkworld::kBuilt)
+                        error = "built";
+                    (void)!::write(fd, error.data(), error.size());
+                    _exit(0);
+                },
+                60000);
+            ASSERT_TRUE(r.bExited);
+            ASSERT_EQ(r.output, "built");
         }
     }
     static void TearDownTestSuite() {
@@ -154,7 +168,7 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
     std::vector<std::string> all = FilesBelow(s_pRoot->path());
     for (const std::string &f : all) {
         auto in = [&](const std::string &dir) { return f == dir || f.compare(0, dir.size() + 1, dir + "/") == 0; };
-        EXPECT_TRUE(f == "one" || f == "two" || in("one/world") || in("two/world")) << f;
+        EXPECT_TRUE(f == "cwd" || f == "one" || f == "two" || in("one/world") || in("two/world")) << f;
     }
     // The manifest names every file of the world but itself, with its size and digest.
     std::vector<std::string> files;
