@@ -600,6 +600,8 @@ TEST_F(BadDescription, StopsWithFileLineAndLeavesNoWorld) {
         {"a number that is none", extra("[item x]\nname = x\ngenre = one\n"),
          "zz.txt:3: \"genre\": not a whole number: \"one\""},
         {"a missing field", extra("[item x]\nname = x\n"), "zz.txt:1: item without \"genre\""},
+        {"an item key of two words", extra("[item a b]\nname = x\ngenre = 0\n"),
+         "zz.txt:1: an item is named by one word"},
         {"too few picture rows",
          [](BadDescription &t) {
              auto rows = t.Lines("map.pic");

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mkworld/world_desc.h"
@@ -95,6 +96,10 @@ struct WorldArt {
 // Reads and checks a folder. With pArt it is a description: what only the client's files need
 // is kept and checked too (colours, object rows).
 bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, std::string *pError);
+// A server description from texts in memory: record files (name, text) in the order given, and
+// the picture's text.
+bool ReadWorldTexts(const std::vector<std::pair<std::string, std::string>> &files, const std::string &pictureText,
+                    WorldDesc *pOut, std::string *pError);
 
 // The record text WriteServerDesc writes: "world.txt" and the picture "map.txt".
 std::string ServerWorldText(const WorldDesc &w);
