@@ -19,6 +19,7 @@
 #include "base/pak_list.h"
 #include "base/spr_file.h"
 #include "base/tab_file.h"
+#include "core/npc/missle.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/npc_res_list.h"
@@ -306,6 +307,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             o << "\nhand=" << g_nHandSkill << "\nskills=" << g_OrdinSkillsSetting.GetHeight() << "\n";
             KSkill *p = g_SkillManager.InstanceSkill(1, 1);
             o << "range=" << (p ? p->m_nAttackRadius : -1) << "\n";
+            o << "missile=" << g_MisslesLib[2].m_nIndex << "/" << g_MisslesLib[2].m_nLifeTime << "\n";
             int nCell = -1;
             g_OrdinSkillsSetting.GetInteger(2, "AttackRadius", -1, &nCell);
             o << "cell=" << nCell << "\n";
@@ -399,6 +401,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["skills"], "4");
     EXPECT_EQ(out["range"], "96") << "from the level script";
     EXPECT_EQ(out["cell"], "0");
+    EXPECT_EQ(out["missile"], "2/20") << "skill 2's missile";
     EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,");
     EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,");
     EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";

@@ -73,6 +73,8 @@ struct WorldArt {
     std::map<std::string, CellList> itemCells;       // item key -> its item table's cells
     std::map<std::string, std::string> itemTable;    // item key -> item table name ("potion.txt")
     std::map<int, CellList> skillCells;              // skill id -> "\settings\Skills.txt" cells
+    std::map<int, CellList> missileCells;            // skill id -> its "\settings\Missles.txt" row
+    int handSkill = 0; // the attack without a weapon ("\settings\ClientWeaponSkill.txt" type -1)
     std::map<int, std::string> skillName;
     std::map<int, std::string> skillScript; // skill id -> its level script's archive path
     // Rows of "\settings\obj\ObjData.txt" by data id.

@@ -123,7 +123,8 @@ public:
                     bool bCells) {
         std::set<std::string> seen;
         for (const DescField &f : m_r.fields) {
-            bool bCell = bCells && f.name.compare(0, 5, "cell.") == 0 && f.name.size() > 5;
+            bool bCell = bCells && ((f.name.compare(0, 5, "cell.") == 0 && f.name.size() > 5) ||
+                                    (m_r.kind == "skill" && f.name.compare(0, 8, "missile.") == 0 && f.name.size() > 8));
             if (bCell)
                 continue;
             if (std::find(known.begin(), known.end(), f.name) == known.end())
@@ -148,11 +149,12 @@ public:
                 out.push_back(&f);
         return out;
     }
-    CellList Cells() const {
+    // Fields "<prefix><column> = text".
+    CellList Cells(const std::string &prefix = "cell.") const {
         CellList out;
         for (const DescField &f : m_r.fields)
-            if (f.name.compare(0, 5, "cell.") == 0)
-                out.push_back({f.name.substr(5), f.value});
+            if (f.name.compare(0, prefix.size(), prefix) == 0 && f.name.size() > prefix.size())
+                out.push_back({f.name.substr(prefix.size()), f.value});
         return out;
     }
 
@@ -495,13 +497,19 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         DescField keyField{"skill", r.key, r.line};
         if (!needKey() || !f.IntOf(keyField, &s.id, 1, 65535))
             return false;
-        if (!f.CheckNames({"range", "damage", "cooldown_ms", "missile", "name", "script"}, {}, true))
+        if (!f.CheckNames({"range", "damage", "cooldown_ms", "missile", "name", "script", "hand"}, {}, true))
+            return false;
+        bool bHand = false;
+        if (!f.Bool("hand", &bHand))
             return false;
         if (!f.Int("range", &s.range, 0, 100000, true) || !f.Int("damage", &s.damage, 0, 1000000) ||
             !f.Int("cooldown_ms", &s.cooldownMs, 0, 3600000) || !f.Bool("missile", &s.missile))
             return false;
         if (art) {
             art->skillCells[s.id] = f.Cells();
+            art->missileCells[s.id] = f.Cells("missile.");
+            if (bHand)
+                art->handSkill = s.id;
             f.Text("name", &art->skillName[s.id]);
             if (const DescField *p = f.Find("script")) {
                 art->skillScript[s.id] = p->value;
