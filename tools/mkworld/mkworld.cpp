@@ -311,8 +311,6 @@ bool Builder::WriteItems() {
             }
         items.Row(name, record, cells);
     }
-    // One enhancement step that changes nothing: the sample world has no enhancing.
-    items.EnhanceRows({{"1", "100", "0", "0"}});
     return items.Write();
 }
 
@@ -372,10 +370,7 @@ bool Builder::WriteSettings() {
                         std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
         shops.push_back(row);
     }
-    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops) &&
-           Table("\\settings\\StringResource.txt", {{"Id", "Text"}, {"1", Tcvn(m_w.mapName)}}) &&
-           Table("\\settings\\RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "1"}}) &&
-           Table("\\settings\\tong\\Tong_Level.txt", {{"Level", "Exp"}, {"1", "1000"}});
+    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops);
 }
 
 bool Builder::WriteMap() {
