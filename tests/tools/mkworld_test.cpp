@@ -515,13 +515,14 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     EXPECT_EQ(back.items[0].name, "Bình = Máu");
     EXPECT_EQ(back.accounts[0].roles[0].time, -5);
 
-    // Only the account list, a role's item unknown: what the account server's tests build.
+    // Only the account list, a role's item unknown: what the account server's tests build,
+    // into a folder not made yet.
     world::WorldDesc accounts;
     accounts.mapFolder = "test";
     accounts.mapName = "x";
     accounts.accounts = {a};
-    ASSERT_TRUE(world::WriteServerDesc(accounts, dir.path(), &error)) << error;
-    ASSERT_TRUE(world::ReadServerDesc(dir.path(), &back, &error)) << error;
+    ASSERT_TRUE(world::WriteServerDesc(accounts, dir.file("new/world"), &error)) << error;
+    ASSERT_TRUE(world::ReadServerDesc(dir.file("new/world"), &back, &error)) << error;
     EXPECT_EQ(back.accounts.size(), 1u);
 
     // A text that cannot come back is refused at writing.

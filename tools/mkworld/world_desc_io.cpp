@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -998,7 +999,9 @@ std::string ServerPictureText(const WorldDesc &w) {
 
 bool WriteServerDesc(const WorldDesc &w, const std::string &dir, std::string *pError) {
     std::string server = dir + "/server";
-    if (::mkdir(server.c_str(), 0755) != 0 && errno != EEXIST)
+    std::error_code ec;
+    std::filesystem::create_directories(server, ec);
+    if (ec || !std::filesystem::is_directory(server, ec))
         return Fail(pError, server + ": cannot make the folder");
     const std::string text = ServerWorldText(w);
     const std::pair<std::string, std::string> files[] = {{kServerWorldFile, text},
