@@ -19,6 +19,7 @@
 #include "base/pak_list.h"
 #include "base/spr_file.h"
 #include "base/tab_file.h"
+#include "core/npc/missle.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_res.h"
 #include "core/npc/npc_res_list.h"
@@ -104,13 +105,27 @@ class MkWorld : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_pRoot = new testsupport::TempDir;
+        // Each build runs in a child whose working folder is an empty folder of the root, so
+        // a file written beside the output would show.
+        fs::create_directories(s_pRoot->file("cwd"));
         for (const char *name : {"one", "two"}) {
             fs::create_directories(s_pRoot->file(name));
             mkworld::Options o;
             o.out = s_pRoot->file(std::string(name) + "/world");
             o.worldDir = mkworld::DefaultWorldDir();
-            std::string error;
-            ASSERT_EQ(mkworld::Build(o, &error), mkworld::kBuilt) << error;
+            auto r = testsupport::RunInChild(
+                [&](int fd) {
+                    std::string error;
+                    if (::chdir(s_pRoot->file("cwd").c_str()) != 0)
+                        error = "cannot enter the working folder";
+                    else if (mkworld::Build(o, &error) == mkworld::kBuilt)
+                        error = "built";
+                    (void)!::write(fd, error.data(), error.size());
+                    _exit(0);
+                },
+                60000);
+            ASSERT_TRUE(r.bExited);
+            ASSERT_EQ(r.output, "built");
         }
     }
     static void TearDownTestSuite() {
@@ -154,7 +169,7 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
     std::vector<std::string> all = FilesBelow(s_pRoot->path());
     for (const std::string &f : all) {
         auto in = [&](const std::string &dir) { return f == dir || f.compare(0, dir.size() + 1, dir + "/") == 0; };
-        EXPECT_TRUE(f == "one" || f == "two" || in("one/world") || in("two/world")) << f;
+        EXPECT_TRUE(f == "cwd" || f == "one" || f == "two" || in("one/world") || in("two/world")) << f;
     }
     // The manifest names every file of the world but itself, with its size and digest.
     std::vector<std::string> files;
@@ -292,6 +307,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             o << "\nhand=" << g_nHandSkill << "\nskills=" << g_OrdinSkillsSetting.GetHeight() << "\n";
             KSkill *p = g_SkillManager.InstanceSkill(1, 1);
             o << "range=" << (p ? p->m_nAttackRadius : -1) << "\n";
+            o << "missile=" << g_MisslesLib[2].m_nIndex << "/" << g_MisslesLib[2].m_nLifeTime << "\n";
             int nCell = -1;
             g_OrdinSkillsSetting.GetInteger(2, "AttackRadius", -1, &nCell);
             o << "cell=" << nCell << "\n";
@@ -385,6 +401,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["skills"], "4");
     EXPECT_EQ(out["range"], "96") << "from the level script";
     EXPECT_EQ(out["cell"], "0");
+    EXPECT_EQ(out["missile"], "2/20") << "skill 2's missile";
     EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,");
     EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,");
     EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
@@ -498,13 +515,14 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     EXPECT_EQ(back.items[0].name, "Bình = Máu");
     EXPECT_EQ(back.accounts[0].roles[0].time, -5);
 
-    // Only the account list, a role's item unknown: what the account server's tests build.
+    // Only the account list, a role's item unknown: what the account server's tests build,
+    // into a folder not made yet.
     world::WorldDesc accounts;
     accounts.mapFolder = "test";
     accounts.mapName = "x";
     accounts.accounts = {a};
-    ASSERT_TRUE(world::WriteServerDesc(accounts, dir.path(), &error)) << error;
-    ASSERT_TRUE(world::ReadServerDesc(dir.path(), &back, &error)) << error;
+    ASSERT_TRUE(world::WriteServerDesc(accounts, dir.file("new/world"), &error)) << error;
+    ASSERT_TRUE(world::ReadServerDesc(dir.file("new/world"), &back, &error)) << error;
     EXPECT_EQ(back.accounts.size(), 1u);
 
     // A text that cannot come back is refused at writing.
@@ -586,6 +604,8 @@ TEST_F(BadDescription, StopsWithFileLineAndLeavesNoWorld) {
         {"a number that is none", extra("[item x]\nname = x\ngenre = one\n"),
          "zz.txt:3: \"genre\": not a whole number: \"one\""},
         {"a missing field", extra("[item x]\nname = x\n"), "zz.txt:1: item without \"genre\""},
+        {"an item key of two words", extra("[item a b]\nname = x\ngenre = 0\n"),
+         "zz.txt:1: an item is named by one word"},
         {"too few picture rows",
          [](BadDescription &t) {
              auto rows = t.Lines("map.pic");

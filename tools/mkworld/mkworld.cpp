@@ -43,7 +43,6 @@ const char *DefaultWorldDir() {
 
 namespace {
 
-using testsupport::Bytes;
 using Rows = std::vector<std::vector<std::string>>;
 
 // Archive groups: tables and scripts, maps, sprites and pictures, sounds.
@@ -123,8 +122,8 @@ bool Builder::WriteScripts(const std::string &worldDir, std::string *pError) {
     if (!fs::is_directory(root, ec))
         return true;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator() && files.size() <= kMaxFiles; it.increment(ec))
         if (it->is_regular_file())
             files.push_back(it->path());
     if (ec)
@@ -160,15 +159,32 @@ bool Builder::WriteSkills(std::string *pError) {
                 row.push_back({c.first, Tcvn(c.second)});
         rows.push_back(row);
     }
-    // Missiles of the skills that fly one, by the skill's id.
-    Rows missiles = {{"Name", "MissleId", "LifeTime", "Speed"}};
+    // Missiles of the skills that fly one, by the skill's id; the header is every column named.
+    Rows missiles = {{"Name", "MissleId"}};
     for (const world::SkillDesc &s : m_w.skills)
-        if (s.missile)
-            missiles.push_back({"m" + std::to_string(s.id), std::to_string(s.id), "20", "24"});
-    // The hand attack: the skill of the first melee row without a weapon.
+        if (s.missile) {
+            auto cells = m_art.missileCells.find(s.id);
+            if (cells != m_art.missileCells.end())
+                for (const auto &c : cells->second)
+                    if (std::find(missiles[0].begin(), missiles[0].end(), c.first) == missiles[0].end())
+                        missiles[0].push_back(c.first);
+        }
+    for (const world::SkillDesc &s : m_w.skills) {
+        if (!s.missile)
+            continue;
+        std::vector<std::string> row(missiles[0].size());
+        row[0] = "m" + std::to_string(s.id);
+        row[1] = std::to_string(s.id);
+        auto cells = m_art.missileCells.find(s.id);
+        if (cells != m_art.missileCells.end())
+            for (const auto &c : cells->second)
+                row[size_t(std::find(missiles[0].begin(), missiles[0].end(), c.first) - missiles[0].begin())] = c.second;
+        missiles.push_back(row);
+    }
+    // The attack without a weapon.
     Rows weapons = {{"DetailType", "ParticularType", "PhysicsSkillID"}};
-    if (!m_w.skills.empty())
-        weapons.push_back({"-1", "0", std::to_string(m_w.skills.front().id)});
+    if (m_art.handSkill)
+        weapons.push_back({"-1", "0", std::to_string(m_art.handSkill)});
     if (!testsupport::WriteSkillTable(m_stage, rows) || !Table("\\settings\\Missles.txt", missiles) ||
         !Table("\\settings\\ClientWeaponSkill.txt", weapons))
         return Fail(pError, m_stage + ": cannot write the skill tables");
@@ -295,8 +311,6 @@ bool Builder::WriteItems() {
             }
         items.Row(name, record, cells);
     }
-    // One enhancement step that changes nothing: the sample world has no enhancing.
-    items.EnhanceRows({{"1", "100", "0", "0"}});
     return items.Write();
 }
 
@@ -356,10 +370,7 @@ bool Builder::WriteSettings() {
                         std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
         shops.push_back(row);
     }
-    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops) &&
-           Table("\\settings\\StringResource.txt", {{"Id", "Text"}, {"1", Tcvn(m_w.mapName)}}) &&
-           Table("\\settings\\RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "1"}}) &&
-           Table("\\settings\\tong\\Tong_Level.txt", {{"Level", "Exp"}, {"1", "1000"}});
+    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops);
 }
 
 bool Builder::WriteMap() {

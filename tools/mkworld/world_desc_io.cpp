@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -123,7 +124,8 @@ public:
                     bool bCells) {
         std::set<std::string> seen;
         for (const DescField &f : m_r.fields) {
-            bool bCell = bCells && f.name.compare(0, 5, "cell.") == 0 && f.name.size() > 5;
+            bool bCell = bCells && ((f.name.compare(0, 5, "cell.") == 0 && f.name.size() > 5) ||
+                                    (m_r.kind == "skill" && f.name.compare(0, 8, "missile.") == 0 && f.name.size() > 8));
             if (bCell)
                 continue;
             if (std::find(known.begin(), known.end(), f.name) == known.end())
@@ -148,11 +150,12 @@ public:
                 out.push_back(&f);
         return out;
     }
-    CellList Cells() const {
+    // Fields "<prefix><column> = text".
+    CellList Cells(const std::string &prefix = "cell.") const {
         CellList out;
         for (const DescField &f : m_r.fields)
-            if (f.name.compare(0, 5, "cell.") == 0)
-                out.push_back({f.name.substr(5), f.value});
+            if (f.name.compare(0, prefix.size(), prefix) == 0 && f.name.size() > prefix.size())
+                out.push_back({f.name.substr(prefix.size()), f.value});
         return out;
     }
 
@@ -382,6 +385,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
                                          "size", "durability", "stack", "table", "colour"},
                                         {}, true))
             return false;
+        if (r.key.find_first_of(" \t") != std::string::npos)
+            return Fail(pError, At(r.file, r.line) + "an item is named by one word (lists name items)");
         ItemDesc it;
         it.key = r.key;
         if (!f.Text("name", &it.name, true) || !f.Int("class", &it.itemClass, 0, 255) ||
@@ -493,13 +498,19 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         DescField keyField{"skill", r.key, r.line};
         if (!needKey() || !f.IntOf(keyField, &s.id, 1, 65535))
             return false;
-        if (!f.CheckNames({"range", "damage", "cooldown_ms", "missile", "name", "script"}, {}, true))
+        if (!f.CheckNames({"range", "damage", "cooldown_ms", "missile", "name", "script", "hand"}, {}, true))
+            return false;
+        bool bHand = false;
+        if (!f.Bool("hand", &bHand))
             return false;
         if (!f.Int("range", &s.range, 0, 100000, true) || !f.Int("damage", &s.damage, 0, 1000000) ||
             !f.Int("cooldown_ms", &s.cooldownMs, 0, 3600000) || !f.Bool("missile", &s.missile))
             return false;
         if (art) {
             art->skillCells[s.id] = f.Cells();
+            art->missileCells[s.id] = f.Cells("missile.");
+            if (bHand)
+                art->handSkill = s.id;
             f.Text("name", &art->skillName[s.id]);
             if (const DescField *p = f.Find("script")) {
                 art->skillScript[s.id] = p->value;
@@ -659,11 +670,10 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
     return Fail(pError, At(r.file, r.line) + "unknown record kind \"" + r.kind + "\"");
 }
 
-bool ReadPicture(const std::string &dir, const std::string &name, WorldDesc *w, WorldArt *art,
+bool ReadPicture(const std::string &name, const std::string &text, WorldDesc *w, WorldArt *art,
                  const std::map<char, char> *pLegend, std::string *pError) {
-    std::string text;
-    if (!ReadWhole(dir + "/" + name, name, &text, pError))
-        return false;
+    if (text.size() > kMaxDescFileBytes)
+        return Fail(pError, name + ": larger than " + std::to_string(size_t(kMaxDescFileBytes)) + " bytes");
     std::vector<std::string> lines;
     if (!SplitLines(name, text, &lines, pError))
         return false;
@@ -710,6 +720,12 @@ std::string JoinInts(const std::vector<int> &v) {
         s += (s.empty() ? "" : " ") + std::to_string(i);
     return s;
 }
+
+// Reads record files and the picture their [world] record names; dir is the description folder
+// (for its files), empty for texts in memory.
+bool ReadWorld(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &files,
+               const std::function<bool(const std::string &, std::string *, std::string *)> &picture,
+               WorldDesc *pOut, WorldArt *pArt, std::string *pError);
 
 } // namespace
 
@@ -778,10 +794,39 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
         return Fail(pError, dir + ": more than " + std::to_string(size_t(kMaxDescFiles)) + " record files");
     std::sort(names.begin(), names.end());
 
-    std::vector<DescRecord> records;
+    std::vector<std::pair<std::string, std::string>> files;
     for (const std::string &n : names) {
         std::string text;
-        if (!ReadWhole(dir + "/" + n, n, &text, pError) || !ParseRecords(n, text, &records, pError))
+        if (!ReadWhole(dir + "/" + n, n, &text, pError))
+            return false;
+        files.push_back({n, std::move(text)});
+    }
+    auto picture = [&](const std::string &name, std::string *pText, std::string *pWhy) {
+        return ReadWhole(dir + "/" + name, name, pText, pWhy);
+    };
+    return ReadWorld(dir, files, picture, pOut, pArt, pError);
+}
+
+bool ReadWorldTexts(const std::vector<std::pair<std::string, std::string>> &files, const std::string &pictureText,
+                    WorldDesc *pOut, std::string *pError) {
+    auto picture = [&](const std::string &, std::string *pText, std::string *) {
+        *pText = pictureText;
+        return true;
+    };
+    return ReadWorld("", files, picture, pOut, nullptr, pError);
+}
+
+namespace {
+
+bool ReadWorld(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &files,
+               const std::function<bool(const std::string &, std::string *, std::string *)> &picture,
+               WorldDesc *pOut, WorldArt *pArt, std::string *pError) {
+    if (files.size() > kMaxDescFiles)
+        return Fail(pError, "more than " + std::to_string(size_t(kMaxDescFiles)) + " record files");
+    std::vector<DescRecord> records;
+    for (const auto &file : files) {
+        const std::string &n = file.first;
+        if (!ParseRecords(n, file.second, &records, pError))
             return false;
         if (records.size() > kMaxDescRecords)
             return Fail(pError, n + ": more than " + std::to_string(size_t(kMaxDescRecords)) + " records");
@@ -805,12 +850,14 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
             return false;
     }
     if (!ld.bWorld)
-        return Fail(pError, dir + ": no [world] record");
+        return Fail(pError, (dir.empty() ? std::string("the description") : dir) + ": no [world] record");
 
     std::map<char, char> legend;
     for (const auto &k : art.legend)
         legend[k.first] = k.second.obstacle;
-    if (!ReadPicture(dir, ld.pictureName, &w, &art, ld.bDesc ? &legend : nullptr, pError))
+    std::string pictureText;
+    if (!picture(ld.pictureName, &pictureText, pError) ||
+        !ReadPicture(ld.pictureName, pictureText, &w, &art, ld.bDesc ? &legend : nullptr, pError))
         return false;
 
     for (const Placement &p : ld.bDesc ? ld.placements : std::vector<Placement>()) {
@@ -853,6 +900,8 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
         *pArt = std::move(art);
     return true;
 }
+
+} // namespace
 
 std::string ServerWorldText(const WorldDesc &w) {
     std::ostringstream o;
@@ -950,7 +999,9 @@ std::string ServerPictureText(const WorldDesc &w) {
 
 bool WriteServerDesc(const WorldDesc &w, const std::string &dir, std::string *pError) {
     std::string server = dir + "/server";
-    if (::mkdir(server.c_str(), 0755) != 0 && errno != EEXIST)
+    std::error_code ec;
+    std::filesystem::create_directories(server, ec);
+    if (ec || !std::filesystem::is_directory(server, ec))
         return Fail(pError, server + ": cannot make the folder");
     const std::string text = ServerWorldText(w);
     const std::pair<std::string, std::string> files[] = {{kServerWorldFile, text},
