@@ -132,7 +132,7 @@ public:
     HandlerSink sink;
 };
 
-TEST(GameServerLive, EntryThroughTheClientsHandlers) {
+TEST(GameServerLive, EntryDialogChatAndAFightThroughTheClientsHandlers) {
     LiveServer s;
     ASSERT_TRUE(s.started);
     uint8_t ticket[16];
@@ -180,6 +180,39 @@ TEST(GameServerLive, EntryThroughTheClientsHandlers) {
     p.Send(QueryChannelCmd("WORLD"));
     ASSERT_TRUE(c.PlayUntil(p, S2C_EXTEND_CHAT));
     EXPECT_EQ(c.sink.msgs.back()[3], 3);
+
+    // Beside the wolf of the first wilds region; three hits of the hand skill kill it.
+    const std::string wolfName = g_Utf8ToTcvn("Sói Xám");
+    uint32_t wolf = 0;
+    int32_t wx = 0, wy = 0;
+    for (const Bytes &m : c.sink.msgs) {
+        if (m[0] == S2C_SYNC_NPC && std::string(m.begin() + 69, m.end()) == wolfName && !wolf) {
+            wolf = U32At(m, 3);
+            wx = I32At(m, 53);
+            wy = I32At(m, 57);
+        }
+    }
+    ASSERT_NE(wolf, 0u);
+    p.Send(Point(C2S_RUN, wx - 80, wy));
+    const int w = NpcSet.SearchID(wolf);
+    ASSERT_GT(w, 0);
+    for (int hit = 0; hit < 3; ++hit) {
+        // The server's point follows the run; hits before it arrives are refused.
+        const int after = std::max(0, 60 - 25 * (hit + 1));
+        for (int tries = 0; tries < 20 && Npc[w].m_CurrentLife > after; ++tries) {
+            p.Send(SkillCmd(1, wx - 80, wy, wolf));
+            c.PlayUntil(p, S2C_SYNC_NPC_MIN, 500);
+        }
+        EXPECT_EQ(Npc[w].m_CurrentLife, after);
+    }
+    const int death = IndexOf(c.sink.msgs, S2C_NET_COMMAND_DEATH);
+    ASSERT_GE(death, 0);
+    EXPECT_EQ(U32At(c.sink.msgs[size_t(death)], 1), wolf);
+    EXPECT_EQ(c.sink.msgs[size_t(death) + 1][0], S2C_PLAYER_EXP);
+    if (IndexOf(c.sink.msgs, S2C_SYNC_OBJECT_ADD, size_t(death)) < 0) {
+        EXPECT_TRUE(c.PlayUntil(p, S2C_SYNC_OBJECT_ADD)) << "the drop";
+    }
+    ASSERT_TRUE(s.WaitEvent("kill npc=" + std::to_string(wolf)));
 }
 
 TEST(GameServerLive, BadTicketsCloseBeforeAnyWorldMessage) {

@@ -205,6 +205,10 @@ TEST_F(GameWorld, WolfBitesThenDiesDropsRotsAndReturns) {
     ASSERT_GT(life, bite);
     EXPECT_LT(I32At(bites[size_t(life)], 1), 100);
     EXPECT_GE(I32At(bites[size_t(life)], 1), 96);
+    int runs = 0;
+    for (const Bytes &b : bites)
+        runs += b[0] == S2C_NET_COMMAND_RUN && U32At(b, 1) == Wolf();
+    EXPECT_LE(runs, 5) << "a chase heads anew twice a second at most";
 
     int32_t px = 0, py = 0;
     std::vector<Bytes> m;

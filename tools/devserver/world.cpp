@@ -32,6 +32,7 @@ constexpr int64_t kPickUpRange = 96, kDialogRange = 128, kSkillSlack = 64;
 constexpr int64_t kPositionSlack = 128; // how far the client's own point may lie from the server's
 constexpr int kBagColumns = 6, kBagRows = 10;
 constexpr int kHurtFrames = 6;
+constexpr int kChaseFrames = 9; // a chasing monster heads for the player's new point this often
 constexpr int kDefaultBiteRange = 64;
 constexpr size_t kMaxChatText = 255;
 
@@ -512,8 +513,7 @@ void World::StepNpc(Npc &n) {
         }
         return;
     }
-    bool blocked = false;
-    StepMover(n.m, true, &blocked);
+    StepMover(n.m, true, nullptr);
     if (d.role == world::NpcRole::Villager) {
         if (n.m.speed || d.route.empty())
             return;
@@ -551,6 +551,7 @@ void World::StepNpc(Npc &n) {
             if (d2 <= best) {
                 best = d2;
                 n.target = kv.first;
+                n.nextMoveFrame = m_frame;
             }
         }
     }
@@ -566,9 +567,10 @@ void World::StepNpc(Npc &n) {
                 HurtPlayer(p, n, damage);
                 n.nextBiteFrame = m_frame + std::max(1, MsOf(d.bitePeriodMs));
             }
-        } else if (!n.m.speed || m_frame % 9 == 0) {
-            if (n.m.tx != p.m.x || n.m.ty != p.m.y || !n.m.speed)
-                NpcWalk(n, p.m.x, p.m.y, true);
+        } else if (m_frame >= n.nextMoveFrame && (n.m.tx != p.m.x || n.m.ty != p.m.y || !n.m.speed)) {
+            // Twice a second at most, so a wall between them does not flood the viewers.
+            NpcWalk(n, p.m.x, p.m.y, true);
+            n.nextMoveFrame = m_frame + kChaseFrames;
         }
         return;
     }
@@ -810,7 +812,10 @@ void World::OnSkill(Player &p, const uint8_t *msg) {
     ToNpcViewers(*n, ts::NpcHurtMsg(n->id, kHurtFrames, n->m.x, n->m.y));
     Queue(p, ts::NpcFlyCharMsg(n->id, 0, s->damage));
     ToNpcViewers(*n, NpcMin(*n));
-    n->target = p.conn;
+    if (n->target != p.conn) {
+        n->target = p.conn;
+        n->nextMoveFrame = m_frame;
+    }
     if (n->life == 0)
         KillNpc(*n, p);
 }
