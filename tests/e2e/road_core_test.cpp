@@ -368,7 +368,8 @@ private:
     std::string EntrySoundText(int nWanted) const {
         const int n = EntrySounds();
         if (n < 0)
-            return std::string("\"") + kEntrySound + "\" is not found in the paks";
+            return std::string("the entry sound \"") + kEntrySound +
+                   "\" resolves to no file: the core looks it up in the paks as \"\\sound\\sound_c001.wav\"";
         return "the entry sound played " + std::to_string(n) + " times, not " + std::to_string(nWanted) + AudioRecord();
     }
     std::string AudioRecord() const {
