@@ -723,6 +723,7 @@ private:
         if (!checks.That(wolf > 0, "no Sói Xám in the window"))
             return checks.Outcome();
         const uint32_t wolfId = Npc[wolf].m_dwID;
+        m_wolfId = wolfId;
         const int64_t exp = Me().m_nExp;
         const size_t from = m_server.Events().size();
         std::vector<int> lives;
@@ -763,14 +764,19 @@ private:
     StageOutcome Pickup() {
         Checks checks;
         BeginStage();
+        // The drop: the first ground object (id 1000 and up) after the wolf's death.
         uint32_t dropId = 0;
         const auto dropped = [&] {
-            for (const RoadDispatch::Msg *m : m_dispatch.Of(S2C_SYNC_OBJECT_ADD)) {
-                const uint32_t id = U32(m->bytes.data() + 4);
-                if (id >= 1000 && ObjSet.FindID(id) > 0)
-                    dropId = id;
+            bool bDead = false;
+            for (const RoadDispatch::Msg &m : m_dispatch.all) {
+                if (m.id == S2C_NET_COMMAND_DEATH && U32(m.bytes.data() + 1) == m_wolfId)
+                    bDead = true;
+                else if (bDead && m.id == S2C_SYNC_OBJECT_ADD && U32(m.bytes.data() + 4) >= 1000) {
+                    dropId = U32(m.bytes.data() + 4);
+                    break;
+                }
             }
-            return dropId != 0;
+            return dropId != 0 && ObjSet.FindID(dropId) > 0;
         };
         if (!LoopUntil(dropped, RemainingMs(), "the drop", checks))
             return checks.Outcome();
@@ -1137,6 +1143,7 @@ private:
     std::vector<int> m_states;
     std::map<std::string, size_t> m_nLogins;
     std::set<std::string> m_secrets;
+    uint32_t m_wolfId = 0;
     uint32_t m_pickedId = 0;
     bool m_bTornDown = false;
 };
