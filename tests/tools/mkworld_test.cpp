@@ -32,6 +32,7 @@
 #include "core/world/obj_set.h"
 #include "core/world/region.h"
 #include "core/world/scene_place.h"
+#include "core/world/sound.h"
 #include "core/world/sub_world.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
@@ -219,10 +220,12 @@ TEST_F(MkWorld, EveryEntryReadsExactThroughThePakList) {
     }
     EXPECT_GE(nGbk, 3) << "the character-type table, the interface's series file and the map flag";
     EXPECT_EQ(perPak.size(), 4u);
-    // The audio engine asks for sounds by their asset path.
-    for (const char *asset : {"sound/sound_c001.wav", "assets/sound/sound_c001.wav", "maps/tongyong.jpg"}) {
+    // Sounds as the core finds them for the audio engine.
+    for (const char *sound : {"sound/sound_c001.wav", "sound/sound_i001.wav"}) {
+        std::string pakPath;
         XPackElemFileRef ref;
-        EXPECT_TRUE(g_FindPakAsset(asset, ref)) << asset;
+        EXPECT_TRUE(ResolveSoundPakPath(sound, "sound\\", pakPath, ref)) << sound;
+        EXPECT_EQ(ref.nPackIndex, 3) << sound;
     }
     KPakFile kinds;
     EXPECT_TRUE(kinds.Open(g_szNpcKindFile) && kinds.IsFileInPak());

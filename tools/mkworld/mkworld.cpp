@@ -557,13 +557,10 @@ bool Pack(const std::string &stage, const std::string &out, std::vector<Manifest
     for (const std::string &rel : rels) {
         std::vector<unsigned char> bytes = testsupport::ReadFile(stage + "/" + rel);
         Group g = GroupOf(rel);
-        // The engine asks for sounds and the general map picture by their asset path
-        // ("sound/sound_c001.wav"), the core for everything else by its game path.
-        std::string archive = rel;
-        if (g != kSounds && rel != "maps/tongyong.jpg") {
-            archive = "\\" + rel;
-            std::replace(archive.begin(), archive.end(), '/', '\\');
-        }
+        // The game path: the core finds sounds too by it ("\\sound\\sound_c001.wav") and hands
+        // the engine a cached copy.
+        std::string archive = "\\" + rel;
+        std::replace(archive.begin(), archive.end(), '/', '\\');
         // Tables, scripts and maps of a kilobyte and more are packed; sprites and sounds stored.
         auto method = (g == kTables || g == kMaps) && bytes.size() >= 1024 ? testsupport::PakWriter::Nrv2b
                                                                             : testsupport::PakWriter::Stored;
