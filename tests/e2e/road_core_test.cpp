@@ -47,6 +47,7 @@
 #include "net/protocol_process.h"
 #include "net/protocol_size.h"
 #include "platform/engine/audio_silent.h"
+#include "platform/engine/director.h"
 #include "platform/host/settings.h"
 #include "road_devserver.h"
 #include "support/auto_play_recorder.h"
@@ -1117,6 +1118,8 @@ private:
             g_ReleaseCore();
             g_TerminateScenePlace();
         }
+        // The map's pictures went into the engine's texture cache.
+        eng::resetEngine();
         g_ProtocolProcess.SetDispatchRecorder(nullptr);
         g_pSound = nullptr;
         g_pcPakList.Close();
