@@ -60,7 +60,7 @@ Frame &TheFrame() {
 
 void BM_NpcFrame_ours(benchmark::State &state) {
     Frame &f = TheFrame();
-    SetCoreOption(11, 0);
+    SetCoreOption(CORE_OPTION_SHOWN_PLAYERS, 0);
     for (auto _ : state)
         f.Run();
 }
@@ -78,16 +78,16 @@ BENCHMARK(BM_NpcFrame_ref);
 // The shown-players list rebuilt by every NPC on every 18th frame, against no list.
 void BM_NpcShownPlayers_ours(benchmark::State &state) {
     Frame &f = TheFrame();
-    SetCoreOption(11, 100);
+    SetCoreOption(CORE_OPTION_SHOWN_PLAYERS, 100);
     for (auto _ : state)
         f.Run();
-    SetCoreOption(11, 0);
+    SetCoreOption(CORE_OPTION_SHOWN_PLAYERS, 0);
 }
 BENCHMARK(BM_NpcShownPlayers_ours);
 
 void BM_NpcShownPlayers_ref(benchmark::State &state) {
     Frame &f = TheFrame();
-    SetCoreOption(11, 0);
+    SetCoreOption(CORE_OPTION_SHOWN_PLAYERS, 0);
     for (auto _ : state)
         f.Run();
 }

@@ -50,7 +50,7 @@ struct Screen {
         host::setLogSink([](host::LogLevel, const std::string &, const std::string &) {});
         world.reset(new testsupport::NpcWorld);
         g_InitProtocol();
-        SetCoreOption(9, 1);
+        SetCoreOption(CORE_OPTION_ALL_DAMAGE, 1);
         world->SetFrame(1000);
         std::vector<Bytes> add;
         for (int i = 1; i < MAX_NPC; ++i) {

@@ -325,7 +325,7 @@ void KProtocolProcess::s2cNotifyClient(const unsigned char *pMsg) {
         if (ZEF_StringGetValue(1, nValue, 9) < 1)
             CoreDataChanged(CORE_NOTIFY_CAPTCHA, 0, ZEF_StringGetValue(4, nValue, 1));
         else if (g_pNetClient)
-            g_pNetClient->SendClientCmdNotify(14, 1);
+            g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_CAPTCHA_RESULT, 1);
         break;
     case NOTIFY_SET_A_ADD:
         if (pNpc)
@@ -345,7 +345,7 @@ void KProtocolProcess::s2cNotifyClient(const unsigned char *pMsg) {
         break;
     case NOTIFY_PROBE:
         if (g_pNetClient)
-            g_pNetClient->SendClientCmdNotify(15, 0);
+            g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_PROBE_REPLY, 0);
         break;
     case NOTIFY_SERVER_TIME:
         g_nServerTimeOffset = static_cast<int64_t>(nValue) - static_cast<int64_t>(std::time(nullptr));

@@ -196,7 +196,7 @@ void KProtocolProcess::NetCommandFlyChar(const unsigned char *pMsg) {
     const int n = InView(m.dwID);
     if (!n)
         return;
-    if (GetCoreOption(9) || m.nKind > 1)
+    if (GetCoreOption(CORE_OPTION_ALL_DAMAGE) || m.nKind > 1)
         Npc[n].AddFlyChar(m.nKind, m.nValue);
     g_StampNpc(n);
 }

@@ -12,6 +12,7 @@
 #include "core/world/sub_world_set.h"
 #include "net/client_commands.h"
 #include "net/client_globals.h"
+#include "net/client_messages.h"
 #include "net/game_client.h"
 #include "net/obj_missile_messages.h"
 #include "net/protocol_process.h"
@@ -113,15 +114,9 @@ struct KWorldFrameMsg {
     int32_t nFrame;
 };
 static_assert(sizeof(KWorldFrameMsg) == 5, "S2C_SYNC_WORLD_FRAME");
-
-struct KRequestObjectCmd {
-    uint8_t ProtocolType;
-    uint32_t dwID;
-};
-static_assert(sizeof(KRequestObjectCmd) == 5, "C2S_REQUEST_OBJECT");
 #pragma pack(pop)
 
-enum { C2S_REQUEST_OBJECT = 74, C2S_SYNC_END_ACK = 67, OBJ_NAME_KEPT = 79 };
+enum { OBJ_NAME_KEPT = 79 };
 
 template <typename T> T Load(const unsigned char *p) {
     T v;
@@ -139,7 +134,7 @@ void RequestObject(uint32_t dwID) {
         return;
     if (!g_ObjectRequests.Take(dwID, WorldFrame()))
         return;
-    KRequestObjectCmd cmd{C2S_REQUEST_OBJECT, dwID};
+    C2S_REQUEST_OBJECT_SYNC cmd{C2S_REQUEST_OBJECT, dwID};
     g_pClient->SendPackToServer(&cmd, sizeof cmd);
 }
 
@@ -151,8 +146,8 @@ int KnownObject(uint32_t dwID) {
 } // namespace
 
 void KProtocolProcess::SyncObjectAdd(const unsigned char *pMsg) {
-    const uint16_t wLength = Load<uint16_t>(pMsg + 1);
-    if (wLength < 46 || !Object)
+    const uint16_t wLength = Load<uint16_t>(pMsg + 1); // the total less the id byte
+    if (static_cast<size_t>(wLength) + 1 < sizeof(KObjAddMsg) || !Object)
         return;
     const KObjAddMsg m = Load<KObjAddMsg>(pMsg);
     if (KnownObject(m.dwID) || !g_ValidMapPoint(m.nX, m.nY))
@@ -168,7 +163,7 @@ void KProtocolProcess::SyncObjectAdd(const unsigned char *pMsg) {
     info.m_nMovieFlag = (m.btFlags >> 1) & 1;
     info.m_nSoundFlag = m.btFlags & 1;
     info.m_nOwnerID = m.nOwnerID;
-    size_t nName = static_cast<size_t>(wLength) - 46;
+    size_t nName = static_cast<size_t>(wLength) + 1 - sizeof m;
     if (nName > OBJ_NAME_KEPT)
         nName = OBJ_NAME_KEPT;
     std::memcpy(info.m_szName, pMsg + sizeof m, nName);

@@ -349,24 +349,24 @@ void KProtocolProcess::s2cPKSyncNormalFlag(const unsigned char *pMsg) {
 void KProtocolProcess::s2cPKSyncEnmityState(const unsigned char *pMsg) {
     if (!pMsg || !Player)
         return;
-    const int nLength = LengthField(pMsg);
-    if (nLength <= 10)
+    const int nTotal = LengthField(pMsg) + 1;
+    if (nTotal < static_cast<int>(sizeof(S2C_PK_SYNC_ENMITY_STATE_HEAD)))
         return;
     const S2C_PK_SYNC_ENMITY_STATE_HEAD m = Read<S2C_PK_SYNC_ENMITY_STATE_HEAD>(pMsg);
     char szName[32];
-    CopyTailName(szName, pMsg + sizeof(m), nLength - 11);
+    CopyTailName(szName, pMsg + sizeof(m), nTotal - static_cast<int>(sizeof(m)));
     Player[CLIENT_PLAYER_INDEX].m_cPK.SetEnmityPKState(m.m_btState, m.m_dwNpcID, szName, m.m_nValue);
 }
 
 void KProtocolProcess::s2cPKSyncExerciseState(const unsigned char *pMsg) {
     if (!pMsg || !Player)
         return;
-    const int nLength = LengthField(pMsg);
-    if (nLength <= 6)
+    const int nTotal = LengthField(pMsg) + 1;
+    if (nTotal < static_cast<int>(sizeof(S2C_PK_SYNC_EXERCISE_STATE_HEAD)))
         return;
     const S2C_PK_SYNC_EXERCISE_STATE_HEAD m = Read<S2C_PK_SYNC_EXERCISE_STATE_HEAD>(pMsg);
     char szName[32];
-    CopyTailName(szName, pMsg + sizeof(m), nLength - 7);
+    CopyTailName(szName, pMsg + sizeof(m), nTotal - static_cast<int>(sizeof(m)));
     Player[CLIENT_PLAYER_INDEX].m_cPK.SetExercisePKState(m.m_btState, m.m_dwNpcID, szName);
 }
 
@@ -388,7 +388,7 @@ void KProtocolProcess::s2cAutoMoneyReply(const unsigned char *pMsg) {
     const S2C_AUTO_MONEY_REPLY_MSG r = Read<S2C_AUTO_MONEY_REPLY_MSG>(pMsg);
     // The sums after the transfer go through the money message, so trace and list follow as usual.
     S2C_SYNC_MONEY_MSG m;
-    m.ProtocolType = 111;
+    m.ProtocolType = S2C_SYNC_MONEY;
     m.m_nMoney = static_cast<int32_t>(r.m_dwMoney);
     m.m_dwStoreMoney = r.m_dwStoreMoney;
     m.m_dwTradeMoney = r.m_dwTradeMoney;

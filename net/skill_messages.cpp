@@ -152,13 +152,13 @@ void KProtocolProcess::SyncStateEffect(const unsigned char *pMsg) {
     KNpc *pNpc = pMsg ? g_OwnNpc() : nullptr;
     if (!pNpc)
         return;
-    const int nLength = LengthField(pMsg);
-    if (nLength < 22) {
+    const int nTotal = LengthField(pMsg) + 1;
+    if (nTotal < static_cast<int>(sizeof(S2C_SYNC_STATE_EFFECT_HEAD))) {
         KResourceRecalcScope scope(pNpc, 0, 0, 0);
         return;
     }
     const S2C_SYNC_STATE_EFFECT_HEAD h = Read<S2C_SYNC_STATE_EFFECT_HEAD>(pMsg);
-    int nCount = (nLength - 22) / static_cast<int>(sizeof(KMagicAttrib));
+    int nCount = (nTotal - static_cast<int>(sizeof(h))) / static_cast<int>(sizeof(KMagicAttrib));
     if (nCount > kStateAttribMax)
         nCount = kStateAttribMax;
     KMagicAttrib attribs[kStateAttribMax] = {};

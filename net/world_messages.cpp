@@ -416,7 +416,7 @@ void ApplyPlayerSync(int n, const KPlayerLook &look, uint32_t dwTitle, int nTong
     npc.m_Kind = 1;
     npc.m_SyncHighNibble = (tail.btFlags >> 4) - 1;
     npc.NormalizePlayerRes(nFull);
-    if (!bOwn && GetCoreOption(2))
+    if (!bOwn && GetCoreOption(CORE_OPTION_SAME_PLAYERS))
         npc.m_ShownDisguise = npc.m_TemplateIndex == -2 ? 87 : 94;
     else
         npc.m_ShownDisguise = look.nBody;
@@ -514,8 +514,8 @@ void KProtocolProcess::SyncWorld(const unsigned char *pMsg) {
 void KProtocolProcess::SyncNpc(const unsigned char *pMsg) {
     if (!SubWorld || !Npc)
         return;
-    const uint16_t wLength = Read<uint16_t>(pMsg + 1);
-    if (wLength <= 67)
+    const uint16_t wLength = Read<uint16_t>(pMsg + 1); // the total less the id byte
+    if (static_cast<size_t>(wLength) + 1 < sizeof(KSyncNpc))
         return;
     KSyncNpc m;
     std::memcpy(&m, pMsg, sizeof m);
@@ -675,7 +675,7 @@ void KProtocolProcess::SyncNpcMin(const unsigned char *pMsg) {
                 npc.SendCommand(do_run, m.nMapX, m.nMapY, 0);
         }
         SetLife(npc, m.nCurrentLife, m.nCurrentLifeMax);
-        if (GetCoreOption(9) == 0 && npc.m_Kind == 0 && nOldLife > npc.m_CurrentLife)
+        if (GetCoreOption(CORE_OPTION_ALL_DAMAGE) == 0 && npc.m_Kind == 0 && nOldLife > npc.m_CurrentLife)
             npc.AddFlyChar(0, static_cast<long long>(nOldLife) - npc.m_CurrentLife);
     }
     npc.m_CurrentCamp = m.btCurrentCamp;

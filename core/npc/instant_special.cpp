@@ -72,7 +72,7 @@ void KInstantSpecial::GetSprName(int nIndex, char *pOut, int nSize) {
 }
 
 void KInstantSpecial::PlayUISound(int nIndex) {
-    if (GetCoreOption(1) == 0)
+    if (GetCoreOption(CORE_OPTION_EFFECT_VOLUME) == 0)
         return;
     if (!m_bLoaded)
         Load();

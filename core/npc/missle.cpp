@@ -27,8 +27,6 @@ KMissle *Missle = nullptr;
 
 namespace {
 
-enum { CORE_OPTION_SAME_SKILLS = 4 };
-
 bool ValidNpc(int n) {
     return Npc && n >= 1 && n < MAX_NPC;
 }

@@ -15,8 +15,6 @@ unsigned DefaultPlayer(const char *pName, bool bLoop, bool bThrottle) {
 
 KMissleSoundPlayer s_pSoundPlayer = DefaultPlayer;
 
-enum { CORE_OPTION_EFFECT_VOLUME = 1 };
-
 } // namespace
 
 void g_SetMissleSoundPlayer(KMissleSoundPlayer pPlayer) {

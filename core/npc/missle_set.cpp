@@ -6,12 +6,6 @@
 
 KMissleSet MissleSet;
 
-namespace {
-
-enum { CORE_OPTION_HIDE_SKILLS = 5 };
-
-} // namespace
-
 int KMissleSet::Init() {
     m_FreeIdx.Init(MAX_MISSLE);
     m_UseIdx.Init(MAX_MISSLE);

@@ -19,7 +19,6 @@ KNpcAI NpcAI;
 namespace {
 
 enum {
-    MSG_DIALOG_NPC = 103,
     FOLLOW_NEAR_SQUARE = 2304,    // 48 map units
     FOLLOW_RUN_SQUARE = 9999,     // beyond about 100 units the player may run
     OBJECT_REACH_SQUARE = 159999, // closer than 400 units
@@ -192,7 +191,7 @@ void KNpcAI::FollowPeople(int nTarget) {
                 p.ProcNetCommand(do_stand);
             }
             const uint32_t u = t.m_dwID;
-            const uint8_t msg[5] = {MSG_DIALOG_NPC, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+            const uint8_t msg[5] = {C2S_DIALOG_NPC, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
             g_pNetClient->SendPackToServer(msg, sizeof(msg));
             p.m_LockedNpc = 0;
             if (KPlayer *pPlayer = ClientPlayer())

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { CORE_OPTION_ALL_DAMAGE = 9, CORE_OPTION_SHOWN_PLAYERS = 11, FRAMES_PER_SECOND = 18 };
+enum { FRAMES_PER_SECOND = 18 };
 
 unsigned int WorldFrame() {
     return SubWorld ? SubWorld->m_dwCurrentTime : 0;

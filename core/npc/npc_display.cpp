@@ -93,8 +93,8 @@ void KNpc::Paint() {
         return;
     }
     if (!bSelf) {
-        bool bHidden = GetCoreOption(IsKindPlayer() ? 3 : 7) != 0;
-        const int nShown = GetCoreOption(11);
+        bool bHidden = GetCoreOption(IsKindPlayer() ? CORE_OPTION_HIDE_PLAYERS : CORE_OPTION_HIDE_NPCS) != 0;
+        const int nShown = GetCoreOption(CORE_OPTION_SHOWN_PLAYERS);
         if (!bHidden && IsKindPlayer() && nShown > 9) {
             int n = nShown / 10;
             if (n > NPC_SHOWN_PLAYERS)

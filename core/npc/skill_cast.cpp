@@ -919,7 +919,7 @@ bool KSkill::CanCastSkill(int nNpc, int &nX, int &nY) const {
 
 void KSkill::PlayPreCastSound(int bFemale) const {
     const char *pSound = bFemale ? m_szFMCastSnd : m_szManCastSnd;
-    if (GetCoreOption(1) == 0 || !g_pSound || m_PreDownloadDirPath.empty() || !pSound[0])
+    if (GetCoreOption(CORE_OPTION_EFFECT_VOLUME) == 0 || !g_pSound || m_PreDownloadDirPath.empty() || !pSound[0])
         return;
     g_PlayEffect(pSound, false, false);
 }

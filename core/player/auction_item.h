@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "core/world/client_protocol.h"
+
 enum {
     AUCTION_ENTRIES = 10,
-    C2S_AUCTION_SEARCH = 130,
     C2S_AUCTION_SEARCH_SIZE = 133,
-    C2S_AUCTION_ACTION = 131,
     C2S_AUCTION_ACTION_SIZE = 9,
     S2C_AUCTION_ITEM_SIZE = 277,
 };

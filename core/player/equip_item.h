@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "core/world/client_protocol.h"
 #include "core/world/ui_records.h"
 
 enum {
     EQUIP_VIEW_SLOTS = 18,
-    C2S_VIEW_EQUIP = 115,
     C2S_VIEW_EQUIP_SIZE = 33,
     S2C_VIEW_ITEM_SIZE = 109,
     S2C_VIEW_DATA_SIZE = 2101,

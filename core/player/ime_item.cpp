@@ -15,13 +15,13 @@ int KImeItem::Create(int nSlot, int nGenre, int nDetail, int nParticular, int nL
     if (slot) {
         // The quick bar's removal record; y, width and height carry the call's kind values.
         KUiObjAtContRegion r = {};
-        r.nKind = 4;
+        r.nKind = UI_OBJ_ITEM;
         r.nIndex = slot;
         r.nX = nSlot;
         r.nY = nGenre;
         r.nWidth = nDetail;
         r.nHeight = nParticular;
-        r.nContainer = 3;
+        r.nContainer = ITEM_UI_CONTAINER_QUICK;
         CoreDataChanged(CORE_NOTIFY_ITEM_CHANGED, reinterpret_cast<uintptr_t>(&r), 0);
         g_ReleaseHolderItem(slot);
     }

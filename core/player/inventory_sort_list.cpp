@@ -11,6 +11,7 @@
 #include "core/world/client_callback.h"
 #include "core/world/core_time.h"
 #include "core/world/net_client.h"
+#include "core/world/ui_records.h"
 
 namespace {
 
@@ -57,7 +58,6 @@ const char *ReasonText(int nReason) {
 }
 
 enum {
-    SORT_PROBE_NOTIFY = 98, // CLIENT_NOTIFY_SORT_REQUEST
     SORT_MESSAGE_ID = 248,
     SYNC_ITEM_ID = 109,
     TRACE_SORT_SEND = 13,
@@ -194,7 +194,7 @@ bool KItemList::StartInventorySort(int nPlace, int) {
     m_Sort.uProbeNumber = NextSortRequest();
     m_Sort.uLastSendTime = now;
     m_Sort.nWaiting = 1;
-    g_pNetClient->SendClientCmdNotify(SORT_PROBE_NOTIFY, static_cast<int>(m_Sort.uProbeNumber));
+    g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_SORT_REQUEST, static_cast<int>(m_Sort.uProbeNumber));
     return true;
 }
 
@@ -211,7 +211,7 @@ int KItemList::PollModernInventorySort() {
             m_Sort.nWaiting = 0;
             FailInventorySort(kNoProbe);
         } else if (now - m_Sort.uLastSendTime >= PROBE_RESEND_MS) {
-            g_pNetClient->SendClientCmdNotify(SORT_PROBE_NOTIFY, static_cast<int>(m_Sort.uProbeNumber));
+            g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_SORT_REQUEST, static_cast<int>(m_Sort.uProbeNumber));
             m_Sort.uLastSendTime = now;
         }
         return m_Sort.nState;
@@ -384,7 +384,7 @@ void KItemList::ContinueInventorySort() {
     } else if (step.nKind == KSortStep::FINISHED) {
         m_Sort.nState = 2;
         if (m_Sort.nPlace == ITEM_PLACE_BAG)
-            CoreDataChanged(CORE_NOTIFY_ITEM_REMOVED, UOC_ITEM_BOX, 0);
+            CoreDataChanged(CORE_NOTIFY_ITEM_REMOVED, ITEM_UI_CONTAINER_BAG, 0);
     } else {
         SendInventorySortRequest(v, step.nIndex, step.nToX, step.nToY);
     }
@@ -591,7 +591,8 @@ bool KItemList::ApplyModernSortSnapshot() {
         if (!bFound)
             return false;
     }
-    CoreDataChanged(CORE_NOTIFY_ITEM_REMOVED, m_Sort.nPlace == ITEM_PLACE_BAG ? UOC_ITEM_BOX : UOC_STORE_BOX, 0);
+    CoreDataChanged(CORE_NOTIFY_ITEM_REMOVED,
+                    m_Sort.nPlace == ITEM_PLACE_BAG ? ITEM_UI_CONTAINER_BAG : ITEM_UI_CONTAINER_BOX, 0);
     return true;
 }
 

@@ -125,7 +125,7 @@ int KItemList::GetOpenBoxRows() const {
 
 void KItemList::MakeRecord(int nIdx, int nPlace, int nX, int nY, KUiObjAtContRegion *pRecord) const {
     KUiObjAtContRegion &r = *pRecord;
-    r.nKind = nIdx > 0 ? 4 : 0;
+    r.nKind = nIdx > 0 ? UI_OBJ_ITEM : UI_OBJ_NONE;
     r.nIndex = nIdx;
     r.nWidth = ValidItem(nIdx) ? Item[nIdx].m_btWidth : 0;
     r.nHeight = ValidItem(nIdx) ? Item[nIdx].m_btHeight : 0;
@@ -134,33 +134,33 @@ void KItemList::MakeRecord(int nIdx, int nPlace, int nX, int nY, KUiObjAtContReg
     r.nContainer = 0;
     switch (nPlace) {
     case ITEM_PLACE_HAND:
-        r.nContainer = UOC_ITEM_TAKE_WITH;
+        r.nContainer = ITEM_UI_CONTAINER_HAND;
         r.nX = r.nY = 0;
         break;
     case ITEM_PLACE_EQUIP:
-        r.nContainer = UOC_EQUIPTMENT;
+        r.nContainer = ITEM_UI_CONTAINER_EQUIP;
         r.nX = 0;
         r.nY = nX >= 0 && nX < EQUIP_SLOT_COUNT ? s_nEquipDisplay[nX] : 0;
         break;
     case ITEM_PLACE_BAG:
-        r.nContainer = UOC_ITEM_BOX;
+        r.nContainer = ITEM_UI_CONTAINER_BAG;
         break;
     case ITEM_PLACE_BOX:
-        r.nContainer = UOC_STORE_BOX;
+        r.nContainer = ITEM_UI_CONTAINER_BOX;
         break;
     case ITEM_PLACE_TRADE:
-        r.nContainer = UOC_TO_BE_TRADE;
+        r.nContainer = ITEM_UI_CONTAINER_TRADE;
         break;
     case ITEM_PLACE_QUICK:
-        r.nContainer = UOC_IMMEDIA_ITEM;
+        r.nContainer = ITEM_UI_CONTAINER_QUICK;
         break;
     case ITEM_PLACE_COMPOUND:
-        r.nContainer = UOC_COMPOUND;
+        r.nContainer = ITEM_UI_CONTAINER_COMPOUND;
         r.nX = 0;
         r.nY = nX;
         break;
     case ITEM_PLACE_COMPOUND_BOX:
-        r.nContainer = UOC_COMPOUND_BOX;
+        r.nContainer = ITEM_UI_CONTAINER_COMPOUND_BOX;
         break;
     default: // the partner's offer goes out as a KUiObjAtRegion
         break;

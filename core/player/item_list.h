@@ -66,18 +66,6 @@ enum {
     ITEM_OPEN_ROWS = 6,  // bag rows and box rows per page open without expansion
 };
 
-// Containers of the item notifications.
-enum ITEM_CONTAINER {
-    UOC_ITEM_TAKE_WITH = 1,
-    UOC_IMMEDIA_ITEM = 3,
-    UOC_ITEM_BOX = 5,
-    UOC_TO_BE_TRADE = 6,
-    UOC_EQUIPTMENT = 8,
-    UOC_STORE_BOX = 11,
-    UOC_COMPOUND = 14,
-    UOC_COMPOUND_BOX = 15,
-};
-
 struct ItemPos {
     int nPlace;
     int nX;

@@ -25,11 +25,6 @@ KPlayer *Player = nullptr;
 namespace {
 
 enum {
-    C2S_USE_ITEM = 90,
-    C2S_PICK_UP_OBJ = 91,
-    C2S_THROW_AWAY_ITEM = 95,
-    C2S_PING_SERVER = 107,
-    CLIENT_NOTIFY_AUTO_PATH_STOP = 27,
     PING_INTERVAL = 3000, // ms
     SELECT_RANGE = 40,
     OBJ_KIND_BOX = 2,

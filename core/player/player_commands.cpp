@@ -7,24 +7,12 @@
 #include "core/player/player.h"
 #include "core/player/player_messages.h"
 #include "core/world/client_callback.h"
+#include "core/world/client_protocol.h"
 #include "core/world/ui_records.h"
 
 namespace {
 
 enum {
-    C2S_APPLY_TEAM_INFO = 78,
-    C2S_TEAM_SETTING = 80,
-    C2S_APPLY_ADD_TEAM = 81,
-    C2S_ACCEPT_TEAM_MEMBER = 82,
-    C2S_LEAVE_TEAM = 83,
-    C2S_TEAM_KICK_MEMBER = 84,
-    C2S_APPLY_TEAM_CHANGE_CAPTAIN = 85,
-    C2S_APPLY_ADD_BASE_ATTRIBUTE = 88,
-    C2S_APPLY_ADD_SKILL_LEVEL = 89,
-    C2S_TRADE_APPLY_START = 100,
-    C2S_TRADE_MOVE_MONEY = 101,
-    C2S_TRADE_DECISION = 102,
-
     TEAM_SETTING_PK_FOLLOW = 2,
     MENU_STATE_TEAM_OPEN = 1,
     MENU_STATE_TRADING = 3,

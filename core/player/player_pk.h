@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "core/world/client_protocol.h"
+
 enum {
-    C2S_APPLY_SET_NORMAL_PK_STATE = 113,
-    C2S_APPLY_ENMITY_PK = 114,
     PK_VALUE_MAX = 10,
     ENMITY_COUNTDOWN = 90,
 };

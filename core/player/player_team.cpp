@@ -9,16 +9,11 @@
 #include "core/player/player_messages.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
+#include "core/world/client_protocol.h"
 #include "core/world/ui_records.h"
 #include "platform/host/log.h"
 
 namespace {
-
-enum {
-    C2S_APPLY_CREATE_TEAM = 79,
-    C2S_TEAM_INVITE_ADD = 104,
-    C2S_TEAM_REPLY_INVITE = 106,
-};
 
 constexpr auto kInviteText = g_MakeTcvn("Đội trưởng %s gửi lời mời gia nhập tổ đội đến bạn");
 static_assert(kInviteText.exact(), "every character has a TCVN3 code");

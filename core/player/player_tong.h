@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "core/world/client_protocol.h"
+
 enum {
-    C2S_NEW_TONG = 240,
-    C2S_EXTEND_TONG = 253,
     S2C_TONG_CREATE_SIZE = 39,
     TONG_SELF_INFO_SIZE = 380,
     S2C_JOIN_TONG_SIZE = 33,

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
+#include "core/world/client_protocol.h"
+
 enum {
     S2C_SYNC_SCRIPT_ACTION = 113,
     SCRIPT_ACTION_HEADER = 23, // the text field starts here
     SCRIPT_WORK_SIZE = 2048,
-    C2S_SELECT_FROM_UI = 96,
     C2S_SELECT_FROM_UI_SIZE = 9,
-    C2S_TEXT_CMD = 120,
     C2S_TEXT_CMD_SIZE = 34,
 };
 

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
+#include "core/world/client_protocol.h"
+
 enum {
     STORE_PAGES = 5,
     STORE_PAGE_CELLS = 36,
     STORE_CELLS = STORE_PAGES * STORE_PAGE_CELLS, // cell y * 5 + page x
-    C2S_VIEW_STORE = 126,
     C2S_VIEW_STORE_SIZE = 5,
     S2C_SYNC_STORE_ITEM_SIZE = 149,
     S2C_VIEW_STORE_ITEM_SIZE = 5,

@@ -6,11 +6,11 @@
 #include "core/npc/npc_set.h"
 #include "core/player/player_messages.h"
 #include "core/world/client_callback.h"
+#include "core/world/client_protocol.h"
 
 namespace {
 
 enum {
-    C2S_TRADE_REPLY_INVITE = 112,
     C2S_TRADE_REPLY_INVITE_SIZE = 10,
 };
 

@@ -9,12 +9,12 @@ int _optiondata[CORE_OPTION_COUNT] = {};
 void SetCoreOption(int nIndex, int nValue) {
     if (nIndex < 0 || nIndex >= CORE_OPTION_COUNT)
         return;
-    if (nIndex == 8) {
+    if (nIndex == CORE_OPTION_FRAME_RATE) {
         if (nValue < 10)
             nValue = 10;
         else if (nValue > 40)
             nValue = 40;
-    } else if (nIndex == 13) {
+    } else if (nIndex == CORE_OPTION_ANIMATED_BUILDINGS) {
         nValue = 0;
     }
     _optiondata[nIndex] = nValue;

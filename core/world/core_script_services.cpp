@@ -15,6 +15,9 @@
 static_assert(script_ids::CORE_NOTIFY_TASK_INDEX == CORE_NOTIFY_TASK_INDEX, "task index notification");
 static_assert(script_ids::CORE_NOTIFY_TASK_INFO == CORE_NOTIFY_TASK_INFO, "task info notification");
 static_assert(script_ids::CORE_NOTIFY_TASK_TRACK == CORE_NOTIFY_TASK_TRACK, "task track notification");
+static_assert(script_ids::CLIENT_NOTIFY_QUERY_TASK_INDEX == CLIENT_NOTIFY_QUERY_TASK_INDEX, "task index query");
+static_assert(script_ids::CLIENT_NOTIFY_QUERY_TASK_INFO == CLIENT_NOTIFY_QUERY_TASK_INFO, "task info query");
+static_assert(script_ids::CLIENT_NOTIFY_QUERY_TASK_TRACK == CLIENT_NOTIFY_QUERY_TASK_TRACK, "task track query");
 
 KCoreScriptServices g_CoreScriptServices;
 

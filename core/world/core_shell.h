@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-class IClientCallback;
+#include "core/world/core_shell_ids.h"
 
-// GetGameData query of the NPC summary (KUiNpcSummary; p2 server id, 0 = own player).
-enum { CORE_DATA_NPC_INFO = 6 };
+class IClientCallback;
 
 // The facade through which the interface reads game data and issues operations. No data
 // and no virtual destructor; the operations are in slot order.

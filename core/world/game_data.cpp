@@ -35,13 +35,13 @@ void CopyCut(char *pOut, size_t nSize, const char *pText) {
 
 enum {
     TASK_LOCK_QUERY = 160,
-    TASK_MERIDIAN_212 = 212,
-    TASK_MERIDIAN_LEVEL = 213,
-    TASK_MERIDIAN_225 = 225,
+    TASK_TRUE_ESSENCE = 212,   // "Chân Nguyên" points of the meridian panel
+    TASK_MERIDIAN_LEVEL = 213, // + meridian 0..11: its open points
+    TASK_DEEP_ESSENCE = 225,   // "Huyền Nguyên" points of the meridian panel
     MENU_TRADING = 3,
     TITLE_RANK_FIRST = 153,
     TITLE_RANK_LAST = 159,
-    TITLE_399 = 399,
+    TITLE_WATCHED = 399, // the one title whose holding the interface asks about
 };
 
 unsigned int U(int v) {
@@ -77,7 +77,7 @@ unsigned int ItemsAtPlace(KPlayer &me, int nPlace, KUiObjAtRegion *pOut, intptr_
         if (pOut) {
             if (n >= nCapacity)
                 break;
-            PutRecord(pOut[n], 4, e->nIdx, e->nX, e->nY);
+            PutRecord(pOut[n], UI_OBJ_ITEM, e->nIdx, e->nX, e->nY);
         }
         ++n;
     }
@@ -100,7 +100,7 @@ unsigned int EquipRecords(KUiObjAtRegion *pOut, intptr_t nParam, int nKind, int 
         if (ValidItem(idx))
             PutRecord(pOut[i], nKind, idx, 0, EquipDisplayPos(i));
         else
-            PutRecord(pOut[i], 0, 0, 0, EquipDisplayPos(i));
+            PutRecord(pOut[i], UI_OBJ_NONE, 0, 0, EquipDisplayPos(i));
     }
     return EQUIP_RECORDS;
 }
@@ -119,12 +119,12 @@ void PutGoods(KUiObjAtContRegion *pOut, int n, int nKind, int nIndex, const KIte
     pOut[n].nContainer = nPerPage > 0 ? static_cast<int>(n / nPerPage) : 0;
 }
 
-// The item a price or mark query is about: a pool item (kind 4, or 11 when bViewed) or the
-// open shop's goods (9); null when there is none.
+// The item a price or mark query is about: a pool item (also a viewed-equipment record when
+// bViewed) or the open shop's goods; null when there is none.
 const KItem *QueriedItem(const KPlayer &me, const KUiObjAtContRegion *r, bool bViewed) {
-    if (r->nKind == 4 || (bViewed && r->nKind == 11))
+    if (r->nKind == UI_OBJ_ITEM || (bViewed && r->nKind == UI_OBJ_VIEWED_EQUIP))
         return ValidItem(r->nIndex) ? &Item[r->nIndex] : nullptr;
-    if (r->nKind == 9 && me.m_nBuySellShop != -1 && r->nIndex >= 0)
+    if (r->nKind == UI_OBJ_SHOP_GOODS && me.m_nBuySellShop != -1 && r->nIndex >= 0)
         return callee::BuySell_GetItem(r->nIndex);
     return nullptr;
 }
@@ -135,24 +135,31 @@ int ShopBasePrice(const KItem &item) {
 
 enum {
     ATTRIB_ATTACK_SPEED = 115,
-    ATTRIB_ATTACK_SPEED2 = 239,
+    ATTRIB_ATTACK_SPEED_YAN = 239,
     ATTRIB_CAST_SPEED = 116,
-    ATTRIB_CAST_SPEED2 = 240,
+    ATTRIB_CAST_SPEED_YAN = 240,
     ATTRIB_WALK_SPEED = 111,
-    ATTRIB_WALK_SPEED2 = 279,
-    ATTRIB_RESIST = 114,
-    ATTRIB_RESIST2 = 241,
+    ATTRIB_WALK_SPEED_LATENT = 279,
+    ATTRIB_ALL_RESIST = 114,
+    ATTRIB_ALL_RESIST_YAN = 241,
     HORSE_DETAIL = 10,
+};
+
+// The server's horse-attribute modes for a horse worn without riding; others count nothing.
+enum {
+    HORSE_MODE_NO_WALK_SPEED = 1,
+    HORSE_MODE_RESIST_ONLY = 2,
+    HORSE_MODE_ALL = 100,
 };
 
 // Whether a base record of a horse worn without riding counts under the server's horse mode.
 bool WalkingHorseCounts(int nMode, int nType) {
     switch (nMode) {
-    case 1:
-        return nType != ATTRIB_WALK_SPEED && nType != ATTRIB_WALK_SPEED2;
-    case 2:
-        return nType == ATTRIB_RESIST || nType == ATTRIB_RESIST2;
-    case 100:
+    case HORSE_MODE_NO_WALK_SPEED:
+        return nType != ATTRIB_WALK_SPEED && nType != ATTRIB_WALK_SPEED_LATENT;
+    case HORSE_MODE_RESIST_ONLY:
+        return nType == ATTRIB_ALL_RESIST || nType == ATTRIB_ALL_RESIST_YAN;
+    case HORSE_MODE_ALL:
         return true;
     default:
         return false;
@@ -163,7 +170,7 @@ bool WalkingHorseCounts(int nMode, int nType) {
 // timed states, never below the NPC's current value.
 int ShownSpeed(KPlayer &me, KNpc &npc, bool bCast) {
     const int t1 = bCast ? ATTRIB_CAST_SPEED : ATTRIB_ATTACK_SPEED;
-    const int t2 = bCast ? ATTRIB_CAST_SPEED2 : ATTRIB_ATTACK_SPEED2;
+    const int t2 = bCast ? ATTRIB_CAST_SPEED_YAN : ATTRIB_ATTACK_SPEED_YAN;
     auto Of = [&](const KMagicAttrib &a) { return a.nAttribType == t1 || a.nAttribType == t2 ? a.nValue[0] : 0; };
     int nSum = bCast ? npc.m_BaseCastSpeed : npc.m_BaseAttackSpeed;
     KItemList &list = me.m_ItemList;
@@ -259,7 +266,7 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         return 0;
     int n = MyNpc();
     switch (uDataId) {
-    case 5:
+    case CORE_DATA_5:
         return n ? U(Npc[n].m_CurrentCamp) : 0;
     case CORE_DATA_NPC_INFO: {
         auto *s = reinterpret_cast<KUiNpcSummary *>(uParam);
@@ -278,45 +285,45 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         s->nTransLife = npc.m_TransLife;
         return 0;
     }
-    case 13: {
+    case CORE_DATA_NPC_HAS_STALL: {
         int i = nParam == 0 ? n : NpcSet.SearchID(static_cast<unsigned int>(nParam));
         return Npc && i >= 1 && i < MAX_NPC ? static_cast<uint8_t>(Npc[i].m_StallName[0]) : 0;
     }
-    case 15: {
+    case CORE_DATA_IS_MALE: {
         int i = nParam == 0 ? n : NpcSet.SearchID(static_cast<unsigned int>(nParam));
         return Npc && i >= 1 && i < MAX_NPC && Npc[i].m_TemplateIndex != -1 ? 0 : 1;
     }
-    case 38:
+    case CORE_DATA_38:
         return n ? Npc[n].m_PKState : 0;
     // The skill lists of the player's NPC and the players around it.
-    case 27:
-    case 29:
-    case 30:
-    case 31:
-    case 32: {
+    case CORE_DATA_SKILL_LIST:
+    case CORE_DATA_LEFT_SKILLS:
+    case CORE_DATA_RIGHT_SKILLS:
+    case CORE_DATA_ATTACK_SKILLS:
+    case CORE_DATA_SUPPORT_SKILLS: {
         auto *p = reinterpret_cast<KUiSkillData *>(uParam);
         if (!p || !n)
             return 0;
         const KSkillList &list = Npc[n].m_SkillList;
         switch (uDataId) {
-        case 27:
+        case CORE_DATA_SKILL_LIST:
             return U(list.GetSkillSortList(p));
-        case 29:
+        case CORE_DATA_LEFT_SKILLS:
             return U(list.GetLeftSkillSortList(p));
-        case 30:
+        case CORE_DATA_RIGHT_SKILLS:
             return U(list.GetRightSkillSortList(p));
-        case 31:
+        case CORE_DATA_ATTACK_SKILLS:
             return U(list.GetAttackSkillSortList(p));
         default:
             return U(list.GetSupportSkillSortList(p, static_cast<int>(nParam)));
         }
     }
-    case 33:
+    case CORE_DATA_AROUND_PLAYERS:
         return U(NpcSet.GetAroundPlayer(reinterpret_cast<KUiPlayerItem *>(uParam), static_cast<int>(nParam)));
-    case 34:
+    case CORE_DATA_AROUND_PLAYERS_FOR_TEAM:
         return U(NpcSet.GetAroundPlayerForTeamInvite(reinterpret_cast<KUiPlayerItem *>(uParam),
                                                      static_cast<int>(nParam)));
-    case 7: {
+    case CORE_DATA_RUNTIME_INFO: {
         auto *v = reinterpret_cast<KUiVitals *>(uParam);
         if (!v || !n)
             return 0;
@@ -344,35 +351,35 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         v->byFlags = static_cast<uint8_t>((me->m_RunStatus ? 1 : 0) | (npc.m_Doing == do_sit ? 2 : 0));
         return 0;
     }
-    case 9:
+    case CORE_DATA_ROLE_ATTRIBUTES:
         if (uParam && n)
             FillRoleSheet(*me, Npc[n], *reinterpret_cast<KUiRoleSheet *>(uParam));
         return 0;
-    case 10: {
+    case CORE_DATA_SHORTCUTS: {
         auto *bar = reinterpret_cast<KUiShortcutBar *>(uParam);
         if (!bar)
             return 0;
         const KInventory *quick = me->m_ItemList.GetRoom(ITEM_ROOM_QUICK);
         for (int i = 0; i < 9; ++i) {
             int idx = quick ? quick->FindItem(i, 0) : 0;
-            bar->Slot[i].uGenre = ValidItem(idx) ? 4 : 0;
+            bar->Slot[i].uGenre = ValidItem(idx) ? UI_OBJ_ITEM : UI_OBJ_NONE;
             bar->Slot[i].nId = ValidItem(idx) ? idx : 0;
         }
         bar->Slot[9] = {SKILL_KIND_SHORTCUT, me->m_nLeftSkill};
         bar->Slot[10] = {SKILL_KIND_SHORTCUT, me->m_nRightSkill};
         return 0;
     }
-    case 17:
+    case CORE_DATA_BAG_ITEMS:
         return ItemsAtPlace(*me, ITEM_PLACE_BAG, reinterpret_cast<KUiObjAtRegion *>(uParam), nParam);
-    case 18:
+    case CORE_DATA_STORE_BOX_ITEMS:
         return ItemsAtPlace(*me, ITEM_PLACE_BOX, reinterpret_cast<KUiObjAtRegion *>(uParam), nParam);
-    case 50:
+    case CORE_DATA_ENCHASE_ITEMS:
         return ItemsAtPlace(*me, ITEM_PLACE_COMPOUND_BOX, reinterpret_cast<KUiObjAtRegion *>(uParam), nParam);
-    case 19:
-        return EquipRecords(reinterpret_cast<KUiObjAtRegion *>(uParam), nParam, 4, OwnEquip);
-    case 39:
-        return EquipRecords(reinterpret_cast<KUiObjAtRegion *>(uParam), nParam, 11, ViewedEquip);
-    case 20: { // the open shop's goods
+    case CORE_DATA_EQUIPMENT:
+        return EquipRecords(reinterpret_cast<KUiObjAtRegion *>(uParam), nParam, UI_OBJ_ITEM, OwnEquip);
+    case CORE_DATA_VIEW_EQUIPMENT:
+        return EquipRecords(reinterpret_cast<KUiObjAtRegion *>(uParam), nParam, UI_OBJ_VIEWED_EQUIP, ViewedEquip);
+    case CORE_DATA_NPC_SHOP_GOODS: { // the open shop's goods
         auto *out = reinterpret_cast<KUiObjAtContRegion *>(uParam);
         int nRow = me->m_nBuySellShop;
         int nColumns = callee::BuySell_GetWidth();
@@ -385,12 +392,12 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
             if (!pGoods)
                 continue;
             if (out)
-                PutGoods(out, n, 9, c, pGoods, nParam);
+                PutGoods(out, n, UI_OBJ_SHOP_GOODS, c, pGoods, nParam);
             ++n;
         }
         return U(n);
     }
-    case 48: { // the text-item shop
+    case CORE_DATA_TEXT_SHOP_GOODS: {
         auto *out = reinterpret_cast<KUiObjAtContRegion *>(uParam);
         int nCount = callee::TextItem_GetCount();
         if (!out)
@@ -400,23 +407,23 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
             int idx = callee::TextItem_GetItem(i);
             if (idx < 0)
                 continue;
-            PutGoods(out, n, 4, idx, ValidItem(idx) ? &Item[idx] : nullptr, nParam);
+            PutGoods(out, n, UI_OBJ_ITEM, idx, ValidItem(idx) ? &Item[idx] : nullptr, nParam);
             ++n;
         }
         return U(n);
     }
-    case 47: {
+    case CORE_DATA_TEXT_ITEMS: {
         auto *out = reinterpret_cast<KUiObjAtRegion *>(uParam);
         int nCount = callee::TextItem_GetCount();
         if (nCount <= 0)
             return 0;
         for (int i = 0; out && i < nCount; ++i) {
             int idx = callee::TextItem_GetItem(i);
-            PutRecord(out[i], ValidItem(idx) ? 4 : 0, ValidItem(idx) ? idx : 0, 0, 0);
+            PutRecord(out[i], ValidItem(idx) ? UI_OBJ_ITEM : UI_OBJ_NONE, ValidItem(idx) ? idx : 0, 0, 0);
         }
         return U(nCount);
     }
-    case 43: { // the viewed stall: 5 pages of 36 cells
+    case CORE_DATA_STALL_VIEW_ITEMS: { // the viewed stall: 5 pages of 36 cells
         auto *out = reinterpret_cast<KUiObjAtRegion *>(uParam);
         int n = 0;
         for (int page = 0; page < STALL_PAGES; ++page)
@@ -425,22 +432,22 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
                 if (idx <= 0)
                     continue;
                 if (out)
-                    PutRecord(out[n], 4, idx, page, cell);
+                    PutRecord(out[n], UI_OBJ_ITEM, idx, page, cell);
                 ++n;
             }
         return U(n);
     }
-    case 49: {
+    case CORE_DATA_ENCHASE_SLOTS: {
         auto *out = reinterpret_cast<KUiObjAtRegion *>(uParam);
         if (!out || nParam == 1)
             return 0;
         for (int i = 0; i < MAX_COMPOUND_ITEM; ++i) {
             int idx = me->m_ItemList.GetCompound(i);
-            PutRecord(out[i], ValidItem(idx) ? 4 : 0, ValidItem(idx) ? idx : 0, 0, i);
+            PutRecord(out[i], ValidItem(idx) ? UI_OBJ_ITEM : UI_OBJ_NONE, ValidItem(idx) ? idx : 0, 0, i);
         }
         return MAX_COMPOUND_ITEM;
     }
-    case 21: { // price of an item to buy or sell
+    case CORE_DATA_ITEM_PRICE: { // price of an item to buy or sell
         auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
         auto *info = reinterpret_cast<KUiItemBuySelInfo *>(nParam);
         KItemList &list = me->m_ItemList;
@@ -452,14 +459,14 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         int nBase = ShopBasePrice(*item);
         int nAction;
         switch (r->nContainer) {
-        case 10:
+        case ITEM_UI_CONTAINER_NPC_SHOP:
             nAction = static_cast<int>(static_cast<int64_t>(me->m_btPriceRate) * nBase / 100);
             break;
-        case 16:
-        case 17:
+        case ITEM_UI_CONTAINER_STALL_VIEW:
+        case ITEM_UI_CONTAINER_MARKET:
             nAction = item->m_nServerValue;
             break;
-        case 18:
+        case ITEM_UI_CONTAINER_CURRENCY_SHOP:
             nAction = nBase;
             break;
         default:
@@ -472,10 +479,11 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         info->nShopMode = callee::Player_GetShopMode();
         return 1;
     }
-    case 22: { // repair price
+    case CORE_DATA_REPAIR_PRICE: {
         auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
         auto *info = reinterpret_cast<KUiItemBuySelInfo *>(nParam);
-        if (!r || !info || r->nKind != 4 || r->nContainer == 10 || !ValidItem(r->nIndex))
+        if (!r || !info || r->nKind != UI_OBJ_ITEM || r->nContainer == ITEM_UI_CONTAINER_NPC_SHOP ||
+            !ValidItem(r->nIndex))
             return 0;
         const KItem &item = Item[r->nIndex];
         info->nShopMode = callee::Player_GetShopMode();
@@ -484,7 +492,7 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
         CopyCut(info->Name, sizeof(info->Name), item.m_szName);
         return item.CanRepair() ? 1 : 0;
     }
-    case 37: { // tint of an item cell
+    case CORE_DATA_ITEM_MARK: { // tint of an item cell
         auto *r = reinterpret_cast<const KUiObjAtContRegion *>(uParam);
         const KItem *item = r ? QueriedItem(*me, r, true) : nullptr;
         if (!item)
@@ -493,59 +501,59 @@ unsigned int KCoreShell::GetGameData(unsigned int uDataId, uintptr_t uParam, int
             return 2;
         return item->GetGenre() == 0 && !me->m_ItemList.CanEquip(item, -1) ? 1 : 0;
     }
-    case 26:
+    case CORE_DATA_SKILL_POINTS:
         return U(me->m_nSkillPoint);
-    case 40:
+    case CORE_DATA_SAME_DETAIL_COUNT:
         return uParam <= 8 ? U(me->m_ItemList.GetSameDetailItemNum(static_cast<int>(uParam))) : 0;
-    case 53:
+    case CORE_DATA_MERIDIAN_MAP:
         callee::Meridian_GetMeridianMap(reinterpret_cast<void *>(uParam), static_cast<int>(nParam));
         return 0;
-    case 11:
+    case CORE_DATA_BAG_MONEY:
         return U(callee::ItemList_GetMoney(0));
-    case 12:
+    case CORE_DATA_STORE_MONEY:
         return U(callee::ItemList_GetMoney(1));
-    case 14:
+    case CORE_DATA_LOCK_STATE:
         if (uParam == 0 || me->m_cTask.GetSaveVal(TASK_LOCK_QUERY) != 0)
             return U(callee::Player_GetLockState());
         return 0xFFFFFFFFu;
-    case 23:
+    case CORE_DATA_TRADE_STATE:
         if (uParam == 0)
             return callee::Player_GetMenuState() == MENU_TRADING ? 1 : 0;
         return uParam <= 4 && callee::Trade_GetState(static_cast<int>(uParam)) ? 1 : 0;
-    case 41:
+    case CORE_DATA_EXPAND_BOX:
         return U(callee::Player_GetExpandBox());
-    case 42:
+    case CORE_DATA_EQUIP_EXPAND:
         return U(callee::Player_GetEquipExpand());
-    case 44:
+    case CORE_DATA_TITLE_INDEX:
         return uParam <= 19 ? U(callee::Player_GetTitleIndex(static_cast<int>(uParam))) : 0;
-    case 45:
+    case CORE_DATA_TITLE_TIME:
         return U(callee::Player_GetTitleTime(static_cast<int>(uParam)));
-    case 46:
+    case CORE_DATA_TITLE_NAME:
         // The panels pass a buffer of UI_TITLE_NAME_SIZE bytes.
         if (uParam && nParam)
             CopyCut(reinterpret_cast<char *>(uParam), UI_TITLE_NAME_SIZE,
                     callee::Player_GetTitleName(static_cast<int>(nParam)));
         return 0;
-    case 51:
-        return U(me->m_cTask.GetSaveVal(TASK_MERIDIAN_212));
-    case 52:
-        return U(me->m_cTask.GetSaveVal(TASK_MERIDIAN_225));
-    case 54:
+    case CORE_DATA_MERIDIAN_212:
+        return U(me->m_cTask.GetSaveVal(TASK_TRUE_ESSENCE));
+    case CORE_DATA_MERIDIAN_225:
+        return U(me->m_cTask.GetSaveVal(TASK_DEEP_ESSENCE));
+    case CORE_DATA_MERIDIAN_LEVEL:
         return nParam >= 0 && nParam <= 11 ? U(me->m_cTask.GetSaveVal(TASK_MERIDIAN_LEVEL + static_cast<int>(nParam)))
                                            : 0;
-    case 55:
+    case CORE_DATA_MERIDIAN_DESC:
         // p1 is the acupoint's attribute; p2 a buffer of UI_MERIDIAN_DESC_SIZE bytes.
         if (uParam && nParam)
             CopyCut(reinterpret_cast<char *>(nParam), UI_MERIDIAN_DESC_SIZE,
                     callee::MagicDesc_GetDesc(reinterpret_cast<const void *>(uParam), 0));
         return 0;
-    case 56:
-    case 57: {
+    case CORE_DATA_ACTIVE_TITLE_RANK:
+    case CORE_DATA_TITLE_399_ACTIVE: {
         int nTemp = callee::Player_GetTempTitle();
         int nActive = callee::Player_GetActiveTitle();
         auto Holds = [&](int t) { return (nTemp && nTemp == t) || nActive == t; };
-        if (uDataId == 57)
-            return Holds(TITLE_399) ? 1 : 0;
+        if (uDataId == CORE_DATA_TITLE_399_ACTIVE)
+            return Holds(TITLE_WATCHED) ? 1 : 0;
         for (int t = TITLE_RANK_FIRST; t <= TITLE_RANK_LAST; ++t)
             if (Holds(t))
                 return U(t - (TITLE_RANK_FIRST - 1));

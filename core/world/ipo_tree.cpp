@@ -255,7 +255,7 @@ const KIpoTreeHooks &g_GetIpoTreeHooks() {
 void g_BuildinObjNextFrame(KBuildinObj *pObj, KRUImage *pReq) {
     if (!pObj || pObj->nAniSpeed == 0)
         return;
-    const bool bAnimate = GetCoreOption(13) != 0;
+    const bool bAnimate = GetCoreOption(CORE_OPTION_ANIMATED_BUILDINGS) != 0;
     if (pObj->nAniSpeed == 1) {
         KImageParam param = {};
         if (!bAnimate) {

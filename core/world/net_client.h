@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/world/client_protocol.h"
+
 // The network client as the core calls it: the protocol table, the game connection and the
 // client commands the core sends itself. The network layer implements it and registers it
 // in g_pNetClient; until then a stand-in answers (no connection, an all-zero size table).

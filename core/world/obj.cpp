@@ -30,7 +30,6 @@ enum {
     REMOVE_AFTER_LIFE = -53, // items and money go on the 54th frame after their life
     SHINE_CHANCE = 40,
     RAND_SOUND_CHANCE = 500,
-    CORE_OPTION_EFFECT_VOLUME = 1,
 };
 
 bool ValidNpc(int n) {

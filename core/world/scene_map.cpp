@@ -23,7 +23,7 @@
 
 namespace {
 
-enum { MAP_PICTURE_MAX = 16 * 1024 * 1024, MAP_REGION_LIMIT = 999, CLIENT_NOTIFY_AUTO_PATH_TARGET = 18 };
+enum { MAP_PICTURE_MAX = 16 * 1024 * 1024, MAP_REGION_LIMIT = 999 };
 
 const char kGeneralPicture[] = "maps/tongyong.jpg";
 const char kTargetFlag[] = "\\spr\\ui3\\小地图\\地图小旗帜.spr";

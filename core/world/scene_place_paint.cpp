@@ -48,7 +48,7 @@ void KScenePlaceC::Paint()
     // Paint hooks may remove or move their own leaves: BeginPaint queues that until EndPaint.
     BeginPaint();
     PaintPlaceMultiScroll();
-    const bool bNoGround = GetCoreOption(6) != 0;
+    const bool bNoGround = GetCoreOption(CORE_OPTION_HIDE_SCENERY) != 0;
     if (!bNoGround) {
         for (int i = 0; i < PROCESS_AREA; ++i) {
             KScenePlaceRegionC *p = m_pProcessArea[i];

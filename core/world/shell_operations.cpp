@@ -80,13 +80,26 @@ void SystemMessage(const char *pUtf8Format, const char *pArg, uint8_t a, uint8_t
     CoreDataChanged(CORE_NOTIFY_SYSTEM_MESSAGE, reinterpret_cast<uintptr_t>(&msg), 0);
 }
 
-// The guild extension message (240): zeroed, header written, then the payload by the caller.
+// Sub-kinds of the guild extension message that the facade builds itself.
+enum {
+    TONG_MSG_KICK = 9,
+    TONG_MSG_LEAVE = 10,
+    TONG_MSG_APPOINT = 11,
+    TONG_MSG_CHANGE_MASTER = 12,
+    TONG_MSG_TEXT = 18,
+    TONG_MSG_REFRESH_MEMBERS = 19,
+    TONG_MSG_REFRESH = 27,
+    TONG_MSG_MEMBER_TITLE = 28,
+    TONG_MSG_OTHER_ACTION = 29, // the guild panel's "Khác" button
+};
+
+// The guild extension message: zeroed, header written, then the payload by the caller.
 struct KTongMessage {
     uint8_t b[320];
     int nTotal;
     KTongMessage(int nSubKind, int total) : nTotal(total) {
         std::memset(b, 0, sizeof(b));
-        b[0] = 240;
+        b[0] = C2S_NEW_TONG;
         PutU16(b + 1, static_cast<unsigned>(total - 1));
         b[3] = static_cast<uint8_t>(nSubKind);
     }
@@ -118,16 +131,16 @@ void TongAction(const void *pAction, const char *pName) {
     char szTitle[32] = {};
     std::memcpy(szTitle, static_cast<const uint8_t *>(pAction) + TONG_ACTION_TITLE_OFFSET, 31);
     switch (nSub) {
-    case 0: // kick
+    case CORE_TONG_ACTION_KICK:
         if (NonEmpty(pName)) {
-            KTongMessage m(9, 36);
+            KTongMessage m(TONG_MSG_KICK, 36);
             PutName(m.b + 4, pName);
             m.Send();
         }
         break;
-    case 1: // appoint; p2 is the member record
+    case CORE_TONG_ACTION_APPOINT: // appoint; p2 is the member record
         if (NonEmpty(pName)) {
-            KTongMessage m(11, 148);
+            KTongMessage m(TONG_MSG_APPOINT, 148);
             PutName(m.b + 4, pName);
             char szCustom[32] = {};
             std::memcpy(szCustom, pName + TONG_MEMBER_TITLE_OFFSET, 31);
@@ -145,29 +158,29 @@ void TongAction(const void *pAction, const char *pName) {
             m.Send();
         }
         break;
-    case 2: // hand over the master post
+    case CORE_TONG_ACTION_CHANGE_MASTER: // hand over the master post
         if (NonEmpty(pName)) {
-            KTongMessage m(12, 40);
+            KTongMessage m(TONG_MSG_CHANGE_MASTER, 40);
             PutName(m.b + 4, pName);
             PutI32(m.b + 36, v2);
             m.Send();
         }
         break;
-    case 3: {
-        KTongMessage m(10, 4);
+    case CORE_TONG_ACTION_LEAVE: {
+        KTongMessage m(TONG_MSG_LEAVE, 4);
         m.Send();
         break;
     }
-    case 5: {
+    case CORE_TONG_ACTION_APPLY_JOIN: {
         KUiPlayerItem found{};
         int nKind = 0;
         if (pName && g_CoreShell.FindSpecialNPC(pName, &found, nKind))
             callee::PlayerTong_ApplyAddTong(found.uId);
         break;
     }
-    case 7:
+    case CORE_TONG_ACTION_CHANGE_AGNAME:
         if (NonEmpty(pName)) {
-            KTongMessage m(28, 76);
+            KTongMessage m(TONG_MSG_MEMBER_TITLE, 76);
             PutName(m.b + 4, pName);
             PutName(m.b + 36, szTitle);
             PutI32(m.b + 68, v1);
@@ -175,17 +188,17 @@ void TongAction(const void *pAction, const char *pName) {
             m.Send();
         }
         break;
-    case 8:
-    case 9:
-        callee::PlayerTong_ApplyChangeSexAgname(szTitle, nSub - 8);
+    case CORE_TONG_ACTION_SEX_AGNAME_0:
+    case CORE_TONG_ACTION_SEX_AGNAME_1:
+        callee::PlayerTong_ApplyChangeSexAgname(szTitle, nSub - CORE_TONG_ACTION_SEX_AGNAME_0);
         break;
-    case 10:
-    case 11:
-    case 12:
-        callee::PlayerTong_ApplyTongChangeCamp(nSub - 9);
+    case CORE_TONG_ACTION_CAMP_1:
+    case CORE_TONG_ACTION_CAMP_2:
+    case CORE_TONG_ACTION_CAMP_3:
+        callee::PlayerTong_ApplyTongChangeCamp(nSub - CORE_TONG_ACTION_CAMP_1 + 1);
         break;
-    case 13: {
-        KTongMessage m(29, 4);
+    case CORE_TONG_ACTION_13: {
+        KTongMessage m(TONG_MSG_OTHER_ACTION, 4);
         m.Send();
         break;
     }
@@ -194,14 +207,16 @@ void TongAction(const void *pAction, const char *pName) {
     }
 }
 
-// The friend message (252) for a name of at most 31 characters.
+enum { FRIEND_MSG_REQUEST = 0, FRIEND_MSG_ANSWER = 1, FRIEND_ACCEPT = 1, FRIEND_REFUSE = 2 };
+
+// The friend message for a name of at most 31 characters.
 bool SendFriendMessage(const char *pName, int nSubKind, int nValue) {
     size_t n = strnlen(pName, 32);
     if (n > 31)
         return false;
     uint8_t b[41] = {};
     int nTotal = static_cast<int>(n) + 10;
-    b[0] = 252;
+    b[0] = C2S_EXTEND_FRIEND;
     PutU16(b + 1, static_cast<unsigned>(nTotal - 1));
     b[3] = static_cast<uint8_t>(nSubKind);
     PutI32(b + 4, nValue);
@@ -219,35 +234,40 @@ int EquipSlotAt(int nDisplay) {
 }
 
 void UseItem(const KUiObjAtContRegion *r, intptr_t nFrom) {
-    if (!r || r->nKind != 4 || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+    if (!r || r->nKind != UI_OBJ_ITEM || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
         return;
-    int nSecond = nFrom == 5 ? 3 : nFrom == 6 ? 5 : nFrom == 8 ? 2 : nFrom == 11 ? 4 : nFrom == 14 ? 8 : 0;
+    int nSecond = nFrom == ITEM_UI_CONTAINER_BAG        ? ITEM_PLACE_BAG
+                  : nFrom == ITEM_UI_CONTAINER_TRADE    ? ITEM_PLACE_TRADE
+                  : nFrom == ITEM_UI_CONTAINER_EQUIP    ? ITEM_PLACE_EQUIP
+                  : nFrom == ITEM_UI_CONTAINER_BOX      ? ITEM_PLACE_BOX
+                  : nFrom == ITEM_UI_CONTAINER_COMPOUND ? ITEM_PLACE_COMPOUND
+                                                        : 0;
     int nIndex = r->nIndex, nPlace = 0, x = r->nX, y = r->nY;
     switch (r->nContainer) {
-    case 3:
+    case ITEM_UI_CONTAINER_QUICK:
         nIndex = callee::ItemList_FindSameItem(r->nIndex, x, y);
         if (nIndex < 1 || nIndex >= MAX_ITEM)
             return;
-        nPlace = 3;
+        nPlace = ITEM_PLACE_BAG;
         nSecond = 0;
         break;
-    case 5:
-        nPlace = 3;
+    case ITEM_UI_CONTAINER_BAG:
+        nPlace = ITEM_PLACE_BAG;
         break;
-    case 6:
-        nPlace = 5;
+    case ITEM_UI_CONTAINER_TRADE:
+        nPlace = ITEM_PLACE_TRADE;
         break;
-    case 11:
-        nPlace = 4;
+    case ITEM_UI_CONTAINER_BOX:
+        nPlace = ITEM_PLACE_BOX;
         break;
-    case 14:
-        nPlace = 8;
+    case ITEM_UI_CONTAINER_COMPOUND:
+        nPlace = ITEM_PLACE_COMPOUND;
         break;
-    case 15:
-        nPlace = 9;
+    case ITEM_UI_CONTAINER_COMPOUND_BOX:
+        nPlace = ITEM_PLACE_COMPOUND_BOX;
         break;
-    case 8:
-        nPlace = 2;
+    case ITEM_UI_CONTAINER_EQUIP:
+        nPlace = ITEM_PLACE_EQUIP;
         x = EquipSlotAt(r->nX);
         y = 0;
         break;
@@ -290,17 +310,17 @@ bool Trading() {
     return me && me->CheckTrading();
 }
 
-// The pool item of a kind-4 record with an index 1..511; null otherwise.
+// The pool item of an item record with an index 1..511; null otherwise.
 const KItem *PoolItem(uintptr_t uRecord) {
     auto *r = reinterpret_cast<const KUiObjAtRegion *>(uRecord);
-    if (!r || r->nKind != 4 || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
+    if (!r || r->nKind != UI_OBJ_ITEM || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
         return nullptr;
     return &Item[r->nIndex];
 }
 
 // Buys a stall item once the bag has room for it; 0 when nothing was sent.
 int BuyFromStall(const KUiObjAtRegion *r, int nPrice) {
-    if (!r || r->nKind != 4)
+    if (!r || r->nKind != UI_OBJ_ITEM)
         return 1;
     KPlayer *me = Me();
     if (!me || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
@@ -320,15 +340,58 @@ int BuyFromStall(const KUiObjAtRegion *r, int nPrice) {
                : 0;
 }
 
+// Operations that only send the notify message: its code and which value goes with it.
+enum NotifyValue { NOTIFY_ZERO, NOTIFY_P1, NOTIFY_P2 };
+struct KNotifyOperation {
+    unsigned int uOper;
+    KClientNotify eCode;
+    NotifyValue eValue;
+};
+const KNotifyOperation kNotifyOperations[] = {
+    {CORE_OP_QUERY_TASK_INDEX, CLIENT_NOTIFY_QUERY_TASK_INDEX, NOTIFY_ZERO},
+    {CORE_OP_QUERY_TASK_INFO, CLIENT_NOTIFY_QUERY_TASK_INFO, NOTIFY_P1},
+    {CORE_OP_QUERY_TASK_TRACK, CLIENT_NOTIFY_QUERY_TASK_TRACK, NOTIFY_ZERO},
+    {CORE_OP_OPEN_MARKET, CLIENT_NOTIFY_OPEN_MARKET, NOTIFY_ZERO},
+    {CORE_OP_40, CLIENT_NOTIFY_5, NOTIFY_P2},
+    {CORE_OP_OPEN_LADDER, CLIENT_NOTIFY_OPEN_LADDER, NOTIFY_ZERO},
+    {CORE_OP_QUERY_TITLES, CLIENT_NOTIFY_QUERY_TITLES, NOTIFY_P1},
+    {CORE_OP_TREASURE_CHEST_RESULT, CLIENT_NOTIFY_TREASURE_CHEST_RESULT, NOTIFY_ZERO},
+    {CORE_OP_ENCHASE, CLIENT_NOTIFY_ENCHASE, NOTIFY_P1},
+    {CORE_OP_ENCHASE_STATE, CLIENT_NOTIFY_ENCHASE_STATE, NOTIFY_P1},
+    {CORE_OP_MERIDIAN_BREATH, CLIENT_NOTIFY_MERIDIAN_BREATH, NOTIFY_P1},
+    {CORE_OP_REFINE_ITEM, CLIENT_NOTIFY_REFINE_ITEM, NOTIFY_ZERO},
+    {CORE_OP_QUERY_MARKET_TIME, CLIENT_NOTIFY_QUERY_MARKET_TIME, NOTIFY_ZERO},
+    {CORE_OP_QUERY_CAMPAIGN, CLIENT_NOTIFY_QUERY_CAMPAIGN, NOTIFY_ZERO},
+    {CORE_OP_SELECT_COLOR, CLIENT_NOTIFY_SELECT_COLOR, NOTIFY_P2},
+    {CORE_OP_SELECT_PORTRAIT, CLIENT_NOTIFY_SELECT_PORTRAIT, NOTIFY_P1},
+    {CORE_OP_ITEM_LOCK, CLIENT_NOTIFY_ITEM_LOCK, NOTIFY_ZERO},
+    {CORE_OP_ITEM_UNLOCK, CLIENT_NOTIFY_ITEM_UNLOCK, NOTIFY_ZERO},
+    {CORE_OP_WORLDMAP_TRAVEL, CLIENT_NOTIFY_WORLDMAP_TRAVEL, NOTIFY_P2},
+};
+
+// Sends the notify of a notify-only operation; false for any other operation.
+bool SendNotifyOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) {
+    for (const KNotifyOperation &e : kNotifyOperations) {
+        if (e.uOper != uOper)
+            continue;
+        int nValue = e.eValue == NOTIFY_P1   ? static_cast<int>(uParam)
+                     : e.eValue == NOTIFY_P2 ? static_cast<int>(nParam)
+                                             : 0;
+        g_pNetClient->SendClientCmdNotify(e.eCode, nValue);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int KCoreShell::TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) {
     const void *p1 = reinterpret_cast<const void *>(uParam);
     int p2 = static_cast<int>(nParam);
     switch (uOper) {
-    case 0:
+    case CORE_TONG_CREATE:
         return callee::PlayerTong_ApplyCreateTong(p2, static_cast<const char *>(p1));
-    case 1: {
+    case CORE_TONG_IS_MEMBER: {
         if (!Npc)
             return 0;
         if (p1) {
@@ -338,7 +401,7 @@ int KCoreShell::TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
         int n = MyNpc();
         return n && (callee::Npc_HasTong(n) || callee::PlayerTong_IsInTong()) ? 1 : 0;
     }
-    case 2: {
+    case CORE_TONG_GET_FIGURE: {
         int n = p1 ? static_cast<const KUiPlayerItem *>(p1)->nIndex : MyNpc();
         if (!Npc || !ValidNpc(n))
             return 0;
@@ -347,37 +410,37 @@ int KCoreShell::TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
             nFigure = callee::PlayerTong_GetFigure();
         return nFigure;
     }
-    case 3:
+    case CORE_TONG_RECRUIT:
         callee::PlayerTong_ApplyRecruit(uParam ? 1 : 0);
         return 0;
-    case 4:
+    case CORE_TONG_ACTION:
         if (p1)
             TongAction(p1, reinterpret_cast<const char *>(nParam));
         return 0;
-    case 5:
+    case CORE_TONG_ACCEPT_MEMBER:
         if (p1) {
             auto *r = static_cast<const KUiPlayerItem *>(p1);
             callee::PlayerTong_AcceptMember(r->uId, PlayerItemNameId(*r), p2);
         }
         return 0;
-    case 6:
+    case CORE_TONG_REPLY_MEMBER:
         if (p1) {
             auto *r = static_cast<const KUiPlayerItem *>(p1);
             callee::PlayerTong_ReplyMember(r->nIndex, PlayerItemNameId(*r), p2);
         }
         return 0;
-    case 7:
+    case CORE_TONG_REFRESH:
         if (p1) {
-            KTongMessage a(27, 4);
+            KTongMessage a(TONG_MSG_REFRESH, 4);
             a.Send();
-            KTongMessage b(19, 8);
+            KTongMessage b(TONG_MSG_REFRESH_MEMBERS, 8);
             PutI32(b.b + 4, -1);
             b.Send();
             callee::RequestNewTongListWithCacheRefresh(1, 0, 1);
             callee::RequestNewTongListWithCacheRefresh(6, 0, 7);
         }
         return 0;
-    case 8:
+    case CORE_TONG_REQUEST_LIST:
         if (p1) {
             int nKind = GetI32(p1, TONG_LIST_KIND_FIELD);
             int nField18 = GetI32(p1, TONG_LIST_PAGE_FIELD);
@@ -392,7 +455,7 @@ int KCoreShell::TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
             }
         }
         return 0;
-    case 9:
+    case CORE_TONG_MONEY:
         if (p1) {
             int nAmount = GetI32(p1, TONG_MONEY_FIELD);
             if (p2 == 0)
@@ -401,15 +464,15 @@ int KCoreShell::TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
                 callee::PlayerTong_ApplyGetMoney(nAmount);
         }
         return 0;
-    case 10:
+    case CORE_TONG_CHANGE_MESSAGE:
         if (p1)
             callee::PlayerTong_ApplyChangeMessage(static_cast<const char *>(p1));
         return 0;
-    case 11:
+    case CORE_TONG_GET_STATE:
         return callee::PlayerTong_GetState();
-    case 12:
+    case CORE_TONG_SEND_TEXT:
         if (p1 && p2 >= 1 && p2 <= 299) {
-            KTongMessage m(18, p2 + 10);
+            KTongMessage m(TONG_MSG_TEXT, p2 + 10);
             PutU16(m.b + 8, static_cast<unsigned>(p2));
             std::memcpy(m.b + 10, p1, static_cast<size_t>(p2));
             m.Send();
@@ -427,20 +490,20 @@ int KCoreShell::TeamOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
     if (!me)
         return 0;
     switch (uOper) {
-    case 0:
+    case CORE_TEAM_GET_INFO:
         return uParam ? callee::PlayerTeam_GetInfo(reinterpret_cast<KUiPlayerTeam *>(uParam)) : 0;
-    case 1:
+    case CORE_TEAM_GET_MEMBERS:
         return callee::Team_GetMemberInfo(pItem, p2);
-    case 2:
+    case CORE_TEAM_GET_MEMBERS2:
         return callee::Team_GetMemberInfo2(reinterpret_cast<KUiPlayerTeamInfo *>(uParam), p2);
-    case 6:
+    case CORE_TEAM_CREATE:
         callee::Player_ApplyCreateTeam();
         return 0;
-    case 7:
+    case CORE_TEAM_CHANGE_CAPTAIN:
         if (pItem)
             callee::Player_ApplyTeamChangeCaptain(pItem->uId);
         return 0;
-    case 8:
+    case CORE_TEAM_INVITE:
         if (pItem) {
             me->TeamInviteAdd(pItem->uId);
             char szName[32] = {};
@@ -448,14 +511,14 @@ int KCoreShell::TeamOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
             SystemMessage("Bạn gửi đến %s lời mời gia nhập tổ đội", szName, 0, 0, 0, 0);
         }
         return 0;
-    case 9:
+    case CORE_TEAM_KICK:
         if (pItem)
             callee::Player_TeamKickMember(pItem->uId);
         return 0;
-    case 10:
+    case CORE_TEAM_LEAVE:
         callee::Player_LeaveTeam();
         return 0;
-    case 13:
+    case CORE_TEAM_ANSWER_APPLY:
         if (pItem) {
             if (p2)
                 callee::Player_AcceptTeamMember(pItem->uId);
@@ -463,11 +526,11 @@ int KCoreShell::TeamOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
                 callee::PlayerTeam_DeleteOneFromApplyList(pItem->uId);
         }
         return 0;
-    case 14:
+    case CORE_TEAM_ANSWER_INVITE:
         if (pItem)
             callee::PlayerTeam_ReplyInvite(pItem->nIndex, p2);
         return 0;
-    case 15:
+    case CORE_TEAM_PK_FOLLOW:
         callee::Player_ApplyTeamPKFollow(p2);
         return 0;
     default:
@@ -477,33 +540,35 @@ int KCoreShell::TeamOperation(unsigned int uOper, uintptr_t uParam, intptr_t nPa
 
 int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t nParam) {
     const char *pText = reinterpret_cast<const char *>(uParam);
+    if (SendNotifyOperation(uOper, uParam, nParam))
+        return 1;
     switch (uOper) {
-    case 0: // money between the bag and the store box
+    case CORE_OP_EXCHANGE_MONEY: // money between the bag and the store box
         if (uParam)
             callee::ItemList_ExchangeMoney(0, 1, static_cast<int>(nParam));
         else
             callee::ItemList_ExchangeMoney(1, 0, static_cast<int>(nParam));
         return 1;
-    case 1: { // player actions
+    case CORE_OP_PLAYER_ACTION: {
         KPlayer *me = Me();
         if (!me || me->CheckTrading())
             return 0;
         int n = MyNpc();
         switch (uParam) {
-        case 1:
+        case CORE_PLAYER_ACTION_RUN:
             me->m_RunStatus = !me->m_RunStatus;
             break;
-        case 2:
+        case CORE_PLAYER_ACTION_SIT:
             if (n)
                 callee::Npc_ClientDoSit(n);
             break;
-        case 4:
+        case CORE_PLAYER_ACTION_RIDE:
             if (n) {
                 g_CoreShell.SyncNpcCurPosForAction();
                 g_pNetClient->SendClientCmdRide();
             }
             break;
-        case 5:
+        case CORE_PLAYER_ACTION_TALK:
             g_pAutoPlay->FindDialogerNear(reinterpret_cast<const char *>(nParam));
             break;
         default:
@@ -511,30 +576,30 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         }
         return 1;
     }
-    case 2:
+    case CORE_OP_REVIVE:
         g_pNetClient->SendClientCmdRevive(static_cast<int>(nParam));
         return 1;
-    case 3:
+    case CORE_OP_DIALOG_SPEAK_DONE:
         callee::Player_OnSelectFromUI(0, 0, 2);
         return 1;
-    case 4:
+    case CORE_OP_DIALOG_SELECT:
         if (callee::UISelLastSelCount())
             callee::Player_OnSelectFromUI(static_cast<int>(nParam), 1, 0);
         return 1;
-    case 5:
+    case CORE_OP_USE_ITEM:
         UseItem(reinterpret_cast<const KUiObjAtContRegion *>(uParam), nParam);
         return 1;
-    case 7:
+    case CORE_OP_SET_SKILL:
         SetSkill(uParam, static_cast<int>(nParam));
         return 1;
-    case 23:
+    case CORE_OP_SET_PK_MODE:
         callee::PlayerPK_ApplySetNormalPkState(static_cast<uint8_t>(nParam));
         return 1;
-    case 24:
+    case CORE_OP_ENMITY_PK:
         if (Npc && ValidNpc(static_cast<int>(nParam)))
             callee::PlayerPK_ApplyEnmityPK(Npc[nParam].m_dwID);
         return 1;
-    case 38: { // split a stack
+    case CORE_OP_SPLIT_STACK: {
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
         if (!r || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
             return 1;
@@ -544,18 +609,18 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
             g_pNetClient->SendClientCmdSeparate(item.GetID(), static_cast<int>(nParam));
         return 1;
     }
-    case 18: { // sell
+    case CORE_OP_SELL: {
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
-        if (!r || r->nKind != 4)
+        if (!r || r->nKind != UI_OBJ_ITEM)
             return 1;
         if (!Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
             return 0;
         g_pNetClient->SendClientCmdSell(static_cast<int>(Item[r->nIndex].GetID()));
         return 1;
     }
-    case 19: { // repair
+    case CORE_OP_REPAIR: {
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
-        if (!r || r->nKind != 4)
+        if (!r || r->nKind != UI_OBJ_ITEM)
             return 1;
         KPlayer *me = Me();
         if (!me || !Item || r->nIndex < 1 || r->nIndex >= MAX_ITEM)
@@ -571,73 +636,73 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         g_pNetClient->SendClientCmdRepair(item.GetID());
         return 1;
     }
-    case 22: // play a sound
+    case CORE_OP_PLAY_SOUND:
         if (!pText)
             callee::InstantSpecial_PlayUISound(static_cast<int>(nParam));
         else if (pText[0])
             callee::g_PlayEffect(pText, 0, 0);
         return 1;
-    case 28: // friend request
-        if (pText && SendFriendMessage(pText, 0, 0))
+    case CORE_OP_FRIEND_REQUEST:
+        if (pText && SendFriendMessage(pText, FRIEND_MSG_REQUEST, 0))
             SystemMessage("Bạn đến %s xin phép được kết giao", pText, 0, 0, 0, 0);
         return 1;
-    case 29: // friend reply
+    case CORE_OP_FRIEND_REPLY:
         if (pText)
-            SendFriendMessage(pText, 1, nParam ? 1 : 2);
+            SendFriendMessage(pText, FRIEND_MSG_ANSWER, nParam ? FRIEND_ACCEPT : FRIEND_REFUSE);
         return 1;
-    case 35:
+    case CORE_OP_TRAIN_OFF:
         return g_UploadTrainOff();
-    case 48: { // exchange items
+    case CORE_OP_EXCHANGE_ITEMS: {
         // The message buffer holds 52 values; other counts send nothing.
         if (!uParam || nParam < 1 || nParam > EXCHANGE_MAX_COUNT)
             return 1;
         int c = static_cast<int>(nParam);
         uint8_t b[216] = {};
-        b[0] = 128;
+        b[0] = C2S_EXCHANGE_ITEMS;
         PutU16(b + 1, static_cast<unsigned>(4 * c + 6));
         PutI32(b + 3, c);
         std::memcpy(b + 7, reinterpret_cast<const void *>(uParam), static_cast<size_t>(4 * c));
         g_pNetClient->SendPackToServer(b, static_cast<unsigned long>(7 + 4 * c));
         return 1;
     }
-    case 8:
+    case CORE_OP_ADD_SKILL_LEVEL:
         callee::Player_ApplyAddSkillLevel(static_cast<int>(uParam), static_cast<int>(nParam));
         return 1;
-    case 9:
+    case CORE_OP_ADD_BASE_ATTRIBUTE:
         if (nParam)
             callee::Player_ApplyAddBaseAttribute(static_cast<int>(uParam), static_cast<int>(nParam));
         return 1;
-    case 10: // trade or wager-game invitation answered
-    case 11:
+    case CORE_OP_TRADE_INVITE_REPLY: // trade or wager-game invitation answered
+    case CORE_OP_GAME_INVITE_REPLY:
         if (uParam)
-            callee::Trade_ReplyInvite(reinterpret_cast<const KUiPlayerItem *>(uParam)->nIndex,
-                                      static_cast<int>(nParam), uOper == 10 ? 0 : 1);
+            callee::Trade_ReplyInvite(reinterpret_cast<const KUiPlayerItem *>(uParam)->nIndex, static_cast<int>(nParam),
+                                      uOper == CORE_OP_TRADE_INVITE_REPLY ? 0 : 1);
         return 1;
-    case 12: { // money offered in the trade: {kind, amount}
+    case CORE_OP_TRADE_MOVE_MONEY: { // money offered in the trade: {kind, amount}
         if (uParam && GetI32(reinterpret_cast<const void *>(uParam), 0) == 1)
             callee::Player_TradeMoveMoney(GetI32(reinterpret_cast<const void *>(uParam), 1));
         return 1;
     }
-    case 14:
+    case CORE_OP_TRADE_LOCK:
         if (Trading())
             callee::Player_TradeApplyLock();
         return 1;
-    case 15:
+    case CORE_OP_TRADE_DECIDE:
         if (Trading() && callee::Trade_GetState(1) && callee::Trade_GetState(3) && !callee::Trade_GetState(2))
             callee::Player_TradeDecision(1, static_cast<int>(nParam));
         return 1;
-    case 16:
+    case CORE_OP_TRADE_CANCEL:
         if (Trading())
             callee::Player_TradeDecision(0, -1);
         return 1;
-    case 17: { // buy from the NPC shop
+    case CORE_OP_BUY: { // buy from the NPC shop
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
         KPlayer *me = Me();
-        if (me && r && r->nKind == 9 && nParam > 0)
+        if (me && r && r->nKind == UI_OBJ_SHOP_GOODS && nParam > 0)
             g_pNetClient->SendClientCmdBuy(me->m_nBuySellShop, r->nIndex, static_cast<int>(nParam));
         return 1;
     }
-    case 25: { // follow an NPC
+    case CORE_OP_FOLLOW: {
         int n = MyNpc();
         if (n && ValidNpc(static_cast<int>(nParam))) {
             Npc[n].m_LockedNpc = static_cast<int>(nParam);
@@ -645,132 +710,77 @@ int KCoreShell::OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t 
         }
         return 1;
     }
-    case 26:
+    case CORE_OP_QUERY_LADDER:
         g_pNetClient->SendClientCmdQueryLadder(static_cast<unsigned int>(uParam));
         return 1;
-    case 30:
-        g_pNetClient->SendClientCmdNotify(24, 0);
-        return 1;
-    case 31:
-        g_pNetClient->SendClientCmdNotify(25, static_cast<int>(uParam));
-        return 1;
-    case 32:
-        g_pNetClient->SendClientCmdNotify(26, 0);
-        return 1;
-    case 33:
+    case CORE_OP_VIEW_EQUIP:
         if (pText)
             callee::EquipItem_ApplyViewEquip(pText);
         return 1;
-    case 34:
+    case CORE_OP_GIVE_ITEM:
         if (const KItem *it = PoolItem(uParam))
-            g_pNetClient->SendClientCmdNotify(11, static_cast<int>(it->GetID()));
+            g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_GIVE_ITEM, static_cast<int>(it->GetID()));
         return 1;
-    case 36:
+    case CORE_OP_TEXT_REPLY:
         if (pText)
-            callee::Player_SendTextCmdToServer(0, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_STRING_BOX_REPLY, pText);
         return 1;
-    case 37:
-        g_pNetClient->SendClientCmdNotify(4, 0);
-        return 1;
-    case 39:
+    case CORE_OP_SET_STALL_PRICE:
         if (const KItem *it = PoolItem(uParam))
             g_pNetClient->SendClientCmdSetPrice(it->GetID(), static_cast<int>(nParam));
         return 1;
-    case 40:
-        g_pNetClient->SendClientCmdNotify(5, static_cast<int>(nParam));
-        return 1;
-    case 41:
-        g_pNetClient->SendClientCmdNotify(12, 0);
-        return 1;
-    case 42:
+    case CORE_OP_STALL_SWITCH:
         if (pText)
-            callee::Player_SendTextCmdToServer(4, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_STALL_SWITCH, pText);
         return 1;
-    case 43:
+    case CORE_OP_VIEW_STALL:
         callee::StoreItem_ApplyViewStore(static_cast<int>(nParam));
         return 1;
-    case 44:
+    case CORE_OP_CLEAR_STALL_VIEW:
         callee::StoreItem_DeleteAll();
         return 1;
-    case 45:
+    case CORE_OP_BUY_FROM_STALL:
         return BuyFromStall(reinterpret_cast<const KUiObjAtRegion *>(uParam), static_cast<int>(nParam));
-    case 46: { // attach or detach; any kind of record
+    case CORE_OP_ATTACH_ITEM: { // attach or detach; any kind of record
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
         if (r && Item && r->nIndex >= 1 && r->nIndex < MAX_ITEM)
             g_pNetClient->SendClientCmdBind(Item[r->nIndex].GetID(), static_cast<int>(nParam));
         return 1;
     }
-    case 47: // the server authorises the command
+    case CORE_OP_GM_COMMAND:
         if (pText)
-            callee::Player_SendTextCmdToServer(5, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_GM, pText);
         return 1;
-    case 49:
-        g_pNetClient->SendClientCmdNotify(10, static_cast<int>(uParam));
-        return 1;
-    case 50:
-        g_pNetClient->SendClientCmdNotify(9, 0);
-        return 1;
-    case 51:
+    case CORE_OP_CLEAR_TEXT_ITEMS:
         callee::TextItem_Clear();
         return 1;
-    case 52:
-        g_pNetClient->SendClientCmdNotify(0, static_cast<int>(uParam));
+    case CORE_OP_OPEN_ACUPOINT:
+        g_pNetClient->SendClientCmdNotify(uParam == 0 ? CLIENT_NOTIFY_OPEN_ACUPOINT : CLIENT_NOTIFY_OPEN_ACUPOINT_SAFE,
+                                          static_cast<int>(nParam));
         return 1;
-    case 53:
-        g_pNetClient->SendClientCmdNotify(6, static_cast<int>(uParam));
-        return 1;
-    case 54:
-        g_pNetClient->SendClientCmdNotify(uParam == 0 ? 7 : 19, static_cast<int>(nParam));
-        return 1;
-    case 55:
-        g_pNetClient->SendClientCmdNotify(20, static_cast<int>(uParam));
-        return 1;
-    case 56:
+    case CORE_OP_SET_TASK_VALUE:
         g_pNetClient->SendClientCmdSetTask(static_cast<uint16_t>(uParam), static_cast<int>(nParam));
         return 1;
-    case 57:
-        g_pNetClient->SendClientCmdNotify(16, 0);
-        return 1;
-    case 58:
+    case CORE_OP_CLEAR_MARKET:
         callee::AuctionItem_Clear();
         return 1;
-    case 59:
-        g_pNetClient->SendClientCmdNotify(17, 0);
-        return 1;
-    case 60:
-        g_pNetClient->SendClientCmdNotify(3, 0);
-        return 1;
-    case 61:
-        g_pNetClient->SendClientCmdNotify(13, static_cast<int>(nParam));
-        return 1;
-    case 62:
-        g_pNetClient->SendClientCmdNotify(2, static_cast<int>(uParam));
-        return 1;
-    case 63: { // buy a text item; the count shares a 32-bit value with the position
+    case CORE_OP_BUY_TEXT_ITEM: { // buy a text item; the count shares a 32-bit value with the position
         auto *r = reinterpret_cast<const KUiObjAtRegion *>(uParam);
-        if (!r || r->nKind != 4 || nParam < 1 || nParam > 32767 || callee::Player_GetShopMode() != -1 ||
+        if (!r || r->nKind != UI_OBJ_ITEM || nParam < 1 || nParam > 32767 || callee::Player_GetShopMode() != -1 ||
             callee::TextItem_GetCount() <= 0)
             return 1;
         int i = callee::TextItem_FindItem(r->nIndex);
         if (i >= 0)
             g_pNetClient->SendClientCmdNotify(
-                21, static_cast<int>(static_cast<uint32_t>(nParam) * 65536u + (static_cast<uint32_t>(i) & 0xFFFFu)));
+                CLIENT_NOTIFY_BUY_TEXT_ITEM,
+                static_cast<int>(static_cast<uint32_t>(nParam) * 65536u + (static_cast<uint32_t>(i) & 0xFFFFu)));
         return 1;
     }
-    case 64:
+    case CORE_OP_SORT_INVENTORY:
         return callee::ItemList_StartInventorySort(static_cast<int>(nParam), 0);
-    case 65:
-        g_pNetClient->SendClientCmdNotify(22, 0);
-        return 1;
-    case 66:
-        g_pNetClient->SendClientCmdNotify(23, 0);
-        return 1;
-    case 67:
-        g_pNetClient->SendClientCmdNotify(28, static_cast<int>(nParam));
-        return 1;
-    case 68:
+    case CORE_OP_SET_STALL_NAME:
         if (pText)
-            callee::Player_SendTextCmdToServer(9, pText);
+            callee::Player_SendTextCmdToServer(TEXT_CMD_STALL_NAME, pText);
         return 1;
     default:
         return 1;

@@ -12,9 +12,6 @@
 namespace {
 
 enum {
-    NOTIFY_TRAIN_SETTING = 102,
-    NOTIFY_TRAIN_START = 8,
-    TEXT_CMD_UNLOCK = 3,
     KEY_BEGIN = 598,
     KEY_COUNT = 599,
     KEY_LEFT_SKILL = 530,
@@ -34,7 +31,7 @@ public:
         if (!m_bOk || nKey < 1 || nKey > 599)
             return m_bOk;
         uint32_t u = static_cast<uint32_t>(nKey) * 65536u + (uValue & 0xFFFFu);
-        if (!g_pNetClient->SendClientCmdNotify(NOTIFY_TRAIN_SETTING, static_cast<int>(u)))
+        if (!g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_TRAIN_OFF_SETTING, static_cast<int>(u)))
             return m_bOk = false;
         ++m_nCount;
         return true;
@@ -134,7 +131,7 @@ bool Upload(KPlayer &me) {
             callee::Player_SendTextCmdToServer(TEXT_CMD_UNLOCK, szCode);
         std::memset(szCode, 0, sizeof(szCode));
     }
-    if (!g_pNetClient->SendClientCmdNotify(NOTIFY_TRAIN_START, 0))
+    if (!g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_TRAIN_OFF_START, 0))
         eng::messageBox("Khong gui duoc yeu cau TrainOff.", "Auto");
     return true;
 }

@@ -5,9 +5,33 @@
 // Plain records through which the core hands game data to the interface. The interface
 // allocates them and the core fills them; little-endian fields in the order given.
 
+// Object kinds of KUiObjAtRegion.
+enum UI_OBJECT_KIND {
+    UI_OBJ_NONE = 0,
+    UI_OBJ_ITEM = 4,          // an item of the item pool
+    UI_OBJ_SHOP_GOODS = 9,    // goods of the open NPC shop
+    UI_OBJ_VIEWED_EQUIP = 11, // an item of the viewed player's equipment
+};
+
+// Interface container codes of KUiObjAtContRegion.
+enum ITEM_UI_CONTAINER {
+    ITEM_UI_CONTAINER_HAND = 1,
+    ITEM_UI_CONTAINER_QUICK = 3, // x = quick-bar slot
+    ITEM_UI_CONTAINER_BAG = 5,
+    ITEM_UI_CONTAINER_TRADE = 6, // own trade offer
+    ITEM_UI_CONTAINER_EQUIP = 8, // y = display position
+    ITEM_UI_CONTAINER_NPC_SHOP = 10,
+    ITEM_UI_CONTAINER_BOX = 11,
+    ITEM_UI_CONTAINER_COMPOUND = 14,
+    ITEM_UI_CONTAINER_COMPOUND_BOX = 15,
+    ITEM_UI_CONTAINER_STALL_VIEW = 16,
+    ITEM_UI_CONTAINER_MARKET = 17,
+    ITEM_UI_CONTAINER_CURRENCY_SHOP = 18,
+};
+
 // An object placed in a grid (also read as KUiDraggedObject by the item windows).
 struct KUiObjAtRegion {
-    int nKind;  // 0 empty, 4 item of the pool, 9 shop goods, 11 viewed equipment
+    int nKind;  // UI_OBJECT_KIND
     int nIndex; // item pool index or goods index
     int nX;
     int nY;

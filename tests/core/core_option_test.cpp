@@ -8,8 +8,11 @@ namespace {
 TEST(CoreOption, ClampsAndIgnoresBadIndexes) {
     struct {
         int index, value, want;
-    } cases[] = {{8, 5, 10},  {8, 9, 10},  {8, 10, 10}, {8, 25, 25}, {8, 40, 40},
-                 {8, 41, 40}, {8, 70, 40}, {13, 1, 0},  {3, 7, 7},   {0, -5, -5}};
+    } cases[] = {{CORE_OPTION_FRAME_RATE, 5, 10},  {CORE_OPTION_FRAME_RATE, 9, 10},
+                 {CORE_OPTION_FRAME_RATE, 10, 10}, {CORE_OPTION_FRAME_RATE, 25, 25},
+                 {CORE_OPTION_FRAME_RATE, 40, 40}, {CORE_OPTION_FRAME_RATE, 41, 40},
+                 {CORE_OPTION_FRAME_RATE, 70, 40}, {CORE_OPTION_ANIMATED_BUILDINGS, 1, 0},
+                 {CORE_OPTION_HIDE_PLAYERS, 7, 7}, {CORE_OPTION_MUSIC_VOLUME, -5, -5}};
     for (auto &c : cases) {
         SetCoreOption(c.index, c.value);
         EXPECT_EQ(GetCoreOption(c.index), c.want) << c.index << " " << c.value;
@@ -21,7 +24,7 @@ TEST(CoreOption, ClampsAndIgnoresBadIndexes) {
     SetCoreOption(-1, 5);
     SetCoreOption(1 << 20, 5);
     for (int i = 0; i < CORE_OPTION_COUNT; ++i) {
-        int want = i == 8 ? 40 : i == 13 ? 0 : 100 + i;
+        int want = i == CORE_OPTION_FRAME_RATE ? 40 : i == CORE_OPTION_ANIMATED_BUILDINGS ? 0 : 100 + i;
         EXPECT_EQ(GetCoreOption(i), want) << i;
     }
     EXPECT_EQ(GetCoreOption(18), 0);

@@ -363,9 +363,9 @@ TEST_F(Facade, OwnSummaryAndCallbackRegistration) {
     EXPECT_EQ(summary.nFaction, 3);
     EXPECT_STREQ(summary.Name, "Me");
     EXPECT_EQ(m_Shell.GetGameData(CORE_DATA_NPC_INFO, 0, 0), 0u);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 0, 0), 1);
-    EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 0);
-    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, 0, 0), 1);
+    EXPECT_EQ(m_Shell.TeamOperation(CORE_TEAM_GET_MEMBERS, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_IS_MEMBER, 0, 0), 0);
 
     EXPECT_EQ(m_Shell.SetCallDataChangedNofify(&g_ClientCallback), 1);
     EXPECT_EQ(l_pDataChangedNotifyFunc, &g_ClientCallback);

@@ -56,7 +56,7 @@ TEST_F(GameDataHolders, ViewedEquipmentAndStall) {
     const int nViewed = g_cEquipItem.GetSlot(5);
     ASSERT_NE(nViewed, 0);
     KUiObjAtRegion out[18];
-    ASSERT_EQ(Get(39, out, 0), 18u);
+    ASSERT_EQ(Get(CORE_DATA_VIEW_EQUIPMENT, out, 0), 18u);
     EXPECT_EQ((std::vector<int>{out[5].nKind, out[5].nIndex, out[5].nX, out[5].nY}),
               (std::vector<int>{11, nViewed, 0, 3}));
     EXPECT_EQ((std::vector<int>{out[3].nKind, out[3].nIndex}), (std::vector<int>{0, 0}));
@@ -67,9 +67,9 @@ TEST_F(GameDataHolders, ViewedEquipmentAndStall) {
     g_cStoreItem.GetItem(StoreItemMsg(r).data(), 149);
     r.nPage = 0, r.nCell = 3, r.dwID = 2;
     g_cStoreItem.GetItem(StoreItemMsg(r).data(), 149);
-    EXPECT_EQ(Get(43), 2u);
+    EXPECT_EQ(Get(CORE_DATA_STALL_VIEW_ITEMS), 2u);
     KUiObjAtRegion stall[2];
-    ASSERT_EQ(Get(43, stall), 2u);
+    ASSERT_EQ(Get(CORE_DATA_STALL_VIEW_ITEMS, stall), 2u);
     const int nLast = g_cStoreItem.GetCell(35 * STORE_PAGES + 4);
     EXPECT_EQ(Item[stall[0].nIndex].GetID(), 2u);
     EXPECT_EQ((std::vector<int>{stall[0].nKind, stall[0].nX, stall[0].nY}), (std::vector<int>{4, 0, 3}));
@@ -82,27 +82,27 @@ TEST_F(GameDataHolders, TextItemLists) {
         g_cTextItem.GetData(0, "0,1,2,3,4,5,6,1,20,500");
     ASSERT_EQ(g_cTextItem.GetCount(), 3);
     KUiObjAtRegion out[3];
-    EXPECT_EQ(Get(47), 3u);
-    ASSERT_EQ(Get(47, out), 3u);
+    EXPECT_EQ(Get(CORE_DATA_TEXT_ITEMS), 3u);
+    ASSERT_EQ(Get(CORE_DATA_TEXT_ITEMS, out), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ((std::vector<int>{out[i].nKind, out[i].nIndex, out[i].nHeight}),
                   (std::vector<int>{4, g_cTextItem.GetItem(i), Item[g_cTextItem.GetItem(i)].m_btHeight}));
 
     KUiObjAtContRegion goods[3];
-    EXPECT_EQ(Get(48), 3u);
-    ASSERT_EQ(Get(48, goods, 2), 3u);
+    EXPECT_EQ(Get(CORE_DATA_TEXT_SHOP_GOODS), 3u);
+    ASSERT_EQ(Get(CORE_DATA_TEXT_SHOP_GOODS, goods, 2), 3u);
     EXPECT_EQ((std::vector<int>{goods[2].nKind, goods[2].nIndex, goods[2].nContainer}),
               (std::vector<int>{4, g_cTextItem.GetItem(2), 1}));
     g_cTextItem.Clear();
-    EXPECT_EQ(Get(47), 0u);
+    EXPECT_EQ(Get(CORE_DATA_TEXT_ITEMS), 0u);
 }
 
 TEST_F(GameDataHolders, ShopGoodsArePagedAndCounted) {
     WriteShop(25);
     Me().m_nBuySellShop = 2;
-    EXPECT_EQ(Get(20), 25u) << "the empty column and the goods beyond the table are skipped";
+    EXPECT_EQ(Get(CORE_DATA_NPC_SHOP_GOODS), 25u) << "the empty column and the goods beyond the table are skipped";
     KUiObjAtContRegion out[25];
-    ASSERT_EQ(Get(20, out, 10), 25u);
+    ASSERT_EQ(Get(CORE_DATA_NPC_SHOP_GOODS, out, 10), 25u);
     std::vector<int> pages, columns;
     for (auto &r : out) {
         pages.push_back(r.nContainer);
@@ -115,15 +115,15 @@ TEST_F(GameDataHolders, ShopGoodsArePagedAndCounted) {
     EXPECT_EQ(std::count(pages.begin() + 20, pages.end(), 2), 5);
     EXPECT_EQ(columns[3], 3);
     EXPECT_EQ(columns[4], 5);
-    ASSERT_EQ(Get(20, out, 0), 25u);
+    ASSERT_EQ(Get(CORE_DATA_NPC_SHOP_GOODS, out, 0), 25u);
     EXPECT_EQ(out[24].nContainer, 0) << "no paging for 0 per page";
 
     Me().m_nBuySellShop = 0;
-    EXPECT_EQ(Get(20), 0u) << "an empty row";
+    EXPECT_EQ(Get(CORE_DATA_NPC_SHOP_GOODS), 0u) << "an empty row";
     Me().m_nBuySellShop = 3;
-    EXPECT_EQ(Get(20), 0u) << "row beyond the table";
+    EXPECT_EQ(Get(CORE_DATA_NPC_SHOP_GOODS), 0u) << "row beyond the table";
     Me().m_nBuySellShop = -1;
-    EXPECT_EQ(Get(20), 0u) << "no open shop";
+    EXPECT_EQ(Get(CORE_DATA_NPC_SHOP_GOODS), 0u) << "no open shop";
 }
 
 TEST_F(GameDataHolders, GoodsPriceUsesTheBuyRate) {
@@ -131,17 +131,17 @@ TEST_F(GameDataHolders, GoodsPriceUsesTheBuyRate) {
     Me().m_nBuySellShop = 2;
     Me().m_btPriceRate = 110;
     Me().m_nBuySellWord = 2;
-    KUiObjAtContRegion goods{{9, 1, 0, 0, 1, 1}, 10};
+    KUiObjAtContRegion goods{{UI_OBJ_SHOP_GOODS, 1, 0, 0, 1, 1}, ITEM_UI_CONTAINER_NPC_SHOP};
     KUiItemBuySelInfo info{};
-    ASSERT_EQ(Get(21, &goods, reinterpret_cast<intptr_t>(&info)), 1u);
+    ASSERT_EQ(Get(CORE_DATA_ITEM_PRICE, &goods, reinterpret_cast<intptr_t>(&info)), 1u);
     EXPECT_EQ(info.nBasePrice, 1000);
     EXPECT_EQ(info.nActionPrice, 1100);
     EXPECT_EQ(info.nShopMode, 2);
     EXPECT_STREQ(info.Name, BuySell.GetItem(1)->m_szName);
-    KUiObjAtContRegion beyond{{9, 3, 0, 0, 1, 1}, 10};
-    EXPECT_EQ(Get(21, &beyond, reinterpret_cast<intptr_t>(&info)), 0u);
+    KUiObjAtContRegion beyond{{UI_OBJ_SHOP_GOODS, 3, 0, 0, 1, 1}, ITEM_UI_CONTAINER_NPC_SHOP};
+    EXPECT_EQ(Get(CORE_DATA_ITEM_PRICE, &beyond, reinterpret_cast<intptr_t>(&info)), 0u);
     Me().m_nBuySellShop = -1;
-    EXPECT_EQ(Get(21, &goods, reinterpret_cast<intptr_t>(&info)), 0u) << "no open shop";
+    EXPECT_EQ(Get(CORE_DATA_ITEM_PRICE, &goods, reinterpret_cast<intptr_t>(&info)), 0u) << "no open shop";
 }
 
 } // namespace

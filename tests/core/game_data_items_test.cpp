@@ -66,13 +66,13 @@ TEST_F(GameDataItems, PlaceListsCountThenFillUpToTheCapacity) {
     ASSERT_NE(List().Add(8, ITEM_PLACE_COMPOUND_BOX, 0, 0), 0);
     ASSERT_NE(List().Add(7, ITEM_PLACE_BAG, 1, 4), 0);
 
-    EXPECT_EQ(Get(17), 3u);
-    EXPECT_EQ(Get(18), 0u) << "the box is empty";
-    EXPECT_EQ(Get(50), 1u);
+    EXPECT_EQ(Get(CORE_DATA_BAG_ITEMS), 3u);
+    EXPECT_EQ(Get(CORE_DATA_STORE_BOX_ITEMS), 0u) << "the box is empty";
+    EXPECT_EQ(Get(CORE_DATA_ENCHASE_ITEMS), 1u);
 
     KUiObjAtRegion out[4] = {};
     std::memset(out, 0x55, sizeof(out));
-    ASSERT_EQ(Get(17, out, 2), 2u);
+    ASSERT_EQ(Get(CORE_DATA_BAG_ITEMS, out, 2), 2u);
     std::vector<int> indexes{out[0].nIndex, out[1].nIndex};
     std::sort(indexes.begin(), indexes.end());
     EXPECT_EQ(out[2].nKind, 0x55555555) << "nothing past the capacity";
@@ -82,9 +82,9 @@ TEST_F(GameDataItems, PlaceListsCountThenFillUpToTheCapacity) {
         EXPECT_EQ(r.nWidth, Item[r.nIndex].m_btWidth);
         EXPECT_EQ(r.nHeight, Item[r.nIndex].m_btHeight);
     }
-    EXPECT_EQ(Get(17, out, 0), 0u);
-    EXPECT_EQ(Get(17, out, -3), 0u);
-    ASSERT_EQ(Get(17, out, 4), 3u);
+    EXPECT_EQ(Get(CORE_DATA_BAG_ITEMS, out, 0), 0u);
+    EXPECT_EQ(Get(CORE_DATA_BAG_ITEMS, out, -3), 0u);
+    ASSERT_EQ(Get(CORE_DATA_BAG_ITEMS, out, 4), 3u);
     for (int i = 0; i < 3; ++i)
         if (out[i].nIndex == 7) {
             EXPECT_EQ((std::vector<int>{out[i].nX, out[i].nY}), (std::vector<int>{1, 4}));
@@ -96,10 +96,10 @@ TEST_F(GameDataItems, EquipmentGivesEighteenRecordsAtTheirDisplayPositions) {
     ASSERT_NE(List().Add(42, ITEM_PLACE_EQUIP, EQUIP_SLOT_WEAPON, 0), 0);
     KUiObjAtRegion out[18];
     std::memset(out, 0x55, sizeof(out));
-    EXPECT_EQ(Get(19, out, 1), 0u);
+    EXPECT_EQ(Get(CORE_DATA_EQUIPMENT, out, 1), 0u);
     EXPECT_EQ(out[0].nKind, 0x55555555);
-    EXPECT_EQ(Get(19, static_cast<KUiObjAtRegion *>(nullptr), 0), 0u);
-    ASSERT_EQ(Get(19, out, 0), 18u);
+    EXPECT_EQ(Get(CORE_DATA_EQUIPMENT, static_cast<KUiObjAtRegion *>(nullptr), 0), 0u);
+    ASSERT_EQ(Get(CORE_DATA_EQUIPMENT, out, 0), 18u);
     const int pos[18] = {0, 4, 5, 1, 9, 3, 2, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17};
     for (int i = 0; i < 18; ++i) {
         EXPECT_EQ(out[i].nX, 0);
@@ -119,7 +119,7 @@ TEST_F(GameDataItems, ShortcutsAreTheQuickRowAndBothSkills) {
     Me().m_nRightSkill = 71;
     KUiShortcutBar bar;
     std::memset(&bar, 0x55, sizeof(bar));
-    EXPECT_EQ(Get(10, &bar), 0u);
+    EXPECT_EQ(Get(CORE_DATA_SHORTCUTS, &bar), 0u);
     for (int i = 0; i < 9; ++i) {
         unsigned want = i == 2 ? 4u : 0u;
         EXPECT_EQ(bar.Slot[i].uGenre, want) << i;
@@ -141,11 +141,14 @@ TEST_F(GameDataItems, ItemPriceByContainer) {
     struct {
         int container;
         int action;
-    } cases[] = {{10, 1100}, {16, 555}, {17, 555}, {18, 1000}};
+    } cases[] = {{ITEM_UI_CONTAINER_NPC_SHOP, 1100},
+                 {ITEM_UI_CONTAINER_STALL_VIEW, 555},
+                 {ITEM_UI_CONTAINER_MARKET, 555},
+                 {ITEM_UI_CONTAINER_CURRENCY_SHOP, 1000}};
     for (auto &c : cases) {
-        KUiObjAtContRegion r{{4, 40, 0, 0, 1, 1}, c.container};
+        KUiObjAtContRegion r{{UI_OBJ_ITEM, 40, 0, 0, 1, 1}, c.container};
         KUiItemBuySelInfo info{};
-        ASSERT_EQ(Get(21, &r, reinterpret_cast<intptr_t>(&info)), 1u) << c.container;
+        ASSERT_EQ(Get(CORE_DATA_ITEM_PRICE, &r, reinterpret_cast<intptr_t>(&info)), 1u) << c.container;
         EXPECT_EQ(info.nBasePrice, 1000);
         EXPECT_EQ(info.nActionPrice, c.action) << c.container;
         EXPECT_EQ(info.nShopMode, 2);
@@ -153,20 +156,23 @@ TEST_F(GameDataItems, ItemPriceByContainer) {
     }
     // No shop price: the base price serves.
     Item[40].m_nShopPrice = 0;
-    KUiObjAtContRegion r{{4, 40, 0, 0, 1, 1}, 18};
+    KUiObjAtContRegion r{{UI_OBJ_ITEM, 40, 0, 0, 1, 1}, ITEM_UI_CONTAINER_CURRENCY_SHOP};
     KUiItemBuySelInfo info{};
-    ASSERT_EQ(Get(21, &r, reinterpret_cast<intptr_t>(&info)), 1u);
+    ASSERT_EQ(Get(CORE_DATA_ITEM_PRICE, &r, reinterpret_cast<intptr_t>(&info)), 1u);
     EXPECT_EQ(info.nActionPrice, 700);
 
     // Goods of a shop without tables: none.
     Me().m_nBuySellShop = 1;
-    KUiObjAtContRegion bad[] = {
-        {{4, 0, 0, 0, 1, 1}, 10}, {{4, 512, 0, 0, 1, 1}, 10}, {{9, -1, 0, 0, 1, 1}, 10}, {{7, 40, 0, 0, 1, 1}, 10}};
+    KUiObjAtContRegion bad[] = {{{UI_OBJ_ITEM, 0, 0, 0, 1, 1}, ITEM_UI_CONTAINER_NPC_SHOP},
+                                {{UI_OBJ_ITEM, 512, 0, 0, 1, 1}, ITEM_UI_CONTAINER_NPC_SHOP},
+                                {{UI_OBJ_SHOP_GOODS, -1, 0, 0, 1, 1}, ITEM_UI_CONTAINER_NPC_SHOP},
+                                {{7, 40, 0, 0, 1, 1}, ITEM_UI_CONTAINER_NPC_SHOP}};
     for (auto &b : bad)
-        EXPECT_EQ(Get(21, &b, reinterpret_cast<intptr_t>(&info)), 0u) << b.nKind << " " << b.nIndex;
-    EXPECT_EQ(Get(21, static_cast<KUiObjAtContRegion *>(nullptr), reinterpret_cast<intptr_t>(&info)), 0u);
+        EXPECT_EQ(Get(CORE_DATA_ITEM_PRICE, &b, reinterpret_cast<intptr_t>(&info)), 0u) << b.nKind << " " << b.nIndex;
+    EXPECT_EQ(Get(CORE_DATA_ITEM_PRICE, static_cast<KUiObjAtContRegion *>(nullptr), reinterpret_cast<intptr_t>(&info)),
+              0u);
     List().LockOperation();
-    EXPECT_EQ(Get(21, &r, reinterpret_cast<intptr_t>(&info)), 0u) << "operation lock";
+    EXPECT_EQ(Get(CORE_DATA_ITEM_PRICE, &r, reinterpret_cast<intptr_t>(&info)), 0u) << "operation lock";
 }
 
 TEST_F(GameDataItems, TradeStateAndSkillPoints) {
@@ -177,26 +183,26 @@ TEST_F(GameDataItems, TradeStateAndSkillPoints) {
         trade.Release();
         trade.*fields[which - 1] = 1;
         for (unsigned q = 1; q <= 5; ++q)
-            EXPECT_EQ(Get(23, q), q == static_cast<unsigned>(which) ? 1u : 0u) << which << " " << q;
+            EXPECT_EQ(Get(CORE_DATA_TRADE_STATE, q), q == static_cast<unsigned>(which) ? 1u : 0u) << which << " " << q;
     }
     trade.Release();
     Me().m_nSkillPoint = 7;
-    EXPECT_EQ(Get(26), 7u);
+    EXPECT_EQ(Get(CORE_DATA_SKILL_POINTS), 7u);
 }
 
 TEST_F(GameDataItems, ItemMark) {
     MakeItem(60, 0, 0);
     Item[60].m_nServerValue = 10;
-    KUiObjAtContRegion r{{4, 60, 0, 0, 1, 1}, 16};
+    KUiObjAtContRegion r{{UI_OBJ_ITEM, 60, 0, 0, 1, 1}, ITEM_UI_CONTAINER_STALL_VIEW};
     std::strcpy(Npc[kMe].m_StallName, "Sap");
-    EXPECT_EQ(Get(37, &r), 2u);
+    EXPECT_EQ(Get(CORE_DATA_ITEM_MARK, &r), 2u);
     Npc[kMe].m_StallName[0] = 0;
     unsigned bWear = List().CanEquip(&Item[60], -1) ? 0u : 1u;
-    EXPECT_EQ(Get(37, &r), bWear);
+    EXPECT_EQ(Get(CORE_DATA_ITEM_MARK, &r), bWear);
     Item[60].m_wGenre = 1;
-    EXPECT_EQ(Get(37, &r), 0u);
-    KUiObjAtContRegion viewed{{11, 512, 0, 0, 1, 1}, 0};
-    EXPECT_EQ(Get(37, &viewed), 0u);
+    EXPECT_EQ(Get(CORE_DATA_ITEM_MARK, &r), 0u);
+    KUiObjAtContRegion viewed{{UI_OBJ_VIEWED_EQUIP, 512, 0, 0, 1, 1}, 0};
+    EXPECT_EQ(Get(CORE_DATA_ITEM_MARK, &viewed), 0u);
 }
 
 TEST_F(GameDataItems, AttackSpeedCountsItemsAndStates) {
@@ -223,13 +229,13 @@ TEST_F(GameDataItems, AttackSpeedCountsItemsAndStates) {
         npc.m_CurrentAttackSpeed = 20; // wearing the item may have applied its attributes
         NpcSet.m_nItemDescMode = c.mode;
         KUiRoleSheet sheet;
-        EXPECT_EQ(Get(9, &sheet), 0u);
+        EXPECT_EQ(Get(CORE_DATA_ROLE_ATTRIBUTES, &sheet), 0u);
         EXPECT_EQ(sheet.nValues[17], c.want + (nActive > 0 ? 7 : 0)) << c.ride << " " << c.mode;
     }
     // The current value shows when it is larger.
     npc.m_CurrentAttackSpeed = 500;
     KUiRoleSheet sheet;
-    Get(9, &sheet);
+    Get(CORE_DATA_ROLE_ATTRIBUTES, &sheet);
     EXPECT_EQ(sheet.nValues[17], 500);
     state.Remove();
     NpcSet.m_nItemDescMode = -1;
@@ -244,7 +250,7 @@ TEST_F(GameDataItems, RoleSheetResistancesAndDamage) {
     npc.m_CurrentAttackRating = -4;
     Me().m_cPK.m_nPKValue = 6;
     KUiRoleSheet sheet;
-    Get(9, &sheet);
+    Get(CORE_DATA_ROLE_ATTRIBUTES, &sheet);
     EXPECT_EQ((std::vector<int>{sheet.nValues[25], sheet.nValues[26]}), (std::vector<int>{75, 2}));
     EXPECT_EQ((std::vector<int>{sheet.nValues[21], sheet.nValues[22]}), (std::vector<int>{20, 0}));
     int nFirst = 0, nSecond = 0;
@@ -265,35 +271,37 @@ TEST_F(GameDataItems, RepairPriceCompoundSlotsAndPassThroughs) {
     Item[80].m_nPrice = 300;
     Item[80].m_nShopPrice = 0;
     Me().m_nBuySellWord = 1;
-    KUiObjAtContRegion r{{4, 80, 0, 0, 1, 1}, 5};
+    KUiObjAtContRegion r{{UI_OBJ_ITEM, 80, 0, 0, 1, 1}, ITEM_UI_CONTAINER_BAG};
     KUiItemBuySelInfo info{};
-    EXPECT_EQ(Get(22, &r, reinterpret_cast<intptr_t>(&info)), Item[80].CanRepair() ? 1u : 0u);
+    EXPECT_EQ(Get(CORE_DATA_REPAIR_PRICE, &r, reinterpret_cast<intptr_t>(&info)), Item[80].CanRepair() ? 1u : 0u);
     EXPECT_STREQ(info.Name, "Giap");
     EXPECT_EQ(info.nBasePrice, 300);
     EXPECT_EQ(info.nActionPrice, Item[80].GetRepairPrice());
     EXPECT_EQ(info.nShopMode, 1);
-    KUiObjAtContRegion shop{{4, 80, 0, 0, 1, 1}, 10}, goods{{9, 80, 0, 0, 1, 1}, 5}, none{{4, 0, 0, 0, 1, 1}, 5};
+    KUiObjAtContRegion shop{{UI_OBJ_ITEM, 80, 0, 0, 1, 1}, ITEM_UI_CONTAINER_NPC_SHOP},
+        goods{{UI_OBJ_SHOP_GOODS, 80, 0, 0, 1, 1}, ITEM_UI_CONTAINER_BAG},
+        none{{UI_OBJ_ITEM, 0, 0, 0, 1, 1}, ITEM_UI_CONTAINER_BAG};
     for (auto *p : {&shop, &goods, &none})
-        EXPECT_EQ(Get(22, p, reinterpret_cast<intptr_t>(&info)), 0u);
+        EXPECT_EQ(Get(CORE_DATA_REPAIR_PRICE, p, reinterpret_cast<intptr_t>(&info)), 0u);
 
     MakeItem(81, 3, 0, 1, 2);
     ASSERT_TRUE(List().Compound(81, 1) || List().Add(81, ITEM_PLACE_COMPOUND, 1, 0) != 0);
     KUiObjAtRegion slots[3];
     std::memset(slots, 0x55, sizeof(slots));
-    EXPECT_EQ(Get(49, slots, 1), 0u);
-    ASSERT_EQ(Get(49, slots, 3), 3u);
+    EXPECT_EQ(Get(CORE_DATA_ENCHASE_SLOTS, slots, 1), 0u);
+    ASSERT_EQ(Get(CORE_DATA_ENCHASE_SLOTS, slots, 3), 3u);
     EXPECT_EQ((std::vector<int>{slots[0].nKind, slots[0].nIndex, slots[0].nY}), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ((std::vector<int>{slots[1].nKind, slots[1].nIndex, slots[1].nX, slots[1].nY, slots[1].nHeight}),
               (std::vector<int>{4, 81, 0, 1, 2}));
 
-    EXPECT_EQ(Get(40, 9), 0u);
-    EXPECT_EQ(Get(40, static_cast<uintptr_t>(-1)), 0u);
+    EXPECT_EQ(Get(CORE_DATA_SAME_DETAIL_COUNT, 9), 0u);
+    EXPECT_EQ(Get(CORE_DATA_SAME_DETAIL_COUNT, static_cast<uintptr_t>(-1)), 0u);
     // The meridian map is a copy of that meridian's points; an unknown meridian writes nothing.
     KMERIDIANMAP map;
     std::memset(&map, 0x55, sizeof(map));
-    EXPECT_EQ(Get(53, &map, 12), 0u);
+    EXPECT_EQ(Get(CORE_DATA_MERIDIAN_MAP, &map, 12), 0u);
     EXPECT_EQ(map.Point[0].nValue, 0x55555555);
-    EXPECT_EQ(Get(53, &map, 11), 0u);
+    EXPECT_EQ(Get(CORE_DATA_MERIDIAN_MAP, &map, 11), 0u);
     EXPECT_EQ(std::memcmp(&map.Point[3], MERIDIANSET.GetPoint(11, 3), sizeof(KMERIDIANPOINT)), 0);
 }
 

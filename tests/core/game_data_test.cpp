@@ -41,12 +41,12 @@ TEST_F(GameData, UnknownQueriesAndBoundsGiveZero) {
     Me().m_cTask.SetSaveVal(213 + 11, 4);
     for (unsigned id : {0u, 4u, 8u, 16u, 24u, 25u, 28u, 35u, 36u, 58u, 1000u})
         EXPECT_EQ(Get(id, 1, 1), 0u) << id;
-    EXPECT_EQ(Get(44, 20), 0u);
-    EXPECT_EQ(Get(44, static_cast<uintptr_t>(-1)), 0u);
-    EXPECT_EQ(Get(44, 19), 9u);
-    EXPECT_EQ(Get(54, 0, 12), 0u);
-    EXPECT_EQ(Get(54, 0, -1), 0u);
-    EXPECT_EQ(Get(54, 0, 11), 4u);
+    EXPECT_EQ(Get(CORE_DATA_TITLE_INDEX, 20), 0u);
+    EXPECT_EQ(Get(CORE_DATA_TITLE_INDEX, static_cast<uintptr_t>(-1)), 0u);
+    EXPECT_EQ(Get(CORE_DATA_TITLE_INDEX, 19), 9u);
+    EXPECT_EQ(Get(CORE_DATA_MERIDIAN_LEVEL, 0, 12), 0u);
+    EXPECT_EQ(Get(CORE_DATA_MERIDIAN_LEVEL, 0, -1), 0u);
+    EXPECT_EQ(Get(CORE_DATA_MERIDIAN_LEVEL, 0, 11), 4u);
 }
 
 TEST_F(GameData, NpcSummary) {
@@ -65,7 +65,7 @@ TEST_F(GameData, NpcSummary) {
     other.m_TransLife = 2;
     KUiNpcSummary s;
     std::memset(&s, 'X', sizeof(s));
-    EXPECT_EQ(Get(6, reinterpret_cast<uintptr_t>(&s), 0x777), 0u);
+    EXPECT_EQ(Get(CORE_DATA_NPC_INFO, reinterpret_cast<uintptr_t>(&s), 0x777), 0u);
     EXPECT_STREQ(s.Name, "Ba");
     EXPECT_STREQ(s.TongName, "Hoa");
     EXPECT_EQ(tcvn2utf8(s.RankTitle, 1), "Vô địch");
@@ -75,21 +75,21 @@ TEST_F(GameData, NpcSummary) {
 
     std::memset(&s, 'X', sizeof(s));
     Npc[kMe].m_RankId = 0;
-    EXPECT_EQ(Get(6, reinterpret_cast<uintptr_t>(&s), 0), 0u);
+    EXPECT_EQ(Get(CORE_DATA_NPC_INFO, reinterpret_cast<uintptr_t>(&s), 0), 0u);
     EXPECT_STREQ(s.Name, "Me");
     EXPECT_STREQ(s.RankTitle, "");
     EXPECT_EQ(s.nFaction, 4);
 
     std::memset(&s, 'X', sizeof(s));
-    Get(6, reinterpret_cast<uintptr_t>(&s), 0x999);
+    Get(CORE_DATA_NPC_INFO, reinterpret_cast<uintptr_t>(&s), 0x999);
     EXPECT_EQ(s.Name[0], 'X');
 
     other.m_TemplateIndex = -2;
-    EXPECT_EQ(Get(15, 0, 0x777), 0u);
-    EXPECT_EQ(Get(15, 0, 0x999), 1u);
+    EXPECT_EQ(Get(CORE_DATA_IS_MALE, 0, 0x777), 0u);
+    EXPECT_EQ(Get(CORE_DATA_IS_MALE, 0, 0x999), 1u);
     other.m_StallName[0] = 'S';
-    EXPECT_EQ(Get(13, 0, 0x777), static_cast<unsigned>('S'));
-    EXPECT_EQ(Get(13, 0, 0x999), 0u);
+    EXPECT_EQ(Get(CORE_DATA_NPC_HAS_STALL, 0, 0x777), static_cast<unsigned>('S'));
+    EXPECT_EQ(Get(CORE_DATA_NPC_HAS_STALL, 0, 0x999), 0u);
 }
 
 TEST_F(GameData, VitalsAreClamped) {
@@ -108,7 +108,7 @@ TEST_F(GameData, VitalsAreClamped) {
         npc.m_CurrentStaminaMax = c.maxStamina;
         npc.m_CurrentStamina = c.stamina;
         KUiVitals v{};
-        EXPECT_EQ(Get(7, reinterpret_cast<uintptr_t>(&v)), 0u);
+        EXPECT_EQ(Get(CORE_DATA_RUNTIME_INFO, reinterpret_cast<uintptr_t>(&v)), 0u);
         EXPECT_EQ(v.nMaxLife, c.wantMax) << c.maxLife << " " << c.life;
         EXPECT_EQ(v.nLife, c.wantLife) << c.maxLife << " " << c.life;
         EXPECT_EQ(v.nStamina, c.wantStamina) << c.maxStamina << " " << c.stamina;
@@ -116,35 +116,35 @@ TEST_F(GameData, VitalsAreClamped) {
     Me().m_RunStatus = 1;
     Npc[kMe].m_Doing = do_sit;
     KUiVitals v{};
-    Get(7, reinterpret_cast<uintptr_t>(&v));
+    Get(CORE_DATA_RUNTIME_INFO, reinterpret_cast<uintptr_t>(&v));
     EXPECT_EQ(v.byFlags, 3);
     Me().m_RunStatus = 0;
     Npc[kMe].m_Doing = do_stand;
-    Get(7, reinterpret_cast<uintptr_t>(&v));
+    Get(CORE_DATA_RUNTIME_INFO, reinterpret_cast<uintptr_t>(&v));
     EXPECT_EQ(v.byFlags, 0);
-    EXPECT_EQ(Get(7, 0), 0u);
+    EXPECT_EQ(Get(CORE_DATA_RUNTIME_INFO, 0), 0u);
 }
 
 TEST_F(GameData, MoneyComesFromTheOwnItemList) {
     KItemList &list = Me().m_ItemList;
     list.Init(CLIENT_PLAYER_INDEX);
     list.SetMoney(120, 3400, 5);
-    EXPECT_EQ(Get(11), 120u);
-    EXPECT_EQ(Get(12), 3400u);
+    EXPECT_EQ(Get(CORE_DATA_BAG_MONEY), 120u);
+    EXPECT_EQ(Get(CORE_DATA_STORE_MONEY), 3400u);
 }
 
 TEST_F(GameData, LockStateAndMenuState) {
     Me().SetLockState(1);
-    EXPECT_EQ(Get(14, 1), 0xFFFFFFFFu);
-    EXPECT_EQ(Get(14, 0), 1u);
-    EXPECT_EQ(Get(14, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(Get(CORE_DATA_LOCK_STATE, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Get(CORE_DATA_LOCK_STATE, 0), 1u);
+    EXPECT_EQ(Get(CORE_DATA_LOCK_STATE, 2), 0xFFFFFFFFu);
     Me().m_cTask.SetSaveVal(160, 1);
-    EXPECT_EQ(Get(14, 1), 1u);
+    EXPECT_EQ(Get(CORE_DATA_LOCK_STATE, 1), 1u);
 
     Me().m_cMenuState.SetState(3);
-    EXPECT_EQ(Get(23, 0), 1u);
+    EXPECT_EQ(Get(CORE_DATA_TRADE_STATE, 0), 1u);
     Me().m_cMenuState.SetState(2);
-    EXPECT_EQ(Get(23, 0), 0u);
+    EXPECT_EQ(Get(CORE_DATA_TRADE_STATE, 0), 0u);
 }
 
 TEST_F(GameData, TextsAreCutToTheirBuffers) {
@@ -159,7 +159,7 @@ TEST_F(GameData, TextsAreCutToTheirBuffers) {
     testsupport::ClearDataRoot();
     char buffer[UI_TITLE_NAME_SIZE + 1];
     std::memset(buffer, 'X', sizeof(buffer));
-    EXPECT_EQ(Get(46, reinterpret_cast<uintptr_t>(buffer), 7), 0u);
+    EXPECT_EQ(Get(CORE_DATA_TITLE_NAME, reinterpret_cast<uintptr_t>(buffer), 7), 0u);
     EXPECT_EQ(std::string(buffer), std::string(79, 't'));
     EXPECT_EQ(buffer[UI_TITLE_NAME_SIZE], 'X');
 
@@ -169,15 +169,15 @@ TEST_F(GameData, TextsAreCutToTheirBuffers) {
     char text[UI_MERIDIAN_DESC_SIZE + 1];
     std::memset(text, 'X', sizeof(text));
     KMagicAttrib attrib{85, {7, 0, 0}, 0};
-    Get(55, reinterpret_cast<uintptr_t>(&attrib), reinterpret_cast<intptr_t>(text));
+    Get(CORE_DATA_MERIDIAN_DESC, reinterpret_cast<uintptr_t>(&attrib), reinterpret_cast<intptr_t>(text));
     EXPECT_EQ(std::string(text), std::string(255, 'd'));
     EXPECT_EQ(text[UI_MERIDIAN_DESC_SIZE], 'X');
 
     std::memset(text, 'X', sizeof(text));
     text[UI_MERIDIAN_DESC_SIZE] = 0;
-    Get(55, 0, reinterpret_cast<intptr_t>(text));
-    Get(55, reinterpret_cast<uintptr_t>(&attrib), 0);
-    Get(46, 0, 7);
+    Get(CORE_DATA_MERIDIAN_DESC, 0, reinterpret_cast<intptr_t>(text));
+    Get(CORE_DATA_MERIDIAN_DESC, reinterpret_cast<uintptr_t>(&attrib), 0);
+    Get(CORE_DATA_TITLE_NAME, 0, 7);
     EXPECT_EQ(std::string(text), std::string(UI_MERIDIAN_DESC_SIZE, 'X'));
 }
 
@@ -192,8 +192,8 @@ TEST_F(GameData, TitleRanks) {
     for (auto &c : cases) {
         Me().m_nTempTitle = c.temp;
         Me().m_cTask.SetSaveVal(210, c.active);
-        EXPECT_EQ(Get(56), c.rank) << c.temp << " " << c.active;
-        EXPECT_EQ(Get(57), c.has399) << c.temp << " " << c.active;
+        EXPECT_EQ(Get(CORE_DATA_ACTIVE_TITLE_RANK), c.rank) << c.temp << " " << c.active;
+        EXPECT_EQ(Get(CORE_DATA_TITLE_399_ACTIVE), c.has399) << c.temp << " " << c.active;
     }
 }
 
@@ -203,10 +203,10 @@ namespace {
 
 TEST_F(GameData, SkillListsAndPlayersAround) {
     KUiSkillData skills[65];
-    EXPECT_EQ(Get(27, 0), 0u);
-    EXPECT_EQ(Get(29, reinterpret_cast<uintptr_t>(skills)), 1u) << "the weapon entry";
+    EXPECT_EQ(Get(CORE_DATA_SKILL_LIST, 0), 0u);
+    EXPECT_EQ(Get(CORE_DATA_LEFT_SKILLS, reinterpret_cast<uintptr_t>(skills)), 1u) << "the weapon entry";
     EXPECT_EQ(skills[0].uGenre, 0x30003u);
-    EXPECT_EQ(Get(31, reinterpret_cast<uintptr_t>(skills)), 0u);
+    EXPECT_EQ(Get(CORE_DATA_ATTACK_SKILLS, reinterpret_cast<uintptr_t>(skills)), 0u);
 
     NpcSet.Init();
     for (int i : {kMe, 30, 31, 32}) {
@@ -216,11 +216,11 @@ TEST_F(GameData, SkillListsAndPlayersAround) {
         Npc[i].m_dwID = 100 + i;
     }
     Npc[32].m_RegionIndex = -1;
-    EXPECT_EQ(Get(33, 0, 0), 2u);
+    EXPECT_EQ(Get(CORE_DATA_AROUND_PLAYERS, 0, 0), 2u);
     KUiPlayerItem items[4] = {};
-    EXPECT_EQ(Get(33, reinterpret_cast<uintptr_t>(items), 1), 1u);
+    EXPECT_EQ(Get(CORE_DATA_AROUND_PLAYERS, reinterpret_cast<uintptr_t>(items), 1), 1u);
     EXPECT_EQ(items[0].nIndex, 31);
-    EXPECT_EQ(Get(34, reinterpret_cast<uintptr_t>(items), 4), 2u);
+    EXPECT_EQ(Get(CORE_DATA_AROUND_PLAYERS_FOR_TEAM, reinterpret_cast<uintptr_t>(items), 4), 2u);
     EXPECT_EQ(items[1].uId, 130u);
     NpcSet.Init();
 }

@@ -20,7 +20,7 @@ using testsupport::NpcResWriter;
 class InstantSpecial : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetCoreOption(1, 50);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 50);
         g_pSound = &audio;
         NpcResWriter::Rows rows = {{"Id", "Name", "Spr"}, {"0", "levelup", "\\spr\\skill\\levelup.spr"}};
         for (int i = 1; i < 20; ++i)
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         g_pSound = nullptr;
-        SetCoreOption(1, 0);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0);
     }
     void Sounds(const std::string &ui0) {
         w.Ini(NpcResWriter::kSoundList, {{"Game", {{"0", "Sound\\Hit.WAV"}, {"19", "\\x.wav"}}},
@@ -141,13 +141,13 @@ TEST_F(InstantSpecial, InterfaceSounds) {
 TEST_F(InstantSpecial, MutedEffectsLoadNothing) {
     Write();
     KInstantSpecial fx;
-    SetCoreOption(1, 0);
+    SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0);
     fx.PlayUISound(0);
     EXPECT_FALSE(fx.IsLoaded());
     EXPECT_TRUE(Played().empty());
     Sounds("Sound\\UI\\Other.WAV");
     Write();
-    SetCoreOption(1, 50);
+    SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 50);
     fx.PlayUISound(0);
     auto played = Played();
     ASSERT_EQ(played.size(), 1u);

@@ -370,8 +370,8 @@ TEST_F(IpoLightTest, LightGridAndMap) {
 // Animated scenery: core option 13 cannot be set, so the first frame always shows and the
 // sprite is never asked for its frames.
 TEST(BuildinObjNextFrame, FirstFrameWithoutTheAnimationOption) {
-    SetCoreOption(13, 1);
-    ASSERT_EQ(GetCoreOption(13), 0);
+    SetCoreOption(CORE_OPTION_ANIMATED_BUILDINGS, 1);
+    ASSERT_EQ(GetCoreOption(CORE_OPTION_ANIMATED_BUILDINGS), 0);
     KBuildinObj o = {};
     std::strcpy(o.szImage, "spr\\anim.spr");
     o.nAniSpeed = 1;

@@ -113,7 +113,7 @@ TEST(MissleRes, SoundNeedsEveryCondition) {
     std::strcpy(r.m_StateRes[2].szSound, "v.wav");
     enum { VOLUME = 1, NAME = 2, SOUND = 4, PATH = 8, ALL = 15 };
     for (int set = 0; set <= ALL; ++set) {
-        SetCoreOption(1, set & VOLUME ? 1 : 0);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, set & VOLUME ? 1 : 0);
         g_pSound = set & SOUND ? &audio : nullptr;
         m_PreDownloadDirPath = set & PATH ? "/tmp/" : "";
         testsupport::MissleSounds().clear();
@@ -122,7 +122,7 @@ TEST(MissleRes, SoundNeedsEveryCondition) {
     }
     EXPECT_EQ(testsupport::MissleSounds()[0], "v.wav 1 1");
     r.PlaySound(7, 0, 0, 0);
-    SetCoreOption(1, 0);
+    SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0);
     g_pSound = nullptr;
     m_PreDownloadDirPath.clear();
     g_SetMissleSoundPlayer(nullptr);

@@ -173,13 +173,13 @@ TEST_F(MissleTemplate, CopyChoosesTheRecordSet) {
     EXPECT_STREQ(live.m_MissleRes.m_StateRes[1].szFile, "a.spr");
 
     // Option 4: an animated state takes template 1's record; the others are empty.
-    SetCoreOption(4, 1);
+    SetCoreOption(CORE_OPTION_SAME_SKILLS, 1);
     s_Next = 0;
     g_MisslesLib[7] = live;
     EXPECT_STREQ(live.m_MissleRes.m_StateRes[1].szFile, "one.spr");
     EXPECT_STREQ(live.m_MissleRes.m_StateRes[0].szFile, "");
     EXPECT_STREQ(live.m_MissleRes.m_StateRes[2].szFile, "") << "template 1 does not animate the vanish";
-    SetCoreOption(4, 0);
+    SetCoreOption(CORE_OPTION_SAME_SKILLS, 0);
 
     // A reused record starts its bookkeeping again.
     live.m_nHitOnceList[3] = 9;

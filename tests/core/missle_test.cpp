@@ -68,9 +68,9 @@ TEST_F(MissleWorldTest, PoolHandsOutAndTakesBack) {
     EXPECT_EQ(MissleSet.Add(0, x, y), 2);
 
     const int nFree = MissleSet.FindFree();
-    SetCoreOption(5, 1);
+    SetCoreOption(CORE_OPTION_HIDE_SKILLS, 1);
     EXPECT_EQ(MissleSet.Add(0, x, y), -1);
-    SetCoreOption(5, 0);
+    SetCoreOption(CORE_OPTION_HIDE_SKILLS, 0);
     EXPECT_EQ(MissleSet.Add(-1, x, y), -1);
     EXPECT_EQ(MissleSet.Add(1, x, y), -1);
     EXPECT_EQ(MissleSet.Add(0, 100, 100), -1) << "outside the window";

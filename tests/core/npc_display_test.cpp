@@ -115,7 +115,7 @@ TEST_F(NpcDisplay, HiddenNpcsAndOptions) {
     me.m_HiddenState = 0;
 
     const std::string hidden7 = "DrawPrimitives_NpcRes 7 0 0 0 0 0 0 none";
-    SetCoreOption(3, 1);
+    SetCoreOption(CORE_OPTION_HIDE_PLAYERS, 1);
     Clear();
     other.Paint();
     EXPECT_EQ(w.world.calls, Calls{hidden7});
@@ -123,12 +123,12 @@ TEST_F(NpcDisplay, HiddenNpcsAndOptions) {
     me.Paint();
     monster.Paint();
     EXPECT_TRUE(DrawnBody());
-    SetCoreOption(3, 0);
-    SetCoreOption(7, 1);
+    SetCoreOption(CORE_OPTION_HIDE_PLAYERS, 0);
+    SetCoreOption(CORE_OPTION_HIDE_NPCS, 1);
     Clear();
     monster.Paint();
     EXPECT_EQ(w.world.calls, Calls{"DrawPrimitives_NpcRes 8 0 0 0 0 0 0 none"});
-    SetCoreOption(7, 0);
+    SetCoreOption(CORE_OPTION_HIDE_NPCS, 0);
 
     struct {
         int option, entry;
@@ -137,7 +137,7 @@ TEST_F(NpcDisplay, HiddenNpcsAndOptions) {
     for (auto &c : shown) {
         std::memset(g_ShownPlayers, 0, sizeof(g_ShownPlayers));
         g_ShownPlayers[c.entry].nIndex = NPC;
-        SetCoreOption(11, c.option);
+        SetCoreOption(CORE_OPTION_SHOWN_PLAYERS, c.option);
         Clear();
         other.Paint();
         EXPECT_EQ(DrawnBody(), c.drawn) << c.option << " entry " << c.entry;

@@ -29,8 +29,8 @@ protected:
     testsupport::NpcWorld w;
 
     ~NpcDoing() override {
-        SetCoreOption(9, 0);
-        SetCoreOption(11, 0);
+        SetCoreOption(CORE_OPTION_ALL_DAMAGE, 0);
+        SetCoreOption(CORE_OPTION_SHOWN_PLAYERS, 0);
     }
     Calls Sent() const {
         Calls out;
@@ -245,7 +245,7 @@ TEST_F(NpcDoing, ShownPlayers) {
             w.AddNpc(slot, 1, -1, kX + d, kY);
             ++slot;
         }
-        SetCoreOption(11, option);
+        SetCoreOption(CORE_OPTION_SHOWN_PLAYERS, option);
         g_ShownPlayers[0] = KShownPlayer{999, 1};
         me.m_ActiveFrames = 17;
         me.Activate();

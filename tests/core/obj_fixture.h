@@ -96,7 +96,7 @@ protected:
         g_ResetSoundState();
         g_pSound = &m_Audio;
         m_PreDownloadDirPath = m_Dir.path() + "/";
-        SetCoreOption(1, 1);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 1);
         EXPECT_TRUE(ObjSet.Init());
         LoadCentre();
         m_Rec.calls.clear();
@@ -105,7 +105,7 @@ protected:
         g_ResetSoundState();
         g_pSound = nullptr;
         m_PreDownloadDirPath.clear();
-        SetCoreOption(1, 0);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0);
         ResetObjSet();
     }
     // Every slot free and no table, as before the start-up, for the tests that follow.

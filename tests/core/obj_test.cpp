@@ -175,7 +175,8 @@ TEST_F(ObjStep, RandomSoundsAndTheirConditions) {
         const char *what;
         std::function<void()> off, on;
     } cases[] = {
-        {"effect volume 0", [] { SetCoreOption(1, 0); }, [] { SetCoreOption(1, 1); }},
+        {"effect volume 0", [] { SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0); },
+         [] { SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 1); }},
         {"no second folder", [] { m_PreDownloadDirPath.clear(); },
          [this] { m_PreDownloadDirPath = m_Dir.path() + "/"; }},
         {"no audio", [] { g_pSound = nullptr; }, [this] { g_pSound = &m_Audio; }},

@@ -139,13 +139,13 @@ protected:
                                                      {"1", {{"AreaLeft", "10"}, {"AreaRight", "12"}, {"Image", "far.jpg"}}}});
         ASSERT_TRUE(testsupport::WriteLogical(m_Dir.path(), "\\maps\\1.ini", pictures));
         g_SetIpoTreeHooks(&kHooks);
-        SetCoreOption(6, 0);
+        SetCoreOption(CORE_OPTION_HIDE_SCENERY, 0);
         g_nMapScale = 1.0f;
     }
     void TearDown() override
     {
         g_SetIpoTreeHooks(nullptr);
-        SetCoreOption(6, 0);
+        SetCoreOption(CORE_OPTION_HIDE_SCENERY, 0);
         s_pMissile = nullptr;
         s_pWorld = nullptr;
         testsupport::ClearDataRoot();
@@ -236,7 +236,7 @@ TEST_F(ScenePaint, FrameOrder)
     EXPECT_EQ(Last(c, "hook 4 5:9"), int(c.size()) - 1);
 
     // Option 6: no ground and no above-head; pictures, counters and the three layers stay.
-    SetCoreOption(6, 1);
+    SetCoreOption(CORE_OPTION_HIDE_SCENERY, 1);
     world.calls.clear();
     place.Paint();
     EXPECT_EQ(0, Count(c, "ground"));
@@ -249,7 +249,7 @@ TEST_F(ScenePaint, FrameOrder)
     EXPECT_EQ(1, Count(c, "hook 1 2:4"));
     EXPECT_EQ(1, Count(c, "hook 2 5:9"));
     EXPECT_EQ(1, Count(c, "hook 4 5:9"));
-    SetCoreOption(6, 0);
+    SetCoreOption(CORE_OPTION_HIDE_SCENERY, 0);
 
     // A missile that removes itself from its paint hook: the next leaf still paints.
     uint64_t hMissile = 0;

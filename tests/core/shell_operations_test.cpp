@@ -130,7 +130,7 @@ TEST(UiRecords, LayoutsThePanelsShare) {
 
 TEST_F(Operations, GuildTextIsSentOnlyForLengthsUpTo299) {
     std::string text(300, 'a');
-    EXPECT_EQ(m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), 299), 0);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_SEND_TEXT, reinterpret_cast<uintptr_t>(text.data()), 299), 0);
     ASSERT_EQ(m_Net.packets.size(), 1u);
     Bytes &b = m_Net.packets[0];
     ASSERT_EQ(b.size(), 309u);
@@ -138,15 +138,15 @@ TEST_F(Operations, GuildTextIsSentOnlyForLengthsUpTo299) {
     EXPECT_EQ(std::string(b.begin() + 10, b.end()), text.substr(0, 299));
 
     m_Net.packets.clear();
-    m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), 0);
-    m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), 300);
-    m_Shell.TongOperation(12, reinterpret_cast<uintptr_t>(text.data()), -1);
-    m_Shell.TongOperation(12, 0, 10);
+    m_Shell.TongOperation(CORE_TONG_SEND_TEXT, reinterpret_cast<uintptr_t>(text.data()), 0);
+    m_Shell.TongOperation(CORE_TONG_SEND_TEXT, reinterpret_cast<uintptr_t>(text.data()), 300);
+    m_Shell.TongOperation(CORE_TONG_SEND_TEXT, reinterpret_cast<uintptr_t>(text.data()), -1);
+    m_Shell.TongOperation(CORE_TONG_SEND_TEXT, 0, 10);
     EXPECT_TRUE(m_Net.packets.empty());
 }
 
 TEST_F(Operations, GuildAppointUsesDefaultOrCustomTitles) {
-    TongAction act{1, 0, 22, 3, 44, {}};
+    TongAction act{CORE_TONG_ACTION_APPOINT, 0, 22, 3, 44, {}};
     struct {
         const char *custom, *oldTitle, *newTitle;
     } cases[] = {{"", "Môn đệ", "Trưởng lão"}, {"Ba", "Ba", "Ba"}};
@@ -155,7 +155,7 @@ TEST_F(Operations, GuildAppointUsesDefaultOrCustomTitles) {
         TongMember member{};
         std::strcpy(member.Name, "Anh");
         std::strcpy(member.Title, c.custom);
-        m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>(&member));
+        m_Shell.TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>(&member));
         ASSERT_EQ(m_Net.packets.size(), 1u) << c.custom;
         Bytes &b = m_Net.packets[0];
         ASSERT_EQ(b.size(), 148u);
@@ -177,13 +177,17 @@ TEST_F(Operations, GuildActionsBuildTheirMessages) {
         const char *name;
         Bytes want;
     } cases[] = {
-        {0, "", {}},   {3, nullptr, Hex("F0 03 00 0A")}, {13, nullptr, Hex("F0 03 00 1D")}, {4, "x", {}}, {6, "x", {}},
+        {CORE_TONG_ACTION_KICK, "", {}},
+        {CORE_TONG_ACTION_LEAVE, nullptr, Hex("F0 03 00 0A")},
+        {CORE_TONG_ACTION_13, nullptr, Hex("F0 03 00 1D")},
+        {4, "x", {}},
+        {6, "x", {}},
         {14, "x", {}},
     };
     for (auto &c : cases) {
         m_Net.packets.clear();
         TongAction act{c.sub, 0, 0, 0, 0, {}};
-        m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>(c.name));
+        m_Shell.TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>(c.name));
         if (c.want.empty())
             EXPECT_TRUE(m_Net.packets.empty()) << c.sub;
         else
@@ -191,8 +195,9 @@ TEST_F(Operations, GuildActionsBuildTheirMessages) {
     }
 
     m_Net.packets.clear();
-    TongAction kick{0, 0, 0, 0, 0, {}};
-    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&kick), reinterpret_cast<intptr_t>(longName.c_str()));
+    TongAction kick{CORE_TONG_ACTION_KICK, 0, 0, 0, 0, {}};
+    m_Shell.TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&kick),
+                          reinterpret_cast<intptr_t>(longName.c_str()));
     ASSERT_EQ(m_Net.packets.size(), 1u);
     Bytes &b = m_Net.packets[0];
     ASSERT_EQ(b.size(), 36u);
@@ -201,8 +206,8 @@ TEST_F(Operations, GuildActionsBuildTheirMessages) {
     EXPECT_EQ(b[35], 0);
 
     m_Net.packets.clear();
-    TongAction title{7, 5, 6, 0, 0, "Hiep"};
-    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&title), reinterpret_cast<intptr_t>("Anh"));
+    TongAction title{CORE_TONG_ACTION_CHANGE_AGNAME, 5, 6, 0, 0, "Hiep"};
+    m_Shell.TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&title), reinterpret_cast<intptr_t>("Anh"));
     ASSERT_EQ(m_Net.packets.size(), 1u);
     Bytes &t = m_Net.packets[0];
     ASSERT_EQ(t.size(), 76u);
@@ -218,9 +223,9 @@ TEST_F(Operations, GuildJoinFindsTheNamedNpc) {
     Npc[33].m_dwID = 0x4455;
     Npc[33].m_RegionIndex = 2;
     Npc[kMe].m_CurrentCamp = 4; // only a camp-4 player may ask to join
-    TongAction act{5, 0, 0, 0, 0, {}};
-    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Chu"));
-    m_Shell.TongOperation(4, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Nobody"));
+    TongAction act{CORE_TONG_ACTION_APPLY_JOIN, 0, 0, 0, 0, {}};
+    m_Shell.TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Chu"));
+    m_Shell.TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&act), reinterpret_cast<intptr_t>("Nobody"));
     EXPECT_EQ(m_Net.packets, std::vector<Bytes>{Hex("F0 07 00 07 55 44 00 00")});
 }
 
@@ -240,7 +245,7 @@ TEST_F(Operations, GuildRefreshAndListRequests) {
     for (bool connected : {true, false}) {
         m_Net.packets.clear();
         m_Net.connected = connected;
-        m_Shell.TongOperation(7, reinterpret_cast<uintptr_t>(&any), 0);
+        m_Shell.TongOperation(CORE_TONG_REFRESH, reinterpret_cast<uintptr_t>(&any), 0);
         if (connected)
             EXPECT_EQ(m_Net.packets,
                       (std::vector<Bytes>{Hex("F0 03 00 1B"), Hex("F0 07 00 13 FF FF FF FF"),
@@ -265,7 +270,7 @@ TEST_F(Operations, GuildRefreshAndListRequests) {
         int record[20] = {};
         record[16] = c.kind;
         record[17] = c.field18;
-        m_Shell.TongOperation(8, reinterpret_cast<uintptr_t>(record), 0);
+        m_Shell.TongOperation(CORE_TONG_REQUEST_LIST, reinterpret_cast<uintptr_t>(record), 0);
         std::vector<int> asked;
         for (auto &b : m_Net.packets)
             asked.push_back(b.size() == 9 && b[3] == 6 ? b[4] : -1);
@@ -277,7 +282,7 @@ TEST_F(Operations, GuildRefreshAndListRequests) {
 
 TEST_F(Operations, GuildRequestsReachTheOwnGuildRecord) {
     KPlayerTong &tong = Player[CLIENT_PLAYER_INDEX].m_cTong;
-    EXPECT_EQ(m_Shell.TongOperation(0, reinterpret_cast<uintptr_t>("Hoa"), 1), -1) << "sent";
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_CREATE, reinterpret_cast<uintptr_t>("Hoa"), 1), -1) << "sent";
     ASSERT_EQ(m_Net.packets.size(), 1u);
     EXPECT_EQ(m_Net.packets[0].size(), 197u);
     EXPECT_EQ(At(m_Net.packets[0], 4), "Hoa");
@@ -287,9 +292,10 @@ TEST_F(Operations, GuildRequestsReachTheOwnGuildRecord) {
     tong.m_dwTongNameID = 0x01020304;
     tong.m_nValue[0] = 77;
     m_Net.packets.clear();
-    EXPECT_EQ(m_Shell.TongOperation(0, reinterpret_cast<uintptr_t>("Hoa"), 1), 3) << "already in a guild";
-    EXPECT_EQ(m_Shell.TongOperation(11, 0, 0), 77);
-    m_Shell.TongOperation(3, 5, 0);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_CREATE, reinterpret_cast<uintptr_t>("Hoa"), 1), 3)
+        << "already in a guild";
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_GET_STATE, 0, 0), 77);
+    m_Shell.TongOperation(CORE_TONG_RECRUIT, 5, 0);
     EXPECT_EQ(m_Net.packets, std::vector<Bytes>{Hex("FD 08 00 11 04 03 02 01 01")});
     tong.Clear();
 }
@@ -300,20 +306,17 @@ TEST_F(Operations, GuildFigure) {
     Player[CLIENT_PLAYER_INDEX].m_cTong.m_nFigure = 2;
     KUiPlayerItem other{};
     other.nIndex = 20;
-    EXPECT_EQ(m_Shell.TongOperation(2, reinterpret_cast<uintptr_t>(&other), 0), 5);
-    EXPECT_EQ(m_Shell.TongOperation(2, 0, 0), 2);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_GET_FIGURE, reinterpret_cast<uintptr_t>(&other), 0), 5);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_GET_FIGURE, 0, 0), 2);
     other.nIndex = 1024;
-    EXPECT_EQ(m_Shell.TongOperation(2, reinterpret_cast<uintptr_t>(&other), 0), 0);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_GET_FIGURE, reinterpret_cast<uintptr_t>(&other), 0), 0);
     other.nIndex = 20;
-    EXPECT_EQ(m_Shell.TongOperation(1, reinterpret_cast<uintptr_t>(&other), 0), 0);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_IS_MEMBER, reinterpret_cast<uintptr_t>(&other), 0), 0);
     std::strcpy(Npc[20].m_TongName, "Hoa");
-    EXPECT_EQ(m_Shell.TongOperation(1, reinterpret_cast<uintptr_t>(&other), 0), 1);
-    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_IS_MEMBER, reinterpret_cast<uintptr_t>(&other), 0), 1);
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_IS_MEMBER, 0, 0), 0);
     Player[CLIENT_PLAYER_INDEX].m_cTong.m_nFlag = 1;
-    EXPECT_EQ(m_Shell.TongOperation(1, 0, 0), 1);
-    m_Net.packets.clear();
-    EXPECT_EQ(m_Shell.TongOperation(13, reinterpret_cast<uintptr_t>(&other), 1), 0);
-    EXPECT_TRUE(m_Net.packets.empty());
+    EXPECT_EQ(m_Shell.TongOperation(CORE_TONG_IS_MEMBER, 0, 0), 1);
 }
 
 TEST_F(Operations, TeamRequests) {
@@ -321,7 +324,7 @@ TEST_F(Operations, TeamRequests) {
     std::strcpy(who.Name, "Anh");
     who.uId = 0x1234;
     who.nIndex = 77;
-    EXPECT_EQ(m_Shell.TeamOperation(8, reinterpret_cast<uintptr_t>(&who), 0), 0);
+    EXPECT_EQ(m_Shell.TeamOperation(CORE_TEAM_INVITE, reinterpret_cast<uintptr_t>(&who), 0), 0);
     EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{0x68, 0x34, 0x12, 0, 0}}));
     ASSERT_EQ(m_Msgs.texts.size(), 1u);
     EXPECT_EQ(m_Msgs.texts[0], "Bạn gửi đến Anh lời mời gia nhập tổ đội");
@@ -329,13 +332,12 @@ TEST_F(Operations, TeamRequests) {
 
     // Outside a team the captain's requests send nothing.
     m_Net.packets.clear();
-    EXPECT_EQ(m_Shell.TeamOperation(7, 0, 0), 0);
-    EXPECT_EQ(m_Shell.TeamOperation(9, 0, 0), 0);
-    EXPECT_EQ(m_Shell.TeamOperation(16, reinterpret_cast<uintptr_t>(&who), 1), 0);
-    EXPECT_EQ(m_Shell.TeamOperation(7, reinterpret_cast<uintptr_t>(&who), 0), 0);
+    EXPECT_EQ(m_Shell.TeamOperation(CORE_TEAM_CHANGE_CAPTAIN, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TeamOperation(CORE_TEAM_KICK, 0, 0), 0);
+    EXPECT_EQ(m_Shell.TeamOperation(CORE_TEAM_CHANGE_CAPTAIN, reinterpret_cast<uintptr_t>(&who), 0), 0);
     EXPECT_TRUE(m_Net.packets.empty());
 
-    m_Shell.TeamOperation(14, reinterpret_cast<uintptr_t>(&who), 1);
+    m_Shell.TeamOperation(CORE_TEAM_ANSWER_INVITE, reinterpret_cast<uintptr_t>(&who), 1);
     EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{0x6A, 77, 0, 0, 0, 1}}));
 
     g_Team[0].CreateTeam(100, "Cap", 5);
@@ -344,20 +346,20 @@ TEST_F(Operations, TeamRequests) {
     // The panels lay the records out 48 bytes apart.
     alignas(KUiPlayerTeamInfo) unsigned char raw[48 * 3 + 1];
     std::memset(raw, 0x55, sizeof(raw));
-    EXPECT_EQ(static_cast<uint32_t>(m_Shell.TeamOperation(2, reinterpret_cast<uintptr_t>(raw), 3)),
+    EXPECT_EQ(static_cast<uint32_t>(m_Shell.TeamOperation(CORE_TEAM_GET_MEMBERS2, reinterpret_cast<uintptr_t>(raw), 3)),
               g_FileName2Id("Cap"));
     EXPECT_STREQ(reinterpret_cast<const char *>(raw), "Cap");
     EXPECT_STREQ(reinterpret_cast<const char *>(raw + 48), "Mem");
     EXPECT_STREQ(reinterpret_cast<const char *>(raw + 96), "Two");
     EXPECT_EQ(raw[144], 0x55);
-    EXPECT_EQ(m_Shell.TeamOperation(1, 0, 0), 3);
+    EXPECT_EQ(m_Shell.TeamOperation(CORE_TEAM_GET_MEMBERS, 0, 0), 3);
     g_Team[0].Release();
 }
 
 TEST_F(Operations, FriendMessages) {
-    EXPECT_EQ(m_Shell.OperationRequest(28, reinterpret_cast<uintptr_t>("Anh"), 0), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>("Anh"), 0), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>("Anh"), 5), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_FRIEND_REQUEST, reinterpret_cast<uintptr_t>("Anh"), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_FRIEND_REPLY, reinterpret_cast<uintptr_t>("Anh"), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_FRIEND_REPLY, reinterpret_cast<uintptr_t>("Anh"), 5), 1);
     EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{Hex("FC 0C 00 00 00 00 00 00 03 41 6E 68 00"),
                                                  Hex("FC 0C 00 01 02 00 00 00 03 41 6E 68 00"),
                                                  Hex("FC 0C 00 01 01 00 00 00 03 41 6E 68 00")}));
@@ -367,22 +369,22 @@ TEST_F(Operations, FriendMessages) {
     m_Net.packets.clear();
     m_Msgs.texts.clear();
     std::string longName(32, 'x');
-    EXPECT_EQ(m_Shell.OperationRequest(28, reinterpret_cast<uintptr_t>(longName.c_str()), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_FRIEND_REQUEST, reinterpret_cast<uintptr_t>(longName.c_str()), 0), 1);
     std::string name31(31, 'y');
-    m_Shell.OperationRequest(29, reinterpret_cast<uintptr_t>(name31.c_str()), 1);
+    m_Shell.OperationRequest(CORE_OP_FRIEND_REPLY, reinterpret_cast<uintptr_t>(name31.c_str()), 1);
     ASSERT_EQ(m_Net.packets.size(), 1u);
     EXPECT_EQ(m_Net.packets[0].size(), 41u);
     EXPECT_TRUE(m_Msgs.texts.empty());
 
     m_Net.packets.clear();
     m_Net.connected = false;
-    m_Shell.OperationRequest(28, reinterpret_cast<uintptr_t>("Anh"), 0);
+    m_Shell.OperationRequest(CORE_OP_FRIEND_REQUEST, reinterpret_cast<uintptr_t>("Anh"), 0);
     EXPECT_TRUE(m_Msgs.texts.empty());
 }
 
 TEST_F(Operations, ExchangeMessageKeepsToItsBuffer) {
     int two[2] = {5, 6};
-    EXPECT_EQ(m_Shell.OperationRequest(48, reinterpret_cast<uintptr_t>(two), 2), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_EXCHANGE_ITEMS, reinterpret_cast<uintptr_t>(two), 2), 1);
     EXPECT_EQ(m_Net.packets, std::vector<Bytes>{Hex("80 0E 00 02 00 00 00 05 00 00 00 06 00 00 00")});
 
     m_Net.packets.clear();
@@ -390,19 +392,19 @@ TEST_F(Operations, ExchangeMessageKeepsToItsBuffer) {
     for (int i = 0; i < 53; ++i)
         many[i] = i + 1;
     for (int c : {0, -1, 53})
-        EXPECT_EQ(m_Shell.OperationRequest(48, reinterpret_cast<uintptr_t>(many), c), 1) << c;
-    m_Shell.OperationRequest(48, 0, 2);
+        EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_EXCHANGE_ITEMS, reinterpret_cast<uintptr_t>(many), c), 1) << c;
+    m_Shell.OperationRequest(CORE_OP_EXCHANGE_ITEMS, 0, 2);
     EXPECT_TRUE(m_Net.packets.empty());
 
-    m_Shell.OperationRequest(48, reinterpret_cast<uintptr_t>(many), 52);
+    m_Shell.OperationRequest(CORE_OP_EXCHANGE_ITEMS, reinterpret_cast<uintptr_t>(many), 52);
     ASSERT_EQ(m_Net.packets.size(), 1u);
     ASSERT_EQ(m_Net.packets[0].size(), 215u);
     EXPECT_EQ(I32At(m_Net.packets[0], 211), 52);
 }
 
 TEST_F(Operations, MoneyAndPlayerActions) {
-    EXPECT_EQ(m_Shell.OperationRequest(0, 1, 500), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(0, 0, 500), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_EXCHANGE_MONEY, 1, 500), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_EXCHANGE_MONEY, 0, 500), 1);
     EXPECT_EQ(Named("SendClientCmdStoreMoney"),
               (Calls{"SendClientCmdStoreMoney 0 500", "SendClientCmdStoreMoney 1 500"}));
 
@@ -410,13 +412,13 @@ TEST_F(Operations, MoneyAndPlayerActions) {
     g_SetAutoPlay(&brain);
     Player[CLIENT_PLAYER_INDEX].m_RunStatus = 1;
     m_Rec.calls.clear();
-    EXPECT_EQ(m_Shell.OperationRequest(1, 1, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, 1, 0), 1);
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 0);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 3, 0), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 6, 0), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 2, 0), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 4, 0), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(1, 5, reinterpret_cast<intptr_t>("Thuong nhan")), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, 3, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, 6, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, 2, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, 4, 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, 5, reinterpret_cast<intptr_t>("Thuong nhan")), 1);
     EXPECT_EQ(brain.m_sDialoger, "Thuong nhan");
     Calls acts;
     for (auto &c : m_Rec.calls)
@@ -426,7 +428,7 @@ TEST_F(Operations, MoneyAndPlayerActions) {
 
     Player[CLIENT_PLAYER_INDEX].m_cMenuState.m_nState = 3;
     for (int action : {1, 3, 7})
-        EXPECT_EQ(m_Shell.OperationRequest(1, static_cast<uintptr_t>(action), 0), 0) << action;
+        EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_PLAYER_ACTION, static_cast<uintptr_t>(action), 0), 0) << action;
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_RunStatus, 0);
     g_SetAutoPlay(nullptr);
 }
@@ -455,33 +457,42 @@ TEST_F(Operations, UseItemMapsContainersToPlaces) {
         int from;
         Calls want;
     } cases[] = {
-        {{{4, 7, 4, 0, 1, 1}, 8}, 11, {"KPlayer::UseItem 7 2 1 0 4"}},
-        {{{4, 7, 12, 0, 1, 1}, 8}, 0, {"KPlayer::UseItem 7 2 12 0 0"}},
-        {{{4, 7, 0, 0, 1, 1}, 3}, 5, {"KPlayer::UseItem 9 3 2 3 0"}},
-        {{{4, 7, 1, 2, 1, 1}, 5}, 6, {"KPlayer::UseItem 7 3 1 2 5"}},
-        {{{4, 7, 1, 2, 1, 1}, 15}, 14, {"KPlayer::UseItem 7 9 1 2 8"}},
-        {{{4, 7, 1, 2, 1, 1}, 16}, 5, {}},
-        {{{4, 512, 1, 2, 1, 1}, 5}, 5, {}},
-        {{{4, 0, 1, 2, 1, 1}, 5}, 5, {}},
+        {{{UI_OBJ_ITEM, 7, 4, 0, 1, 1}, ITEM_UI_CONTAINER_EQUIP},
+         ITEM_UI_CONTAINER_BOX,
+         {"KPlayer::UseItem 7 2 1 0 4"}},
+        {{{UI_OBJ_ITEM, 7, 12, 0, 1, 1}, ITEM_UI_CONTAINER_EQUIP}, 0, {"KPlayer::UseItem 7 2 12 0 0"}},
+        {{{UI_OBJ_ITEM, 7, 0, 0, 1, 1}, ITEM_UI_CONTAINER_QUICK},
+         ITEM_UI_CONTAINER_BAG,
+         {"KPlayer::UseItem 9 3 2 3 0"}},
+        {{{UI_OBJ_ITEM, 7, 1, 2, 1, 1}, ITEM_UI_CONTAINER_BAG},
+         ITEM_UI_CONTAINER_TRADE,
+         {"KPlayer::UseItem 7 3 1 2 5"}},
+        {{{UI_OBJ_ITEM, 7, 1, 2, 1, 1}, ITEM_UI_CONTAINER_COMPOUND_BOX},
+         ITEM_UI_CONTAINER_COMPOUND,
+         {"KPlayer::UseItem 7 9 1 2 8"}},
+        {{{UI_OBJ_ITEM, 7, 1, 2, 1, 1}, ITEM_UI_CONTAINER_STALL_VIEW}, ITEM_UI_CONTAINER_BAG, {}},
+        {{{UI_OBJ_ITEM, 512, 1, 2, 1, 1}, ITEM_UI_CONTAINER_BAG}, ITEM_UI_CONTAINER_BAG, {}},
+        {{{UI_OBJ_ITEM, 0, 1, 2, 1, 1}, ITEM_UI_CONTAINER_BAG}, ITEM_UI_CONTAINER_BAG, {}},
     };
     for (auto &c : cases) {
         m_Net.packets.clear();
-        EXPECT_EQ(m_Shell.OperationRequest(5, reinterpret_cast<uintptr_t>(&c.r), c.from), 1);
+        EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_USE_ITEM, reinterpret_cast<uintptr_t>(&c.r), c.from), 1);
         EXPECT_EQ(used(), c.want) << c.r.nContainer << " " << c.r.nIndex;
     }
     m_Net.packets.clear();
-    m_Shell.OperationRequest(5, 0, 5);
+    m_Shell.OperationRequest(CORE_OP_USE_ITEM, 0, 5);
     EXPECT_TRUE(m_Net.packets.empty());
 }
 
 TEST_F(Operations, SellAndRepair) {
     Item[5].SetID(555);
-    KUiObjAtRegion ok{4, 5, 0, 0, 1, 1}, zero{4, 0, 0, 0, 1, 1}, high{4, 512, 0, 0, 1, 1}, goods{9, 5, 0, 0, 1, 1};
-    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&zero), 0), 0);
-    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&high), 0), 0);
-    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&goods), 0), 1);
+    KUiObjAtRegion ok{UI_OBJ_ITEM, 5, 0, 0, 1, 1}, zero{UI_OBJ_ITEM, 0, 0, 0, 1, 1}, high{UI_OBJ_ITEM, 512, 0, 0, 1, 1},
+        goods{UI_OBJ_SHOP_GOODS, 5, 0, 0, 1, 1};
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_SELL, reinterpret_cast<uintptr_t>(&zero), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_SELL, reinterpret_cast<uintptr_t>(&high), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_SELL, reinterpret_cast<uintptr_t>(&goods), 0), 1);
     EXPECT_TRUE(Named("SendClientCmdSell").empty());
-    EXPECT_EQ(m_Shell.OperationRequest(18, reinterpret_cast<uintptr_t>(&ok), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_SELL, reinterpret_cast<uintptr_t>(&ok), 0), 1);
     EXPECT_EQ(Named("SendClientCmdSell"), Calls{"SendClientCmdSell 555"});
 
     KItem &item = Item[5];
@@ -491,17 +502,17 @@ TEST_F(Operations, SellAndRepair) {
     item.m_aryBaseAttrib[0].nValue[0] = 10;
     item.SetDurability(5);
     ASSERT_GT(item.GetRepairPrice(), 0);
-    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_REPAIR, reinterpret_cast<uintptr_t>(&ok), 0), 0);
     EXPECT_EQ(m_Msgs.texts, std::vector<std::string>{"Bạn không có đủ ngân lượng"});
     EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
     EXPECT_TRUE(Named("SendClientCmdRepair").empty());
 
     Player[CLIENT_PLAYER_INDEX].m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, item.GetRepairPrice());
-    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_REPAIR, reinterpret_cast<uintptr_t>(&ok), 0), 1);
     EXPECT_EQ(Named("SendClientCmdRepair"), Calls{"SendClientCmdRepair 555"});
     item.SetDurability(10);
-    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&ok), 0), 0);
-    EXPECT_EQ(m_Shell.OperationRequest(19, reinterpret_cast<uintptr_t>(&goods), 0), 1);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_REPAIR, reinterpret_cast<uintptr_t>(&ok), 0), 0);
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_REPAIR, reinterpret_cast<uintptr_t>(&goods), 0), 1);
     EXPECT_EQ(Named("SendClientCmdRepair").size(), 1u);
 }
 
@@ -539,7 +550,7 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
             k.SkillLevel = k.CurrentSkillLevel = 1;
         }
         Player[CLIENT_PLAYER_INDEX].m_nLeftSkill = 0;
-        EXPECT_EQ(m_Shell.OperationRequest(7, 0, c.skill), 1);
+        EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_SET_SKILL, 0, c.skill), 1);
         const int nLeft = Player[CLIENT_PLAYER_INDEX].m_nLeftSkill;
         EXPECT_EQ(nLeft ? Calls{"KPlayer::SetLeftSkill " + std::to_string(nLeft)} : Calls{}, c.want)
             << c.type << " " << c.particular << " " << c.skill;
@@ -547,9 +558,9 @@ TEST_F(Operations, SetSkillFollowsTheHeldWeapon) {
 
     // The aura toggles: on, then off by the player (level 70 needs no table row).
     Npc[kMe].m_SkillList.m_Skills[1] = KSkillListItem{30, 70, 0, 70, 0, 0, 0, 0};
-    m_Shell.OperationRequest(7, 1, 30);
+    m_Shell.OperationRequest(CORE_OP_SET_SKILL, 1, 30);
     EXPECT_EQ(Npc[kMe].m_AuraSkill, 30);
-    m_Shell.OperationRequest(7, 1, 30);
+    m_Shell.OperationRequest(CORE_OP_SET_SKILL, 1, 30);
     EXPECT_EQ(Npc[kMe].m_AuraSkill, 0);
     EXPECT_EQ(Npc[kMe].m_PrevAuraSkill, 30);
     EXPECT_EQ(m_Net.packets, (std::vector<std::vector<unsigned char>>{{105, 30, 0, 0, 0}, {105, 0, 0, 0, 0}}));
@@ -561,23 +572,23 @@ TEST_F(Operations, EnmitySplitAndTextItems) {
     Npc[7].m_dwID = 707;
     Npc[7].m_Kind = 1;
     Npc[kMe].m_FightMode = 1;
-    m_Shell.OperationRequest(24, 0, 7);
-    m_Shell.OperationRequest(24, 0, 1024);
-    m_Shell.OperationRequest(24, 0, 0);
+    m_Shell.OperationRequest(CORE_OP_ENMITY_PK, 0, 7);
+    m_Shell.OperationRequest(CORE_OP_ENMITY_PK, 0, 1024);
+    m_Shell.OperationRequest(CORE_OP_ENMITY_PK, 0, 0);
     EXPECT_EQ(m_Net.packets, (std::vector<std::vector<unsigned char>>{{114, 0xC3, 0x02, 0, 0}}));
 
     Item[3].SetID(333);
     Item[3].m_nMaxStack = 10;
     Item[3].m_nStackNum = 5;
-    KUiObjAtRegion stack{4, 3, 0, 0, 1, 1};
+    KUiObjAtRegion stack{UI_OBJ_ITEM, 3, 0, 0, 1, 1};
     for (int count : {5, 4, 0, -2, 1})
-        m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&stack), count);
+        m_Shell.OperationRequest(CORE_OP_SPLIT_STACK, reinterpret_cast<uintptr_t>(&stack), count);
     EXPECT_EQ(Named("SendClientCmdSeparate"), (Calls{"SendClientCmdSeparate 333 4", "SendClientCmdSeparate 333 1"}));
     m_Rec.calls.clear();
     Item[3].m_nMaxStack = 1;
-    m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&stack), 1);
-    KUiObjAtRegion bad{4, 512, 0, 0, 1, 1};
-    m_Shell.OperationRequest(38, reinterpret_cast<uintptr_t>(&bad), 1);
+    m_Shell.OperationRequest(CORE_OP_SPLIT_STACK, reinterpret_cast<uintptr_t>(&stack), 1);
+    KUiObjAtRegion bad{UI_OBJ_ITEM, 512, 0, 0, 1, 1};
+    m_Shell.OperationRequest(CORE_OP_SPLIT_STACK, reinterpret_cast<uintptr_t>(&bad), 1);
     EXPECT_TRUE(Named("SendClientCmdSeparate").empty());
 
     // The currency shop (shop mode -1) lists four text items.
@@ -587,20 +598,20 @@ TEST_F(Operations, EnmitySplitAndTextItems) {
         g_cTextItem.GetData(0, "0,7,0,0,1");
     ASSERT_EQ(g_cTextItem.GetCount(), 4);
     const int nFourth = g_cTextItem.GetItem(3);
-    KUiObjAtRegion text{4, nFourth, 0, 0, 1, 1};
-    KUiObjAtRegion absent{4, nFourth + 1, 0, 0, 1, 1};
-    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
-    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&absent), 2);
-    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 40000);
-    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 0);
-    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 32767);
+    KUiObjAtRegion text{UI_OBJ_ITEM, nFourth, 0, 0, 1, 1};
+    KUiObjAtRegion absent{UI_OBJ_ITEM, nFourth + 1, 0, 0, 1, 1};
+    m_Shell.OperationRequest(CORE_OP_BUY_TEXT_ITEM, reinterpret_cast<uintptr_t>(&text), 2);
+    m_Shell.OperationRequest(CORE_OP_BUY_TEXT_ITEM, reinterpret_cast<uintptr_t>(&absent), 2);
+    m_Shell.OperationRequest(CORE_OP_BUY_TEXT_ITEM, reinterpret_cast<uintptr_t>(&text), 40000);
+    m_Shell.OperationRequest(CORE_OP_BUY_TEXT_ITEM, reinterpret_cast<uintptr_t>(&text), 0);
+    m_Shell.OperationRequest(CORE_OP_BUY_TEXT_ITEM, reinterpret_cast<uintptr_t>(&text), 32767);
     EXPECT_EQ(m_Net.notifies,
               (std::vector<std::pair<int, int>>{{21, 131075}, {21, static_cast<int>(32767u * 65536u + 3)}}));
     m_Net.notifies.clear();
     Player[CLIENT_PLAYER_INDEX].m_nBuySellWord = 2;
-    m_Shell.OperationRequest(63, reinterpret_cast<uintptr_t>(&text), 2);
+    m_Shell.OperationRequest(CORE_OP_BUY_TEXT_ITEM, reinterpret_cast<uintptr_t>(&text), 2);
     EXPECT_TRUE(m_Net.notifies.empty());
-    m_Shell.OperationRequest(51, 0, 0);
+    m_Shell.OperationRequest(CORE_OP_CLEAR_TEXT_ITEMS, 0, 0);
     EXPECT_EQ(g_cTextItem.GetCount(), 0) << "the list is cleared";
 }
 
@@ -611,30 +622,62 @@ TEST_F(Operations, SoundsSortAndUnknownOperations) {
     eng::SilentAudioEngine audio;
     g_pSound = &audio;
     g_ResetSoundState();
-    SetCoreOption(1, 50);
-    m_Shell.OperationRequest(22, 0, 3); // interface sound 3 is not in the (missing) sound list
-    m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>(""), 0);
+    SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 50);
+    m_Shell.OperationRequest(CORE_OP_PLAY_SOUND, 0, 3); // interface sound 3 is not in the (missing) sound list
+    m_Shell.OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(""), 0);
     EXPECT_TRUE(audio.calls().empty());
-    m_Shell.OperationRequest(22, reinterpret_cast<uintptr_t>("sound/x.wav"), 0);
+    m_Shell.OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>("sound/x.wav"), 0);
     g_pSound = nullptr;
     g_ResetSoundState();
-    SetCoreOption(1, 0);
+    SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0);
     testsupport::ClearDataRoot();
     ASSERT_EQ(audio.calls().size(), 1u);
     EXPECT_NE(audio.calls()[0].find("x.wav"), std::string::npos) << audio.calls()[0];
 
     List().Init(CLIENT_PLAYER_INDEX);
-    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 1), 0); // only the bag and the box are sorted
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_SORT_INVENTORY, 0, 1), 0); // only the bag and the box are sorted
     EXPECT_TRUE(m_Net.notifies.empty());
-    EXPECT_EQ(m_Shell.OperationRequest(64, 0, 3), 1); // the sort starts with its probe
+    EXPECT_EQ(m_Shell.OperationRequest(CORE_OP_SORT_INVENTORY, 0, 3), 1); // the sort starts with its probe
     ASSERT_EQ(m_Net.notifies.size(), 1u);
     EXPECT_EQ(m_Net.notifies[0].first, 98);
     EXPECT_EQ(List().GetInventorySortState(), 1);
+}
 
-    m_Rec.calls.clear();
-    EXPECT_EQ(m_Shell.OperationRequest(69, 1, 1), 1);
-    EXPECT_EQ(m_Shell.OperationRequest(1000, 1, 1), 1);
-    EXPECT_TRUE(m_Rec.calls.empty());
+// A number past an entry point's table does what its default does: nothing, with the
+// entry point's default result, whatever the parameters.
+TEST_F(Operations, UnknownIdsDoWhatTheDefaultDoes) {
+    KUiPlayerItem who{};
+    std::strcpy(who.Name, "Anh");
+    who.uId = 0x1234;
+    who.nIndex = 20;
+    const uintptr_t p1 = reinterpret_cast<uintptr_t>(&who);
+    struct {
+        const char *entry;
+        int (*call)(KCoreShell &, unsigned, uintptr_t);
+        unsigned id;
+        int want;
+    } cases[] = {
+        {"operation", [](KCoreShell &s, unsigned id, uintptr_t p) { return s.OperationRequest(id, p, 1); },
+         CORE_OP_SET_STALL_NAME + 1, 1},
+        {"operation", [](KCoreShell &s, unsigned id, uintptr_t p) { return s.OperationRequest(id, p, 1); }, 1000, 1},
+        {"data", [](KCoreShell &s, unsigned id, uintptr_t p) { return static_cast<int>(s.GetGameData(id, p, 1)); },
+         CORE_DATA_TITLE_399_ACTIVE + 1, 0},
+        {"team", [](KCoreShell &s, unsigned id, uintptr_t p) { return s.TeamOperation(id, p, 1); },
+         CORE_TEAM_PK_FOLLOW + 1, 0},
+        {"guild", [](KCoreShell &s, unsigned id, uintptr_t p) { return s.TongOperation(id, p, 1); },
+         CORE_TONG_SEND_TEXT + 1, 0},
+    };
+    for (auto &c : cases) {
+        m_Rec.calls.clear();
+        m_Net.packets.clear();
+        m_Net.notifies.clear();
+        m_Msgs.texts.clear();
+        EXPECT_EQ(c.call(m_Shell, c.id, p1), c.want) << c.entry << " " << c.id;
+        EXPECT_TRUE(m_Rec.calls.empty()) << c.entry << " " << c.id;
+        EXPECT_TRUE(m_Net.packets.empty()) << c.entry << " " << c.id;
+        EXPECT_TRUE(m_Net.notifies.empty()) << c.entry << " " << c.id;
+        EXPECT_TRUE(m_Msgs.texts.empty()) << c.entry << " " << c.id;
+    }
 }
 
 } // namespace

@@ -75,8 +75,8 @@ Bytes Padded(Bytes head, size_t n) {
 
 TEST_F(Requests, NotifiesAndSimpleCommands) {
     MakeItem(7);
-    KUiObjAtRegion item{4, 7, 2, 3, 1, 1};
-    KUiObjAtRegion goods{9, 14, 0, 0, 1, 1};
+    KUiObjAtRegion item{UI_OBJ_ITEM, 7, 2, 3, 1, 1};
+    KUiObjAtRegion goods{UI_OBJ_SHOP_GOODS, 14, 0, 0, 1, 1};
     Me().m_nBuySellShop = 5;
     // Skill 30 is learned at level 1 with points to spend; NPC 12 is the stall to view.
     Npc[kMe].m_SkillList.m_Skills[1] = KSkillListItem{30, 1, 0, 1, 0, 0, 0, 0};
@@ -89,52 +89,52 @@ TEST_F(Requests, NotifiesAndSimpleCommands) {
         Calls want; // the client commands
         Bytes sent; // the one message built elsewhere in the core, if any
     } cases[] = {
-        {6, 0, 0, {}, {}},
-        {13, 0, 0, {}, {}},
-        {20, 0, 0, {}, {}},
-        {21, 0, 0, {}, {}},
-        {27, 0, 0, {}, {}},
-        {8, 30, 2, {}, {89, 30, 0, 0, 0, 2, 0, 0, 0}},
-        {8, 30, 6, {}, {}},
-        {9, 1, 0, {}, {}},
-        {9, 1, 3, {}, {88, 1, 3, 0, 0, 0}},
-        {17, reinterpret_cast<uintptr_t>(&goods), 3, {"SendClientCmdBuy 5 14 3"}, {}},
-        {17, reinterpret_cast<uintptr_t>(&goods), 0, {}, {}},
-        {17, reinterpret_cast<uintptr_t>(&item), 3, {}, {}},
-        {26, 4, 0, {"SendClientCmdQueryLadder 4"}, {}},
-        {30, 0, 0, {"SendClientCmdNotify 24 0"}, {}},
-        {31, 77, 0, {"SendClientCmdNotify 25 77"}, {}},
-        {32, 0, 0, {"SendClientCmdNotify 26 0"}, {}},
-        {33, reinterpret_cast<uintptr_t>("Anh"), 0, {}, Padded({0x73, 'A', 'n', 'h'}, 33)},
-        {33, 0, 0, {}, {}},
-        {34, reinterpret_cast<uintptr_t>(&item), 0, {"SendClientCmdNotify 11 9007"}, {}},
-        {34, reinterpret_cast<uintptr_t>(&goods), 0, {}, {}},
-        {36, reinterpret_cast<uintptr_t>("ok"), 0, {}, Padded({120, 0, 'o', 'k'}, 34)},
-        {37, 0, 0, {"SendClientCmdNotify 4 0"}, {}},
-        {39, reinterpret_cast<uintptr_t>(&item), -1, {"SendClientCmdSetPrice 9007 -1"}, {}},
-        {40, 0, 2, {"SendClientCmdNotify 5 2"}, {}},
-        {41, 0, 0, {"SendClientCmdNotify 12 0"}, {}},
-        {42, reinterpret_cast<uintptr_t>("1"), 0, {}, Padded({120, 4, '1'}, 34)},
-        {43, 0, 12, {}, {0x7E, 0x34, 0x12, 0, 0}},
-        {44, 0, 0, {}, {}},
-        {46, reinterpret_cast<uintptr_t>(&item), 1, {"SendClientCmdBind 9007 1"}, {}},
-        {46, 0, 1, {}, {}},
-        {47, reinterpret_cast<uintptr_t>("Ba"), 0, {}, Padded({120, 5, 'B', 'a'}, 34)},
-        {49, 2, 0, {"SendClientCmdNotify 10 2"}, {}},
-        {50, 0, 0, {"SendClientCmdNotify 9 0"}, {}},
-        {51, 0, 0, {}, {}},
-        {52, 3, 0, {"SendClientCmdNotify 0 3"}, {}},
-        {53, 1, 0, {"SendClientCmdNotify 6 1"}, {}},
-        {54, 0, 4, {"SendClientCmdNotify 7 4"}, {}},
-        {54, 1, 4, {"SendClientCmdNotify 19 4"}, {}},
-        {55, 2, 0, {"SendClientCmdNotify 20 2"}, {}},
-        {56, 0x10005, 9, {"SendClientCmdSetTask 5 9"}, {}},
-        {57, 0, 0, {"SendClientCmdNotify 16 0"}, {}},
-        {58, 0, 0, {}, {}},
-        {59, 0, 0, {"SendClientCmdNotify 17 0"}, {}},
-        {60, 0, 0, {"SendClientCmdNotify 3 0"}, {}},
-        {61, 0, 6, {"SendClientCmdNotify 13 6"}, {}},
-        {68, reinterpret_cast<uintptr_t>("Sap"), 0, {}, Padded({120, 9, 'S', 'a', 'p'}, 34)},
+        {CORE_OP_6, 0, 0, {}, {}},
+        {CORE_OP_13, 0, 0, {}, {}},
+        {CORE_OP_20, 0, 0, {}, {}},
+        {CORE_OP_21, 0, 0, {}, {}},
+        {CORE_OP_27, 0, 0, {}, {}},
+        {CORE_OP_ADD_SKILL_LEVEL, 30, 2, {}, {89, 30, 0, 0, 0, 2, 0, 0, 0}},
+        {CORE_OP_ADD_SKILL_LEVEL, 30, 6, {}, {}},
+        {CORE_OP_ADD_BASE_ATTRIBUTE, 1, 0, {}, {}},
+        {CORE_OP_ADD_BASE_ATTRIBUTE, 1, 3, {}, {88, 1, 3, 0, 0, 0}},
+        {CORE_OP_BUY, reinterpret_cast<uintptr_t>(&goods), 3, {"SendClientCmdBuy 5 14 3"}, {}},
+        {CORE_OP_BUY, reinterpret_cast<uintptr_t>(&goods), 0, {}, {}},
+        {CORE_OP_BUY, reinterpret_cast<uintptr_t>(&item), 3, {}, {}},
+        {CORE_OP_QUERY_LADDER, 4, 0, {"SendClientCmdQueryLadder 4"}, {}},
+        {CORE_OP_QUERY_TASK_INDEX, 0, 0, {"SendClientCmdNotify 24 0"}, {}},
+        {CORE_OP_QUERY_TASK_INFO, 77, 0, {"SendClientCmdNotify 25 77"}, {}},
+        {CORE_OP_QUERY_TASK_TRACK, 0, 0, {"SendClientCmdNotify 26 0"}, {}},
+        {CORE_OP_VIEW_EQUIP, reinterpret_cast<uintptr_t>("Anh"), 0, {}, Padded({0x73, 'A', 'n', 'h'}, 33)},
+        {CORE_OP_VIEW_EQUIP, 0, 0, {}, {}},
+        {CORE_OP_GIVE_ITEM, reinterpret_cast<uintptr_t>(&item), 0, {"SendClientCmdNotify 11 9007"}, {}},
+        {CORE_OP_GIVE_ITEM, reinterpret_cast<uintptr_t>(&goods), 0, {}, {}},
+        {CORE_OP_TEXT_REPLY, reinterpret_cast<uintptr_t>("ok"), 0, {}, Padded({120, 0, 'o', 'k'}, 34)},
+        {CORE_OP_OPEN_MARKET, 0, 0, {"SendClientCmdNotify 4 0"}, {}},
+        {CORE_OP_SET_STALL_PRICE, reinterpret_cast<uintptr_t>(&item), -1, {"SendClientCmdSetPrice 9007 -1"}, {}},
+        {CORE_OP_40, 0, 2, {"SendClientCmdNotify 5 2"}, {}},
+        {CORE_OP_OPEN_LADDER, 0, 0, {"SendClientCmdNotify 12 0"}, {}},
+        {CORE_OP_STALL_SWITCH, reinterpret_cast<uintptr_t>("1"), 0, {}, Padded({120, 4, '1'}, 34)},
+        {CORE_OP_VIEW_STALL, 0, 12, {}, {0x7E, 0x34, 0x12, 0, 0}},
+        {CORE_OP_CLEAR_STALL_VIEW, 0, 0, {}, {}},
+        {CORE_OP_ATTACH_ITEM, reinterpret_cast<uintptr_t>(&item), 1, {"SendClientCmdBind 9007 1"}, {}},
+        {CORE_OP_ATTACH_ITEM, 0, 1, {}, {}},
+        {CORE_OP_GM_COMMAND, reinterpret_cast<uintptr_t>("Ba"), 0, {}, Padded({120, 5, 'B', 'a'}, 34)},
+        {CORE_OP_QUERY_TITLES, 2, 0, {"SendClientCmdNotify 10 2"}, {}},
+        {CORE_OP_TREASURE_CHEST_RESULT, 0, 0, {"SendClientCmdNotify 9 0"}, {}},
+        {CORE_OP_CLEAR_TEXT_ITEMS, 0, 0, {}, {}},
+        {CORE_OP_ENCHASE, 3, 0, {"SendClientCmdNotify 0 3"}, {}},
+        {CORE_OP_ENCHASE_STATE, 1, 0, {"SendClientCmdNotify 6 1"}, {}},
+        {CORE_OP_OPEN_ACUPOINT, 0, 4, {"SendClientCmdNotify 7 4"}, {}},
+        {CORE_OP_OPEN_ACUPOINT, 1, 4, {"SendClientCmdNotify 19 4"}, {}},
+        {CORE_OP_MERIDIAN_BREATH, 2, 0, {"SendClientCmdNotify 20 2"}, {}},
+        {CORE_OP_SET_TASK_VALUE, 0x10005, 9, {"SendClientCmdSetTask 5 9"}, {}},
+        {CORE_OP_REFINE_ITEM, 0, 0, {"SendClientCmdNotify 16 0"}, {}},
+        {CORE_OP_CLEAR_MARKET, 0, 0, {}, {}},
+        {CORE_OP_QUERY_MARKET_TIME, 0, 0, {"SendClientCmdNotify 17 0"}, {}},
+        {CORE_OP_QUERY_CAMPAIGN, 0, 0, {"SendClientCmdNotify 3 0"}, {}},
+        {CORE_OP_SELECT_COLOR, 0, 6, {"SendClientCmdNotify 13 6"}, {}},
+        {CORE_OP_SET_STALL_NAME, reinterpret_cast<uintptr_t>("Sap"), 0, {}, Padded({120, 9, 'S', 'a', 'p'}, 34)},
     };
     for (auto &c : cases) {
         m_Rec.calls.clear();
@@ -152,9 +152,9 @@ TEST_F(Requests, NotifiesAndSimpleCommands) {
 TEST_F(Requests, TradeRequests) {
     KUiPlayerItem inviter{};
     inviter.nIndex = 33;
-    Op(10, &inviter, 1);
-    Op(11, &inviter, 0);
-    Op(10, static_cast<KUiPlayerItem *>(nullptr), 1);
+    Op(CORE_OP_TRADE_INVITE_REPLY, &inviter, 1);
+    Op(CORE_OP_GAME_INVITE_REPLY, &inviter, 0);
+    Op(CORE_OP_TRADE_INVITE_REPLY, static_cast<KUiPlayerItem *>(nullptr), 1);
     EXPECT_EQ(m_Net.packets,
               (std::vector<Bytes>{{112, 1, 33, 0, 0, 0, 0, 0, 0, 0}, {112, 0, 33, 0, 0, 0, 1, 0, 0, 0}}));
 
@@ -162,15 +162,15 @@ TEST_F(Requests, TradeRequests) {
     int money[2] = {1, 500}, other[2] = {0, 500};
     Me().m_ItemList.SetRoomMoney(ITEM_ROOM_BAG, 1000);
     m_Net.packets.clear();
-    Op(12, money);
-    Op(14);
-    Op(15, 0, 1);
-    Op(16);
+    Op(CORE_OP_TRADE_MOVE_MONEY, money);
+    Op(CORE_OP_TRADE_LOCK);
+    Op(CORE_OP_TRADE_DECIDE, 0, 1);
+    Op(CORE_OP_TRADE_CANCEL);
     EXPECT_TRUE(m_Net.packets.empty());
 
     Me().m_cMenuState.m_nState = 3; // trading
-    Op(12, money);
-    Op(12, other);
+    Op(CORE_OP_TRADE_MOVE_MONEY, money);
+    Op(CORE_OP_TRADE_MOVE_MONEY, other);
     EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{101, 0xF4, 0x01, 0, 0}}));
 
     // The decision needs both offers locked and no own decision yet.
@@ -183,36 +183,36 @@ TEST_F(Requests, TradeRequests) {
         Me().m_cTrade.m_nTradeState = c.ownDecided;
         Me().m_cTrade.m_nTradeDestLock = c.peerLocked;
         m_Net.packets.clear();
-        EXPECT_EQ(Op(15, 0, 7), 1);
+        EXPECT_EQ(Op(CORE_OP_TRADE_DECIDE, 0, 7), 1);
         EXPECT_EQ(m_Net.packets, c.want) << c.ownLocked << c.ownDecided << c.peerLocked;
     }
     m_Net.packets.clear();
-    Op(14);
-    Op(16);
+    Op(CORE_OP_TRADE_LOCK);
+    Op(CORE_OP_TRADE_CANCEL);
     EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{102, 2, 0}, {102, 0, 0xFF}}));
 }
 
 TEST_F(Requests, DialogAnswersGoOnlyWhileTheServerWaits) {
-    Op(3);
-    Op(4, 0, 2);
+    Op(CORE_OP_DIALOG_SPEAK_DONE);
+    Op(CORE_OP_DIALOG_SELECT, 0, 2);
     EXPECT_TRUE(m_Net.packets.empty());
 
     g_bUISpeakActiveWithServer = 1;
     g_bUISelIntelActiveWithServer = 1;
-    Op(3);
-    Op(4, 0, 2); // the last question had no choices
+    Op(CORE_OP_DIALOG_SPEAK_DONE);
+    Op(CORE_OP_DIALOG_SELECT, 0, 2); // the last question had no choices
     g_bUISelLastSelCount = 3;
-    Op(4, 0, 2);
+    Op(CORE_OP_DIALOG_SELECT, 0, 2);
     EXPECT_EQ(m_Net.packets, (std::vector<Bytes>{{96, 0, 0, 0, 0, 0, 0, 0, 0}, {96, 2, 0, 0, 0, 1, 0, 0, 0}}));
     g_bUISpeakActiveWithServer = g_bUISelIntelActiveWithServer = g_bUISelLastSelCount = 0;
 }
 
 TEST_F(Requests, FollowTakesAnNpcIndexInRange) {
-    Op(25, 0, 44);
+    Op(CORE_OP_FOLLOW, 0, 44);
     EXPECT_EQ(Npc[kMe].m_LockedNpc, 44);
     EXPECT_EQ(Npc[kMe].m_FollowNpc, 44);
-    Op(25, 0, 1024);
-    Op(25, 0, 0);
+    Op(CORE_OP_FOLLOW, 0, 1024);
+    Op(CORE_OP_FOLLOW, 0, 0);
     EXPECT_EQ(Npc[kMe].m_FollowNpc, 44);
 }
 
@@ -222,19 +222,19 @@ TEST_F(Requests, BuyFromStallNeedsRoomInTheBag) {
     Item[20].m_nStackNum = 4;
     auto owner = testsupport::ViewStoreItemMsg(0x55);
     g_cStoreItem.GetData(owner.data(), static_cast<int>(owner.size()));
-    KUiObjAtRegion r{4, 20, 3, 1, 2, 2};
-    EXPECT_EQ(Op(45, &r, 800), 1);
+    KUiObjAtRegion r{UI_OBJ_ITEM, 20, 3, 1, 2, 2};
+    EXPECT_EQ(Op(CORE_OP_BUY_FROM_STALL, &r, 800), 1);
     EXPECT_EQ(m_Rec.Named("SendClientCmdBuyStore"), (Calls{"SendClientCmdBuyStore 85 800 9020 4 3 1"}));
 
-    KUiObjAtRegion goods{9, 20, 0, 0, 2, 2};
-    EXPECT_EQ(Op(45, &goods, 800), 1) << "other kinds do nothing";
-    KUiObjAtRegion bad{4, 512, 0, 0, 1, 1};
-    EXPECT_EQ(Op(45, &bad, 800), 0);
+    KUiObjAtRegion goods{UI_OBJ_SHOP_GOODS, 20, 0, 0, 2, 2};
+    EXPECT_EQ(Op(CORE_OP_BUY_FROM_STALL, &goods, 800), 1) << "other kinds do nothing";
+    KUiObjAtRegion bad{UI_OBJ_ITEM, 512, 0, 0, 1, 1};
+    EXPECT_EQ(Op(CORE_OP_BUY_FROM_STALL, &bad, 800), 0);
 
     // A bag without room: nothing sent.
     Item[20].m_btWidth = 40;
     m_Rec.calls.clear();
-    EXPECT_EQ(Op(45, &r, 800), 0);
+    EXPECT_EQ(Op(CORE_OP_BUY_FROM_STALL, &r, 800), 0);
     EXPECT_TRUE(m_Rec.Named("SendClientCmdBuyStore").empty());
     EXPECT_TRUE(m_Msgs.texts.empty());
     g_cStoreItem.FinishBuy(testsupport::BuyStoreItemMsg(0, 0, 0).data(), 7); // the stall closes

@@ -164,7 +164,7 @@ class PreCastSound : public SkillCastTest {
 protected:
     void SetUp() override {
         SkillCastTest::SetUp();
-        SetCoreOption(1, 50);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 50);
         g_pSound = &m_Audio;
         m_SavedDownload = m_PreDownloadDirPath;
         m_PreDownloadDirPath = m_Data.root() + "/";
@@ -173,7 +173,7 @@ protected:
     }
     void TearDown() override {
         g_pSound = nullptr;
-        SetCoreOption(1, 0);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0);
         m_PreDownloadDirPath = m_SavedDownload;
         SkillCastTest::TearDown();
     }
@@ -198,9 +198,9 @@ TEST_F(PreCastSound, PlaysTheCastersSound) {
     Get(11)->PlayPreCastSound(1);
     EXPECT_EQ(Played(), std::vector<std::string>({"sound/skillcast_f.wav 0", "sound/skillcast_m.wav 0"}));
 
-    SetCoreOption(1, 0);
+    SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 0);
     Get(10)->PlayPreCastSound(1);
-    SetCoreOption(1, 50);
+    SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 50);
     m_PreDownloadDirPath.clear();
     Get(10)->PlayPreCastSound(1);
     m_PreDownloadDirPath = m_Data.root() + "/";

@@ -16,7 +16,6 @@
 namespace {
 
 const int kMe = 10;
-enum { TRAIN_OFF = 35 };
 
 class TrainOff : public ::testing::Test {
 protected:
@@ -41,7 +40,7 @@ protected:
                 return p.second;
         return -1;
     }
-    int Upload() { return g_CoreShell.OperationRequest(TRAIN_OFF, 0, 0); }
+    int Upload() { return g_CoreShell.OperationRequest(CORE_OP_TRAIN_OFF, 0, 0); }
 
     coretest::Pools m_Pools;
     testsupport::StandInRecorder m_Rec;

@@ -64,7 +64,7 @@ TEST_F(NpcMessages, HurtDeathSitFlyChar) {
     EXPECT_EQ(Mon().m_Command, do_sit);
     EXPECT_EQ(Mon().m_CommandParam1, 0);
     // Damage numbers follow option 9; other kinds always show.
-    SetCoreOption(9, 0);
+    SetCoreOption(CORE_OPTION_ALL_DAMAGE, 0);
     w.SetFrame(1502);
     Play({NpcFlyCharMsg(5000, 0, 10), NpcFlyCharMsg(5000, 2, 30)});
     EXPECT_EQ(Mon().m_LastSyncFrame, 1502u);

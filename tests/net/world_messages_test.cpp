@@ -303,7 +303,7 @@ TEST_F(WorldMessages, SyncNpcMinRequestsAndKnownNpcs) {
     EXPECT_EQ(npc.m_CurrentLife, nLife);
     EXPECT_EQ(npc.m_MapX, mx);
     // Life lost shows as fly-char kind 0 with option 9 at 0.
-    SetCoreOption(9, 0);
+    SetCoreOption(CORE_OPTION_ALL_DAMAGE, 0);
     npc.m_CurrentLife = npc.m_CurrentLifeMax = 500;
     SyncNpcMinFields h;
     h.id = 7000;
@@ -405,7 +405,7 @@ TEST_F(WorldMessages, PlayerSyncs) {
     f.tongTitle = "boss";
     for (int i = 0; i < 5; ++i)
         f.colors[i] = static_cast<int16_t>(i + 1);
-    SetCoreOption(2, 1);
+    SetCoreOption(CORE_OPTION_SAME_PLAYERS, 1);
     Play(SyncPlayerMsg(f));
     EXPECT_EQ(other.m_FightMode, 1);
     EXPECT_EQ(other.m_SyncPlayerFlag[0], 0);
@@ -428,7 +428,7 @@ TEST_F(WorldMessages, PlayerSyncs) {
     f.tongId = 0;
     me.m_SyncPlayerValue[9] = 5;
     Play(SyncPlayerMsg(f));
-    SetCoreOption(2, 0);
+    SetCoreOption(CORE_OPTION_SAME_PLAYERS, 0);
     EXPECT_EQ(me.m_ShownDisguise, 30);
     EXPECT_EQ(me.m_SyncPlayerValue[9], 0);
     EXPECT_EQ(me.m_TongFigure, -1);

@@ -74,7 +74,7 @@ public:
         g_SetMissleEventObserver(RecordMissleEvent);
         g_pSound = &audio;
         m_PreDownloadDirPath = dir.path() + "/";
-        SetCoreOption(1, 1);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 1);
         NpcSet.Init(); // the relation table
         rec.calls.clear();
     }
