@@ -1,5 +1,4 @@
 // Desktop launcher: runs the client in a window, or headless writing a PNG of a frame.
-#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <chrono>
 #include <cstdio>
@@ -11,8 +10,12 @@
 #include <vector>
 
 #include "desktop/check_scene.h"
+#include "desktop/road_player.h"
+#include "desktop/road_script.h"
+#include "desktop/settings_file.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio_sdl.h"
+#include "platform/engine/debug_dump.h"
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
@@ -29,18 +32,32 @@ struct Options {
     std::string screenshot;
     int width = 1280, height = 720;
     std::string assets = "assets", writable, keystore;
+    std::string settings;
+    bool realtime = false;
+    std::string shots;
+    int shotEvery = 0;
+    std::string play, control;
 };
 
 void Usage(FILE *out) {
     std::fprintf(out, "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-                      "              [--assets DIR] [--writable DIR] [--keystore DIR] [--help]\n"
+                      "              [--assets DIR] [--writable DIR] [--keystore DIR] [--settings FILE]\n"
+                      "              [--realtime] [--shots DIR] [--shot-every N]\n"
+                      "              [--play FILE] [--control SOCKET] [--help]\n"
                       "  --headless          run without a window, on injected time\n"
+                      "  --realtime          headless frames paced by the wall clock\n"
                       "  --frames N          stop after N frames\n"
                       "  --screenshot FILE   write the last frame as PNG\n"
                       "  --size WxH          surface size in pixels (default 1280x720)\n"
                       "  --assets DIR        the package assets folder\n"
                       "  --writable DIR      the writable folder\n"
-                      "  --keystore DIR      the folder of the local sealing key\n");
+                      "  --keystore DIR      the folder of the local sealing key\n"
+                      "  --settings FILE     \"key = value\" lines for the settings store\n"
+                      "  --shots DIR         the folder of screenshots and of the player's pictures\n"
+                      "                      (the player's default: the current folder)\n"
+                      "  --shot-every N      a screenshot NNNNNN.png every N frames into --shots\n"
+                      "  --play FILE         run the player script, then end (status 2 on a failed step)\n"
+                      "  --control SOCKET    the devserver's control socket for the script\n");
 }
 
 bool ParseInt(const char *s, int *out) {
@@ -79,20 +96,29 @@ int Parse(int argc, char **argv, Options &o) {
             o.writable = argv[++i];
         } else if (!std::strcmp(a, "--keystore") && hasValue) {
             o.keystore = argv[++i];
+        } else if (!std::strcmp(a, "--settings") && hasValue) {
+            o.settings = argv[++i];
+        } else if (!std::strcmp(a, "--play") && hasValue) {
+            o.play = argv[++i];
+        } else if (!std::strcmp(a, "--control") && hasValue) {
+            o.control = argv[++i];
+        } else if (!std::strcmp(a, "--realtime")) {
+            o.realtime = true;
+        } else if (!std::strcmp(a, "--shots") && hasValue) {
+            o.shots = argv[++i];
+        } else if (!std::strcmp(a, "--shot-every") && hasValue) {
+            if (!ParseInt(argv[++i], &o.shotEvery))
+                return 2;
         } else {
             std::fprintf(stderr, "client: unknown option %s\n", a);
             return 2;
         }
     }
+    if (o.shotEvery > 0 && o.shots.empty()) {
+        std::fprintf(stderr, "client: --shot-every needs --shots\n");
+        return 2;
+    }
     return 0;
-}
-
-// Read-back in GL order (bottom row first).
-std::vector<unsigned char> ReadBack(int w, int h) {
-    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
 }
 
 bool Launch() {
@@ -113,6 +139,16 @@ int main(int argc, char **argv) {
         Usage(stderr);
         return 2;
     }
+    // A script that does not parse ends the run before anything starts.
+    RoadScript script;
+    if (!o.play.empty()) {
+        std::string error;
+        if (!LoadRoadScript(o.play, &script, &error)) {
+            std::fprintf(stdout, "road: %s\n", error.c_str());
+            std::fprintf(stderr, "client: %s\n", error.c_str());
+            return 2;
+        }
+    }
     eng::FileUtils &fu = eng::FileUtils::instance();
     fu.setAssetsPath(o.assets);
     if (!o.writable.empty()) {
@@ -121,6 +157,18 @@ int main(int argc, char **argv) {
             return 1;
         }
         fu.setWritablePath(o.writable);
+    }
+    if (!o.shots.empty() && !fu.createDirectory(o.shots)) {
+        std::fprintf(stderr, "client: cannot create %s\n", o.shots.c_str());
+        return 1;
+    }
+    // Before anything is made: start-up already reads the store.
+    if (!o.settings.empty()) {
+        std::string error;
+        if (!LoadSettingsFile(o.settings, &error)) {
+            std::fprintf(stderr, "client: %s\n", error.c_str());
+            return 2;
+        }
     }
 
     // Both left to process exit: tearing the GL context down unloads the Mesa driver, whose own
@@ -142,12 +190,27 @@ int main(int argc, char **argv) {
     }
     eng::Director &d = eng::Director::instance();
     d.setFrameSize(static_cast<float>(o.width), static_cast<float>(o.height));
+    // Headless frames run on injected time (the same frames on every run) unless they must keep
+    // pace with servers, whose timers run on wall time.
+    bool injectedClock = o.headless && !o.realtime;
+    bool paced = !o.headless || o.realtime;
     double injected = 0;
-    if (o.headless) // the same frames on every run
+    if (injectedClock)
         d.setClock([&injected] { return injected; });
     d.setGLDefaults();
+    // Made before the launch, so the script sees its log lines and boxes too.
+    std::unique_ptr<RoadPlayer> player;
+    if (!o.play.empty()) {
+        RoadPlayer::Options po;
+        po.shotsDir = o.shots.empty() ? "." : o.shots;
+        po.controlPath = o.control;
+        po.frameWidth = o.width;
+        po.frameHeight = o.height;
+        player = std::make_unique<RoadPlayer>(std::move(script), std::move(po));
+    }
     if (!Launch()) {
         std::fprintf(stderr, "client: launch failed\n");
+        player.reset();
         eng::resetEngine();
         return 1;
     }
@@ -164,17 +227,30 @@ int main(int argc, char **argv) {
         d.mainLoop();
         bool last = o.frames >= 0 && frame == o.frames - 1;
         if (!o.screenshot.empty() && (last || o.frames < 0))
-            shot = ReadBack(o.width, o.height);
-        if (o.headless)
+            shot = eng::readFramePixels(0, 0, o.width, o.height);
+        if (o.shotEvery > 0 && (frame + 1) % o.shotEvery == 0) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/%06d.png", frame + 1);
+            if (!eng::writeFramePng(o.shots + name, o.width, o.height))
+                std::fprintf(stderr, "client: cannot write %s%s\n", o.shots.c_str(), name);
+        }
+        if (player)
+            player->afterFrame(); // ends the director's loop when the script ends
+        if (!o.headless)
+            window.swap();
+        if (!paced)
             continue;
-        window.swap();
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(d.animationInterval()));
         std::this_thread::sleep_until(next);
     }
     int rc = 0;
-    if (!o.screenshot.empty() &&
-        (shot.empty() || !eng::writePng(o.screenshot, shot.data(), o.width, o.height, true))) {
+    if (player) {
+        player->abort("the run ended before the script did");
+        rc = player->status();
+        player.reset();
+    }
+    if (!o.screenshot.empty() && (shot.empty() || !eng::writePng(o.screenshot, shot.data(), o.width, o.height, true))) {
         std::fprintf(stderr, "client: cannot write %s\n", o.screenshot.c_str());
         rc = 1;
     }

@@ -19,4 +19,12 @@ char logLevelLetter(LogLevel level);
 using LogSink = std::function<void(LogLevel level, const std::string &tag, const std::string &text)>;
 void setLogSink(LogSink sink);
 
+// Observers see every line as written, "<letter>/<tag>: <text>", whatever the sink. They are called
+// on the logging thread, outside the log's lock (an observer may log itself; its own lines reach it
+// too), in the logging thread's order. When removeLogObserver returns, no call of that observer is
+// running on another thread, and none starts; removing one from inside its own call is allowed.
+using LogObserver = std::function<void(const std::string &line)>;
+int addLogObserver(LogObserver observer); // > 0
+void removeLogObserver(int id);
+
 } // namespace host

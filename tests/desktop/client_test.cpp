@@ -1,14 +1,19 @@
 // The desktop launcher, run as a process: headless screenshots are exact and repeatable.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "desktop/settings_file.h"
 #include "platform/engine/image.h"
+#include "platform/host/settings.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -23,8 +28,9 @@ std::string ClientPath() {
     return dir.substr(0, dir.rfind('/')) + "/client";
 }
 
-int RunClient(const std::string &args, const std::string &env = "") {
-    std::string cmd = env + " " + ClientPath() + " " + args + " 2>/dev/null";
+// Standard error goes to errFile when one is given.
+int RunClient(const std::string &args, const std::string &env = "", const std::string &errFile = "") {
+    std::string cmd = env + " " + ClientPath() + " " + args + " 2>" + (errFile.empty() ? "/dev/null" : errFile);
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
@@ -73,6 +79,96 @@ TEST(Client, WindowFramesMatchHeadless) {
     ASSERT_TRUE(ia.initWithData(pa.data(), pa.size()));
     ASSERT_TRUE(ib.initWithData(pb.data(), pb.size()));
     EXPECT_EQ(ia.pixels(), ib.pixels());
+}
+
+TEST(Client, SettingsFileFillsTheStoreAndNamesBadLinesWithoutValues) {
+    testsupport::TempDir dir;
+    std::string ini = dir.file("client.ini");
+    ASSERT_TRUE(testsupport::WriteFile(ini, "net.account_port = 6001\njunk\n# a comment\n\n"
+                                            "net.refused_account_prefixes =\n = 77\n"));
+    {
+        host::resetSettings();
+        testsupport::LogCapture log;
+        std::string error;
+        ASSERT_TRUE(LoadSettingsFile(ini, &error)) << error;
+        EXPECT_EQ(host::settingInt("net.account_port", 5425), 6001);
+        EXPECT_TRUE(host::hasSetting("net.refused_account_prefixes"));
+        EXPECT_EQ(host::setting("net.refused_account_prefixes", "127."), "");
+        EXPECT_EQ(log.count("line 2"), 1u);
+        EXPECT_EQ(log.count("line 6"), 1u);
+        EXPECT_EQ(log.count("6001"), 0u);
+        EXPECT_EQ(log.count("77"), 0u);
+        EXPECT_EQ(log.count("junk"), 0u);
+        EXPECT_FALSE(LoadSettingsFile(dir.file("none.ini"), &error));
+        host::resetSettings();
+    }
+    // The launcher reads it before launch, with the same log.
+    std::string err = dir.file("err.txt");
+    ASSERT_EQ(RunClient("--headless --frames 1 --settings " + ini, "", err), 0);
+    std::string text = testsupport::ReadText(err);
+    EXPECT_NE(text.find("line 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("6001"), std::string::npos) << text;
+    EXPECT_EQ(RunClient("--headless --frames 1 --settings " + dir.file("none.ini")), 2);
+}
+
+TEST(Client, RealtimeFramesKeepWallTime) {
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunClient("--headless --realtime --frames 120"), 0);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(s, 1.9);
+}
+
+TEST(Client, ShotsEveryNFramesAreRepeatable) {
+    testsupport::TempDir dir;
+    for (const char *run : {"a", "b"})
+        ASSERT_EQ(RunClient(std::string("--headless --frames 30 --shot-every 10 --shots ") + dir.file(run)), 0);
+    for (const char *name : {"000010.png", "000020.png", "000030.png"}) {
+        std::vector<unsigned char> pa = testsupport::ReadFile(dir.file(std::string("a/") + name));
+        eng::Image img;
+        ASSERT_TRUE(img.initWithData(pa.data(), pa.size())) << name;
+        EXPECT_EQ(img.width(), 1280);
+        EXPECT_EQ(img.height(), 720);
+        EXPECT_EQ(pa, testsupport::ReadFile(dir.file(std::string("b/") + name))) << name;
+    }
+    EXPECT_FALSE(testsupport::FileExists(dir.file("a/000000.png")));
+    EXPECT_FALSE(testsupport::FileExists(dir.file("a/000040.png")));
+    EXPECT_EQ(RunClient("--headless --frames 1 --shot-every 10"), 2); // no folder
+}
+
+// The scripted player as the road runs it: a passing stage's picture, then a forced failure.
+TEST(Client, PlayerFailureLeavesPictureTreeAndStatus) {
+    testsupport::TempDir dir;
+    std::string play = dir.file("fail.play"), out = dir.file("out.txt");
+    ASSERT_TRUE(testsupport::WriteFile(play, "# forced failure\nstage launch\nwait node type:Sprite\n"
+                                             "stage test\nwait scene NoSuchScene within 1\n"));
+    std::string shots = dir.file("shots");
+    EXPECT_EQ(RunClient("--headless --play " + play + " --shots " + shots + " >" + out), 2);
+    std::string printed = testsupport::ReadText(out);
+    EXPECT_NE(printed.find("road: stage launch passed"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("road: stage test line 5 failed: timed out after 1 s: scene NoSuchScene"), std::string::npos)
+        << printed;
+    EXPECT_TRUE(testsupport::FileExists(shots + "/02-test-fail.png"));
+    EXPECT_NE(testsupport::ReadText(shots + "/02-test-fail.tree.txt").find("eng::ColorLayer"), std::string::npos);
+    std::vector<unsigned char> png = testsupport::ReadFile(shots + "/01-launch.png");
+    eng::Image img;
+    ASSERT_TRUE(img.initWithData(png.data(), png.size()));
+    EXPECT_EQ(img.width(), 1280);
+    EXPECT_EQ(img.height(), 720);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < img.pixels().size() && colours.size() < 16; i += 4)
+        colours.insert(img.pixels()[i] | img.pixels()[i + 1] << 8 | img.pixels()[i + 2] << 16);
+    EXPECT_GE(colours.size(), 16u);
+
+    // A script that does not parse: status 2 before any frame, naming the file and line.
+    ASSERT_TRUE(testsupport::WriteFile(play, "stage launch\nwait weather fine\n"));
+    EXPECT_EQ(RunClient("--headless --play " + play + " --screenshot " + dir.file("none.png") + " >" + out), 2);
+    EXPECT_NE(testsupport::ReadText(out).find(play + ":2: unknown wait form"), std::string::npos);
+    EXPECT_FALSE(testsupport::FileExists(dir.file("none.png")));
+
+    // A script that passes ends the client by itself, with status 0.
+    ASSERT_TRUE(testsupport::WriteFile(play, "stage launch\nwait node type:ColorLayer\nwait ms 50\n"));
+    EXPECT_EQ(RunClient("--headless --play " + play + " --shots " + shots + " >" + out), 0);
+    EXPECT_NE(testsupport::ReadText(out).find("road: script passed"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The log and the message box are called from any thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +54,77 @@ TEST(LogThreaded, MessageBoxesFromWorkerInCallOrder) {
         EXPECT_EQ(boxes[i].title, "Pak");
     }
     EXPECT_EQ(log.count("missing frame"), 20u);
+}
+
+TEST(LogObserverThreaded, SeesFormattedLinesBesideTheSinkAndStopsAtRemoval) {
+    std::vector<std::string> sunk, seen;
+    host::setLogSink([&](host::LogLevel, const std::string &, const std::string &text) { sunk.push_back(text); });
+    int id = host::addLogObserver([&](const std::string &line) { seen.push_back(line); });
+    EXPECT_GT(id, 0);
+    host::log(host::LogLevel::Warn, "pak", "missing %d", 7);
+    host::removeLogObserver(id);
+    host::log(host::LogLevel::Warn, "pak", "after");
+    host::removeLogObserver(id); // twice: nothing
+    host::setLogSink(nullptr);
+    EXPECT_EQ(seen, std::vector<std::string>{"W/pak: missing 7"});
+    EXPECT_EQ(sunk, (std::vector<std::string>{"missing 7", "after"}));
+}
+
+// Observers come and go while eight threads log; one logs from inside its call (outside the
+// log's lock, so no deadlock), one removes itself from inside. No call lands after a removal.
+TEST(LogObserverThreaded, AddAndRemoveWhileThreadsLog) {
+    host::setLogSink([](host::LogLevel, const std::string &, const std::string &) {});
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 8; ++t)
+        loggers.emplace_back([t, &stop] {
+            for (int i = 0; i < 4000 && !stop; ++i)
+                host::log(host::LogLevel::Debug, "worker", "thread %d line %d", t, i);
+        });
+
+    std::atomic<int> lateCalls{0};
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> removed{false};
+        std::atomic<int> calls{0};
+        int id = host::addLogObserver([&](const std::string &line) {
+            if (removed)
+                ++lateCalls;
+            if (++calls % 50 == 0 && line.find("echo") == std::string::npos)
+                host::log(host::LogLevel::Info, "observer", "echo %d", round);
+        });
+        std::this_thread::yield();
+        host::removeLogObserver(id);
+        removed = true;
+    }
+
+    std::atomic<int> selfCalls{0};
+    int selfId = 0;
+    std::mutex idLock;
+    std::atomic<bool> selfGone{false};
+    {
+        std::lock_guard<std::mutex> g(idLock);
+        selfId = host::addLogObserver([&](const std::string &) {
+            if (selfGone)
+                ++lateCalls;
+            if (++selfCalls == 10) {
+                int id;
+                {
+                    std::lock_guard<std::mutex> g2(idLock);
+                    id = selfId;
+                }
+                host::removeLogObserver(id);
+                selfGone = true;
+            }
+        });
+    }
+    for (int i = 0; i < 200 && !selfGone; ++i)
+        host::log(host::LogLevel::Debug, "main", "tick %d", i);
+    stop = true;
+    for (auto &th : loggers)
+        th.join();
+    host::setLogSink(nullptr);
+    EXPECT_TRUE(selfGone);
+    EXPECT_EQ(lateCalls, 0);
 }
 
 } // namespace

@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
+#include <cstring>
 #include <gtest/gtest.h>
-#include <typeinfo>
 
+#include "platform/engine/debug_dump.h"
 #include "platform/engine/edit_box.h"
 #include "platform/engine/file_utils.h"
-#include "platform/engine/image.h"
-#include "platform/engine/node.h"
 #include "platform/gl/egl_context.h"
 
 namespace testsupport {
@@ -77,41 +75,15 @@ void EngineHarness::touch(eng::TouchPhase phase, int id, float x, float y) {
     eng::hostTouch(id, phase, x, y);
 }
 
-namespace {
-
-std::string TypeName(const eng::Node &n) {
-    int status = 0;
-    char *d = abi::__cxa_demangle(typeid(n).name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && d ? d : typeid(n).name();
-    std::free(d);
-    return out;
-}
-
-} // namespace
-
 std::string EngineHarness::dumpTree(const eng::Node *root) {
-    std::string out;
-    struct Walk {
-        static void go(const eng::Node *n, int depth, std::string &out) {
-            char line[512];
-            std::snprintf(line, sizeof(line),
-                          "%*s%s tag=%d tag64=%lld name=%s z=%d pos=(%g,%g) visible=%d opacity=%d\n", depth * 2, "",
-                          TypeName(*n).c_str(), n->tag(), static_cast<long long>(n->tag64()), n->name().c_str(),
-                          n->zOrder(), n->position().x, n->position().y, n->isVisible() ? 1 : 0, n->opacity());
-            out += line;
-            for (const eng::Node *c : n->children())
-                go(c, depth + 1, out);
-        }
-    };
-    if (root)
-        Walk::go(root, 0, out);
-    return out;
+    return eng::dumpNodeTree(root);
 }
 
 std::vector<Pixel> EngineHarness::readPixels(int x, int y, int w, int h) const {
-    std::vector<Pixel> px(static_cast<size_t>(w) * h);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<unsigned char> raw = eng::readFramePixels(x, y, w, h);
+    std::vector<Pixel> px(raw.size() / 4);
+    if (!px.empty())
+        std::memcpy(px.data(), raw.data(), raw.size());
     return px;
 }
 
@@ -120,8 +92,7 @@ Pixel EngineHarness::pixel(int x, int y) const {
 }
 
 bool EngineHarness::writeFramePng(const std::string &path) const {
-    std::vector<Pixel> px = readPixels(0, 0, m_w, m_h);
-    return eng::writePng(path, reinterpret_cast<const unsigned char *>(px.data()), m_w, m_h, true);
+    return eng::writeFramePng(path, m_w, m_h);
 }
 
 std::string TestOutputDir() {

@@ -47,12 +47,13 @@ public:
     static void pressReturn();
     static void pressEscape();
 
-    // One line per node: indent, type, tag, tag64, name, z, position, visible, opacity.
+    // eng::dumpNodeTree.
     static std::string dumpTree(const eng::Node *root);
 
     // Read-back in GL order (bottom row first), frame pixels.
     std::vector<Pixel> readPixels(int x, int y, int w, int h) const;
     Pixel pixel(int x, int y) const;
+    // eng::writeFramePng of the whole frame.
     bool writeFramePng(const std::string &path) const;
     // Every pixel of the rectangle within tol of the expected colour; on failure the frame goes
     // to TestOutputDir()/<name>.png and *why names the first difference.

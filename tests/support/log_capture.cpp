@@ -3,17 +3,14 @@
 namespace testsupport {
 
 LogCapture::LogCapture() {
-    host::setLogSink([this](host::LogLevel level, const std::string &tag, const std::string &text) {
-        std::string line;
-        line += host::logLevelLetter(level);
-        line += "/" + tag + ": " + text;
+    m_observer = host::addLogObserver([this](const std::string &line) {
         std::lock_guard<std::mutex> g(m_lock);
-        m_lines.push_back(std::move(line));
+        m_lines.push_back(line);
     });
 }
 
 LogCapture::~LogCapture() {
-    host::setLogSink(nullptr);
+    host::removeLogObserver(m_observer);
 }
 
 std::vector<std::string> LogCapture::lines() const {

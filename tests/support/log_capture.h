@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-// Captures log lines while alive, as "<letter>/<tag>: <text>"; standard error again afterwards.
+// Captures log lines while alive, as "<letter>/<tag>: <text>": a log observer, so the lines still
+// reach the sink (or standard error) as well.
 class LogCapture {
 public:
     LogCapture();
@@ -24,6 +25,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_lines;
+    int m_observer = 0;
 };
 
 } // namespace testsupport

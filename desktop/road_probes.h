@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/geometry.h"
+
+// What the scripted player reads of the core: main thread only, between frames. Each returns
+// false with *why when the thing looked at is not there (no core yet, no such NPC).
+
+// m_bIsPlayerInGame with the client player's NPC bound.
+bool RoadInWorld();
+// A live NPC of the set with that name (UTF-8, compared in the core's code page); its index.
+bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why);
+// A ground object of the set with that name; its index.
+bool RoadFindObject(const std::string &utf8Name, int *objIndex, std::string *why);
+// Entries of the client player's bag.
+bool RoadBagCount(int *count, std::string *why);
+// The client player's NPC life and its maximum.
+bool RoadLife(int *life, int *lifeMax, std::string *why);
+// "playEffect PATH ..." calls of the silent audio engine's record.
+bool RoadSoundCount(const std::string &path, int *count, std::string *why);
+// Where an NPC's or ground object's map point shows, in frame pixels (the core's map-to-view
+// conversion of the sub world, then the zoom of the world layers, then the view scales).
+bool RoadNpcPixels(int npcIndex, eng::Vec2 *pixels, std::string *why);
+bool RoadObjectPixels(int objIndex, eng::Vec2 *pixels, std::string *why);
+bool RoadMapPointPixels(int mapX, int mapY, eng::Vec2 *pixels, std::string *why);
+
+// The automatic reconnect lives in the main scene; the scene that owns one hands out its state
+// here. Without a source the reconnect-state probe fails, naming the missing source.
+void SetRoadReconnectStateSource(std::function<int()> source);
+bool RoadReconnectState(int *state, std::string *why);
+
+// The joystick's home and radius, engine coordinates: "Position" (plus "ParentAlign" of the
+// visible area) and "Radius" of the entry "Joystick" of the main scene's layout file.
+constexpr const char *kRoadLayoutFile = "spr/uigiaodien/game_world.ini";
+constexpr const char *kRoadLayoutSectionPrefix = "VelmarossaMobile.";
+bool RoadJoystick(eng::Vec2 *centre, float *radius, std::string *why);
