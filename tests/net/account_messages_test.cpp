@@ -5,10 +5,9 @@
 
 #include "net/account_messages.h"
 #include "platform/host/settings.h"
-#include "support/login_servers.h"
+#include "support/account_msg_writer.h"
 #include "support/net_messages.h"
 
-using testsupport::AccountServer;
 using testsupport::Bytes;
 using testsupport::HexBytes;
 
@@ -86,7 +85,7 @@ TEST(AccountMessages, LoginRequestEdges) {
 }
 
 TEST(AccountMessages, LoginAnswerChecks) {
-    const Bytes good = AccountServer::LoginAnswer(3, 5, "admin", kDigest);
+    const Bytes good = testsupport::WriteAccLoginResult(3, 5, "admin", kDigest);
     KAccLoginAnswer out;
     ASSERT_TRUE(g_ReadAccLoginResult(good.data() + 1, good.size() - 1, out));
     EXPECT_EQ(out.uResult, 3u);
@@ -97,7 +96,7 @@ TEST(AccountMessages, LoginAnswerChecks) {
         const char *what;
         Bytes msg;
     };
-    Bytes badVersion = AccountServer::LoginAnswer(1, 4, "admin", kDigest);
+    Bytes badVersion = testsupport::WriteAccLoginResult(1, 4, "admin", kDigest);
     Bytes lowLength = good;
     lowLength[1] = 201;
     Bytes highLength = good;
@@ -151,7 +150,7 @@ TEST(AccountMessages, RoleListDecoding) {
 }
 
 TEST(AccountMessages, ReconnectRoleListCheck) {
-    Bytes m = AccountServer::RoleList({"Kiem"}, 1);
+    Bytes m = testsupport::WriteRoleList({"Kiem"}, 1);
     EXPECT_TRUE(g_CheckRoleList(m.data(), m.size()));
     Bytes zero = m;
     zero[1] = zero[2] = zero[3] = zero[4] = 0;
@@ -202,7 +201,7 @@ TEST(AccountMessages, CreateSelectAndGameLogin) {
 
 TEST(AccountMessages, SelectRoleNotice) {
     uint8_t ticket[16] = {1, 2, 3};
-    Bytes m = AccountServer::Notice("Kiem", 1, ticket, 6001);
+    Bytes m = testsupport::WriteSelectRoleResult("Kiem", 1, ticket, 6001);
     KSelectRoleNotice n;
     ASSERT_TRUE(g_ReadSelectRoleResult(m.data(), m.size(), n));
     EXPECT_STREQ(n.szRoleName, "Kiem");

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "reconnect_helpers.h"
-#include "support/login_servers.h"
+#include "support/account_msg_writer.h"
 
 using namespace nettest;
-using testsupport::AccountServer;
 using testsupport::Bytes;
 
 namespace {
@@ -24,7 +23,7 @@ TEST_F(ReconnectAnswers, LoginAnswerWithMatchingTexts) {
     };
     for (const Case &c : cases) {
         AtStep(2);
-        Feed(AccountServer::LoginAnswer(c.result, 5, kAccount, kDigest));
+        Feed(testsupport::WriteAccLoginResult(c.result, 5, kAccount, kDigest));
         ASSERT_NE(scene.LastPad(), nullptr) << c.result;
         EXPECT_EQ(scene.LastPad()->text, Tcvn(c.text)) << c.result;
         EXPECT_EQ(scene.LastPad()->kind, c.kind) << c.result;
@@ -44,7 +43,7 @@ TEST_F(ReconnectAnswers, LoginAnswerWithOtherTexts) {
         {2, "Máy chủ đang bảo trì", -4, 2}, {10, "Đã có phiên bản mới!", -1, 100}, {3, "Hệ thống đang bận", -4, 2}};
     for (const Case &c : cases) {
         AtStep(2);
-        Feed(AccountServer::LoginAnswer(c.result, 5, "someone", kDigest));
+        Feed(testsupport::WriteAccLoginResult(c.result, 5, "someone", kDigest));
         ASSERT_NE(scene.LastPad(), nullptr);
         EXPECT_EQ(scene.LastPad()->text, Tcvn(c.text)) << c.result;
         EXPECT_EQ(scene.LastPad()->kind, c.kind) << c.result;
@@ -55,19 +54,19 @@ TEST_F(ReconnectAnswers, LoginAnswerWithOtherTexts) {
     scene.bChatList = false;
     for (uint32_t result : {1u, 2u, 3u, 10u}) {
         AtStep(2);
-        Feed(AccountServer::LoginAnswer(result, 5, kAccount, "FFFF"));
+        Feed(testsupport::WriteAccLoginResult(result, 5, kAccount, "FFFF"));
         EXPECT_TRUE(scene.pads.empty()) << result;
         EXPECT_EQ(reconnect.m_nReconnectState, 2) << result;
     }
 }
 
 TEST_F(ReconnectAnswers, MalformedOrMisplacedAnswersChangeNothing) {
-    Bytes version4 = AccountServer::LoginAnswer(1, 4, kAccount, kDigest);
-    Bytes length201 = AccountServer::LoginAnswer(1, 5, kAccount, kDigest);
+    Bytes version4 = testsupport::WriteAccLoginResult(1, 4, kAccount, kDigest);
+    Bytes length201 = testsupport::WriteAccLoginResult(1, 5, kAccount, kDigest);
     length201[1] = 201;
-    Bytes short202 = AccountServer::LoginAnswer(1, 5, kAccount, kDigest);
+    Bytes short202 = testsupport::WriteAccLoginResult(1, 5, kAccount, kDigest);
     short202.pop_back();
-    Bytes noZero = AccountServer::LoginAnswer(1, 5, kAccount, kDigest);
+    Bytes noZero = testsupport::WriteAccLoginResult(1, 5, kAccount, kDigest);
     std::memset(noZero.data() + 7, 'a', 32);
     struct Case {
         const char *what;
@@ -78,9 +77,9 @@ TEST_F(ReconnectAnswers, MalformedOrMisplacedAnswersChangeNothing) {
         {"length 201", 2, length201},
         {"202 bytes", 2, short202},
         {"account without 0", 2, noZero},
-        {"login answer at step 3", 3, AccountServer::LoginAnswer(1, 5, kAccount, kDigest)},
-        {"role list at step 2", 2, AccountServer::RoleList({kRole}, 1)},
-        {"notice at step 3", 3, AccountServer::Notice(kRole, 1, {}, 1)},
+        {"login answer at step 3", 3, testsupport::WriteAccLoginResult(1, 5, kAccount, kDigest)},
+        {"role list at step 2", 2, testsupport::WriteRoleList({kRole}, 1)},
+        {"notice at step 3", 3, testsupport::WriteSelectRoleResult(kRole, 1, {}, 1)},
         {"other id", 2, Bytes{0x24, 1, 2, 3}},
         {"id only", 2, Bytes{0x20}},
     };
@@ -96,41 +95,41 @@ TEST_F(ReconnectAnswers, MalformedOrMisplacedAnswersChangeNothing) {
     // A remembered name without a zero byte never matches.
     std::memset(m_ClientChoices.Account, 0x01, sizeof(m_ClientChoices.Account));
     AtStep(2);
-    Feed(AccountServer::LoginAnswer(1, 5, kAccount, kDigest));
+    Feed(testsupport::WriteAccLoginResult(1, 5, kAccount, kDigest));
     EXPECT_TRUE(scene.pads.empty());
     EXPECT_EQ(reconnect.m_nReconnectStep, 2);
 }
 
 TEST_F(ReconnectAnswers, RoleListChecks) {
-    Bytes zero = AccountServer::RoleList({kRole}, 1);
+    Bytes zero = testsupport::WriteRoleList({kRole}, 1);
     zero[1] = zero[2] = zero[3] = zero[4] = 0;
     AtStep(3);
     Feed(zero);
     EXPECT_EQ(reconnect.m_nReconnectStep, 3);
     // Without an account connection the choice cannot go out: ignored as well.
-    Feed(AccountServer::RoleList({kRole}, 1));
+    Feed(testsupport::WriteRoleList({kRole}, 1));
     EXPECT_EQ(reconnect.m_nReconnectStep, 3);
     EXPECT_TRUE(scene.sleeps.empty());
 }
 
 TEST_F(ReconnectAnswers, NoticeRejectedOrForAnotherRole) {
     AtStep(7);
-    Feed(AccountServer::Notice(kRole, 0, {}, 1234));
+    Feed(testsupport::WriteSelectRoleResult(kRole, 0, {}, 1234));
     EXPECT_EQ(scene.LastText(), Tcvn("Máy chủ trò chơi từ chối kết nối lại"));
     EXPECT_EQ(scene.LastPad()->kind, -4);
     EXPECT_EQ(reconnect.m_nReconnectStep, 7);
     EXPECT_EQ(reconnect.m_nReconnectState, 2);
 
-    Feed(AccountServer::Notice("Dao", 1, {}, 1234));
+    Feed(testsupport::WriteSelectRoleResult("Dao", 1, {}, 1234));
     EXPECT_EQ(scene.LastText(), Tcvn("Kết nối máy chủ thất bại"));
     EXPECT_EQ(static_cast<uint32_t>(reconnect.m_nNetDeadline), scene.uNow + 15);
     EXPECT_EQ(g_pClient, nullptr);
 
     scene.pads.clear();
-    Bytes shortNotice = AccountServer::Notice(kRole, 1, {}, 1234);
+    Bytes shortNotice = testsupport::WriteSelectRoleResult(kRole, 1, {}, 1234);
     shortNotice.pop_back();
     Feed(shortNotice);
-    Bytes noZero = AccountServer::Notice(kRole, 0, {}, 1234);
+    Bytes noZero = testsupport::WriteSelectRoleResult(kRole, 0, {}, 1234);
     std::memset(noZero.data() + 1, 'k', 32);
     Feed(noZero);
     EXPECT_TRUE(scene.pads.empty());
@@ -150,8 +149,8 @@ TEST_F(ReconnectAnswers, GivenUpStaysQuiet) {
 TEST_F(ReconnectAnswers, SwitchWithoutAddressOrPortLeavesTheConnection) {
     CGameClient *pGame = g_InitGameClient();
     uint8_t key[16] = {9};
-    for (Bytes msg : {testsupport::GameServer::SwitchMessage(key, 0x0100007F, 0),
-                      testsupport::GameServer::SwitchMessage(key, 0, 7000)}) {
+    for (Bytes msg : {testsupport::WriteSwitchGameServer(key, 0x0100007F, 0),
+                      testsupport::WriteSwitchGameServer(key, 0, 7000)}) {
         scene.messages.clear();
         EXPECT_EQ(reconnect.ProcessSwitchGameSvrMsg(msg.data()), 0);
         ASSERT_EQ(scene.messages.size(), 1u);

@@ -9,6 +9,7 @@
 #include "net_test_helpers.h"
 #include "reconnect_helpers.h"
 #include "support/log_capture.h"
+#include "support/account_msg_writer.h"
 #include "support/login_servers.h"
 #include "support/net_messages.h"
 
@@ -218,7 +219,7 @@ TEST_F(ReconnectLoopback, SwitchMovesTheGameConnection) {
     testsupport::LogCapture logs;
     GameServer first, second;
     Play(first);
-    first.sendFrame(GameServer::SwitchMessage(kKey, 0x0100007F, second.port()));
+    first.sendFrame(testsupport::WriteSwitchGameServer(kKey, 0x0100007F, second.port()));
     ASSERT_TRUE(PumpUntil([&] { return reconnect.m_uConnectionDrops > 0; }));
     Bytes login;
     ASSERT_TRUE(second.nextPayload(login));
@@ -238,10 +239,10 @@ TEST_F(ReconnectLoopback, SwitchWithoutPortOrCutShortStays) {
     GameServer game, other;
     Play(game);
     CGameClient *pGame = g_pClient;
-    Bytes cut = GameServer::SwitchMessage(kKey, 0x0100007F, other.port());
+    Bytes cut = testsupport::WriteSwitchGameServer(kKey, 0x0100007F, other.port());
     cut.pop_back(); // 22 bytes left from the id
     game.sendFrame(cut);
-    game.sendFrame(GameServer::SwitchMessage(kKey, 0x0100007F, 0));
+    game.sendFrame(testsupport::WriteSwitchGameServer(kKey, 0x0100007F, 0));
     ASSERT_TRUE(PumpUntil([&] { return !scene.messages.empty(); }));
     EXPECT_EQ(scene.messages, std::vector<std::string>{Tcvn("Đường đi phía trước không thông")});
     EXPECT_EQ(g_pClient, pGame);
@@ -258,7 +259,7 @@ TEST_F(ReconnectLoopback, SwitchToARefusingServerFallsBackToReconnect) {
     testsupport::LoopbackServer refusing(testsupport::LoopbackServer::Role::Game,
                                          {testsupport::step::Raw({0x01, 0x00}), testsupport::step::Close()}, 3);
     Play(game);
-    game.sendFrame(GameServer::SwitchMessage(kKey, 0x0100007F, refusing.port()));
+    game.sendFrame(testsupport::WriteSwitchGameServer(kKey, 0x0100007F, refusing.port()));
     ASSERT_TRUE(PumpUntil([&] { return logs.count("game server switch failed") == 1; }));
     EXPECT_EQ(refusing.accepted(), 3);
     ASSERT_NE(g_pClient, nullptr);

@@ -11,20 +11,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "support/account_msg_writer.h"
+
 namespace testsupport {
 namespace {
 
 constexpr int kSliceMs = 10;
-
-void PutLe(Bytes &b, size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void PutText(Bytes &b, size_t at, const std::string &s, size_t field) {
-    for (size_t i = 0; i < field; ++i)
-        b[at + i] = i < s.size() ? static_cast<uint8_t>(s[i]) : 0;
-}
 
 std::string TextAt(const Bytes &b, size_t at, size_t field) {
     std::string s;
@@ -128,18 +120,13 @@ int LoginPeerServer::PollInput(Conn &c, int ms) {
 }
 
 bool LoginPeerServer::TakeFrame(Conn &c, Bytes &out) {
-    if (c.in.size() < 2)
-        return false;
-    size_t L = static_cast<size_t>(c.in[0]) | static_cast<size_t>(c.in[1]) << 8;
-    if (L < 2) {
+    const FrameCut cut = CutClientFrame(c.in, c.keys, out);
+    if (cut == FrameCut::BadLength) {
         c.in.clear();
         return false;
     }
-    if (c.in.size() < L)
+    if (cut == FrameCut::Partial)
         return false;
-    Bytes frame(c.in.begin(), c.in.begin() + static_cast<ptrdiff_t>(L));
-    c.in.erase(c.in.begin(), c.in.begin() + static_cast<ptrdiff_t>(L));
-    c.keys.decodeFromClient(frame, out);
     Record(out);
     return true;
 }
@@ -199,44 +186,6 @@ AccountServer::~AccountServer() {
     Stop();
 }
 
-Bytes AccountServer::LoginAnswer(uint32_t result, uint8_t version, const std::string &account,
-                                 const std::string &digest) {
-    Bytes b(203, 0);
-    b[0] = 0x20;
-    PutLe(b, 1, 202, 2);
-    PutLe(b, 3, result | static_cast<uint32_t>(version) << 16, 4);
-    PutText(b, 7, account, 32);
-    PutText(b, 39, digest, 64);
-    return b;
-}
-
-Bytes AccountServer::RoleList(const std::vector<std::string> &names, int count) {
-    Bytes b(11 + 88 * names.size(), 0);
-    b[0] = 0x21;
-    PutLe(b, 1, static_cast<uint32_t>(b.size() - 10), 4);
-    b[10] = static_cast<uint8_t>(count);
-    for (size_t i = 0; i < names.size(); ++i) {
-        size_t at = 11 + 88 * i;
-        PutText(b, at, names[i], 32);
-        b[at + 33] = 10;
-        b[at + 34] = 255;
-        PutLe(b, at + 36, 1, 2);
-    }
-    return b;
-}
-
-Bytes AccountServer::Notice(const std::string &name, int32_t result, const uint8_t (&ticket)[16], uint16_t port) {
-    Bytes b(59, 0);
-    b[0] = 0x23;
-    PutText(b, 1, name, 32);
-    PutLe(b, 33, static_cast<uint32_t>(result), 4);
-    std::memcpy(b.data() + 37, ticket, 16);
-    b[53] = 127;
-    b[56] = 1;
-    PutLe(b, 57, port, 2);
-    return b;
-}
-
 void AccountServer::Serve(Conn &c) {
     const AccountScript &s = m_script;
     const uint32_t seedA = 0x1234567u + static_cast<uint32_t>(accepted()), seedB = 0x89ABCDEu;
@@ -256,7 +205,7 @@ void AccountServer::Serve(Conn &c) {
     if (s.sendLoginAnswer) {
         std::string account = s.echoAccount.empty() ? TextAt(login, 7, 32) : s.echoAccount;
         std::string digest = s.echoDigest.empty() ? TextAt(login, 39, 64) : s.echoDigest;
-        if (!SendPayload(c, LoginAnswer(s.loginResult, s.version, account, digest)))
+        if (!SendPayload(c, WriteAccLoginResult(s.loginResult, s.version, account, digest)))
             return;
     }
     if (s.loginResult != 1 || !s.sendLoginAnswer) {
@@ -264,7 +213,7 @@ void AccountServer::Serve(Conn &c) {
         return;
     }
     if (s.sendRoleList &&
-        !SendPayload(c, RoleList(s.roles, s.roleCount < 0 ? static_cast<int>(s.roles.size()) : s.roleCount)))
+        !SendPayload(c, WriteRoleList(s.roles, s.roleCount < 0 ? static_cast<int>(s.roles.size()) : s.roleCount)))
         return;
     Bytes choice;
     if (!ReadPayload(c, choice, 5000) || choice.empty())
@@ -272,16 +221,13 @@ void AccountServer::Serve(Conn &c) {
     std::string chosen;
     if (choice[0] == 0x21) {
         chosen = TextAt(choice, 4, 12);
-        Bytes created(38, 0);
-        created[0] = 0x22;
-        created[37] = 1;
-        if (!SendPayload(c, created))
+        if (!SendPayload(c, WriteCreateRoleResult(true)))
             return;
     } else {
         chosen = TextAt(choice, 5, 32);
     }
-    if (s.sendNotice &&
-        !SendPayload(c, Notice(s.noticeName.empty() ? chosen : s.noticeName, s.noticeResult, s.ticket, s.noticePort)))
+    if (s.sendNotice && !SendPayload(c, WriteSelectRoleResult(s.noticeName.empty() ? chosen : s.noticeName,
+                                                              s.noticeResult, s.ticket, s.noticePort)))
         return;
     WaitClientClose(c, 10000);
 }
@@ -294,15 +240,6 @@ GameServer::GameServer(int idleMs) : LoginPeerServer(ServerKeys::Role::Game, idl
 
 GameServer::~GameServer() {
     Stop();
-}
-
-Bytes GameServer::SwitchMessage(const uint8_t (&key)[16], uint32_t address, uint16_t port) {
-    Bytes b(23, 0);
-    b[0] = 0x35;
-    std::memcpy(b.data() + 1, key, 16);
-    PutLe(b, 17, address, 4);
-    PutLe(b, 21, port, 2);
-    return b;
 }
 
 void GameServer::sendFrame(Bytes payload) {

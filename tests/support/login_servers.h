@@ -96,17 +96,12 @@ struct AccountScript {
     bool closeAfterLogin = false; // reads the request, then closes
 };
 
-// Account server: hello, login request, answer, role list, role choice (or create request and
+// Account server (answers from account_msg_writer.h): hello, login request, answer, role list, role choice (or create request and
 // its answer), game-server notice, then it waits for the client to close.
 class AccountServer : public LoginPeerServer {
 public:
     explicit AccountServer(AccountScript script, int idleMs = 20000);
     ~AccountServer();
-
-    // Builders of the answers, also for tests that feed them directly.
-    static Bytes LoginAnswer(uint32_t result, uint8_t version, const std::string &account, const std::string &digest);
-    static Bytes RoleList(const std::vector<std::string> &names, int count);
-    static Bytes Notice(const std::string &name, int32_t result, const uint8_t (&ticket)[16], uint16_t port);
 
 private:
     void Serve(Conn &c) override;
@@ -123,8 +118,6 @@ public:
     void sendFrame(Bytes payload);
     void close();
     void reset();
-    // The 0x35 switch message.
-    static Bytes SwitchMessage(const uint8_t (&key)[16], uint32_t address, uint16_t port);
 
 private:
     struct Command {

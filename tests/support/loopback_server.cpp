@@ -100,6 +100,20 @@ bool ServerKeys::decodeFromClient(const Bytes &frame, Bytes &payload) {
     return ok;
 }
 
+FrameCut CutClientFrame(Bytes &in, ServerKeys &keys, Bytes &payload) {
+    payload.clear();
+    if (in.size() < 2)
+        return FrameCut::Partial;
+    const size_t L = static_cast<size_t>(in[0]) | static_cast<size_t>(in[1]) << 8;
+    if (L < 2)
+        return FrameCut::BadLength;
+    if (in.size() < L)
+        return FrameCut::Partial;
+    Bytes frame(in.begin(), in.begin() + static_cast<ptrdiff_t>(L));
+    in.erase(in.begin(), in.begin() + static_cast<ptrdiff_t>(L));
+    return keys.decodeFromClient(frame, payload) ? FrameCut::Frame : FrameCut::BadIdentify;
+}
+
 namespace step {
 namespace {
 ServerStep Make(ServerStep::Kind k) {

@@ -45,6 +45,17 @@ private:
     uint32_t m_fromClientIdentify = 0;
 };
 
+// What CutClientFrame found at the front of the bytes read from a client.
+enum class FrameCut {
+    Partial,     // no whole frame yet
+    Frame,       // one frame taken and decoded
+    BadIdentify, // one frame taken, its identify byte wrong (decoded all the same)
+    BadLength,   // a length field below 2: the stream cannot be cut any further
+};
+
+// Takes one whole client frame off the front of `in` and decodes its payload with the keys.
+FrameCut CutClientFrame(Bytes &in, ServerKeys &keys, Bytes &payload);
+
 // One step of a connection script.
 struct ServerStep {
     enum class Kind { Hello44, Hello34, Raw, Frame, Frames, SplitFrame, Stream, Receive, StopReading, Close,

@@ -12,6 +12,7 @@
 namespace devserver {
 
 class AccountStore;
+class ConnectionBudget;
 class EventLog;
 class TicketStore;
 
@@ -19,6 +20,7 @@ struct GameOptions {
     uint16_t port = 0;        // 0: ephemeral
     int dropOneId = -1;       // tests: skip one message of that id after the entry, counted as sent
     int maxPlayers = 4;       // at most 8
+    ConnectionBudget *budget = nullptr; // shared with the account server; null: no cap
 };
 
 class GameServer {

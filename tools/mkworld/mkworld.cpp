@@ -1,0 +1,625 @@
+#include "tools/mkworld/mkworld.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <openssl/evp.h>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "base/code_page.h"
+#include "support/files.h"
+#include "support/ini_writer.h"
+#include "support/item_table_writer.h"
+#include "support/map_writer.h"
+#include "support/npc_res_writer.h"
+#include "support/obj_table_writer.h"
+#include "support/obstacle_picture.h"
+#include "support/pak_writer.h"
+#include "support/player_tables.h"
+#include "support/region_writer.h"
+#include "support/skill_table_writer.h"
+#include "support/spr_writer.h"
+#include "support/tab_writer.h"
+#include "support/wav.h"
+#include "tools/mkworld/desc_text.h"
+
+namespace fs = std::filesystem;
+
+namespace mkworld {
+
+const char kPakNames[4][12] = {"data_01.pak", "data_02.pak", "data_03.pak", "data_04.pak"};
+const char kManifestFile[] = "MANIFEST.txt";
+
+#ifndef MKWORLD_WORLD_DIR
+#define MKWORLD_WORLD_DIR "tools/mkworld/world"
+#endif
+
+const char *DefaultWorldDir() {
+    return MKWORLD_WORLD_DIR;
+}
+
+namespace {
+
+using testsupport::Bytes;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Archive groups: tables and scripts, maps, sprites and pictures, sounds.
+enum Group { kTables, kMaps, kSprites, kSounds };
+
+// Files below the description's "files" folder go into the tables pak as they are.
+const char kFilesFolder[] = "files";
+
+class Builder {
+public:
+    Builder(const world::WorldDesc &w, const world::WorldArt &art, std::string stage)
+        : m_w(w), m_art(art), m_stage(std::move(stage)) {}
+
+    bool Run(const std::string &worldDir, std::string *pError);
+
+private:
+    bool Fail(std::string *pError, const std::string &why) {
+        *pError = why;
+        return false;
+    }
+    std::string Tcvn(const std::string &utf8) const { return g_Utf8ToTcvn(utf8.c_str()); }
+    bool Text(const std::string &logical, const std::string &text) {
+        return testsupport::WriteLogical(m_stage, logical, text);
+    }
+    bool Table(const std::string &logical, const Rows &rows) { return Text(logical, testsupport::TabText(rows)); }
+
+    bool WriteScripts(const std::string &worldDir, std::string *pError);
+    bool WriteSkills(std::string *pError);
+    bool WriteNpcs();
+    bool WriteItems();
+    bool WriteObjects();
+    bool WriteSettings();
+    bool WriteMap();
+    bool WriteSprites();
+    bool WriteSounds();
+    // A sprite of nFrames frames (frames / dirs directions) of one colour family, drawn by shape.
+    enum Shape { kTile, kFigure, kThing };
+    bool Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs, uint32_t salt);
+    uint32_t Rand() {
+        m_rand = m_rand * 1103515245u + 12345u;
+        return (m_rand >> 16) & 0x7FFF;
+    }
+
+    const world::WorldDesc &m_w;
+    const world::WorldArt &m_art;
+    std::string m_stage;
+    uint32_t m_rand = 1;
+    // Sprite paths the tables name, with the colour to draw them in and their shape.
+    struct SpriteUse {
+        std::string colour;
+        Shape shape;
+        int frames, dirs;
+    };
+    std::map<std::string, SpriteUse> m_sprites;
+};
+
+world::Colour Lookup(const world::WorldArt &art, const std::string &name) {
+    auto it = art.colours.find(name);
+    return it == art.colours.end() ? world::Colour{128, 128, 128} : it->second;
+}
+
+bool Builder::Run(const std::string &worldDir, std::string *pError) {
+    m_rand = m_w.seed ? m_w.seed : 1;
+    if (!WriteScripts(worldDir, pError) || !WriteSkills(pError))
+        return false;
+    if (!WriteNpcs() || !WriteItems() || !WriteObjects() || !WriteSettings() || !WriteMap() || !WriteSprites() ||
+        !WriteSounds())
+        return Fail(pError, m_stage + ": cannot write the staged files");
+    return true;
+}
+
+// Every file of <world>/files, its path turned into GBK once (the archive's code page).
+bool Builder::WriteScripts(const std::string &worldDir, std::string *pError) {
+    const fs::path root = fs::path(worldDir) / kFilesFolder;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        return true;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file())
+            files.push_back(it->path());
+    if (ec)
+        return Fail(pError, root.string() + ": cannot list the files");
+    std::sort(files.begin(), files.end());
+    for (const fs::path &f : files) {
+        std::string rel = fs::relative(f, root).generic_string();
+        std::string gbk = utf2gbk(rel);
+        if (gbk.empty())
+            return Fail(pError, root.string() + "/" + rel + ": the name has no GBK form");
+        std::vector<unsigned char> bytes = testsupport::ReadFile(f.string());
+        if (!testsupport::WriteFile(m_stage + "/" + gbk, bytes))
+            return Fail(pError, m_stage + "/" + gbk + ": cannot write");
+    }
+    return true;
+}
+
+bool Builder::WriteSkills(std::string *pError) {
+    testsupport::SkillRows rows;
+    for (const world::SkillDesc &s : m_w.skills) {
+        testsupport::SkillRow row = {{"SkillId", std::to_string(s.id)}};
+        auto name = m_art.skillName.find(s.id);
+        row.push_back({"SkillName", Tcvn(name == m_art.skillName.end() ? "" : name->second)});
+        auto script = m_art.skillScript.find(s.id);
+        std::string scriptPath = script == m_art.skillScript.end() ? "" : script->second;
+        if (!scriptPath.empty()) {
+            std::string disk = testsupport::LogicalToDisk(m_stage, utf2gbk(scriptPath));
+            if (!testsupport::FileExists(disk))
+                return Fail(pError, "skills: the level script \"" + scriptPath + "\" of skill " +
+                                        std::to_string(s.id) + " is not among the files");
+        }
+        row.push_back({"LvlSetScript", scriptPath});
+        auto cells = m_art.skillCells.find(s.id);
+        if (cells != m_art.skillCells.end())
+            for (const auto &c : cells->second)
+                row.push_back({c.first, Tcvn(c.second)});
+        rows.push_back(row);
+    }
+    // Missiles of the skills that fly one, by the skill's id.
+    Rows missiles = {{"Name", "MissleId", "LifeTime", "Speed"}};
+    for (const world::SkillDesc &s : m_w.skills)
+        if (s.missile)
+            missiles.push_back({"m" + std::to_string(s.id), std::to_string(s.id), "20", "24"});
+    // The hand attack: the skill of the first melee row without a weapon.
+    Rows weapons = {{"DetailType", "ParticularType", "PhysicsSkillID"}};
+    if (!m_w.skills.empty())
+        weapons.push_back({"-1", "0", std::to_string(m_w.skills.front().id)});
+    if (!testsupport::WriteSkillTable(m_stage, rows) || !Table("\\settings\\Missles.txt", missiles) ||
+        !Table("\\settings\\ClientWeaponSkill.txt", weapons))
+        return Fail(pError, m_stage + ": cannot write the skill tables");
+    return true;
+}
+
+bool Builder::WriteNpcs() {
+    // NpcS.txt: one row per template, template t on row t + 2.
+    int nMax = -1;
+    for (const world::NpcDesc &n : m_w.npcs)
+        nMax = std::max<int>(nMax, n.templ);
+    std::vector<std::string> columns = {"Name"};
+    std::map<int, std::map<std::string, std::string>> byTempl;
+    for (const world::NpcDesc &n : m_w.npcs) {
+        auto &row = byTempl[n.templ];
+        if (!row.empty())
+            continue;
+        row["Name"] = Tcvn(n.name);
+        row["Level"] = std::to_string(n.level);
+        row["Kind"] = std::to_string(n.kind);
+        row["Camp"] = std::to_string(n.camp);
+        row["Series"] = std::to_string(n.series);
+        row["LifeMax"] = std::to_string(n.life);
+        auto cells = m_art.npcCells.find(n.key);
+        if (cells != m_art.npcCells.end())
+            for (const auto &c : cells->second)
+                row[c.first] = c.second;
+        for (const auto &c : row)
+            if (std::find(columns.begin(), columns.end(), c.first) == columns.end())
+                columns.push_back(c.first);
+    }
+    Rows npcs = {columns};
+    for (int t = 0; t <= nMax; ++t) {
+        std::vector<std::string> line;
+        auto it = byTempl.find(t);
+        for (const std::string &c : columns) {
+            if (it == byTempl.end())
+                line.push_back(c == "Name" ? "npc" + std::to_string(t) : "");
+            else {
+                auto v = it->second.find(c);
+                line.push_back(v == it->second.end() ? "" : v->second);
+            }
+        }
+        npcs.push_back(line);
+    }
+    if (!Table("\\settings\\NpcS.txt", npcs))
+        return false;
+
+    // Character types: every "NpcResType" an ordinary figure of two actions.
+    testsupport::NpcResWriter res;
+    using W = testsupport::NpcResWriter;
+    res.Table(W::kActionTable, {{"Name"}, {"FreeStand1"}, {"Walk"}});
+    res.Table(W::kNpcActionTable, {{"Name"}, {"Stand"}, {"Walk"}});
+    Rows kinds = {{"Name", "CharacterType", "ResFilePath"}};
+    Rows ordinary = {{"Name", "Stand", "Walk"}}, info = ordinary, sounds = ordinary;
+    std::set<std::string> types;
+    for (const world::NpcDesc &n : m_w.npcs) {
+        std::string type;
+        auto cells = m_art.npcCells.find(n.key);
+        if (cells != m_art.npcCells.end())
+            for (const auto &c : cells->second)
+                if (c.first == "NpcResType")
+                    type = c.second;
+        if (type.empty() || !types.insert(type).second)
+            continue;
+        const std::string folder = "spr\\npc\\" + type;
+        kinds.push_back({type, "Normal", folder});
+        ordinary.push_back({type, type + "_st.spr", type + "_wk.spr"});
+        info.push_back({type, "8,8,1", "8,8,1"});
+        sounds.push_back({type, "", ""});
+        auto colour = m_art.npcColour.find(n.key);
+        std::string c = colour == m_art.npcColour.end() ? "" : colour->second;
+        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {c, kFigure, 8, 8};
+        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {c, kFigure, 8, 8};
+    }
+    res.Table(W::kKindTable, kinds);
+    res.Table(W::kOrdinaryRes, ordinary);
+    res.Table(W::kOrdinaryInfo, info);
+    res.Table(W::kOrdinarySound, sounds);
+    res.Table(W::kStateTable, {{"Name", "Spr", "Pos", "Kind", "c5", "c6", "F", "D", "I", "c10"}});
+    res.Table(W::kEffectTable, {{"Id", "Name", "Spr"}, {"0", "levelup", ""}});
+    return res.WriteToDisk(m_stage);
+}
+
+bool Builder::WriteItems() {
+    testsupport::ItemTableWriter items(m_stage);
+    // Rows by table, in the order the items give them.
+    for (const world::ItemDesc &i : m_w.items) {
+        auto table = m_art.itemTable.find(i.key);
+        if (table == m_art.itemTable.end() || table->second.empty())
+            continue;
+        const std::string &name = table->second;
+        int record = 0;
+        if (i.genre == 0 && i.detail <= 10)
+            record = int(i.particular) * 10 + i.level - 1;
+        else if (i.genre == 0)
+            record = int(i.particular);
+        else if (i.genre == 1)
+            record = int(i.detail);
+        std::map<int, std::string> cells = {{1, Tcvn(i.name)}};
+        auto c = m_art.itemCells.find(i.key);
+        if (c != m_art.itemCells.end())
+            for (const auto &cell : c->second) {
+                int col = std::atoi(cell.first.c_str());
+                if (col >= 1)
+                    cells[col] = Tcvn(cell.second);
+                if (cell.second.size() > 4 && cell.second.compare(cell.second.size() - 4, 4, ".spr") == 0) {
+                    auto colour = m_art.itemColour.find(i.key);
+                    m_sprites[cell.second] = {colour == m_art.itemColour.end() ? "" : colour->second, kThing, 1, 1};
+                }
+            }
+        items.Row(name, record, cells);
+    }
+    return items.Write();
+}
+
+bool Builder::WriteObjects() {
+    int nMax = 0;
+    for (const auto &o : m_art.objects)
+        nMax = std::max(nMax, o.id);
+    std::vector<testsupport::ObjDataRow> rows(static_cast<size_t>(nMax));
+    for (int id = 1; id <= nMax; ++id)
+        rows[size_t(id - 1)] = {{1, "obj" + std::to_string(id)}, {3, "MapObj"}};
+    for (const auto &o : m_art.objects) {
+        testsupport::ObjDataRow &row = rows[size_t(o.id - 1)];
+        row = {{1, Tcvn(o.name)}, {3, o.kind}};
+        if (!o.image.empty()) {
+            row[5] = o.image;
+            m_sprites[o.image] = {o.colour, kThing, 1, 1};
+        }
+        for (const auto &c : o.cells)
+            row[std::atoi(c.first.c_str())] = Tcvn(c.second);
+    }
+    return testsupport::WriteObjData(m_stage, rows) && testsupport::WriteMoneyObj(m_stage);
+}
+
+bool Builder::WriteSettings() {
+    if (!testsupport::WriteDefaultPlayerTables(m_stage))
+        return false;
+    // Shops: shop s on row s + 2 (the client counts shops from 0); cells are 1-based goods rows.
+    Rows goods = {{"Name", "Class", "Genre", "Detail", "Particular", "Level", "Series", "Price"}};
+    std::vector<std::string> goodsKeys;
+    size_t nSlots = 1;
+    int nMaxShop = 0;
+    for (const world::ShopDesc &s : m_w.shops) {
+        nSlots = std::max(nSlots, s.goods.size());
+        nMaxShop = std::max(nMaxShop, s.id);
+        for (const std::string &k : s.goods)
+            if (std::find(goodsKeys.begin(), goodsKeys.end(), k) == goodsKeys.end())
+                goodsKeys.push_back(k);
+    }
+    for (const std::string &k : goodsKeys) {
+        const world::ItemDesc *i = m_w.FindItem(k);
+        goods.push_back({Tcvn(i->name), std::to_string(i->itemClass), std::to_string(i->genre), std::to_string(i->detail),
+                         std::to_string(i->particular), std::to_string(i->level), std::to_string(i->series),
+                         std::to_string(i->price)});
+    }
+    if (goodsKeys.empty())
+        goods.push_back({"none", "-1", "1"});
+    Rows shops = {{"Shop"}};
+    for (size_t k = 0; k < nSlots; ++k)
+        shops[0].push_back("Slot" + std::to_string(k + 1));
+    for (int id = 0; id <= nMaxShop; ++id) {
+        std::vector<std::string> row(nSlots + 1, "");
+        row[0] = "shop" + std::to_string(id);
+        for (const world::ShopDesc &s : m_w.shops)
+            if (s.id == id)
+                for (size_t k = 0; k < s.goods.size(); ++k)
+                    row[k + 1] = std::to_string(
+                        std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
+        shops.push_back(row);
+    }
+    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops) &&
+           Table("\\settings\\StringResource.txt", {{"Id", "Text"}, {"1", Tcvn(m_w.mapName)}}) &&
+           Table("\\settings\\RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "1"}}) &&
+           Table("\\settings\\tong\\Tong_Level.txt", {{"Level", "Exp"}, {"1", "1000"}});
+}
+
+bool Builder::WriteMap() {
+    const std::string folder = "maps\\" + m_w.mapFolder;
+    if (!testsupport::WriteMapList(m_stage, {{m_w.mapId, m_w.mapFolder, Tcvn(m_w.mapName)}}))
+        return false;
+    testsupport::MapFileInfo info;
+    info.left = m_w.regionX0;
+    info.top = m_w.regionY0;
+    info.right = m_w.regionX0 + m_w.regionsX - 1;
+    info.bottom = m_w.regionY0 + m_w.regionsY - 1;
+    info.extraMainKeys = {{"MapLTRegionIndex", std::to_string(m_w.regionX0) + "," + std::to_string(m_w.regionY0)}};
+    if (!testsupport::WriteMapFile(m_stage, m_w.mapFolder, info))
+        return false;
+    auto sections = testsupport::PictureToSections(m_w.regionX0, m_w.regionY0, m_w.cells);
+    for (int ry = 0; ry < m_w.regionsY; ++ry)
+        for (int rx = 0; rx < m_w.regionsX; ++rx) {
+            const auto &s = sections[{m_w.regionX0 + rx, m_w.regionY0 + ry}];
+            // One ground tile per column of cells and pair of cell rows, by the upper cell.
+            testsupport::GroundSectionSpec ground;
+            for (int cy = 0; cy < 16; ++cy)
+                for (int cx = 0; cx < 16; ++cx) {
+                    char c = m_art.picture[size_t(ry * 32 + cy * 2)][size_t(rx * 16 + cx)];
+                    auto k = m_art.legend.find(c);
+                    std::string name = k == m_art.legend.end() || k->second.ground.empty() ? "grass" : k->second.ground;
+                    std::string spr = "\\spr\\ground\\" + name + ".spr";
+                    m_sprites[spr] = {name, kTile, 4, 1};
+                    testsupport::TileRecord t;
+                    t.cx = uint16_t(cx);
+                    t.cy = uint16_t(cy);
+                    t.frame = uint16_t(Rand() % 4);
+                    t.name = spr;
+                    ground.tiles.push_back(t);
+                }
+            testsupport::RegionFileBuilder b;
+            b.Section(0, s.obstacles)
+                .Section(1, s.traps)
+                .Section(4, testsupport::GroundSection(ground))
+                .Section(5, testsupport::BuildinSection({}));
+            if (!testsupport::WriteRegionFile(m_stage, folder, m_w.regionX0 + rx, m_w.regionY0 + ry, b.Bytes()))
+                return false;
+        }
+    return true;
+}
+
+bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs,
+                     uint32_t salt) {
+    testsupport::SprWriter s;
+    // Four shades of the colour: darker, itself, lighter, lightest.
+    auto shade = [&](int num, int den) {
+        auto f = [&](uint8_t v) { return uint8_t(std::min(255, int(v) * num / den)); };
+        return std::array<uint8_t, 3>{f(c.r), f(c.g), f(c.b)};
+    };
+    s.palette = {shade(3, 4), shade(1, 1), shade(9, 8), shade(5, 4)};
+    s.directions = uint16_t(nDirs);
+    s.interval = 1;
+    uint32_t seed = salt;
+    auto noise = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 3;
+    };
+    int w = 32, h = 32;
+    if (shape == kFigure)
+        w = 24, h = 40;
+    else if (shape == kThing)
+        w = 16, h = 16;
+    s.width = uint16_t(w);
+    s.height = uint16_t(h);
+    s.centerX = uint16_t(w / 2);
+    s.centerY = uint16_t(shape == kTile ? 0 : h - 2);
+    for (int f = 0; f < nFrames; ++f) {
+        std::vector<testsupport::SprPixel> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool on = true;
+                if (shape == kFigure) {
+                    // A head over a body, shifted a little by the direction.
+                    int dx = x - w / 2 - (f % 3 - 1), hy = y - 7;
+                    on = (dx * dx + hy * hy <= 25) || (y >= 12 && std::abs(dx) <= 7 - (y > 30 ? 2 : 0));
+                } else if (shape == kThing) {
+                    int dx = x - w / 2, dy = y - h / 2;
+                    on = dx * dx + dy * dy <= 42;
+                }
+                px.push_back(on ? testsupport::SprPixel{uint8_t(shape == kTile ? noise() : 1 + (x + y + f) % 3), 255}
+                                : testsupport::SprPixel{0, 0});
+            }
+        s.AddFrame(uint16_t(w), uint16_t(h), 0, 0, px);
+    }
+    std::vector<uint8_t> bytes = s.BuildDisk();
+    return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+bool Builder::WriteSprites() {
+    uint32_t salt = m_w.seed;
+    for (const auto &u : m_sprites)
+        if (!Sprite(u.first, Lookup(m_art, u.second.colour), u.second.shape, u.second.frames, u.second.dirs, ++salt))
+            return false;
+    return true;
+}
+
+bool Builder::WriteSounds() {
+    for (const auto &s : m_art.sounds)
+        if (!testsupport::WriteWav(m_stage + "/" + s.path, 11025, s.ms, s.hz))
+            return false;
+    return true;
+}
+
+// ---- packing ----
+
+Group GroupOf(const std::string &rel) {
+    std::string top = rel.substr(0, rel.find('/'));
+    std::transform(top.begin(), top.end(), top.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (top == "maps")
+        return kMaps;
+    if (top == "spr")
+        return kSprites;
+    if (top == "sound")
+        return kSounds;
+    auto ends = [&](const char *ext) {
+        size_t n = std::strlen(ext);
+        return rel.size() > n && rel.compare(rel.size() - n, n, ext) == 0;
+    };
+    if (ends(".png") || ends(".jpg"))
+        return kSprites;
+    return kTables;
+}
+
+std::string Sha256Hex(const std::vector<unsigned char> &bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned int i = 0; i < n; ++i) {
+        s += hex[md[i] >> 4];
+        s += hex[md[i] & 15];
+    }
+    return s;
+}
+
+struct ManifestLine {
+    std::string path;
+    size_t size;
+    std::string sha;
+};
+
+bool Pack(const std::string &stage, const std::string &out, std::vector<ManifestLine> *pEntries,
+          std::string *pError) {
+    std::vector<std::string> rels;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(stage, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file())
+            rels.push_back(fs::relative(it->path(), stage).generic_string());
+    if (ec) {
+        *pError = stage + ": cannot list the staged files";
+        return false;
+    }
+    std::sort(rels.begin(), rels.end());
+    testsupport::PakWriter paks[4];
+    for (const std::string &rel : rels) {
+        std::vector<unsigned char> bytes = testsupport::ReadFile(stage + "/" + rel);
+        std::string archive = "\\" + rel;
+        std::replace(archive.begin(), archive.end(), '/', '\\');
+        Group g = GroupOf(rel);
+        // Tables, scripts and maps of a kilobyte and more are packed; sprites and sounds stored.
+        auto method = (g == kTables || g == kMaps) && bytes.size() >= 1024 ? testsupport::PakWriter::Nrv2b
+                                                                            : testsupport::PakWriter::Stored;
+        paks[g].AddPath(archive, std::vector<uint8_t>(bytes.begin(), bytes.end()), method);
+        std::string shown = gbk2utf8(archive.c_str(), 1);
+        pEntries->push_back({std::string("paks/") + kPakNames[g] + ":" + (shown.empty() ? archive : shown),
+                             bytes.size(), Sha256Hex(bytes)});
+    }
+    for (int g = 0; g < 4; ++g)
+        if (!paks[g].WriteTo(out + "/paks/" + kPakNames[g])) {
+            *pError = out + "/paks/" + kPakNames[g] + ": cannot write";
+            return false;
+        }
+    return true;
+}
+
+std::string PackageList() {
+    std::string s = "[Package]\r\nPath=//\r\n";
+    for (int i = 0; i < 4; ++i)
+        s += std::to_string(i) + "=" + kPakNames[i] + "\r\n";
+    return s;
+}
+
+bool WriteManifest(const std::string &out, std::vector<ManifestLine> entries, std::string *pError) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file())
+            files.push_back(fs::relative(it->path(), out).generic_string());
+    std::sort(files.begin(), files.end());
+    for (const std::string &f : files) {
+        std::vector<unsigned char> bytes = testsupport::ReadFile(out + "/" + f);
+        entries.push_back({f, bytes.size(), Sha256Hex(bytes)});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const ManifestLine &a, const ManifestLine &b) { return a.path < b.path; });
+    std::string text = "# path\tsize\tsha256 of every file and pak entry\n";
+    for (const ManifestLine &e : entries)
+        text += e.path + "\t" + std::to_string(e.size) + "\t" + e.sha + "\n";
+    if (!testsupport::WriteFile(out + "/" + kManifestFile, text)) {
+        *pError = out + "/" + kManifestFile + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result Build(const Options &o, std::string *pError) {
+    std::string err;
+    if (o.out.empty()) {
+        *pError = "no output folder";
+        return kFailed;
+    }
+    world::WorldDesc w;
+    world::WorldArt art;
+    if (!world::ReadWorldFolder(o.worldDir, &w, &art, &err)) {
+        *pError = err;
+        return kBadDescription;
+    }
+    if (o.bSeed)
+        w.seed = o.seed;
+
+    std::string out = o.out;
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    const std::string tmp = out + ".tmp";
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+    const std::string stage = tmp + "/stage";
+    auto failed = [&](const std::string &why) {
+        *pError = why;
+        std::error_code ignored;
+        fs::remove_all(tmp, ignored);
+        return kFailed;
+    };
+    if (!fs::create_directories(stage, ec) || !fs::create_directories(tmp + "/paks", ec) ||
+        !fs::create_directories(tmp + "/assets", ec))
+        return failed(tmp + ": cannot make the folder");
+
+    Builder b(w, art, stage);
+    if (!b.Run(o.worldDir, &err)) {
+        Result r = err.compare(0, 7, "skills:") == 0 ? kBadDescription : kFailed;
+        failed(err);
+        return r;
+    }
+    std::vector<ManifestLine> entries;
+    if (!Pack(stage, tmp, &entries, &err))
+        return failed(err);
+    fs::remove_all(stage, ec);
+    if (ec)
+        return failed(stage + ": cannot remove");
+    if (!testsupport::WriteFile(tmp + "/assets/package.ini", PackageList()))
+        return failed(tmp + "/assets/package.ini: cannot write");
+    if (!world::WriteServerDesc(w, tmp, &err))
+        return failed(err);
+    if (!WriteManifest(tmp, entries, &err))
+        return failed(err);
+    fs::remove_all(out, ec);
+    if (ec)
+        return failed(out + ": cannot remove the old world");
+    fs::rename(tmp, out, ec);
+    if (ec)
+        return failed(out + ": cannot rename " + tmp + " to it");
+    return kBuilt;
+}
+
+} // namespace mkworld
