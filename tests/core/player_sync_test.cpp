@@ -10,6 +10,7 @@
 #include "support/data_root.h"
 #include "support/files.h"
 #include "support/npc_res_writer.h"
+#include "support/player_skill_msg_writer.h"
 #include "support/player_tables.h"
 
 using namespace playerstate;
@@ -88,7 +89,7 @@ protected:
         Me().s2cLevelUp(b.data(), b.size());
     }
     void Money(int b, int x, int t) {
-        auto m = testsupport::WriteSyncMoney(b, x, t);
+        auto m = testsupport::SyncMoneyMessage(b, uint32_t(x), uint32_t(t));
         Me().s2cSyncMoney(m.data(), m.size());
     }
     // The floating texts over the own NPC as "KNpc::AddFlyChar npc kind value", the value read back
@@ -402,7 +403,7 @@ TEST_F(PlayerSync, ExperienceAndMoney) {
         }
     }
     Clear();
-    auto m = testsupport::WriteSyncMoney(1, 2, 3);
+    auto m = testsupport::SyncMoneyMessage(1, 2, 3);
     Me().s2cSyncMoney(m.data(), 12);
     EXPECT_EQ(Me().m_ItemList.GetMoney(0), 50);
 }

@@ -37,6 +37,17 @@ uint32_t Le32(const uint8_t *p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+Bytes OpenSaleBoxMessage(const SaleBoxFields &f) {
+    Bytes b(25, 0);
+    b[0] = 124;
+    Put32(b, 1, static_cast<uint32_t>(f.nShop));
+    Put32(b, 5, static_cast<uint32_t>(f.nMode));
+    Put8(b, 9, f.nPriceRate);
+    for (int i = 0; i < 3; ++i)
+        Put32(b, 13 + 4 * size_t(i), static_cast<uint32_t>(f.nValue[i]));
+    return b;
+}
+
 Bytes SyncItemMessage(const SyncItemFields &f) {
     Bytes b(154, 0);
     b[0] = 109;

@@ -46,6 +46,15 @@ Bytes SyncItemMessage(const SyncItemFields &f);
 // The fields back from 154 bytes; false for a shorter buffer or another id.
 bool ReadSyncItem(const uint8_t *p, size_t n, SyncItemFields *pOut);
 
+// S2C_OPEN_SALE_BOX (124), 25 bytes: the shop record from byte 1.
+struct SaleBoxFields {
+    int32_t nShop = 0;
+    int32_t nMode = 0;
+    uint8_t nPriceRate = 100; // percent, the first byte of the third word
+    int32_t nValue[3] = {};
+};
+Bytes OpenSaleBoxMessage(const SaleBoxFields &f);
+
 struct SortStateFields {
     uint32_t uId = 0;
     uint32_t uCount = 0;

@@ -86,10 +86,6 @@ MsgBytes WriteCurAttribute(const CurAttributeMsg &m) {
     return Msg(107, 14).U8(1, m.kind).I32(2, m.value).I32(6, m.curStrength).I32(10, m.attribPoints).b;
 }
 
-MsgBytes WriteSyncMoney(int32_t bag, int32_t box, int32_t trade) {
-    return Msg(111, 13).I32(1, bag).I32(5, box).I32(9, trade).b;
-}
-
 MsgBytes WriteTradeChangeState(uint8_t state, uint32_t partnerId, int32_t gameFlag) {
     return Msg(115, 10).U8(1, state).U32(2, partnerId).I32(6, gameFlag).b;
 }

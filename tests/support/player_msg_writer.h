@@ -61,9 +61,6 @@ struct CurAttributeMsg {
 };
 MsgBytes WriteCurAttribute(const CurAttributeMsg &m);
 
-// 111, S2C_SYNC_MONEY, 13 bytes.
-MsgBytes WriteSyncMoney(int32_t bag, int32_t box, int32_t trade);
-
 // 115, S2C_TRADE_CHANGE_STATE, 10 bytes.
 MsgBytes WriteTradeChangeState(uint8_t state, uint32_t partnerId, int32_t gameFlag);
 

@@ -96,6 +96,13 @@ Bytes SyncMoneyMessage(int32_t nMoney, uint32_t uStore, uint32_t uTrade) {
     return b;
 }
 
+Bytes SyncTaskValueMessage(uint16_t uTask, int32_t nValue) {
+    Bytes b = {151};
+    Put32(b, static_cast<uint32_t>(nValue));
+    Put16(b, uTask);
+    return b;
+}
+
 Bytes AutoMoneyReplyMessage(uint32_t uMoney, uint32_t uStore, uint32_t uTrade) {
     Bytes b(28, 0);
     b[0] = 249;

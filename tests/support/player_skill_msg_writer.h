@@ -72,6 +72,8 @@ Bytes NormalDataMessage(const NormalDataFields &f);
 Bytes ExtendMessage(const std::string &tag, int32_t nLife, int32_t nMana, int nLengthField = -1);
 // S2C_SYNC_MONEY (111), 13 bytes.
 Bytes SyncMoneyMessage(int32_t nMoney, uint32_t uStore, uint32_t uTrade);
+// S2C_SYNC_TASK_VALUE (151), 7 bytes: the value at 1, the task id at 5.
+Bytes SyncTaskValueMessage(uint16_t uTask, int32_t nValue);
 // S2C_AUTO_MONEY_REPLY (249), 40 bytes: the sums at 28, 32 and 36, the rest zero but version 1.
 Bytes AutoMoneyReplyMessage(uint32_t uMoney, uint32_t uStore, uint32_t uTrade);
 // S2C_PK_SYNC_ENMITY_STATE (139) / S2C_PK_SYNC_EXERCISE_STATE (140): the name's bytes as

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/code_page.h"
+#include "game_test_helpers.h"
+#include "game_world_fixture.h"
+#include "support/item_msg_writer.h"
+#include "tools/devserver/event_log.h"
+#include "tools/devserver/world.h"
+
+using namespace toolstest;
+using devserver::World;
+
+namespace {
+
+class GameWorld : public ::testing::Test {
+protected:
+    GameWorld() : events(""), desc(GameTestWorld()) {
+        g_InitProtocol();
+        Make();
+    }
+    void Make(int dropOne = -1) { world.reset(new World(desc, events, dropOne)); }
+    std::vector<Bytes> Take(int conn = 1) { return Walk(world->TakeFrames(conn)); }
+    void Send(const Bytes &m, int conn = 1) { world->Receive(conn, m.data(), m.size()); }
+    // Steps n frames; the messages of conn meanwhile.
+    std::vector<Bytes> Steps(int n, int conn = 1) {
+        std::vector<Bytes> all;
+        for (int i = 0; i < n; ++i) {
+            world->Step();
+            for (Bytes &m : Take(conn))
+                all.push_back(std::move(m));
+        }
+        return all;
+    }
+    // Runs the player to the point and waits until it stands there; the messages meanwhile.
+    std::vector<Bytes> RunTo(int32_t x, int32_t y, int conn = 1) {
+        Send(Point(76, x, y), conn);
+        std::vector<Bytes> all;
+        for (int i = 0; i < 2000; ++i) {
+            for (Bytes &m : Steps(1, conn))
+                all.push_back(std::move(m));
+            int32_t px = 0, py = 0;
+            world->PlayerPos(conn, &px, &py);
+            if (px == x && py == y)
+                break;
+        }
+        return all;
+    }
+    std::vector<Bytes> Enter(int conn = 1, const world::RoleDesc *role = nullptr) {
+        world->Join(conn, "tester", role ? *role : desc.accounts[0].roles[0]);
+        return Take(conn);
+    }
+    uint32_t Wolf(int i = 1) { return world->NpcId("wolf" + std::to_string(i)); }
+    // The player 80 units west of wolf 1, and the wolf back home after its chase.
+    void BesideWolf() {
+        int32_t wx = 0, wy = 0;
+        world->NpcPos("wolf1", &wx, &wy);
+        RunTo(wx - 80, wy);
+    }
+
+    devserver::EventLog events;
+    world::WorldDesc desc;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(GameWorld, EntryInTheOrderTheHandlersNeed) {
+    const std::vector<Bytes> m = Enter();
+    ASSERT_GE(m.size(), 12u);
+    EXPECT_EQ(m.front()[0], S2C_SYNC_WORLD);
+    EXPECT_EQ(I32At(m[0], 1), kEntryX);
+    EXPECT_EQ(I32At(m[0], 5), kEntryY);
+    EXPECT_EQ(I32At(m[0], 14), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[0][18])), g_Utf8ToTcvn("Làng Thử"));
+    // The own NPC, kind 1 with the male body, before the current-player sync that names it.
+    const uint32_t me = world->PlayerNpcId(1);
+    ASSERT_EQ(m[1][0], S2C_SYNC_NPC);
+    EXPECT_EQ(U32At(m[1], 3), me);
+    EXPECT_EQ(m[1][51], 1);
+    EXPECT_EQ(int16_t(m[1][9] | m[1][10] << 8), -1);
+    EXPECT_EQ(m[2][0], S2C_SYNC_CUR_PLAYER);
+    EXPECT_EQ(U32At(m[2], 1), me);
+    EXPECT_EQ(m[3][0], S2C_SYNC_PLAYER);
+    EXPECT_EQ(m[3][70] & 1, 0) << "no fight flag in the town";
+    EXPECT_EQ(m[4][0], S2C_SYNC_ALL_SKILL);
+    EXPECT_EQ(m[5][0], S2C_SYNC_ITEM);
+    EXPECT_EQ(m[6][0], S2C_SYNC_ITEM);
+    EXPECT_EQ(m[7][0], S2C_SYNC_MONEY);
+    EXPECT_EQ(I32At(m[7], 1), 100);
+    EXPECT_EQ(m[8][0], S2C_SYNC_CUR_NORMAL_DATA);
+    ASSERT_EQ(m[9][0], S2C_SYNC_TASK_VALUE);
+    EXPECT_EQ(I32At(m[9], 1), 1);
+    EXPECT_EQ(m[9][5] | m[9][6] << 8, 260);
+    EXPECT_EQ(m.back()[0], S2C_SYNC_END);
+    // The window: the town and the first wilds region; the wolf two regions east is not there.
+    EXPECT_EQ(Count(m, S2C_SYNC_NPC), 5);
+    EXPECT_EQ(Count(m, S2C_SYNC_OBJECT_ADD), 2);
+    for (const Bytes &b : m) {
+        if (b[0] == S2C_SYNC_OBJECT_ADD) {
+            EXPECT_GE(U32At(b, 4), World::kFirstObjectId);
+        }
+    }
+    const std::string log = events.All();
+    EXPECT_NE(log.find("npc-sent id=" + std::to_string(world->NpcId("shopkeeper")) + " name=Ông Chủ Tiệm"),
+              std::string::npos);
+    EXPECT_EQ(log.find("npc-sent id=" + std::to_string(Wolf(3))), std::string::npos);
+}
+
+TEST_F(GameWorld, KeepAlivePingsRefreshAndWorldFrame) {
+    Enter();
+    Send(Le32(107, 0x01020304));
+    const std::vector<Bytes> ping = Take();
+    ASSERT_EQ(ping.size(), 1u);
+    EXPECT_EQ(ping[0][0], S2C_PING);
+    EXPECT_EQ(U32At(ping[0], 1), 0x01020304u);
+    EXPECT_NE(events.All().find("ping-echo conn=1 sent=" + std::to_string(world->Sent(1) - 1)), std::string::npos);
+    // 5 s: every NPC in view refreshed at least twice, and the world frame once.
+    const std::vector<Bytes> m = Steps(5 * World::kFramesPerSecond);
+    for (const char *key : {"shopkeeper", "villager", "wolf1", "wolf2"}) {
+        int n = 0;
+        for (const Bytes &b : m)
+            n += b[0] == S2C_SYNC_NPC_MIN && U32At(b, 1) == world->NpcId(key);
+        EXPECT_GE(n, 2) << key;
+    }
+    ASSERT_EQ(Count(m, S2C_SYNC_WORLD_FRAME), 1);
+    EXPECT_EQ(I32At(m[size_t(IndexOf(m, S2C_SYNC_WORLD_FRAME))], 1), 90);
+    EXPECT_EQ(Count(m, S2C_NET_COMMAND_REMOVE_NPC), 0);
+}
+
+TEST_F(GameWorld, RunEastChangesTheWindowAndTheFightFlag) {
+    Enter();
+    const std::vector<Bytes> m = RunTo(kEntryX + 1100, kEntryY + 150);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(world->PlayerPos(1, &x, &y));
+    EXPECT_EQ(x, kEntryX + 1100);
+    bool wolf3 = false;
+    for (const Bytes &b : m)
+        wolf3 = wolf3 || (b[0] == S2C_SYNC_NPC && U32At(b, 3) == Wolf(3));
+    EXPECT_TRUE(wolf3) << "the new window's NPC arrives";
+    std::vector<uint32_t> gone;
+    for (const Bytes &b : m)
+        if (b[0] == S2C_NET_COMMAND_REMOVE_NPC)
+            gone.push_back(U32At(b, 1));
+    EXPECT_NE(std::find(gone.begin(), gone.end(), world->NpcId("shopkeeper")), gone.end());
+    EXPECT_NE(std::find(gone.begin(), gone.end(), world->NpcId("villager")), gone.end());
+    const int look = IndexOf(m, S2C_SYNC_PLAYER);
+    ASSERT_GE(look, 0);
+    EXPECT_EQ(m[size_t(look)][70] & 1, 1) << "the fight flag in the wilds";
+    EXPECT_NE(events.All().find("run x=" + std::to_string(kEntryX + 1100)), std::string::npos);
+}
+
+TEST_F(GameWorld, WalksOutsideTheMapOrIntoAWallGoBack) {
+    Enter();
+    struct Case {
+        int32_t x, y;
+    } cases[] = {{-5, kEntryY}, {kEntryX, 100000}, {kWallX, kWallY}};
+    for (const Case &c : cases) {
+        Send(Point(75, c.x, c.y));
+        const std::vector<Bytes> m = Take();
+        ASSERT_EQ(m.size(), 1u) << c.x << "," << c.y;
+        EXPECT_EQ(m[0][0], S2C_NET_COMMAND_SET_POS);
+        EXPECT_EQ(I32At(m[0], 5), kEntryX);
+        EXPECT_EQ(I32At(m[0], 9), kEntryY);
+    }
+}
+
+TEST_F(GameWorld, SkillHitsInRangeOnlyAndKeepsItsCooldown) {
+    Enter();
+    int32_t wx = 0, wy = 0;
+    world->NpcPos("wolf1", &wx, &wy);
+    RunTo(wx - 300, wy);
+    Take();
+    Send(SkillCmd(1, wx - 300, wy, Wolf()));
+    EXPECT_TRUE(Take().empty()) << "out of range: refused, nothing sent";
+    EXPECT_EQ(world->NpcLife("wolf1"), 60);
+    RunTo(wx - 80, wy);
+    Take();
+    int32_t px = 0, py = 0;
+    world->PlayerPos(1, &px, &py);
+    Send(SkillCmd(1, px, py, Wolf()));
+    const std::vector<Bytes> m = Take();
+    ASSERT_EQ(Ids(m), (std::vector<int>{S2C_NET_COMMAND_HURT, S2C_NET_COMMAND_FLY_CHAR, S2C_SYNC_NPC_MIN}));
+    EXPECT_EQ(I32At(m[2], 18), 35);
+    EXPECT_EQ(world->NpcLife("wolf1"), 35);
+    // A skill the role lacks, and the ranged skill twice within its cooldown.
+    Send(SkillCmd(5, px, py, Wolf()));
+    EXPECT_TRUE(Take().empty());
+    Send(SkillCmd(2, px, py, Wolf()));
+    EXPECT_EQ(Take().size(), 3u);
+    Send(SkillCmd(2, px, py, Wolf()));
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(GameWorld, WolfBitesThenDiesDropsRotsAndReturns) {
+    Enter();
+    BesideWolf();
+    const uint32_t me = world->PlayerNpcId(1);
+    const std::vector<Bytes> bites = Steps(2 * World::kFramesPerSecond);
+    const int bite = IndexOf(bites, S2C_NET_COMMAND_SKILL);
+    ASSERT_GE(bite, 0);
+    EXPECT_EQ(U32At(bites[size_t(bite)], 1), Wolf());
+    EXPECT_EQ(I32At(bites[size_t(bite)], 13), -1);
+    EXPECT_EQ(U32At(bites[size_t(bite)], 17), me);
+    const int life = IndexOf(bites, S2C_SYNC_CUR_NORMAL_DATA, size_t(bite));
+    ASSERT_GT(life, bite);
+    EXPECT_LT(I32At(bites[size_t(life)], 1), 100);
+    EXPECT_GE(I32At(bites[size_t(life)], 1), 96);
+    int runs = 0;
+    for (const Bytes &b : bites)
+        runs += b[0] == S2C_NET_COMMAND_RUN && U32At(b, 1) == Wolf();
+    EXPECT_LE(runs, 5) << "a chase heads anew twice a second at most";
+
+    int32_t px = 0, py = 0;
+    std::vector<Bytes> m;
+    for (int hit = 0; hit < 3; ++hit) {
+        world->PlayerPos(1, &px, &py);
+        Send(SkillCmd(1, px, py, Wolf()));
+        m = Take();
+    }
+    const std::vector<int> ids = Ids(m);
+    ASSERT_EQ(ids.size(), 6u);
+    EXPECT_EQ(std::vector<int>(ids.begin() + 3, ids.end()),
+              (std::vector<int>{S2C_NET_COMMAND_DEATH, S2C_PLAYER_EXP, S2C_SYNC_OBJECT_ADD}));
+    const uint32_t drop = U32At(m[5], 4);
+    EXPECT_GE(drop, World::kFirstObjectId);
+    EXPECT_NE(events.All().find("kill npc=" + std::to_string(Wolf())), std::string::npos);
+
+    auto removedAt = [&](const std::vector<Bytes> &msgs, int id) {
+        for (size_t i = 0; i < msgs.size(); ++i)
+            if (msgs[i][0] == id && U32At(msgs[i], id == S2C_SYNC_NPC ? 3 : 1) == Wolf())
+                return int(i);
+        return -1;
+    };
+    EXPECT_EQ(removedAt(Steps(3 * World::kFramesPerSecond - 2), S2C_NET_COMMAND_REMOVE_NPC), -1);
+    EXPECT_GE(removedAt(Steps(3), S2C_NET_COMMAND_REMOVE_NPC), 0) << "the body goes after 3 s";
+    EXPECT_EQ(removedAt(Steps(7 * World::kFramesPerSecond - 4), S2C_SYNC_NPC), -1);
+    EXPECT_GE(removedAt(Steps(4), S2C_SYNC_NPC), 0) << "back after 10 s";
+    EXPECT_EQ(world->NpcLife("wolf1"), 60);
+
+    // The drop into the bag at (3, 0), once.
+    Send(PickUpCmd(drop, 3, 3, 0));
+    const std::vector<Bytes> pick = Take();
+    ASSERT_GE(pick.size(), 2u);
+    EXPECT_EQ(pick[0][0], S2C_SYNC_OBJECT_REMOVE);
+    EXPECT_EQ(U32At(pick[0], 1), drop);
+    testsupport::SyncItemFields item;
+    if (testsupport::ReadSyncItem(pick[1].data(), pick[1].size(), &item)) {
+        EXPECT_EQ(item.nPlace, 3);
+        EXPECT_EQ(item.nX, 3);
+        EXPECT_EQ(item.nY, 0);
+    } else {
+        EXPECT_EQ(pick[1][0], S2C_SYNC_MONEY);
+        EXPECT_GE(I32At(pick[1], 1), 110);
+    }
+    Send(PickUpCmd(drop, 3, 4, 0));
+    EXPECT_TRUE(Take().empty()) << "a second pick-up is refused";
+}
+
+TEST_F(GameWorld, PickUpNeedsNearnessAndAFreeCellAndTheBagOutlivesTheConnection) {
+    Enter();
+    const std::vector<uint32_t> objs = world->Objects();
+    ASSERT_EQ(objs.size(), 2u);
+    const uint32_t potion = objs[0], money = objs[1];
+    Send(PickUpCmd(potion, 3, 0, 0));
+    EXPECT_TRUE(Take().empty()) << "the cell holds a potion";
+    Send(PickUpCmd(potion, 3, 2, 0));
+    std::vector<Bytes> m = Take();
+    ASSERT_EQ(Ids(m), (std::vector<int>{S2C_SYNC_OBJECT_REMOVE, S2C_SYNC_ITEM}));
+    Send(PickUpCmd(money, 3, 0, 0));
+    m = Take();
+    ASSERT_EQ(Ids(m), (std::vector<int>{S2C_SYNC_OBJECT_REMOVE, S2C_SYNC_MONEY}));
+    EXPECT_EQ(I32At(m[1], 1), 150);
+    world->Leave(1);
+    m = Enter(2);
+    EXPECT_EQ(Count(m, S2C_SYNC_ITEM), 3);
+    EXPECT_EQ(I32At(m[size_t(IndexOf(m, S2C_SYNC_MONEY))], 1), 150);
+    EXPECT_EQ(Count(m, S2C_SYNC_OBJECT_ADD), 0);
+}
+
+TEST_F(GameWorld, DialogsShopsAndTrade) {
+    Enter();
+    Send(Le32(103, world->NpcId("shopkeeper")));
+    std::vector<Bytes> m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_OPEN_SALE_BOX);
+    EXPECT_EQ(I32At(m[0], 1), 1);
+    EXPECT_EQ(m[0][9], 100);
+    Send(Le32(103, world->NpcId("villager")));
+    m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_SYNC_SCRIPT_ACTION);
+    EXPECT_EQ(std::string(m[0].begin() + 23, m[0].begin() + 23 + I32At(m[0], 19)), g_Utf8ToTcvn("Chào bạn!"));
+    Send(Le32(103, Wolf(2)));
+    EXPECT_TRUE(Take().empty()) << "too far, and no dialog";
+    Bytes buy{94};
+    Append32(buy, 1);
+    Append32(buy, 0);
+    Append32(buy, 1);
+    Send(buy);
+    m = Take();
+    ASSERT_EQ(Ids(m), (std::vector<int>{S2C_SYNC_ITEM, S2C_SYNC_MONEY}));
+    EXPECT_EQ(I32At(m[1], 1), 90);
+    const uint32_t item = U32At(m[0], 5);
+    Send(Le32(93, item));
+    m = Take();
+    ASSERT_EQ(Ids(m), (std::vector<int>{S2C_REMOVE_ITEM, S2C_SYNC_MONEY}));
+    EXPECT_EQ(U32At(m[0], 1), item);
+    EXPECT_EQ(I32At(m[1], 1), 95);
+    Bytes other{94};
+    Append32(other, 2);
+    Append32(other, 0);
+    Append32(other, 1);
+    Send(other);
+    EXPECT_TRUE(Take().empty()) << "a shop that is not open";
+}
+
+TEST_F(GameWorld, ChatAnswersBySub) {
+    Enter();
+    Send(QueryChannelCmd("WORLD"));
+    std::vector<Bytes> m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][3], 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[0][4])), "WORLD");
+    const uint32_t channel = U32At(m[0], 36);
+    EXPECT_NE(channel, 0u);
+    EXPECT_EQ(m[0][40], 0);
+    EXPECT_EQ(m[0][41], 0);
+    const std::string text = "\x12xin chào";
+    Send(ChannelCmd(channel, text));
+    m = Take();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0][3], 11);
+    EXPECT_EQ(m[0][8], 0);
+    EXPECT_EQ(U32At(m[0], 9), channel);
+    EXPECT_EQ(std::string(m[0].begin() + 14, m[0].begin() + 14 + m[0][13]), text);
+    EXPECT_EQ(m[1][3], 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[1][8])), g_Utf8ToTcvn("Tiếng Vọng"));
+    EXPECT_EQ(U32At(m[1], 40), channel);
+    EXPECT_EQ(std::string(m[1].begin() + 45, m[1].end()), text);
+    const std::string to = g_Utf8ToTcvn("Lan Anh");
+    Send(PrivateCmd(to, "hi"));
+    m = Take();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0][3], 11);
+    EXPECT_EQ(I32At(m[0], 9), -1);
+    EXPECT_EQ(m[1][3], 7);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[1][8])), to);
+    EXPECT_EQ(std::string(m[1].begin() + 41, m[1].end()), "hi");
+    // Below their subs' minimums, and a subscription: nothing.
+    Bytes shortChannel = ChannelCmd(channel, "abc");
+    shortChannel.resize(17);
+    Send(ChatCmd(shortChannel));
+    Bytes sub = ChatCmd(Bytes(12, 0));
+    sub[3] = 6;
+    Send(sub);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_NE(events.All().find("chat sub=8 len=" + std::to_string(16 + text.size())), std::string::npos);
+    world->Say("máy chủ");
+    m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[0][8])), g_Utf8ToTcvn("Hệ Thống"));
+    EXPECT_EQ(std::string(m[0].begin() + 45, m[0].end()), "\x12máy chủ");
+}
+
+TEST_F(GameWorld, DeathRevivesAtTheEntry) {
+    world::RoleDesc frail = desc.accounts[0].roles[0];
+    frail.life = 3;
+    Enter(1, &frail);
+    BesideWolf();
+    std::vector<Bytes> m = Steps(2 * World::kFramesPerSecond);
+    const uint32_t me = world->PlayerNpcId(1);
+    int death = -1;
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i][0] == S2C_NET_COMMAND_DEATH && U32At(m[i], 1) == me)
+            death = int(i);
+    ASSERT_GE(death, 0);
+    EXPECT_EQ(world->PlayerLife(1), 0);
+    Send(Le32(111, 0));
+    m = Take();
+    ASSERT_GE(m.size(), 3u);
+    const std::vector<int> ids = Ids(m);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 3),
+              (std::vector<int>{S2C_PLAYER_REVIVE, S2C_NET_COMMAND_SET_POS, S2C_SYNC_CUR_NORMAL_DATA}));
+    EXPECT_EQ(I32At(m[1], 5), kEntryX);
+    EXPECT_EQ(I32At(m[2], 1), 3);
+    int32_t x = 0, y = 0;
+    world->PlayerPos(1, &x, &y);
+    EXPECT_EQ(x, kEntryX);
+}
+
+TEST_F(GameWorld, DropOneSkipsOneMessageAfterTheEntryAndCountsIt) {
+    Make(S2C_SYNC_NPC);
+    const std::vector<Bytes> entry = Enter();
+    EXPECT_EQ(Count(entry, S2C_SYNC_NPC), 5) << "the entry keeps every 76";
+    const uint64_t before = world->Sent(1);
+    std::vector<Bytes> m = RunTo(kEntryX + 1100, kEntryY + 150);
+    // The wolf beyond the first wilds region came into view, but its 76 was skipped.
+    for (const Bytes &b : m)
+        EXPECT_FALSE(b[0] == S2C_SYNC_NPC && U32At(b, 3) == Wolf(3));
+    EXPECT_EQ(world->Sent(1) - before, m.size() + 1);
+    world->Leave(1);
+    EXPECT_EQ(Count(Enter(2), S2C_SYNC_NPC), 4) << "only one is ever skipped";
+}
+
+TEST_F(GameWorld, SwitchGoesLastAndEndsTheConnectionsOutput) {
+    Enter();
+    Send(Le32(107, 7));
+    Bytes sw(23, 0);
+    sw[0] = 0x35;
+    sw[1] = 9;
+    sw[17] = 127;
+    sw[21] = 1;
+    world->QueueSwitch(1, sw);
+    world->Step();
+    Send(Le32(107, 8));
+    const std::vector<Bytes> frames = world->TakeFrames(1);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], sw);
+    const std::vector<Bytes> m = Walk(frames);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0][0], S2C_PING);
+}
+
+TEST_F(GameWorld, PlayersSeeEachOtherAndTheVillagerWalks) {
+    Enter(1);
+    const std::vector<Bytes> second = Enter(2, &desc.accounts[0].roles[1]);
+    const uint32_t a = world->PlayerNpcId(1), b = world->PlayerNpcId(2);
+    // The second entry shows the first player (76 of kind 1, its 74); the first sees it come.
+    bool sawA = false;
+    for (const Bytes &m : second)
+        sawA = sawA || (m[0] == S2C_SYNC_NPC && U32At(m, 3) == a && m[51] == 1);
+    EXPECT_TRUE(sawA);
+    std::vector<Bytes> m = Steps(1, 1);
+    const int bAt = IndexOf(m, S2C_SYNC_NPC);
+    ASSERT_GE(bAt, 0);
+    EXPECT_EQ(U32At(m[size_t(bAt)], 3), b);
+    EXPECT_EQ(int16_t(m[size_t(bAt)][9] | m[size_t(bAt)][10] << 8), -2) << "the female body";
+    EXPECT_EQ(m[size_t(bAt) + 1][0], S2C_SYNC_PLAYER);
+    // The villager sets off along its route within a few seconds, told with 85.
+    m = Steps(3 * World::kFramesPerSecond, 1);
+    int walk = -1;
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i][0] == S2C_NET_COMMAND_WALK && U32At(m[i], 1) == world->NpcId("villager"))
+            walk = int(i);
+    ASSERT_GE(walk, 0);
+    EXPECT_EQ(I32At(m[size_t(walk)], 5), kEntryX + 200);
+    world->Leave(2);
+    m = Take(1);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_NET_COMMAND_REMOVE_NPC);
+    EXPECT_EQ(U32At(m[0], 1), b);
+}
+
+} // namespace

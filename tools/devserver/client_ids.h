@@ -1,0 +1,72 @@
+#pragma once
+
+// The client messages the game server reads: their ids and the fixed totals it holds them to.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "net/account_messages.h"
+#include "net/client_messages.h"
+
+namespace devserver {
+
+// Client ids that the network layer's header does not name: the core builds these messages
+// itself. KC2SProtocol's names.
+enum KServerReadIds : uint8_t {
+    C2S_SYNC_END_ACK = 67,
+    C2S_REQUEST_OBJECT = 74,
+    C2S_USE_ITEM = 90,
+    C2S_PICK_UP_OBJ = 91,
+    C2S_THROW_AWAY_ITEM = 95,
+    C2S_SELECT_FROM_UI = 96,
+    C2S_DIALOG_NPC = 103,
+    C2S_PING_SERVER = 107,
+    C2S_EXTEND_CHAT = 251,
+};
+
+// Sub-ids of C2S_EXTEND_CHAT and S2C_EXTEND_CHAT.
+enum KChatSub : uint8_t {
+    CHAT_EXT_QUERY_CHANNEL = 2,
+    CHAT_EXT_CHANNEL_ID = 3,
+    CHAT_EXT_SUBSCRIBE = 6,
+    CHAT_EXT_PRIVATE = 7,
+    CHAT_EXT_CHANNEL = 8,
+    CHAT_EXT_ECHO = 11,
+};
+
+// The task that holds the left skill.
+constexpr uint16_t kTaskLeftSkill = 260;
+
+// The total a fixed client message must have; 0 for ids without a fixed size here.
+inline size_t FixedClientSize(uint8_t id) {
+    switch (id) {
+    case C2S_SYNC_END_ACK:
+    case C2S_RIDE:
+        return 1;
+    case C2S_REQUEST_NPC:
+    case C2S_REQUEST_OBJECT:
+    case C2S_SELL:
+    case C2S_DIALOG_NPC:
+    case C2S_PING_SERVER:
+    case C2S_SIT:
+    case C2S_REVIVE:
+    case C2S_QUERY_LADDER:
+        return 5;
+    case C2S_NOTIFY:
+        return 6;
+    case C2S_PICK_UP_OBJ:
+        return 8;
+    case C2S_WALK:
+    case C2S_RUN:
+    case C2S_USE_ITEM:
+        return 9;
+    case C2S_BUY:
+        return 13;
+    case C2S_SKILL:
+        return 21;
+    default:
+        return 0;
+    }
+}
+
+} // namespace devserver

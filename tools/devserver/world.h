@@ -1,0 +1,187 @@
+#pragma once
+
+// The game world as the devserver runs it: players, NPCs, monsters, ground objects, bags and
+// timers, stepped 18 frames a second. Not thread-safe: one thread owns it (the game server's
+// world thread, or a test or fuzz target driving it directly). Everything it says to a
+// connection is queued as whole messages and taken out as frame payloads.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/mkworld/world_desc.h"
+
+namespace devserver {
+
+class EventLog;
+
+using Bytes = std::vector<uint8_t>;
+
+class World {
+public:
+    static constexpr int kFramesPerSecond = 18;
+    static constexpr int32_t kRegionWidth = 512, kRegionHeight = 1024;
+    static constexpr uint32_t kFirstObjectId = 1000; // the client's object set finds nothing below
+    static constexpr int kMaxPayload = 65533;
+
+    // dropOneId: skip one message of that id after an entry (tests), counted as sent.
+    World(const world::WorldDesc &w, EventLog &events, int dropOneId = -1);
+
+    // A logged-in connection's player enters the world; its entry is queued.
+    void Join(int conn, const std::string &account, const world::RoleDesc &role);
+    void Leave(int conn);
+    // One client message that passed the connection's checks (id and size).
+    void Receive(int conn, const uint8_t *msg, size_t n);
+    // One world frame.
+    void Step();
+    // A channel line from the system to every player.
+    void Say(const std::string &utf8);
+    // The server switch for one connection, last in its frame; nothing goes to it afterwards.
+    void QueueSwitch(int conn, const Bytes &msg);
+
+    // Frame payloads for the connection since the last call: whole messages, at most
+    // kMaxPayload bytes each.
+    std::vector<Bytes> TakeFrames(int conn);
+    std::vector<int> Connections() const;
+    bool Has(int conn) const { return m_players.count(conn) != 0; }
+
+    // Inspection (tests).
+    int32_t Frame() const { return m_frame; }
+    bool PlayerPos(int conn, int32_t *pX, int32_t *pY) const;
+    uint32_t PlayerNpcId(int conn) const;
+    int PlayerLife(int conn) const;
+    uint32_t NpcId(const std::string &key) const;
+    bool NpcPos(const std::string &key, int32_t *pX, int32_t *pY) const;
+    int NpcLife(const std::string &key) const;
+    // Ground objects on the map, in id order.
+    std::vector<uint32_t> Objects() const;
+    // Messages queued for the connection so far (the skipped one included).
+    uint64_t Sent(int conn) const;
+
+private:
+    struct Mover {
+        int32_t x = 0, y = 0;
+        int32_t tx = 0, ty = 0;
+        int speed = 0; // map units a frame; 0 standing
+    };
+    struct Npc {
+        const world::NpcDesc *desc = nullptr;
+        uint32_t id = 0;
+        Mover m;
+        int life = 0;
+        bool alive = true;
+        bool present = true; // alive, or a corpse still shown
+        int32_t deadFrame = 0;
+        int routeAt = 0;
+        int32_t nextMoveFrame = 0;
+        int target = 0; // conn chased, 0 none
+        int32_t nextBiteFrame = 0;
+        uint32_t rng = 1;
+    };
+    struct Object {
+        uint32_t id = 0;
+        const world::GroundDesc *ground = nullptr; // placed from the description; null for a drop
+        int kind = 3;
+        int32_t dataId = 0;
+        int32_t x = 0, y = 0;
+        std::string item; // kind 3
+        int32_t money = 0;
+        std::string name;
+    };
+    struct BagItem {
+        uint32_t id = 0;
+        std::string item;
+        int place = 3, x = 0, y = 0;
+    };
+    struct Bag {
+        std::vector<BagItem> items;
+        int32_t money = 0;
+    };
+    struct Player {
+        int conn = 0;
+        std::string account, role;
+        world::RoleDesc desc;
+        uint32_t id = 0;
+        Mover m;
+        int life = 0, mana = 0, stamina = 0;
+        bool dead = false;
+        int32_t deadFrame = 0;
+        bool entered = false;   // in the world: its entry is being or has been queued
+        bool entryDone = false; // the entry's 67 has been queued
+        int64_t exp = 0;
+        bool switched = false; // the switch went: nothing more
+        bool fight = false;    // the fight flag last sent
+        int openShop = 0;
+        std::map<int, int32_t> skillReady; // skill -> first frame it may hit again
+        std::set<uint32_t> knownNpcs, knownObjects, knownPlayers;
+        std::vector<Bytes> out;
+        std::vector<Bytes> frames;
+        uint64_t sent = 0;
+    };
+
+    static int32_t MsOf(int ms) { return ms * kFramesPerSecond / 1000; }
+    static bool InWindow(int32_t ax, int32_t ay, int32_t bx, int32_t by);
+    static int64_t Dist2(int32_t ax, int32_t ay, int32_t bx, int32_t by);
+
+    void Queue(Player &p, Bytes msg);
+    void Flush(Player &p);
+    void QueueEntry(Player &p);
+    void UpdateView(Player &p);
+    void RefreshNpcs();
+    void StepMover(Mover &m, bool checkCells, bool *pBlocked);
+    void StepNpc(Npc &n);
+    void StepPlayer(Player &p);
+    void ToNpcViewers(const Npc &n, const Bytes &msg);
+    void NpcWalk(Npc &n, int32_t x, int32_t y, bool run);
+    void KillNpc(Npc &n, Player &killer);
+    void HurtPlayer(Player &p, Npc &biter, int damage);
+    void Revive(Player &p);
+    void SendFightFlag(Player &p, bool force);
+    bool InTown(int32_t x, int32_t y) const;
+    uint32_t NewObject(Object o);
+    bool FreeCell(const Bag &bag, const world::ItemDesc &item, int x, int y) const;
+    bool FindFreeCell(const Bag &bag, const world::ItemDesc &item, int *pX, int *pY) const;
+    int32_t ChannelId(const std::string &name);
+
+    Bytes NpcFull(const Npc &n) const;
+    Bytes NpcMin(const Npc &n) const;
+    Bytes PlayerFull(const Player &p) const;
+    Bytes PlayerMin(const Player &p) const;
+    Bytes PlayerLook(const Player &p) const;
+    Bytes ObjectAdd(const Object &o) const;
+    Bytes ItemMsg(const BagItem &it) const;
+    Bytes MoneyMsg(const Bag &bag) const;
+    Bytes LifeMsg(const Player &p) const;
+
+    void OnWalk(Player &p, const uint8_t *msg, bool run);
+    void OnSkill(Player &p, const uint8_t *msg);
+    void OnPickUp(Player &p, const uint8_t *msg);
+    void OnDialog(Player &p, const uint8_t *msg);
+    void OnBuy(Player &p, const uint8_t *msg);
+    void OnSell(Player &p, const uint8_t *msg);
+    void OnChat(Player &p, const uint8_t *msg, size_t n);
+    void OnRequestNpc(Player &p, uint32_t id);
+    void OnRequestObject(Player &p, uint32_t id);
+    Npc *FindNpc(uint32_t id);
+    Player *FindPlayerById(uint32_t id);
+
+    const world::WorldDesc &m_desc;
+    EventLog &m_events;
+    int m_dropOneId;
+    bool m_dropped = false;
+    int32_t m_frame = 1;
+    uint32_t m_nextPlayerId = 20000;
+    uint32_t m_nextObjectId = kFirstObjectId;
+    uint32_t m_nextItemId = 1;
+    uint32_t m_rng;
+    std::vector<Npc> m_npcs;
+    std::map<uint32_t, Object> m_objects;
+    std::map<int, Player> m_players;
+    std::map<std::string, Bag> m_bags; // by role name, kept across reconnects
+    std::map<std::string, int32_t> m_channels;
+    std::string m_mapNameTcvn;
+};
+
+} // namespace devserver
