@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "support/login_servers.h"
+#include "support/account_msg_writer.h"
 #include "support/loopback_server.h"
 #include "tools/devserver/accounts.h"
 #include "tools/devserver/conn_budget.h"
@@ -247,23 +247,17 @@ struct GameServer::Impl : SessionHost {
                     if (r > 0)
                         in.insert(in.end(), buf, buf + r);
                 }
-                // Whole frames: the u16 total, the payload.
-                size_t at = 0;
-                while (open && in.size() - at >= 2) {
-                    const size_t total = size_t(in[at]) | size_t(in[at + 1]) << 8;
-                    if (total < keys.clientHeader()) {
+                Bytes payload;
+                while (open) {
+                    const testsupport::FrameCut cut = testsupport::CutClientFrame(in, keys, payload);
+                    if (cut == testsupport::FrameCut::Partial)
+                        break;
+                    if (cut == testsupport::FrameCut::BadLength) {
                         open = false;
                         break;
                     }
-                    if (in.size() - at < total)
-                        break;
-                    Bytes payload;
-                    keys.decodeFromClient(Bytes(in.begin() + ptrdiff_t(at), in.begin() + ptrdiff_t(at + total)),
-                                          payload);
-                    at += total;
                     open = session.OnPayload(payload.data(), payload.size(), NowMs());
                 }
-                in.erase(in.begin(), in.begin() + ptrdiff_t(at));
                 if (in.size() > kMaxPending || !session.Alive(NowMs()))
                     open = false;
             }
@@ -344,7 +338,7 @@ struct GameServer::Impl : SessionHost {
                 const uint8_t address[4] = {127, 0, 0, 1};
                 uint32_t a = 0;
                 std::memcpy(&a, address, 4);
-                world.QueueSwitch(conn, testsupport::GameServer::SwitchMessage(key, a, port[1 - listener]));
+                world.QueueSwitch(conn, testsupport::WriteSwitchGameServer(key, a, port[1 - listener]));
                 std::memset(key, 0, sizeof(key));
             }
             break;
