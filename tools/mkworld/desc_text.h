@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mkworld/world_desc.h"
@@ -72,6 +73,8 @@ struct WorldArt {
     std::map<std::string, CellList> itemCells;       // item key -> its item table's cells
     std::map<std::string, std::string> itemTable;    // item key -> item table name ("potion.txt")
     std::map<int, CellList> skillCells;              // skill id -> "\settings\Skills.txt" cells
+    std::map<int, CellList> missileCells;            // skill id -> its "\settings\Missles.txt" row
+    int handSkill = 0; // the attack without a weapon ("\settings\ClientWeaponSkill.txt" type -1)
     std::map<int, std::string> skillName;
     std::map<int, std::string> skillScript; // skill id -> its level script's archive path
     // Rows of "\settings\obj\ObjData.txt" by data id.
@@ -81,10 +84,13 @@ struct WorldArt {
         CellList cells; // by 1-based column number
     };
     std::vector<ObjectArt> objects;
+    // Character types drawn as one figure, beyond those the NPCs name: type -> colour name.
+    std::map<std::string, std::string> figures;
     // Short tones by archive path ("sound/sound_c001.wav").
     struct SoundArt {
         std::string path;
         int ms = 0, hz = 0;
+        int ui = -1, game = -1; // its number in "\settings\SoundList.txt" [Ui] / [Game], or -1
     };
     std::vector<SoundArt> sounds;
 };
@@ -92,6 +98,10 @@ struct WorldArt {
 // Reads and checks a folder. With pArt it is a description: what only the client's files need
 // is kept and checked too (colours, object rows).
 bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, std::string *pError);
+// A server description from texts in memory: record files (name, text) in the order given, and
+// the picture's text.
+bool ReadWorldTexts(const std::vector<std::pair<std::string, std::string>> &files, const std::string &pictureText,
+                    WorldDesc *pOut, std::string *pError);
 
 // The record text WriteServerDesc writes: "world.txt" and the picture "map.txt".
 std::string ServerWorldText(const WorldDesc &w);

@@ -4,11 +4,8 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <openssl/evp.h>
-#include <set>
-#include <sstream>
 #include <system_error>
 
 #include "base/code_page.h"
@@ -20,6 +17,7 @@
 #include "support/obj_table_writer.h"
 #include "support/obstacle_picture.h"
 #include "support/pak_writer.h"
+#include "support/picture_writers.h"
 #include "support/player_tables.h"
 #include "support/region_writer.h"
 #include "support/skill_table_writer.h"
@@ -45,7 +43,6 @@ const char *DefaultWorldDir() {
 
 namespace {
 
-using testsupport::Bytes;
 using Rows = std::vector<std::vector<std::string>>;
 
 // Archive groups: tables and scripts, maps, sprites and pictures, sounds.
@@ -53,6 +50,7 @@ enum Group { kTables, kMaps, kSprites, kSounds };
 
 // Files below the description's "files" folder go into the tables pak as they are.
 const char kFilesFolder[] = "files";
+const size_t kMaxFiles = 256;
 
 class Builder {
 public:
@@ -124,18 +122,21 @@ bool Builder::WriteScripts(const std::string &worldDir, std::string *pError) {
     if (!fs::is_directory(root, ec))
         return true;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator() && files.size() <= kMaxFiles; it.increment(ec))
         if (it->is_regular_file())
             files.push_back(it->path());
     if (ec)
         return Fail(pError, root.string() + ": cannot list the files");
     std::sort(files.begin(), files.end());
+    if (files.size() > kMaxFiles)
+        return Fail(pError, root.string() + ": more than " + std::to_string(kMaxFiles) + " files");
     for (const fs::path &f : files) {
         std::string rel = fs::relative(f, root).generic_string();
-        std::string gbk = utf2gbk(rel);
-        if (gbk.empty())
-            return Fail(pError, root.string() + "/" + rel + ": the name has no GBK form");
+        if (fs::file_size(f, ec) > world::kMaxDescFileBytes || ec)
+            return Fail(pError, root.string() + "/" + rel + ": larger than " +
+                                    std::to_string(size_t(world::kMaxDescFileBytes)) + " bytes");
+        std::string gbk = utf2gbk(rel); // ASCII stays as it is
         std::vector<unsigned char> bytes = testsupport::ReadFile(f.string());
         if (!testsupport::WriteFile(m_stage + "/" + gbk, bytes))
             return Fail(pError, m_stage + "/" + gbk + ": cannot write");
@@ -151,12 +152,6 @@ bool Builder::WriteSkills(std::string *pError) {
         row.push_back({"SkillName", Tcvn(name == m_art.skillName.end() ? "" : name->second)});
         auto script = m_art.skillScript.find(s.id);
         std::string scriptPath = script == m_art.skillScript.end() ? "" : script->second;
-        if (!scriptPath.empty()) {
-            std::string disk = testsupport::LogicalToDisk(m_stage, utf2gbk(scriptPath));
-            if (!testsupport::FileExists(disk))
-                return Fail(pError, "skills: the level script \"" + scriptPath + "\" of skill " +
-                                        std::to_string(s.id) + " is not among the files");
-        }
         row.push_back({"LvlSetScript", scriptPath});
         auto cells = m_art.skillCells.find(s.id);
         if (cells != m_art.skillCells.end())
@@ -164,15 +159,32 @@ bool Builder::WriteSkills(std::string *pError) {
                 row.push_back({c.first, Tcvn(c.second)});
         rows.push_back(row);
     }
-    // Missiles of the skills that fly one, by the skill's id.
-    Rows missiles = {{"Name", "MissleId", "LifeTime", "Speed"}};
+    // Missiles of the skills that fly one, by the skill's id; the header is every column named.
+    Rows missiles = {{"Name", "MissleId"}};
     for (const world::SkillDesc &s : m_w.skills)
-        if (s.missile)
-            missiles.push_back({"m" + std::to_string(s.id), std::to_string(s.id), "20", "24"});
-    // The hand attack: the skill of the first melee row without a weapon.
+        if (s.missile) {
+            auto cells = m_art.missileCells.find(s.id);
+            if (cells != m_art.missileCells.end())
+                for (const auto &c : cells->second)
+                    if (std::find(missiles[0].begin(), missiles[0].end(), c.first) == missiles[0].end())
+                        missiles[0].push_back(c.first);
+        }
+    for (const world::SkillDesc &s : m_w.skills) {
+        if (!s.missile)
+            continue;
+        std::vector<std::string> row(missiles[0].size());
+        row[0] = "m" + std::to_string(s.id);
+        row[1] = std::to_string(s.id);
+        auto cells = m_art.missileCells.find(s.id);
+        if (cells != m_art.missileCells.end())
+            for (const auto &c : cells->second)
+                row[size_t(std::find(missiles[0].begin(), missiles[0].end(), c.first) - missiles[0].begin())] = c.second;
+        missiles.push_back(row);
+    }
+    // The attack without a weapon.
     Rows weapons = {{"DetailType", "ParticularType", "PhysicsSkillID"}};
-    if (!m_w.skills.empty())
-        weapons.push_back({"-1", "0", std::to_string(m_w.skills.front().id)});
+    if (m_art.handSkill)
+        weapons.push_back({"-1", "0", std::to_string(m_art.handSkill)});
     if (!testsupport::WriteSkillTable(m_stage, rows) || !Table("\\settings\\Missles.txt", missiles) ||
         !Table("\\settings\\ClientWeaponSkill.txt", weapons))
         return Fail(pError, m_stage + ": cannot write the skill tables");
@@ -228,25 +240,28 @@ bool Builder::WriteNpcs() {
     res.Table(W::kNpcActionTable, {{"Name"}, {"Stand"}, {"Walk"}});
     Rows kinds = {{"Name", "CharacterType", "ResFilePath"}};
     Rows ordinary = {{"Name", "Stand", "Walk"}}, info = ordinary, sounds = ordinary;
-    std::set<std::string> types;
+    // Types in name order: the NPCs' own, then the figures named on their own (the players').
+    std::map<std::string, std::string> types;
     for (const world::NpcDesc &n : m_w.npcs) {
-        std::string type;
         auto cells = m_art.npcCells.find(n.key);
         if (cells != m_art.npcCells.end())
             for (const auto &c : cells->second)
-                if (c.first == "NpcResType")
-                    type = c.second;
-        if (type.empty() || !types.insert(type).second)
-            continue;
+                if (c.first == "NpcResType" && !c.second.empty() && !types.count(c.second)) {
+                    auto colour = m_art.npcColour.find(n.key);
+                    types[c.second] = colour == m_art.npcColour.end() ? "" : colour->second;
+                }
+    }
+    for (const auto &f : m_art.figures)
+        types.insert(f);
+    for (const auto &t : types) {
+        const std::string &type = t.first;
         const std::string folder = "spr\\npc\\" + type;
         kinds.push_back({type, "Normal", folder});
         ordinary.push_back({type, type + "_st.spr", type + "_wk.spr"});
         info.push_back({type, "8,8,1", "8,8,1"});
         sounds.push_back({type, "", ""});
-        auto colour = m_art.npcColour.find(n.key);
-        std::string c = colour == m_art.npcColour.end() ? "" : colour->second;
-        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {c, kFigure, 8, 8};
-        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {c, kFigure, 8, 8};
+        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {t.second, kFigure, 8, 8};
+        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {t.second, kFigure, 8, 8};
     }
     res.Table(W::kKindTable, kinds);
     res.Table(W::kOrdinaryRes, ordinary);
@@ -272,7 +287,17 @@ bool Builder::WriteItems() {
             record = int(i.particular);
         else if (i.genre == 1)
             record = int(i.detail);
-        std::map<int, std::string> cells = {{1, Tcvn(i.name)}};
+        // The columns every item table shares: name, genre, detail, particular, image (a cell),
+        // ground object (a cell), width, height, intro (a cell), series, price, level.
+        std::map<int, std::string> cells = {{1, Tcvn(i.name)},
+                                            {2, std::to_string(i.genre)},
+                                            {3, std::to_string(i.detail)},
+                                            {4, std::to_string(i.particular)},
+                                            {7, std::to_string(i.width)},
+                                            {8, std::to_string(i.height)},
+                                            {10, std::to_string(i.series)},
+                                            {11, std::to_string(i.price)},
+                                            {12, std::to_string(i.level)}};
         auto c = m_art.itemCells.find(i.key);
         if (c != m_art.itemCells.end())
             for (const auto &cell : c->second) {
@@ -345,10 +370,7 @@ bool Builder::WriteSettings() {
                         std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
         shops.push_back(row);
     }
-    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops) &&
-           Table("\\settings\\StringResource.txt", {{"Id", "Text"}, {"1", Tcvn(m_w.mapName)}}) &&
-           Table("\\settings\\RankSetting.txt", {{"Id", "RANKSTR"}, {"1", "1"}}) &&
-           Table("\\settings\\tong\\Tong_Level.txt", {{"Level", "Exp"}, {"1", "1000"}});
+    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops);
 }
 
 bool Builder::WriteMap() {
@@ -363,6 +385,25 @@ bool Builder::WriteMap() {
     info.extraMainKeys = {{"MapLTRegionIndex", std::to_string(m_w.regionX0) + "," + std::to_string(m_w.regionY0)}};
     if (!testsupport::WriteMapFile(m_stage, m_w.mapFolder, info))
         return false;
+    // The mini-map picture ("\maps\<folder>24.jpg"): four pixels a cell across, two down, as
+    // the ground is drawn at half height; the general picture is the same.
+    testsupport::Picture mini;
+    mini.width = m_w.regionsX * 16 * 4;
+    mini.height = m_w.regionsY * 32 * 2;
+    for (int y = 0; y < mini.height; ++y)
+        for (int x = 0; x < mini.width; ++x) {
+            char c = m_art.picture[size_t(y / 2)][size_t(x / 4)];
+            auto k = m_art.legend.find(c);
+            world::Colour col = Lookup(m_art, k == m_art.legend.end() ? "" : k->second.ground);
+            mini.rgba.insert(mini.rgba.end(), {col.r, col.g, col.b, uint8_t(255)});
+        }
+    std::vector<unsigned char> jpeg = testsupport::EncodeJpeg(mini);
+    if (jpeg.empty() || !testsupport::WriteLogical(m_stage, "\\" + folder + "24.jpg", jpeg) ||
+        !testsupport::WriteLogical(m_stage, "\\maps\\tongyong.jpg", jpeg))
+        return false;
+    // The mini-map's target flag.
+    m_sprites[utf2gbk("\\spr\\ui3\\小地图\\地图小旗帜.spr")] = {"", kThing, 1, 1};
+
     auto sections = testsupport::PictureToSections(m_w.regionX0, m_w.regionY0, m_w.cells);
     for (int ry = 0; ry < m_w.regionsY; ++ry)
         for (int rx = 0; rx < m_w.regionsX; ++rx) {
@@ -450,10 +491,16 @@ bool Builder::WriteSprites() {
 }
 
 bool Builder::WriteSounds() {
-    for (const auto &s : m_art.sounds)
+    testsupport::IniSection game{"Game", {}}, ui{"Ui", {}};
+    for (const auto &s : m_art.sounds) {
         if (!testsupport::WriteWav(m_stage + "/" + s.path, 11025, s.ms, s.hz))
             return false;
-    return true;
+        if (s.game >= 0)
+            game.keys.push_back({std::to_string(s.game), s.path});
+        if (s.ui >= 0)
+            ui.keys.push_back({std::to_string(s.ui), s.path});
+    }
+    return Text(testsupport::NpcResWriter::kSoundList, testsupport::IniText({game, ui}));
 }
 
 // ---- packing ----
@@ -461,18 +508,16 @@ bool Builder::WriteSounds() {
 Group GroupOf(const std::string &rel) {
     std::string top = rel.substr(0, rel.find('/'));
     std::transform(top.begin(), top.end(), top.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (top == "maps")
-        return kMaps;
-    if (top == "spr")
-        return kSprites;
-    if (top == "sound")
-        return kSounds;
     auto ends = [&](const char *ext) {
         size_t n = std::strlen(ext);
         return rel.size() > n && rel.compare(rel.size() - n, n, ext) == 0;
     };
-    if (ends(".png") || ends(".jpg"))
+    if (ends(".png") || ends(".jpg") || top == "spr")
         return kSprites;
+    if (top == "maps")
+        return kMaps;
+    if (top == "sound")
+        return kSounds;
     return kTables;
 }
 
@@ -511,9 +556,11 @@ bool Pack(const std::string &stage, const std::string &out, std::vector<Manifest
     testsupport::PakWriter paks[4];
     for (const std::string &rel : rels) {
         std::vector<unsigned char> bytes = testsupport::ReadFile(stage + "/" + rel);
+        Group g = GroupOf(rel);
+        // The game path: the core finds sounds too by it ("\\sound\\sound_c001.wav") and hands
+        // the engine a cached copy.
         std::string archive = "\\" + rel;
         std::replace(archive.begin(), archive.end(), '/', '\\');
-        Group g = GroupOf(rel);
         // Tables, scripts and maps of a kilobyte and more are packed; sprites and sounds stored.
         auto method = (g == kTables || g == kMaps) && bytes.size() >= 1024 ? testsupport::PakWriter::Nrv2b
                                                                             : testsupport::PakWriter::Stored;
@@ -561,6 +608,21 @@ bool WriteManifest(const std::string &out, std::vector<ManifestLine> entries, st
     return true;
 }
 
+// A folder mkworld may replace: absent, or holding only what a world (or its staging) holds.
+bool Replaceable(const std::string &dir, std::initializer_list<const char *> names) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec))
+        return true;
+    if (!fs::is_directory(dir, ec))
+        return false;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (std::none_of(names.begin(), names.end(), [&](const char *k) { return n == k; }))
+            return false;
+    }
+    return !ec;
+}
+
 } // namespace
 
 Result Build(const Options &o, std::string *pError) {
@@ -583,6 +645,15 @@ Result Build(const Options &o, std::string *pError) {
         out.pop_back();
     const std::string tmp = out + ".tmp";
     std::error_code ec;
+    // Never delete what is not a world: a wrong --out must not empty someone's folder.
+    if (!Replaceable(out, {"paks", "assets", "server", "content", kManifestFile})) {
+        *pError = out + ": exists and is not a world; not replaced";
+        return kFailed;
+    }
+    if (!Replaceable(tmp, {"stage", "paks", "assets", "server", "content", kManifestFile})) {
+        *pError = tmp + ": exists and is not mkworld's; not replaced";
+        return kFailed;
+    }
     fs::remove_all(tmp, ec);
     const std::string stage = tmp + "/stage";
     auto failed = [&](const std::string &why) {
@@ -596,11 +667,8 @@ Result Build(const Options &o, std::string *pError) {
         return failed(tmp + ": cannot make the folder");
 
     Builder b(w, art, stage);
-    if (!b.Run(o.worldDir, &err)) {
-        Result r = err.compare(0, 7, "skills:") == 0 ? kBadDescription : kFailed;
-        failed(err);
-        return r;
-    }
+    if (!b.Run(o.worldDir, &err))
+        return failed(err);
     std::vector<ManifestLine> entries;
     if (!Pack(stage, tmp, &entries, &err))
         return failed(err);

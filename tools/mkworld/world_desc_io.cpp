@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -123,7 +124,8 @@ public:
                     bool bCells) {
         std::set<std::string> seen;
         for (const DescField &f : m_r.fields) {
-            bool bCell = bCells && f.name.compare(0, 5, "cell.") == 0 && f.name.size() > 5;
+            bool bCell = bCells && ((f.name.compare(0, 5, "cell.") == 0 && f.name.size() > 5) ||
+                                    (m_r.kind == "skill" && f.name.compare(0, 8, "missile.") == 0 && f.name.size() > 8));
             if (bCell)
                 continue;
             if (std::find(known.begin(), known.end(), f.name) == known.end())
@@ -148,11 +150,12 @@ public:
                 out.push_back(&f);
         return out;
     }
-    CellList Cells() const {
+    // Fields "<prefix><column> = text".
+    CellList Cells(const std::string &prefix = "cell.") const {
         CellList out;
         for (const DescField &f : m_r.fields)
-            if (f.name.compare(0, 5, "cell.") == 0)
-                out.push_back({f.name.substr(5), f.value});
+            if (f.name.compare(0, prefix.size(), prefix) == 0 && f.name.size() > prefix.size())
+                out.push_back({f.name.substr(prefix.size()), f.value});
         return out;
     }
 
@@ -271,6 +274,9 @@ struct Placement {
 };
 
 struct Loaded {
+    // A description (mkworld's input), checked in full; a server description is taken as
+    // written, whatever world a test built in code.
+    bool bDesc = false;
     bool bWorld = false;
     std::string pictureName;
     int pictureLine = 0;
@@ -315,8 +321,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
             return false;
         if (!f.Int("map_id", &w->mapId, 1, 9999, true) || !f.Text("map_folder", &w->mapFolder, true) ||
             !f.Text("map_name", &w->mapName, true) || !f.Int("region_x0", &w->regionX0, 0, 255, true) ||
-            !f.Int("region_y0", &w->regionY0, 0, 255, true) || !f.Int("regions_x", &w->regionsX, 1, 16, true) ||
-            !f.Int("regions_y", &w->regionsY, 1, 16, true) || !f.PointField("entry", &w->entry, true) ||
+            !f.Int("region_y0", &w->regionY0, 0, 255, true) || !f.Int("regions_x", &w->regionsX, ld->bDesc ? 1 : 0, 16, true) ||
+            !f.Int("regions_y", &w->regionsY, ld->bDesc ? 1 : 0, 16, true) || !f.PointField("entry", &w->entry, true) ||
             !f.Int("seed", &w->seed, 0, UINT32_MAX) ||
             !f.Int("player_templ_male", &w->playerTemplMale, INT32_MIN, INT32_MAX) ||
             !f.Int("player_templ_female", &w->playerTemplFemale, INT32_MIN, INT32_MAX) ||
@@ -379,6 +385,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
                                          "size", "durability", "stack", "table", "colour"},
                                         {}, true))
             return false;
+        if (r.key.find_first_of(" \t") != std::string::npos)
+            return Fail(pError, At(r.file, r.line) + "an item is named by one word (lists name items)");
         ItemDesc it;
         it.key = r.key;
         if (!f.Text("name", &it.name, true) || !f.Int("class", &it.itemClass, 0, 255) ||
@@ -490,15 +498,24 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         DescField keyField{"skill", r.key, r.line};
         if (!needKey() || !f.IntOf(keyField, &s.id, 1, 65535))
             return false;
-        if (!f.CheckNames({"range", "damage", "cooldown_ms", "missile", "name", "script"}, {}, true))
+        if (!f.CheckNames({"range", "damage", "cooldown_ms", "missile", "name", "script", "hand"}, {}, true))
+            return false;
+        bool bHand = false;
+        if (!f.Bool("hand", &bHand))
             return false;
         if (!f.Int("range", &s.range, 0, 100000, true) || !f.Int("damage", &s.damage, 0, 1000000) ||
             !f.Int("cooldown_ms", &s.cooldownMs, 0, 3600000) || !f.Bool("missile", &s.missile))
             return false;
         if (art) {
             art->skillCells[s.id] = f.Cells();
+            art->missileCells[s.id] = f.Cells("missile.");
+            if (bHand)
+                art->handSkill = s.id;
             f.Text("name", &art->skillName[s.id]);
-            f.Text("script", &art->skillScript[s.id]);
+            if (const DescField *p = f.Find("script")) {
+                art->skillScript[s.id] = p->value;
+                ref("level script", p->value, p->line);
+            }
         }
         w->skills.push_back(s);
         return true;
@@ -539,11 +556,24 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
             ref("object", std::to_string(w->drops.moneyDataId), f.Find("money_data")->line);
         return true;
     }
+    if (r.kind == "figure") {
+        std::string colour;
+        if (!needKey() || !f.CheckNames({"colour"}, {}, false) || !f.Text("colour", &colour, true))
+            return false;
+        for (char c : r.key)
+            if (!(std::isalnum((unsigned char)c) || c == '_'))
+                return Fail(pError, At(r.file, r.line) + "a figure is named by letters, digits and '_'");
+        ref("colour", colour, f.Find("colour")->line);
+        if (art)
+            art->figures[r.key] = colour;
+        return true;
+    }
     if (r.kind == "sound") {
         WorldArt::SoundArt snd;
         snd.path = r.key;
-        if (!needKey() || !f.CheckNames({"ms", "hz"}, {}, false) || !f.Int("ms", &snd.ms, 1, 10000, true) ||
-            !f.Int("hz", &snd.hz, 20, 20000, true))
+        if (!needKey() || !f.CheckNames({"ms", "hz", "ui", "game"}, {}, false) ||
+            !f.Int("ms", &snd.ms, 1, 10000, true) || !f.Int("hz", &snd.hz, 20, 20000, true) ||
+            !f.Int("ui", &snd.ui, 0, 9) || !f.Int("game", &snd.game, 0, 19))
             return false;
         if (snd.path.find("..") != std::string::npos || snd.path.find('\\') != std::string::npos ||
             snd.path[0] == '/')
@@ -578,7 +608,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         a.name = r.key;
         if (!f.Text("digest", &a.digest, true) || !f.Int("result", &a.result, 0, 255))
             return false;
-        if (a.digest.size() != 32 || a.digest.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        if (ld->bDesc &&
+            (a.digest.size() != 32 || a.digest.find_first_not_of("0123456789ABCDEF") != std::string::npos))
             return f.Bad(*f.Find("digest"), "32 upper-case hex digits");
         for (const AccountDesc &o : w->accounts)
             if (o.name == a.name)
@@ -639,11 +670,10 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
     return Fail(pError, At(r.file, r.line) + "unknown record kind \"" + r.kind + "\"");
 }
 
-bool ReadPicture(const std::string &dir, const std::string &name, WorldDesc *w, WorldArt *art,
-                 const std::map<char, char> &legend, std::string *pError) {
-    std::string text;
-    if (!ReadWhole(dir + "/" + name, name, &text, pError))
-        return false;
+bool ReadPicture(const std::string &name, const std::string &text, WorldDesc *w, WorldArt *art,
+                 const std::map<char, char> *pLegend, std::string *pError) {
+    if (text.size() > kMaxDescFileBytes)
+        return Fail(pError, name + ": larger than " + std::to_string(size_t(kMaxDescFileBytes)) + " bytes");
     std::vector<std::string> lines;
     if (!SplitLines(name, text, &lines, pError))
         return false;
@@ -659,8 +689,12 @@ bool ReadPicture(const std::string &dir, const std::string &name, WorldDesc *w, 
                                     std::to_string(cols));
         std::string cells(cols, '.');
         for (size_t c = 0; c < cols; ++c) {
-            auto it = legend.find(row[c]);
-            if (it == legend.end()) {
+            if (!pLegend && (unsigned char)row[c] > 0x20 && (unsigned char)row[c] < 0x7F) {
+                cells[c] = row[c];
+                continue;
+            }
+            auto it = pLegend ? pLegend->find(row[c]) : std::map<char, char>::const_iterator();
+            if (!pLegend || it == pLegend->end()) {
                 std::string shown = (unsigned char)row[c] >= 0x20 && (unsigned char)row[c] < 0x7F
                                         ? std::string("'") + row[c] + "'"
                                         : "byte " + std::to_string((unsigned char)row[c]);
@@ -687,6 +721,12 @@ std::string JoinInts(const std::vector<int> &v) {
     return s;
 }
 
+// Reads record files and the picture their [world] record names; dir is the description folder
+// (for its files), empty for texts in memory.
+bool ReadWorld(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &files,
+               const std::function<bool(const std::string &, std::string *, std::string *)> &picture,
+               WorldDesc *pOut, WorldArt *pArt, std::string *pError);
+
 } // namespace
 
 bool ParseRecords(const std::string &fileName, const std::string &text, std::vector<DescRecord> *pOut,
@@ -696,6 +736,7 @@ bool ParseRecords(const std::string &fileName, const std::string &text, std::vec
     std::vector<std::string> lines;
     if (!SplitLines(fileName, text, &lines, pError))
         return false;
+    const size_t nBefore = pOut->size();
     for (size_t i = 0; i < lines.size(); ++i) {
         const int line = int(i) + 1;
         std::string s = Trim(lines[i]);
@@ -729,7 +770,7 @@ bool ParseRecords(const std::string &fileName, const std::string &text, std::vec
         DescField f{Trim(s.substr(0, eq)), Trim(s.substr(eq + 1)), line};
         if (!IsFieldName(f.name))
             return Fail(pError, At(fileName, line) + "a field name of letters, digits, '_' and '.' only");
-        if (pOut->empty())
+        if (pOut->size() == nBefore)
             return Fail(pError, At(fileName, line) + "a field before the first record");
         pOut->back().fields.push_back(std::move(f));
     }
@@ -753,10 +794,39 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
         return Fail(pError, dir + ": more than " + std::to_string(size_t(kMaxDescFiles)) + " record files");
     std::sort(names.begin(), names.end());
 
-    std::vector<DescRecord> records;
+    std::vector<std::pair<std::string, std::string>> files;
     for (const std::string &n : names) {
         std::string text;
-        if (!ReadWhole(dir + "/" + n, n, &text, pError) || !ParseRecords(n, text, &records, pError))
+        if (!ReadWhole(dir + "/" + n, n, &text, pError))
+            return false;
+        files.push_back({n, std::move(text)});
+    }
+    auto picture = [&](const std::string &name, std::string *pText, std::string *pWhy) {
+        return ReadWhole(dir + "/" + name, name, pText, pWhy);
+    };
+    return ReadWorld(dir, files, picture, pOut, pArt, pError);
+}
+
+bool ReadWorldTexts(const std::vector<std::pair<std::string, std::string>> &files, const std::string &pictureText,
+                    WorldDesc *pOut, std::string *pError) {
+    auto picture = [&](const std::string &, std::string *pText, std::string *) {
+        *pText = pictureText;
+        return true;
+    };
+    return ReadWorld("", files, picture, pOut, nullptr, pError);
+}
+
+namespace {
+
+bool ReadWorld(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &files,
+               const std::function<bool(const std::string &, std::string *, std::string *)> &picture,
+               WorldDesc *pOut, WorldArt *pArt, std::string *pError) {
+    if (files.size() > kMaxDescFiles)
+        return Fail(pError, "more than " + std::to_string(size_t(kMaxDescFiles)) + " record files");
+    std::vector<DescRecord> records;
+    for (const auto &file : files) {
+        const std::string &n = file.first;
+        if (!ParseRecords(n, file.second, &records, pError))
             return false;
         if (records.size() > kMaxDescRecords)
             return Fail(pError, n + ": more than " + std::to_string(size_t(kMaxDescRecords)) + " records");
@@ -765,6 +835,7 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
     WorldDesc w;
     WorldArt art;
     Loaded ld;
+    ld.bDesc = pArt != nullptr;
     // Accounts first, so a role may come in any file.
     std::stable_partition(records.begin(), records.end(), [](const DescRecord &r) { return r.kind == "account"; });
     std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> seen;
@@ -779,15 +850,17 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
             return false;
     }
     if (!ld.bWorld)
-        return Fail(pError, dir + ": no [world] record");
+        return Fail(pError, (dir.empty() ? std::string("the description") : dir) + ": no [world] record");
 
     std::map<char, char> legend;
     for (const auto &k : art.legend)
         legend[k.first] = k.second.obstacle;
-    if (!ReadPicture(dir, ld.pictureName, &w, &art, legend, pError))
+    std::string pictureText;
+    if (!picture(ld.pictureName, &pictureText, pError) ||
+        !ReadPicture(ld.pictureName, pictureText, &w, &art, ld.bDesc ? &legend : nullptr, pError))
         return false;
 
-    for (const Placement &p : ld.placements) {
+    for (const Placement &p : ld.bDesc ? ld.placements : std::vector<Placement>()) {
         std::string where = At(p.file, p.line) + "(" + std::to_string(p.at.x) + ", " + std::to_string(p.at.y) + ") ";
         const int64_t x0 = int64_t(w.regionX0) * 512, y0 = int64_t(w.regionY0) * 1024;
         if (p.at.x < x0 || p.at.y < y0 || p.at.x >= x0 + int64_t(w.regionsX) * 512 ||
@@ -796,7 +869,7 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
         if (!w.IsOpen(p.at.x, p.at.y))
             return Fail(pError, where + "is in a wall");
     }
-    for (const Loaded::Ref &r : ld.refs) {
+    for (const Loaded::Ref &r : ld.bDesc ? ld.refs : std::vector<Loaded::Ref>()) {
         bool ok = true;
         if (r.kind == "item")
             ok = w.FindItem(r.key) != nullptr;
@@ -804,17 +877,21 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
             ok = w.FindSkill(std::atoi(r.key.c_str())) != nullptr;
         else if (r.kind == "shop")
             ok = std::any_of(w.shops.begin(), w.shops.end(), [&](const ShopDesc &s) { return std::to_string(s.id) == r.key; });
-        else if (!pArt)
-            ok = true; // the client's side is not checked in a server description
         else if (r.kind == "colour")
             ok = art.colours.count(r.key) != 0;
-        else if (r.kind == "object")
+        else if (r.kind == "level script") {
+            std::string disk = r.key;
+            std::replace(disk.begin(), disk.end(), '\\', '/');
+            struct stat st;
+            ok = disk.find("..") == std::string::npos &&
+                 ::stat((dir + "/files/" + disk).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        } else if (r.kind == "object")
             ok = std::any_of(art.objects.begin(), art.objects.end(),
                              [&](const WorldArt::ObjectArt &o) { return std::to_string(o.id) == r.key; });
         if (!ok)
             return Fail(pError, At(r.file, r.line) + "no " + r.kind + " \"" + r.key + "\"");
     }
-    for (const Point &t : w.townRegions)
+    for (const Point &t : ld.bDesc ? w.townRegions : std::vector<Point>())
         if (t.x < w.regionX0 || t.y < w.regionY0 || t.x >= w.regionX0 + w.regionsX || t.y >= w.regionY0 + w.regionsY)
             return Fail(pError, At(ld.worldFile, 1) + "a town region outside the map");
 
@@ -823,6 +900,8 @@ bool ReadWorldFolder(const std::string &dir, WorldDesc *pOut, WorldArt *pArt, st
         *pArt = std::move(art);
     return true;
 }
+
+} // namespace
 
 std::string ServerWorldText(const WorldDesc &w) {
     std::ostringstream o;
@@ -920,9 +999,12 @@ std::string ServerPictureText(const WorldDesc &w) {
 
 bool WriteServerDesc(const WorldDesc &w, const std::string &dir, std::string *pError) {
     std::string server = dir + "/server";
-    if (::mkdir(server.c_str(), 0755) != 0 && errno != EEXIST)
+    std::error_code ec;
+    std::filesystem::create_directories(server, ec);
+    if (ec || !std::filesystem::is_directory(server, ec))
         return Fail(pError, server + ": cannot make the folder");
-    const std::pair<std::string, std::string> files[] = {{kServerWorldFile, ServerWorldText(w)},
+    const std::string text = ServerWorldText(w);
+    const std::pair<std::string, std::string> files[] = {{kServerWorldFile, text},
                                                          {kServerPictureFile, ServerPictureText(w)}};
     for (const auto &f : files) {
         std::ofstream out(server + "/" + f.first, std::ios::binary | std::ios::trunc);
@@ -931,6 +1013,14 @@ bool WriteServerDesc(const WorldDesc &w, const std::string &dir, std::string *pE
         if (!out)
             return Fail(pError, server + "/" + f.first + ": cannot write");
     }
+    // What the devserver will read must be what was meant: a text with a line break, a name
+    // with a bracket or a cell row of the wrong length would not come back.
+    WorldDesc back;
+    std::string why;
+    if (!ReadServerDesc(dir, &back, &why))
+        return Fail(pError, "the server description does not read back: " + why);
+    if (ServerWorldText(back) != text || back.cells != w.cells)
+        return Fail(pError, server + ": the server description does not read back as written");
     return true;
 }
 
