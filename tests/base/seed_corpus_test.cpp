@@ -50,8 +50,7 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
 }
 
 std::string CorpusDir(const std::string &target) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/corpus/" + target;
+    return std::string(TESTS_SOURCE_DIR) + "/base/corpus/" + target;
 }
 } // namespace
 

@@ -10,17 +10,9 @@
 
 namespace devserver {
 
-// Client ids that the network layer's header does not name: the core builds these messages
-// itself. KC2SProtocol's names.
+// The chat extension's id: the core builds its messages in the chat panels, so the shared
+// client header does not name it yet.
 enum KServerReadIds : uint8_t {
-    C2S_SYNC_END_ACK = 67,
-    C2S_REQUEST_OBJECT = 74,
-    C2S_USE_ITEM = 90,
-    C2S_PICK_UP_OBJ = 91,
-    C2S_THROW_AWAY_ITEM = 95,
-    C2S_SELECT_FROM_UI = 96,
-    C2S_DIALOG_NPC = 103,
-    C2S_PING_SERVER = 107,
     C2S_EXTEND_CHAT = 251,
 };
 

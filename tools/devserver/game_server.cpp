@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "support/account_msg_writer.h"
-#include "support/login_servers.h"
 #include "support/loopback_server.h"
 #include "tools/devserver/accounts.h"
 #include "tools/devserver/conn_budget.h"
@@ -248,23 +247,17 @@ struct GameServer::Impl : SessionHost {
                     if (r > 0)
                         in.insert(in.end(), buf, buf + r);
                 }
-                // Whole frames: the u16 total, the payload.
-                size_t at = 0;
-                while (open && in.size() - at >= 2) {
-                    const size_t total = size_t(in[at]) | size_t(in[at + 1]) << 8;
-                    if (total < keys.clientHeader()) {
+                Bytes payload;
+                while (open) {
+                    const testsupport::FrameCut cut = testsupport::CutClientFrame(in, keys, payload);
+                    if (cut == testsupport::FrameCut::Partial)
+                        break;
+                    if (cut == testsupport::FrameCut::BadLength) {
                         open = false;
                         break;
                     }
-                    if (in.size() - at < total)
-                        break;
-                    Bytes payload;
-                    keys.decodeFromClient(Bytes(in.begin() + ptrdiff_t(at), in.begin() + ptrdiff_t(at + total)),
-                                          payload);
-                    at += total;
                     open = session.OnPayload(payload.data(), payload.size(), NowMs());
                 }
-                in.erase(in.begin(), in.begin() + ptrdiff_t(at));
                 if (in.size() > kMaxPending || !session.Alive(NowMs()))
                     open = false;
             }
