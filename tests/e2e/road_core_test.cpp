@@ -208,9 +208,9 @@ public:
     std::vector<unsigned int> ids;
 };
 
+// What differs between the core roads: the devserver's extra options.
 struct RoadOptions {
     std::vector<std::string> devserverArgs;
-    std::string artifactName;
 };
 
 class CoreRoad {
@@ -1156,7 +1156,7 @@ std::string Show(const testsupport::RoadReport &r) {
 }
 
 TEST(RoadCore, Plays) {
-    CoreRoad road({{}, "road_core"});
+    CoreRoad road({});
     const testsupport::RoadReport report = road.Play({"start", "login", "select", "world", "npc", "walk", "skill",
                                                       "pickup", "chat", "shop", "reconnect", "logout", "create"});
     EXPECT_FALSE(report.bFailed) << report.failure << "\n" << Show(report);
@@ -1166,7 +1166,7 @@ TEST(RoadCore, Plays) {
 // A server that skips one 76 after the entry and still counts it as sent: the next ping sync
 // point fails the stage. The first 76 after the entry comes when the walk brings a wolf into view.
 TEST(RoadCore, LostMessageFailsTheStage) {
-    CoreRoad road({{"--drop-one", "76"}, "road_core_lost"});
+    CoreRoad road({{"--drop-one", "76"}});
     const testsupport::RoadReport report = road.Play({"start", "login", "select", "world", "npc", "walk"});
     ASSERT_TRUE(report.bFailed) << Show(report);
     const bool bWorldOrWalk = report.failure.rfind("world: ", 0) == 0 || report.failure.rfind("walk: ", 0) == 0;
