@@ -429,22 +429,36 @@ bool LoopbackServer::RunScript(int fd) {
     return true;
 }
 
-int ListenOnLoopback(uint16_t *port) {
+int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd == -1)
+    if (fd == -1) {
+        if (pErrno)
+            *pErrno = errno;
         return -1;
+    }
+    if (port != 0) {
+        const int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    }
     sockaddr_in a;
     std::memset(&a, 0, sizeof(a));
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
     socklen_t len = sizeof(a);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(fd, 8) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(fd, backlog) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        if (pErrno)
+            *pErrno = errno;
         close(fd);
         return -1;
     }
-    *port = ntohs(a.sin_port);
+    *pBound = ntohs(a.sin_port);
     return fd;
+}
+
+int ListenOnLoopback(uint16_t *port) {
+    return ListenOnLoopbackAt(0, 8, port, nullptr);
 }
 
 uint16_t UnusedLoopbackPort() {

@@ -147,6 +147,9 @@ private:
 
 // A socket listening on 127.0.0.1 at a kernel-chosen port (stored in *port), or -1.
 int ListenOnLoopback(uint16_t *port);
+// The same at a given port (0: kernel-chosen), the bound port in *pBound; -1 with errno in
+// *pErrno (when given) on failure.
+int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno);
 
 // A 127.0.0.1 port with nothing listening on it (bound, then released).
 uint16_t UnusedLoopbackPort();

@@ -99,32 +99,13 @@ bool SendAll(int fd, const Bytes &bytes, const std::atomic<bool> &stop) {
 }
 
 int ListenOn(uint16_t port, uint16_t *pBound, std::string *pError) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd == -1) {
-        *pError = std::string("account server: socket: ") + std::strerror(errno);
-        return -1;
-    }
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    socklen_t len = sizeof(a);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
-        const int err = errno;
-        close(fd);
+    int err = 0;
+    const int fd = testsupport::ListenOnLoopbackAt(port, kAcceptBacklog, pBound, &err);
+    if (fd == -1 && err == EADDRINUSE)
         *pError = "account port " + std::to_string(port) + " is busy (" + std::strerror(err) +
                   "): use --account-port 0 for a free one";
-        return -1;
-    }
-    if (listen(fd, kAcceptBacklog) != 0 || getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        *pError = std::string("account server: listen: ") + std::strerror(errno);
-        close(fd);
-        return -1;
-    }
-    *pBound = ntohs(a.sin_port);
+    else if (fd == -1)
+        *pError = std::string("account server: listen: ") + std::strerror(err);
     return fd;
 }
 

@@ -41,24 +41,7 @@ int64_t NowMs() {
 
 // 127.0.0.1 only; port 0 takes an ephemeral one.
 int Listen(uint16_t port, uint16_t *pPort) {
-    if (port == 0)
-        return testsupport::ListenOnLoopback(pPort);
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd == -1)
-        return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof(a));
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(fd, 16) != 0) {
-        close(fd);
-        return -1;
-    }
-    *pPort = port;
-    return fd;
+    return testsupport::ListenOnLoopbackAt(port, 16, pPort, nullptr);
 }
 
 bool WriteAll(int fd, const uint8_t *p, size_t n, const std::atomic<bool> &stop) {
