@@ -42,6 +42,7 @@ public:
         ++nPadCloses;
         bPadOpen = false;
     }
+    using iGameWorld::SavePrivateSetting;
     void SavePrivateSetting() override { ++nSaves; }
     bool HasChatListPanel() override { return bChatList; }
     uint32_t WallClockSeconds() override { return uNow; }
