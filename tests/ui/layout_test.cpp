@@ -9,6 +9,7 @@
 #include "base/ini_file.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/node.h"
+#include "support/child.h"
 #include "support/game_test.h"
 #include "ui/base/layout.h"
 
@@ -339,6 +340,26 @@ TEST_F(LayoutTest, RecordsReleaseClosedScenes) {
     KuiLayout::ResetForTests();
     EXPECT_TRUE(KuiLayout::SafeAreaPositionBindings().empty());
     EXPECT_EQ(g_nDestroyed, 5);
+}
+
+} // namespace
+
+namespace {
+
+// Records left at exit are given back by the list's destructor, without a crash.
+TEST(LayoutExit, RecordsLeftAtExitAreReleased) {
+    testsupport::TempDir dir;
+    auto r = testsupport::RunInChild([&dir](int) {
+        testsupport::UseDataRoot(dir.path());
+        testsupport::WriteLayoutFiles(dir.path(), {{"exit.ini", {{"E", {{"SafeArea", "Left"}}}}}});
+        eng::Node *n = eng::Node::create();
+        n->retain();
+        ApplyLayoutToNode(n, "exit.ini", "E");
+        n->release();
+        std::exit(KuiLayout::SafeAreaPositionBindings().size() == 1 ? 3 : 4);
+    });
+    EXPECT_TRUE(r.bExited);
+    EXPECT_EQ(r.nExitCode, 3);
 }
 
 } // namespace

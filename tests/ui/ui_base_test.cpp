@@ -118,9 +118,14 @@ TEST_F(UiBaseTest, OptionDefaults) {
         EXPECT_EQ(KUiBase::ReadOption(ini, 1), r.want1) << label;
         EXPECT_EQ(KUiBase::ReadOption(ini, 14), r.want14) << label;
         EXPECT_EQ(KUiBase::ReadOption(ini, 3), r.want3) << label;
+        EXPECT_EQ(KUiBase::ReadFrameRateMode(ini), 0) << label;
         ub.CloseCommSettingFile(false);
     }
     EXPECT_EQ(KUiBase::ReadOption(nullptr, 1), 100);
+    ASSERT_TRUE(WriteFile(CommonPath(), IniText({{"Options", {{"FrameRateMode", "45"}}}})));
+    KUiBase ub;
+    EXPECT_EQ(KUiBase::ReadFrameRateMode(ub.GetCommSettingFile()), 45);
+    ub.CloseCommSettingFile(false);
 }
 
 TEST_F(UiBaseTest, CommonFileIsReadAfreshAndSavedOnlyWhenAsked) {

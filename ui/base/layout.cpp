@@ -34,7 +34,13 @@ struct SafeAreaList {
 };
 
 SafeAreaList &SafeAreas() {
-    static SafeAreaList s_list;
+    // The director is made before the list, so at exit it is destroyed after the list has
+    // given its nodes back.
+    static SafeAreaList &s_list = [] () -> SafeAreaList & {
+        eng::Director::instance();
+        static SafeAreaList list;
+        return list;
+    }();
     return s_list;
 }
 

@@ -221,6 +221,13 @@ int KUiBase::ReadOption(const KIniFile *pIni, int nIndex) {
     return nValue == -1 ? nDefault : nValue;
 }
 
+int KUiBase::ReadFrameRateMode(const KIniFile *pIni) {
+    int nMode = 0;
+    if (pIni)
+        pIni->GetInteger(kOptionsSection, "FrameRateMode", 0, &nMode);
+    return nMode;
+}
+
 bool KUiBase::ReadSealedValue(const KIniFile *pIni, const char *pSection, const char *pKey, char *pBuffer,
                               int nSize) {
     if (!pIni || !pSection || !pKey || !pBuffer || nSize <= 0)

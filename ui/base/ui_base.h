@@ -49,6 +49,8 @@ public:
     // 0 for the others.
     static int GetOptionDefault(int nIndex);
     static int ReadOption(const KIniFile *pIni, int nIndex);
+    // "Options" "FrameRateMode": 0 (also when missing) is the automatic frame rate.
+    static int ReadFrameRateMode(const KIniFile *pIni);
 
     // The two secrets ("LastLogin" "Y", "AutoConfig" "SavePw"). A sealed value that does not
     // unseal reads as absent; an older plain value is taken as it is, except that "LastLogin"
