@@ -46,7 +46,9 @@ public:
         nKind = kind;
         return Text("FindSpecialNPC " + S(pName) + " " + std::to_string(P(pReturn)));
     }
-    int LockSomeoneUseSkill(int nTarget, int nSkillId) override { return Call("LockSomeoneUseSkill", nTarget, nSkillId); }
+    int LockSomeoneUseSkill(int nTarget, int nSkillId) override {
+        return Call("LockSomeoneUseSkill", nTarget, nSkillId);
+    }
     int LockSomeoneAction(int nTarget) override { return Call("LockSomeoneAction", nTarget); }
     int LockObjectAction(int nObjectIdx) override { return Call("LockObjectAction", nObjectIdx); }
     void SetRepresentAreaSize(int nWidth, int nHeight) override { Call("SetRepresentAreaSize", nWidth, nHeight); }

@@ -22,8 +22,8 @@ TEST(FakeCoreShell, RecordsCallsAndAnswersByName) {
     EXPECT_EQ(kind, 3);
     g_pCoreShell->Goto(1, 2);
     g_pCoreShell = nullptr;
-    EXPECT_EQ(shell.calls, (std::vector<std::string>{"GetOwnValue 2", "OperationRequest 5 6 -1",
-                                                     "FindSpecialNPC ab 0", "Goto 1 2"}));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"GetOwnValue 2", "OperationRequest 5 6 -1", "FindSpecialNPC ab 0",
+                                                     "Goto 1 2"}));
     EXPECT_EQ(shell.Named("Goto"), std::vector<std::string>{"Goto 1 2"});
 }
 

@@ -31,8 +31,7 @@ struct CountedNode : eng::Node {
     }
 };
 
-const std::string kLongDigits =
-    "1234567890123456789012345678901234567890123456789012345678901234567890"; // 70 digits
+const std::string kLongDigits = "1234567890123456789012345678901234567890123456789012345678901234567890"; // 70 digits
 
 LayoutTable AcceptanceLayout() {
     return {{kFile,
@@ -176,10 +175,9 @@ TEST(LayoutValues, PairForms) {
         const char *text;
         bool present;
         float x, y;
-    } cases[] = {{"0.5,0.5", true, 0.5f, 0.5f},  {" 1, -2", true, 1, -2},    {"3,4 rest", true, 3, 4},
-                 {"1;2", false, 0, 0},           {"10", false, 0, 0},        {"1 ,2", false, 0, 0},
-                 {"1,", false, 0, 0},            {",2", false, 0, 0},        {"a,b", false, 0, 0},
-                 {"1e39,1", false, 0, 0},        {"0x1,2", false, 0, 0},     {"", false, 0, 0}};
+    } cases[] = {{"0.5,0.5", true, 0.5f, 0.5f}, {" 1, -2", true, 1, -2}, {"3,4 rest", true, 3, 4}, {"1;2", false, 0, 0},
+                 {"10", false, 0, 0},           {"1 ,2", false, 0, 0},   {"1,", false, 0, 0},      {",2", false, 0, 0},
+                 {"a,b", false, 0, 0},          {"1e39,1", false, 0, 0}, {"0x1,2", false, 0, 0},   {"", false, 0, 0}};
     for (const Case &c : cases) {
         eng::Vec2 p(9, 9);
         EXPECT_EQ(KuiLayout::ParsePair(c.text, std::strlen(c.text), &p), c.present) << c.text;

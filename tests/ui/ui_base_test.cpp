@@ -28,8 +28,7 @@ using testsupport::ReadText;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-const char *const kPlayerNotReady =
-    "Khong the luu Auto: du lieu nhan vat chua san sang. Thiet lap cu duoc giu nguyen.";
+const char *const kPlayerNotReady = "Khong the luu Auto: du lieu nhan vat chua san sang. Thiet lap cu duoc giu nguyen.";
 const char *const kPanelNotReady =
     "Khong the luu Auto: giao dien chua duoc khoi tao day du. Thiet lap cu duoc giu nguyen.";
 const char *const kAbcDef = "edcd2e323l31232ed63";
@@ -249,21 +248,21 @@ template <typename F> SaveCase Case(const char *name, F f) {
     return c;
 }
 
-void PrintTo(const SaveCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SaveCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrivateSaveTest,
-    ::testing::Values(Case("NoFolderName", [](SaveCase &c) { c.bAccount = false, c.want = false; }),
-                      Case("NoMainScene", [](SaveCase &c) { c.bWorld = false, c.want = false; }),
-                      Case("NoPools", [](SaveCase &c) { c.bPools = false, c.want = false, c.box = kPlayerNotReady; }),
-                      Case("NpcIndexZero",
-                           [](SaveCase &c) { c.nNpcIndex = 0, c.want = false, c.box = kPlayerNotReady; }),
-                      Case("NpcIndexPastPool",
-                           [](SaveCase &c) { c.nNpcIndex = 1024, c.want = false, c.box = kPlayerNotReady; }),
-                      Case("PanelNotReady", [](SaveCase &c) { c.bReady = false, c.want = false, c.box = kPanelNotReady; }),
-                      Case("Ready", [](SaveCase &) {}),
-                      Case("NoChatCentre", [](SaveCase &c) { c.bChatCentre = false; }),
-                      Case("FileIsFolder", [](SaveCase &c) { c.bFileIsFolder = true, c.want = false; })),
+    ::testing::Values(
+        Case("NoFolderName", [](SaveCase &c) { c.bAccount = false, c.want = false; }),
+        Case("NoMainScene", [](SaveCase &c) { c.bWorld = false, c.want = false; }),
+        Case("NoPools", [](SaveCase &c) { c.bPools = false, c.want = false, c.box = kPlayerNotReady; }),
+        Case("NpcIndexZero", [](SaveCase &c) { c.nNpcIndex = 0, c.want = false, c.box = kPlayerNotReady; }),
+        Case("NpcIndexPastPool", [](SaveCase &c) { c.nNpcIndex = 1024, c.want = false, c.box = kPlayerNotReady; }),
+        Case("PanelNotReady", [](SaveCase &c) { c.bReady = false, c.want = false, c.box = kPanelNotReady; }),
+        Case("Ready", [](SaveCase &) {}), Case("NoChatCentre", [](SaveCase &c) { c.bChatCentre = false; }),
+        Case("FileIsFolder", [](SaveCase &c) { c.bFileIsFolder = true, c.want = false; })),
     [](const ::testing::TestParamInfo<SaveCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UiBaseTest, NoFolderNameWritesNothing) {
@@ -289,7 +288,9 @@ TEST_F(UiBaseTest, LoadHandsTheFileToTheMainScene) {
     EXPECT_EQ(world.loadedSettings, kOldFile);
 }
 
-void ExitInsideWrite() { _exit(7); }
+void ExitInsideWrite() {
+    _exit(7);
+}
 
 TEST_F(UiBaseTest, KilledSavesKeepTheOldFiles) {
     ASSERT_TRUE(WriteFile(PrivatePath(), kOldFile));

@@ -36,7 +36,7 @@ struct SafeAreaList {
 SafeAreaList &SafeAreas() {
     // The director is made before the list, so at exit it is destroyed after the list has
     // given its nodes back.
-    static SafeAreaList &s_list = [] () -> SafeAreaList & {
+    static SafeAreaList &s_list = []() -> SafeAreaList & {
         eng::Director::instance();
         static SafeAreaList list;
         return list;
@@ -44,8 +44,12 @@ SafeAreaList &SafeAreas() {
     return s_list;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The leading decimal number of the text: blanks, a sign, digits with an optional fraction and
 // an optional exponent. False when no digit begins it; *pUsed is the bytes consumed.
@@ -239,8 +243,7 @@ eng::Vec2 KuiLayout::PositionInParent(const char *pFile, const char *pSection, c
     return point;
 }
 
-void KuiLayout::ApplyContentAlign(const eng::Node *pNode, const char *pFile, const char *pSection,
-                                  eng::Vec2 *pPoint) {
+void KuiLayout::ApplyContentAlign(const eng::Node *pNode, const char *pFile, const char *pSection, eng::Vec2 *pPoint) {
     if (!pNode || !pPoint)
         return;
     eng::Vec2 f;

@@ -24,8 +24,7 @@ namespace {
 
 const char *const kFacePathFormat = "\\spr\\uigiaodien\\chandung_%03d.spr";
 const char *const kAutoTitle = "Auto";
-const char *const kPlayerNotReady =
-    "Khong the luu Auto: du lieu nhan vat chua san sang. Thiet lap cu duoc giu nguyen.";
+const char *const kPlayerNotReady = "Khong the luu Auto: du lieu nhan vat chua san sang. Thiet lap cu duoc giu nguyen.";
 const char *const kPanelNotReady =
     "Khong the luu Auto: giao dien chua duoc khoi tao day du. Thiet lap cu duoc giu nguyen.";
 const char *const kOptionsSection = "Options";
@@ -76,7 +75,9 @@ bool PutSecret(const unsigned char *p, size_t n, char *pBuffer, int nSize) {
 
 } // namespace
 
-KUiBase::KUiBase() : m_pCommonFile(nullptr), m_pPrivateFile(nullptr) { m_szUserFolder[0] = 0; }
+KUiBase::KUiBase() : m_pCommonFile(nullptr), m_pPrivateFile(nullptr) {
+    m_szUserFolder[0] = 0;
+}
 
 KUiBase::~KUiBase() {
     m_szUserFolder[0] = 0;
@@ -228,8 +229,7 @@ int KUiBase::ReadFrameRateMode(const KIniFile *pIni) {
     return nMode;
 }
 
-bool KUiBase::ReadSealedValue(const KIniFile *pIni, const char *pSection, const char *pKey, char *pBuffer,
-                              int nSize) {
+bool KUiBase::ReadSealedValue(const KIniFile *pIni, const char *pSection, const char *pKey, char *pBuffer, int nSize) {
     if (!pIni || !pSection || !pKey || !pBuffer || nSize <= 0)
         return false;
     char stored[kStoredValueMax];

@@ -55,8 +55,7 @@ public:
     // The two secrets ("LastLogin" "Y", "AutoConfig" "SavePw"). A sealed value that does not
     // unseal reads as absent; an older plain value is taken as it is, except that "LastLogin"
     // "Y" must be 32 hexadecimal digits. True with the value (terminated) in the buffer.
-    static bool ReadSealedValue(const KIniFile *pIni, const char *pSection, const char *pKey, char *pBuffer,
-                                int nSize);
+    static bool ReadSealedValue(const KIniFile *pIni, const char *pSection, const char *pKey, char *pBuffer, int nSize);
     // Always stores the sealed form; false (and nothing written) when sealing fails.
     static bool WriteSealedValue(KIniFile *pIni, const char *pSection, const char *pKey, const char *pValue);
 
