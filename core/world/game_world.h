@@ -9,6 +9,7 @@
 
 struct KSystemMessage;
 class KFlyChar;
+class KIniFile;
 
 // A region's building node in the big-map layer (child tag 5 buildings, 6 trees).
 class iMapBuildingNode {
@@ -156,6 +157,16 @@ public:
     virtual void OpenReconnectPad(const char *, int) {}
     virtual void CloseReconnectPad() {}
     virtual void SavePrivateSetting() {}
+    // The per-character settings file: loading hands it to the automatic-play panel, the chat
+    // centre and the scene's own sections; saving writes "AutoConfig", "BlackList" (while the chat
+    // centre exists), "AutoReply" and "Player" in that order into the emptied file. A null file
+    // does nothing. A class that overrides one SavePrivateSetting adds
+    // `using iGameWorld::SavePrivateSetting;`.
+    virtual void LoadPrivateSetting(KIniFile *) {}
+    virtual void SavePrivateSetting(KIniFile *) {}
+    // The automatic-play panel exists, is built, has loaded its settings and holds its page
+    // layers, its button layer and its lock-code edit box.
+    virtual bool IsAutoPlayPanelReady() { return false; }
     virtual bool HasChatListPanel() { return false; }
     virtual uint32_t WallClockSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
     // Blocks the main thread.

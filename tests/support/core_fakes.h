@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ini_file.h"
 #include "core/npc/fly_char.h"
 #include "core/world/client_callback.h"
 #include "core/world/game_world.h"
@@ -229,6 +230,30 @@ public:
              std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b) + " " + (path ? path : "") +
              (tex ? " tex" : ""));
     }
+    // The per-character settings: a load records the file's text; a save writes four fixed
+    // sections ("BlackList" only while bChatCentre).
+    using iGameWorld::SavePrivateSetting;
+    void LoadPrivateSetting(KIniFile *p) override {
+        Log("LoadPrivateSetting", p ? 1 : 0);
+        if (p)
+            p->SaveToText(loadedSettings);
+    }
+    void SavePrivateSetting(KIniFile *p) override {
+        Log("SavePrivateSetting", p ? 1 : 0);
+        if (!p)
+            return;
+        p->WriteInteger("AutoConfig", "100", 1);
+        if (bChatCentre) {
+            p->WriteString("BlackList", "0", "someone");
+            p->WriteInteger("BlackList", "Count", 1);
+        }
+        p->WriteString("AutoReply", "Text", "busy");
+        p->WriteString("Player", "AdvStr", "stall");
+    }
+    bool IsAutoPlayPanelReady() override { return bAutoPlayReady; }
+    bool bAutoPlayReady = false;
+    bool bChatCentre = true;
+    std::string loadedSettings;
     bool G1CoarseProfileEnabled() override { return bProfile; }
     void G1PerfAddSample(int s, double) override { Log("G1PerfAddSample", s); }
     // World synchronisation messages.

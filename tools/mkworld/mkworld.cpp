@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/ini_writer.h"
 #include "support/item_table_writer.h"
+#include "support/layout_kit.h"
 #include "support/map_writer.h"
 #include "support/npc_res_writer.h"
 #include "support/obj_table_writer.h"
@@ -677,6 +678,9 @@ Result Build(const Options &o, std::string *pError) {
         return failed(stage + ": cannot remove");
     if (!testsupport::WriteFile(tmp + "/assets/package.ini", PackageList()))
         return failed(tmp + "/assets/package.ini: cannot write");
+    // The layout files ship with the application, so the start-up copies them like the package list.
+    if (!testsupport::WriteLayoutFiles(tmp + "/assets", testsupport::GameLayouts()))
+        return failed(tmp + "/assets: cannot write the layout files");
     if (!world::WriteServerDesc(w, tmp, &err))
         return failed(err);
     if (!WriteManifest(tmp, entries, &err))
