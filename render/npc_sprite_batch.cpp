@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -157,6 +158,7 @@ bool G1NpcSpriteBatch::CreateProgram() {
         return false;
     }
     m_pProgram = p;
+    m_bMvpSent = false;
     return BindSamplers();
 }
 
@@ -185,7 +187,13 @@ void G1NpcSpriteBatch::Flush() {
         return;
     }
     m_pProgram->use();
-    m_pProgram->setUniformsForBuiltins();
+    // Only this batch draws with its program: the matrix needs sending only when it changed.
+    const eng::Mat4 mvp = eng::MatrixStack::instance().mvp();
+    if (!m_bMvpSent || std::memcmp(mvp.m, m_SentMvp.m, sizeof(mvp.m)) != 0) {
+        m_pProgram->setUniformsForBuiltins();
+        m_SentMvp = mvp;
+        m_bMvpSent = true;
+    }
     eng::glstate::setServerState(m_uServerState);
     eng::glstate::blendFunc(m_uBlendSrc, m_uBlendDst);
     eng::glstate::enableVertexAttribs(eng::glstate::kAttribPosColorTex);
@@ -276,20 +284,33 @@ void G1NpcSpriteBatch::ReportIfDue(double nowMs) {
 
 // ---- container drawing
 
-bool G1NpcSpriteBatch::IsBatchableChild(eng::Node *child) {
+namespace {
+
+const eng::ShaderProgram *StandardProgram() {
+    static const std::string s_Key = eng::ShaderCache::kPositionTextureColor;
+    return eng::ShaderCache::instance().program(s_Key);
+}
+
+bool FitChild(eng::Node *child, const eng::ShaderProgram *standard) {
     if (typeid(*child) != typeid(eng::Sprite))
         return false;
     eng::Sprite *s = static_cast<eng::Sprite *>(child);
     return s->childCount() == 0 && !s->hasCamera() && !s->hasGrid() && !s->batchNode() && !s->isClippedToView() &&
-           s->texture() &&
-           s->shaderProgram() == eng::ShaderCache::instance().program(eng::ShaderCache::kPositionTextureColor);
+           s->texture() && s->shaderProgram() == standard;
+}
+
+} // namespace
+
+bool G1NpcSpriteBatch::IsBatchableChild(eng::Node *child) {
+    return FitChild(child, StandardProgram());
 }
 
 bool G1NpcSpriteBatch::IsBatchable(eng::Node *node) const {
     if (node->hasCamera())
         return false;
+    const eng::ShaderProgram *standard = StandardProgram();
     for (eng::Node *c : node->children())
-        if (c->isVisible() && !IsBatchableChild(c))
+        if (c->isVisible() && !FitChild(c, standard))
             return false;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/engine/geometry.h"
+#include "platform/engine/matrix.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/sprite.h"
 
@@ -124,6 +125,8 @@ private:
     uint16_t m_Indices[kMaxIndices];
     GLuint m_Textures[kMaxTextures] = {};
     eng::ShaderProgram *m_pProgram = nullptr;
+    eng::Mat4 m_SentMvp;
+    bool m_bMvpSent = false;
     unsigned m_nQuads = 0;
     unsigned m_nTextures = 0;
     unsigned m_nFrame = 0;

@@ -146,8 +146,8 @@ TEST(ContainerDrawTest, BuildingBetweenContainersKeepsThePaintOrder) {
     auto paint = [&] { a->refreshRender(), building->refreshRender(), b->refreshRender(); };
     w.frame({}, paint);
     EXPECT_EQ(w.frame({}, paint), 3u);
-    EXPECT_TRUE(SameColour(w.harness().pixel(65, 108), Pixel{0, 255, 0, 255}));  // over the first
-    EXPECT_TRUE(SameColour(w.harness().pixel(90, 108), Pixel{0, 0, 255, 255}));  // under the second
+    EXPECT_TRUE(SameColour(w.harness().pixel(65, 108), Pixel{0, 255, 0, 255})); // over the first
+    EXPECT_TRUE(SameColour(w.harness().pixel(90, 108), Pixel{0, 0, 255, 255})); // under the second
     EXPECT_TRUE(SameColour(w.harness().pixel(45, 102), Pixel{255, 0, 0, 255}));
 }
 
@@ -183,8 +183,8 @@ TEST(ContainerDrawTest, SettingReadAtTheFirstFrameAppliesThere) {
     struct Case {
         const char *setting;
         bool perNode, stream;
-    } cases[] = {{nullptr, true, true}, {"", true, true}, {"1", true, false}, {"0", false, true},
-                 {"10", true, false}, {"x", true, true}};
+    } cases[] = {{nullptr, true, true}, {"", true, true},    {"1", true, false},
+                 {"0", false, true},    {"10", true, false}, {"x", true, true}};
     for (const Case &c : cases) {
         BatchSetting setting(c.setting);
         WorldScene w;

@@ -96,8 +96,7 @@ TEST_F(MapNodeRootTest, DeepDepthsStillDraw) {
     world.frame({}, [&] { s->refreshRender(), t->refreshRender(); });
     std::string why;
     EXPECT_TRUE(world.harness().expectRect(100, 100, 20, 20, Pixel{255, 255, 0, 255}, 2, "deep", &why, false)) << why;
-    EXPECT_TRUE(world.harness().expectRect(150, 100, 20, 20, Pixel{0, 255, 255, 255}, 2, "deep2", &why, false))
-        << why;
+    EXPECT_TRUE(world.harness().expectRect(150, 100, 20, 20, Pixel{0, 255, 255, 255}, 2, "deep2", &why, false)) << why;
 }
 
 TEST_F(MapNodeRootTest, MapScaleOnTheRootPlacesNodesLikeTheirLayer) {

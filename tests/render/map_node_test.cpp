@@ -103,11 +103,7 @@ TEST_F(MapNodeTest, DepthOfAPointTruncatesAndSaturates) {
     struct Case {
         int y, origin, want;
     } cases[] = {
-        {-7, 0, -3},
-        {7, 0, 3},
-        {100, 10, 40},
-        {INT_MIN, INT_MAX, INT_MIN},
-        {INT_MAX, INT_MIN, INT_MAX},
+        {-7, 0, -3}, {7, 0, 3}, {100, 10, 40}, {INT_MIN, INT_MAX, INT_MIN}, {INT_MAX, INT_MIN, INT_MAX},
     };
     for (const Case &c : cases) {
         ViewOrigin origin(c.origin);

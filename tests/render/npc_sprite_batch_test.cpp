@@ -53,8 +53,8 @@ TEST_F(NpcSpriteBatchTest, FlushRules) {
     } cases[] = {
         {"65 quads, one state", 65, [](int) { return 0; }, [](int) { return false; }, [](int) { return 0u; }, 2,
          [&] { EXPECT_EQ(batch->QuadCount(), 1u); }},
-        {"blend changes at the 6th", 10, [](int) { return 0; }, [](int i) { return i >= 5; },
-         [](int) { return 0u; }, 2, [&] { EXPECT_EQ(batch->QuadCount(), 5u); }},
+        {"blend changes at the 6th", 10, [](int) { return 0; }, [](int i) { return i >= 5; }, [](int) { return 0u; }, 2,
+         [&] { EXPECT_EQ(batch->QuadCount(), 5u); }},
         {"nine textures in turn", 9, [](int i) { return i; }, [](int) { return false; }, [](int) { return 0u; }, 2,
          [&] {
              EXPECT_EQ(batch->QuadCount(), 1u);
@@ -157,8 +157,8 @@ TEST_F(NpcSpriteBatchTest, EightSlotsInOneCallMatchTheEnginesDrawing) {
                                       {255, 0, 255}, {0, 255, 255}, {128, 64, 32}, {20, 200, 120}};
     std::vector<eng::Sprite *> sprites;
     for (int i = 0; i < 8; ++i) {
-        eng::Sprite *s = eng::Sprite::createWithTexture(testsupport::SolidTexture(rgb[i][0], rgb[i][1], rgb[i][2],
-                                                                                 static_cast<uint8_t>(255 - 20 * i)));
+        eng::Sprite *s = eng::Sprite::createWithTexture(
+            testsupport::SolidTexture(rgb[i][0], rgb[i][1], rgb[i][2], static_cast<uint8_t>(255 - 20 * i)));
         s->setAnchorPoint(eng::Vec2(0, 0));
         s->setPosition(static_cast<float>(10 + 20 * i), static_cast<float>(30 + 5 * i));
         world.scene()->addChild(s, 20);
@@ -197,7 +197,8 @@ TEST_F(NpcSpriteBatchTest, SelfTestsPassOnThisRenderer) {
         int s = -1;
         const char *at = std::strstr(line.c_str(), "GPU_self_test=PASS");
         ASSERT_NE(at, nullptr);
-        ASSERT_EQ(std::sscanf(at, "GPU_self_test=PASS stream=%d channels_over2=%u/%u max_delta=%u painted=%u gl_error=%u",
+        ASSERT_EQ(std::sscanf(at,
+                              "GPU_self_test=PASS stream=%d channels_over2=%u/%u max_delta=%u painted=%u gl_error=%u",
                               &s, &over, &total, &delta, &painted, &err),
                   6)
             << line;
