@@ -109,3 +109,44 @@ TEST_F(MapNodeRootTest, MapScaleOnTheRootPlacesNodesLikeTheirLayer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WorldSceneTest, LayersOfTheMainSceneWithTheirOrdersAndTags) {
+    iGameWorld *before = g_pGameWorld;
+    {
+        testsupport::WorldScene w(testsupport::WorldScene::kJoy | testsupport::WorldScene::kMiniMap);
+        ASSERT_TRUE(w.ok());
+        EXPECT_EQ(g_pGameWorld, static_cast<iGameWorld *>(&w));
+        struct Row {
+            eng::Node *node;
+            const char *name;
+            int z, tag;
+        } rows[] = {
+            {w.m_pObjAboveLayer, "Parent_ObjAbove", 5, -1},
+            {w.m_pBigMapLayer, "Parent_BigMap", 1, GW_TAG_BIGMAP_LAYER},
+            {w.m_pMapLayer, "Parent_Map", 0, GW_TAG_MAP_LAYER},
+            {w.m_pMissileSpecialLayer, "Parent_Missle_Special", 6, GW_TAG_MISSILE_SPECIAL_LAYER},
+            {w.m_pMissileLayer, "Parent_Missle", 3, GW_TAG_MISSILE_LAYER},
+            {w.m_pNpcLayer, "Parent_Npc", 3, GW_TAG_NPC_LAYER},
+            {w.m_pNpcOverheadLayer, "Parent_NpcOther", 6, GW_TAG_NPC_OVERHEAD_LAYER},
+            {w.m_pDamageLayer, "Parent_NpcBlood", 6, GW_TAG_DAMAGE_LAYER},
+            {w.m_pNpcStateLayer, "Parent_NpcState", 3, GW_TAG_NPC_STATE_LAYER},
+            {w.m_pObjectLayer, "Parent_Object", 2, GW_TAG_OBJECT_LAYER},
+            {w.m_pMapNodeRoot, "", MapNodeRoot::kZOrder, MapNodeRoot::kTag},
+        };
+        for (const Row &r : rows) {
+            ASSERT_NE(r.node, nullptr) << r.name;
+            EXPECT_EQ(r.node->parent(), w.scene()) << r.name;
+            EXPECT_EQ(r.node->name(), r.name);
+            EXPECT_EQ(r.node->zOrder(), r.z) << r.name;
+            EXPECT_EQ(r.node->tag(), r.tag) << r.name;
+        }
+        EXPECT_EQ(w.m_pJoyLayer, nullptr);
+        EXPECT_EQ(w.m_pMiniMapLayer, nullptr);
+        EXPECT_EQ(w.m_pMapNodeRoot, MapNodeRoot::sharedInstance());
+    }
+    EXPECT_EQ(g_pGameWorld, before);
+}
+
+} // namespace

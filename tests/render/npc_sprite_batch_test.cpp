@@ -112,30 +112,49 @@ TEST_F(NpcSpriteBatchTest, CornersKeepTheirPlacesAndTransform) {
     batch->Flush();
 }
 
-TEST_F(NpcSpriteBatchTest, BackgroundDropsTheProgramAndPendingQuads) {
-    testsupport::LogCapture log;
-    std::vector<eng::Texture *> tex = ColourTextures(7);
-    MapContainerNode *c = NpcContainer(world.m_pNpcLayer, 1, tex, 20, 20);
-    world.frame({}, [&] { c->refreshRender(); });
-    EXPECT_EQ(log.count("GPU_self_test=PASS stream=1"), 1u);
-    ASSERT_NE(batch->Program(), nullptr);
+TEST(NpcSpriteBatchBackgroundTest, BackgroundDropsTheProgramAndPendingQuads) {
+    // Each path's self test runs again after the background: the stream test by default, the
+    // per-node test when only that path is allowed.
+    struct Case {
+        const char *setting;
+        const char *line;
+        unsigned nodes; // the self test's containers and the NPC
+    } cases[] = {{nullptr, "GPU_self_test=PASS stream=1", 3}, {"1", "GPU_self_test=PASS stream=0", 2}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.line);
+        BatchSetting setting(k.setting);
+        testsupport::LogCapture log;
+        WorldScene world;
+        ASSERT_TRUE(world.ok());
+        G1NpcSpriteBatch *batch = G1NpcSpriteBatch::Shared();
+        std::vector<eng::Texture *> tex = ColourTextures(7);
+        MapContainerNode *c = NpcContainer(world.m_pNpcLayer, 1, tex, 20, 20);
+        world.frame({}, [&] { c->refreshRender(); });
+        EXPECT_EQ(log.count(k.line), 1u);
+        EXPECT_EQ(log.count("GPU_self_test"), 1u);
+        ASSERT_NE(batch->Program(), nullptr);
 
-    eng::resetDrawCalls();
-    eng::Sprite *s = eng::Sprite::createWithTexture(tex[0]);
-    for (int i = 0; i < 5; ++i)
-        Append(s, eng::defaults::kBlendNormal, 0);
-    eng::NotificationCenter::instance().post(eng::kEventComeToBackground);
-    EXPECT_EQ(batch->QuadCount(), 0u);
-    EXPECT_EQ(batch->TextureCount(), 0u);
-    EXPECT_EQ(batch->Program(), nullptr);
-    EXPECT_FALSE(batch->CreationAttempted());
-    EXPECT_FALSE(batch->StreamTestRun());
-    EXPECT_EQ(eng::drawCallCount(), 0u);
-    EXPECT_TRUE(batch->StreamAllowed() && batch->PerNodeAllowed());
+        eng::resetDrawCalls();
+        eng::Sprite *s = eng::Sprite::createWithTexture(tex[0]);
+        for (int i = 0; i < 5; ++i)
+            batch->AppendQuad(s->quad(), tex[0]->name(), eng::defaults::kBlendNormal, 0, eng::AffineTransform(), 0);
+        eng::NotificationCenter::instance().post(eng::kEventComeToBackground);
+        EXPECT_EQ(batch->QuadCount(), 0u);
+        EXPECT_EQ(batch->TextureCount(), 0u);
+        EXPECT_EQ(batch->Program(), nullptr);
+        EXPECT_FALSE(batch->CreationAttempted());
+        EXPECT_FALSE(batch->StreamTestRun() || batch->StreamTestPassed());
+        EXPECT_FALSE(batch->PerNodeTestRun() || batch->PerNodeTestPassed());
+        EXPECT_EQ(eng::drawCallCount(), 0u);
+        // The switches and counters stay.
+        EXPECT_EQ(batch->PerNodeAllowed(), true);
+        EXPECT_EQ(batch->StreamAllowed(), k.setting == nullptr);
+        EXPECT_EQ(batch->NodesCount(), k.nodes);
 
-    world.frame({}, [&] { c->refreshRender(); });
-    EXPECT_NE(batch->Program(), nullptr);
-    EXPECT_EQ(log.count("GPU_self_test=PASS stream=1"), 2u);
+        world.frame({}, [&] { c->refreshRender(); });
+        EXPECT_NE(batch->Program(), nullptr);
+        EXPECT_EQ(log.count(k.line), 2u);
+    }
 }
 
 TEST_F(NpcSpriteBatchTest, FewTextureUnitsGiveNoProgramUntilTheNextBackground) {
