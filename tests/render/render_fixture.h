@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the renderer tests: a world scene at frame = design = 256 x 256, NPC
+// Shared helpers of the renderer tests: a world scene at frame = design = 256 x 256, NPC
 // containers of plain sprites, building sprites and frame comparisons.
 
 #include <gtest/gtest.h>
