@@ -43,8 +43,9 @@ constexpr int kClippingLevels = 8;
 // A progress timer until set: centred, changing on both axes.
 constexpr float kProgressMidpoint = 0.5f;
 constexpr float kProgressChangeRate = 1.0f;
-// The projection keeps vertex depths within this range unclipped.
-constexpr float kDepthRange = 1024.0f;
+// The projection keeps vertex depths within this range unclipped. Map sprites carry screen rows
+// of map points as depths (about +-3000 when zoomed out); the depth test stays off.
+constexpr float kDepthRange = 65536.0f;
 
 } // namespace eng::defaults
 
