@@ -73,12 +73,7 @@ void Sprite::setSpriteFrame(SpriteFrame *frame) {
         m_frame->release();
     m_frame = frame;
     setTexture(frame->texture());
-    m_rect = frame->rect();
-    m_rotated = frame->isRotated();
-    m_untrimmed = frame->originalSize();
-    m_offset = frame->offset();
-    setContentSize(m_untrimmed);
-    updateQuadGeometry();
+    setTextureRect(frame->rect(), frame->isRotated(), frame->originalSize(), frame->offset());
 }
 
 bool Sprite::init() {
@@ -113,11 +108,11 @@ void Sprite::setTexture(Texture *texture) {
     updateQuadGeometry();
 }
 
-void Sprite::setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize) {
+void Sprite::setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize, const Vec2 &offset) {
     m_rect = rect;
     m_rotated = rotated;
     m_untrimmed = untrimmedSize;
-    m_offset = Vec2();
+    m_offset = offset;
     setContentSize(untrimmedSize);
     updateQuadGeometry();
 }

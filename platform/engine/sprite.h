@@ -49,7 +49,11 @@ public:
     Texture *texture() const { return m_texture; }
     // A rectangle set by hand sits centred in the untrimmed size (no frame offset).
     void setTextureRect(const Rect &rect) { setTextureRect(rect, false, rect.size); }
-    void setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize);
+    void setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize) {
+        setTextureRect(rect, rotated, untrimmedSize, Vec2());
+    }
+    // With the offset of a trimmed rectangle (as offsetPosition gives it).
+    void setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize, const Vec2 &offset);
     const Rect &textureRect() const { return m_rect; }
     // The frame's texture, rectangle, rotated flag, original size and offset: a trimmed frame
     // is drawn where it lay in its original picture. The frame is held until another frame is
