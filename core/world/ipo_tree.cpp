@@ -979,11 +979,12 @@ void KIpoTree::RenderLightMap() {
         if (l.nMpsX < m_nGridX || l.nMpsY < m_nGridY || ci >= LIGHT_GRID_W || cj >= LIGHT_GRID_H || l.nRadius <= 0)
             continue;
         const int R = (l.dwColor >> 18) & 63, G = (l.dwColor >> 10) & 63, B = (l.dwColor >> 2) & 63;
+        // Only the rings' cells inside the grid: a built-in light's radius comes from region data.
         const int64_t rings = l.nRadius / LIGHT_CELL;
-        for (int64_t j = cj - rings; j <= cj + rings; ++j)
-            for (int64_t i = ci - rings; i <= ci + rings; ++i) {
-                if (i < 0 || j < 0 || i >= LIGHT_GRID_W || j >= LIGHT_GRID_H)
-                    continue;
+        const int64_t j0 = std::max<int64_t>(cj - rings, 0), j1 = std::min<int64_t>(cj + rings, LIGHT_GRID_H - 1);
+        const int64_t i0 = std::max<int64_t>(ci - rings, 0), i1 = std::min<int64_t>(ci + rings, LIGHT_GRID_W - 1);
+        for (int64_t j = j0; j <= j1; ++j)
+            for (int64_t i = i0; i <= i1; ++i) {
                 const int cx = static_cast<int>(m_nGridX + i * LIGHT_CELL + LIGHT_CELL / 2);
                 const int cy = static_cast<int>(m_nGridY + j * LIGHT_CELL + LIGHT_CELL / 2);
                 if (!CanLighting(cx, cy, l.nMpsX, l.nMpsY))
@@ -1037,6 +1038,8 @@ void KIpoTree::Breathe() {
 }
 
 // ---- built-in lights ----
+
+static_assert(sizeof(KBuildInLightInfo) == BUILDIN_LIGHT_BYTES, "a region keeps whole light records");
 
 namespace {
 
