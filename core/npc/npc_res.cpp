@@ -12,8 +12,6 @@
 
 namespace {
 
-char s_MenuStateSpr[KNpcRes::MAX_MENU_STATE + 1][KNpcRes::SPR_NAME_LEN];
-
 void CopyName(char *pOut, size_t nSize, const char *pName) {
     size_t n = pName ? strnlen(pName, nSize - 1) : 0;
     if (n)
@@ -38,21 +36,6 @@ void SetTimedSprite(KSprControl &spr, const char *pPath) {
 }
 
 } // namespace
-
-void g_GetMenuStateSpr(int nState, char *pOut, int nSize) {
-    if (!pOut || nSize <= 0)
-        return;
-    if (nState < 0 || nState > KNpcRes::MAX_MENU_STATE) {
-        pOut[0] = 0;
-        return;
-    }
-    CopyName(pOut, static_cast<size_t>(nSize), s_MenuStateSpr[nState]);
-}
-
-void g_SetMenuStateSpr(int nState, const char *pName) {
-    if (nState >= 0 && nState <= KNpcRes::MAX_MENU_STATE)
-        CopyName(s_MenuStateSpr[nState], sizeof(s_MenuStateSpr[nState]), pName);
-}
 
 KNpcRes::KNpcRes() {
     ResetImages();
@@ -390,8 +373,10 @@ void KNpcRes::ClearSpecialSpr(int nNpcIndex) {
 }
 
 void KNpcRes::SetMarkSprite(int nState) {
+    static_assert(static_cast<int>(SPR_NAME_LEN) >= static_cast<int>(MENU_STATE_SPR_SIZE), "a whole entry is copied");
     char name[SPR_NAME_LEN];
-    g_GetMenuStateSpr(nState, name, sizeof(name));
+    // The marks are the process's, whatever list the type came from.
+    g_NpcResList.MenuStateGraph().GetStateSpr(nState, name);
     if (!name[0]) {
         m_MenuStateSpr.Release();
         return;

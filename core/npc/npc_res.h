@@ -127,8 +127,3 @@ private:
     void FillRecord(KRUImage &r, const KSprControl &spr, int z) const;
     void CaptureBlur(int nNpcIndex, int x, int y, int z, int nAlpha);
 };
-
-// The sprite of a menu state 0..8 ("" for none); a stand-in table until the player's menu-state
-// graphics serve it. Tests fill it.
-void g_GetMenuStateSpr(int nState, char *pOut, int nSize);
-void g_SetMenuStateSpr(int nState, const char *pName);

@@ -26,6 +26,8 @@ public:
     const CActionName &ActionTable() const { return m_ActionNames; }
     const CActionName &NpcActionTable() const { return m_NpcActionNames; }
     const CStateMagicTable &StateMagicTable() const { return m_StateMagicTable; }
+    const KPlayerMenuStateGraph &MenuStateGraph() const { return m_MenuStateGraph; }
+    KPlayerMenuStateGraph &MenuStateGraph() { return m_MenuStateGraph; }
     long GetNodeCount() const { return m_List.GetNodeCount(); }
 
 private:

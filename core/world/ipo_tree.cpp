@@ -9,9 +9,9 @@
 #include "base/image_store.h"
 #include "core/npc/npc.h"
 #include "core/world/core_option.h"
+#include "core/world/core_time.h"
 #include "core/world/game_world.h"
 #include "core/world/scene_place_region.h"
-#include "core/world/core_time.h"
 
 const uint32_t KIpotBranch::m_BranchFlag[2] = {1, 2};
 
@@ -814,6 +814,7 @@ void KIpoTree::Fell() {
     m_Permanent.RemoveAllRtoLeafs(&m_Holder);
     for (KIpotLeaf *l = m_Holder.pNext; l; l = l->pNext)
         DropLight(l);
+    DropLight(nullptr); // the built-in lights, added again with the scenery
     delete m_pRoot;
     m_pRoot = nullptr;
     m_Permanent.Clear();
@@ -978,11 +979,12 @@ void KIpoTree::RenderLightMap() {
         if (l.nMpsX < m_nGridX || l.nMpsY < m_nGridY || ci >= LIGHT_GRID_W || cj >= LIGHT_GRID_H || l.nRadius <= 0)
             continue;
         const int R = (l.dwColor >> 18) & 63, G = (l.dwColor >> 10) & 63, B = (l.dwColor >> 2) & 63;
+        // Only the rings' cells inside the grid: a built-in light's radius comes from region data.
         const int64_t rings = l.nRadius / LIGHT_CELL;
-        for (int64_t j = cj - rings; j <= cj + rings; ++j)
-            for (int64_t i = ci - rings; i <= ci + rings; ++i) {
-                if (i < 0 || j < 0 || i >= LIGHT_GRID_W || j >= LIGHT_GRID_H)
-                    continue;
+        const int64_t j0 = std::max<int64_t>(cj - rings, 0), j1 = std::min<int64_t>(cj + rings, LIGHT_GRID_H - 1);
+        const int64_t i0 = std::max<int64_t>(ci - rings, 0), i1 = std::min<int64_t>(ci + rings, LIGHT_GRID_W - 1);
+        for (int64_t j = j0; j <= j1; ++j)
+            for (int64_t i = i0; i <= i1; ++i) {
                 const int cx = static_cast<int>(m_nGridX + i * LIGHT_CELL + LIGHT_CELL / 2);
                 const int cy = static_cast<int>(m_nGridY + j * LIGHT_CELL + LIGHT_CELL / 2);
                 if (!CanLighting(cx, cy, l.nMpsX, l.nMpsY))
@@ -1016,6 +1018,73 @@ void KIpoTree::RenderLightMap() {
 void KIpoTree::AddBuildinLight(const void *pLights, int nCount) {
     if (!m_bBioLights || nCount <= 0 || !pLights)
         return;
-    // The built-in light records are not interpreted; each becomes a still light at the grid
-    // origin that the light map does not reach.
+    const auto *p = static_cast<const unsigned char *>(pLights);
+    for (int i = 0; i < nCount; ++i, p += BUILDIN_LIGHT_BYTES) {
+        KSelfBreathLight *pLight = new (std::nothrow) KSelfBreathLight;
+        if (!pLight)
+            return;
+        pLight->Init(p);
+        if (pLight->m_oPosition.nRadius <= 0) {
+            delete pLight;
+            continue;
+        }
+        m_Lights.push_back(pLight);
+    }
+}
+
+void KIpoTree::Breathe() {
+    for (KLightBase *p : m_Lights)
+        p->Breath();
+}
+
+// ---- built-in lights ----
+
+static_assert(sizeof(KBuildInLightInfo) == BUILDIN_LIGHT_BYTES, "a region keeps whole light records");
+
+namespace {
+
+uint32_t ReadU32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+int ReadI32(const unsigned char *p) {
+    return static_cast<int>(ReadU32(p));
+}
+
+} // namespace
+
+void KSelfBreathLight::Init(const unsigned char *pRecord) {
+    m_pParent = nullptr;
+    m_oPosition.nMpsX = ReadI32(pRecord + BUILDIN_LIGHT_X);
+    m_oPosition.nMpsY = ReadI32(pRecord + BUILDIN_LIGHT_Y);
+    m_oPosition.nMpsZ = ReadI32(pRecord + BUILDIN_LIGHT_Z);
+    m_dwColor = ReadU32(pRecord + BUILDIN_LIGHT_COLOR);
+    m_oPosition.nRadius = ReadI32(pRecord + BUILDIN_LIGHT_RADIUS);
+    m_nCycle = std::max(ReadI32(pRecord + BUILDIN_LIGHT_CYCLE), 0);
+    m_nDepth = std::min(std::max(ReadI32(pRecord + BUILDIN_LIGHT_DEPTH), 0), 256);
+    m_nState = 0;
+    m_oPosition.dwColor = m_dwColor;
+}
+
+void KSelfBreathLight::Breath() {
+    if (m_nCycle < 2)
+        return;
+    m_nState = (m_nState + 1) % m_nCycle;
+    m_oPosition.dwColor = BreathColor(m_dwColor, m_nCycle, m_nDepth, m_nState);
+}
+
+uint32_t KSelfBreathLight::BreathColor(uint32_t dwColor, int nCycle, int nDepth, int nState) {
+    if (nCycle < 2)
+        return dwColor;
+    // Steps from the nearer end of the cycle: 0 at its ends, nCycle / 2 half way.
+    const int64_t s = ((nState % nCycle) + nCycle) % nCycle;
+    const int64_t d = std::min<int64_t>(s, nCycle - s);
+    const int64_t nLevel = 256 - static_cast<int64_t>(nDepth) * 2 * d / nCycle;
+    uint32_t out = dwColor & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int64_t c = (dwColor >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(c * nLevel >> 8) << shift;
+    }
+    return out;
 }

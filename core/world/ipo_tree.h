@@ -110,16 +110,43 @@ struct KIpoTreeHooks {
 void g_SetIpoTreeHooks(const KIpoTreeHooks *pHooks); // null: the core's
 const KIpoTreeHooks &g_GetIpoTreeHooks();
 
+// A region's built-in light record, 28 bytes, little-endian, at these offsets: map position
+// x, y, z (i32 each), colour (u32, alpha in the top byte, then red, green, blue), radius (i32,
+// map units), breathing cycle (i32, frames; below 2 the light keeps its colour) and breathing
+// depth (i32, 256ths each channel loses at the dimmest point of the cycle, 0..256).
+enum {
+    BUILDIN_LIGHT_X = 0,
+    BUILDIN_LIGHT_Y = 4,
+    BUILDIN_LIGHT_Z = 8,
+    BUILDIN_LIGHT_COLOR = 12,
+    BUILDIN_LIGHT_RADIUS = 16,
+    BUILDIN_LIGHT_CYCLE = 20,
+    BUILDIN_LIGHT_DEPTH = 24,
+    BUILDIN_LIGHT_BYTES = 28,
+};
+
 class KLightBase {
 public:
     virtual ~KLightBase() = default;
+    // One frame of the light's own life; a light of a runtime object keeps what it was given.
     virtual void Breath() {}
-    KIpotLeaf *m_pParent = nullptr;
+    KIpotLeaf *m_pParent = nullptr; // null for a built-in light
     KLightInfo m_oPosition{};
 };
 
+// A built-in light that brightens and dims over its cycle: full colour at the start, dimmest
+// half way, the level falling and rising in straight lines.
 class KSelfBreathLight : public KLightBase {
 public:
+    // From one record of BUILDIN_LIGHT_BYTES bytes.
+    void Init(const unsigned char *pRecord);
+    void Breath() override;
+    // The colour at step nState (0..cycle-1) of a cycle of nCycle frames and the given depth.
+    static uint32_t BreathColor(uint32_t dwColor, int nCycle, int nDepth, int nState);
+
+    uint32_t m_dwColor = 0; // the colour at full breath
+    int m_nCycle = 0;
+    int m_nDepth = 0;
     int m_nState = 0;
 };
 
@@ -142,7 +169,8 @@ public:
     void StrewRtoLeafs(const RECT &rc);
     void Clear();
     void Paint(const RECT &rc, int nLayer);
-    void Breathe() {}
+    // One frame of every light (the built-in ones breathe).
+    void Breathe();
     void EnableBioLights(bool b) { m_bBioLights = b; }
     void EnableDynamicLights(bool b) { m_bDynamicLights = b; }
     void SetLightGridOrigin(int x, int y) {
@@ -159,6 +187,8 @@ public:
     void FillLineObstacle(int x1, int y1, int x2, int y2, int nId);
     bool CanLighting(int x1, int y1, int x2, int y2) const;
     void RenderLightMap();
+    // nCount records of BUILDIN_LIGHT_BYTES bytes each; a record of radius 0 or below adds no
+    // light. The lights go with the scenery (Fell and Clear drop them).
     void AddBuildinLight(const void *pLights, int nCount);
     size_t LightCount() const { return m_Lights.size(); }
     const KLightBase *Light(size_t i) const { return m_Lights[i]; }

@@ -142,6 +142,7 @@ void Animate::save(Sprite *s) {
     m_origRect = s->textureRect();
     m_origRotated = s->isTextureRectRotated();
     m_origSize = s->untrimmedSize();
+    m_origOffset = s->offsetPosition();
     m_saved = true;
 }
 
@@ -162,7 +163,7 @@ void Animate::restore() {
     if (m_origFrame)
         s->setSpriteFrame(m_origFrame);
     s->setTexture(m_origTexture);
-    s->setTextureRect(m_origRect, m_origRotated, m_origSize);
+    s->setTextureRect(m_origRect, m_origRotated, m_origSize, m_origOffset);
     m_saved = false;
 }
 

@@ -91,6 +91,7 @@ private:
     Rect m_origRect;
     bool m_origRotated = false;
     Size m_origSize;
+    Vec2 m_origOffset;
     SpriteFrame *m_origFrame = nullptr;
 };
 

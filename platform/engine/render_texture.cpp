@@ -3,6 +3,7 @@
 #include "platform/engine/defaults.h"
 #include "platform/engine/image.h"
 #include "platform/engine/texture.h"
+#include "platform/host/log.h"
 
 namespace eng {
 
@@ -16,11 +17,41 @@ RenderTexture *RenderTexture::create(int width, int height) {
     return rt;
 }
 
+namespace {
+
+bool FillEmpty(Texture *t, int w, int h) {
+    std::vector<unsigned char> zeros(static_cast<size_t>(w) * h * 4, 0);
+    return t->initWithRGBA(zeros.data(), zeros.size(), w, h);
+}
+
+// A framebuffer with the texture as its colour; 0 when GL refuses it. The binding is kept.
+GLuint MakeFramebuffer(GLuint texture) {
+    GLint old = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(old));
+    if (!ok) {
+        glDeleteFramebuffers(1, &fbo);
+        return 0;
+    }
+    return fbo;
+}
+
+} // namespace
+
 RenderTexture::~RenderTexture() {
     if (m_fbo)
         glDeleteFramebuffers(1, &m_fbo);
-    if (m_texture)
+    if (m_texture) {
+        // A sprite may keep showing the texture; it no longer has a framebuffer to restore.
+        const int w = m_w, h = m_h;
+        m_texture->setRestoreHook([w, h](Texture *self) { return FillEmpty(self, w, h); });
         m_texture->release();
+    }
 }
 
 bool RenderTexture::initWithSize(int w, int h) {
@@ -31,29 +62,28 @@ bool RenderTexture::initWithSize(int w, int h) {
     if (!t)
         return false;
     t->retain();
-    // After a context loss the picture is gone anyway; it comes back empty.
-    t->setRestoreHook([w, h](Texture *self) {
-        std::vector<unsigned char> z(static_cast<size_t>(w) * h * 4, 0);
-        return self->initWithRGBA(z.data(), z.size(), w, h);
-    });
-    GLint old = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name(), 0);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(old));
-    if (!ok) {
-        glDeleteFramebuffers(1, &fbo);
+    const GLuint fbo = MakeFramebuffer(t->name());
+    if (!fbo) {
         t->release();
         return false;
     }
+    // After a context loss the picture is gone anyway; it comes back empty.
+    t->setRestoreHook([this](Texture *self) { return restoreTarget(self); });
     m_texture = t;
     m_fbo = fbo;
     m_w = w, m_h = h;
     setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
     setAnchorPoint(Vec2(defaults::kSprite.anchorX, defaults::kSprite.anchorY));
+    return true;
+}
+
+bool RenderTexture::restoreTarget(Texture *texture) {
+    m_fbo = 0; // forgotten, not deleted: it belonged to the lost context
+    if (!FillEmpty(texture, m_w, m_h))
+        return false;
+    m_fbo = MakeFramebuffer(texture->name());
+    if (!m_fbo)
+        host::log(host::LogLevel::Warn, "engine", "render texture %dx%d lost its framebuffer", m_w, m_h);
     return true;
 }
 

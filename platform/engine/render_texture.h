@@ -16,6 +16,8 @@ class Texture;
 // projection (over w x h) and a fresh model-view are its own; end restores all three.
 // Its texture holds the bottom row first: a sprite made from it shows upright only with flip y.
 // The auto-draw flag is stored; with no children a render texture draws nothing itself.
+// After a context loss the texture's restore comes back empty with a new framebuffer, so the
+// render texture can be drawn into again.
 class RenderTexture : public Node {
 public:
     // Null for a side <= 0 or above the maximum texture size, or when GL refuses the target.
@@ -35,6 +37,8 @@ public:
     bool readPixels(std::vector<unsigned char> &out) const;
 
     Texture *texture() const { return m_texture; }
+    // The framebuffer name (0 when there is none).
+    GLuint framebuffer() const { return m_fbo; }
     int pixelsWide() const { return m_w; }
     int pixelsHigh() const { return m_h; }
     void setAutoDraw(bool on) { m_autoDraw = on; }
@@ -42,6 +46,9 @@ public:
 
 private:
     bool initWithSize(int width, int height);
+    // Refills the texture empty and makes a new framebuffer on it (the old name died with its
+    // context).
+    bool restoreTarget(Texture *texture);
 
     Texture *m_texture = nullptr;
     GLuint m_fbo = 0;

@@ -1,5 +1,6 @@
 #include "platform/engine/scale9_sprite.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/engine/defaults.h"
@@ -69,62 +70,91 @@ bool Scale9Sprite::setFile(const std::string &file) {
 
 void Scale9Sprite::setTexture(Texture *texture) {
     Size cs = texture ? texture->contentSize() : Size();
-    setPicture(texture, Rect(0, 0, cs.width, cs.height));
+    setPicture(texture, Rect(0, 0, cs.width, cs.height), false, Vec2(), cs);
 }
 
 void Scale9Sprite::setSpriteFrame(SpriteFrame *frame) {
     if (!frame)
-        setPicture(nullptr, Rect());
+        setPicture(nullptr, Rect(), false, Vec2(), Size());
     else
-        setPicture(frame->texture(), frame->rect());
+        setPicture(frame->texture(), frame->rect(), frame->isRotated(), frame->offset(), frame->originalSize());
 }
 
-void Scale9Sprite::setPicture(Texture *texture, const Rect &rect) {
+void Scale9Sprite::setPicture(Texture *texture, const Rect &rect, bool rotated, const Vec2 &offset,
+                              const Size &original) {
     if (texture)
         texture->retain();
     if (m_texture)
         m_texture->release();
     m_texture = texture;
     m_rect = rect;
+    m_rotated = rotated;
+    m_offset = offset;
+    m_original = original;
     if (texture && m_contentSize.width <= 0 && m_contentSize.height <= 0)
-        setContentSize(rect.size);
+        setContentSize(original);
 }
 
 Size Scale9Sprite::originalSize() const {
-    return m_texture ? m_rect.size : Size();
+    return m_texture ? m_original : Size();
 }
 
 void Scale9Sprite::draw() {
     if (!m_texture || !m_program || !m_program->program())
         return;
-    Size pic = m_rect.size;
-    Size tex = m_texture->contentSize();
-    float W = m_contentSize.width, H = m_contentSize.height;
-    if (pic.width <= 0 || pic.height <= 0 || W <= 0 || H <= 0)
+    const Size pic = m_original;
+    const Size tex = m_texture->contentSize();
+    const float W = m_contentSize.width, H = m_contentSize.height;
+    const float rw = m_rect.size.width, rh = m_rect.size.height;
+    if (pic.width <= 0 || pic.height <= 0 || W <= 0 || H <= 0 || rw <= 0 || rh <= 0 || tex.width <= 0 ||
+        tex.height <= 0)
         return;
-    float capW = pic.width / 3, capH = pic.height / 3;
-    float l = capW, r = capW, b = capH, t = capH;
+    float l = pic.width / 3, r = l, b = pic.height / 3, t = b;
     if (W < l + r)
         l = r = W / 2;
     if (H < b + t)
         b = t = H / 2;
+    // The slice lines on screen and in the untrimmed picture, bottom up.
     const float xs[4] = {0, l, W - r, W};
-    const float ys[4] = {0, b, H - t, H}; // bottom up
-    if (tex.width <= 0 || tex.height <= 0)
-        return;
-    float u0 = m_rect.minX() / tex.width, du = pic.width / tex.width / 3;
-    float v0 = m_rect.minY() / tex.height, dv = pic.height / tex.height / 3;
-    const float us[4] = {u0, u0 + du, u0 + 2 * du, u0 + 3 * du};
-    const float vs[4] = {v0 + 3 * dv, v0 + 2 * dv, v0 + dv, v0}; // v counts from the top row
-    Color4B c(m_color.r, m_color.g, m_color.b, m_opacity);
+    const float ys[4] = {0, b, H - t, H};
+    const float px[4] = {0, pic.width / 3, pic.width * 2 / 3, pic.width};
+    const float py[4] = {0, pic.height / 3, pic.height * 2 / 3, pic.height};
+    // Where the frame's rectangle lies in the picture.
+    const float tx0 = (pic.width - rw) / 2 + m_offset.x, tx1 = tx0 + rw;
+    const float ty0 = (pic.height - rh) / 2 + m_offset.y, ty1 = ty0 + rh;
+    auto uv = [&](float x, float y, float &u, float &v) {
+        const float fx = (x - tx0) / rw, fTop = (ty1 - y) / rh; // v counts from the top row
+        if (m_rotated) { // stored turned a quarter clockwise: the picture's top is the right edge
+            u = (m_rect.origin.x + (1 - fTop) * rh) / tex.width;
+            v = (m_rect.origin.y + fx * rw) / tex.height;
+        } else {
+            u = (m_rect.origin.x + fx * rw) / tex.width;
+            v = (m_rect.origin.y + fTop * rh) / tex.height;
+        }
+    };
+    const Color4B c(m_color.r, m_color.g, m_color.b, m_opacity);
     QuadVertex v[54];
     int n = 0;
-    auto put = [&](int i, int j) { v[n++] = QuadVertex{xs[i], ys[j], 0, c, us[i], vs[j]}; };
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
-            put(i, j), put(i + 1, j), put(i, j + 1);
-            put(i + 1, j), put(i + 1, j + 1), put(i, j + 1);
+            // The part of the slice the frame covers, mapped to the slice's place on screen.
+            const float cx0 = std::max(px[i], tx0), cx1 = std::min(px[i + 1], tx1);
+            const float cy0 = std::max(py[j], ty0), cy1 = std::min(py[j + 1], ty1);
+            if (cx0 >= cx1 || cy0 >= cy1)
+                continue;
+            auto put = [&](float x, float y) {
+                QuadVertex &q = v[n++];
+                q.x = xs[i] + (x - px[i]) / (px[i + 1] - px[i]) * (xs[i + 1] - xs[i]);
+                q.y = ys[j] + (y - py[j]) / (py[j + 1] - py[j]) * (ys[j + 1] - ys[j]);
+                q.z = 0;
+                q.color = c;
+                uv(x, y, q.u, q.v);
+            };
+            put(cx0, cy0), put(cx1, cy0), put(cx0, cy1);
+            put(cx1, cy0), put(cx1, cy1), put(cx0, cy1);
         }
+    if (n == 0)
+        return;
     m_program->use();
     m_program->setUniformsForBuiltins();
     glstate::blendFunc(m_blend.src, m_blend.dst);

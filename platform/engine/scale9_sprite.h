@@ -24,11 +24,12 @@ public:
     bool initWithFile(const std::string &file);
     // Keeps the content size (or takes the picture's when none was set yet).
     void setTexture(Texture *texture);
-    // A rectangle of a texture (unrotated frames; a rotated one is taken as its whole rectangle).
+    // A frame's picture: a trimmed or rotated frame is sliced as its untrimmed, upright original
+    // (the trimmed-away margins stay empty).
     void setSpriteFrame(SpriteFrame *frame);
     Texture *texture() const { return m_texture; }
     bool setFile(const std::string &file);
-    // The picture's size in design units.
+    // The picture's (untrimmed) size in design units.
     Size originalSize() const;
 
     void draw() override;
@@ -38,9 +39,12 @@ public:
     ~Scale9Sprite() override;
 
 private:
-    void setPicture(Texture *texture, const Rect &rect);
+    void setPicture(Texture *texture, const Rect &rect, bool rotated, const Vec2 &offset, const Size &original);
     Texture *m_texture = nullptr;
-    Rect m_rect; // of the texture, design units
+    Rect m_rect; // of the texture, design units; its size is the upright size
+    bool m_rotated = false;
+    Vec2 m_offset;   // of the rectangle's centre from the picture's
+    Size m_original; // the untrimmed picture
     BlendFunc m_blend;
 };
 

@@ -73,7 +73,7 @@ void Sprite::setSpriteFrame(SpriteFrame *frame) {
         m_frame->release();
     m_frame = frame;
     setTexture(frame->texture());
-    setTextureRect(frame->rect(), frame->isRotated(), frame->originalSize());
+    setTextureRect(frame->rect(), frame->isRotated(), frame->originalSize(), frame->offset());
 }
 
 bool Sprite::init() {
@@ -108,10 +108,11 @@ void Sprite::setTexture(Texture *texture) {
     updateQuadGeometry();
 }
 
-void Sprite::setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize) {
+void Sprite::setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize, const Vec2 &offset) {
     m_rect = rect;
     m_rotated = rotated;
     m_untrimmed = untrimmedSize;
+    m_offset = offset;
     setContentSize(untrimmedSize);
     updateQuadGeometry();
 }
@@ -142,9 +143,10 @@ void Sprite::updateQuadColor() {
 }
 
 void Sprite::updateQuadGeometry() {
-    // Corners in local space; a trimmed rectangle sits centred in its untrimmed size.
-    float x0 = (m_untrimmed.width - m_rect.size.width) * 0.5f;
-    float y0 = (m_untrimmed.height - m_rect.size.height) * 0.5f;
+    // Corners in local space: a trimmed rectangle sits centred in its untrimmed size, moved by
+    // its offset (mirrored with the flip, as the picture is).
+    float x0 = (m_untrimmed.width - m_rect.size.width) * 0.5f + (m_flipX ? -m_offset.x : m_offset.x);
+    float y0 = (m_untrimmed.height - m_rect.size.height) * 0.5f + (m_flipY ? -m_offset.y : m_offset.y);
     float x1 = x0 + m_rect.size.width, y1 = y0 + m_rect.size.height;
     m_quad.tl.x = x0, m_quad.tl.y = y1;
     m_quad.bl.x = x0, m_quad.bl.y = y0;

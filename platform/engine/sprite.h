@@ -47,12 +47,20 @@ public:
     // Takes the texture's blend function when it carries one.
     void setTexture(Texture *texture);
     Texture *texture() const { return m_texture; }
+    // A rectangle set by hand sits centred in the untrimmed size (no frame offset).
     void setTextureRect(const Rect &rect) { setTextureRect(rect, false, rect.size); }
-    void setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize);
+    void setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize) {
+        setTextureRect(rect, rotated, untrimmedSize, Vec2());
+    }
+    // With the offset of a trimmed rectangle (as offsetPosition gives it).
+    void setTextureRect(const Rect &rect, bool rotated, const Size &untrimmedSize, const Vec2 &offset);
     const Rect &textureRect() const { return m_rect; }
-    // The frame's texture, rectangle, rotated flag and original size; the frame is held until
-    // another frame is set (so an unused-frames purge keeps it).
+    // The frame's texture, rectangle, rotated flag, original size and offset: a trimmed frame
+    // is drawn where it lay in its original picture. The frame is held until another frame is
+    // set (so an unused-frames purge keeps it).
     void setSpriteFrame(SpriteFrame *frame);
+    // The offset of the drawn rectangle's centre from the untrimmed centre (the frame's).
+    const Vec2 &offsetPosition() const { return m_offset; }
     SpriteFrame *spriteFrame() const { return m_frame; }
     const Size &untrimmedSize() const { return m_untrimmed; }
     bool isTextureRectRotated() const { return m_rotated; }
@@ -96,6 +104,7 @@ protected:
     Rect m_rect;
     bool m_rotated = false;
     Size m_untrimmed;
+    Vec2 m_offset;
     bool m_flipX = false, m_flipY = false;
     BlendFunc m_blend;
     SpriteQuad m_quad;

@@ -11,7 +11,10 @@ namespace eng {
 class Texture;
 
 // A texture and a rectangle of it (design units), with the rotated flag, the offset of the
-// trimmed picture and its original size. Retains the texture.
+// trimmed picture and its original size. The offset is where the trimmed rectangle's centre
+// lies from the original picture's centre, x to the right and y up; the rectangle's size is
+// the picture's upright size (a rotated frame covers it turned in the texture). Retains the
+// texture.
 class SpriteFrame : public Ref {
 public:
     // Null without a texture.

@@ -1,9 +1,11 @@
 // Any bytes as a combined region file, as each section alone and as an obstacle cache
-// picture: no finding, names terminated, and the painting walk stays inside the tiles.
+// picture: no finding, names terminated, the painting walk stays inside the tiles, and the
+// region's built-in lights breathe and light the map.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/world/ipo_tree.h"
 #include "core/world/map_obstacle.h"
 #include "core/world/scene_place_region.h"
 
@@ -30,6 +32,17 @@ void Check(KScenePlaceRegionC &r) {
     }
     r.GetObstacleInfo(100, 100);
     r.GetTrapInfo(100, 100);
+    KBuildInLightInfo *pLights = nullptr;
+    int nLights = 0;
+    r.GetBuildinLights(pLights, nLights);
+    KIpoTree tree;
+    tree.AddBuildinLight(pLights, nLights);
+    if (tree.LightCount() > static_cast<size_t>(nLights))
+        std::abort();
+    for (int i = 0; i < 3; ++i)
+        tree.Breathe();
+    if (nLights <= 4) // a light walks the whole grid; a few keep each run short
+        tree.RenderLightMap();
 }
 
 } // namespace

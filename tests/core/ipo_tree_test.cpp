@@ -10,6 +10,7 @@
 #include "core/world/ipo_tree.h"
 #include "core/world/scene_place_region.h"
 #include "support/core_pools.h"
+#include "support/region_writer.h"
 
 namespace {
 
@@ -365,6 +366,70 @@ TEST_F(IpoLightTest, LightGridAndMap) {
     // at the edge of the radius.
     EXPECT_EQ(tree.LightMapCell(21, 14), 0xFF101010u);
     EXPECT_GT(tree.LightMapCell(21, 5) & 0xFF, tree.LightMapCell(21, 1) & 0xFF);
+}
+
+// Built-in lights: two breathing records, a steady one and one without a radius; the colours
+// after each count of frames are the record's colour scaled by 256 - depth x 2d / cycle
+// (d: steps from the nearer end of the cycle), in 256ths.
+TEST_F(IpoLightTest, BuiltInLightsBreathe) {
+    std::vector<testsupport::BuildinLightRecord> recs(4);
+    recs[0] = {700, 200, 3, 0xFF804020u, 320, 8, 128};
+    recs[1] = {900, 400, 0, 0x80FFFFFFu, 160, 5, 256};
+    recs[2] = {300, 300, 0, 0xFF00FF00u, 96, 1, 200}; // a cycle below 2: steady
+    recs[3] = {100, 100, 0, 0xFFFFFFFFu, 0, 8, 128};  // no radius: no light
+    testsupport::Bytes bytes;
+    for (auto &r : recs) {
+        testsupport::Bytes one = testsupport::BuildinLightBytes(r);
+        ASSERT_EQ(one.size(), static_cast<size_t>(BUILDIN_LIGHT_BYTES));
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+
+    KIpoTree tree;
+    tree.AddBuildinLight(bytes.data(), 0);
+    EXPECT_EQ(tree.LightCount(), 0u);
+    tree.EnableBioLights(false);
+    tree.AddBuildinLight(bytes.data(), 4);
+    EXPECT_EQ(tree.LightCount(), 0u) << "bio lights off";
+    tree.EnableBioLights(true);
+    tree.AddBuildinLight(bytes.data(), 4);
+    ASSERT_EQ(tree.LightCount(), 3u);
+    const KLightInfo &a = tree.Light(0)->m_oPosition;
+    EXPECT_EQ(a.nMpsX, 700);
+    EXPECT_EQ(a.nMpsY, 200);
+    EXPECT_EQ(a.nMpsZ, 3);
+    EXPECT_EQ(a.nRadius, 320);
+    EXPECT_EQ(tree.Light(1)->m_oPosition.nRadius, 160);
+    EXPECT_EQ(tree.Light(0)->m_pParent, nullptr);
+
+    struct {
+        int frame;
+        uint32_t a, b;
+    } cases[] = {
+        {0, 0xFF804020u, 0x80FFFFFFu}, {1, 0xFF70381Cu, 0x80999999u}, {4, 0xFF402010u, 0x80999999u},
+        {7, 0xFF70381Cu, 0x80333333u}, {8, 0xFF804020u, 0x80333333u}, {11, 0xFF502814u, 0x80999999u},
+    };
+    int done = 0;
+    for (auto &c : cases) {
+        for (; done < c.frame; ++done)
+            tree.Breathe();
+        EXPECT_EQ(tree.Light(0)->m_oPosition.dwColor, c.a) << "frame " << c.frame;
+        EXPECT_EQ(tree.Light(1)->m_oPosition.dwColor, c.b) << "frame " << c.frame;
+        EXPECT_EQ(tree.Light(2)->m_oPosition.dwColor, 0xFF00FF00u) << "frame " << c.frame;
+        EXPECT_EQ(KSelfBreathLight::BreathColor(0xFF804020u, 8, 128, c.frame), c.a);
+    }
+
+    // The light map follows the breath: half way through the cycle the light's own cell is dimmer.
+    KIpoTree lit;
+    lit.AddBuildinLight(bytes.data(), 1);
+    lit.RenderLightMap();
+    const uint32_t full = lit.LightMapCell(21, 6) & 0xFF0000;
+    for (int i = 0; i < 4; ++i)
+        lit.Breathe();
+    lit.RenderLightMap();
+    EXPECT_LT(lit.LightMapCell(21, 6) & 0xFF0000, full);
+
+    tree.Fell();
+    EXPECT_EQ(tree.LightCount(), 0u) << "built-in lights go with the scenery";
 }
 
 // Animated scenery: core option 13 cannot be set, so the first frame always shows and the

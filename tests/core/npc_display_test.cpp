@@ -145,7 +145,7 @@ TEST_F(NpcDisplay, HiddenNpcsAndOptions) {
 }
 
 TEST_F(NpcDisplay, MenuMarkOverTheHead) {
-    g_SetMenuStateSpr(3, "\\spr\\use_item.spr");
+    LoadMenuStates({{3, "\\spr\\use_item.spr"}});
     KNpc &n = Placed(NPC, false);
     n.SetMenuState(3);
     Clear();
@@ -162,7 +162,6 @@ TEST_F(NpcDisplay, MenuMarkOverTheHead) {
     Clear();
     n.Paint();
     EXPECT_TRUE(Draws("RemoveMenuByIdx").empty());
-    g_SetMenuStateSpr(3, "");
     Clear();
     EXPECT_TRUE(n.PaintOther());
     EXPECT_EQ(w.world.calls, Calls{"DrawPrimitives_NpcOther 7 0 0"});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/image_store.h"
@@ -41,6 +42,7 @@ protected:
         Npc[NPC].m_Index = NPC;
     }
     void TearDown() override {
+        g_NpcResList.MenuStateGraph() = KPlayerMenuStateGraph();
         g_nMapScale = 1.0f;
         g_G1CombatFrameLodActive = false;
         pak.Close();
@@ -48,6 +50,17 @@ protected:
     }
     // Sprites whose headers the tests read.
     virtual void AddSprites() {}
+    // The menu-state table with these marks (state, sprite; other states none), loaded into
+    // the process's graphics, where the marks come from.
+    void LoadMenuStates(const std::vector<std::pair<int, std::string>> &marks) {
+        testsupport::TableRows rows = {{"State", "Spr"}};
+        for (int s = 1; s <= 8; ++s)
+            rows.push_back({std::to_string(s), ""});
+        for (auto &m : marks)
+            rows[static_cast<size_t>(m.first)][1] = m.second;
+        ASSERT_TRUE(testsupport::WriteTable(pak.dir().path(), testsupport::kMenuStateFile, rows));
+        ASSERT_TRUE(g_NpcResList.MenuStateGraph().Init());
+    }
 
     KNpcRes &Res() { return Npc[NPC].m_DataRes; }
     // "MainMan" at the focus, height 5.

@@ -21,11 +21,6 @@ protected:
         pak.AddWhole("\\spr\\menu\\m4.spr", testsupport::PresetSprite(4, 1, 100));
         pak.AddWhole("\\spr\\menu\\m5.spr", testsupport::PresetSprite(4, 1, 100));
     }
-    void TearDown() override {
-        for (int i = 0; i <= 8; ++i)
-            g_SetMenuStateSpr(i, "");
-        NpcSpriteTest::TearDown();
-    }
     std::vector<int> StateIds() const {
         std::vector<int> ids;
         for (auto &s : Npc[NPC].m_DataRes.m_States)
@@ -267,15 +262,17 @@ TEST_F(NpcSprite, SpecialSprite) {
 }
 
 TEST_F(NpcSprite, MenuStateMark) {
-    g_SetMenuStateSpr(3, "\\spr\\menu\\m3.spr");
-    g_SetMenuStateSpr(4, "\\spr\\menu\\m4.spr");
-    g_SetMenuStateSpr(5, "\\spr\\menu\\m5.spr");
+    LoadMenuStates({{3, "\\spr\\menu\\m3.spr"}, {4, "\\spr\\menu\\m4.spr"}, {5, "\\spr\\menu\\m5.spr"}});
     KNpcRes &r = Res();
     Clear();
     EXPECT_EQ(r.DrawMenuState(100, NPC), 100) << "no type";
     EXPECT_EQ(w.world.calls, Calls{"RemoveMenuByIdx 7 0"});
 
     InitMan();
+    r.SetMenuState(3);
+    EXPECT_STREQ(r.m_MenuStateSpr.m_szName, "\\spr\\menu\\m3.spr") << "the loaded graphics give the mark";
+    r.SetMenuState(0);
+    EXPECT_STREQ(r.m_MenuStateSpr.m_szName, "") << "state 0 has no mark";
     r.SetMenuState(3);
     r.SetMenuState(5);
     EXPECT_EQ(r.m_PrevMenuState, 3);
@@ -286,6 +283,7 @@ TEST_F(NpcSprite, MenuStateMark) {
     r.SetMenuState(-1);
     EXPECT_EQ(r.GetMenuState(), 5) << "states outside 0..8 are ignored";
     EXPECT_EQ(r.m_PrevMenuState, 3);
+    EXPECT_STREQ(r.m_MenuStateSpr.m_szName, "\\spr\\menu\\m5.spr");
     r.SetSleepState(1);
     EXPECT_EQ(r.GetMenuState(), 4);
     EXPECT_STREQ(r.m_MenuStateSpr.m_szName, "\\spr\\menu\\m4.spr");

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/engine/animation.h"
+#include "platform/engine/file_utils.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture_cache.h"
-#include "platform/engine/file_utils.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
 #include "support/picture_writers.h"
@@ -85,6 +85,17 @@ TEST(Animation, RestoresTheOriginalPictureOnStopAndAtTheEnd) {
         EXPECT_EQ(s.sprite->texture(), s.orig);
         EXPECT_EQ(s.sprite->textureRect().size.height, 2);
         EXPECT_EQ(s.sprite->numberOfRunningActions(), 0u);
+    }
+    {
+        AnimStage s; // a trimmed original frame keeps its offset
+        s.sprite->setSpriteFrame(SpriteFrame::create(s.orig, Rect(1, 1, 2, 2), false, Vec2(1, -1), Size(4, 4)));
+        s.sprite->runAction(Animate::create(s.make(2, 0.1f, 1, true)));
+        s.h.stepMicros(1, kTenth);
+        EXPECT_EQ(s.sprite->offsetPosition(), Vec2());
+        s.h.stepMicros(2, kTenth);
+        EXPECT_EQ(s.sprite->texture(), s.orig);
+        EXPECT_EQ(s.sprite->offsetPosition(), Vec2(1, -1));
+        EXPECT_EQ(s.sprite->untrimmedSize(), Size(4, 4));
     }
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/engine/clipping_node.h"
+#include "platform/engine/director.h"
 #include "platform/engine/draw_node.h"
+#include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/progress_timer.h"
@@ -36,7 +38,8 @@ template <class F> Texture *Picture(int w, int h, F fn) {
 
 Pixel Texel16(int x, int y) {
     int i = y * 4 + x;
-    return Pixel{static_cast<uint8_t>(16 * i + 8), static_cast<uint8_t>(255 - 16 * i), static_cast<uint8_t>(x * 60), 255};
+    return Pixel{static_cast<uint8_t>(16 * i + 8), static_cast<uint8_t>(255 - 16 * i), static_cast<uint8_t>(x * 60),
+                 255};
 }
 
 Sprite *At(Sprite *s, float x, float y) {
@@ -63,8 +66,8 @@ public:
     }
     void Expect(int x, int y, Pixel want, const char *what) {
         Pixel p = h.pixel(x, y);
-        EXPECT_TRUE(Near(p, want, 2)) << what << " at (" << x << "," << y << "): " << int(p.r) << "," << int(p.g)
-                                      << "," << int(p.b);
+        EXPECT_TRUE(Near(p, want, 2)) << what << " at (" << x << "," << y << "): " << int(p.r) << "," << int(p.g) << ","
+                                      << int(p.b);
     }
 };
 
@@ -109,10 +112,68 @@ TEST_F(DrawingTest, RenderTextureComposesAndRestoresTheScreen) {
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             const unsigned char *p = &px[(static_cast<size_t>(12 + j) * 64 + 8 + i) * 4];
-            EXPECT_TRUE(Near(Pixel{p[0], p[1], p[2], 255}, Texel16(i, 3 - j), 1)) << "in the texture " << i << "," << j << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+            EXPECT_TRUE(Near(Pixel{p[0], p[1], p[2], 255}, Texel16(i, 3 - j), 1))
+                << "in the texture " << i << "," << j << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
             Expect(100 + 8 + i, 100 + 12 + j, Texel16(i, 3 - j), "shown upright");
             Expect(20 + i, 30 + j, Texel16(i, 3 - j), "drawn after");
         }
+    composer->picture->release();
+    rt->release();
+}
+
+// The context goes (every GL name dies) and comes back: the render texture is empty, has a
+// framebuffer again and takes a new picture, which a sprite showing its texture then shows.
+TEST_F(DrawingTest, RenderTextureDrawsAgainAfterAContextLoss) {
+    RenderTexture *rt = RenderTexture::create(32, 32);
+    ASSERT_NE(rt, nullptr);
+    rt->retain();
+    rt->clear(1, 0, 0, 1);
+    std::vector<unsigned char> px;
+    ASSERT_TRUE(rt->readPixels(px));
+    ASSERT_EQ(px[0], 255);
+
+    for (Texture *t : Texture::liveTextures()) {
+        GLuint n = t->name();
+        glDeleteTextures(1, &n);
+    }
+    GLuint fbo = rt->framebuffer();
+    glDeleteFramebuffers(1, &fbo);
+    glstate::invalidateAll();
+    Texture::restoreAll();
+    Director::instance().setGLDefaults();
+    ASSERT_NE(rt->framebuffer(), 0u);
+    ASSERT_TRUE(rt->readPixels(px));
+    EXPECT_EQ(px[0] + px[1] + px[2] + px[3], 0) << "the picture comes back empty";
+
+    auto *composer = new Composer();
+    composer->autorelease();
+    composer->rt = rt;
+    composer->picture = At(Sprite::createWithTexture(Picture(4, 4, Texel16)), 8, 12);
+    composer->picture->retain();
+    scene->addChild(composer, -1);
+    Sprite *shown = At(Sprite::createWithTexture(rt->texture()), 100, 100);
+    shown->setFlippedY(true);
+    scene->addChild(shown);
+    h.step();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_TRUE(rt->readPixels(px));
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char *p = &px[(static_cast<size_t>(12 + j) * 32 + 8 + i) * 4];
+            EXPECT_TRUE(Near(Pixel{p[0], p[1], p[2], 255}, Texel16(i, 3 - j), 1))
+                << "in the texture " << i << "," << j << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+            Expect(100 + 8 + i, 100 + 12 + j, Texel16(i, 3 - j), "shown after the loss");
+        }
+    Expect(100 + 2, 100 + 2, Pixel{31, 38, 46, 255}, "the composer's clear colour");
+
+    // A texture that outlives its render texture restores as a plain empty picture.
+    Texture *kept = RenderTexture::create(8, 8)->texture();
+    kept->retain();
+    h.step(); // the render texture goes with the frame's pool
+    Texture::restoreAll();
+    EXPECT_EQ(kept->pixelsWide(), 8);
+    EXPECT_NE(kept->name(), 0u);
+    kept->release();
     composer->picture->release();
     rt->release();
 }
@@ -186,7 +247,9 @@ TEST_F(DrawingTest, ClippingNodesCutAndIntersect) {
 }
 
 TEST_F(DrawingTest, ProgressBarCutsFromTheLeft) {
-    Texture *halves = Picture(100, 10, [](int x, int) { return x < 50 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 255, 255}; });
+    Texture *halves = Picture(100, 10, [](int x, int) {
+        return x < 50 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 255, 255};
+    });
     ProgressTimer *bar = ProgressTimer::create(Sprite::createWithTexture(halves));
     ASSERT_NE(bar, nullptr);
     bar->setMidpoint(Vec2(0, 0));

@@ -13,9 +13,11 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/shader.h"
 #include "platform/engine/sprite.h"
+#include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
+#include "support/picture_writers.h"
 
 namespace {
 
@@ -242,6 +244,62 @@ TEST_F(RenderTest, RotatedRectangleShowsUpright) {
     EXPECT_EQ(s->contentSize(), eng::Size(1, 2));
     ExpectPixel(41, 46, Pixel{0, 0, 255, 255}, 0, "rotated_top");
     ExpectPixel(41, 41, Pixel{255, 0, 0, 255}, 0, "rotated_bottom");
+}
+
+// A trimmed frame draws where its rectangle lay in the untrimmed picture: the same pixels as the
+// whole picture, upright and flipped, from a plain texture and from a rotated one.
+TEST_F(RenderTest, TrimmedFrameDrawsAtItsOffset) {
+    const int W = 16, H = 12, L = 9, T = 2, TW = 5, TH = 3;
+    testsupport::Picture whole = testsupport::MakeTrimmablePicture(W, H, L, T, TW, TH);
+    testsupport::Picture trimmed = testsupport::CropPicture(whole, L, T, TW, TH);
+    auto upload = [](const testsupport::Picture &p) {
+        Texture *t = Texture::createWithRGBA(p.rgba.data(), p.rgba.size(), p.width, p.height);
+        t->setFilter(Texture::Filter::Nearest);
+        return t;
+    };
+    // The rectangle's centre from the picture's centre, x right and y up.
+    const eng::Vec2 off(L + TW / 2.0f - W / 2.0f, H / 2.0f - (T + TH / 2.0f));
+    eng::SpriteFrame *plain =
+        eng::SpriteFrame::create(upload(trimmed), eng::Rect(0, 0, TW, TH), false, off, eng::Size(W, H));
+    eng::SpriteFrame *turned = eng::SpriteFrame::create(upload(testsupport::RotateClockwise(trimmed)),
+                                                        eng::Rect(0, 0, TW, TH), true, off, eng::Size(W, H));
+    Sprite *ref = AddSprite(upload(whole), 10, 10, 0, 2);
+    Sprite *sprites[2] = {Sprite::createWithSpriteFrame(plain), Sprite::createWithSpriteFrame(turned)};
+    for (int i = 0; i < 2; ++i) {
+        Sprite *s = sprites[i];
+        s->setAnchorPoint(eng::Vec2(0, 0));
+        s->setPosition(60.0f + 50 * i, 10);
+        s->setScale(2);
+        scene->addChild(s);
+        EXPECT_EQ(s->contentSize(), eng::Size(W, H));
+        EXPECT_EQ(s->offsetPosition(), off);
+    }
+    struct Case {
+        bool fx, fy;
+        const char *name;
+    } cases[] = {{false, false, "offset_upright"}, {true, false, "offset_flip_x"}, {false, true, "offset_flip_y"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Sprite *s : {ref, sprites[0], sprites[1]})
+            s->setFlippedX(c.fx), s->setFlippedY(c.fy);
+        h.step();
+        std::vector<Pixel> want = h.readPixels(10, 10, 2 * W, 2 * H);
+        int lit = 0;
+        for (const Pixel &p : want)
+            lit += p.r || p.g || p.b;
+        ASSERT_GE(lit, 4 * TW * TH - 4) << "the picture shows";
+        for (int i = 0; i < 2; ++i) {
+            std::vector<Pixel> got = h.readPixels(60 + 50 * i, 10, 2 * W, 2 * H);
+            int diff = 0;
+            for (size_t k = 0; k < got.size(); ++k)
+                diff += got[k].r != want[k].r || got[k].g != want[k].g || got[k].b != want[k].b;
+            EXPECT_EQ(diff, 0) << (i ? "rotated" : "plain");
+            if (diff)
+                h.writeFramePng(testsupport::TestOutputDir() + "/" + c.name + ".png");
+        }
+    }
+    sprites[0]->setTextureRect(eng::Rect(0, 0, TW, TH));
+    EXPECT_EQ(sprites[0]->offsetPosition(), eng::Vec2()) << "a rectangle set by hand has no offset";
 }
 
 TEST_F(RenderTest, FramePngIsTheReadBackTopRowFirst) {

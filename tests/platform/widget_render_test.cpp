@@ -12,6 +12,7 @@
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite_frame.h"
 #include "platform/engine/text.h"
+#include "platform/engine/texture.h"
 #include "platform/engine/texture_cache.h"
 #include "support/asset_scene_test.h"
 #include "support/engine_harness.h"
@@ -90,6 +91,63 @@ TEST_F(WidgetRenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
     h.step();
     ExpectPixel(151, 151, Cell(0, 2), "nine_small");
     ExpectPixel(158, 158, Cell(2, 0), "nine_small");
+}
+
+// A trimmed frame, plain or rotated in an atlas, is sliced as its untrimmed upright picture: the
+// same pixels as the whole picture stretched alike (odd stretch factors keep the nearest texel
+// away from texel edges).
+TEST_F(WidgetRenderTest, NineSliceOfATrimmedOrRotatedFrameShowsTheWholePicture) {
+    const int P = 12, L = 2, T = 1, TW = 9, TH = 8, AX = 2, AY = 3;
+    Picture whole = testsupport::MakeTrimmablePicture(P, P, L, T, TW, TH);
+    Picture trimmed = testsupport::CropPicture(whole, L, T, TW, TH);
+    auto upload = [](const Picture &p) {
+        eng::Texture *t = eng::Texture::createWithRGBA(p.rgba.data(), p.rgba.size(), p.width, p.height);
+        t->setFilter(eng::Texture::Filter::Nearest);
+        return t;
+    };
+    // The rotated picture at (AX, AY) of a larger atlas.
+    Picture turned = testsupport::RotateClockwise(trimmed);
+    Picture atlas = Solid(14, 14, Pixel{0, 0, 0, 0});
+    for (int y = 0; y < turned.height; ++y)
+        for (int x = 0; x < turned.width; ++x)
+            for (int k = 0; k < 4; ++k)
+                atlas.rgba[(static_cast<size_t>(y + AY) * 14 + x + AX) * 4 + k] =
+                    turned.rgba[(static_cast<size_t>(y) * turned.width + x) * 4 + k];
+    const eng::Vec2 off(L + TW / 2.0f - P / 2.0f, P / 2.0f - (T + TH / 2.0f));
+    eng::SpriteFrame *frames[2] = {
+        eng::SpriteFrame::create(upload(trimmed), eng::Rect(0, 0, TW, TH), false, off, Size(P, P)),
+        eng::SpriteFrame::create(upload(atlas), eng::Rect(AX, AY, TW, TH), true, off, Size(P, P))};
+    const Size box(28, 20);
+    auto *ref = eng::Scale9Sprite::createWithTexture(upload(whole));
+    ref->setContentSize(box);
+    ref->setAnchorPoint(eng::Vec2(0, 0));
+    ref->setPosition(10, 10);
+    scene->addChild(ref);
+    eng::Scale9Sprite *nine[2];
+    for (int i = 0; i < 2; ++i) {
+        nine[i] = eng::Scale9Sprite::create("");
+        nine[i]->setSpriteFrame(frames[i]);
+        EXPECT_EQ(nine[i]->originalSize(), Size(P, P));
+        nine[i]->setContentSize(box);
+        nine[i]->setAnchorPoint(eng::Vec2(0, 0));
+        nine[i]->setPosition(50.0f + 40 * i, 10);
+        scene->addChild(nine[i]);
+    }
+    h.step();
+    std::vector<Pixel> want = h.readPixels(10, 10, 28, 20);
+    int lit = 0;
+    for (const Pixel &p : want)
+        lit += p.r || p.g || p.b;
+    ASSERT_GT(lit, 28 * 20 / 2) << "the picture shows";
+    for (int i = 0; i < 2; ++i) {
+        std::vector<Pixel> got = h.readPixels(50 + 40 * i, 10, 28, 20);
+        int diff = 0;
+        for (size_t k = 0; k < got.size(); ++k)
+            diff += got[k].r != want[k].r || got[k].g != want[k].g || got[k].b != want[k].b;
+        EXPECT_EQ(diff, 0) << (i ? "rotated" : "trimmed");
+        if (diff)
+            h.writeFramePng(testsupport::TestOutputDir() + "/nine_frame.png");
+    }
 }
 
 TEST_F(WidgetRenderTest, NineSliceWithoutPictureOrSizeDrawsNothing) {

@@ -146,4 +146,37 @@ Picture MakeTestPicture(int w, int h) {
     return p;
 }
 
+Picture MakeTrimmablePicture(int w, int h, int left, int top, int tw, int th) {
+    Picture p = MakeTestPicture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x < left || x >= left + tw || y < top || y >= top + th)
+                p.rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] = 0;
+    return p;
+}
+
+Picture CropPicture(const Picture &pic, int x, int y, int w, int h) {
+    Picture p;
+    p.width = w, p.height = h;
+    p.rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            for (int k = 0; k < 4; ++k)
+                p.rgba[(static_cast<size_t>(r) * w + c) * 4 + k] =
+                    pic.rgba[(static_cast<size_t>(y + r) * pic.width + x + c) * 4 + k];
+    return p;
+}
+
+Picture RotateClockwise(const Picture &pic) {
+    Picture p;
+    p.width = pic.height, p.height = pic.width;
+    p.rgba.resize(pic.rgba.size());
+    for (int r = 0; r < p.height; ++r)
+        for (int c = 0; c < p.width; ++c)
+            for (int k = 0; k < 4; ++k)
+                p.rgba[(static_cast<size_t>(r) * p.width + c) * 4 + k] =
+                    pic.rgba[(static_cast<size_t>(pic.height - 1 - c) * pic.width + r) * 4 + k];
+    return p;
+}
+
 } // namespace testsupport

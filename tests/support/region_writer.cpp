@@ -141,6 +141,16 @@ Bytes BuildinSection(const BuildinSectionSpec &spec) {
     return b;
 }
 
+Bytes BuildinLightBytes(const BuildinLightRecord &l) {
+    Bytes b(28, 0);
+    const uint32_t v[7] = {
+        static_cast<uint32_t>(l.x),      static_cast<uint32_t>(l.y),     static_cast<uint32_t>(l.z),    l.colour,
+        static_cast<uint32_t>(l.radius), static_cast<uint32_t>(l.cycle), static_cast<uint32_t>(l.depth)};
+    for (int i = 0; i < 7; ++i)
+        PutU32(b, static_cast<size_t>(4 * i), v[i]);
+    return b;
+}
+
 std::string RegionSeparatePath(const std::string &mapFolder, int rx, int ry, const std::string &suffix) {
     char tail[64];
     std::snprintf(tail, sizeof(tail), "\\v_%03d\\%03d_", ry, rx);

@@ -75,6 +75,15 @@ struct BuildinSectionSpec {
     int64_t lightCount = -1; // -1: lights
 };
 Bytes BuildinSection(const BuildinSectionSpec &spec);
+// One built-in light: position, colour, radius, breathing cycle (frames) and depth (256ths).
+struct BuildinLightRecord {
+    int32_t x = 0, y = 0, z = 0;
+    uint32_t colour = 0xFFFFFFFFu;
+    int32_t radius = 256;
+    int32_t cycle = 0;
+    int32_t depth = 0;
+};
+Bytes BuildinLightBytes(const BuildinLightRecord &l); // 28 bytes
 
 // The separate files "Ground.dat", "BuildinObj.Dat", "OBSTACLE.DAT" and "Trap.dat" of a region
 // under mapFolder ("maps\test"); suffix is one of those names.
