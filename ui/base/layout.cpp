@@ -11,6 +11,7 @@
 #include "base/ini_file.h"
 #include "platform/engine/director.h"
 #include "platform/engine/node.h"
+#include "render/layout_values.h"
 
 namespace {
 
@@ -346,9 +347,28 @@ bool KuiLayout::ParsePair(const char *pText, size_t nLen, eng::Vec2 *pOut) {
     return true;
 }
 
+// The renderer reads its layout numbers through KuiLayout, registered when the program starts.
+class KuiLayoutReader final : public iLayoutReader {
+public:
+    double Float(const char *pFile, const char *pSection, const char *pKey) override {
+        return KuiLayout::Float(pFile, pSection, pKey);
+    }
+    eng::Vec2 Point(const char *pFile, const char *pSection, const char *pKey) override {
+        return KuiLayout::Point(pFile, pSection, pKey);
+    }
+};
+
+namespace {
+KuiLayoutReader s_LayoutReader;
+[[maybe_unused]] const bool s_bLayoutReaderSet = (g_SetLayoutReader(&s_LayoutReader), true);
+} // namespace
+
 void KuiLayout::ResetForTests() {
     SafeAreas().ReleaseAll();
     Files().clear();
+    // The renderer's cached values came from the files just dropped.
+    if (g_GetLayoutReader() == &s_LayoutReader)
+        g_SetLayoutReader(&s_LayoutReader);
 }
 
 void ApplyLayoutToNode(eng::Node *pNode, const char *pFile, const char *pSection) {
