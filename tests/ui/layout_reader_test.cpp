@@ -3,6 +3,7 @@
 #include "render/layout_values.h"
 #include "support/game_test.h"
 #include "support/layout_kit.h"
+#include "support/log_capture.h"
 #include "ui/base/layout.h"
 
 namespace {
@@ -32,6 +33,16 @@ TEST_F(RendererLayoutReader, KuiLayoutServesTheCachedValues) {
     EXPECT_EQ(CachedLayoutPoint("Probe", "Pair"), eng::Vec2(0.5f, 0.25f));
     EXPECT_EQ(CachedLayoutFloat("Probe", "Number"), 3.5f);
     EXPECT_EQ(RenderOrigin(), eng::Vec2(0, 0));
+}
+
+TEST_F(GameTest, MissingGameWorldLayoutReadsDefaultsWithOneLine) {
+    KuiLayout::ResetForTests();
+    testsupport::LogCapture log;
+    EXPECT_EQ(RenderOriginAnchor(), eng::Vec2(0, 0));
+    EXPECT_EQ(RenderOrigin(), eng::Vec2(0, 0));
+    EXPECT_EQ(CachedLayoutFloat("Any", "Number"), 0.0f);
+    EXPECT_EQ(log.count("spr/uigiaodien/game_world.ini cannot be read"), 1u);
+    KuiLayout::ResetForTests();
 }
 
 } // namespace
