@@ -4,7 +4,9 @@
 
 namespace eng {
 class Node;
-}
+class Sprite;
+class Texture;
+} // namespace eng
 class MapNodeRoot;
 
 // Tags of the main scene's world layers.
@@ -20,6 +22,24 @@ enum {
     GW_TAG_DAMAGE_LAYER = 25,
     GW_TAG_MISSILE_SPECIAL_LAYER = 55,
 };
+
+// Placement flags of a sprite-frame request.
+enum {
+    SPR_PLACE_REFERENCE_POINT = 1, // relative to the sprite's reference point
+    SPR_PLACE_NO_FRAME_OFFSET = 2, // the frame's offset within the canvas is ignored
+};
+// A canvas without a reference point but wider than this is placed by the fallback point.
+constexpr int SPR_PLACE_FALLBACK_MIN_WIDTH = 160;
+constexpr int SPR_PLACE_FALLBACK_X = 160;
+constexpr int SPR_PLACE_FALLBACK_Y = 192;
+
+// NPC tint values of the timed-state step and the draw kind whose colour value is a tint.
+enum {
+    NPC_STATE_TINT_SLOW = 1,
+    NPC_STATE_TINT_FLAG = 3,
+    NPC_STATE_TINT_FLAG_STRONG = 4,
+};
+enum { RU_IMAGE_KIND_ALTERNATE = 7 };
 
 // The drawing half of the main scene: the world layers and the core's world-drawing entries.
 // The main scene derives from it (and from its engine layer) and serves the other entries;
@@ -44,6 +64,22 @@ public:
     eng::Node *m_pNpcStateLayer = nullptr;       // "Parent_NpcState"
     eng::Node *m_pObjectLayer = nullptr;         // "Parent_Object"
     MapNodeRoot *m_pMapNodeRoot = nullptr;
+
+    // The one road from a sprite frame to a texture and its top-left screen point: map point
+    // (x, y, height) or, with bScreen, a screen point; outputs untouched when it fails. Width and
+    // height are the sprite's canvas size; out z (may be null) is z.
+    eng::Texture *ccgetTxtData(const char *pPath, int nFrame, int nX, int nY, int nZ, int &nOutX, int &nOutY,
+                               int *pOutZ, int nFlags, int bScreen, int &nWidth, int &nHeight, bool bReload = false,
+                               unsigned uVariant = 0);
+    eng::Texture *ccgetTxtData(const char *pPath, int nFrame, int nX, int nY, int nZ, float &fOutX, float &fOutY,
+                               float *pOutZ, int nFlags, int bScreen, int &nWidth, int &nHeight, bool bReload = false,
+                               unsigned uVariant = 0);
+    // Tint and opacity of one NPC part sprite.
+    void MixAdjustColor(int nNpcIndex, eng::Sprite *pSprite, const KRUImage *pImage);
+
+    // The profiler: the switch as last read (never reads the property) and one sample.
+    bool G1CoarseProfileEnabled() override;
+    void G1PerfAddSample(int nSection, double dMs) override;
 
 protected:
     ~KWorldDrawer() = default;

@@ -17,6 +17,8 @@
 #include "platform/engine/texture.h"
 #include "render/map_node_root.h"
 #include "render/npc_sprite_batch.h"
+#include "render/perf.h"
+#include "render/sprite_frame_cache.h"
 #include "render/world_drawer.h"
 #include "support/engine_harness.h"
 
@@ -154,13 +156,20 @@ public:
         return out;
     }
 
-    // One frame: the tick between the visual-batch steps, the paint between the renderer's frame
-    // steps (later renderer parts fill both in), then one engine frame. Its draw calls.
+    // One frame as the main scene runs it: the update (profiler switch, then the tick between
+    // the visual-batch steps) and the draw (sprite-frame cache window with the retained ageing,
+    // the paint, the node counts), then one engine frame. Its draw calls.
     uint32_t frame(const std::function<void()> &tick = {}, const std::function<void()> &paint = {}) {
+        G1CoarseProfileStep();
         if (tick)
             tick();
+        G1SpriteFrameCacheBeginFrame();
+        G1RetainedSpriteCacheTick();
         if (paint)
             paint();
+        G1PerfData().npcNodes = m_pNpcLayer ? static_cast<int32_t>(m_pNpcLayer->children().size()) : 0;
+        G1PerfData().missileNodes = m_pMissileLayer ? static_cast<int32_t>(m_pMissileLayer->children().size()) : 0;
+        G1SpriteFrameCacheEndFrame();
         m_Harness.step();
         return eng::drawCallCount();
     }

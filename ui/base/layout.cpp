@@ -6,11 +6,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "base/ini_file.h"
 #include "platform/engine/director.h"
 #include "platform/engine/node.h"
+#include "platform/host/log.h"
+#include "render/layout_values.h"
 
 namespace {
 
@@ -346,9 +349,43 @@ bool KuiLayout::ParsePair(const char *pText, size_t nLen, eng::Vec2 *pOut) {
     return true;
 }
 
+// The renderer reads its layout numbers through KuiLayout, registered when the program starts.
+// A file that cannot be read gives every value its default, with one log line.
+class KuiLayoutReader final : public iLayoutReader {
+public:
+    double Float(const char *pFile, const char *pSection, const char *pKey) override {
+        NoteMissing(pFile);
+        return KuiLayout::Float(pFile, pSection, pKey);
+    }
+    eng::Vec2 Point(const char *pFile, const char *pSection, const char *pKey) override {
+        NoteMissing(pFile);
+        return KuiLayout::Point(pFile, pSection, pKey);
+    }
+    void Forget() { m_Missing.clear(); }
+
+private:
+    void NoteMissing(const char *pFile) {
+        if (KuiLayout::GetIni(pFile))
+            return;
+        std::string name = KuiLayout::ResolveIniPath(pFile);
+        if (m_Missing.insert(name).second)
+            host::log(host::LogLevel::Warn, "KuiLayout", "layout file %s cannot be read", name.c_str());
+    }
+    std::set<std::string> m_Missing;
+};
+
+namespace {
+KuiLayoutReader s_LayoutReader;
+[[maybe_unused]] const bool s_bLayoutReaderSet = (g_SetLayoutReader(&s_LayoutReader), true);
+} // namespace
+
 void KuiLayout::ResetForTests() {
     SafeAreas().ReleaseAll();
     Files().clear();
+    // The renderer's cached values came from the files just dropped.
+    s_LayoutReader.Forget();
+    if (g_GetLayoutReader() == &s_LayoutReader)
+        g_SetLayoutReader(&s_LayoutReader);
 }
 
 void ApplyLayoutToNode(eng::Node *pNode, const char *pFile, const char *pSection) {
