@@ -5,6 +5,9 @@
 #include <string.h>
 
 #include "core/npc/npc.h"
+#include "core/npc/npc_set.h"
+#include "core/player/team.h"
+#include "core/world/region.h"
 #include "core/player/player.h"
 #include "core/player/player_pk.h"
 #include "core/world/core_time.h"
@@ -20,7 +23,12 @@ namespace {
 // "stamp < now" on a 32-bit clock that wraps: the signed difference.
 bool IsBefore(uint32_t uStamp, uint32_t uNow) { return static_cast<int32_t>(uStamp - uNow) < 0; }
 
-constexpr int NPC_SLOTS = 1024;
+bool FartherThan(int x1, int y1, int x2, int y2, int nRange) {
+    const int64_t dx = int64_t(x1) - x2, dy = int64_t(y1) - y2;
+    return dx * dx + dy * dy > int64_t(nRange) * nRange;
+}
+
+constexpr int NPC_SLOTS = MAX_NPC;
 
 } // namespace
 
@@ -402,8 +410,9 @@ void KPlayerAIBrain::Active() {
             m_IgnoredObjectTimes[i] = 0;
         }
     }
-    // 11. follow the captain (stand-in), 12. pick up, 13. fight, 14. idle walk
-    m_StandInCalls.push_back("FollowCaptain");
+    // 11.-14. follow the captain, pick up, fight, walk while idle
+    if (FollowCaptain())
+        return;
     if (!bFight && !m_Set.m_bPickNoFight)
         return;
     if (PickUp())
@@ -412,7 +421,75 @@ void KPlayerAIBrain::Active() {
         return;
     if (Fight())
         return;
-    m_StandInCalls.push_back("Idle");
+    IdleWalk();
+}
+
+int KPlayerAIBrain::FollowCaptain() {
+    KPlayer *p = GetPlayer();
+    KNpc *n = GetNpc();
+    if (!p || !n || !m_Set.m_bFollowCaptain || !p->m_cTeam.m_nFlag || n->m_RegionIndex < 0 ||
+        n->m_RegionIndex >= 9)
+        return 0;
+    const char *pCaptain = g_Team[0].m_sMember[0].Name;
+    if (!pCaptain[0])
+        return 0;
+    const KRegion &own = SubWorld[0].m_Region[n->m_RegionIndex];
+    int slots[1 + REGION_NEIGHBOUR_COUNT];
+    slots[0] = n->m_RegionIndex;
+    for (int i = 0; i < REGION_NEIGHBOUR_COUNT; ++i)
+        slots[i + 1] = own.m_nConRegion[i];
+    int nFound = 0;
+    for (int nSlot : slots) {
+        if (nSlot < 0 || nSlot >= 9)
+            continue;
+        int nGuard = NPC_SLOTS;
+        for (KNode *q = SubWorld[0].m_Region[nSlot].m_NpcList.GetHead(); q && nGuard-- > 0 && !nFound;
+             q = q->GetNext()) {
+            const int k = static_cast<KIndexNode *>(q)->m_nIndex;
+            if (k > 0 && k < NPC_SLOTS && k != n->m_Index &&
+                strncmp(Npc[k].m_Name, pCaptain, sizeof(Npc[k].m_Name)) == 0)
+                nFound = k;
+        }
+        if (nFound)
+            break;
+    }
+    if (!nFound || NpcSet.GetRelation(n->m_Index, nFound) == relation_enemy)
+        return 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    n->GetMpsPos(&x, &y);
+    Npc[nFound].GetMpsPos(&cx, &cy);
+    if (!FartherThan(x, y, cx, cy, m_Set.m_nFollowDistance))
+        return 0;
+    MoveTo(cx, cy);
+    m_nTargetNpc = 0;
+    m_nCurObject = 0;
+    return 1;
+}
+
+int KPlayerAIBrain::IdleWalk() {
+    KNpc *n = GetNpc();
+    if (!n)
+        return 0;
+    int x = 0, y = 0;
+    n->GetMpsPos(&x, &y);
+    const int nMap = CurrentMap();
+    if (m_Set.m_bFightAroundPoint && m_Set.m_nFightPointMap == nMap) {
+        if (!FartherThan(x, y, m_Set.m_nFightPointX, m_Set.m_nFightPointY, IDLE_NEAR))
+            return 0;
+        MoveTo(m_Set.m_nFightPointX, m_Set.m_nFightPointY);
+        return 1;
+    }
+    if (!m_Set.m_bRoamPositions || !m_byPositionCount)
+        return 0;
+    if (m_byPositionIndex >= m_byPositionCount || m_byPositionIndex >= KAutoPlaySettings::POSITIONS)
+        m_byPositionIndex = 0;
+    const int *pos = m_Set.m_Positions[m_byPositionIndex];
+    if (pos[0] == nMap && FartherThan(x, y, pos[1], pos[2], IDLE_NEAR)) {
+        MoveTo(pos[1], pos[2]);
+        return 1;
+    }
+    ++m_byPositionIndex;
+    return 0;
 }
 
 void KPlayerAIBrain::ActiveInventoryBlocked() {

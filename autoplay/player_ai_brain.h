@@ -93,6 +93,11 @@ public:
     void SetTargetName(const char *pName);
     void PostWaitText(const char *pText);
     void MoveTo(int nX, int nY);
+    // Walks towards the team captain; non-zero when it ends the tick.
+    int FollowCaptain();
+    // The walk back to the fight point or along the stored positions; non-zero when it walked.
+    int IdleWalk();
+    enum { IDLE_NEAR = 50 };
 
     // iAutoPlay
     int GetTargetNpc() override { return m_nTargetNpc; }

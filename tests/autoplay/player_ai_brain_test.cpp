@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/world/core_time.h"
+#include "core/player/team.h"
 #include "core/world/sub_world.h"
 #include "support/npc_world.h"
 
@@ -234,7 +236,7 @@ TEST_F(BrainTest, OutOfFightModeInTown) {
     Ready();
     MyNpc().m_FightMode = 0;
     const auto calls = Tick();
-    EXPECT_EQ(calls, (std::vector<std::string>{"Breathe", "CheckSupportSkill", "FollowCaptain"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Breathe", "CheckSupportSkill"})); // no pick-up, no fight
     // The travel charm on: the next 1000 ms step starts the service cycle.
     Me().m_cAI.m_nQuestRoute = 1;
     SetNow(1001001);
@@ -256,6 +258,52 @@ TEST_F(BrainTest, LeavingFightModeClearsIgnoredAndStops) {
     EXPECT_EQ(brain.m_IgnoredNpcs[3], 0);
     EXPECT_EQ(brain.m_nTargetNpc, 0);
     EXPECT_EQ(brain.m_nLastFightMode, 0);
+}
+
+TEST_F(BrainTest, WalksAfterTheCaptainInsteadOfFighting) {
+    Ready();
+    world.SetFrame(10);
+    MyNpc().m_FightMode = 1;
+    brain.m_Set.m_bFollowCaptain = 1;
+    brain.m_Set.m_nFollowDistance = 200;
+    Me().m_cTeam.m_nFlag = 1;
+    std::strcpy(g_Team[0].m_sMember[0].Name, "Cap");
+    const int x = 5 * 512 + 100, y = 7 * 1024 + 200;
+    KNpc &cap = world.AddNpc(200, 1, -1, x + 400, y);
+    std::strcpy(cap.m_Name, "Cap");
+    brain.m_nTargetNpc = 9;
+    const auto calls = Tick();
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "Fight"), calls.end());
+    EXPECT_EQ(brain.m_nTargetNpc, 0);
+    const auto walks = world.Named("SendClientCmdRun");
+    ASSERT_FALSE(walks.empty());
+    EXPECT_EQ(walks.back(), "SendClientCmdRun " + std::to_string(x + 400) + " " + std::to_string(y));
+    // Near enough: no walk, the fight goes on.
+    brain.m_Set.m_nFollowDistance = 500;
+    SetNow(1001001);
+    const auto near = Tick();
+    EXPECT_NE(std::find(near.begin(), near.end(), "Fight"), near.end());
+    g_Team[0].m_sMember[0].Name[0] = 0;
+    Me().m_cTeam.m_nFlag = 0;
+}
+
+TEST_F(BrainTest, IdleWalksBackToTheFightPoint) {
+    Ready();
+    world.SetFrame(10);
+    MyNpc().m_FightMode = 1;
+    const int x = 5 * 512 + 100, y = 7 * 1024 + 200;
+    brain.m_Set.m_bFightAroundPoint = 1;
+    brain.m_Set.m_nFightPointMap = brain.CurrentMap();
+    brain.m_Set.m_nFightPointX = x + 30;
+    brain.m_Set.m_nFightPointY = y + 30;
+    Tick();
+    EXPECT_TRUE(world.Named("SendClientCmdRun").empty()); // 42 units away: near enough
+    brain.m_Set.m_nFightPointX = x + 300;
+    SetNow(1001001);
+    Tick();
+    const auto walks = world.Named("SendClientCmdRun");
+    ASSERT_EQ(walks.size(), 1u);
+    EXPECT_EQ(walks[0], "SendClientCmdRun " + std::to_string(x + 300) + " " + std::to_string(y + 30));
 }
 
 TEST_F(BrainTest, IgnoredNpcsAreForgottenAfter30s) {
