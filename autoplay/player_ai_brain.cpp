@@ -11,6 +11,7 @@
 #include "core/player/player.h"
 #include "core/player/player_pk.h"
 #include "core/world/core_time.h"
+#include "core/world/obj.h"
 #include "core/world/sub_world.h"
 
 iAutoPlayScene *g_pAutoPlayScene = nullptr;
@@ -419,9 +420,91 @@ void KPlayerAIBrain::Active() {
         return;
     if (!bFight)
         return;
-    if (Fight())
-        return;
-    IdleWalk();
+    if (!Fight())
+        IdleWalk();
+}
+
+bool KPlayerAIBrain::IsIgnoredNpc(int nNpc) const {
+    for (int v : m_IgnoredNpcs)
+        if (v && v == nNpc)
+            return true;
+    return false;
+}
+
+// Money is remembered by its object slot, an item by minus its item id.
+bool KPlayerAIBrain::IsIgnoredObject(int nObject) const {
+    if (!Object || nObject <= 0 || nObject >= MAX_OBJECT)
+        return false;
+    const KObj &o = Object[nObject];
+    const int nKey = o.GetKind() == Obj_Kind_Item ? -o.GetItemID() : nObject;
+    for (int v : m_IgnoredObjects)
+        if (v && v == nKey)
+            return true;
+    return false;
+}
+
+int KPlayerAIBrain::PickUp() {
+    KNpc *n = GetNpc();
+    if (!n)
+        return 0;
+    int nObj = n->m_LockedObject;
+    const auto pickable = [](int k) {
+        return Object && k > 0 && k < MAX_OBJECT &&
+               (Object[k].GetKind() == Obj_Kind_Item || Object[k].GetKind() == Obj_Kind_Money);
+    };
+    if (!pickable(nObj)) {
+        n->m_LockedObject = 0;
+        nObj = GetNearObjectArray(m_Set.m_nFightRadius);
+    }
+    if (!pickable(nObj) || IsIgnoredObject(nObj) ||
+        (Object[nObj].GetKind() == Obj_Kind_Item && !ObjectHasBagPlace(nObj))) {
+        m_nCurObject = 0;
+        return 0;
+    }
+    if (nObj != m_nLastPickedObject) {
+        m_nLastPickedObject = nObj;
+        m_nPickMoves = m_nPickTries = 0;
+    }
+    m_nCurObject = nObj;
+    return FollowObject(nObj) ? 1 : 0;
+}
+
+bool KPlayerAIBrain::Fight() {
+    KNpc *n = GetNpc();
+    if (!n || !n->m_FightMode)
+        return true;
+    const auto valid = [](int k) { return k > 0 && k < NPC_SLOTS; };
+    if (valid(n->m_LockedNpc) && NpcSet.GetRelation(n->m_Index, n->m_LockedNpc) != relation_enemy)
+        n->m_LockedNpc = 0;
+    if (!valid(n->m_LockedNpc))
+        n->m_LockedNpc = 0;
+    int nCandidate = 0;
+    if (m_Set.m_nTargetPriority == 1) {
+        if (n->m_LockedNpc)
+            nCandidate = n->m_LockedNpc;
+        else if (m_nTargetNpc)
+            return FollowAttack(m_nTargetNpc) != 0;
+    }
+    if (!nCandidate) {
+        if (n->m_LockedNpc && Npc[n->m_LockedNpc].IsPlayer())
+            nCandidate = n->m_LockedNpc;
+        else
+            nCandidate = GetNearNpcArray(relation_enemy, m_Set.m_nFightRadius);
+    }
+    if (!valid(nCandidate)) {
+        m_nTargetNpc = 0;
+        return false;
+    }
+    if (IsIgnoredNpc(nCandidate)) {
+        if (!m_nTargetNpc || Npc[nCandidate].IsPlayer()) {
+            m_nTargetNpc = 0;
+            return false;
+        }
+    } else if (nCandidate != m_nTargetNpc) {
+        m_nTargetNpc = nCandidate;
+        m_nChaseCount = m_nChaseStall = 0;
+    }
+    return FollowAttack(m_nTargetNpc) != 0;
 }
 
 int KPlayerAIBrain::FollowCaptain() {
@@ -538,13 +621,25 @@ int KPlayerAIBrain::GetFilterItem(int nKind) {
     m_StandInCalls.push_back("GetFilterItem " + std::to_string(nKind));
     return m_nStandInFilterItem;
 }
-int KPlayerAIBrain::PickUp() {
-    m_StandInCalls.push_back("PickUp");
-    return 0;
+int KPlayerAIBrain::GetNearObjectArray(int nRadius) {
+    m_StandInCalls.push_back("GetNearObjectArray " + std::to_string(nRadius));
+    return m_nStandInNearObject;
 }
-int KPlayerAIBrain::Fight() {
-    m_StandInCalls.push_back("Fight");
-    return 0;
+int KPlayerAIBrain::ObjectHasBagPlace(int nObject) {
+    m_StandInCalls.push_back("ObjectHasBagPlace " + std::to_string(nObject));
+    return m_bStandInBagPlace;
+}
+int KPlayerAIBrain::FollowObject(int nObject) {
+    m_StandInCalls.push_back("FollowObject " + std::to_string(nObject));
+    return m_bStandInObjectBusy;
+}
+int KPlayerAIBrain::GetNearNpcArray(int nRelation, int nRadius) {
+    m_StandInCalls.push_back("GetNearNpcArray " + std::to_string(nRelation) + " " + std::to_string(nRadius));
+    return m_nStandInNearNpc;
+}
+int KPlayerAIBrain::FollowAttack(int nNpc) {
+    m_StandInCalls.push_back("FollowAttack " + std::to_string(nNpc));
+    return m_bStandInAttackBusy;
 }
 void KPlayerAIBrain::ResetAutoPurchases() { m_StandInCalls.push_back("ResetAutoPurchases"); }
 void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {

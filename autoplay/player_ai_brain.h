@@ -93,6 +93,12 @@ public:
     void SetTargetName(const char *pName);
     void PostWaitText(const char *pText);
     void MoveTo(int nX, int nY);
+    // The pick-up step: non-zero when walking to or picking an object ends the tick.
+    int PickUp();
+    // The fight step; false when there is nothing to fight, so the tick goes idle.
+    bool Fight();
+    bool IsIgnoredNpc(int nNpc) const;
+    bool IsIgnoredObject(int nObject) const;
     // Walks towards the team captain; non-zero when it ends the tick.
     int FollowCaptain();
     // The walk back to the fight point or along the stored positions; non-zero when it walked.
@@ -143,14 +149,22 @@ public:
     int AutoFishing();
     void AutoQuest();
     int GetFilterItem(int nKind);
-    int PickUp();
-    int Fight();
+    int GetNearObjectArray(int nRadius);
+    int ObjectHasBagPlace(int nObject);
+    int FollowObject(int nObject);
+    int GetNearNpcArray(int nRelation, int nRadius);
+    int FollowAttack(int nNpc);
     void ResetAutoPurchases();
     void UseTownPortal();
     std::vector<std::string> m_StandInCalls;
     std::vector<std::string> m_TraceEvents;
     int m_nStandInFilterItem = 0; // GetFilterItem's answer (an item index) until the filters land
     int m_nStandInTownResult = 0; // ProcessUseTPSpecial's answer
+    int m_nStandInNearObject = 0; // GetNearObjectArray's choice
+    int m_bStandInBagPlace = 1;   // ObjectHasBagPlace's answer
+    int m_bStandInObjectBusy = 0; // FollowObject's answer
+    int m_nStandInNearNpc = 0;    // GetNearNpcArray's choice
+    int m_bStandInAttackBusy = 0; // FollowAttack's answer
     // -- end --
 
     KAutoPlaySettings m_Set;

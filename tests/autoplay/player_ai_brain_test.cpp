@@ -9,6 +9,7 @@
 
 #include "core/world/core_time.h"
 #include "core/player/team.h"
+#include "core/world/obj.h"
 #include "core/world/sub_world.h"
 #include "support/npc_world.h"
 
@@ -223,9 +224,9 @@ TEST_F(BrainTest, ManualWalk) {
     Ready();
     MyNpc().m_Doing = do_run;
     brain.SetManualWalk(1);
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe", "CheckSupportAuraSkill", "PickUp"}));
+    EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe", "CheckSupportAuraSkill", "GetNearObjectArray 800"}));
     SetNow(1000500);
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe", "PickUp"})); // aura once per 1000 ms
+    EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe", "GetNearObjectArray 800"})); // aura once per 1000 ms
     MyNpc().m_Doing = do_stand;
     SetNow(1000600);
     EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe"}));
@@ -273,7 +274,7 @@ TEST_F(BrainTest, WalksAfterTheCaptainInsteadOfFighting) {
     std::strcpy(cap.m_Name, "Cap");
     brain.m_nTargetNpc = 9;
     const auto calls = Tick();
-    EXPECT_EQ(std::find(calls.begin(), calls.end(), "Fight"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "GetNearNpcArray 8 800"), calls.end());
     EXPECT_EQ(brain.m_nTargetNpc, 0);
     const auto walks = world.Named("SendClientCmdRun");
     ASSERT_FALSE(walks.empty());
@@ -282,9 +283,45 @@ TEST_F(BrainTest, WalksAfterTheCaptainInsteadOfFighting) {
     brain.m_Set.m_nFollowDistance = 500;
     SetNow(1001001);
     const auto near = Tick();
-    EXPECT_NE(std::find(near.begin(), near.end(), "Fight"), near.end());
+    EXPECT_NE(std::find(near.begin(), near.end(), "GetNearNpcArray 8 800"), near.end());
     g_Team[0].m_sMember[0].Name[0] = 0;
     Me().m_cTeam.m_nFlag = 0;
+}
+
+TEST_F(BrainTest, PickUpThenFight) {
+    Ready();
+    MyNpc().m_FightMode = 1;
+    Tick(); // the fight-mode change
+    Object[5].m_nKind = Obj_Kind_Money;
+    struct Case {
+        const char *name;
+        int nObject, bIgnored, bPlace, bBusy, nNpc, bNpcIgnored, nPriority, nTarget;
+        const char *last;   // the last action called
+        int nTargetAfter;
+    } cases[] = {
+        {"busy picking", 5, 0, 1, 1, 0, 0, 0, 0, "FollowObject 5", 0},
+        {"ignored money", 5, 1, 1, 1, 300, 0, 0, 0, "FollowAttack 300", 300},
+        {"nothing near", 0, 0, 1, 0, 0, 0, 0, 4, "GetNearNpcArray 8 800", 0},
+        {"ignored monster", 0, 0, 1, 0, 300, 1, 0, 0, "GetNearNpcArray 8 800", 0},
+        {"current target kept", 0, 0, 1, 0, 0, 0, 1, 7, "FollowAttack 7", 7},
+    };
+    for (const Case &c : cases) {
+        brain.m_nStandInNearObject = c.nObject;
+        brain.m_IgnoredObjects[0] = c.bIgnored ? 5 : 0;
+        brain.m_bStandInBagPlace = c.bPlace;
+        brain.m_bStandInObjectBusy = c.bBusy;
+        brain.m_nStandInNearNpc = c.nNpc;
+        brain.m_IgnoredNpcs[0] = c.bNpcIgnored ? c.nNpc : 0;
+        brain.m_Set.m_nTargetPriority = c.nPriority;
+        brain.m_nTargetNpc = c.nTarget;
+        brain.m_IgnoredNpcTimes[0] = brain.m_IgnoredObjectTimes[0] = IR_GetWallClockMs();
+        const auto calls = Tick();
+        ASSERT_FALSE(calls.empty()) << c.name;
+        EXPECT_EQ(calls.back(), c.last) << c.name;
+        EXPECT_EQ(brain.m_nTargetNpc, c.nTargetAfter) << c.name;
+        EXPECT_EQ(brain.m_nCurObject, c.nObject && !c.bIgnored ? c.nObject : 0) << c.name;
+    }
+    Object[5].m_nKind = 0;
 }
 
 TEST_F(BrainTest, IdleWalksBackToTheFightPoint) {
