@@ -6,23 +6,27 @@
 
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
-#include "core/player/team.h"
-#include "core/world/region.h"
 #include "core/player/player.h"
 #include "core/player/player_pk.h"
+#include "core/player/team.h"
 #include "core/world/core_time.h"
 #include "core/world/obj.h"
+#include "core/world/region.h"
 #include "core/world/sub_world.h"
 
 iAutoPlayScene *g_pAutoPlayScene = nullptr;
 KPlayerAIBrain g_PlayerAIBrain;
 
-void g_InstallAutoPlay() { g_PlayerAIBrain.Register(); }
+void g_InstallAutoPlay() {
+    g_PlayerAIBrain.Register();
+}
 
 namespace {
 
 // "stamp < now" on a 32-bit clock that wraps: the signed difference.
-bool IsBefore(uint32_t uStamp, uint32_t uNow) { return static_cast<int32_t>(uStamp - uNow) < 0; }
+bool IsBefore(uint32_t uStamp, uint32_t uNow) {
+    return static_cast<int32_t>(uStamp - uNow) < 0;
+}
 
 bool FartherThan(int x1, int y1, int x2, int y2, int nRange) {
     const int64_t dx = int64_t(x1) - x2, dy = int64_t(y1) - y2;
@@ -76,7 +80,9 @@ KNpc *KPlayerAIBrain::GetNpc() const {
     return n > 0 && n < NPC_SLOTS ? &Npc[n] : nullptr;
 }
 
-int KPlayerAIBrain::CurrentMap() const { return SubWorld[0].m_SubWorldID; }
+int KPlayerAIBrain::CurrentMap() const {
+    return SubWorld[0].m_SubWorldID;
+}
 
 void KPlayerAIBrain::Init(int nPlayerIndex) {
     m_nPlayerIndex = nPlayerIndex;
@@ -510,8 +516,7 @@ bool KPlayerAIBrain::Fight() {
 int KPlayerAIBrain::FollowCaptain() {
     KPlayer *p = GetPlayer();
     KNpc *n = GetNpc();
-    if (!p || !n || !m_Set.m_bFollowCaptain || !p->m_cTeam.m_nFlag || n->m_RegionIndex < 0 ||
-        n->m_RegionIndex >= 9)
+    if (!p || !n || !m_Set.m_bFollowCaptain || !p->m_cTeam.m_nFlag || n->m_RegionIndex < 0 || n->m_RegionIndex >= 9)
         return 0;
     const char *pCaptain = g_Team[0].m_sMember[0].Name;
     if (!pCaptain[0])
@@ -598,9 +603,15 @@ void KPlayerAIBrain::ActiveInventoryBlocked() {
 
 // ---- stand-ins of the actions not yet built
 
-void KPlayerAIBrain::Breathe() { m_StandInCalls.push_back("Breathe"); }
-void KPlayerAIBrain::BreathePotions() { m_StandInCalls.push_back("BreathePotions"); }
-void KPlayerAIBrain::CheckSupportAuraSkill() { m_StandInCalls.push_back("CheckSupportAuraSkill"); }
+void KPlayerAIBrain::Breathe() {
+    m_StandInCalls.push_back("Breathe");
+}
+void KPlayerAIBrain::BreathePotions() {
+    m_StandInCalls.push_back("BreathePotions");
+}
+void KPlayerAIBrain::CheckSupportAuraSkill() {
+    m_StandInCalls.push_back("CheckSupportAuraSkill");
+}
 int KPlayerAIBrain::CheckSupportSkill() {
     m_StandInCalls.push_back("CheckSupportSkill");
     return 0;
@@ -616,7 +627,9 @@ int KPlayerAIBrain::AutoFishing() {
     m_StandInCalls.push_back("AutoFishing");
     return 0;
 }
-void KPlayerAIBrain::AutoQuest() { m_StandInCalls.push_back("AutoQuest"); }
+void KPlayerAIBrain::AutoQuest() {
+    m_StandInCalls.push_back("AutoQuest");
+}
 int KPlayerAIBrain::GetFilterItem(int nKind) {
     m_StandInCalls.push_back("GetFilterItem " + std::to_string(nKind));
     return m_nStandInFilterItem;
@@ -641,12 +654,16 @@ int KPlayerAIBrain::FollowAttack(int nNpc) {
     m_StandInCalls.push_back("FollowAttack " + std::to_string(nNpc));
     return m_bStandInAttackBusy;
 }
-void KPlayerAIBrain::ResetAutoPurchases() { m_StandInCalls.push_back("ResetAutoPurchases"); }
+void KPlayerAIBrain::ResetAutoPurchases() {
+    m_StandInCalls.push_back("ResetAutoPurchases");
+}
 void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
     m_TraceEvents.push_back(std::to_string(nEvent) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
                             std::to_string(c));
 }
-void KPlayerAIBrain::UseTownPortal() { m_StandInCalls.push_back("UseTownPortal"); }
+void KPlayerAIBrain::UseTownPortal() {
+    m_StandInCalls.push_back("UseTownPortal");
+}
 
 // ---- the offline-training push's readers
 
@@ -700,84 +717,165 @@ int KPlayerAIBrain::GetTrainSetting(int nKey) {
     const KAutoPlaySettings &s = m_Set;
     KPlayer *p = GetPlayer();
     switch (nKey) {
-    case 1: return s.m_nAttackSkill[0];
-    case 2: return s.m_nAttackSkill[1];
-    case 3: case 4: case 5: return s.m_nSupportSkill[nKey - 3];
-    case 6: return s.m_bAttackMonsters;
-    case 7: return s.m_bAttackPlayers;
-    case 8: return s.m_bChase;
-    case 9: return s.m_nFightRadius;
-    case 10: return s.m_bApproach;
-    case 11: return s.m_nApproachRange;
-    case 12: return s.m_bLifePotion;
-    case 13: return s.m_nLifePercent1;
-    case 14: return s.m_nLifePercent2;
-    case 15: return s.m_nLifePotionCount2;
-    case 16: return s.m_nLifePotionInterval;
-    case 18: return s.m_bManaPotion;
-    case 19: return s.m_nManaPercent1;
-    case 20: return s.m_nManaPercent2;
-    case 21: return s.m_nManaPotionCount2;
-    case 22: return s.m_nManaPotionInterval;
-    case 24: return s.m_bUseDoubleExp;
-    case 25: return s.m_bUseDoubleSkill;
-    case 26: return s.m_bPortalLowLife;
-    case 27: return s.m_nPortalLifePercent;
-    case 28: return s.m_bPortalNoLifePotion;
-    case 29: return s.m_bPortalNoManaPotion;
-    case 30: return s.m_bPortalLowDurability;
-    case 31: return s.m_nPortalDurability;
-    case 32: return s.m_bPortalBagFull;
-    case 33: return p ? p->m_cAI.m_nQuestRoute : 0;
-    case 34: return s.m_bPickNoFight;
-    case 35: return s.m_bPickMove;
-    case 36: return s.m_bPickEquip;
-    case 37: return s.m_nPickEquipKind;
-    case 38: return s.m_bPickOther;
-    case 39: return s.m_bPickMoney;
-    case 40: return s.m_bPickHorse;
-    case 41: return s.m_bFightAroundPoint;
-    case 42: return s.m_nFightPointMap;
-    case 43: return s.m_nFightPointX;
-    case 45: return s.m_nFightPointY;
-    case 47: return s.m_nFightPointRange;
-    case 48: return s.m_bRoamPositions;
-    case 49: return s.m_nRoamRange;
-    case 50: return m_byPositionCount;
-    case 51: return m_byPositionIndex;
-    case 320: return s.m_bAutoDismount;
-    case 321: return s.m_bSkipGoldBoss;
-    case 322: return s.m_nTargetPriority;
-    case 323: return s.m_bFollowCaptain;
-    case 324: return s.m_nFollowDistance;
-    case 325: return s.m_bBuyLifePotion;
-    case 326: return s.m_byLifePotionBuyCount;
-    case 327: return s.m_byLifePotionKind;
-    case 328: return s.m_bSellJunk;
-    case 329: return s.m_bRepair;
-    case 330: return s.m_bBuyPortalScroll;
-    case 331: return s.m_byPortalScrollCount;
-    case 332: return s.m_bAutoInvite;
-    case 333: return p ? p->m_cTeam.m_bAutoAcceptInvite : 0;
-    case 334: return s.m_bBuyManaPotion;
-    case 335: return s.m_byManaPotionBuyCount;
-    case 336: return s.m_byManaPotionKind;
-    case 348: return s.m_bKeepMagicEquip;
-    case 510: return s.m_bFilterFlag211;
-    case 511: return s.m_bFilterEquip;
-    case 512: return s.m_bKeepExpensive;
-    case 513: return s.m_nKeepPrice;
-    case 515: return s.m_bKeepJewellery;
-    case 516: return s.m_bHealSelf;
-    case 517: return s.m_nHealSelfLife;
-    case 518: return s.m_bHealTeam;
-    case 519: return s.m_nHealTeamLife;
-    case 520: return s.m_bGotoTrainMap;
-    case 521: return s.m_byTrainPlace;
-    case 522: return s.m_nApproachRange;
-    case 524: return s.m_nPortalDurability;
-    case 526: return s.m_nFightPointRange;
-    case 528: return s.m_nFollowDistance;
-    default: return 0;
+    case 1:
+        return s.m_nAttackSkill[0];
+    case 2:
+        return s.m_nAttackSkill[1];
+    case 3:
+    case 4:
+    case 5:
+        return s.m_nSupportSkill[nKey - 3];
+    case 6:
+        return s.m_bAttackMonsters;
+    case 7:
+        return s.m_bAttackPlayers;
+    case 8:
+        return s.m_bChase;
+    case 9:
+        return s.m_nFightRadius;
+    case 10:
+        return s.m_bApproach;
+    case 11:
+        return s.m_nApproachRange;
+    case 12:
+        return s.m_bLifePotion;
+    case 13:
+        return s.m_nLifePercent1;
+    case 14:
+        return s.m_nLifePercent2;
+    case 15:
+        return s.m_nLifePotionCount2;
+    case 16:
+        return s.m_nLifePotionInterval;
+    case 18:
+        return s.m_bManaPotion;
+    case 19:
+        return s.m_nManaPercent1;
+    case 20:
+        return s.m_nManaPercent2;
+    case 21:
+        return s.m_nManaPotionCount2;
+    case 22:
+        return s.m_nManaPotionInterval;
+    case 24:
+        return s.m_bUseDoubleExp;
+    case 25:
+        return s.m_bUseDoubleSkill;
+    case 26:
+        return s.m_bPortalLowLife;
+    case 27:
+        return s.m_nPortalLifePercent;
+    case 28:
+        return s.m_bPortalNoLifePotion;
+    case 29:
+        return s.m_bPortalNoManaPotion;
+    case 30:
+        return s.m_bPortalLowDurability;
+    case 31:
+        return s.m_nPortalDurability;
+    case 32:
+        return s.m_bPortalBagFull;
+    case 33:
+        return p ? p->m_cAI.m_nQuestRoute : 0;
+    case 34:
+        return s.m_bPickNoFight;
+    case 35:
+        return s.m_bPickMove;
+    case 36:
+        return s.m_bPickEquip;
+    case 37:
+        return s.m_nPickEquipKind;
+    case 38:
+        return s.m_bPickOther;
+    case 39:
+        return s.m_bPickMoney;
+    case 40:
+        return s.m_bPickHorse;
+    case 41:
+        return s.m_bFightAroundPoint;
+    case 42:
+        return s.m_nFightPointMap;
+    case 43:
+        return s.m_nFightPointX;
+    case 45:
+        return s.m_nFightPointY;
+    case 47:
+        return s.m_nFightPointRange;
+    case 48:
+        return s.m_bRoamPositions;
+    case 49:
+        return s.m_nRoamRange;
+    case 50:
+        return m_byPositionCount;
+    case 51:
+        return m_byPositionIndex;
+    case 320:
+        return s.m_bAutoDismount;
+    case 321:
+        return s.m_bSkipGoldBoss;
+    case 322:
+        return s.m_nTargetPriority;
+    case 323:
+        return s.m_bFollowCaptain;
+    case 324:
+        return s.m_nFollowDistance;
+    case 325:
+        return s.m_bBuyLifePotion;
+    case 326:
+        return s.m_byLifePotionBuyCount;
+    case 327:
+        return s.m_byLifePotionKind;
+    case 328:
+        return s.m_bSellJunk;
+    case 329:
+        return s.m_bRepair;
+    case 330:
+        return s.m_bBuyPortalScroll;
+    case 331:
+        return s.m_byPortalScrollCount;
+    case 332:
+        return s.m_bAutoInvite;
+    case 333:
+        return p ? p->m_cTeam.m_bAutoAcceptInvite : 0;
+    case 334:
+        return s.m_bBuyManaPotion;
+    case 335:
+        return s.m_byManaPotionBuyCount;
+    case 336:
+        return s.m_byManaPotionKind;
+    case 348:
+        return s.m_bKeepMagicEquip;
+    case 510:
+        return s.m_bFilterFlag211;
+    case 511:
+        return s.m_bFilterEquip;
+    case 512:
+        return s.m_bKeepExpensive;
+    case 513:
+        return s.m_nKeepPrice;
+    case 515:
+        return s.m_bKeepJewellery;
+    case 516:
+        return s.m_bHealSelf;
+    case 517:
+        return s.m_nHealSelfLife;
+    case 518:
+        return s.m_bHealTeam;
+    case 519:
+        return s.m_nHealTeamLife;
+    case 520:
+        return s.m_bGotoTrainMap;
+    case 521:
+        return s.m_byTrainPlace;
+    case 522:
+        return s.m_nApproachRange;
+    case 524:
+        return s.m_nPortalDurability;
+    case 526:
+        return s.m_nFightPointRange;
+    case 528:
+        return s.m_nFollowDistance;
+    default:
+        return 0;
     }
 }

@@ -68,8 +68,17 @@ protected:
 // everything else lives here. The entries not yet built keep the stand-in's answers.
 class KPlayerAIBrain : public KAutoPlayMarks {
 public:
-    enum { TOWN_STEP_IDLE = 42, IGNORE_SLOTS = 50, IGNORE_MS = 30000, TICK_MS = 1000, WAIT_REPEAT_MS = 9999,
-           PORTAL_READ_MS = 5000, TARGET_NAME_SIZE = 80, WAIT_MSG_SIZE = 172, LOCK_CODE_SIZE = 32 };
+    enum {
+        TOWN_STEP_IDLE = 42,
+        IGNORE_SLOTS = 50,
+        IGNORE_MS = 30000,
+        TICK_MS = 1000,
+        WAIT_REPEAT_MS = 9999,
+        PORTAL_READ_MS = 5000,
+        TARGET_NAME_SIZE = 80,
+        WAIT_MSG_SIZE = 172,
+        LOCK_CODE_SIZE = 32
+    };
     // Who switched automatic play (trace event TRACE_SWITCH).
     enum { SWITCH_BUTTON = 1, SWITCH_LOGIN = 2, SWITCH_LEAVE = 3, SWITCH_SERVER = 4 };
     enum { TRACE_SWITCH = 5, TRACE_WAIT = 6 };

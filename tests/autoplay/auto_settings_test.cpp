@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "autoplay/player_ai_brain.h"
+#include "base/code_page.h"
 #include "base/ini_file.h"
 #include "core/npc/skill_manager.h"
-#include "base/code_page.h"
 #include "core/world/core_init.h"
 #include "platform/host/settings.h"
 #include "support/ini_writer.h"
@@ -28,7 +28,8 @@ protected:
         world.AddPlayer(5 * 512 + 100, 7 * 1024 + 200).m_Level = 35;
         brain.Init(CLIENT_PLAYER_INDEX);
         Player[CLIENT_PLAYER_INDEX].m_btEquipExpand = 5;
-        testsupport::WriteSkillTable(world.dir.path(), {{{"SkillId", "77"}, {"SkillStyle", "0"}}, {{"SkillId", "79"}, {"SkillStyle", "0"}}});
+        testsupport::WriteSkillTable(
+            world.dir.path(), {{{"SkillId", "77"}, {"SkillStyle", "0"}}, {{"SkillId", "79"}, {"SkillStyle", "0"}}});
         g_OrdinSkillsSetting.Load("\\settings\\Skills.txt");
         g_SkillManager.Init();
     }
@@ -119,9 +120,18 @@ TEST_F(SettingsTest, LockCodeIsSealedAndKeptWhole) {
 }
 
 TEST_F(SettingsTest, FiltersAndPositionsAreCompacted) {
-    ASSERT_TRUE(Load({{"0_attr", "85"}, {"0_value", "5"}, {"3_attr", "90"}, {"3_value", "0"},
-                      {"7_attr", "104"}, {"7_value", "9"}, {"49_attr", "7"}, {"49_value", "1"},
-                      {"50_attr", "8"}, {"50_value", "1"}, {"2_mapid", "11"}, {"2_posx", "70000"},
+    ASSERT_TRUE(Load({{"0_attr", "85"},
+                      {"0_value", "5"},
+                      {"3_attr", "90"},
+                      {"3_value", "0"},
+                      {"7_attr", "104"},
+                      {"7_value", "9"},
+                      {"49_attr", "7"},
+                      {"49_value", "1"},
+                      {"50_attr", "8"},
+                      {"50_value", "1"},
+                      {"2_mapid", "11"},
+                      {"2_posx", "70000"},
                       {"2_posy", "3"}}));
     EXPECT_EQ(brain.GetAttribListCount(), 3);
     int a = 0, v = 0;
@@ -188,8 +198,7 @@ TEST_F(SettingsTest, LiveCheckBoxes) {
 
     model.CheckBox(307, 1);
     ASSERT_EQ(world.notes.messages.size(), 1u);
-    const std::string sText =
-        utf2tcvn("Khi mở chức năng theo sau đội trưởng, auto sẽ tắt tính năng đánh người!", 0);
+    const std::string sText = utf2tcvn("Khi mở chức năng theo sau đội trưởng, auto sẽ tắt tính năng đánh người!", 0);
     EXPECT_EQ(world.notes.messages[0].substr(0, world.notes.messages[0].rfind('|')), sText);
 
     model.CheckBox(403, 1);

@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::memcmp(first.m_Positions, again.m_Positions, sizeof first.m_Positions) != 0 ||
         std::memcmp(first.m_QuestOrder, again.m_QuestOrder, sizeof first.m_QuestOrder) != 0 ||
         first.m_nFightPointMap != again.m_nFightPointMap || first.m_nFightPointX != again.m_nFightPointX ||
-        first.m_nFightPointY != again.m_nFightPointY ||
-        std::strcmp(szCode, g_pBrain->m_szSavePw) != 0)
+        first.m_nFightPointY != again.m_nFightPointY || std::strcmp(szCode, g_pBrain->m_szSavePw) != 0)
         abort();
     explicit_bzero(szCode, sizeof szCode);
     return 0;

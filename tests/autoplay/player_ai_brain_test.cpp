@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/world/core_time.h"
 #include "core/player/team.h"
+#include "core/world/core_time.h"
 #include "core/world/obj.h"
 #include "core/world/sub_world.h"
 #include "support/npc_world.h"
@@ -16,7 +16,9 @@
 namespace {
 
 int64_t g_nNowMs = 1000000;
-KTimeOfDay FixedTime() { return {g_nNowMs / 1000, (g_nNowMs % 1000) * 1000}; }
+KTimeOfDay FixedTime() {
+    return {g_nNowMs / 1000, (g_nNowMs % 1000) * 1000};
+}
 
 class BrainTest : public ::testing::Test {
 protected:
@@ -207,12 +209,24 @@ TEST_F(BrainTest, GuardsStopTheTick) {
         n.m_StallName[0] = 0;
         Me().m_nAutoPathOwner = 0;
         switch (c) {
-        case LIFE0: n.m_CurrentLife = 0; break;
-        case TRADING: n.m_StallName[0] = 'x'; break;
-        case DEATH: n.m_Doing = do_death; break;
-        case REVIVE: n.m_Doing = do_revive; break;
-        case OFF: brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON); break;
-        case AUTOPATH: Me().m_nAutoPathOwner = 1; break;
+        case LIFE0:
+            n.m_CurrentLife = 0;
+            break;
+        case TRADING:
+            n.m_StallName[0] = 'x';
+            break;
+        case DEATH:
+            n.m_Doing = do_death;
+            break;
+        case REVIVE:
+            n.m_Doing = do_revive;
+            break;
+        case OFF:
+            brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
+            break;
+        case AUTOPATH:
+            Me().m_nAutoPathOwner = 1;
+            break;
         }
         EXPECT_TRUE(Tick().empty()) << c;
     }
@@ -296,7 +310,7 @@ TEST_F(BrainTest, PickUpThenFight) {
     struct Case {
         const char *name;
         int nObject, bIgnored, bPlace, bBusy, nNpc, bNpcIgnored, nPriority, nTarget;
-        const char *last;   // the last action called
+        const char *last; // the last action called
         int nTargetAfter;
     } cases[] = {
         {"busy picking", 5, 0, 1, 1, 0, 0, 0, 0, "FollowObject 5", 0},
@@ -380,7 +394,7 @@ TEST_F(BrainTest, FilteredItemIsThrownAwayOncePerSecond) {
 
 TEST_F(BrainTest, TickSurvivesTheClockWrap) {
     Ready();
-    brain.m_nNextTick = 0xFFFFFF00u; // due 256 ms before the wrap
+    brain.m_nNextTick = 0xFFFFFF00u;          // due 256 ms before the wrap
     SetNow(int64_t(0x100000000LL) * 1 + 100); // l_Time 100 after the wrap
     auto c = Tick();
     EXPECT_NE(std::find(c.begin(), c.end(), "CheckSupportSkill"), c.end());

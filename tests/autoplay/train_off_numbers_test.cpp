@@ -62,9 +62,9 @@ TEST_F(TrainOffNumbers, SettingsReachTheRecords) {
     s.m_bBuyLifePotion = s.m_bBuyManaPotion = 1;
     s.m_byLifePotionBuyCount = s.m_byManaPotionBuyCount = 40;
     const auto r = Records();
-    const std::pair<int, int> expect[] = {{1, 53},     {2, 0},   {16, 4464}, {17, 1},  {513, 34464}, {514, 1},
-                                          {11, 75},    {522, 75}, {523, 0},  {322, 2}, {60, 1},      {61, 4464},
-                                          {62, 1},     {63, 3},   {64, 0},   {326, 40}, {335, 20}};
+    const std::pair<int, int> expect[] = {{1, 53},  {2, 0},    {16, 4464}, {17, 1},   {513, 34464}, {514, 1},
+                                          {11, 75}, {522, 75}, {523, 0},   {322, 2},  {60, 1},      {61, 4464},
+                                          {62, 1},  {63, 3},   {64, 0},    {326, 40}, {335, 20}};
     for (auto [k, v] : expect)
         EXPECT_TRUE(Has(r, k, v)) << k << " = " << v;
     EXPECT_FALSE(HasKey(r, 349));
