@@ -427,3 +427,65 @@ TEST_F(BrainTest, KeepForNpcClearsOnlyRunState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrainTest, PendingJobsDriveTheServiceStep) {
+    struct Case {
+        const char *name;
+        int KPlayerAIBrain::*pending;
+        int nStep;   // the step the job picks
+        bool bPlays; // the play part runs after the service tick
+    } cases[] = {
+        {"money", &KPlayerAIBrain::m_bMoneyPending, 32, false},
+        {"portal purchase", &KPlayerAIBrain::m_bPortalBuyPending, 26, false},
+        {"repair", &KPlayerAIBrain::m_bRepairPending, 18, false},
+        {"store", &KPlayerAIBrain::m_bStorePending, 6, false},
+        {"sale", &KPlayerAIBrain::m_bSalePending, 15, false},
+    };
+    for (const Case &c : cases) {
+        brain.Release();
+        Ready();
+        brain.m_nMoneyStep = 32;
+        brain.*c.pending = 1;
+        SetNow(1000000);
+        auto calls = Tick();
+        EXPECT_EQ(Me().m_cAI.m_btTownStep, c.nStep) << c.name;
+        EXPECT_EQ(calls, (std::vector<std::string>{"ProcessUseTPSpecial"})) << c.name;
+        SetNow(1000999);
+        EXPECT_TRUE(Tick().empty()) << c.name; // once per 1000 ms
+    }
+    // A potion purchase runs alone, once per 1000 ms.
+    brain.Release();
+    Ready();
+    brain.m_nMedicineState = 1;
+    brain.m_nMedicineStep = 16;
+    brain.m_nMedicineNextStep = 18;
+    EXPECT_EQ(Tick(), (std::vector<std::string>{"ProcessAutoMedicine 16 18"}));
+    EXPECT_EQ(Me().m_cAI.m_btTownStep, 16);
+    EXPECT_TRUE(Tick().empty());
+    // A step inside the service cycle without a job keeps the play part off.
+    brain.Release();
+    Ready();
+    Me().m_cAI.m_btTownStep = 20;
+    EXPECT_EQ(Tick(), (std::vector<std::string>{"ProcessUseTPSpecial"}));
+}
+
+TEST_F(BrainTest, TownDoneWatch) {
+    Ready();
+    brain.m_bTownDone = 1;
+    brain.m_nTownDoneMap = brain.CurrentMap();
+    brain.m_Set.m_bGotoTrainMap = 1;
+    Tick();
+    EXPECT_EQ(brain.m_bTownDone, 0);
+    EXPECT_EQ(Me().m_cAI.m_btTownStep, 33); // off to the training place
+    brain.Release();
+    Ready();
+    brain.m_bTownDone = 1;
+    brain.m_nTownDoneMap = brain.CurrentMap() + 1;
+    Tick();
+    EXPECT_EQ(brain.m_bTownDone, 0);
+    EXPECT_EQ(Me().m_cAI.m_btTownStep, KPlayerAIBrain::TOWN_STEP_IDLE);
+}
+
+} // namespace
