@@ -210,6 +210,9 @@ TEST_F(SettingsTest, LiveCheckBoxes) {
     model.CheckBox(413, 1);
     model.CheckBox(412, 0);
     EXPECT_EQ(brain.m_Set.m_nQuestItemSources, 212111111);
+    brain.m_Set.m_nQuestItemSources = -5; // a stored word out of range has no digits to set
+    model.CheckBox(412, 1);
+    EXPECT_EQ(brain.m_Set.m_nQuestItemSources, -5);
     model.CheckBox(109, 1);
     EXPECT_EQ(brain.m_Set.m_nTargetPriority, 1);
 }

@@ -262,8 +262,10 @@ TEST_F(BrainTest, OutOfFightModeInTown) {
 
 TEST_F(BrainTest, LeavingFightModeClearsIgnoredAndStops) {
     Ready();
+    world.SetFrame(10);
     MyNpc().m_FightMode = 1;
     Tick();
+    world.rec.calls.clear();
     brain.m_IgnoredNpcs[3] = 44;
     brain.m_IgnoredNpcTimes[3] = IR_GetWallClockMs();
     brain.m_nTargetNpc = 44;
@@ -273,6 +275,9 @@ TEST_F(BrainTest, LeavingFightModeClearsIgnoredAndStops) {
     EXPECT_EQ(brain.m_IgnoredNpcs[3], 0);
     EXPECT_EQ(brain.m_nTargetNpc, 0);
     EXPECT_EQ(brain.m_nLastFightMode, 0);
+    const auto walks = world.Named("SendClientCmdRun");
+    ASSERT_EQ(walks.size(), 1u); // stopped where it stands
+    EXPECT_EQ(walks[0], "SendClientCmdRun " + std::to_string(5 * 512 + 100) + " " + std::to_string(7 * 1024 + 200));
 }
 
 TEST_F(BrainTest, WalksAfterTheCaptainInsteadOfFighting) {
