@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string.h>
+#include <utility>
 
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
@@ -26,6 +27,14 @@ namespace {
 // "stamp < now" on a 32-bit clock that wraps: the signed difference.
 bool IsBefore(uint32_t uStamp, uint32_t uNow) {
     return static_cast<int32_t>(uStamp - uNow) < 0;
+}
+
+// The stand-ins' records stay bounded however long the game runs.
+constexpr size_t RECORD_LIMIT = 1000;
+void Note(std::vector<std::string> &log, std::string s) {
+    if (log.size() >= RECORD_LIMIT)
+        log.erase(log.begin(), log.begin() + RECORD_LIMIT / 2);
+    log.push_back(std::move(s));
 }
 
 bool FartherThan(int x1, int y1, int x2, int y2, int nRange) {
@@ -604,65 +613,65 @@ void KPlayerAIBrain::ActiveInventoryBlocked() {
 // ---- stand-ins of the actions not yet built
 
 void KPlayerAIBrain::Breathe() {
-    m_StandInCalls.push_back("Breathe");
+    Note(m_StandInCalls, "Breathe");
 }
 void KPlayerAIBrain::BreathePotions() {
-    m_StandInCalls.push_back("BreathePotions");
+    Note(m_StandInCalls, "BreathePotions");
 }
 void KPlayerAIBrain::CheckSupportAuraSkill() {
-    m_StandInCalls.push_back("CheckSupportAuraSkill");
+    Note(m_StandInCalls, "CheckSupportAuraSkill");
 }
 int KPlayerAIBrain::CheckSupportSkill() {
-    m_StandInCalls.push_back("CheckSupportSkill");
+    Note(m_StandInCalls, "CheckSupportSkill");
     return 0;
 }
 int KPlayerAIBrain::ProcessUseTPSpecial() {
-    m_StandInCalls.push_back("ProcessUseTPSpecial");
+    Note(m_StandInCalls, "ProcessUseTPSpecial");
     return m_nStandInTownResult;
 }
 void KPlayerAIBrain::ProcessAutoMedicine(int nStep, int nNextStep) {
-    m_StandInCalls.push_back("ProcessAutoMedicine " + std::to_string(nStep) + " " + std::to_string(nNextStep));
+    Note(m_StandInCalls, "ProcessAutoMedicine " + std::to_string(nStep) + " " + std::to_string(nNextStep));
 }
 int KPlayerAIBrain::AutoFishing() {
-    m_StandInCalls.push_back("AutoFishing");
+    Note(m_StandInCalls, "AutoFishing");
     return 0;
 }
 void KPlayerAIBrain::AutoQuest() {
-    m_StandInCalls.push_back("AutoQuest");
+    Note(m_StandInCalls, "AutoQuest");
 }
 int KPlayerAIBrain::GetFilterItem(int nKind) {
-    m_StandInCalls.push_back("GetFilterItem " + std::to_string(nKind));
+    Note(m_StandInCalls, "GetFilterItem " + std::to_string(nKind));
     return m_nStandInFilterItem;
 }
 int KPlayerAIBrain::GetNearObjectArray(int nRadius) {
-    m_StandInCalls.push_back("GetNearObjectArray " + std::to_string(nRadius));
+    Note(m_StandInCalls, "GetNearObjectArray " + std::to_string(nRadius));
     return m_nStandInNearObject;
 }
 int KPlayerAIBrain::ObjectHasBagPlace(int nObject) {
-    m_StandInCalls.push_back("ObjectHasBagPlace " + std::to_string(nObject));
+    Note(m_StandInCalls, "ObjectHasBagPlace " + std::to_string(nObject));
     return m_bStandInBagPlace;
 }
 int KPlayerAIBrain::FollowObject(int nObject) {
-    m_StandInCalls.push_back("FollowObject " + std::to_string(nObject));
+    Note(m_StandInCalls, "FollowObject " + std::to_string(nObject));
     return m_bStandInObjectBusy;
 }
 int KPlayerAIBrain::GetNearNpcArray(int nRelation, int nRadius) {
-    m_StandInCalls.push_back("GetNearNpcArray " + std::to_string(nRelation) + " " + std::to_string(nRadius));
+    Note(m_StandInCalls, "GetNearNpcArray " + std::to_string(nRelation) + " " + std::to_string(nRadius));
     return m_nStandInNearNpc;
 }
 int KPlayerAIBrain::FollowAttack(int nNpc) {
-    m_StandInCalls.push_back("FollowAttack " + std::to_string(nNpc));
+    Note(m_StandInCalls, "FollowAttack " + std::to_string(nNpc));
     return m_bStandInAttackBusy;
 }
 void KPlayerAIBrain::ResetAutoPurchases() {
-    m_StandInCalls.push_back("ResetAutoPurchases");
+    Note(m_StandInCalls, "ResetAutoPurchases");
 }
 void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
-    m_TraceEvents.push_back(std::to_string(nEvent) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
-                            std::to_string(c));
+    Note(m_TraceEvents,
+         std::to_string(nEvent) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
 }
 void KPlayerAIBrain::UseTownPortal() {
-    m_StandInCalls.push_back("UseTownPortal");
+    Note(m_StandInCalls, "UseTownPortal");
 }
 
 // ---- the offline-training push's readers
