@@ -1,0 +1,216 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/world/auto_play.h"
+
+class KNpc;
+class KPlayer;
+
+// The settings block of the automatic play: every field the panel writes (see auto_settings.h
+// for the tags, keys, defaults and clamps).
+struct KAutoPlaySettings {
+    enum { MAGIC_FILTERS = 50, POSITIONS = 50, QUEST_ROWS = 6 };
+    int m_bLifePotion, m_bManaPotion;
+    int m_nLifePotionInterval, m_nManaPotionInterval;
+    int m_nLifePercent1, m_nManaPercent1, m_nLifePercent2, m_nManaPercent2;
+    int m_nLifePotionCount2, m_nManaPotionCount2;
+    int m_bPortalLowLife, m_nPortalLifePercent, m_bPortalNoLifePotion, m_bPortalNoManaPotion;
+    int m_bPortalLowDurability, m_nPortalDurability, m_bPortalBagFull;
+    int m_bUseDoubleExp, m_bUseDoubleSkill;
+    int m_bHealSelf, m_nHealSelfLife, m_bHealTeam, m_nHealTeamLife;
+    int m_bApproach, m_nFightRadius, m_nApproachRange;
+    int m_nSupportSkill[3];
+    int m_bSkipGoldBoss;
+    int m_nAttackSkill[2];
+    int m_bPickNoFight, m_bPickMoney, m_bPickHorse, m_bPickOther, m_bPickEquip, m_nPickEquipKind, m_bFilterEquip;
+    int m_MagicFilter[MAGIC_FILTERS][2]; // attribute, least value
+    int m_bKeepMagicEquip, m_bFilterFlag211, m_bKeepExpensive, m_nKeepPrice, m_bKeepJewellery, m_bPickMove;
+    int m_bChase, m_bAttackPlayers, m_bAttackMonsters, m_bAutoDismount, m_nTargetPriority;
+    int m_bFightAroundPoint, m_nFightPointMap, m_nFightPointX, m_nFightPointY, m_nFightPointRange;
+    int m_bRoamPositions;
+    int m_Positions[POSITIONS][3]; // map id, x, y
+    int m_nRoamRange, m_bAutoInvite, m_bFollowCaptain, m_nFollowDistance;
+    int m_bBuyLifePotion, m_bBuyManaPotion;
+    uint8_t m_byLifePotionKind, m_byLifePotionBuyCount, m_byManaPotionKind, m_byManaPotionBuyCount;
+    int m_bSellJunk, m_bRepair, m_bBuyPortalScroll;
+    uint8_t m_byPortalScrollCount;
+    int m_bGotoTrainMap;
+    uint8_t m_byTrainPlace;
+    int m_bAutoFishing, m_bAutoQuest, m_bQuestAutoTeam;
+    int m_QuestOrder[QUEST_ROWS][3];
+    int m_nQuestItemSources, m_nQuestAward, m_nQuestStopAction;
+    // The attribute filters in use: the pairs with an attribute and a value above 0.
+    int MagicFilterCount() const;
+};
+
+// The panel and the main scene as the brain reaches them; the main scene registers itself.
+class iAutoPlayScene {
+public:
+    virtual int IsBagOpen() = 0;
+    virtual int IsStorageBoxOpen() = 0;
+    virtual int IsShopOpen() = 0;
+    virtual int IsQuestionDialogOpen() = 0;
+    virtual int IsStallViewOpen() = 0;
+    virtual int IsFishingOpen() = 0;
+    virtual void CloseAllPanels() = 0;
+    virtual void OpenBag() = 0;
+    virtual void LeaveGame() = 0;
+
+protected:
+    ~iAutoPlayScene() = default;
+};
+
+// The automatic-play brain of the client player. The core keeps the marks it reads itself in
+// KPlayer::m_cAI (switch, bound NPC, town step and its timer, manual walk, travel charm);
+// everything else lives here. The entries not yet built keep the stand-in's answers.
+class KPlayerAIBrain : public KAutoPlayMarks {
+public:
+    enum {
+        TOWN_STEP_IDLE = 42,
+        IGNORE_SLOTS = 50,
+        IGNORE_MS = 30000,
+        TICK_MS = 1000,
+        WAIT_REPEAT_MS = 9999,
+        PORTAL_READ_MS = 5000,
+        TARGET_NAME_SIZE = 80,
+        WAIT_MSG_SIZE = 172,
+        LOCK_CODE_SIZE = 32
+    };
+    // Who switched automatic play (trace event TRACE_SWITCH).
+    enum { SWITCH_BUTTON = 1, SWITCH_LOGIN = 2, SWITCH_LEAVE = 3, SWITCH_SERVER = 4 };
+    enum { TRACE_SWITCH = 5, TRACE_WAIT = 6 };
+
+    KPlayerAIBrain();
+    ~KPlayerAIBrain();
+    KPlayerAIBrain(const KPlayerAIBrain &) = delete;
+    KPlayerAIBrain &operator=(const KPlayerAIBrain &) = delete;
+
+    // Makes it the core's automatic play; Unregister puts the stand-in back.
+    void Register();
+    void Unregister();
+
+    void Init(int nPlayerIndex);
+    void Release();
+    int IsActiving() override;
+    void SetActiving(int nSource);
+    void Active();
+    void ActiveInventoryBlocked();
+    void KeepForNpc(int nNpcIndex);
+    void SetTargetName(const char *pName);
+    void PostWaitText(const char *pText);
+    void MoveTo(int nX, int nY);
+    // The pick-up step: non-zero when walking to or picking an object ends the tick.
+    int PickUp();
+    // The fight step; false when there is nothing to fight, so the tick goes idle.
+    bool Fight();
+    bool IsIgnoredNpc(int nNpc) const;
+    bool IsIgnoredObject(int nObject) const;
+    // Walks towards the team captain; non-zero when it ends the tick.
+    int FollowCaptain();
+    // The walk back to the fight point or along the stored positions; non-zero when it walked.
+    int IdleWalk();
+    enum { IDLE_NEAR = 50 };
+
+    // iAutoPlay
+    int GetTargetNpc() override { return m_nTargetNpc; }
+    void SetTargetNpc(int nNpc) override { m_nTargetNpc = nNpc; }
+    void SetCurObject(int nObject) override { m_nCurObject = nObject; }
+    int GetManualAttack() override { return m_bManualAttack; }
+    void SetManualAttack(int bOn) override { m_bManualAttack = bOn; }
+    void SetManualWalk(int bOn) override;
+    int AreAutoInventoryReady() override { return m_bBagNotReady == 0; }
+    void MarkAutoInventoryIncomplete() override;
+    void StopAutoWithError(const char *pText) override { StopWithError(pText); }
+    int StopWithError(const char *pText);
+    void NoteAutoMoneySync(int, int) override {}
+    // Kept in m_TraceEvents until the trace log is built.
+    void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) override;
+    void CompleteAutoInventorySnapshot() override;
+    void PlayerAIInit(int nPlayerIndex) override { Init(nPlayerIndex); }
+    void PlayerAIActive() override { Active(); }
+    void PlayerAIActiveInventoryBlocked() override { ActiveInventoryBlocked(); }
+    void PlayerAIKeepForNpc(int nNpcIndex) override { KeepForNpc(nNpcIndex); }
+    void PlayerAIBeginAutoInventorySnapshot() override;
+    int GetTrainSetting(int nKey) override;
+    void GetPotionPurchases(int &nCount1, int &bOn1, int &nCount2, int &bOn2) override;
+    void SetPotionCounts(int nCount1, int nCount2) override;
+    int GetAttribListOn() override { return m_Set.m_bKeepMagicEquip; }
+    int GetAttribListCount() override { return m_Set.MagicFilterCount(); }
+    void GetAttribEntry(int i, int &nAttrib, int &nValue) override;
+    void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) override;
+    void GetLockCode(char *pBuffer, int nSize) override;
+
+    // The core records this brain drives; null when not bound.
+    KPlayer *GetPlayer() const;
+    KNpc *GetNpc() const;
+    int CurrentMap() const;
+
+    // -- Actions of the tick. Stand-ins that record their calls until their parts are built.
+    void Breathe();
+    void BreathePotions();
+    void CheckSupportAuraSkill();
+    int CheckSupportSkill();
+    int ProcessUseTPSpecial();
+    void ProcessAutoMedicine(int nStep, int nNextStep);
+    int AutoFishing();
+    void AutoQuest();
+    int GetFilterItem(int nKind);
+    int GetNearObjectArray(int nRadius);
+    int ObjectHasBagPlace(int nObject);
+    int FollowObject(int nObject);
+    int GetNearNpcArray(int nRelation, int nRadius);
+    int FollowAttack(int nNpc);
+    void ResetAutoPurchases();
+    void UseTownPortal();
+    std::vector<std::string> m_StandInCalls;
+    std::vector<std::string> m_TraceEvents;
+    int m_nStandInFilterItem = 0; // GetFilterItem's answer (an item index) until the filters land
+    int m_nStandInTownResult = 0; // ProcessUseTPSpecial's answer
+    int m_nStandInNearObject = 0; // GetNearObjectArray's choice
+    int m_bStandInBagPlace = 1;   // ObjectHasBagPlace's answer
+    int m_bStandInObjectBusy = 0; // FollowObject's answer
+    int m_nStandInNearNpc = 0;    // GetNearNpcArray's choice
+    int m_bStandInAttackBusy = 0; // FollowAttack's answer
+    // -- end --
+
+    KAutoPlaySettings m_Set;
+    char m_szSavePw[LOCK_CODE_SIZE];
+    char m_szTargetName[TARGET_NAME_SIZE];
+    char m_szWaitMsg[WAIT_MSG_SIZE];
+    int m_nPlayerIndex = -1;
+    int m_bTownDone, m_nTownDoneMap, m_bReturnArmed;
+    int m_bBagNotReady, m_bSnapshotOpen, m_bSnapshotDirty, m_bErrorStop;
+    uint32_t m_nWaitMsgTime;
+    int m_nMedicineStep, m_nMedicineNextStep, m_nMedicineState;
+    int m_bMoneyPending, m_nMoneyStep, m_nMoneyReplyStep;
+    int m_bPortalBuyPending, m_bRepairPending, m_bStorePending, m_bSalePending, m_bExchanging;
+    int m_nLastFightMode;
+    uint32_t m_nNextTick, m_nAuraTick;
+    int m_bManualAttack, m_nTargetNpc, m_nCurObject, m_nAuraSkill;
+    uint32_t m_nPortalTime, m_nPortalReadTime;
+    int m_IgnoredNpcs[IGNORE_SLOTS], m_IgnoredObjects[IGNORE_SLOTS];
+    uint32_t m_IgnoredNpcTimes[IGNORE_SLOTS], m_IgnoredObjectTimes[IGNORE_SLOTS];
+    int m_NpcCandidates[IGNORE_SLOTS], m_ObjectCandidates[IGNORE_SLOTS];
+    int m_nChaseCount, m_nChaseStall, m_nLastTargetLife;
+    int m_nLastPickedObject, m_nPickMoves, m_nPickTries;
+    uint8_t m_byPositionIndex, m_byPositionCount;
+    int m_nQuestStep, m_nQuestReturnStep, m_nStepTicksQuest;
+    uint8_t m_byPlanIndex, m_byCityIndex;
+    int m_bSettingsLoaded;
+
+private:
+    void ClearRunState();
+    void ClearIgnored();
+    bool AnyJobPending() const;
+    bool m_bRegistered = false;
+};
+
+// The main scene registers its open flags here; null without a scene.
+extern iAutoPlayScene *g_pAutoPlayScene;
+
+// The client's one brain; g_InstallAutoPlay makes it the core's automatic play at start-up.
+extern KPlayerAIBrain g_PlayerAIBrain;
+void g_InstallAutoPlay();
