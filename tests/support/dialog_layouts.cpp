@@ -13,7 +13,17 @@ const LayoutTable &DialogLayouts() {
           {"KuiShowSprite.AutoLayout.Anchor.121.0", {{"AnchorPoint", "0,0"}}},
           {"KuiShowSprite.AutoLayout.Anchor.127.0", {{"AnchorPoint", "0,0"}}},
           {"KuiCampaign.AutoLayout.Anchor.62.0", {{"AnchorPoint", "0,0"}}},
-          {"KuiCampaign.AutoLayout.Anchor.122.0", {{"AnchorPoint", "0,0"}}}}},
+          {"KuiCampaign.AutoLayout.Anchor.122.0", {{"AnchorPoint", "0,0"}}},
+          {"KuiShowSprite.Generated.D", {{"A", "2"}, {"B", "2"}}},
+          {"KuiShowSprite.Generated.E", {{"A", "100"}, {"B", "50"}}},
+          {"KuiShowSprite.GeneratedScale.FinalNode", {{"A", "1"}}},
+          {"KuiShowSprite.Generated.F", {{"A", "60"}, {"B", "240"}}},
+          {"KuiShowSprite.Generated.G", {{"A", "200"}, {"B", "200"}}},
+          {"KuiShowSprite.Generated.AQ", {{"A", "1"}}},
+          {"KuiShowSprite.Generated.I", {{"A", "100"}, {"B", "60"}}},
+          {"KuiShowSprite.Generated.J", {{"A", "300"}, {"B", "60"}}},
+          {"KuiShowSprite.AutoLayout.Anchor.270.0", {{"AnchorPoint", "0,0.5"}}},
+          {"SpritePart.OriginAnchor", {{"AnchorPoint", "0,0"}}}}},
     };
     return s_layouts;
 }
