@@ -23,7 +23,20 @@ const LayoutTable &DialogLayouts() {
           {"KuiShowSprite.Generated.I", {{"A", "100"}, {"B", "60"}}},
           {"KuiShowSprite.Generated.J", {{"A", "300"}, {"B", "60"}}},
           {"KuiShowSprite.AutoLayout.Anchor.270.0", {{"AnchorPoint", "0,0.5"}}},
-          {"SpritePart.OriginAnchor", {{"AnchorPoint", "0,0"}}}}},
+          {"SpritePart.OriginAnchor", {{"AnchorPoint", "0,0"}}},
+          {"uiCaptcha.Generated.A", {{"A", "2"}, {"B", "20"}}},
+          {"uiCaptcha.Generated.B", {{"A", "2"}, {"B", "4"}}},
+          {"uiCaptcha.Generated.C", {{"A", "1"}, {"B", "4"}, {"C", "20"}}},
+          {"uiCaptcha.Generated.E", {{"A", "2"}}},
+          {"uiCaptcha.Generated.F", {{"A", "2"}}},
+          {"uiCaptcha.Generated.G", {{"A", "1"}, {"B", "4"}}},
+          {"uiCaptcha.AutoLayout.PointExpr.263.0", {{"N0", "1"}, {"N1", "1"}}},
+          {"uiCaptcha.AutoLayout.Anchor.47.0", {{"AnchorPoint", "0,0"}}},
+          {"uiCaptcha.AutoLayout.Anchor.84.0", {{"AnchorPoint", "0,0"}}},
+          {"uiCaptcha.AutoLayout.Anchor.91.0", {{"AnchorPoint", "0,0"}}},
+          {"uiCaptcha.AutoLayout.Anchor.95.0", {{"AnchorPoint", "0,0"}}},
+          {"uiCaptcha.AutoLayout.Anchor.103.0", {{"AnchorPoint", "0,0"}}},
+          {"uiCaptcha.AutoLayout.Anchor.108.0", {{"AnchorPoint", "0,0"}}}}},
     };
     return s_layouts;
 }
