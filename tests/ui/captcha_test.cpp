@@ -219,3 +219,50 @@ TEST_F(CaptchaTest, SmallAreaPlacesAtTheMargin) {
 }
 
 } // namespace
+
+namespace {
+
+// At one frame pixel per point, the piece's pixels are those of the picture under the target.
+TEST(CaptchaPixels, PieceShowsThePictureUnderTheTarget) {
+    testsupport::EngineHarness h(320, 240, 320, 240);
+    ASSERT_TRUE(h.ok());
+    testsupport::TempDir dir;
+    testsupport::UseDataRoot(dir.path());
+    ASSERT_TRUE(testsupport::WriteLayoutFiles(dir.path(), testsupport::DialogLayouts()));
+    ASSERT_TRUE(testsupport::WriteFile(dir.file("gamedata.dat"), Gamedata()));
+    visibleSize = eng::Size(320, 240);
+    {
+        eng::Scene *scene = eng::Scene::create();
+        uiCaptcha *p = uiCaptcha::create(0);
+        p->seed(99);
+        p->setPictureByID(4);
+        scene->addChild(p);
+        h.director().runWithScene(scene);
+        // Only the picture and the piece: the labels may lie over the target.
+        for (eng::Node *child : p->children())
+            child->setVisible(child == p->picture() || child == p->piece());
+        h.step();
+        const eng::Vec2 t = p->targetPoint();
+        const eng::Vec2 at = p->piece()->position();
+        std::vector<testsupport::Pixel> piece = h.readPixels(static_cast<int>(at.x), static_cast<int>(at.y), 80, 80);
+        std::vector<testsupport::Pixel> under = h.readPixels(static_cast<int>(t.x), static_cast<int>(t.y), 80, 80);
+        ASSERT_EQ(piece.size(), under.size());
+        int differ = 0;
+        for (size_t i = 0; i < piece.size(); ++i)
+            differ += piece[i].r != under[i].r || piece[i].g != under[i].g || piece[i].b != under[i].b;
+        EXPECT_EQ(differ, 0);
+        // And they are the picture's own pixels: picture 5's texel at the target's top-left.
+        const testsupport::Picture pic = testsupport::GamedataPicture(5, 320, 240);
+        const int tx = static_cast<int>(t.x), ty = 240 - 1 - static_cast<int>(t.y) - 79;
+        const unsigned char *px = &pic.rgba[(static_cast<size_t>(ty) * 320 + tx) * 4];
+        const testsupport::Pixel got = piece[0 * 80 + 0 + 79 * 80];
+        EXPECT_EQ(got.r, px[0]);
+        EXPECT_EQ(got.g, px[1]);
+        EXPECT_EQ(got.b, px[2]);
+    }
+    visibleSize = eng::Size();
+    KuiLayout::ResetForTests();
+    testsupport::ClearDataRoot();
+}
+
+} // namespace
