@@ -23,7 +23,9 @@ constexpr int kFrames = 8;
 const char *const kPath = "spr\\effect.spr";
 
 int64_t g_nowMs = 10000000;
-KTimeOfDay FakeTime() { return {g_nowMs / 1000, (g_nowMs % 1000) * 1000}; }
+KTimeOfDay FakeTime() {
+    return {g_nowMs / 1000, (g_nowMs % 1000) * 1000};
+}
 
 testsupport::SprWriter Effect() {
     testsupport::SprWriter w;

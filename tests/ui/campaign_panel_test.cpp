@@ -76,9 +76,9 @@ TEST_F(CampaignTest, PlacesPictureAndAsksForData) {
     KuiCampaign *p = KuiCampaign::create(nullptr, nullptr);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->picture()->position(), eng::Vec2(440 + 30, 210 - 20));
-    EXPECT_EQ(shell.calls, (std::vector<std::string>{"OperationRequest " + std::to_string(CORE_OP_QUERY_CAMPAIGN) +
-                                                         " 0 0",
-                                                     "OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " 0 0"}));
+    EXPECT_EQ(shell.calls,
+              (std::vector<std::string>{"OperationRequest " + std::to_string(CORE_OP_QUERY_CAMPAIGN) + " 0 0",
+                                        "OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " 0 0"}));
     ASSERT_NE(p->loadingLabel(), nullptr);
     EXPECT_EQ(p->loadingLabel()->color(), eng::Color3B(255, 255, 0));
     EXPECT_EQ(p->loadingLabel()->position(), eng::Vec2(200, 150));

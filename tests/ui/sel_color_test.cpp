@@ -110,8 +110,11 @@ TEST_F(SelColorTest, OpeningParameterGivesStyleKindAndHue) {
     struct Case {
         int param, style, kind, hue, percent;
     } cases[] = {
-        {123456789, 1234, 56, 360, 100}, {90, 0, 0, 90, 25},         {0, 0, 0, 0, 0},
-        {-5, -5, -5, 0, 0},              {1000000000, 1000000000, 1000000000, 360, 100},
+        {123456789, 1234, 56, 360, 100},
+        {90, 0, 0, 90, 25},
+        {0, 0, 0, 0, 0},
+        {-5, -5, -5, 0, 0},
+        {1000000000, 1000000000, 1000000000, 360, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.param);
@@ -170,7 +173,7 @@ TEST_F(SelColorTest, TouchOutsideThePanelPassesOn) {
 TEST_F(SelColorTest, PartsGoUnderTheirTags) {
     struct Case {
         int kind, part, tag;
-    } cases[] = {{1, 1, 1001}, {1, 0, 1}, {2, 6, 7},   {3, 9, 10},  {5, 16, 17}, {5, 4, 17},
+    } cases[] = {{1, 1, 1001}, {1, 0, 1},   {2, 6, 7},  {3, 9, 10}, {5, 16, 17}, {5, 4, 17},
                  {6, 9, 19},   {7, 12, 20}, {3, 7, -1}, {8, 1, -1}, {0, 0, -1},  {4, 15, -1}};
     for (const Case &c : cases)
         EXPECT_EQ(KuiSelColor::PartTag(c.kind, c.part), c.tag) << c.kind << " " << c.part;

@@ -23,10 +23,14 @@ using testsupport::SprPixel;
 using testsupport::SprWriter;
 
 int64_t g_nowMs = 0;
-KTimeOfDay FakeTime() { return {g_nowMs / 1000, (g_nowMs % 1000) * 1000}; }
+KTimeOfDay FakeTime() {
+    return {g_nowMs / 1000, (g_nowMs % 1000) * 1000};
+}
 
 // Each row of a frame has its own colour: palette entry k is (k * 5, 250 - k * 5, 40).
-Pixel RowColour(int k) { return {static_cast<uint8_t>(k * 5), static_cast<uint8_t>(250 - k * 5), 40, 255}; }
+Pixel RowColour(int k) {
+    return {static_cast<uint8_t>(k * 5), static_cast<uint8_t>(250 - k * 5), 40, 255};
+}
 
 SprWriter Sprite(int frames, uint16_t interval, uint16_t frameH = 40, uint16_t offY = 10) {
     SprWriter w;

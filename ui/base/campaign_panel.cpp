@@ -34,7 +34,9 @@ KuiCampaign *KuiCampaign::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-KuiCampaign::~KuiCampaign() { m_bOpen = false; }
+KuiCampaign::~KuiCampaign() {
+    m_bOpen = false;
+}
 
 bool KuiCampaign::init() {
     if (!eng::Layer::init())
@@ -64,8 +66,8 @@ bool KuiCampaign::init() {
     if (nCy < 0)
         nCy = 0;
     m_pPicture->setAnchorPoint(KuiLayout::Point(kLayoutFile, "KuiCampaign.AutoLayout.Anchor.62.0", "AnchorPoint"));
-    m_pPicture->setPosition(eng::Vec2(static_cast<float>(nCx + m_CampaignInfo.nX),
-                                      static_cast<float>(nCy - m_CampaignInfo.nY)));
+    m_pPicture->setPosition(
+        eng::Vec2(static_cast<float>(nCx + m_CampaignInfo.nX), static_cast<float>(nCy - m_CampaignInfo.nY)));
     addChild(m_pPicture);
 
     m_pLoading = eng::Label::create("Dang tai du lieu TOP Tong Kim...", kBoldFont, 18);
@@ -102,8 +104,7 @@ void KuiCampaign::update(float) {
                 ++nRank;
                 continue;
             }
-            pLabel->setAnchorPoint(
-                KuiLayout::Point(kLayoutFile, "KuiCampaign.AutoLayout.Anchor.122.0", "AnchorPoint"));
+            pLabel->setAnchorPoint(KuiLayout::Point(kLayoutFile, "KuiCampaign.AutoLayout.Anchor.122.0", "AnchorPoint"));
             pLabel->setPosition(eng::Vec2(static_cast<float>(info.nX), fHeight - info.nY - 14));
             m_pPicture->addChild(pLabel, 0, nRank);
         }

@@ -47,7 +47,9 @@ const eng::Color3B kWhite(255, 255, 255);
 float F(const char *pSection, const char *pKey) {
     return static_cast<float>(KuiLayout::Float(uiCaptcha::kLayoutFile, pSection, pKey));
 }
-eng::Vec2 Anchor(const char *pSection) { return KuiLayout::Point(uiCaptcha::kLayoutFile, pSection, "AnchorPoint"); }
+eng::Vec2 Anchor(const char *pSection) {
+    return KuiLayout::Point(uiCaptcha::kLayoutFile, pSection, "AnchorPoint");
+}
 eng::Size ShadowOffset(const char *pSection) {
     eng::Vec2 p = KuiLayout::Point(uiCaptcha::kLayoutFile, pSection, "Size");
     return eng::Size(p.x, p.y);
@@ -58,10 +60,14 @@ std::string Count(int n) {
     return sz;
 }
 
-eng::Vec2 Sub(const eng::Vec2 &a, const eng::Vec2 &b) { return eng::Vec2(a.x - b.x, a.y - b.y); }
+eng::Vec2 Sub(const eng::Vec2 &a, const eng::Vec2 &b) {
+    return eng::Vec2(a.x - b.x, a.y - b.y);
+}
 
 // A random draw in [0, range), or 0 for an empty range (the caller places at the margin).
-int Mod(uint32_t r, int nRange) { return nRange > 0 ? static_cast<int>(r % static_cast<uint32_t>(nRange)) : 0; }
+int Mod(uint32_t r, int nRange) {
+    return nRange > 0 ? static_cast<int>(r % static_cast<uint32_t>(nRange)) : 0;
+}
 
 } // namespace
 
@@ -130,10 +136,10 @@ bool uiCaptcha::init(int nDecoys) {
 
     m_pSteps = eng::Label::create(Count(m_nRequired - m_nDone), kFont, 24);
     m_pSteps->setAnchorPoint(Anchor("uiCaptcha.AutoLayout.Anchor.75.0"));
-    m_pSteps->setPosition(eng::Vec2(
-        promptAt.x + static_cast<float>(KuiLayout::Div(promptSize.width, F("uiCaptcha.Generated.C", "A"))) +
-            F("uiCaptcha.Generated.C", "B"),
-        H - F("uiCaptcha.Generated.C", "C")));
+    m_pSteps->setPosition(
+        eng::Vec2(promptAt.x + static_cast<float>(KuiLayout::Div(promptSize.width, F("uiCaptcha.Generated.C", "A"))) +
+                      F("uiCaptcha.Generated.C", "B"),
+                  H - F("uiCaptcha.Generated.C", "C")));
     m_pSteps->setColor(kWhite);
     m_pSteps->enableShadow(ShadowOffset("uiCaptcha.AutoLayout.Size.78.0"), 1, 1);
     addChild(m_pSteps);
@@ -188,10 +194,9 @@ bool uiCaptcha::init(int nDecoys) {
 void uiCaptcha::startCountdown() {
     m_pCountdown->stopAllActions();
     m_pCountdown->runAction(eng::Sequence::create(
-        {eng::Repeat::create(eng::Sequence::create({eng::DelayTime::create(1), eng::CallFunc::create([this] {
-                                                        onCountDown();
-                                                    })}),
-                             SECONDS),
+        {eng::Repeat::create(
+             eng::Sequence::create({eng::DelayTime::create(1), eng::CallFunc::create([this] { onCountDown(); })}),
+             SECONDS),
          eng::CallFunc::create([this] { onReset(); })}));
 }
 
@@ -221,8 +226,7 @@ void uiCaptcha::setPictureByID(int nId) {
     std::vector<unsigned char> bytes;
     eng::FileUtils::instance().getFileData(KCaptchaPictures::kFile, bytes);
     eng::Texture *pTexture = KCaptchaPictures::Decode(bytes.data(), bytes.size(), k);
-    showTexture(pTexture,
-                static_cast<float>(KuiLayout::Div(visibleSize.height, F("uiCaptcha.Generated.E", "A"))));
+    showTexture(pTexture, static_cast<float>(KuiLayout::Div(visibleSize.height, F("uiCaptcha.Generated.E", "A"))));
 }
 
 void uiCaptcha::setPicture(const char *pPath) {
@@ -230,18 +234,17 @@ void uiCaptcha::setPicture(const char *pPath) {
     eng::Texture *pTexture = pPath ? eng::Texture::createWithFile(pPath) : nullptr;
     if (!pTexture)
         eng::log("captcha: picture %s does not load", pPath ? pPath : "-");
-    showTexture(pTexture,
-                static_cast<float>(KuiLayout::Div(visibleSize.height, F("uiCaptcha.Generated.F", "A"))));
+    showTexture(pTexture, static_cast<float>(KuiLayout::Div(visibleSize.height, F("uiCaptcha.Generated.F", "A"))));
 }
 
 void uiCaptcha::setMaxStep(int n) {
     m_nRequired = n;
     m_pSteps->setString(Count(m_nRequired - m_nDone));
-    m_pSteps->setPosition(eng::Vec2(m_pPrompt->position().x +
-                                        static_cast<float>(KuiLayout::Div(m_pPrompt->contentSize().width,
-                                                                          F("uiCaptcha.Generated.G", "A"))) +
-                                        F("uiCaptcha.Generated.G", "B"),
-                                    m_pSteps->position().y));
+    m_pSteps->setPosition(eng::Vec2(
+        m_pPrompt->position().x +
+            static_cast<float>(KuiLayout::Div(m_pPrompt->contentSize().width, F("uiCaptcha.Generated.G", "A"))) +
+            F("uiCaptcha.Generated.G", "B"),
+        m_pSteps->position().y));
 }
 
 bool uiCaptcha::checkCaptcha() const {
@@ -335,7 +338,9 @@ void uiCaptcha::onCountDown() {
     m_pCountdown->setString(std::to_string(m_nSeconds));
 }
 
-void uiCaptcha::onReset() { finish(false); }
+void uiCaptcha::onReset() {
+    finish(false);
+}
 
 void uiCaptcha::finish(bool bSuccess) {
     retain();

@@ -5,4 +5,6 @@
 // A dialog's completion callback: a member of the target, called with the dialog's node (or null).
 using KuiCallbackN = void (eng::Ref::*)(eng::Node *);
 
-template <class T> KuiCallbackN KuiCallback(void (T::*fn)(eng::Node *)) { return static_cast<KuiCallbackN>(fn); }
+template <class T> KuiCallbackN KuiCallback(void (T::*fn)(eng::Node *)) {
+    return static_cast<KuiCallbackN>(fn);
+}

@@ -26,7 +26,9 @@ const eng::Color3B kReleased(255, 255, 255);
 
 enum { KIND_DRAW_MODE_LAYER = 7, KIND_WEAPON_LAYER = 6 };
 
-int ClampHue(int n) { return n < 0 ? 0 : (n > KuiSelColor::HUE_MAX ? KuiSelColor::HUE_MAX : n); }
+int ClampHue(int n) {
+    return n < 0 ? 0 : (n > KuiSelColor::HUE_MAX ? KuiSelColor::HUE_MAX : n);
+}
 
 eng::Vec2 At(const char *pSection) {
     return eng::Vec2(static_cast<float>(KuiLayout::Float(KuiSelColor::kLayoutFile, pSection, "A")),
@@ -56,7 +58,9 @@ KuiSelColor *KuiSelColor::create(int nParam, eng::Ref *pTarget, KuiCallbackN pCa
     return p;
 }
 
-KuiSelColor::~KuiSelColor() { m_bOpen = false; }
+KuiSelColor::~KuiSelColor() {
+    m_bOpen = false;
+}
 
 bool KuiSelColor::init() {
     if (!eng::Layer::init())
@@ -178,9 +182,9 @@ void KuiSelColor::DrawPrimitives(int nIndex, KRUImage *pImages, int nKind, int n
     int nX = 0, nY = 0;
     if (r.szImage[0]) {
         const float fPanelH = m_pPanel->contentSize().height;
-        pTexture = ccgetTxtData_s(r.szImage, r.nFrame, r.oPosition.nX, r.oPosition.nY + static_cast<int>(0.75f * fPanelH),
-                                  r.oPosition.nZ, &nX, &nY, 0, 1, nullptr, nullptr, 0,
-                                  bTint ? 0u : static_cast<unsigned>(r.nColorVariant));
+        pTexture = ccgetTxtData_s(r.szImage, r.nFrame, r.oPosition.nX,
+                                  r.oPosition.nY + static_cast<int>(0.75f * fPanelH), r.oPosition.nZ, &nX, &nY, 0, 1,
+                                  nullptr, nullptr, 0, bTint ? 0u : static_cast<unsigned>(r.nColorVariant));
     }
     if (!pTexture) {
         if (pSprite)

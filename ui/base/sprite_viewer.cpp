@@ -131,7 +131,9 @@ KuiShowSprite *KuiShowSprite::create(eng::Ref *pTarget, KuiCallbackN pCallback) 
     return p;
 }
 
-KuiShowSprite::~KuiShowSprite() { m_bActive = false; }
+KuiShowSprite::~KuiShowSprite() {
+    m_bActive = false;
+}
 
 bool KuiShowSprite::init() {
     if (!eng::Layer::init())
@@ -192,12 +194,14 @@ void KuiShowSprite::applyFrameTexture(eng::Texture *pTexture, int nOffsetX, int 
         return;
     m_pTexture = pTexture;
     m_pFrame->setTexture(pTexture);
-    m_pFrame->setTextureRect(eng::Rect(0, static_cast<float>(nTop - nOffsetY), static_cast<float>(nW),
-                                       static_cast<float>(nEnd - nTop)));
+    m_pFrame->setTextureRect(
+        eng::Rect(0, static_cast<float>(nTop - nOffsetY), static_cast<float>(nW), static_cast<float>(nEnd - nTop)));
     m_pFrame->setPosition(eng::Vec2(static_cast<float>(nOffsetX), static_cast<float>(m_nCanvasHeight - nEnd)));
 }
 
-void KuiShowSprite::removeShowSprite() { removeFromParent(true); }
+void KuiShowSprite::removeShowSprite() {
+    removeFromParent(true);
+}
 
 void KuiShowSprite::update(float) {
     if (!m_bActive || m_nFrames <= 0)
