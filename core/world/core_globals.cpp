@@ -7,6 +7,7 @@
 KCityWarInfo m_CityWarInfo[CITY_WAR_COUNT] = {CITY_WAR_UNKNOWN, CITY_WAR_UNKNOWN, CITY_WAR_UNKNOWN, CITY_WAR_UNKNOWN,
                                               CITY_WAR_UNKNOWN, CITY_WAR_UNKNOWN, CITY_WAR_UNKNOWN};
 std::list<KFlagMap> m_mapFlagMap;
+KCampaignInfo m_CampaignInfo;
 std::map<int, KCampaignInfo> m_mapCampainChild;
 
 #undef CITY_WAR_UNKNOWN

@@ -32,4 +32,6 @@ struct KCampaignInfo {
 
 extern KCityWarInfo m_CityWarInfo[CITY_WAR_COUNT];
 extern std::list<KFlagMap> m_mapFlagMap;
+// The battle report: its picture path and place, and its entries by key. Empty at load.
+extern KCampaignInfo m_CampaignInfo;
 extern std::map<int, KCampaignInfo> m_mapCampainChild;

@@ -180,6 +180,10 @@ public:
     // learns the world is being synchronised.
     virtual void NotifyToCloseIfVisible() {}
     virtual void NotifyToSyncWorld() {}
+    // The loading screen: the player's position is known (the scene turns its touch off), and
+    // whether the core's logic frames have caught up with the clock.
+    virtual void NotifyToChangeWorld() {}
+    virtual bool isGameLoopPerfect() { return false; }
 
 protected:
     ~iGameWorld() = default;

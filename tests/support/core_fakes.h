@@ -259,6 +259,10 @@ public:
     // World synchronisation messages.
     void NotifyToCloseIfVisible() override { Log("NotifyToCloseIfVisible"); }
     void NotifyToSyncWorld() override { Log("NotifyToSyncWorld"); }
+    void NotifyToChangeWorld() override { Log("NotifyToChangeWorld"); }
+    // Answered from bLoopPerfect; the queries are not recorded (the loading screen asks every frame).
+    bool isGameLoopPerfect() override { return bLoopPerfect; }
+    bool bLoopPerfect = false;
     // End of the world synchronisation block.
 
     // Missiles and their effects: each request's fields as they were at the call.
