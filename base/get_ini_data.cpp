@@ -239,6 +239,8 @@ bool DecodeFrameRuns(const void *pFrame, size_t nLen, const KPAL24 *pPalette, in
     SprRun run;
     size_t at = 0;
     while (rd.Next(run)) {
+        if (size_t(run.nCount) > total - at)
+            return false; // a wrong count refuses the frame
         if (run.byAlpha) {
             unsigned char *o = pOut + at * 4;
             for (int i = 0; i < run.nCount; ++i, o += 4) {
@@ -333,7 +335,10 @@ void drawImageToCanvas(const void *pFrame, size_t nLen, const KPAL24 *pPalette, 
     KSprRunReader rd(pFrame, nLen);
     SprRun run;
     int64_t at = 0;
+    const int64_t total = int64_t(f.Width) * f.Height;
     while (rd.Next(run)) {
+        if (run.nCount > total - at)
+            return; // the frame's runs go past it: nothing more of it is drawn
         if (run.byAlpha) {
             for (int i = 0; i < run.nCount; ++i) {
                 int64_t px = nLeft + (at + i) % f.Width, py = nTop + (at + i) / f.Width;

@@ -82,8 +82,8 @@ void clipImageEclipse(unsigned char *pPixels, int nWidth, int nHeight, int nStri
 // Decodes the runs of one frame (pFrame at its 8-byte header, nLen counting it) into
 // RGBA of the frame's size, every pixel written: what no run covers, and indexes at or
 // above nColors, come out transparent. bLight: alpha from the colour (max channel at
-// variant 0, else 255). False when the frame header does not fit, a side is 0 or the
-// frame exceeds nMaxPixels.
+// variant 0, else 255). False when the frame header does not fit, a side is 0, the
+// frame exceeds nMaxPixels or a run passes the frame's pixels.
 bool SprDecodeFrameRGBA(const void *pFrame, size_t nLen, const KPAL24 *pPalette, int nColors, bool bLight,
                         bool bVariant0, unsigned char *pOut, size_t nMaxPixels);
 // The runs of a frame as B, G, R, A into a zeroed block (transparent runs skip).

@@ -83,8 +83,6 @@ bool KSprRunReader::Next(SprRun &run) {
             indexes = m_p;
             m_p += count;
         }
-        if (count > total - m_nDone)
-            count = int(total - m_nDone);
         m_nDone += count;
         run.nCount = count;
         run.byAlpha = alpha;
@@ -107,6 +105,8 @@ bool SprDecodeFrameIndexes(const void *pFrame, size_t nLen, int nColors, uint8_t
     SprRun run;
     size_t at = 0;
     while (rd.Next(run)) {
+        if (size_t(run.nCount) > total - at)
+            return false;
         if (run.byAlpha) {
             for (int i = 0; i < run.nCount; ++i) {
                 uint8_t idx = run.pIndexes[i];

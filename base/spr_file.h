@@ -67,8 +67,9 @@ int SprFramesPerDirection(const SPRHEAD &h);
 // Frame number of a step within a direction, -1 when out of range.
 int SprFrameOfDirection(const SPRHEAD &h, int nDir, int nStep);
 
-// Walks the runs of one frame, bounded by width x height pixels and the data's end.
-// A run that passes the pixel count is cut; a count of 0 adds no pixels.
+// Walks the runs of one frame until width x height pixels are reached or the data ends; a
+// run's indexes never pass the data's end. A run may pass the pixel count: it comes whole, and
+// whoever writes it checks its own output bound. A count of 0 adds no pixels.
 struct SprRun {
     int nCount;              // pixels of the run
     uint8_t byAlpha;         // 0: transparent, no indexes
@@ -93,7 +94,8 @@ private:
 
 // Decodes a frame into one palette index and one alpha per pixel (width x height,
 // row after row). Pixels no run reaches, and indexes at or above nColors, come out
-// transparent. False when the frame header does not fit or nPixels is too small.
+// transparent. False when the frame header does not fit, nPixels is too small, or a run
+// passes the frame's width x height.
 bool SprDecodeFrameIndexes(const void *pFrame, size_t nLen, int nColors, uint8_t *pIndex, uint8_t *pAlpha,
                            size_t nPixels);
 

@@ -10,11 +10,13 @@
 #include "base/str_base.h"
 #include "core/player/player.h"
 #include "core/world/client_callback.h"
+#include "core/world/core_reset.h"
 #include "core/world/core_shell.h"
 #include "core/world/game_world.h"
 #include "core/world/scene_place_if.h"
 #include "core/world/sub_world_set.h"
 #include "net/client_globals.h"
+#include "net/client_reset.h"
 #include "net/game_client.h"
 #include "net/item_guard.h"
 #include "net/payload_walk.h"
@@ -371,10 +373,14 @@ int CAutoReconnect::SwitchGameServer(const uint8_t (&aKey)[kLoginTicketSize], ui
             g_pGameWorld->AMessageArrival(&msg, nullptr);
         return 0;
     }
-    LeaveWorld();
+    SavePrivateSetting();
+    // The new server sends the world afresh: nothing of this one carries over (the reset
+    // closes the world and the place too).
+    g_ResetCoreState();
+    g_ClearNetWorldState();
+    g_ItemOperationGuard().LockOperation();
     if (Player)
         Player[CLIENT_PLAYER_INDEX].m_bSwitchGameServer = 1;
-    g_pScenePlace->ClosePlace();
     DropGameClient();
     if (!g_InitGameClient())
         return 0;

@@ -119,6 +119,11 @@ struct ChatText {
     int nLineLen = 0;
     bool bAttach = false;
     ChatText(const unsigned char *p, int n) {
+        // The count is a byte of the message, but the buffers keep their own bound.
+        if (n < 0)
+            n = 0;
+        if (n > static_cast<int>(sizeof(szLine)) - 1)
+            n = static_cast<int>(sizeof(szLine)) - 1;
         const void *pMark = std::memchr(p, 0x11, static_cast<size_t>(n));
         nLineLen = pMark ? static_cast<int>(static_cast<const unsigned char *>(pMark) - p) : n;
         std::memcpy(szLine, p, static_cast<size_t>(nLineLen));

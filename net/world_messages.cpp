@@ -194,13 +194,14 @@ template <typename T> T Read(const unsigned char *p) {
     return v;
 }
 
+// The state byte's six bits; the tint mark is the NPC's own, worked out every frame.
 void SetNormalFlags(KNpc &n, uint8_t f) {
-    n.m_StateTint = f & 1;
-    n.m_SlowState = (f >> 1) & 1;
+    n.m_SlowState = f & 1;
+    n.m_StateFlag1 = (f >> 1) & 1;
     n.m_StunState = (f >> 2) & 1;
-    n.m_StateFlag1 = (f >> 3) & 1;
-    n.m_StateFlag3 = (f >> 4) & 1;
-    n.m_HiddenState = (f >> 5) & 1;
+    n.m_StateFlag3 = (f >> 3) & 1;
+    n.m_HiddenState = (f >> 4) & 1;
+    n.m_MoveShadow = (f >> 5) & 1;
 }
 
 void SetLife(KNpc &n, int nLife, int nMax) {

@@ -7,6 +7,7 @@ class KMissleSet {
 public:
     // Sizes both lists and frees 499 down to 1, so index 1 is handed out first.
     int Init();
+    void ClearPool() { Init(); }
     // The front of the free list (the most recently freed index), 0 when none is free.
     int FindFree() const { return m_FreeIdx.GetFirst(); }
     // A slot at map point (x, y), linked into its region; -1 when refused.

@@ -86,6 +86,12 @@ void KNpcSet::GenRelationTable() {
 
 int KNpcSet::Init() {
     GenRelationTable();
+    LoadPlayerBaseValues();
+    ClearPool();
+    return 1;
+}
+
+void KNpcSet::ClearPool() {
     m_FreeIdx.Init(MAX_NPC);
     m_UseIdx.Init(MAX_NPC);
     // Inserted downwards so the first index handed out is 1.
@@ -94,7 +100,6 @@ int KNpcSet::Init() {
         if (Npc)
             Npc[i].m_Index = i;
     }
-    LoadPlayerBaseValues();
     m_nItemDescMode = -1;
     m_nShowFlags = 7;
     for (KNpcRequest &r : m_Requests)
@@ -103,7 +108,6 @@ int KNpcSet::Init() {
     m_UseRequest.Init(MAX_NPC_REQUEST);
     for (int i = MAX_NPC_REQUEST - 1; i >= 1; --i)
         m_FreeRequest.Insert(i);
-    return 1;
 }
 
 // ---- the pool

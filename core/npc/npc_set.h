@@ -27,6 +27,8 @@ class KNpcSet {
 public:
     KNpcSet() { GenRelationTable(); }
     int Init();
+    // Every slot and request free again, the first-sync values back; the tables stay.
+    void ClearPool();
     // The table entry for two kinds 0..5 and camps 0..8.
     static uint8_t GenOneRelation(int nKindA, int nKindB, int nCampA, int nCampB);
     uint8_t TableRelation(int nKindA, int nKindB, int nCampA, int nCampB) const {

@@ -8,12 +8,16 @@
 
 KItemSet ItemSet;
 
-int KItemSet::Init() {
+void KItemSet::ClearPool() {
     m_FreeIdx.Init(MAX_ITEM);
     m_UseIdx.Init(MAX_ITEM);
     // Inserted at the front: index 1 goes out first.
     for (int i = MAX_ITEM - 1; i > 0; --i)
         m_FreeIdx.Insert(i);
+}
+
+int KItemSet::Init() {
+    ClearPool();
 
     KIniFile ini;
     ini.Load("\\settings\\item\\AbradeRate.ini");

@@ -15,6 +15,8 @@ public:
 
     // Lists and settings; a missing settings file keeps the defaults. Always true.
     int Init();
+    // Every slot free again (index 1 first); the tables stay.
+    void ClearPool();
     // First free index, 0 when the pool is full.
     int FindFree() const { return m_FreeIdx.GetFirst(); }
     // Index of the new item, 0 when the pool is full. A kind the generator refuses still

@@ -135,11 +135,16 @@ KObjSet::~KObjSet() {
     m_cMoneyFile.Clear();
 }
 
-int KObjSet::Init() {
+void KObjSet::ClearPool() {
     m_UseIdx.Init(MAX_OBJECT);
     m_FreeIdx.Init(MAX_OBJECT);
     for (int i = MAX_OBJECT - 1; i > 0; --i)
         m_FreeIdx.Insert(i);
+    m_nObjID = ID_BASE;
+}
+
+int KObjSet::Init() {
+    ClearPool();
     m_cTabFile.Clear();
     m_cMoneyFile.Clear();
     const bool bObj = m_cTabFile.Load(kObjTable) != 0;

@@ -60,6 +60,8 @@ public:
     // Empties both lists (every slot free, handed out from 1 up) and loads the tables and
     // the name colours; true only when both tables loaded.
     int Init();
+    // Both lists empty again and ids counted from the start; the tables stay.
+    void ClearPool();
     int FindFree() const;
     int GetID() { return m_nObjID++; }
     // 1 for the client-only kinds, 0 for the server's, -1 outside 0..10.

@@ -88,6 +88,10 @@ TEST_F(Dialect, ScriptsSeeLua40) {
         {"R = format(\"%d-%s\", 3, \"x\")", "s:3-x"},
         {"t = {}  tinsert(t, \"a\")  R = getn(t) .. t[1]", "s:1a"},
         {"t = {1, 2, 3}  tinsert(t, 1, 0)  R = t[1] .. t[4] .. getn(t)", "s:034"},
+        // In the middle: the later entries move up by one, the earlier ones stay.
+        {"t = {1, 2, 3, 4}  tinsert(t, 3, 9)  R = t[1] .. t[2] .. t[3] .. t[4] .. t[5] .. getn(t)", "s:129345"},
+        {"t = {1, 2}  tinsert(t, 3, 9)  R = t[1] .. t[2] .. t[3] .. getn(t)", "s:1293"},
+        {"t = {1, 2, 3}  R = tremove(t, 2) .. t[1] .. t[2] .. getn(t) .. type(t[3])", "s:2132nil"},
         {"t = {1, 2, 3}  R = tremove(t, 1) .. t[1] .. getn(t)", "s:122"},
         {"t = {n = 5}  R = getn(t)", "5"},
         {"t = {}  t[1e300] = 1  R = getn(t) > 0", "1"},

@@ -100,6 +100,33 @@ TEST_F(PakListTest, OpensThePaksOfTheList) {
     EXPECT_EQ(LogLines("longer than 31"), 1);
 }
 
+// Two paks hold the same file: the one earlier in the list wins, whichever its file name.
+TEST_F(PakListTest, TheFirstPakOfTheListWins) {
+    const uint32_t id = PathId("\\settings\\same.txt");
+    TestPaks::AddPak("data/a.pak");
+    TestPaks::AddPak("data/b.pak");
+    TestPaks::AddElem("data/a.pak", id, "from a");
+    TestPaks::AddElem("data/b.pak", id, "from b");
+    struct Case {
+        const char *first, *second, *text;
+    } cases[] = {{"a.pak", "b.pak", "from a"}, {"b.pak", "a.pak", "from b"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        WriteList({{"Path", "//"}, {"0", c.first}, {"1", c.second}});
+        ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 2);
+        XPackElemFileRef ref;
+        ASSERT_TRUE(g_pcPakList.pGetFilePath("\\settings\\same.txt", ref));
+        EXPECT_EQ(ref.nPackIndex, 0);
+        KPakFile f;
+        ASSERT_TRUE(f.Open("\\settings\\same.txt"));
+        char buf[16] = {};
+        EXPECT_EQ(f.Read(buf, sizeof(buf)), 6u);
+        EXPECT_STREQ(buf, c.text);
+        f.Close();
+        g_pcPakList.Close();
+    }
+}
+
 TEST_F(PakListTest, IdMapAndMissSet) {
     TestPaks::AddElem("data/a.pak", 0x1234, "0123456789");
     for (uint32_t id = 0x2000; id < 0x200A; ++id)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/file_path.h"
+#include "base/get_ini_data.h"
 #include "base/spr_file.h"
 #include "support/files.h"
 #include "support/spr_writer.h"
@@ -157,7 +158,7 @@ TEST(SprFormat, Runs) {
     } cases[] = {
         {"runs cross rows", FrameBytes(2, 2, {3, 9, 1, 0, 1, 1, 0}), {1, 0, 1, 0}, {9, 9, 9, 0}},
         {"count 0 adds nothing", FrameBytes(2, 1, {0, 7, 2, 5, 1, 1}), {1, 1}, {5, 5}},
-        {"run past the pixels is cut", FrameBytes(2, 1, {4, 3, 1, 1, 1, 1}), {1, 1}, {3, 3}},
+        {"runs that end on the last pixel", FrameBytes(2, 2, {1, 0, 3, 3, 1, 1, 1}), {0, 1, 1, 1}, {0, 3, 3, 3}},
         {"index at the colour count", FrameBytes(2, 1, {2, 4, 1, 2}), {1, 0}, {4, 0}},
         {"data cut short", FrameBytes(3, 1, {3, 6, 1}), {1, 0, 0}, {6, 0, 0}},
         {"empty runs", FrameBytes(2, 1, {}), {0, 0}, {0, 0}},
@@ -188,4 +189,38 @@ TEST(SprFormat, Runs) {
             ASSERT_EQ(index[i], px[i].index) << i;
         }
     }
+}
+
+// One wrong count refuses the whole frame in every frame decoder; the output is written only
+// within the frame's pixels, whatever the caller's buffer would hold.
+TEST(SprFormat, RunsPastTheFrameAreRefused) {
+    const KPAL24 pal[2] = {{1, 2, 3}, {4, 5, 6}};
+    struct Case {
+        const char *name;
+        Bytes frame;
+    } cases[] = {
+        {"opaque run one past", FrameBytes(2, 1, {3, 3, 1, 1, 1})},
+        {"transparent run past", FrameBytes(2, 2, {1, 9, 1, 4, 0})},
+        {"last run of 255 on a 16-pixel frame", FrameBytes(4, 4, {15, 0, 255, 0})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SPRFRAME f;
+        std::memcpy(&f, c.frame.data(), sizeof f);
+        const size_t pixels = size_t(f.Width) * f.Height;
+        // Room for far more than the frame: only the decoder's own bound can refuse it.
+        Bytes index(1024, 0xEE), alpha(1024, 0xEE), rgba(4096, 0xEE);
+        EXPECT_FALSE(SprDecodeFrameIndexes(c.frame.data(), c.frame.size(), 2, index.data(), alpha.data(), index.size()));
+        EXPECT_EQ(index[pixels], 0xEE);
+        EXPECT_FALSE(SprDecodeFrameRGBA(c.frame.data(), c.frame.size(), pal, 2, false, false, rgba.data(), 1024));
+        EXPECT_FALSE(SprDecodeFrameRGBA(c.frame.data(), c.frame.size(), pal, 2, true, true, rgba.data(), 1024));
+        EXPECT_FALSE(SprDecodeFrameBGRA(c.frame.data(), c.frame.size(), pal, 2, rgba.data(), 1024));
+        EXPECT_EQ(rgba[pixels * 4], 0xEE);
+    }
+    // The same runs one pixel shorter decode.
+    Bytes index(2), alpha(2), rgba(8);
+    const Bytes fits = FrameBytes(2, 1, {2, 3, 1, 1});
+    EXPECT_TRUE(SprDecodeFrameIndexes(fits.data(), fits.size(), 2, index.data(), alpha.data(), 2));
+    EXPECT_TRUE(SprDecodeFrameRGBA(fits.data(), fits.size(), pal, 2, false, false, rgba.data(), 2));
+    EXPECT_EQ(rgba, (Bytes{4, 5, 6, 3, 4, 5, 6, 3}));
 }

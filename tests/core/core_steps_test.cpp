@@ -23,6 +23,11 @@ TEST(CoreSteps, ReportTheirLoads) {
     m_SDcardDirPath = dir.path() + "/";
     eng::clearMessageBoxes();
     testsupport::StandInRecorder rec;
+    // The tables that earlier tests of the process filled.
+    g_MisslesSetting.Clear();
+    g_NpcKindFile.Clear();
+    g_StringResourseTabFile.Clear();
+    g_RankTabSetting.Clear();
 
     EXPECT_EQ(InitGameSetting(), 1);
     EXPECT_EQ(InitTaskSetting(), 0);

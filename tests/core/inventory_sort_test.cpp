@@ -27,13 +27,34 @@ InventorySortItem Rec(uint32_t id, int x, int y, const char *name, int count = 1
     return r;
 }
 
+// 32-bit FNV-1a as the loop guard states it: basis 2166136261, prime 16777619.
+uint32_t Fnv1a(const std::vector<uint8_t> &bytes) {
+    uint32_t h = 2166136261u;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 16777619u;
+    }
+    return h;
+}
+
 TEST(InventorySortPlanner, Hashes) {
-    EXPECT_EQ(g_SortHash(SORT_HASH_BASIS, nullptr, 0), 0x811C9DC5u);
-    EXPECT_EQ(g_SortHash(SORT_HASH_BASIS, "a", 1), 0xE40C292Cu);
-    EXPECT_EQ(g_HashSortLayout({}), 0x811C9DC5u);
+    EXPECT_EQ(g_SortHash(SORT_HASH_BASIS, nullptr, 0), 2166136261u);
+    EXPECT_EQ(g_SortHash(SORT_HASH_BASIS, "a", 1), 0xE40C292Cu); // the published FNV-1a of "a"
+    EXPECT_EQ(g_HashSortLayout({}), 2166136261u);
     const InventorySortItem a = Rec(7, 0, 0, "A", 1), b = Rec(9, 1, 0, "B", 30, 100);
-    EXPECT_EQ(g_HashSortLayout({a, b}), 0x4E43E095u);
-    EXPECT_EQ(g_HashSortLayout({b, a}), 0x79F57375u);
+    // Per item in order: id, x, y and count, 4 little-endian bytes each.
+    const std::vector<uint8_t> bytesA = {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<uint8_t> bytesB = {9, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0};
+    std::vector<uint8_t> ab = bytesA, ba = bytesB;
+    ab.insert(ab.end(), bytesB.begin(), bytesB.end());
+    ba.insert(ba.end(), bytesA.begin(), bytesA.end());
+    EXPECT_EQ(g_HashSortLayout({a, b}), Fnv1a(ab));
+    EXPECT_EQ(g_HashSortLayout({b, a}), Fnv1a(ba));
+    EXPECT_NE(Fnv1a(ab), Fnv1a(ba));
+    // A negative position goes in as its two's complement bytes.
+    const InventorySortItem c = Rec(0x01020304, -1, 2, "C", 5);
+    EXPECT_EQ(g_HashSortLayout({c}),
+              Fnv1a({4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 5, 0, 0, 0}));
 }
 
 TEST(InventorySortPlanner, Fits) {

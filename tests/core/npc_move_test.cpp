@@ -86,6 +86,14 @@ TEST_F(NpcMove, ServeMoveCapsTheStepAndArrivesExactly) {
     EXPECT_EQ(Pos(n), std::make_pair(kX + 40, kY + 3));
     EXPECT_EQ(n.m_Doing, do_stand);
     EXPECT_TRUE(w.CellMarked(n));
+    // The step is the speed, but 31 (a cell less one) at 32 or more: both sides of the cap.
+    for (auto [speed, step] : {std::pair{30, 30}, {31, 31}, {32, 31}, {33, 31}}) {
+        n.TestWalk(kX + 31 + 300, kY);
+        n.m_Doing = do_walk;
+        const int x0 = Pos(n).first;
+        n.ServeMove(speed);
+        EXPECT_EQ(Pos(n).first - x0, step) << "speed " << speed;
+    }
 }
 
 TEST_F(NpcMove, JumpHeights) {

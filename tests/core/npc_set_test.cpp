@@ -251,6 +251,8 @@ TEST_F(NpcRelation, Rules) {
 class NpcSetWorld : public ::testing::Test {
 protected:
     enum { OX = testsupport::NpcWorld::CENTRE_X * 512, OY = testsupport::NpcWorld::CENTRE_Y * 1024, MONSTER = 1 };
+    // An earlier test's character-type table would name a type for templates without one.
+    void SetUp() override { g_NpcKindFile.Clear(); }
     // Template 0 at level 1, at an offset from the centre region's corner.
     int AddAt(int dx, int dy, int bBarrier = 0) { return NpcSet.Add(MONSTER, 0, OX + dx, OY + dy, bBarrier); }
     KRegion &RegionOf(int n) { return w.World().m_Region[Npc[n].m_RegionIndex]; }

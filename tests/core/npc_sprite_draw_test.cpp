@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,9 @@ class NpcPreview : public NpcSpriteTest {
 protected:
     void SetUp() override {
         NpcSpriteTest::SetUp();
+        // The global list keeps the nodes that earlier tests read from their own paks.
+        g_NpcResList.~KNpcResList();
+        new (&g_NpcResList) KNpcResList();
         ASSERT_EQ(g_NpcResList.Init(), 1);
         // Template row 5 (row 3 + 2) holds the preview type.
         w.SetTemplates({{"Name", "NpcResType"}, {"a", ""}, {"b", ""}, {"c", ""}, {"d", "MainMan"}});

@@ -18,8 +18,15 @@ Pairs CellsToRegions(const int *pCells, int n, int frx, int fry)
     return out;
 }
 
+// The loading priority of the 49 window cells, a spiral from the centre outwards.
+const std::vector<int> kSpiral = {24, 31, 30, 23, 16, 17, 18, 25, 32, 39, 38, 37, 36, 29, 22, 15, 8,
+                                  9,  10, 11, 12, 19, 26, 33, 40, 47, 46, 45, 44, 43, 42, 35, 28, 21,
+                                  14, 7,  0,  1,  2,  3,  4,  5,  6,  13, 20, 27, 34, 41, 48};
+
 TEST(ScenePlaceWindow, PriorityTableIsAPermutationSpirallingFromTheCentre)
 {
+    ASSERT_EQ(kSpiral.size(), size_t(W::CELLS));
+    EXPECT_EQ(kSpiral, std::vector<int>(W::m_PRIIdxTable, W::m_PRIIdxTable + W::CELLS));
     std::vector<int> seen(W::CELLS, 0);
     for (int c : W::m_PRIIdxTable)
         ++seen[c];
@@ -77,8 +84,7 @@ TEST(ScenePlaceWindow, FirstFocusExposesAllCellsInPriorityOrder)
     EXPECT_EQ(0, plan.nStay);
     EXPECT_EQ(0, plan.nLoadingIndex);
     ASSERT_EQ(W::CELLS, plan.nExposed);
-    EXPECT_EQ(std::vector<int>(W::m_PRIIdxTable, W::m_PRIIdxTable + W::CELLS),
-              std::vector<int>(plan.Exposed, plan.Exposed + W::CELLS));
+    EXPECT_EQ(kSpiral, std::vector<int>(plan.Exposed, plan.Exposed + W::CELLS));
 }
 
 TEST(ScenePlaceWindow, TwoRegionMoveKeepsThirtyFiveAndExposesFourteenInOrder)

@@ -221,6 +221,50 @@ TEST_F(WorldMessages, SyncNpcCases) {
     }
 }
 
+// The six normal-state bits of the full and the short NPC sync, one bit at a time: bit 0 slowed,
+// 1 tint 3, 2 stunned, 3 tint 4, 4 hidden, 5 moving after-images; the tint mark is not sent.
+TEST_F(WorldMessages, SyncNpcNormalStateBits) {
+    struct Flags {
+        int slow, flag1, stun, flag3, hidden, shadow;
+        bool operator==(const Flags &o) const {
+            return slow == o.slow && flag1 == o.flag1 && stun == o.stun && flag3 == o.flag3 && hidden == o.hidden &&
+                   shadow == o.shadow;
+        }
+    };
+    const Flags expect[7] = {
+        {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0},
+        {0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0}, // bits 6 and 7 set nothing
+    };
+    auto read = [](const KNpc &n) {
+        return Flags{n.m_SlowState, n.m_StateFlag1, n.m_StunState, n.m_StateFlag3, n.m_HiddenState, n.m_MoveShadow};
+    };
+    uint32_t id = 7000;
+    for (int bit = 0; bit < 7; ++bit) {
+        SCOPED_TRACE(bit);
+        const uint8_t byte = bit < 6 ? uint8_t(1u << bit) : uint8_t(0xC0);
+        SyncNpcFields f;
+        f.id = ++id;
+        f.x = WorldMsgWorld::CX;
+        f.y = WorldMsgWorld::CY;
+        f.name = "monster";
+        f.normal = byte;
+        Play(SyncNpcMsg(f));
+        const int n = NpcSet.SearchID(id);
+        ASSERT_GT(n, 0);
+        EXPECT_TRUE(read(Npc[n]) == expect[bit]);
+        EXPECT_EQ(Npc[n].m_StateTint, 0);
+
+        // The short sync rewrites them all.
+        SyncNpcMinFields m;
+        m.id = id;
+        m.x = f.x;
+        m.y = f.y;
+        m.normal = uint8_t(bit < 6 ? 1u << ((bit + 1) % 6) : 0xC0);
+        Play(SyncNpcMinMsg(m));
+        EXPECT_TRUE(read(Npc[n]) == expect[bit < 6 ? (bit + 1) % 6 : 6]);
+    }
+}
+
 TEST_F(WorldMessages, SyncNpcKnownMovesCellsAndRequests) {
     const int n = w.SyncMonster(6000);
     ASSERT_GT(n, 0);

@@ -1,0 +1,6 @@
+#include "core/world/core_reset.h"
+#include "support/state_reset_listener.h"
+
+namespace {
+const bool s_bRegistered = testsupport::StateResetListener<g_ResetCoreState>::Register();
+} // namespace
