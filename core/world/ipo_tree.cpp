@@ -105,8 +105,26 @@ void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, 
     const POINT key{p->nx, p->ny};
     KIpotBuildinObj *pLast = nullptr;
     int nLast = 0;
-    for (KIpotLeaf *l = list; l; l = l->pNext) {
-        if ((BioFlags(l) & BUILDIN_FOUR_CORNER) != 0x100)
+    // One walk: the four-corner scenery that may take the point, and meanwhile the place in
+    // y order (before the first leaf lower than the key) for when none does.
+    KIpotLeaf *prev = nullptr, *pWalked = nullptr;
+    bool bPlaced = false;
+    for (KIpotLeaf *l = list; l; pWalked = l, l = l->pNext) {
+        const uint32_t uFlags = BioFlags(l);
+        if (!bPlaced) {
+            bool bLower;
+            if (uFlags & BUILDIN_FOUR_CORNER) {
+                const auto *e = static_cast<KIpotBuildinObj *>(l);
+                bLower = key.y < e->ny && key.y < e->nEndY;
+            } else {
+                bLower = key.y < l->ny;
+            }
+            if (bLower) {
+                bPlaced = true;
+                prev = pWalked;
+            }
+        }
+        if ((uFlags & BUILDIN_FOUR_CORNER) != 0x100)
             continue;
         auto *e = static_cast<KIpotBuildinObj *>(l);
         const int r = SM_Relation_PointLine(key, Start(e), End(e));
@@ -129,19 +147,7 @@ void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, 
         AddPointLeafToList(nLast == 2 ? pLast->pRightBranch : pLast->pLeftBranch, p, pLast, pBranch);
         return;
     }
-    KIpotLeaf *prev = nullptr;
-    for (KIpotLeaf *l = list; l; prev = l, l = l->pNext) {
-        bool bLower;
-        if (BioFlags(l) & BUILDIN_FOUR_CORNER) {
-            const auto *e = static_cast<KIpotBuildinObj *>(l);
-            bLower = key.y < e->ny && key.y < e->nEndY;
-        } else {
-            bLower = key.y < l->ny;
-        }
-        if (bLower)
-            break;
-    }
-    LinkBefore(list, prev, p, pParentLeaf, pBranch);
+    LinkBefore(list, bPlaced ? prev : pWalked, p, pParentLeaf, pBranch);
 }
 
 void CollectLeaves(KIpotLeaf *list, std::vector<KIpotLeaf *> &out) {
