@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench/counting_new.h"
+#include "core/npc/missle_res.h"
 #include "core/world/scene_place.h"
 #include "core/world/stand_in.h"
 #include "core/world/sub_world_set.h"
@@ -165,6 +166,7 @@ void Run(benchmark::State &state, Pools &p) {
     p.Refill();
     long nAllocs = 0;
     int64_t nFrames = 0;
+    const long nDrops = g_GetSkillSpecialDrops();
     for (auto _ : state) {
         const long nBefore = g_Allocations.load(std::memory_order_relaxed);
         p.set.MainLoop();
@@ -182,6 +184,7 @@ void Run(benchmark::State &state, Pools &p) {
     state.counters["missiles_live"] = MissleSet.GetCount();
     state.counters["npcs_live"] = nNpcs;
     state.counters["allocs_per_frame"] = nFrames ? double(nAllocs) / nFrames : 0;
+    state.counters["effects_dropped"] = double(g_GetSkillSpecialDrops() - nDrops); // effect pool full
     state.counters["budget_ratio"] = benchmark::Counter(double(nFrames) * 0.055, benchmark::Counter::kIsRate |
                                                                                   benchmark::Counter::kInvert);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "base/list.h"
 
@@ -16,8 +18,17 @@ public:
     uint8_t m_btBlue = 0;
     uint8_t m_btShown = 0; // handed to the main scene at least once
 
+    // Adding a text pushes the older ones up by 18 and drops those risen to 100, so an NPC
+    // holds at most six; the texts come from a fixed pool of that many per NPC slot.
+    enum { MAX_FLY_CHAR = 1024 * 6 };
+
     KFlyChar() = default;
     ~KFlyChar() override = default;
+
+    static void *operator new(size_t n);                                  // bad_alloc when full
+    static void *operator new(size_t n, const std::nothrow_t &) noexcept; // null when full
+    static void operator delete(void *p) noexcept;
+    static int PoolLive();
 };
 
 // The director's time since the previous drawn frame, in seconds; tests may replace the

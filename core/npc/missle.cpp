@@ -716,6 +716,7 @@ int KMissle::CreateSpecialEffect(eMissleStatus eState, int x, int y, int nHeight
     KSkillSpecial *s = pNode ? new (std::nothrow) KSkillSpecial : nullptr;
     if (!s) {
         delete pNode;
+        g_CountSkillSpecialDrop();
         return 0;
     }
     const unsigned int F = WorldFrame();

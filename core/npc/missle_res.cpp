@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/fixed_pool.h"
+
 #include "base/file_path.h"
 #include "core/world/core_option.h"
 #include "core/world/game_world.h"
@@ -15,7 +17,36 @@ unsigned DefaultPlayer(const char *pName, bool bLoop, bool bThrottle) {
 
 KMissleSoundPlayer s_pSoundPlayer = DefaultPlayer;
 
+using NodePool = KFixedPool<sizeof(KSkillSpecialNode), alignof(KSkillSpecialNode), KSkillSpecial::MAX_SKILL_SPECIAL>;
+NodePool &Nodes() {
+    static NodePool s_Pool;
+    return s_Pool;
+}
+long s_nSpecialDrops = 0;
+
 } // namespace
+
+void *KSkillSpecialNode::operator new(size_t n) {
+    if (void *p = operator new(n, std::nothrow))
+        return p;
+    throw std::bad_alloc();
+}
+
+void *KSkillSpecialNode::operator new(size_t n, const std::nothrow_t &) noexcept {
+    return n <= sizeof(KSkillSpecialNode) ? Nodes().Take() : nullptr;
+}
+
+void KSkillSpecialNode::operator delete(void *p) noexcept {
+    Nodes().Give(p);
+}
+
+long g_GetSkillSpecialDrops() {
+    return s_nSpecialDrops;
+}
+
+void g_CountSkillSpecialDrop() {
+    ++s_nSpecialDrops;
+}
 
 void g_SetMissleSoundPlayer(KMissleSoundPlayer pPlayer) {
     s_pSoundPlayer = pPlayer ? pPlayer : DefaultPlayer;

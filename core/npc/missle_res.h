@@ -17,7 +17,16 @@ class KSkillSpecialNode : public KNode {
 public:
     KSkillSpecial *m_pSkillSpecial = nullptr;
     ~KSkillSpecialNode() override { delete m_pSkillSpecial; }
+
+    // From a fixed pool as large as the effects' own.
+    static void *operator new(size_t n);
+    static void *operator new(size_t n, const std::nothrow_t &) noexcept;
+    static void operator delete(void *p) noexcept;
 };
+
+// Effects a missile did not make because the effect pool was full, since start.
+long g_GetSkillSpecialDrops();
+void g_CountSkillSpecialDrop();
 
 // Plays a missile sound: (name, loop, throttle). g_PlayEffect unless replaced.
 using KMissleSoundPlayer = unsigned (*)(const char *pName, bool bLoop, bool bThrottle);

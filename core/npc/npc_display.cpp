@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "base/encode_text.h"
+#include "base/fixed_pool.h"
 #include "base/tab_file.h"
 #include "core/npc/fly_char.h"
 #include "core/npc/instant_special.h"
@@ -27,6 +28,12 @@
 namespace {
 
 float (*s_pFrameSource)() = nullptr;
+
+using FlyCharPool = KFixedPool<sizeof(KFlyChar), alignof(KFlyChar), KFlyChar::MAX_FLY_CHAR>;
+FlyCharPool &FlyChars() {
+    static FlyCharPool s_Pool;
+    return s_Pool;
+}
 KInstantSpecial *s_pInstantSpecial = nullptr;
 
 constexpr float kFlyCharSpacing = 18.0f;
@@ -43,9 +50,16 @@ void CopyCut(char *pOut, size_t nSize, const char *pText) {
 }
 
 // The TCVN3 prefix in UTF-8, then the value with its sign when positive; cut to the field.
-void ValueText(char *pOut, size_t nSize, const char *pTcvnPrefix, long long nValue) {
-    const std::string prefix = tcvn2utf8(pTcvnPrefix, 1);
+void ValueText(char *pOut, size_t nSize, const std::string &prefix, long long nValue) {
     std::snprintf(pOut, nSize, nValue >= 1 ? "%s+%lld" : "%s%lld", prefix.c_str(), nValue);
+}
+
+// The texts in UTF-8, converted once: a hit makes no allocation.
+const std::string &Utf8Of(int nKind) {
+    static const std::string s_Exp = tcvn2utf8(kExpText.c_str(), 1);
+    static const std::string s_Miss = tcvn2utf8(kMissText.c_str(), 1);
+    static const std::string s_Train = tcvn2utf8(kTrainText.c_str(), 1);
+    return nKind == 2 ? s_Exp : nKind == 3 ? s_Miss : s_Train;
 }
 
 bool ShowLife(const KNpc &n) {
@@ -147,6 +161,24 @@ void KNpc::RemoveRes(int bBlur) {
 
 // ---- floating texts
 
+void *KFlyChar::operator new(size_t n) {
+    if (void *p = operator new(n, std::nothrow))
+        return p;
+    throw std::bad_alloc();
+}
+
+void *KFlyChar::operator new(size_t n, const std::nothrow_t &) noexcept {
+    return n <= sizeof(KFlyChar) ? FlyChars().Take() : nullptr;
+}
+
+void KFlyChar::operator delete(void *p) noexcept {
+    FlyChars().Give(p);
+}
+
+int KFlyChar::PoolLive() {
+    return FlyChars().Live();
+}
+
 void KNpc::AddFlyChar(int nKind, long long nValue) {
     if (nKind == 0 && nValue < 1)
         return;
@@ -169,15 +201,15 @@ void KNpc::AddFlyChar(int nKind, long long nValue) {
         p->m_btRed = 255;
         break;
     case 2:
-        ValueText(p->m_szText, sizeof(p->m_szText), kExpText.c_str(), nValue);
+        ValueText(p->m_szText, sizeof(p->m_szText), Utf8Of(2), nValue);
         p->m_btGreen = 255;
         break;
     case 3:
-        CopyCut(p->m_szText, sizeof(p->m_szText), tcvn2utf8(kMissText.c_str(), 1).c_str());
+        CopyCut(p->m_szText, sizeof(p->m_szText), Utf8Of(3).c_str());
         p->m_btRed = 255;
         break;
     case 5:
-        ValueText(p->m_szText, sizeof(p->m_szText), kTrainText.c_str(), nValue);
+        ValueText(p->m_szText, sizeof(p->m_szText), Utf8Of(5), nValue);
         p->m_btRed = p->m_btGreen = p->m_btBlue = 255;
         break;
     default:

@@ -2,9 +2,37 @@
 
 #include <cstring>
 
+#include "base/fixed_pool.h"
+
 #include "core/npc/npc.h"
 #include "core/world/game_world.h"
 #include "core/world/sub_world.h"
+
+namespace {
+using SpecialPool = KFixedPool<sizeof(KSkillSpecial), alignof(KSkillSpecial), KSkillSpecial::MAX_SKILL_SPECIAL>;
+SpecialPool &Pool() {
+    static SpecialPool s_Pool;
+    return s_Pool;
+}
+} // namespace
+
+void *KSkillSpecial::operator new(size_t n) {
+    if (void *p = operator new(n, std::nothrow))
+        return p;
+    throw std::bad_alloc();
+}
+
+void *KSkillSpecial::operator new(size_t n, const std::nothrow_t &) noexcept {
+    return n <= sizeof(KSkillSpecial) ? Pool().Take() : nullptr;
+}
+
+void KSkillSpecial::operator delete(void *p) noexcept {
+    Pool().Give(p);
+}
+
+int KSkillSpecial::PoolLive() {
+    return Pool().Live();
+}
 
 KSkillSpecial::KSkillSpecial() {
     m_RUImage.szImage[0] = 0;

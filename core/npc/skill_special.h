@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/world/ru_image.h"
 
@@ -17,7 +19,16 @@ struct KMissleStateSprite {
 // follows its character. The missile fills the fields, then calls Init. Main thread only.
 class KSkillSpecial {
 public:
+    // Effects alive at once over all missiles; they come from a fixed pool, and a missile
+    // that makes one more shows none (the drop is counted).
+    enum { MAX_SKILL_SPECIAL = 2048 };
+
     KSkillSpecial();
+
+    static void *operator new(size_t n);                                  // bad_alloc when full
+    static void *operator new(size_t n, const std::nothrow_t &) noexcept; // null when full
+    static void operator delete(void *p) noexcept;
+    static int PoolLive();
 
     void Init();
     // Draws the effect for world frame dwFrame.

@@ -105,8 +105,26 @@ void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, 
     const POINT key{p->nx, p->ny};
     KIpotBuildinObj *pLast = nullptr;
     int nLast = 0;
-    for (KIpotLeaf *l = list; l; l = l->pNext) {
-        if ((BioFlags(l) & BUILDIN_FOUR_CORNER) != 0x100)
+    // One walk: the four-corner scenery that may take the point, and meanwhile the place in
+    // y order (before the first leaf lower than the key) for when none does.
+    KIpotLeaf *prev = nullptr, *pWalked = nullptr;
+    bool bPlaced = false;
+    for (KIpotLeaf *l = list; l; pWalked = l, l = l->pNext) {
+        const uint32_t uFlags = BioFlags(l);
+        if (!bPlaced) {
+            bool bLower;
+            if (uFlags & BUILDIN_FOUR_CORNER) {
+                const auto *e = static_cast<KIpotBuildinObj *>(l);
+                bLower = key.y < e->ny && key.y < e->nEndY;
+            } else {
+                bLower = key.y < l->ny;
+            }
+            if (bLower) {
+                bPlaced = true;
+                prev = pWalked;
+            }
+        }
+        if ((uFlags & BUILDIN_FOUR_CORNER) != 0x100)
             continue;
         auto *e = static_cast<KIpotBuildinObj *>(l);
         const int r = SM_Relation_PointLine(key, Start(e), End(e));
@@ -129,19 +147,7 @@ void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, 
         AddPointLeafToList(nLast == 2 ? pLast->pRightBranch : pLast->pLeftBranch, p, pLast, pBranch);
         return;
     }
-    KIpotLeaf *prev = nullptr;
-    for (KIpotLeaf *l = list; l; prev = l, l = l->pNext) {
-        bool bLower;
-        if (BioFlags(l) & BUILDIN_FOUR_CORNER) {
-            const auto *e = static_cast<KIpotBuildinObj *>(l);
-            bLower = key.y < e->ny && key.y < e->nEndY;
-        } else {
-            bLower = key.y < l->ny;
-        }
-        if (bLower)
-            break;
-    }
-    LinkBefore(list, prev, p, pParentLeaf, pBranch);
+    LinkBefore(list, bPlaced ? prev : pWalked, p, pParentLeaf, pBranch);
 }
 
 void CollectLeaves(KIpotLeaf *list, std::vector<KIpotLeaf *> &out) {
@@ -705,7 +711,7 @@ KIpoTree::KIpoTree() : m_Grid(LIGHT_GRID_W * LIGHT_GRID_H), m_LightMap(LIGHT_GRI
 
 KIpoTree::~KIpoTree() {
     Clear();
-    for (KLightBase *p : m_Lights)
+    for (KLightBase *p : m_SpareLights)
         delete p;
 }
 
@@ -726,6 +732,25 @@ void KIpoTree::AddLeafLine(KIpotBuildinObj *o) {
 }
 
 void KIpoTree::DropLight(KIpotLeaf *pLeaf) {
+    if (pLeaf->eLeafType == IPOT_LEAF_RUNTIME) {
+        // A runtime leaf has at most its own light; it is kept for the leaf's next key. The
+        // leaf's pointer may be stale after a Clear: only a live light of this leaf counts.
+        auto *r = static_cast<KIpotRuntimeObj *>(pLeaf);
+        KLightBase *pLight = r->pLight;
+        r->pLight = nullptr;
+        if (!pLight)
+            return;
+        auto it = std::find(m_Lights.begin(), m_Lights.end(), pLight);
+        if (it == m_Lights.end() || pLight->m_pParent != pLeaf)
+            return;
+        m_Lights.erase(it);
+        try {
+            m_SpareLights.push_back(pLight);
+        } catch (const std::bad_alloc &) {
+            delete pLight;
+        }
+        return;
+    }
     for (size_t i = 0; i < m_Lights.size();) {
         if (m_Lights[i]->m_pParent == pLeaf) {
             delete m_Lights[i];
@@ -771,12 +796,35 @@ void KIpoTree::AddLeafPoint(KIpotLeaf *p) {
     }
     if (info.nRadius == 0)
         return;
-    KLightBase *pLight = new (std::nothrow) KLightBase;
+    if (!m_bLightsReserved) {
+        m_bLightsReserved = true;
+        try {
+            m_Lights.reserve(m_Lights.size() + RUNTIME_LIGHT_RESERVE);
+            m_SpareLights.reserve(RUNTIME_LIGHT_RESERVE);
+            for (int i = 0; i < RUNTIME_LIGHT_RESERVE; ++i)
+                m_SpareLights.push_back(new KLightBase);
+        } catch (const std::bad_alloc &) {
+            // fewer in reserve: the rest come from the allocator
+        }
+    }
+    KLightBase *pLight = nullptr;
+    if (!m_SpareLights.empty()) {
+        pLight = m_SpareLights.back();
+        m_SpareLights.pop_back();
+    } else {
+        pLight = new (std::nothrow) KLightBase;
+    }
     if (!pLight)
         return;
     pLight->m_pParent = r;
     pLight->m_oPosition = info;
-    m_Lights.push_back(pLight);
+    try {
+        m_Lights.push_back(pLight);
+    } catch (const std::bad_alloc &) {
+        delete pLight;
+        return;
+    }
+    r->pLight = pLight;
 }
 
 void KIpoTree::PluckRto(KIpotRuntimeObj *p) {

@@ -37,6 +37,7 @@ struct KIpotRuntimeObj : KIpotLeaf {
     KIpotBranch *pParentBranch = nullptr;
     KIpotLeaf *pParentLeaf = nullptr;
     KIpotLeaf *pPrev = nullptr;
+    class KLightBase *pLight = nullptr; // the tree's light of this leaf, if any
     // Takes the leaf out of whatever list holds it.
     void Pluck();
 };
@@ -219,4 +220,8 @@ private:
     std::vector<GridCell> m_Grid;
     std::vector<uint32_t> m_LightMap;
     std::vector<KLightBase *> m_Lights;
+    std::vector<KLightBase *> m_SpareLights; // runtime leaves' lights, kept for reuse
+    // Made at the first runtime light: as many as the scene place keeps leaves for.
+    enum { RUNTIME_LIGHT_RESERVE = 1024 + 500 + 256 };
+    bool m_bLightsReserved = false;
 };

@@ -40,6 +40,8 @@ KScenePlaceC::~KScenePlaceC() {
     m_Tree.Clear(); // unlinks the leaves before they go
     for (KRuntimeLeaf *p : m_Leaves)
         delete p;
+    for (KRuntimeLeaf *p : m_SpareLeaves)
+        delete p;
 }
 
 bool KScenePlaceC::Initialize() {

@@ -171,6 +171,8 @@ private:
     bool InProcessArea(int nX, int nY) const;
     void AddLeafLocked(KRuntimeLeaf *p);
     void FreeLeafLocked(KIpotRuntimeObj *p);
+    KRuntimeLeaf *NewLeafLocked();
+    void TrackLeafLocked(KRuntimeLeaf *p);
     void PreprocessLocked();
     void ClearPreprocessLocked(bool bFull);
     void StopLoader();
@@ -219,6 +221,14 @@ private:
     std::optional<CCriticalSection::Owner> m_PaintLock;
     std::vector<PendingLeaf> m_Pending;
     std::unordered_set<KRuntimeLeaf *> m_Leaves; // every leaf handed out and not yet freed
+    // Freed leaves and their set nodes, reused so that objects moving in and out of the
+    // process area do not reach the allocator; never more than the most leaves ever out.
+    // Made at the first leaf: one for each NPC, missile and ground object pool slot.
+    enum { LEAF_RESERVE = 1024 + 500 + 256 };
+    void ReserveLeavesLocked();
+    bool m_bLeavesReserved = false;
+    std::vector<KRuntimeLeaf *> m_SpareLeaves;
+    std::vector<std::unordered_set<KRuntimeLeaf *>::node_type> m_SpareLeafNodes;
     KScenePlaceMapC m_Map;
     KLinkStruct<tagSCROLL_INFO> m_ScrollList;
     std::unique_ptr<SpriteEntry[]> m_pSprQueue;

@@ -59,8 +59,60 @@ void KScenePlaceC::FreeLeafLocked(KIpotRuntimeObj *p)
     auto *pLeaf = static_cast<KRuntimeLeaf *>(p);
     if (pLeaf->uTreeGen == m_uTreeGen)
         m_Tree.PluckRto(pLeaf);
-    m_Leaves.erase(pLeaf);
-    delete pLeaf;
+    auto node = m_Leaves.extract(pLeaf);
+    try {
+        m_SpareLeaves.push_back(pLeaf);
+    } catch (const std::bad_alloc &) {
+        delete pLeaf;
+        return;
+    }
+    try {
+        if (node)
+            m_SpareLeafNodes.push_back(std::move(node));
+    } catch (const std::bad_alloc &) {
+        // the node goes with its handle: the set makes a new one next time
+    }
+}
+
+void KScenePlaceC::ReserveLeavesLocked()
+{
+    m_bLeavesReserved = true;
+    try {
+        m_Leaves.reserve(m_Leaves.size() + LEAF_RESERVE);
+        m_SpareLeaves.reserve(LEAF_RESERVE);
+        m_SpareLeafNodes.reserve(LEAF_RESERVE);
+        for (int i = 0; i < LEAF_RESERVE; ++i) {
+            KRuntimeLeaf *p = new KRuntimeLeaf;
+            m_SpareLeaves.push_back(p);
+            m_SpareLeafNodes.push_back(m_Leaves.extract(m_Leaves.insert(p).first));
+        }
+    } catch (const std::bad_alloc &) {
+        // fewer in reserve: the rest come from the allocator
+    }
+}
+
+KScenePlaceC::KRuntimeLeaf *KScenePlaceC::NewLeafLocked()
+{
+    if (!m_bLeavesReserved)
+        ReserveLeavesLocked();
+    if (m_SpareLeaves.empty())
+        return new (std::nothrow) KRuntimeLeaf;
+    KRuntimeLeaf *p = m_SpareLeaves.back();
+    m_SpareLeaves.pop_back();
+    *p = KRuntimeLeaf();
+    return p;
+}
+
+void KScenePlaceC::TrackLeafLocked(KRuntimeLeaf *p)
+{
+    if (m_SpareLeafNodes.empty()) {
+        m_Leaves.insert(p);
+        return;
+    }
+    auto node = std::move(m_SpareLeafNodes.back());
+    m_SpareLeafNodes.pop_back();
+    node.value() = p;
+    m_Leaves.insert(std::move(node));
 }
 
 KIpotRuntimeObj *KScenePlaceC::AddObject(unsigned uKind, int nIndex, int nX, int nY, int nZ, int nLayers)
@@ -72,11 +124,11 @@ KIpotRuntimeObj *KScenePlaceC::AddObject(unsigned uKind, int nIndex, int nX, int
         tree.emplace(m_TreeLock);
     if (!InProcessArea(nX, nY))
         return nullptr;
-    KRuntimeLeaf *p = new (std::nothrow) KRuntimeLeaf;
+    KRuntimeLeaf *p = NewLeafLocked();
     if (!p)
         return nullptr;
     try {
-        m_Leaves.insert(p);
+        TrackLeafLocked(p);
         if (m_bPainting)
             m_Pending.push_back({p, PENDING_ADD, nX, Lifted(nY)});
     } catch (const std::bad_alloc &) {

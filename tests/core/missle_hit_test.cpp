@@ -277,3 +277,50 @@ TEST_F(MissleHits, CellStepping) {
 }
 
 } // namespace
+
+namespace {
+
+// A hit with the effect pool full makes no effect and counts the drop; the hit is otherwise
+// the same as with room in the pool.
+TEST_F(MissleHits, FullEffectPoolDropsTheNewEffect) {
+    w.PlaceNpc(2, CX(), CY());
+    struct Outcome {
+        int nStatus;
+        std::vector<std::string> calls;
+        long nEffects;
+        long nDrops;
+    };
+    auto hit = [&](bool bFull) {
+        std::vector<KSkillSpecialNode *> held;
+        while (bFull) {
+            KSkillSpecialNode *p = new (std::nothrow) KSkillSpecialNode;
+            if (!p)
+                break;
+            held.push_back(p);
+        }
+        EXPECT_EQ(bFull, held.size() >= size_t(KSkillSpecial::MAX_SKILL_SPECIAL) - 1);
+        KMissle &m = Make({});
+        w.SetFrame(300);
+        w.rec.calls.clear();
+        const long nDrops = g_GetSkillSpecialDrops();
+        m.m_bCollideEvent = 1;
+        m.DoCollision(2);
+        Outcome o{m.m_eMissleStatus, w.rec.calls, m.m_MissleRes.m_SpecialList.GetNodeCount(),
+                  g_GetSkillSpecialDrops() - nDrops};
+        m.Remove();
+        m.m_MissleRes.Clear();
+        for (KSkillSpecialNode *p : held)
+            delete p;
+        return o;
+    };
+    const Outcome room = hit(false), full = hit(true);
+    EXPECT_EQ(room.calls.size(), 1u); // the collide event
+    EXPECT_EQ(room.nEffects, 1);
+    EXPECT_EQ(room.nDrops, 0);
+    EXPECT_EQ(full.nEffects, 0);
+    EXPECT_EQ(full.nDrops, 1);
+    EXPECT_EQ(full.nStatus, room.nStatus);
+    EXPECT_EQ(full.calls, room.calls);
+}
+
+} // namespace

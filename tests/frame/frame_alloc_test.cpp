@@ -1,0 +1,143 @@
+// Whole logic frames with full pools under a counting allocator: once the world runs, a frame
+// with hits, their effects, floating texts and leaves moving in the paint order allocates
+// nothing. Its own executable, as the counting allocator replaces the global one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/counting_new.h"
+#include "core/npc/fly_char.h"
+#include "core/npc/missle_res.h"
+#include "core/world/scene_place.h"
+#include "core/world/stand_in.h"
+#include "core/world/sub_world_set.h"
+#include "support/map_writer.h"
+#include "support/missile_world.h"
+
+namespace {
+
+using testsupport::MissileLaunch;
+using testsupport::MissileWorld;
+
+enum { LAUNCHERS = 64 };
+enum { KIND_STILL = 0, KIND_STRAIGHT = 1, KIND_ORBIT = 3, KIND_SPIRAL = 4, KIND_HOMING = 5, KIND_RETURN = 100 };
+
+// 1023 NPCs in the 3x3 window and 499 missiles of every move kind with hit effects, cast by 63
+// launchers at the others, their enemies; the scene place open on empty regions.
+struct FullPools {
+    MissileWorld w;
+    KSubWorldSet set;
+    KScenePlaceC place;
+    std::mt19937 rng{1};
+
+    FullPools() {
+        w.SetFrame(1000);
+        const int kinds[] = {KIND_STRAIGHT, KIND_ORBIT, KIND_SPIRAL, KIND_HOMING, KIND_STILL, KIND_RETURN};
+        for (int t = 0; t < 6; ++t) {
+            std::vector<std::pair<std::string, std::string>> cells{
+                {"MissleHeight", "10"}, {"LifeTime", "1000000000"}, {"MoveKind", std::to_string(kinds[t])},
+                {"Param1", "1"}, {"AnimFile4", "hit.spr"}, {"AnimFileInfo4", "8,1,1"}};
+            if (kinds[t] == KIND_STILL)
+                cells.insert(cells.end(), {{"DmgInterval", "3"}, {"DmgRange", "3"}});
+            w.SetTemplate(t + 1, cells);
+        }
+        std::uniform_int_distribution<int> region(0, 8), cx(0, 15), cy(0, 31);
+        for (int n = 1; n < MAX_NPC; ++n) {
+            const int r = region(rng);
+            w.PlaceNpc(n, (4 + r % 3) * 512 + cx(rng) * 32 + 16, (6 + r / 3) * 1024 + cy(rng) * 32 + 16, 0,
+                       n < LAUNCHERS ? 1 : 2);
+        }
+        g_pSound = nullptr;
+        g_pGameWorld = nullptr;
+        OpenScenePlace();
+        g_SetScenePlace(&place);
+        g_SetStandInObserver(nullptr);
+        Refill();
+    }
+    ~FullPools() { g_SetScenePlace(nullptr); }
+
+    void OpenScenePlace() {
+        testsupport::MapFileInfo info;
+        info.right = 11;
+        info.bottom = 11;
+        for (int ry = 0; ry < 12; ++ry)
+            for (int rx = 0; rx < 12; ++rx)
+                testsupport::WriteRegionFile(w.dir.path(), "maps\\test", rx, ry,
+                                             testsupport::RegionFileBuilder().Bytes());
+        testsupport::WriteMapFile(w.dir.path(), "test", info);
+        place.Initialize();
+        for (int i = 0; i < 500 && !place.IsReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        place.OpenPlace(MissileWorld::MAP_ID);
+        place.SetFocusPosition(5 * 512 + 256, 7 * 1024 + 512);
+        place.Breathe();
+        for (int i = 0; i < 1000 && place.GetLoadingIndex() != -1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        place.Breathe();
+    }
+    void Refill() {
+        std::uniform_int_distribution<int> launcher(1, LAUNCHERS - 1), npc(LAUNCHERS, MAX_NPC - 1), speed(20, 32),
+            dir(0, 63), range(1, 3);
+        for (int k = MissleSet.GetCount(); k < MAX_MISSLE - 1; ++k) {
+            const int nLauncher = launcher(rng);
+            MissileLaunch l;
+            l.nTemplate = 1 + k % 6;
+            l.nLauncher = nLauncher;
+            Npc[nLauncher].GetMpsPos(&l.x, &l.y);
+            l.nDir = dir(rng);
+            l.nTarget = npc(rng);
+            KMissle *m = w.Launch(l);
+            if (!m)
+                break;
+            m->m_MissleRes.Clear();
+            m->m_nSpeed = speed(rng);
+            m->m_nCollidRange = 1 + (k & 1);
+            if (m->m_nMoveKind != KIND_STILL)
+                m->m_nDmgRange = range(rng);
+        }
+    }
+    // The server's sync stamp, so that no NPC is dropped as lost.
+    void Sync() {
+        for (int n = 1; n < MAX_NPC; ++n)
+            Npc[n].m_LastSyncFrame = w.World().m_dwCurrentTime;
+    }
+};
+
+TEST(FrameAllocations, SteadyFramesWithFullPoolsAllocateNothing) {
+    FullPools p;
+    auto texts = [](int f) { // floating texts of every kind over a few NPCs, as hits and the server add them
+        for (int n = LAUNCHERS; n < LAUNCHERS + 40; ++n)
+            Npc[n].AddFlyChar(n % 4 == 3 ? 5 : n % 4, 10 + f);
+    };
+    for (int f = 0; f < 30; ++f) { // warm-up: the texts' words are converted once
+        p.set.MainLoop();
+        texts(f);
+        p.Sync();
+        p.Refill();
+    }
+    long nAllocs = 0;
+    int nMostEffects = 0, nMostTexts = 0;
+    const long nDrops = g_GetSkillSpecialDrops();
+    for (int f = 0; f < 100; ++f) {
+        const long nBefore = g_Allocations.load();
+        p.set.MainLoop();
+        texts(f);
+        nAllocs += g_Allocations.load() - nBefore;
+        nMostEffects = std::max(nMostEffects, KSkillSpecial::PoolLive());
+        nMostTexts = std::max(nMostTexts, KFlyChar::PoolLive());
+        p.Sync();
+        p.Refill(); // launches stand outside the count
+    }
+    EXPECT_EQ(nAllocs, 0);
+    EXPECT_GT(nMostEffects, 0); // hits made effects within the counted frames
+    EXPECT_GT(nMostTexts, 0);
+    EXPECT_EQ(g_GetSkillSpecialDrops(), nDrops); // the pool is large enough for full pools
+    EXPECT_EQ(MissleSet.GetCount(), MAX_MISSLE - 1);
+}
+
+} // namespace
