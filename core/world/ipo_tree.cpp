@@ -732,7 +732,7 @@ void KIpoTree::AddLeafLine(KIpotBuildinObj *o) {
 }
 
 void KIpoTree::DropLight(KIpotLeaf *pLeaf) {
-    if (pLeaf->eLeafType == IPOT_LEAF_RUNTIME) {
+    if (pLeaf && pLeaf->eLeafType == IPOT_LEAF_RUNTIME) {
         // A runtime leaf has at most its own light; it is kept for the leaf's next key. The
         // leaf's pointer may be stale after a Clear: only a live light of this leaf counts.
         auto *r = static_cast<KIpotRuntimeObj *>(pLeaf);
