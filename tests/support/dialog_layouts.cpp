@@ -67,6 +67,26 @@ const LayoutTable &DialogLayouts() {
              {"KuiProgressBar.Generated.C", {{"A", "0"}, {"B", "0"}}},
          }},
         {"ui_panels.ini", OptionsLayout()},
+        // KuiGetString: the bar and the captcha box at the centre; buttons side by side.
+        {"ui_panels.ini",
+         {
+             {"GetString.Dialog.Root", {{"Position", "640,360"}, {"Scale", "1"}}},
+             {"GetString.Dialog.Ok", {{"Position", "-60,0"}}},
+             {"GetString.Dialog.Close", {{"Position", "60,0"}}},
+             {"GetString.Dialog.Menu", {{"Position", "0,0"}, {"ParentContentAlign", "0.5,0.25"}}},
+             {"GetString.Dialog.Title", {{"Position", "0,0"}, {"ParentContentAlign", "0.5,0.9"}}},
+             {"GetString.Dialog.Edit", {{"Position", "100,40"}, {"Size", "300,40"}}},
+             {"GetString.Captcha.Root", {{"Position", "640,360"}}},
+             {"GetString.Captcha.Ok", {{"Position", "-60,0"}}},
+             {"GetString.Captcha.Close", {{"Position", "60,0"}}},
+             {"GetString.Captcha.Menu", {{"Position", "0,0"}, {"ParentContentAlign", "0.5,0.1"}}},
+             {"GetString.Captcha.Clipper", {{"Position", "50,100"}, {"Size", "200,60"}}},
+             {"GetString.Captcha.Text",
+              {{"FontSize", "20"}, {"CharGap", "4"}, {"StartX", "10"}, {"MinChars", "6"}, {"RandomY", "5"}}},
+             {"KuiGetString.Generated.A", {{"A", "2"}, {"B", "3"}, {"C", "2"}}},
+             {"GetString.Captcha.Edit", {{"Position", "50,50"}, {"Size", "200,40"}}},
+             {"GetString.Captcha.TimeText", {{"Position", "50,20"}}},
+         }},
     };
     return s_table;
 }
