@@ -7,6 +7,7 @@
 #include "base/image_store.h"
 #include "core/world/core_time.h"
 #include "platform/engine/label.h"
+#include "platform/engine/time_of_day.h"
 #include "support/core_shell_fake.h"
 #include "support/data_root.h"
 #include "support/dialog_layouts.h"
@@ -89,6 +90,7 @@ public:
     void TearDown() override {
         g_pCoreShell = nullptr;
         g_SetTimeOfDaySource(nullptr);
+        eng::setTimeOfDaySource(nullptr);
         m_ImageStore.Init();
         GameTest::TearDown();
     }
@@ -146,6 +148,14 @@ TEST_F(GetStringTest, InputModesAndTheNumberLimit) {
     number->editBox()->setText("12345");
     number->editBoxEditingDidEnd(number->editBox());
     EXPECT_EQ(number->editBox()->intValue(), 500);
+    // Typed keys end the editing on return.
+    number->editBox()->setText("");
+    number->editBox()->beginEditing();
+    testsupport::EngineHarness::typeText("12345");
+    testsupport::EngineHarness::pressReturn();
+    h.step();
+    EXPECT_FALSE(number->editBox()->isEditing());
+    EXPECT_EQ(number->editBox()->intValue(), 500);
     number->editBox()->setText("42");
     number->editBoxEditingDidEnd(number->editBox());
     EXPECT_EQ(number->editBox()->intValue(), 42);
@@ -175,17 +185,21 @@ TEST_F(GetStringTest, CaptchaCountsDownAndExpires) {
     }
 }
 
-TEST_F(GetStringTest, TwoCaptchasInOneSecondShareTheNoise) {
-    KuiGetString *a = Open("//CAPTCHA//=AB12", 1, 8, 30);
-    KuiGetString *b = Open("//CAPTCHA//=XY", 1, 8, 30);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->noisePicture().substr(0, 16), "ui/captcha/layer");
-    // Both were made within the same test step; a second boundary between them is rare but
-    // possible, so compare only when the calendar second matched.
-    if (a->noisePicture() != b->noisePicture())
-        GTEST_SKIP() << "a calendar second passed between the two";
-    SUCCEED();
+int64_t g_calendarMs = 0;
+int64_t CalendarSource() { return g_calendarMs; }
+
+TEST_F(GetStringTest, NoisePictureFollowsTheCalendarSecond) {
+    eng::setTimeOfDaySource(&CalendarSource);
+    const std::vector<std::pair<int64_t, const char *>> table = {{3000, "ui/captcha/layer1.png"},
+                                                                 {3999, "ui/captcha/layer1.png"},
+                                                                 {4000, "ui/captcha/layer2.png"},
+                                                                 {5500, "ui/captcha/layer3.png"}};
+    for (auto &row : table) {
+        g_calendarMs = row.first;
+        KuiGetString *p = Open("//CAPTCHA//=AB12", 1, 8, 30);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->noisePicture(), row.second) << row.first;
+    }
 }
 
 class GetStringWithoutBar : public GetStringTest {

@@ -1,6 +1,5 @@
 #include "ui/base/get_string.h"
 
-#include <ctime>
 
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
@@ -11,6 +10,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/sprite.h"
+#include "platform/engine/time_of_day.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/captcha_title.h"
 #include "ui/base/game_globals.h"
@@ -210,7 +210,7 @@ bool KuiGetString::buildCaptcha(const std::string &str) {
             pClipper->addChild(pLetter);
         }
         char noise[40];
-        t_snprintf(noise, sizeof(noise), "ui/captcha/layer%d.png", static_cast<int>(std::time(nullptr) % 3) + 1);
+        t_snprintf(noise, sizeof(noise), "ui/captcha/layer%d.png", static_cast<int>((eng::timeOfDayMs() / 1000) % 3) + 1);
         m_noise = noise;
         if (eng::Sprite *pNoise = eng::Sprite::create(m_noise)) {
             pNoise->setAnchorPoint(Anchor("KuiGetString.AutoLayout.Anchor.163.0"));
