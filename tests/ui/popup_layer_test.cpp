@@ -14,7 +14,11 @@
 #include "support/dialog_layouts.h"
 #include "support/game_test.h"
 #include "support/log_capture.h"
+#include "support/data_root.h"
 #include "support/picture_writers.h"
+#include "support/spr_writer.h"
+#include "support/sprite_pak.h"
+#include "base/image_store.h"
 #include "support/touches.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/popup_layer.h"
@@ -214,6 +218,46 @@ TEST_F(PopupLayerTest, ClosesWithoutCallbackOrBackground) {
     // With a box of 0 x 0: gap (0 - 200) / 3 = -66, the buttons at 574 and 608, centred at 360.
     EXPECT_FLOAT_EQ(bare->getMenuButton()->children()[1]->position().x, 640 - 66 * 2 + 100);
     testsupport::Tap(690, 360);
+    h.step();
+    EXPECT_EQ(owner.got, std::vector<int>{1});
+}
+
+// Buttons from frame 0 of a .spr picture, looked up lower-cased.
+class PopupLayerSprTest : public PopupLayerTest {
+public:
+    testsupport::SpritePak pak;
+    void SetUp() override {
+        testsupport::SprWriter s;
+        s.width = 50;
+        s.height = 20;
+        s.palette = {{0, 200, 0}};
+        s.AddFrame(50, 20, 0, 0, std::vector<testsupport::SprPixel>(1000, {0, 255}));
+        pak.AddWhole("spr\\btn.spr", s);
+        testsupport::UseDataRoot(pak.dir().path());
+        ASSERT_TRUE(pak.Open());
+        m_ImageStore.Init();
+        PopupLayerTest::SetUp();
+    }
+    void TearDown() override {
+        m_ImageStore.Init();
+        PopupLayerTest::TearDown();
+    }
+};
+
+TEST_F(PopupLayerSprTest, SprButtonsAreScaledAndMissingOnesAddNothing) {
+    PopupLayer *p = PopupLayer::create("ui/bg400.png");
+    EXPECT_FALSE(p->addButton("spr\\none.spr", 2.0f, "X", 0, 14));
+    ASSERT_TRUE(p->addButton("SPR\\Btn.spr", 2.0f, "OK", 1, 14));
+    ASSERT_EQ(p->getMenuButton()->childCount(), 1u);
+    p->setCallbackFunc(&owner, static_cast<DialogCallback>(&Owner::onClosed));
+    scene->addChild(p);
+    h.step();
+    eng::Node *item = p->getMenuButton()->children()[0];
+    EXPECT_EQ(item->scale(), 2.0f);
+    EXPECT_EQ(item->contentSize().width, 50);
+    // One 50-wide button on 400: gap 175, so it stands at 440 + 175 = 615, 100 wide when scaled.
+    EXPECT_FLOAT_EQ(item->position().x, 615);
+    testsupport::Tap(640, 310);
     h.step();
     EXPECT_EQ(owner.got, std::vector<int>{1});
 }
