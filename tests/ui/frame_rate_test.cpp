@@ -45,7 +45,7 @@ public:
         std::vector<std::pair<int, int>> changes;
         for (int i = 0; i < frames; ++i) {
             const int before = policy.nRate;
-            policy.AfterFrame(interval, workMs);
+            G1FrameRateAfterFrame(interval, workMs);
             ++*frame;
             if (policy.nRate != before) {
                 changes.push_back({*frame, policy.nRate});

@@ -82,6 +82,10 @@ void G1FrameRate::AfterFrame(float fIntervalSeconds, float fWorkMs) {
     }
 }
 
+void G1FrameRateAfterFrame(float fIntervalSeconds, float fWorkMs) {
+    G1FrameRate::Instance().AfterFrame(fIntervalSeconds, fWorkMs);
+}
+
 int FrameRateSliderPercent(int nMode) {
     if (nMode == G1FrameRate::MODE_AUTO)
         return 0;

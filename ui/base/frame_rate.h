@@ -38,6 +38,10 @@ struct G1FrameRate {
     static void ResetForTests();
 };
 
+// The automatic rule on the one record, as the director's after-frame observer takes it:
+// Director::instance ().addAfterFrameObserver (&G1FrameRateAfterFrame) at launch.
+void G1FrameRateAfterFrame(float fIntervalSeconds, float fWorkMs);
+
 // The options panel's frame-rate slider: percentage from a mode, and the mode a percentage asks
 // for (0 or 30..60). The two round-trip for every mode 30..60.
 int FrameRateSliderPercent(int nMode);
