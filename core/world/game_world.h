@@ -59,6 +59,9 @@ public:
     virtual void OpenMouseGet() {}
     virtual void NotifyToStartGame() {}
     virtual void NotifyToQuitGame() {}
+    // The options panel: clears the skill-bar settings; sets the map zoom (0.6..2.5).
+    virtual void RemoveSkillSettings() {}
+    virtual void setMapScale(float) {}
     virtual void CreatDialog(KUiQuestionAndAnswer *) {}
     virtual void CreatDialog2(KUiInformationParam *, int) {}
     virtual void OpenStringBox(const char *, int) {}

@@ -102,6 +102,10 @@ public:
     void UpdateDataTeam(KUiPlayerTeam *p) override { Log("UpdateDataTeam", Ptr(p)); }
     void UpdateTradeOperData(int n) override { Log("UpdateTradeOperData", n); }
     void OpenNpcShop(int n) override { Log("OpenNpcShop", n); }
+    void NotifyToQuitGame() override { Log("NotifyToQuitGame"); }
+    void RemoveSkillSettings() override { Log("RemoveSkillSettings"); }
+    // The scale in thousandths, rounded, so tests compare whole numbers.
+    void setMapScale(float f) override { Log("setMapScale", static_cast<long long>(f * 1000 + (f < 0 ? -0.5f : 0.5f))); }
     void CreatDialog2(KUiInformationParam *p, int n) override { Log("CreatDialog2", Ptr(p), n); }
     void NewIndexArrive(unsigned int u, KRankIndex *p, bool b) override {
         Log("NewIndexArrive", static_cast<long long>(u), Ptr(p), b ? 1 : 0);

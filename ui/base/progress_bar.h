@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/layer.h"
+#include "ui/base/dialog_callback.h"
+
+namespace eng {
+class ProgressTimer;
+class Sprite;
+} // namespace eng
+
+// The timed bar a server script shows during a lengthy action: a caption over a bar that fills
+// with the world's logic frames and closes itself at the end. It claims no touch. Main thread only.
+class KuiProgressBar : public eng::Layer {
+public:
+    enum { TOUCH_PRIORITY = -228, TAG_BAR = 1, CAPTION_FONT_SIZE = 12 };
+    static constexpr const char *kBackground = "ui/progressbar_back.png";
+    static constexpr const char *kBar = "ui/progressbar_bit.png";
+    static constexpr const char *kCaptionFont = "fonts/SanFranciscoText-BoldG2.otf";
+
+    // Null when the layer cannot be set up (its background picture does not load). A duration
+    // of 0 or below closes the bar at its first update.
+    static KuiProgressBar *create(const char *pCaption, int nDuration, eng::Ref *pTarget, DialogCallback pCallback);
+
+    bool init() override;
+    void update(float dt) override;
+    void draw() override {}
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
+
+    // The callback with the node (always null here), then the removal.
+    void closePopLayer(eng::Node *pNode);
+
+    eng::Sprite *background() const { return m_pBackground; }
+    eng::ProgressTimer *bar() const;
+
+    KuiProgressBar() = default;
+
+private:
+    void addDialogData(const char *pCaption, int nDuration);
+
+    eng::Ref *m_pTarget = nullptr;
+    DialogCallback m_pCallback = nullptr;
+    bool m_bCreated = false;
+    bool m_bClosed = false;
+    eng::Size m_winSize;
+    eng::Sprite *m_pBackground = nullptr; // a child
+    int m_nDuration = 0;
+    uint32_t m_uEndFrame = 0;
+};
