@@ -19,4 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+# The arm64 loader and libc come from libc6:arm64 (a dependency of the :arm64 packages) at their
+# usual paths, so the emulator needs no -L prefix, under which threaded programs hang in qemu 7.2.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
