@@ -14,7 +14,6 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLES2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 
 # libucl-dev ships no pkg-config file.
@@ -33,6 +32,10 @@ endif()
 
 set(PLATFORM_LIBS
     PkgConfig::EGL PkgConfig::GLES2 PkgConfig::FREETYPE PkgConfig::PNG PkgConfig::JPEG
-    PkgConfig::CURL PkgConfig::SDL2 PkgConfig::SDL2_MIXER PkgConfig::OPENSSL Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::CURL PkgConfig::SDL2 PkgConfig::OPENSSL Threads::Threads ${CMAKE_DL_LIBS})
+if(DESKTOP_AUDIO)
+    pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+    list(APPEND PLATFORM_LIBS PkgConfig::SDL2_MIXER)
+endif()
 set(BASE_LIBS
     PkgConfig::LUA51 PkgConfig::LZO2 PkgConfig::MINIZIP PkgConfig::ZLIB ucl_lib Threads::Threads)
