@@ -68,7 +68,7 @@ struct PlayerRun {
 
 // "NN-stage" as the player names its pictures.
 std::string Stem(int number, const std::string &stage) {
-    char nn[8];
+    char nn[16];
     std::snprintf(nn, sizeof(nn), "%02d-", number);
     return nn + stage;
 }

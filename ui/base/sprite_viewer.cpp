@@ -157,7 +157,7 @@ void KuiShowSprite::initWithFilePath(const char *pPath, int nX, int nY, int nWid
     m_pTexture = pTexture;
     m_nFrames = nFrames;
     m_nFrame = 0;
-    m_uInterval = info.nInterval < MIN_INTERVAL_MS ? MIN_INTERVAL_MS : info.nInterval;
+    m_uInterval = info.nInterval < int(MIN_INTERVAL_MS) ? int(MIN_INTERVAL_MS) : info.nInterval;
     m_uLastChange = IR_GetCurrentTime();
     m_bLoop = bLoop;
     m_nCanvasWidth = info.nWidth;
