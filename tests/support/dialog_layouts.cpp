@@ -30,6 +30,7 @@ const LayoutTable &DialogLayouts() {
           {"uiCaptcha.Generated.E", {{"A", "2"}}},
           {"uiCaptcha.Generated.F", {{"A", "2"}}},
           {"uiCaptcha.Generated.G", {{"A", "1"}, {"B", "4"}}},
+          {"uiCaptcha.Generated.I", {{"A", "2"}, {"B", "6"}}},
           {"uiCaptcha.AutoLayout.PointExpr.263.0", {{"N0", "1"}, {"N1", "1"}}},
           {"uiCaptcha.AutoLayout.Anchor.47.0", {{"AnchorPoint", "0,0"}}},
           {"uiCaptcha.AutoLayout.Anchor.84.0", {{"AnchorPoint", "0,0"}}},

@@ -175,6 +175,37 @@ TEST_F(CaptchaTest, PictureNumbers) {
     }
 }
 
+TEST_F(CaptchaTest, PopCounterCountsDownThenFails) {
+    uiCaptcha *p = Open();
+    p->retain();
+    p->setMaxStep(3);
+    const float stepsY = p->stepsLabel()->position().y;
+    int counter = 3;
+    for (const char *expected : {"(2)", "(1)"}) {
+        p->onPopCall(nullptr, &counter);
+        EXPECT_EQ(p->stepsLabel()->string(), expected);
+        EXPECT_EQ(p->parent(), scene);
+    }
+    EXPECT_EQ(counter, 1);
+    EXPECT_TRUE(Results().empty());
+    p->countdownLabel()->setVisible(false);
+    p->onPopCall(nullptr, &counter);
+    EXPECT_EQ(p->stepsLabel()->string(), "(3)");
+    EXPECT_EQ(p->stepsLabel()->position().y, stepsY);
+    // x from the prompt's and the "I" keys: prompt x + width / 2 + 6.
+    eng::Label *prompt = nullptr;
+    for (eng::Node *n : p->children())
+        if (auto *l = dynamic_cast<eng::Label *>(n); l && l != p->stepsLabel() && l != p->countdownLabel())
+            prompt = l;
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_FLOAT_EQ(p->stepsLabel()->position().x,
+                    prompt->position().x + static_cast<float>(KuiLayout::Div(prompt->contentSize().width, 2)) + 6);
+    EXPECT_TRUE(p->countdownLabel()->isVisible());
+    EXPECT_EQ(Results(), std::vector<int>{0});
+    EXPECT_EQ(p->parent(), nullptr);
+    p->release();
+}
+
 TEST_F(CaptchaTest, TenSecondsWithoutDropFail) {
     uiCaptcha *p = Open();
     p->retain();

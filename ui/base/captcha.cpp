@@ -54,6 +54,8 @@ eng::Size ShadowOffset(const char *pSection) {
     eng::Vec2 p = KuiLayout::Point(uiCaptcha::kLayoutFile, pSection, "Size");
     return eng::Size(p.x, p.y);
 }
+const char kPrompt[] = "Di chuyển ô vuông viền đỏ vào ô vuông nhấp nháy: ";
+
 std::string Count(int n) {
     char sz[24];
     std::snprintf(sz, sizeof(sz), "(%d)", n);
@@ -115,8 +117,7 @@ bool uiCaptcha::init(int nDecoys) {
     m_pPicture->setContentSize(visibleSize);
     addChild(m_pPicture);
 
-    static const std::string s_prompt = "Di chuyển ô vuông viền đỏ vào ô vuông nhấp nháy: ";
-    m_pPrompt = eng::Label::create(s_prompt, kFont, 24);
+    m_pPrompt = eng::Label::create(kPrompt, kFont, 24);
     m_pPrompt->setAnchorPoint(Anchor("uiCaptcha.AutoLayout.Anchor.57.0"));
     m_pPrompt->setPosition(eng::Vec2(static_cast<float>(KuiLayout::Div(W, F("uiCaptcha.Generated.A", "A"))),
                                      H - F("uiCaptcha.Generated.A", "B")));
@@ -331,6 +332,26 @@ void uiCaptcha::ccTouchEnded(eng::Touch *touch, eng::TouchEvent *) {
     resetPos();
     if (m_nDone >= m_nRequired)
         finish(true);
+}
+
+void uiCaptcha::onPopCall(eng::Node *, int *pCounter) {
+    if (!pCounter)
+        return;
+    if (*pCounter >= 2) {
+        --*pCounter;
+        m_pSteps->setString(Count(*pCounter));
+        return;
+    }
+    // The last pop: the prompt and the steps as they were, then the captcha fails as on time-out.
+    m_pPrompt->setString(kPrompt);
+    m_pSteps->setString(Count(m_nRequired - m_nDone));
+    m_pSteps->setPosition(eng::Vec2(
+        m_pPrompt->position().x +
+            static_cast<float>(KuiLayout::Div(m_pPrompt->contentSize().width, F("uiCaptcha.Generated.I", "A"))) +
+            F("uiCaptcha.Generated.I", "B"),
+        m_pSteps->position().y));
+    m_pCountdown->setVisible(true);
+    onReset();
 }
 
 void uiCaptcha::onCountDown() {

@@ -57,6 +57,9 @@ public:
     bool checkCaptcha() const;
     static bool validateHoldPosition(const eng::Vec2 &a, const eng::Vec2 &b);
     void resetPos();
+    // A pop-up's counter: above 1 it counts down in the steps label; at 1 or below the prompt
+    // and the steps come back and the captcha fails.
+    void onPopCall(eng::Node *pSender, int *pCounter);
     void onCountDown();
     void onReset();
 
