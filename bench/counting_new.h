@@ -22,6 +22,21 @@ void *operator new(size_t n) {
 void *operator new[](size_t n) {
     return operator new(n);
 }
+// The nothrow forms too: the core allocates with them, and a sanitizer's own nothrow form would
+// not pair with the plain delete below.
+void *operator new(size_t n, const std::nothrow_t &) noexcept {
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void *operator new[](size_t n, const std::nothrow_t &) noexcept {
+    return operator new(n, std::nothrow);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept {
+    std::free(p);
+}
 void operator delete(void *p) noexcept {
     std::free(p);
 }
