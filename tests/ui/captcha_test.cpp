@@ -126,6 +126,7 @@ TEST_F(CaptchaTest, TouchBeginningOffThePieceDoesNotDrag) {
 
 TEST_F(CaptchaTest, StepsCountDownToSuccess) {
     uiCaptcha *p = Open();
+    p->retain(); // the last drop removes it
     p->setMaxStep(3);
     EXPECT_EQ(p->stepsLabel()->string(), "(3)");
     for (const char *expected : {"(2)", "(1)"}) {
@@ -137,6 +138,7 @@ TEST_F(CaptchaTest, StepsCountDownToSuccess) {
     DropAt(p, p->targetPoint().x, p->targetPoint().y);
     EXPECT_EQ(Results(), std::vector<int>{1});
     EXPECT_EQ(p->parent(), nullptr);
+    p->release();
 }
 
 TEST_F(CaptchaTest, NewTargetsKeepAwayFromTheDrop) {

@@ -122,6 +122,7 @@ TEST_F(GetStringTest, ConfirmChecksTheByteLength) {
         owner.tags.clear();
         KuiGetString *p = Open("Gửi tiền", row.minLen, row.maxLen, 500);
         ASSERT_NE(p, nullptr);
+        p->retain(); // closing removes it
         p->editBox()->setText(row.text);
         p->confirmCallBackFunc(nullptr);
         if (row.closes) {
@@ -133,6 +134,7 @@ TEST_F(GetStringTest, ConfirmChecksTheByteLength) {
             p->cancelCallBackFunc(nullptr);
             EXPECT_EQ(owner.tags, std::vector<int>{KuiGetString::TAG_CANCELLED});
         }
+        p->release();
     }
     EXPECT_EQ(owner.values[1], 0); // the empty amount reads 0
 }

@@ -127,7 +127,8 @@ TEST_F(PopupLayerTest, LaysOutButtonsOnPlainAndNineSliceBackgrounds) {
     ASSERT_EQ(bg->parent(), nine);
     EXPECT_EQ(bg->contentSize().width, 500);
     EXPECT_EQ(bg->contentSize().height, 300);
-    EXPECT_FLOAT_EQ(items.size() ? nine->getMenuButton()->children()[0]->position().x : 0, 490);
+    ASSERT_EQ(nine->getMenuButton()->children().size(), 2u);
+    EXPECT_FLOAT_EQ(nine->getMenuButton()->children()[0]->position().x, 490);
     EXPECT_FLOAT_EQ(nine->getMenuButton()->children()[1]->position().x, 690);
     // 500 x 300 about the centre is frame pixels 78..178 across and 42..102 up; the buttons
     // cover the lower part, so the band above them is red throughout.

@@ -141,6 +141,7 @@ TEST_F(SelColorTest, SliderSetsHue) {
 
 TEST_F(SelColorTest, ButtonsSendOrClose) {
     KuiSelColor *p = Open(0);
+    p->retain(); // a button removes it
     eng::Button *change = static_cast<eng::Button *>(p->widgets()->widgetByTag(KuiSelColor::BUTTON_CHANGE));
     ASSERT_NE(change, nullptr);
     p->oktouchEvent(change, static_cast<int>(eng::TouchEventType::Began));
@@ -152,12 +153,15 @@ TEST_F(SelColorTest, ButtonsSendOrClose) {
     EXPECT_EQ(shell.Named("OperationRequest"),
               std::vector<std::string>{"OperationRequest " + std::to_string(CORE_OP_SELECT_COLOR) + " 0 0"});
     EXPECT_EQ(p->parent(), nullptr);
+    p->release();
 
     shell.calls.clear();
     KuiSelColor *q = Open(90);
+    q->retain();
     testsupport::Tap(740, 270);
     EXPECT_TRUE(shell.Named("OperationRequest").empty());
     EXPECT_EQ(q->parent(), nullptr);
+    q->release();
     EXPECT_EQ(probe->began, 0);
 }
 

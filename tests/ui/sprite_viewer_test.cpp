@@ -215,6 +215,7 @@ TEST_F(SpriteViewerTest, NothingLoadedShowsNothing) {
 TEST_F(SpriteViewerTest, PictureViewerClosesOnFirstTouch) {
     KuiShowPic *p = KuiShowPic::create("SPR\\ONE.SPR", &target, KuiCallback(&Target::Done));
     ASSERT_NE(p, nullptr);
+    p->retain(); // the touch removes it
     ASSERT_NE(p->picture(), nullptr);
     EXPECT_FLOAT_EQ(p->picture()->scaleX(), 1280.0f / 20);
     EXPECT_FLOAT_EQ(p->picture()->scaleY(), 720.0f / 40);
@@ -224,6 +225,7 @@ TEST_F(SpriteViewerTest, PictureViewerClosesOnFirstTouch) {
     testsupport::TouchAt(eng::TouchPhase::Began, 10, 10);
     testsupport::TouchAt(eng::TouchPhase::Ended, 10, 10);
     EXPECT_EQ(p->parent(), nullptr);
+    p->release();
     EXPECT_EQ(target.nodes, (std::vector<eng::Node *>{nullptr}));
     EXPECT_EQ(probe->began, 0);
     testsupport::Tap(10, 10);
