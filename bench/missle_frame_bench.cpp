@@ -17,6 +17,8 @@
 #include "support/map_writer.h"
 #include "support/missile_world.h"
 
+#include "quiet_scene_place.h"
+
 namespace {
 
 // A map whose rectangle spans regions 0..11 in both directions.
@@ -49,28 +51,9 @@ void OpenScenePlace(const std::string &root, KScenePlaceC &place) {
 
 // Leaves as handles only: the allocation check counts the missile and NPC frame alone (the
 // tree's own re-keying allocates in the scene place).
-class HandleLeaves final : public iScenePlace {
+class HandleLeaves final : public QuietScenePlaceBase {
 public:
-    bool Initialize() override { return true; }
-    void ClosePlace() override {}
-    void Breathe() override {}
-    void GetSceneFocus(int &nId, int &nX, int &nY) override { nId = nX = nY = 0; }
-    void SetRepresentAreaSize(int, int) override {}
-    void RepresentShellReset() override {}
-    void SetPathFinder(int, int) override {}
-    void LoadMap(int) override {}
-    bool OpenPlace(int) override { return true; }
-    void LoadObstacle(int, int, int) override {}
-    void SetFocusPosition(int, int, int, bool) override {}
-    void SetPaintEnabled(bool) override {}
-    int GetObstacleInfo(int, int) override { return 0; }
-    int GetObstacleInfoMin(int, int, int, int) override { return 0; }
-    int GetTrapInfo(int, int) override { return 0; }
-    bool AddObstacle(int, int, int) override { return true; }
-    bool ClearObstacle(int, int) override { return true; }
-    KIpotRuntimeObj *AddObject(unsigned, int, int, int, int, int) override { return nullptr; }
     uint64_t MoveObject(unsigned, int i, int, int, int, uint64_t &h, int) override { return h = h ? h : i + 1u; }
-    void RemoveObject(unsigned, int, uint64_t &h) override { h = 0; }
 };
 
 enum { LAUNCHERS = 64 };

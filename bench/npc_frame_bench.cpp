@@ -4,9 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "core/world/core_option.h"
-#include "core/world/scene_place_if.h"
 #include "core/world/stand_in.h"
 #include "support/npc_world.h"
+
+#include "quiet_scene_place.h"
 
 namespace {
 
@@ -14,30 +15,11 @@ enum { WORLD_FRAME = 5000 };
 
 // The world's scene place records every call as text; the frame runs against one that keeps
 // nothing (open ground, leaves as handles), so that only the frame's own work is timed.
-class QuietScenePlace final : public iScenePlace {
+class QuietScenePlace final : public QuietScenePlaceBase {
 public:
-    bool Initialize() override { return true; }
-    void ClosePlace() override {}
-    void Breathe() override {}
-    void GetSceneFocus(int &nId, int &nX, int &nY) override { nId = nX = nY = 0; }
-    void SetRepresentAreaSize(int, int) override {}
-    void RepresentShellReset() override {}
-    void SetPathFinder(int, int) override {}
-    void LoadMap(int) override {}
-    bool OpenPlace(int) override { return true; }
-    void LoadObstacle(int, int, int) override {}
-    void SetFocusPosition(int, int, int, bool) override {}
-    void SetPaintEnabled(bool) override {}
-    int GetObstacleInfo(int, int) override { return 0; }
-    int GetObstacleInfoMin(int, int, int, int) override { return 0; }
-    int GetTrapInfo(int, int) override { return 0; }
-    bool AddObstacle(int, int, int) override { return true; }
-    bool ClearObstacle(int, int) override { return true; }
-    KIpotRuntimeObj *AddObject(unsigned, int, int, int, int, int) override { return nullptr; }
     uint64_t MoveObject(unsigned, int i, int, int, int, uint64_t &h, int nLayers) override {
         return h = nLayers ? (h ? h : i + 1u) : 0;
     }
-    void RemoveObject(unsigned, int, uint64_t &h) override { h = 0; }
 };
 
 struct Frame {

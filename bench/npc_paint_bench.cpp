@@ -10,6 +10,7 @@
 #include "core/npc/npc_res_list.h"
 #include "core/world/stand_in.h"
 #include "counting_new.h"
+#include "quiet_scene_place.h"
 #include "support/npc_draw_preset.h"
 #include "support/npc_world.h"
 #include "support/sprite_pak.h"
@@ -20,32 +21,13 @@ enum { FX = 10000, FY = 20000 };
 
 struct NullWorld final : iGameWorld {};
 
-class NullPlace final : public iScenePlace {
+class NullPlace final : public QuietScenePlaceBase {
 public:
-    bool Initialize() override { return true; }
-    void ClosePlace() override {}
-    void Breathe() override {}
     void GetSceneFocus(int &nId, int &nX, int &nY) override {
         nId = 0;
         nX = nFocusX;
         nY = FY;
     }
-    void SetRepresentAreaSize(int, int) override {}
-    void RepresentShellReset() override {}
-    void SetPathFinder(int, int) override {}
-    void LoadMap(int) override {}
-    bool OpenPlace(int) override { return true; }
-    void LoadObstacle(int, int, int) override {}
-    void SetFocusPosition(int, int, int, bool) override {}
-    void SetPaintEnabled(bool) override {}
-    int GetObstacleInfo(int, int) override { return 0; }
-    int GetObstacleInfoMin(int, int, int, int) override { return 0; }
-    int GetTrapInfo(int, int) override { return 0; }
-    bool AddObstacle(int, int, int) override { return true; }
-    bool ClearObstacle(int, int) override { return true; }
-    KIpotRuntimeObj *AddObject(unsigned, int, int, int, int, int) override { return nullptr; }
-    uint64_t MoveObject(unsigned, int, int, int, int, uint64_t &uHandle, int) override { return uHandle; }
-    void RemoveObject(unsigned, int, uint64_t &uHandle) override { uHandle = 0; }
     int nFocusX = FX;
 };
 
