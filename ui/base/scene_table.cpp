@@ -1,0 +1,64 @@
+#include "ui/base/scene_table.h"
+
+#include <map>
+
+#include "platform/engine/director.h"
+#include "platform/engine/layer.h"
+#include "platform/host/log.h"
+
+namespace {
+
+struct SceneTable {
+    std::map<std::string, SceneFactory> factories;
+    std::vector<std::string> asked;
+};
+
+SceneTable &table() {
+    static SceneTable *t = new SceneTable; // engine statics may outlive ours at exit
+    return *t;
+}
+
+} // namespace
+
+void g_RegisterSceneFactory(const std::string &name, SceneFactory factory) {
+    if (factory)
+        table().factories[name] = std::move(factory);
+    else
+        table().factories.erase(name);
+}
+
+bool g_HasSceneFactory(const std::string &name) {
+    return table().factories.count(name) != 0;
+}
+
+void g_ClearSceneFactories() {
+    table().factories.clear();
+    table().asked.clear();
+}
+
+bool g_OpenScene(const std::string &name) {
+    SceneTable &t = table();
+    t.asked.push_back(name);
+    auto it = t.factories.find(name);
+    if (it == t.factories.end()) {
+        host::log(host::LogLevel::Warn, "SceneTable", "no scene is registered as \"%s\"", name.c_str());
+        return false;
+    }
+    // A copy: the factory may register or clear while it runs.
+    SceneFactory factory = it->second;
+    eng::Scene *scene = factory();
+    if (!scene) {
+        host::log(host::LogLevel::Warn, "SceneTable", "scene \"%s\" could not be made", name.c_str());
+        return false;
+    }
+    eng::Director &director = eng::Director::instance();
+    if (director.runningScene())
+        director.replaceScene(scene);
+    else
+        director.runWithScene(scene);
+    return true;
+}
+
+const std::vector<std::string> &g_OpenedSceneNames() {
+    return table().asked;
+}
