@@ -329,6 +329,30 @@ uint32_t g_FileName2Id(const char *lpFileName) {
     return id ^ 0x12345678u;
 }
 
+bool g_PackPathIdAscii(const char *lpFileName, size_t nMaxText, uint32_t &id) {
+    if (!lpFileName)
+        return false;
+    const char *src = IsSep(lpFileName[0]) ? lpFileName + 1 : lpFileName;
+    // The separator "\\" first, at position 1; then each lowered byte. The checks ride beside the
+    // hash's dependency chain and cost next to nothing.
+    uint32_t h = IdStep(0, 1, '\\');
+    unsigned char high = 0;
+    bool dots = false;
+    size_t n = 0;
+    for (; src[n]; ++n) {
+        if (n >= size_t(KPATH_BUF_LEN - 1) || n + 3 > nMaxText)
+            return false;
+        const unsigned char c = static_cast<unsigned char>(src[n]);
+        high |= c;
+        dots |= c == '.' && n > 0 && src[n - 1] == '/';
+        h = IdStep(h, uint32_t(n + 2), c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    if ((high & 0x80) || dots)
+        return false;
+    id = h ^ 0x12345678u;
+    return true;
+}
+
 uint32_t g_CheckFileExist(const char *lpFileName) {
     if (!lpFileName)
         return 0xFFFFFFFFu;

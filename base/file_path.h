@@ -54,3 +54,6 @@ int RemoveOnePointPath(char *lpPath, int nCount);
 uint32_t g_FileName2Id(const char *lpFileName);
 // File-name id over two-byte characters (pak entries, client scripts); a hash, not a test.
 uint32_t g_CheckFileExist(const char *lpFileName);
+// g_CheckFileExist of "\\" + the pak form of lpFileName in one pass, for the common case: plain
+// ASCII with no dot segment. False (id untouched) for anything else, which takes the long way.
+bool g_PackPathIdAscii(const char *lpFileName, size_t nMaxText, uint32_t &id);

@@ -14,6 +14,8 @@
 namespace {
 
 const size_t kLookupMax = 256; // "\" + pak form + terminator
+// What a lookup text is built in: the pak form is written in place after the separator.
+const size_t kLookupBuf = KPATH_BUF_LEN + 1;
 const size_t kAssetRestMax = 1023;
 
 std::atomic<PathTextConverter> s_pConverter{g_ConvertPathTextCodePage};
@@ -34,14 +36,11 @@ bool IsAscii(const char *p) {
 
 // "\" + the pak form of the path; false when it does not fit in kLookupMax bytes.
 bool LookupText(const char *pPath, char *pOut) {
-    char pack[KPATH_BUF_LEN];
-    if (!g_GetPackPath(pack, pPath))
+    if (!g_GetPackPath(pOut + 1, pPath))
         return false;
-    size_t n = std::strlen(pack);
-    if (n + 2 > kLookupMax)
+    if (std::strlen(pOut + 1) + 2 > kLookupMax)
         return false;
     pOut[0] = '\\';
-    std::memcpy(pOut + 1, pack, n + 1);
     return true;
 }
 
@@ -185,7 +184,10 @@ bool KPakList::pFindElemFileA(uint32_t uId, XPackElemFileRef &ref) {
 bool KPakList::FindPathLocked(const char *pPath, XPackElemFileRef &ref) {
     if (!pPath || !pPath[0])
         return false;
-    char text[kLookupMax];
+    uint32_t uId;
+    if (g_PackPathIdAscii(pPath, kLookupMax, uId))
+        return FindIdLocked(uId, ref);
+    char text[kLookupBuf];
     if (!LookupText(pPath, text))
         return false;
     // For plain ASCII the three forms are one text: one lookup answers all three.
@@ -209,7 +211,7 @@ bool KPakList::pGetFilePath(const char *pPath, XPackElemFileRef &ref) {
 bool KPakList::pFindElemFile(const char *pPath, XPackElemFileRef &ref) {
     if (!pPath || !pPath[0])
         return false;
-    char text[kLookupMax];
+    char text[kLookupBuf];
     if (!LookupText(pPath, text))
         return false;
     std::shared_lock<std::shared_mutex> list(m_ListLock);

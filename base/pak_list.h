@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <mutex>
-#include <set>
 #include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/pak_archive.h"
 
@@ -50,8 +50,9 @@ private:
 
     iPakArchive *m_PakFilePtrList[MAX_PAK];
     int64_t m_nPakNumber;
-    std::map<uint32_t, XPackElemFileRef> m_IdMap;
-    std::set<uint32_t> m_MissSet;
+    // Hashed: every path lookup of a drawn frame asks these.
+    std::unordered_map<uint32_t, XPackElemFileRef> m_IdMap;
+    std::unordered_set<uint32_t> m_MissSet;
     // Guards the id map and the miss set only; never held while a pak is asked.
     std::mutex m_MapMutex;
     // Shared by lookups and reads, exclusive while the paks are replaced; taken

@@ -62,6 +62,29 @@ TEST(FileNameId, KnownValues) {
     EXPECT_EQ(g_FileName2Id(both.c_str()), g_CheckFileExist(both.c_str()));
 }
 
+// The one-pass id of a pak lookup must equal the long way's: the pak form, "\\" in front, hashed.
+TEST(FileNameId, OnePassPackIdMatchesTheLongWay) {
+    const std::string overlong(300, 'a');
+    const char *same[] = {"\\UI\\Common\\Button_OK.spr", "/ui/x.png", "plain.txt", "\\", "a\\.b\\c", overlong.c_str() + 46};
+    for (const char *path : same) {
+        SCOPED_TRACE(path);
+        char pack[KPATH_BUF_LEN];
+        ASSERT_TRUE(g_GetPackPath(pack, path));
+        uint32_t id = 0;
+        ASSERT_TRUE(g_PackPathIdAscii(path, 256, id));
+        EXPECT_EQ(id, g_CheckFileExist((std::string("\\") + pack).c_str()));
+    }
+    const std::string high = Bytes({'u', 'i', '\\', 0xB0, 0xA1});
+    const char *longWay[] = {high.c_str(), "ui/./x.png", "ui/../x.png", overlong.c_str(), overlong.c_str() + 45};
+    for (const char *path : longWay) {
+        uint32_t id = 7;
+        EXPECT_FALSE(g_PackPathIdAscii(path, 256, id)) << path;
+        EXPECT_EQ(id, 7u);
+    }
+    uint32_t id = 0;
+    EXPECT_FALSE(g_PackPathIdAscii(nullptr, 256, id));
+}
+
 TEST(DotSegments, RemovalRules) {
     struct Case {
         const char *in, *out;
