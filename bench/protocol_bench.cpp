@@ -58,6 +58,35 @@ void BM_WalkDispatch_ours(benchmark::State &state) {
 }
 BENCHMARK(BM_WalkDispatch_ours)->Unit(benchmark::kMillisecond);
 
+// The walk alone, without the handlers' own work: the sink only counts per id.
+class CountingSink : public iNetMsgSink {
+public:
+    bool OnNetMsg(const unsigned char *pMsg, size_t) override {
+        ++m_nCount[pMsg[0]];
+        return true;
+    }
+    uint64_t m_nCount[256] = {};
+};
+
+void BM_WalkOnly_ours(benchmark::State &state) {
+    const testsupport::MessageStream &s = Stream();
+    CountingSink sink;
+    size_t messages = 0;
+    const long allocsBefore = g_Allocations.load();
+    for (auto _ : state) {
+        for (const testsupport::Bytes &f : s.frames)
+            messages += g_WalkNetPayload(f.data(), f.size(), sink, nullptr).nMessages;
+        benchmark::ClobberMemory();
+    }
+    const long allocs = g_Allocations.load() - allocsBefore;
+    if (messages != s.nMessages * static_cast<size_t>(state.iterations()))
+        state.SkipWithError("the stream was not walked whole");
+    state.SetBytesProcessed(static_cast<int64_t>(s.nBytes) * state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(s.nMessages) * state.iterations());
+    state.counters["allocs_per_msg"] = static_cast<double>(allocs) / static_cast<double>(messages ? messages : 1);
+}
+BENCHMARK(BM_WalkOnly_ours)->Unit(benchmark::kMillisecond);
+
 void BM_WalkDispatch_ref(benchmark::State &state) {
     const testsupport::MessageStream &s = Stream();
     std::vector<unsigned char> out(s.nBytes);
@@ -74,5 +103,7 @@ void BM_WalkDispatch_ref(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<int64_t>(s.nMessages) * state.iterations());
 }
 BENCHMARK(BM_WalkDispatch_ref)->Unit(benchmark::kMillisecond);
+// The same copy is the walk's reference too.
+BENCHMARK(BM_WalkDispatch_ref)->Name("BM_WalkOnly_ref")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,4 @@
 #include <cstring>
-#include <memory>
 
 #include "base/str_base.h"
 #include "core/npc/npc.h"
@@ -54,7 +53,9 @@ void KProtocolProcess::LadderList(const unsigned char *pMsg) {
         n = nRoom;
     if (n <= 0)
         return;
-    std::unique_ptr<KRankIndex[]> pIndex(new KRankIndex[n]);
+    // Message handlers run on the main thread only: one buffer for the largest list a message can hold.
+    static KRankIndex s_Index[(0xFFFF - kLadderListMinLength) / 4];
+    KRankIndex *pIndex = s_Index;
     for (int i = 0; i < n; ++i) {
         int32_t nId;
         std::memcpy(&nId, pMsg + kLadderListHeader + 4 * i, sizeof(nId));
@@ -62,7 +63,7 @@ void KProtocolProcess::LadderList(const unsigned char *pMsg) {
         pIndex[i].bSortFlag = 1;
         pIndex[i].usIndexId = static_cast<uint16_t>(nId);
     }
-    CoreDataChanged(CORE_NOTIFY_LADDER_INDEX, static_cast<uintptr_t>(n), reinterpret_cast<intptr_t>(pIndex.get()));
+    CoreDataChanged(CORE_NOTIFY_LADDER_INDEX, static_cast<uintptr_t>(n), reinterpret_cast<intptr_t>(pIndex));
 }
 
 void KProtocolProcess::LadderResult(const unsigned char *pMsg) {
@@ -70,7 +71,8 @@ void KProtocolProcess::LadderResult(const unsigned char *pMsg) {
         return;
     S2C_LADDER_RESULT_MSG m;
     std::memcpy(&m, pMsg, sizeof(m));
-    std::unique_ptr<KRankMessage[]> pRank(new KRankMessage[LADDER_ENTRIES]);
+    static KRankMessage s_Rank[LADDER_ENTRIES]; // main thread only, as every handler
+    KRankMessage *pRank = s_Rank;
     const bool bFirstKind = UsesFirstKind(m.nLadderId);
     for (int k = 0; k < LADDER_ENTRIES; ++k) {
         const KLadderEntry &e = m.Entry[k];
@@ -100,5 +102,5 @@ void KProtocolProcess::LadderResult(const unsigned char *pMsg) {
         }
     }
     CoreDataChanged(CORE_NOTIFY_LADDER_RESULT, static_cast<uintptr_t>(m.nLadderId) * 65536u + LADDER_ENTRIES,
-                    reinterpret_cast<intptr_t>(pRank.get()));
+                    reinterpret_cast<intptr_t>(pRank));
 }

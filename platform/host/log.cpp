@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,12 @@ ObserverList &Observers() {
 
 // The observers this thread is inside (nested when an observer logs).
 thread_local std::vector<const ObserverEntry *> t_calling;
+
+bool AnyObservers() {
+    ObserverList &o = Observers();
+    std::lock_guard<std::mutex> g(o.lock);
+    return !o.list.empty();
+}
 
 void NotifyObservers(LogLevel level, const std::string &tag, const std::string &body) {
     ObserverList &o = Observers();
@@ -119,18 +126,19 @@ char logLevelLetter(LogLevel level) {
 }
 
 void logText(LogLevel level, const char *tag, const char *text) {
-    std::string t(tag ? tag : "");
-    std::string body(text ? text : "");
-    if (body.size() > kLogLineMax - 1)
-        body.resize(kLogLineMax - 1);
+    const char *t = tag ? tag : "";
+    const char *b = text ? text : "";
+    const size_t n = strnlen(b, kLogLineMax - 1);
+    // Standard error alone takes no copy: a line logged from a frame's work allocates nothing.
     {
         std::lock_guard<std::mutex> g(LogMutex());
         if (Sink())
-            Sink()(level, t, body);
+            Sink()(level, std::string(t), std::string(b, n));
         else
-            std::fprintf(stderr, "%c/%s: %s\n", logLevelLetter(level), t.c_str(), body.c_str());
+            std::fprintf(stderr, "%c/%s: %.*s\n", logLevelLetter(level), t, static_cast<int>(n), b);
     }
-    NotifyObservers(level, t, body);
+    if (AnyObservers())
+        NotifyObservers(level, std::string(t), std::string(b, n));
 }
 
 void log(LogLevel level, const char *tag, const char *fmt, ...) {
