@@ -39,10 +39,6 @@ bool ValidMissle(int n) {
     return Missle && n > 0 && n < MAX_MISSLE;
 }
 
-int CellKey(int x, int y) {
-    return static_cast<int>((static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x));
-}
-
 uint32_t ReadU32(const unsigned char *p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
@@ -79,8 +75,8 @@ KRegion::~KRegion() {
 void KRegion::ClearCellMaps() {
     std::memset(m_dwNpcMap, 0, sizeof(m_dwNpcMap));
     std::memset(m_dwObjMap, 0, sizeof(m_dwObjMap));
-    m_NpcCellCount.clear();
-    m_ObjCellCount.clear();
+    m_NpcCellCount = {};
+    m_ObjCellCount = {};
 }
 
 void KRegion::ClearNeighbours() {
@@ -351,17 +347,15 @@ bool KRegion::CellInGeometry(int x, int y) const {
     return x >= 0 && y >= 0 && x < m_nWidth && y < m_nHeight && x < REGION_CELLS_X_MAX && y < REGION_CELLS_Y_MAX;
 }
 
-void KRegion::AddCell(uint32_t *pMap, std::map<int, int> &count, int x, int y) {
+void KRegion::AddCell(uint32_t *pMap, CellCounts &count, int x, int y) {
     pMap[x] |= 1u << y;
-    ++count[CellKey(x, y)];
+    ++count[x][y];
 }
 
-void KRegion::DecCell(uint32_t *pMap, std::map<int, int> &count, int x, int y) {
-    auto it = count.find(CellKey(x, y));
-    if (it != count.end() && --it->second > 0)
+void KRegion::DecCell(uint32_t *pMap, CellCounts &count, int x, int y) {
+    int32_t &n = count[x][y];
+    if (n > 0 && --n > 0)
         return;
-    if (it != count.end())
-        count.erase(it);
     pMap[x] &= ~(1u << y);
 }
 
@@ -426,8 +420,19 @@ bool KRegion::IsObjCellSet(int x, int y) const {
 }
 
 int KRegion::GetObjCellCount(int x, int y) const {
-    auto it = m_ObjCellCount.find(CellKey(x, y));
-    return it == m_ObjCellCount.end() ? 0 : it->second;
+    return x >= 0 && y >= 0 && x < REGION_CELLS_X_MAX && y < REGION_CELLS_Y_MAX ? m_ObjCellCount[x][y] : 0;
+}
+
+int KRegion::GetNpcCellCount(int x, int y) const {
+    return x >= 0 && y >= 0 && x < REGION_CELLS_X_MAX && y < REGION_CELLS_Y_MAX ? m_NpcCellCount[x][y] : 0;
+}
+
+int KRegion::CellCountTotal(const CellCounts &count) {
+    int n = 0;
+    for (const auto &column : count)
+        for (int32_t c : column)
+            n += c;
+    return n;
 }
 
 int KRegion::SearchNpc(uint32_t dwId) const {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <array>
+
 #include <cstdint>
-#include <map>
 
 #include "base/list.h"
 #include "core/world/index_node.h"
@@ -44,10 +45,12 @@ public:
     int m_nWidth = 0; // cells across and down; 0 before the first Init
     int m_nHeight = 0;
     int m_nActive = 0; // client players in this region or a neighbour
+    // What stands on each cell, [x][y]: fixed, so a step between cells never allocates.
+    using CellCounts = std::array<std::array<int32_t, REGION_CELLS_Y_MAX>, REGION_CELLS_X_MAX>;
     uint32_t m_dwNpcMap[REGION_CELLS_X_MAX];
-    std::map<int, int> m_NpcCellCount; // (y << 16) | x -> NPCs on the cell
+    CellCounts m_NpcCellCount{}; // NPCs on the cell
     uint32_t m_dwObjMap[REGION_CELLS_X_MAX];
-    std::map<int, int> m_ObjCellCount;
+    CellCounts m_ObjCellCount{};
 
     KRegion();
     ~KRegion();
@@ -83,6 +86,9 @@ public:
     bool IsNpcCellSet(int nCellX, int nCellY) const;
     bool IsObjCellSet(int nCellX, int nCellY) const;
     int GetObjCellCount(int nCellX, int nCellY) const;
+    int GetNpcCellCount(int nCellX, int nCellY) const;
+    // Every cell's count added up.
+    static int CellCountTotal(const CellCounts &count);
 
     int SearchNpc(uint32_t dwId) const;
     int SearchNpcSettingIdx(int nTemplateIndex) const;
@@ -102,6 +108,6 @@ private:
     void ClearCellMaps();
     void ClearNeighbours();
     bool CellInGeometry(int nCellX, int nCellY) const;
-    static void AddCell(uint32_t *pMap, std::map<int, int> &count, int nCellX, int nCellY);
-    static void DecCell(uint32_t *pMap, std::map<int, int> &count, int nCellX, int nCellY);
+    static void AddCell(uint32_t *pMap, CellCounts &count, int nCellX, int nCellY);
+    static void DecCell(uint32_t *pMap, CellCounts &count, int nCellX, int nCellY);
 };

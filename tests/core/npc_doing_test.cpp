@@ -378,8 +378,7 @@ TEST_F(NpcDoing, KnockBackAndDrag) {
     EXPECT_TRUE(w.CellMarked(m));
     int marks = 0;
     for (int r = 0; r < MAX_REGION; ++r)
-        for (auto &e : w.World().m_Region[r].m_NpcCellCount)
-            marks += e.second;
+        marks += KRegion::CellCountTotal(w.World().m_Region[r].m_NpcCellCount);
     EXPECT_EQ(marks, 2) << "m and n, one mark each";
     EXPECT_NE(m.m_RegionIndex, slot);
     m.ProcStatus();

@@ -257,8 +257,7 @@ protected:
     int AddAt(int dx, int dy, int bBarrier = 0) { return NpcSet.Add(MONSTER, 0, OX + dx, OY + dy, bBarrier); }
     KRegion &RegionOf(int n) { return w.World().m_Region[Npc[n].m_RegionIndex]; }
     int CellCount(const KRegion &r, int x, int y) {
-        auto it = r.m_NpcCellCount.find(y << 16 | x);
-        return it == r.m_NpcCellCount.end() ? 0 : it->second;
+        return r.GetNpcCellCount(x, y);
     }
     std::vector<int> Used() {
         std::vector<int> out;
@@ -423,7 +422,7 @@ TEST_F(NpcSetWorld, CheckBalanceLowersSharedCells) {
     w.SetFrame(7000);
     NpcSet.CheckBalance();
     EXPECT_FALSE(r.IsNpcCellSet(cx, cy));
-    EXPECT_EQ(r.m_NpcCellCount.count(cy << 16 | cx), 0u);
+    EXPECT_EQ(r.GetNpcCellCount(cx, cy), 0);
 }
 
 TEST_F(NpcSetWorld, InsertNpcToRegion) {

@@ -110,11 +110,11 @@ TEST_F(RegionTest, ObjectCellMapsAndObstacles) {
         m_Region.RemoveObj(6);
         m_Region.RemoveObj(6);
         EXPECT_FALSE(m_Region.IsObjCellSet(c.x, c.y));
-        EXPECT_TRUE(m_Region.m_ObjCellCount.empty());
+        EXPECT_EQ(KRegion::CellCountTotal(m_Region.m_ObjCellCount), 0);
     }
     PlaceObject(7, 0, 16, 40);
     m_Region.AddObj(7);
-    EXPECT_TRUE(m_Region.m_ObjCellCount.empty()) << "a cell outside the region is not mapped";
+    EXPECT_EQ(KRegion::CellCountTotal(m_Region.m_ObjCellCount), 0) << "a cell outside the region is not mapped";
     m_Region.RemoveObj(7);
 
     PlaceObject(8, 0, 1, 1, 1234, 5678);
