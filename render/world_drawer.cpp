@@ -8,6 +8,8 @@
 #include "render/npc_sprite_batch.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
+#include "render/crowd_labels.h"
+#include "render/visual_batch.h"
 
 namespace {
 
@@ -112,4 +114,6 @@ void G1ResetRenderer() {
     G1NpcSpriteBatch::ResetShared();
     G1SpriteFrameCachesReset();
     G1PerfReset();
+    G1VisualBatchReset();
+    G1CrowdLabels::Shared().Reset();
 }
