@@ -54,6 +54,7 @@ protected:
         for (int i = 0; i < kFrameCount; ++i)
             frames.push_back({{static_cast<uint8_t>(20 + 25 * i), 100, 50}, 16, 16, 0, 0});
         m_Pak.AddWhole("spr\\frames.spr", SolidFrameSprite(16, 16, 0, 0, frames));
+        AddFiles();
         ASSERT_TRUE(m_Pak.Open());
         ASSERT_TRUE(testsupport::WriteFile(
             m_Pak.dir().file(testsupport::kGameWorldLayoutPath),
@@ -70,6 +71,9 @@ protected:
         m_ImageStore.Init();
         _getinidata.ClearFrameInfo();
     }
+
+    // More files of the pak, before it opens.
+    virtual void AddFiles() {}
 
     static void View0() {
         SubWorld[0].m_nViewOriginX = 0;
