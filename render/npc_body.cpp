@@ -58,9 +58,8 @@ bool CrowdRedraws(int nIndex, MapContainerNode *pNode) {
         }
         return true;
     }
-    if (c.frameCrowded() && !bFull && bChildren && r.serverId == npc.m_dwID &&
-        r.action == npc.m_ClientAction && r.appearance == npc.m_ShownDisguise &&
-        ((static_cast<uint32_t>(nIndex) ^ counter) & 3) != 0) {
+    if (c.frameCrowded() && !bFull && bChildren && r.serverId == npc.m_dwID && r.action == npc.m_ClientAction &&
+        r.appearance == npc.m_ShownDisguise && ((static_cast<uint32_t>(nIndex) ^ counter) & 3) != 0) {
         r.drawn = 0;
         r.counter = counter;
         r.valid = 1;
@@ -176,8 +175,8 @@ void KWorldDrawer::DrawPrimitives_Shadow(int nIndex, int nRec, KRUImage *pImages
         return;
     }
     int ox = 0, oy = 0, w = 0, h = 0;
-    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY,
-                                   img->oPosition.nZ, ox, oy, nullptr, SPR_PLACE_REFERENCE_POINT, 0, w, h);
+    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY, img->oPosition.nZ,
+                                   ox, oy, nullptr, SPR_PLACE_REFERENCE_POINT, 0, w, h);
     if (!t) {
         Hide(node->childByTag(NPC_BODY_TAG_SHADOW));
         return;
@@ -190,8 +189,8 @@ void KWorldDrawer::DrawPrimitives_Shadow(int nIndex, int nRec, KRUImage *pImages
     s->setVisible(true);
 }
 
-void KWorldDrawer::DrawPrimitives_State(int nIndex, int nState, int nRec, KRUImage *pImages, int, int nPlacement,
-                                        int, int bScreen) {
+void KWorldDrawer::DrawPrimitives_State(int nIndex, int nState, int nRec, KRUImage *pImages, int, int nPlacement, int,
+                                        int bScreen) {
     if (nState == NPC_STATE_TARGET_MARK || nState == NPC_STATE_TARGET_MARK_2)
         return;
     MapContainerNode *node = NpcNode(nIndex);
@@ -199,8 +198,8 @@ void KWorldDrawer::DrawPrimitives_State(int nIndex, int nState, int nRec, KRUIma
     if (!node || !img || !img->szImage[0])
         return;
     int ox = 0, oy = 0, w = 0, h = 0;
-    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY,
-                                   img->oPosition.nZ, ox, oy, nullptr, img->nPoints, bScreen, w, h);
+    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY, img->oPosition.nZ,
+                                   ox, oy, nullptr, img->nPoints, bScreen, w, h);
     if (!t)
         return;
     char key[32];
@@ -234,8 +233,8 @@ void KWorldDrawer::DrawPrimitives_MenuState(int nIndex, int nState, int nRec, KR
     if (!img || !img->szImage[0])
         return;
     int ox = 0, oy = 0, w = 0, h = 0;
-    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY,
-                                   img->oPosition.nZ, ox, oy, nullptr, img->nPoints, bScreen, w, h);
+    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY, img->oPosition.nZ,
+                                   ox, oy, nullptr, img->nPoints, bScreen, w, h);
     if (!t)
         return;
     char key[32];
@@ -258,8 +257,8 @@ void KWorldDrawer::DrawPrimitives_SpecialSpr(int nIndex, int nRec, KRUImage *pIm
         return;
     }
     int lx = 0, ly = 0, w = 0, h = 0;
-    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY,
-                                   img->oPosition.nZ, lx, ly, nullptr, img->nPoints, 0, w, h);
+    eng::Texture *t = ccgetTxtData(img->szImage, img->nFrame, img->oPosition.nX, img->oPosition.nY, img->oPosition.nZ,
+                                   lx, ly, nullptr, img->nPoints, 0, w, h);
     if (!t) {
         Hide(special);
         return;

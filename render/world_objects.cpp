@@ -280,8 +280,8 @@ void KWorldDrawer::DrawPrimitives_SkillSpecial(int nEffect, int nOwner, int nCar
     DrawSkillSpecial(nEffect, nOwner, nCarried, pImage, bRemove, 0, 1, 0);
 }
 
-void KWorldDrawer::DrawSkillSpecial(int nEffect, int nOwner, int nCarried, KRUImage *pImage, int bRemove,
-                                    int nCarried2, int nZOrder, int bScreen) {
+void KWorldDrawer::DrawSkillSpecial(int nEffect, int nOwner, int nCarried, KRUImage *pImage, int bRemove, int nCarried2,
+                                    int nZOrder, int bScreen) {
     // An owner outside 0..1023 would spill into the key's effect and kind bits.
     if (!m_pMissileSpecialLayer || nEffect < 1 || nEffect > G1_SKILL_EFFECT_INDEX_MAX || nOwner < 0 ||
         nOwner > G1_SKILL_EFFECT_OWNER_MAX)

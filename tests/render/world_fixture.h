@@ -58,10 +58,9 @@ protected:
         ASSERT_TRUE(m_Pak.Open());
         ASSERT_TRUE(testsupport::WriteFile(
             m_Pak.dir().file(testsupport::kGameWorldLayoutPath),
-            testsupport::GameWorldLayoutText(
-                {{"UseItemSprite", {{"UseItemScale", "1.5"}, {"DefaultScale", "0.75"}}},
-                 {"GameWorld.AutoLayout.PositionExpr.6959.0", {{"N0", "3"}, {"N1", "4"}}},
-                 {"GameWorld.AutoLayout.Anchor.4219.0", {{"AnchorPoint", "0,0"}}}})));
+            testsupport::GameWorldLayoutText({{"UseItemSprite", {{"UseItemScale", "1.5"}, {"DefaultScale", "0.75"}}},
+                                              {"GameWorld.AutoLayout.PositionExpr.6959.0", {{"N0", "3"}, {"N1", "4"}}},
+                                              {"GameWorld.AutoLayout.Anchor.4219.0", {{"AnchorPoint", "0,0"}}}})));
         m_ImageStore.Init();
         _getinidata.ClearFrameInfo();
         View0();

@@ -89,9 +89,14 @@ TEST_F(WorldObjects, MoveObjectCreatesMovesAndRemovesNodes) {
     EXPECT_EQ(Count(m_World.m_pMissileLayer), 0u);
 
     // Bad kinds, indexes and copies.
-    const int bad[][3] = {{WORLD_NODE_OBJECT, 300, 0}, {WORLD_NODE_OBJECT, 0, 0}, {WORLD_NODE_NPC, 1024, 0},
-                          {WORLD_NODE_NPC, 0, 0},      {5, 1, 0},                  {WORLD_NODE_NPC, 1, 8},
-                          {WORLD_NODE_NPC, 1, -1},     {WORLD_NODE_MISSILE, 500, 0}};
+    const int bad[][3] = {{WORLD_NODE_OBJECT, 300, 0},
+                          {WORLD_NODE_OBJECT, 0, 0},
+                          {WORLD_NODE_NPC, 1024, 0},
+                          {WORLD_NODE_NPC, 0, 0},
+                          {5, 1, 0},
+                          {WORLD_NODE_NPC, 1, 8},
+                          {WORLD_NODE_NPC, 1, -1},
+                          {WORLD_NODE_MISSILE, 500, 0}};
     for (const auto &b : bad)
         w.MoveObject(b[0], b[1], b[2], false, 10, 20, 0);
     EXPECT_EQ(Count(npcs) + Count(m_World.m_pObjectLayer) + Count(m_World.m_pMissileLayer), 0u);
@@ -270,8 +275,8 @@ TEST_F(WorldObjects, FreeAllSpriteEmptiesTheWorldLayers) {
     KWorldDrawer &w = m_World;
     KRUImage a = Req("spr\\red.spr", 100, 200);
     w.DrawPrimitives_SkillSpecial(5, 7, 1, &a, 0);
-    std::vector<eng::Node *> emptied = {m_World.m_pMapLayer,    m_World.m_pBigMapLayer,       m_World.m_pObjAboveLayer,
-                                        m_World.m_pNpcLayer,    m_World.m_pObjectLayer,       m_World.m_pMissileLayer,
+    std::vector<eng::Node *> emptied = {m_World.m_pMapLayer,    m_World.m_pBigMapLayer,     m_World.m_pObjAboveLayer,
+                                        m_World.m_pNpcLayer,    m_World.m_pObjectLayer,     m_World.m_pMissileLayer,
                                         m_World.m_pDamageLayer, m_World.m_pNpcOverheadLayer};
     for (eng::Node *layer : emptied)
         layer->addChild(eng::Node::create());

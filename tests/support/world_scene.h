@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "core/npc/npc.h"
 #include "core/world/game_world.h"
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/node.h"
 #include "platform/engine/texture.h"
-#include "core/npc/npc.h"
 #include "render/crowd_labels.h"
 #include "render/map_node_root.h"
 #include "render/npc_sprite_batch.h"
