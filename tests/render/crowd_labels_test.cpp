@@ -179,15 +179,22 @@ TEST_F(CrowdRule, PairsOfVisibleBodyNodes) {
     Node(4)->setVisible(false);
     EXPECT_EQ(G1CollectCrowdPairs(layer, 5, view, pairs), 2);
     EXPECT_EQ(pairs.size(), 200u);
-    for (const auto &p : pairs)
-        if (p.second == 5)
+    for (const auto &p : pairs) {
+        if (p.second == 5) {
             EXPECT_FLOAT_EQ(p.first, 0);
+        }
+    }
     m_World.MoveObject(WORLD_NODE_NPC, 5, 0, true, 0, 0, 0);
     G1CollectCrowdPairs(layer, 5, view, pairs);
     const eng::Vec2 at = Node(6)->position();
-    for (const auto &p : pairs)
-        if (p.second == 6)
+    bool found = false;
+    for (const auto &p : pairs) {
+        if (p.second == 6) {
+            found = true;
             EXPECT_FLOAT_EQ(p.first, (at.x - 128) * (at.x - 128) + (at.y - 128) * (at.y - 128));
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace

@@ -95,9 +95,11 @@ TEST_F(NpcBodyPreset, AfterImagesAreNodesOfTheirOwn) {
         ASSERT_NE(Node(NPC, copy), nullptr) << copy;
         EXPECT_GT(Node(NPC, copy)->children().size(), 0u) << copy;
     }
-    for (int copy = 3; copy <= G1_NPC_COPY_MAX; ++copy)
-        if (MapContainerNode *n = Node(NPC, copy))
+    for (int copy = 3; copy <= G1_NPC_COPY_MAX; ++copy) {
+        if (MapContainerNode *n = Node(NPC, copy)) {
             EXPECT_EQ(n->children().size(), 0u) << copy;
+        }
+    }
     const size_t nodes = m_World.m_pNpcLayer->children().size();
     m_World.MoveObject(WORLD_NODE_NPC, NPC, 0, true, 0, 0, 0);
     EXPECT_EQ(Node(NPC, 0), nullptr);
