@@ -4,10 +4,12 @@
 #include "core/npc/npc.h"
 #include "core/world/sub_world.h"
 #include "platform/engine/sprite.h"
+#include "render/crowd_labels.h"
 #include "render/map_node_root.h"
 #include "render/npc_sprite_batch.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
+#include "render/visual_batch.h"
 
 namespace {
 
@@ -112,4 +114,6 @@ void G1ResetRenderer() {
     G1NpcSpriteBatch::ResetShared();
     G1SpriteFrameCachesReset();
     G1PerfReset();
+    G1VisualBatchReset();
+    G1CrowdLabels::Shared().Reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/world/game_world.h"
+#include "platform/engine/geometry.h"
 
 namespace eng {
 class Node;
@@ -8,6 +9,7 @@ class Sprite;
 class Texture;
 } // namespace eng
 class MapNodeRoot;
+class MapContainerNode;
 
 // Tags of the main scene's world layers.
 enum {
@@ -80,6 +82,36 @@ public:
     // The profiler: the switch as last read (never reads the property) and one sample.
     bool G1CoarseProfileEnabled() override;
     void G1PerfAddSample(int nSection, double dMs) override;
+
+    // ---- World object nodes, NPC bodies and skill effects (world_objects.cpp, npc_body.cpp)
+    void MoveObject(int nKind, int nIndex, int nCopy, bool bRemove, int nX, int nY, int nZ) override;
+    void FreeAllSprite(int) override;
+    void DrawPrimitives_Obj(int nIndex, int, KRUImage *pImage, int, int, int nZOrder, int bScreen, int nR, int nG,
+                            int nB, const char *pName) override;
+    // Drawn at z-order 1 in map coordinates.
+    void DrawPrimitives_Miss(int nIndex, int, KRUImage *pImage) override;
+    void DrawMissile(int nIndex, KRUImage *pImage, int nZOrder, int bScreen);
+    // Drawn (or queued) through DrawSkillSpecial with z-order 1 in map coordinates.
+    void DrawPrimitives_SkillSpecial(int nEffect, int nOwner, int nCarried, KRUImage *pImage, int bRemove) override;
+    // The renderer's full form; queued while this scene's visual batch is open.
+    void DrawSkillSpecial(int nEffect, int nOwner, int nCarried, KRUImage *pImage, int bRemove, int nCarried2,
+                          int nZOrder, int bScreen);
+    void DrawPrimitives_NpcRes(int nIndex, int nCopy, int nRec, KRUImage *pImages, int nKind, int nPart, int nOrder,
+                               int bScreen) override;
+    void DrawPrimitives_Shadow(int nIndex, int nRec, KRUImage *pImages) override;
+    void DrawPrimitives_State(int nIndex, int nState, int nRec, KRUImage *pImages, int, int nPlacement, int,
+                              int bScreen) override;
+    void DrawPrimitives_MenuState(int nIndex, int nState, int nRec, KRUImage *pImages, int, int, int,
+                                  int bScreen) override;
+    void DrawPrimitives_SpecialSpr(int nIndex, int nRec, KRUImage *pImages) override;
+    void RemoveSpriteByIdx(int nIndex, int nState) override;
+    void RemoveMenuByIdx(int nIndex, int nState) override;
+    // An NPC's body node (copy 0) or after-image in the NPC layer, or null.
+    MapContainerNode *NpcNode(int nIndex, int nCopy = 0) const;
+    // The joystick's player point: where MoveObject last placed the player's existing body node.
+    eng::Vec2 m_JoyPlayerPoint;
+    bool m_bJoyPlayerPointSet = false;
+    // ---- End of world object nodes
 
 protected:
     ~KWorldDrawer() = default;

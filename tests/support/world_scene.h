@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "core/npc/npc.h"
 #include "core/world/game_world.h"
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/node.h"
 #include "platform/engine/texture.h"
+#include "render/crowd_labels.h"
 #include "render/map_node_root.h"
 #include "render/npc_sprite_batch.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
+#include "render/visual_batch.h"
 #include "render/world_drawer.h"
 #include "support/engine_harness.h"
 
@@ -156,15 +159,22 @@ public:
         return out;
     }
 
-    // One frame as the main scene runs it: the update (profiler switch, then the tick between
-    // the visual-batch steps) and the draw (sprite-frame cache window with the retained ageing,
+    // One frame as the main scene runs it: the update (profiler switch, then the tick inside the
+    // open visual batch, its flush and close, and the batch report) and the draw (sprite-frame
+    // cache window with the retained ageing, the crowd selection, the crowd's drawn-frame start,
     // the paint, the node counts), then one engine frame. Its draw calls.
     uint32_t frame(const std::function<void()> &tick = {}, const std::function<void()> &paint = {}) {
         G1CoarseProfileStep();
+        G1VisualBatchOpen(this);
         if (tick)
             tick();
+        FlushVisualBatch();
+        G1VisualBatchClose();
+        G1VisualBatchReportStep();
         G1SpriteFrameCacheBeginFrame();
         G1RetainedSpriteCacheTick();
+        m_nPlayersInView = G1CrowdSelectStep(m_pNpcLayer, g_PlayerNpcIndex(), m_Harness.director().visibleSize());
+        G1CrowdLabels::Shared().BeginDrawnFrame();
         if (paint)
             paint();
         G1PerfData().npcNodes = m_pNpcLayer ? static_cast<int32_t>(m_pNpcLayer->children().size()) : 0;
@@ -173,6 +183,9 @@ public:
         m_Harness.step();
         return eng::drawCallCount();
     }
+
+    // Player characters among the last frame's crowd pairs.
+    int m_nPlayersInView = 0;
 
 private:
     EngineHarness m_Harness;
