@@ -52,7 +52,7 @@ void FillLabel(eng::Label *l, const KRUImage &r, const eng::Color3B &c) {
     if (!l)
         return;
     l->setColor(c);
-    l->setString(tcvn2utf8(r.szImage, strnlen(r.szImage, sizeof(r.szImage)), 0));
+    l->setString(tcvn2utf8(r.szImage, strnlen(r.szImage, sizeof(r.szImage)), 1));
 }
 
 } // namespace

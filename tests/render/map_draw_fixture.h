@@ -57,11 +57,13 @@ template <class T> inline void SetPath(T &image, const char *path) {
 
 class MapDrawTest : public ::testing::Test {
 protected:
-    static constexpr int kSize = 512;
+    static constexpr int kDefaultSize = 512;
     // Tile colours: frames 0..3 of "spr\\tile.spr" (64 x 32).
     static constexpr Rgb kTile[4] = {{{230, 40, 40}}, {{40, 220, 60}}, {{50, 70, 240}}, {{240, 220, 30}}};
+    // Frames 0 and 1 of "spr\\b64.spr" (64 x 64).
+    static constexpr Rgb kBuilding[2] = {{{200, 60, 60}}, {{60, 60, 200}}};
 
-    MapDrawTest() : m_World(0, kSize) {}
+    explicit MapDrawTest(int size = kDefaultSize) : m_nSize(size), m_World(0, size) {}
 
     // Sprites and pictures a test adds before the pak opens.
     virtual void AddFiles(testsupport::SpritePak &) {}
@@ -69,7 +71,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_World.ok());
         m_Pak.AddWhole("spr\\tile.spr", SolidTiles({kTile[0], kTile[1], kTile[2], kTile[3]}, 64, 32));
-        m_Pak.AddWhole("spr\\b64.spr", SolidTiles({{{200, 60, 60}}, {{60, 60, 200}}}, 64, 64));
+        m_Pak.AddWhole("spr\\b64.spr", SolidTiles({kBuilding[0], kBuilding[1]}, 64, 64));
         AddFiles(m_Pak);
         ASSERT_TRUE(m_Pak.Open());
         WriteLayout();
@@ -101,7 +103,22 @@ protected:
     }
 
     // The pixel at column x of row y from the top.
-    Pixel At(int x, int y) { return m_World.harness().pixel(x, kSize - 1 - y); }
+    Pixel At(int x, int y) { return m_World.harness().pixel(x, m_nSize - 1 - y); }
+
+    static Pixel P(Rgb c) { return Pixel{c[0], c[1], c[2], 255}; }
+
+    // A scenery request of frame f of "spr\\b64.spr" at map point 1 (x, y); point 2 = point 1.
+    static KRUImage4 Request(int f, int x, int y, const char *path = "spr\\b64.spr") {
+        KRUImage4 r;
+        SetPath(r, path);
+        r.nFrame = static_cast<int16_t>(f);
+        r.oPosition = {x, y, 0};
+        r.oEndPos = {x, y, 0};
+        r.oSecondPos = {x, y, 0};
+        r.oThirdPos = {x, y, 0};
+        r.nPoints = 0;
+        return r;
+    }
 
     static KRUGroundImage Piece(int frame, int x, int y, const char *path = "spr\\tile.spr") {
         KRUGroundImage g;
@@ -113,6 +130,7 @@ protected:
         return g;
     }
 
+    const int m_nSize;
     coretest::Pools m_Pools;
     testsupport::WorldScene m_World;
     testsupport::SpritePak m_Pak;

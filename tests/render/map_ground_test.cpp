@@ -26,7 +26,6 @@ protected:
     eng::Sprite *Ground(const char *key = "1-1-dimian") {
         return dynamic_cast<eng::Sprite *>(m_World.m_pMapLayer->childByName(key));
     }
-    static Pixel P(rendertest::Rgb c) { return Pixel{c[0], c[1], c[2], 255}; }
 };
 
 TEST_F(MapGround, ComposedOnceThenOnlyPlaced) {
