@@ -73,8 +73,8 @@ void KWorldDrawer::DrawAboveHead(int, int, int, int nCount, KRUImage4 *pList, in
             if (!memchr(r.szImage, 0, sizeof(r.szImage)))
                 continue;
             int x = 0, y = 0, w = 0, h = 0;
-            eng::Texture *t = ccgetTxtData(r.szImage, r.nFrame, r.oPosition.nX, r.oPosition.nY, r.oPosition.nZ, x,
-                                           y, nullptr, r.nPoints, bScreen, w, h, false, 0);
+            eng::Texture *t = ccgetTxtData(r.szImage, r.nFrame, r.oPosition.nX, r.oPosition.nY, r.oPosition.nZ, x, y,
+                                           nullptr, r.nPoints, bScreen, w, h, false, 0);
             if (!t)
                 continue;
             const eng::Rect rect = ClampImageRectToTexture(t, &r);

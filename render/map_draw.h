@@ -15,11 +15,11 @@
 
 // Children of the world layers.
 enum {
-    GW_TAG_MAP_BACKGROUND = 320000,    // the background picture in the map layer
-    GW_TAG_IPOT_BUILDIN = 1364609360,  // the paint-order tree's building container in the big-map layer
-    GW_TAG_MINIMAP_PICTURE = 2,        // the picture sprite of the mini-map layer
-    GW_MINIMAP_MARKER_TAG_BASE = 8,    // marker n is child n + 8 of the mini-map layer
-    GW_MINIMAP_MARKER_LABEL = 1,       // a marker's text label
+    GW_TAG_MAP_BACKGROUND = 320000,   // the background picture in the map layer
+    GW_TAG_IPOT_BUILDIN = 1364609360, // the paint-order tree's building container in the big-map layer
+    GW_TAG_MINIMAP_PICTURE = 2,       // the picture sprite of the mini-map layer
+    GW_MINIMAP_MARKER_TAG_BASE = 8,   // marker n is child n + 8 of the mini-map layer
+    GW_MINIMAP_MARKER_LABEL = 1,      // a marker's text label
 };
 
 // Children 5 (houses) and 6 (trees) of a region's scenery node; also the kinds of DrawPrimitives_BigMap.
@@ -93,9 +93,9 @@ struct KMapDrawState {
         bool bHoles = false;
         uint64_t uComposedMs = 0;
     };
-    std::map<std::string, Ground> ground; // by sprite key
-    uint32_t uCanvasesMade = 0;           // render textures made for ground pictures
-    int nAboveQuadIndex = 0;              // key of the next four-corner above-head sprite this paint
+    std::map<std::string, Ground> ground;                   // by sprite key
+    uint32_t uCanvasesMade = 0;                             // render textures made for ground pictures
+    int nAboveQuadIndex = 0;                                // key of the next four-corner above-head sprite this paint
     std::map<std::pair<uint32_t, int>, int> abovePlainUses; // uses of (file id, frame) this paint
     KMiniMapView miniMap;
 };

@@ -103,8 +103,8 @@ eng::Size sizeMakeFixTiled(float x, float y, float w, float h) {
     return eng::Size(width, height);
 }
 
-void KWorldDrawer::_DrawPrimitives_Map(int, int nCount, KRUGroundImage *pList, int, int, int, int bScreen,
-                                       int nRegionX, int nRegionY, int, int) {
+void KWorldDrawer::_DrawPrimitives_Map(int, int nCount, KRUGroundImage *pList, int, int, int, int bScreen, int nRegionX,
+                                       int nRegionY, int, int) {
     if (nCount <= 0 || !pList || !m_pMapLayer || !g_pGameWorld)
         return;
     char szKey[48];
@@ -228,8 +228,8 @@ void KWorldDrawer::Draw_Part_Map(int, int nCount, KRUImagePart *pList, int, int,
         if (!pPath || !pPath[0])
             continue;
         int px = 0, py = 0, w = 0, h = 0;
-        eng::Texture *t = ccgetTxtData(pPath, piece.nFrame, piece.oPosition.nX, piece.oPosition.nY,
-                                       piece.oPosition.nZ, px, py, nullptr, piece.nPoints, bScreen, w, h, false, 0);
+        eng::Texture *t = ccgetTxtData(pPath, piece.nFrame, piece.oPosition.nX, piece.oPosition.nY, piece.oPosition.nZ,
+                                       px, py, nullptr, piece.nPoints, bScreen, w, h, false, 0);
         if (!t) {
             bHoles = true;
             continue;

@@ -132,8 +132,8 @@ void KWorldDrawer::DrawPrimitives_BigMap(int, int nCount, KRUImage4 *pList, int 
     for (int i = 0; i < nCount; ++i) {
         KRUImage4 &r = pList[i];
         pGroup->setSpriteCount(pGroup->spriteCount() + 1);
-        const int64_t key = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(pGroup->spriteCount())) |
-                                                 uKind);
+        const int64_t key =
+            static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(pGroup->spriteCount())) | uKind);
         eng::Texture *t = nullptr;
         int lx = 0, ly = 0, w = 0, h = 0;
         if (memchr(r.szImage, 0, sizeof(r.szImage)))

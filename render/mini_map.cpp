@@ -57,8 +57,8 @@ void FillLabel(eng::Label *l, const KRUImage &r, const eng::Color3B &c) {
 
 } // namespace
 
-void KWorldDrawer::DrawPrimitives_MiniMap(int nX, int, int nLeft, int nTop, int nRight, int nBottom,
-                                          const char *pPath, void *) {
+void KWorldDrawer::DrawPrimitives_MiniMap(int nX, int, int nLeft, int nTop, int nRight, int nBottom, const char *pPath,
+                                          void *) {
     if (!g_pNetClient->IsPlayerInGame() || !m_pMiniMapLayer || g_PlayerNpcIndex() <= 0 || !g_pGameWorld)
         return;
     eng::Sprite *pPicture = dynamic_cast<eng::Sprite *>(m_pMiniMapLayer->childByTag(GW_TAG_MINIMAP_PICTURE));
@@ -99,8 +99,8 @@ void KWorldDrawer::DrawPrimitives_MiniMap(int nX, int, int nLeft, int nTop, int 
     Window(clampInt(fx), w, tw, x0, rw);
     Window(clampInt(fy), h, th, y0, rh);
     pPicture->setTexture(t);
-    pPicture->setTextureRect(eng::Rect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(rw),
-                                       static_cast<float>(rh)));
+    pPicture->setTextureRect(
+        eng::Rect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(rw), static_cast<float>(rh)));
     const float vh = eng::Director::instance().visibleSize().height;
     pPicture->setPosition(static_cast<float>(nX), vh - CachedLayoutFloat("MapRender_PicMap", "PositionYOffset"));
     v.bPictureShown = true;
@@ -142,8 +142,7 @@ void KWorldDrawer::DrawPrimitives_RolePoint(void *pRecord, int nKind, int nTag, 
     case MINIMAP_MARK_BOX_TEXT: {
         const int64_t w = static_cast<int64_t>(r.oEndPos.nX) - r.oPosition.nX;
         const int64_t h = static_cast<int64_t>(r.oEndPos.nY) - r.oPosition.nY;
-        pMarker->setTextureRect(
-            eng::Rect(0, 0, static_cast<float>(w > 0 ? w : 0), static_cast<float>(h > 0 ? h : 0)));
+        pMarker->setTextureRect(eng::Rect(0, 0, static_cast<float>(w > 0 ? w : 0), static_cast<float>(h > 0 ? h : 0)));
         pMarker->setColor(colour);
         pMarker->setPosition(at);
         if (nKind == MINIMAP_MARK_BOX_TEXT)

@@ -27,8 +27,7 @@ protected:
         return r;
     }
     std::string PlainKey(int frame, int use) {
-        return std::to_string(g_FileName2Id("spr\\roof.spr")) + "-" + std::to_string(frame) + "_" +
-               std::to_string(use);
+        return std::to_string(g_FileName2Id("spr\\roof.spr")) + "-" + std::to_string(frame) + "_" + std::to_string(use);
     }
     // The visible sprites of the plain group.
     std::vector<eng::Node *> VisiblePlain() {

@@ -29,8 +29,8 @@ SprWriter Solid(std::array<uint8_t, 3> rgb, uint16_t w, uint16_t h) {
 
 BuildinRecord PaintPlaceAbove(int rx, int ry, const char *kind, int i) {
     BuildinRecord o;
-    o.name = std::string("above_") + kind + std::to_string(rx) + "_" + std::to_string(ry) + "_" + std::to_string(i) +
-             ".spr";
+    o.name =
+        std::string("above_") + kind + std::to_string(rx) + "_" + std::to_string(ry) + "_" + std::to_string(i) + ".spr";
     o.posX = rx * 512 + 50;
     o.posY = ry * 1024 + 800 + i; // below the paint rectangle's top in every row
     for (auto &c : o.corners) {
