@@ -9,7 +9,6 @@ class Sprite;
 class Texture;
 } // namespace eng
 class MapNodeRoot;
-class MapSprite;
 
 // Tags of the main scene's world layers.
 enum {

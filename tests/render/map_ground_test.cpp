@@ -130,6 +130,21 @@ TEST_F(MapGround, PartialGroundKeptWhateverThePieces) {
     m_World.frame({}, [&] { m_World.Draw_Part_Map(2, 2, b.data(), 2, 4, 0, 0, 1, 1, 0, 0); });
     EXPECT_EQ(m_World.m_pMapLayer->childByName("1-1-part"), p);
     EXPECT_EQ(m_World.m_MapDraw.uCanvasesMade, made);
+
+    // A piece that was missing: composed again once the retry time has passed.
+    std::vector<KRUImagePart> c = {part(0, 512 + 64, 2048 + 128)};
+    rendertest::SetPath(c[0], "spr\\late.spr");
+    m_World.Draw_Part_Map(2, 1, c.data(), 1, 4, 0, 0, 1, 2, 0, 0);
+    eng::Node *q = m_World.m_pMapLayer->childByName("1-2-part");
+    ASSERT_NE(q, nullptr);
+    m_World.clock().advanceMs(999);
+    m_World.Draw_Part_Map(2, 1, c.data(), 1, 4, 0, 0, 1, 2, 0, 0);
+    EXPECT_EQ(m_World.m_pMapLayer->childByName("1-2-part"), q);
+    EXPECT_EQ(m_World.m_MapDraw.uCanvasesMade, made + 1);
+    m_World.clock().advanceMs(1);
+    m_World.Draw_Part_Map(2, 1, c.data(), 1, 4, 0, 0, 1, 2, 0, 0);
+    EXPECT_EQ(m_World.m_MapDraw.uCanvasesMade, made + 2);
+    EXPECT_NE(m_World.m_pMapLayer->childByName("1-2-part"), nullptr);
 }
 
 TEST_F(MapGround, NothingForBadCalls) {
