@@ -2,6 +2,7 @@
 
 #include "core/world/game_world.h"
 #include "platform/engine/geometry.h"
+#include "render/map_draw.h"
 
 namespace eng {
 class Node;
@@ -112,6 +113,39 @@ public:
     eng::Vec2 m_JoyPlayerPoint;
     bool m_bJoyPlayerPointSet = false;
     // ---- End of world object nodes
+
+    // ---- Map ground, buildings, scenery, above-head scenery, background and mini map
+    // (render/map_ground.cpp, map_scenery.cpp, above_head.cpp, mini_map.cpp).
+    // A region's ground pieces composed into its "%d-%d-dimian" picture: (slot + 1, count, pieces,
+    // sequence, 3, 0, screen-coordinates flag, region x, region y, right, bottom).
+    void _DrawPrimitives_Map(int, int nCount, KRUGroundImage *pList, int, int, int, int bScreen, int nRegionX,
+                             int nRegionY, int, int) override;
+    // The same for clipped cover pieces, into "%d-%d-part".
+    void Draw_Part_Map(int, int nCount, KRUImagePart *pList, int, int, int, int bScreen, int nRegionX, int nRegionY,
+                       int, int);
+    void BeginIpotBuildinPaint() override;
+    void DrawIpotBuildinPrimitive(KRUImage4 *pImage, int nMode, int bScreen) override;
+    // The building sprite made, or null.
+    MapSprite *DrawIpotBuildinSprite(KRUImage4 *pImage, int nMode, int bScreen);
+    eng::Node *EnsureIpotBuildinNode();
+    void DrawAboveHead(int, int, int, int nCount, KRUImage4 *pList, int nKind, int bScreen) override;
+    void DrawPrimitives_MapBackground(KRUImage *pImage) override;
+    // A region's houses (kind 5) or trees (kind 6): (slot + 1, count, requests, frame value, kind,
+    // 0, 0, region x, region y).
+    void DrawPrimitives_BigMap(int, int nCount, KRUImage4 *pList, int nFrameValue, int nKind, int, int, int nRegionX,
+                               int nRegionY);
+    void DrawPrimitives_MiniMap(int nX, int nY, int nLeft, int nTop, int nRight, int nBottom, const char *pPath,
+                                void *) override;
+    void DrawPrimitives_RolePoint(void *pRecord, int nKind, int nTag, int nOrder, bool bShown) override;
+    void ClearMapLayers() override;
+    void RemoveMapLayerChild(const char *pName) override;
+    void RemoveBuildingNodeChildren(uint64_t uKey) override;
+    void HideAboveNodeChildren(const char *pKey, int nChildTag) override;
+    void ResetBigMapSpriteCounters() override;
+    iMapBuildingNode *FindBuildingNode(uint64_t uKey) override;
+    KRegionSceneryNode *RegionSceneryNode(uint64_t uKey, bool bCreate);
+    KMapDrawState m_MapDraw;
+    // ---- end of map drawing
 
 protected:
     ~KWorldDrawer() = default;

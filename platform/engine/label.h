@@ -55,6 +55,12 @@ public:
     void disableStroke();
     bool hasStroke() const { return m_stroke; }
 
+    // An empty label draws nothing (no solid box of its dimensions).
+    void draw() override {
+        if (m_texture)
+            Sprite::draw();
+    }
+
     int lineCount() const { return m_lines; }
     FontFace *fontFace() const { return m_face; }
 

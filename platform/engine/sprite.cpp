@@ -191,8 +191,33 @@ bool Sprite::outsideView() const {
     return !box.intersects(view);
 }
 
+void Sprite::drawSolid() {
+    if (m_rect.size.width <= 0 || m_rect.size.height <= 0)
+        return;
+    ShaderProgram *prog = ShaderCache::instance().program(ShaderCache::kPositionColor);
+    if (!prog || !prog->program())
+        return;
+    if (m_clip && outsideView())
+        return;
+    prog->use();
+    prog->setUniformsForBuiltins();
+    glstate::blendFunc(m_blend.src, m_blend.dst);
+    glstate::enableVertexAttribs(glstate::kAttribPosition | glstate::kAttribColor);
+    const unsigned char *base = reinterpret_cast<const unsigned char *>(&m_quad);
+    constexpr GLsizei kStride = sizeof(QuadVertex);
+    glVertexAttribPointer(glstate::kLocPosition, 3, GL_FLOAT, GL_FALSE, kStride, base + offsetof(QuadVertex, x));
+    glVertexAttribPointer(glstate::kLocColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
+                          base + offsetof(QuadVertex, color));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    addDrawCalls(1);
+}
+
 void Sprite::draw() {
-    if (!m_texture || !m_program || !m_program->program())
+    if (!m_texture) {
+        drawSolid();
+        return;
+    }
+    if (!m_program || !m_program->program())
         return;
     if (m_clip && outsideView())
         return;

@@ -21,8 +21,9 @@ struct SpriteQuad {
 };
 static_assert(sizeof(QuadVertex) == 24, "vertex layout is read by game code");
 
-// A textured quad. The texture rectangle and content size are in design units, and
-// u = x / content width of the texture (v likewise, from the top row).
+// A textured quad; without a texture, its rectangle as a solid quad of its colour. The texture
+// rectangle and content size are in design units, and u = x / content width of the texture
+// (v likewise, from the top row).
 // Changing the rectangle, colour, opacity or flip rewrites x, y, colour, u and v of the quad
 // and leaves every corner z alone; the quad is drawn as stored.
 class Sprite : public Node {
@@ -97,6 +98,8 @@ public:
 protected:
     void updateQuadColor();
     void updateQuadGeometry();
+    // Without a texture: the rectangle's size as a quad of the colour and opacity (nothing for 0).
+    void drawSolid();
     bool outsideView() const;
 
     Texture *m_texture = nullptr;

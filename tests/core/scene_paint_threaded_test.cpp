@@ -13,12 +13,11 @@
 #include "support/files.h"
 #include "support/ini_writer.h"
 #include "support/map_writer.h"
+#include "support/paint_place.h"
 #include "support/region_writer.h"
 
 namespace {
 
-using testsupport::BuildinRecord;
-using testsupport::BuildinSectionSpec;
 using Calls = std::vector<std::string>;
 
 // The main scene as the paint pass sees it: one text per call, in order.
@@ -71,62 +70,6 @@ int Hook(uint32_t kind, int index, int, int, int, int, int layer, int)
 void NoLight(uint32_t, int, KLightInfo *) {}
 const KIpoTreeHooks kHooks{Hook, NoLight};
 
-BuildinRecord Above(int rx, int ry, const char *kind, int i)
-{
-    BuildinRecord o;
-    o.name = std::string("above_") + kind + std::to_string(rx) + "_" + std::to_string(ry) + "_" + std::to_string(i) +
-             ".spr";
-    o.posX = rx * 512 + 50;
-    o.posY = ry * 1024 + 800 + i; // below the paint rectangle's top in every row
-    for (auto &c : o.corners) {
-        c[0] = o.posX;
-        c[1] = o.posY;
-    }
-    if (std::string(kind) == "anim")
-        o.animation = 1;
-    if (std::string(kind) == "quad")
-        o.flags = 0x300;
-    return o;
-}
-
-// A 5 x 3 map: every region has a tile, a cover, a point leaf and three above-head objects
-// (animated, plain, four-corner); region (2, 1) has nQuads further four-corner ones.
-void WritePaintMap(const std::string &root, int nQuads)
-{
-    for (int ry = 0; ry < 3; ++ry)
-        for (int rx = 0; rx < 5; ++rx) {
-            testsupport::RegionFileBuilder b;
-            testsupport::GroundSectionSpec ground;
-            ground.tiles.push_back({});
-            testsupport::CoverRecord cover;
-            cover.x = rx * 512;
-            cover.y = ry * 1024;
-            cover.w = 10;
-            cover.h = 10;
-            ground.covers.push_back(cover);
-            b.Section(4, testsupport::GroundSection(ground));
-            BuildinSectionSpec spec;
-            BuildinRecord point;
-            point.name = "point" + std::to_string(rx) + "_" + std::to_string(ry) + ".spr";
-            point.posX = point.endX = rx * 512 + 100;
-            point.posY = ry * 1024 + 100;
-            point.endY = point.posY;
-            for (auto &corner : point.corners)
-                corner[1] = 3000; // drawn from any row
-            spec.objects.push_back(point);
-            spec.point = 1;
-            spec.objects.push_back(Above(rx, ry, "anim", 0));
-            spec.objects.push_back(Above(rx, ry, "plain", 0));
-            spec.objects.push_back(Above(rx, ry, "quad", 0));
-            if (rx == 2 && ry == 1)
-                for (int i = 1; i <= nQuads; ++i)
-                    spec.objects.push_back(Above(rx, ry, "quad", i));
-            spec.above = uint16_t(spec.objects.size() - 1);
-            b.Section(5, testsupport::BuildinSection(spec));
-            ASSERT_TRUE(testsupport::WriteRegionFile(root, "maps\\paint", rx, ry, b.Bytes()));
-        }
-}
-
 class ScenePaint : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,7 +97,9 @@ protected:
     // Opens the place with the focus in region (2, 1) and waits for every region.
     void Open(KScenePlaceC &place, int nQuads = 0)
     {
-        WritePaintMap(m_Dir.path(), nQuads);
+        testsupport::PaintPlaceSpec spec;
+        spec.nQuads = nQuads;
+        ASSERT_TRUE(testsupport::WritePaintMap(m_Dir.path(), spec));
         s_pPlace = &place;
         ASSERT_TRUE(place.Initialize());
         for (int i = 0; i < 500 && !place.IsReady(); ++i)
