@@ -119,6 +119,8 @@ eng::Scene *KuiLogin::scene() {
 
 KuiLogin *KuiLogin::create() { return eng::createObject<KuiLogin>(); }
 
+KuiLogin::~KuiLogin() { g_WipeSecret(m_szStoredDigest, sizeof(m_szStoredDigest)); }
+
 bool KuiLogin::init() {
     if (!eng::Layer::init())
         return false;
@@ -268,6 +270,7 @@ void KuiLogin::restoreSettings() {
         char szDigest[kAccDigestSize] = {};
         if (KUiBase::ReadSealedValue(pIni, kLastLogin, "Y", szDigest, sizeof(szDigest)) && szDigest[0] &&
             m_pPassword) {
+            std::memcpy(m_szStoredDigest, szDigest, sizeof(m_szStoredDigest));
             m_pPassword->setText(szDigest);
             m_nStoredDigest = 1;
         }
@@ -400,7 +403,7 @@ void KuiLogin::mainLoginCallback(eng::Ref *) {
 
     char szDigest[kAccDigestSize] = {};
     if (m_nStoredDigest)
-        CopyCut(szDigest, sizeof(szDigest), password.c_str(), sizeof(szDigest) - 1);
+        CopyCut(szDigest, sizeof(szDigest), m_szStoredDigest, sizeof(szDigest) - 1);
     else
         ZEF_StringToMD5String(szDigest, password.c_str());
     g_WipeSecret(&password[0], password.size());

@@ -47,6 +47,7 @@ public:
         Z_WIDGETS = 2,
         // A frame takes at most this many account messages.
         DRAIN_MAX = 64,
+        kDigestSize = 64,
     };
     static constexpr float LEAF_FRAME_SECONDS = 0.1f;
     static constexpr const char *kLeafSprite = "\\Spr\\Ui3\\登入界面\\界面小动画\\叶子飘过.spr";
@@ -88,6 +89,7 @@ public:
     eng::Label *serverLabel() const { return m_pServerLabel; }
 
     KuiLogin() = default;
+    ~KuiLogin() override;
 
 private:
     void buildServerButton();
@@ -103,6 +105,9 @@ private:
     int m_nStep = 0;
     int m_nRemember = 1;
     int m_nStoredDigest = 0;
+    // The remembered digest while the mark is set: the password box cuts what it holds to its
+    // maximum length, so it shows the digest's start and the whole text is kept here.
+    char m_szStoredDigest[kDigestSize] = {};
     eng::Layer *m_pWidgets = nullptr;
     eng::EditBox *m_pAccount = nullptr;
     eng::EditBox *m_pPassword = nullptr;
