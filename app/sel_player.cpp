@@ -307,14 +307,20 @@ std::string KuiSelPlayer::GetRoleImageName(const char *pGbkBase, int nSex, int n
     return name;
 }
 
+const char *KuiSelPlayer::SelectSound(int nSeries, int nSex) {
+    if (nSeries < 0 || nSeries > SERIES_MAX)
+        return nullptr;
+    return kSelectSounds[nSeries][nSex ? 1 : 0];
+}
+
 eng::Animation *KuiSelPlayer::creatSpranimation(int nIndex, int nAction, int nLoops) {
     if (nIndex < 0 || nIndex >= m_nRows)
         return nullptr;
     const KRoleRow &row = m_Rows[nIndex];
     const int nSeries = row.bySeries;
     const int nSex = row.bySex;
-    if (nAction == ACTION_SELECT && nSeries <= SERIES_MAX && g_pCoreShell)
-        if (const char *pSound = kSelectSounds[nSeries][nSex ? 1 : 0])
+    if (nAction == ACTION_SELECT && g_pCoreShell)
+        if (const char *pSound = SelectSound(nSeries, nSex))
             g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(pSound), 0);
     char szName[64];
     t_snprintf(szName, sizeof(szName), "%d_%d_%d", nSeries, nSex, nAction);

@@ -76,6 +76,8 @@ public:
     // The figure animation of a row; from the animation cache when made before. Action 1 plays
     // the select sound first.
     eng::Animation *creatSpranimation(int nIndex, int nAction, int nLoops);
+    // The select sound file of a series and sex; null where there is none.
+    static const char *SelectSound(int nSeries, int nSex);
 
     void EnterGame();
     void AcceptNetMsg(const unsigned char *pMsg, size_t nLength);
