@@ -435,12 +435,15 @@ void KuiSelPlayer::AcceptNetMsg(const unsigned char *pMsg, size_t nLength) {
         ProcessToLoginGameServResponse(pMsg, nLength);
 }
 
+bool KuiSelPlayer::ReadLoginNotice(const unsigned char *pMsg, size_t nLength, const char (&szChosen)[kRoleNameSize],
+                                   KSelectRoleNotice &out) {
+    return g_ReadSelectRoleResult(pMsg, nLength, out) && std::memchr(szChosen, 0, kRoleNameSize) != nullptr;
+}
+
 void KuiSelPlayer::ProcessToLoginGameServResponse(const unsigned char *pMsg, size_t nLength) {
     // Copied out first: the connection calls below end the buffer's life.
     KSelectRoleNotice notice;
-    if (!g_ReadSelectRoleResult(pMsg, nLength, notice) || m_nStep != LOGIN_STEP_WAIT_GAME_LOGIN)
-        return;
-    if (!std::memchr(m_ClientChoices.szRoleName, 0, kRoleNameSize))
+    if (m_nStep != LOGIN_STEP_WAIT_GAME_LOGIN || !ReadLoginNotice(pMsg, nLength, m_ClientChoices.szRoleName, notice))
         return;
     struct Wipe {
         KSelectRoleNotice &n;

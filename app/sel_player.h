@@ -83,6 +83,10 @@ public:
     void AcceptNetMsg(const unsigned char *pMsg, size_t nLength);
     void ProcessToLoginGameServResponse(const unsigned char *pMsg, size_t nLength);
 
+    // The notice copied out when it is whole and the chosen name is terminated in its field.
+    static bool ReadLoginNotice(const unsigned char *pMsg, size_t nLength, const char (&szChosen)[kRoleNameSize],
+                                KSelectRoleNotice &out);
+
     void showConnectInfo(const char *pText);
     void closeConnectInfoCallback(eng::Node *pNode);
 
