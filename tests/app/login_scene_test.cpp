@@ -24,6 +24,8 @@ TEST_F(LoginSceneTest, LoginSendsTheRequestAndHandsOverOnTheRoleList) {
 
     KuiLogin *login = LogIn("Admin", "secret");
     ASSERT_NE(login, nullptr);
+    // Looked at after the selection replaced it.
+    login->retain();
     Bytes request;
     ASSERT_TRUE(server.nextPayload(request));
     ASSERT_EQ(request.size(), kAccLoginSize);
@@ -39,6 +41,7 @@ TEST_F(LoginSceneTest, LoginSendsTheRequestAndHandsOverOnTheRoleList) {
     EXPECT_EQ(m_nNumRole, 2);
     EXPECT_STREQ(m_RoleList[1].szName, "Dao");
     EXPECT_EQ(login->loginStep(), 0);
+    login->release();
     // The connection stays open for the selection.
     EXPECT_NE(g_pAcclient, nullptr);
     EXPECT_EQ(m_bIsClientConnecting.load(), 1);
