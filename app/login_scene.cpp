@@ -50,9 +50,9 @@ constexpr auto kBusy = g_MakeTcvn("Hệ thống đang bận");
 constexpr auto kChoosing = g_MakeTcvn("Đang chọn:");
 constexpr auto kPressToChange = g_MakeTcvn("Nhấn để đổi");
 static_assert(kConnecting.exact() && kConnectFailed.exact() && kEnterBoth.exact() && kConnectingTo.exact() &&
-              kWrongPassword.exact() && kInUse.exact() && kExpired.exact() && kNewVersion.exact() &&
-              kLocked.exact() && kMaintenance.exact() && kMaintenancePeriodic.exact() && kBusy.exact() &&
-              kChoosing.exact() && kPressToChange.exact());
+              kWrongPassword.exact() && kInUse.exact() && kExpired.exact() && kNewVersion.exact() && kLocked.exact() &&
+              kMaintenance.exact() && kMaintenancePeriodic.exact() && kBusy.exact() && kChoosing.exact() &&
+              kPressToChange.exact());
 
 const char *const kBackgroundPicture = "ui/download/bg.jpg";
 const char *const kPanelSprite = "\\Spr\\Ui3\\登入界面\\登陆界面_6_边框.spr";
@@ -66,7 +66,9 @@ const char *const kServerFont = "fonts/SanFranciscoText-BoldG2.otf";
 const char *const kLastLogin = "LastLogin";
 const char *const kLastSelServer = "LastSelServer";
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+double F(const char *pSection, const char *pKey) {
+    return KuiLayout::Float(kFile, pSection, pKey);
+}
 
 void Log(const char *pFormat, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char *pFormat, ...) {
@@ -117,9 +119,13 @@ eng::Scene *KuiLogin::scene() {
     return pScene;
 }
 
-KuiLogin *KuiLogin::create() { return eng::createObject<KuiLogin>(); }
+KuiLogin *KuiLogin::create() {
+    return eng::createObject<KuiLogin>();
+}
 
-KuiLogin::~KuiLogin() { g_WipeSecret(m_szStoredDigest, sizeof(m_szStoredDigest)); }
+KuiLogin::~KuiLogin() {
+    g_WipeSecret(m_szStoredDigest, sizeof(m_szStoredDigest));
+}
 
 bool KuiLogin::init() {
     if (!eng::Layer::init())
@@ -201,8 +207,8 @@ void KuiLogin::buildServerButton() {
          "KuiLogin.AutoLayout.Anchor.199.0", "Switch_Label_Title"},
         {"", eng::Color3B(255, 255, 0), eng::TextHAlignment::Left, "KuiLogin.AutoLayout.Size.202.0",
          "KuiLogin.AutoLayout.Anchor.204.0", "Switch_Label_Server"},
-        {kPressToChange.c_str(), eng::Color3B(0, 255, 0), eng::TextHAlignment::Center,
-         "KuiLogin.AutoLayout.Size.207.0", "KuiLogin.AutoLayout.Anchor.209.0", "Switch_Label_Action"},
+        {kPressToChange.c_str(), eng::Color3B(0, 255, 0), eng::TextHAlignment::Center, "KuiLogin.AutoLayout.Size.207.0",
+         "KuiLogin.AutoLayout.Anchor.209.0", "Switch_Label_Action"},
     };
     for (const LabelRow &r : rows) {
         const eng::Size box(static_cast<float>(bs.width - F(r.pSize, "W0")), bs.height);
@@ -268,8 +274,7 @@ void KuiLogin::restoreSettings() {
     tintRemember();
     if (m_nRemember) {
         char szDigest[kAccDigestSize] = {};
-        if (KUiBase::ReadSealedValue(pIni, kLastLogin, "Y", szDigest, sizeof(szDigest)) && szDigest[0] &&
-            m_pPassword) {
+        if (KUiBase::ReadSealedValue(pIni, kLastLogin, "Y", szDigest, sizeof(szDigest)) && szDigest[0] && m_pPassword) {
             std::memcpy(m_szStoredDigest, szDigest, sizeof(m_szStoredDigest));
             m_pPassword->setText(szDigest);
             m_nStoredDigest = 1;
@@ -288,7 +293,9 @@ void KuiLogin::editBoxEditingDidBegin(eng::EditBox *pBox) {
         pBox->setText("");
 }
 
-void KuiLogin::editBoxTextChanged(eng::EditBox *, const std::string &) { m_nStoredDigest = 0; }
+void KuiLogin::editBoxTextChanged(eng::EditBox *, const std::string &) {
+    m_nStoredDigest = 0;
+}
 
 void KuiLogin::mainRememberCallback(eng::Ref *) {
     m_nRemember = m_nRemember ? 0 : 1;

@@ -70,11 +70,17 @@ const char *const kSelectSounds[KuiSelPlayer::SERIES_MAX + 1][2] = {
     {nullptr, "sound/select/sound_tf.wav"},
 };
 
-void DefaultSleep(unsigned int uMicros) { usleep(uMicros); }
+void DefaultSleep(unsigned int uMicros) {
+    usleep(uMicros);
+}
 KuiSelPlayer::SleepFunc s_pSleep = &DefaultSleep;
 
-eng::Vec2 P(const char *pSection, const char *pKey) { return KuiLayout::Point(kPanels, pSection, pKey); }
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kPanels, pSection, pKey); }
+eng::Vec2 P(const char *pSection, const char *pKey) {
+    return KuiLayout::Point(kPanels, pSection, pKey);
+}
+double F(const char *pSection, const char *pKey) {
+    return KuiLayout::Float(kPanels, pSection, pKey);
+}
 
 // Hands each whole game message to the core; without the facade the buffer is abandoned.
 class CoreSink final : public iNetMsgSink {
@@ -89,7 +95,9 @@ public:
 
 } // namespace
 
-void KuiSelPlayer::SetSleep(SleepFunc pSleep) { s_pSleep = pSleep ? pSleep : &DefaultSleep; }
+void KuiSelPlayer::SetSleep(SleepFunc pSleep) {
+    s_pSleep = pSleep ? pSleep : &DefaultSleep;
+}
 
 eng::Scene *KuiSelPlayer::scene() {
     eng::Scene *pScene = eng::Scene::create();
@@ -99,7 +107,9 @@ eng::Scene *KuiSelPlayer::scene() {
     return pScene;
 }
 
-KuiSelPlayer *KuiSelPlayer::create() { return eng::createObject<KuiSelPlayer>(); }
+KuiSelPlayer *KuiSelPlayer::create() {
+    return eng::createObject<KuiSelPlayer>();
+}
 
 bool KuiSelPlayer::init() {
     if (!eng::Layer::init())

@@ -48,7 +48,9 @@ inline std::vector<unsigned> &Sleeps() {
     static std::vector<unsigned> s;
     return s;
 }
-inline void RecordSleep(unsigned int micros) { Sleeps().push_back(micros); }
+inline void RecordSleep(unsigned int micros) {
+    Sleeps().push_back(micros);
+}
 
 class LoginSceneTest : public testsupport::GameTest {
 protected:

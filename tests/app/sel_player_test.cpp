@@ -225,7 +225,8 @@ TEST_F(SelPlayerTest, SelectSoundsAndTheAnimationCache) {
     EXPECT_EQ(eng::AnimationCache::instance().count(), n);
     EXPECT_EQ(a->frames().size(), 3u);
     EXPECT_EQ(KuiSelPlayer::GetRoleImageName("base", 0, 5, 0), "");
-    EXPECT_EQ(KuiSelPlayer::GetRoleImageName("base", 1, 4, 1), "base_" + utf2gbk("土") + "_" + utf2gbk("女") + "_1.spr");
+    EXPECT_EQ(KuiSelPlayer::GetRoleImageName("base", 1, 4, 1),
+              "base_" + utf2gbk("土") + "_" + utf2gbk("女") + "_1.spr");
 }
 
 TEST_F(SelPlayerTest, NewRoleOpensTheNativePlaceUpToTwoRoles) {

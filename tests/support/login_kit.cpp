@@ -37,7 +37,9 @@ std::array<uint8_t, 3> Grey(int frame, int ctx) {
     return {v, v, v};
 }
 
-std::array<uint8_t, 3> Figure(int frame, int ctx) { return FigureColour(ctx / 100, (ctx / 10) % 10, ctx % 10, frame); }
+std::array<uint8_t, 3> Figure(int frame, int ctx) {
+    return FigureColour(ctx / 100, (ctx / 10) % 10, ctx % 10, frame);
+}
 
 Picture Plain(int w, int h, std::array<uint8_t, 3> c) {
     Picture p;
@@ -137,8 +139,8 @@ bool AddLoginArt(SpritePak &pak, const LoginArtOptions &options) {
         pak.AddWhole(PakSprPath(login + "登入-填账号-锁定按钮\\" + name), Solid(120, 60, 3, Grey, 20));
     pak.AddWhole(PakSprPath(login + "登陆界面_9_长边框.spr"), Solid(300, 200, 1, Grey, 5));
     if (options.selectButtons)
-        for (const char *name : {"登陆界面_9_确定.spr", "登陆界面_9_新建角色.spr", "登陆界面_9_删除角色.spr",
-                                 "登陆界面_9_取消.spr"})
+        for (const char *name :
+             {"登陆界面_9_确定.spr", "登陆界面_9_新建角色.spr", "登陆界面_9_删除角色.spr", "登陆界面_9_取消.spr"})
             pak.AddWhole(PakSprPath(login + "选存档角色按钮\\" + name), Solid(120, 60, 3, Grey, 20));
     const char *series[] = {"金", "木", "水", "火", "土"};
     for (int s = 0; s < 5; ++s)

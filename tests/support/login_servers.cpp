@@ -229,8 +229,7 @@ void AccountServer::Serve(Conn &c) {
         chosen = TextAt(choice, 5, 32);
     }
     if (s.sendNotice && !SendPayload(c, WriteSelectRoleResult(s.noticeName.empty() ? chosen : s.noticeName,
-                                                              s.noticeResult, s.ticket, s.noticePort,
-                                                              s.noticeAddress)))
+                                                              s.noticeResult, s.ticket, s.noticePort, s.noticeAddress)))
         return;
     WaitClientClose(c, 10000);
 }

@@ -156,9 +156,7 @@ TEST_F(ConnectInfoTest, SecondNoticeReplacesTheFirstWithoutItsCallback) {
 
 TEST_F(ConnectInfoTest, TextsAreShownAsUtf8) {
     const std::string utf8 = "Kết nối máy chủ thất bại";
-    const struct {
-        std::string given;
-    } cases[] = {{utf8}, {g_Utf8ToTcvn(utf8.c_str())}};
+    const struct { std::string given; } cases[] = {{utf8}, {g_Utf8ToTcvn(utf8.c_str())}};
     for (const auto &c : cases) {
         KuiConnectInfo *p = caller->show(c.given.c_str());
         ASSERT_NE(p, nullptr);

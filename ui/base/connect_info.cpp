@@ -19,7 +19,9 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+double F(const char *pSection, const char *pKey) {
+    return KuiLayout::Float(kFile, pSection, pKey);
+}
 
 } // namespace
 
@@ -97,9 +99,13 @@ void KuiConnectInfo::registerWithTouchDispatcher() {
     eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
-bool KuiConnectInfo::ccTouchBegan(eng::Touch *, eng::TouchEvent *) { return true; }
+bool KuiConnectInfo::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
+    return true;
+}
 
-void KuiConnectInfo::mainCancelCallback(eng::Ref *) { closePopLayer(nullptr); }
+void KuiConnectInfo::mainCancelCallback(eng::Ref *) {
+    closePopLayer(nullptr);
+}
 
 void KuiConnectInfo::closePopLayer(eng::Node *pNode) {
     if (m_bClosed)

@@ -24,7 +24,9 @@ std::string g_SprPakPath(const char *pUtf8Path) {
     return path;
 }
 
-std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path) { return g_LoadPakSprFrames(g_SprPakPath(pUtf8Path)); }
+std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path) {
+    return g_LoadPakSprFrames(g_SprPakPath(pUtf8Path));
+}
 
 std::vector<eng::Texture *> g_LoadPakSprFrames(std::string path) {
     std::vector<eng::Texture *> frames;
