@@ -1,6 +1,7 @@
 #include "login_fixture.h"
 
 #include "base/code_page.h"
+#include "platform/engine/list_view.h"
 #include "support/account_msg_writer.h"
 #include "support/server_list_writer.h"
 
@@ -45,6 +46,18 @@ TEST_F(LoginSceneTest, LoginSendsTheRequestAndHandsOverOnTheRoleList) {
     // The connection stays open for the selection.
     EXPECT_NE(g_pAcclient, nullptr);
     EXPECT_EQ(m_bIsClientConnecting.load(), 1);
+}
+
+TEST_F(LoginSceneTest, EmptyRoleListStillOpensTheSelection) {
+    AccountScript script;
+    script.roles.clear();
+    script.roleCount = 0;
+    AccountServer server(script);
+    UseServer(server.port());
+    ASSERT_NE(LogIn("admin", "pw"), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return Running<KuiSelPlayer>() != nullptr; }));
+    EXPECT_EQ(m_nNumRole, 0);
+    EXPECT_TRUE(Running<KuiSelPlayer>()->list()->items().empty());
 }
 
 struct AnswerCase {
