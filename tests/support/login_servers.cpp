@@ -212,8 +212,10 @@ void AccountServer::Serve(Conn &c) {
         WaitClientClose(c, 5000);
         return;
     }
+    const int nRows = static_cast<int>(s.roleRows.empty() ? s.roles.size() : s.roleRows.size());
+    const int nCount = s.roleCount < 0 ? nRows : s.roleCount;
     if (s.sendRoleList &&
-        !SendPayload(c, WriteRoleList(s.roles, s.roleCount < 0 ? static_cast<int>(s.roles.size()) : s.roleCount)))
+        !SendPayload(c, s.roleRows.empty() ? WriteRoleList(s.roles, nCount) : WriteRoleList(s.roleRows, nCount)))
         return;
     Bytes choice;
     if (!ReadPayload(c, choice, 5000) || choice.empty())
@@ -227,7 +229,7 @@ void AccountServer::Serve(Conn &c) {
         chosen = TextAt(choice, 5, 32);
     }
     if (s.sendNotice && !SendPayload(c, WriteSelectRoleResult(s.noticeName.empty() ? chosen : s.noticeName,
-                                                              s.noticeResult, s.ticket, s.noticePort)))
+                                                              s.noticeResult, s.ticket, s.noticePort, s.noticeAddress)))
         return;
     WaitClientClose(c, 10000);
 }

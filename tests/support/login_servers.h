@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/account_msg_writer.h"
 #include "support/loopback_server.h"
 
 namespace testsupport {
@@ -85,11 +86,14 @@ struct AccountScript {
     bool sendLoginAnswer = true;
     int loginAnswerDelayMs = 0;
     std::vector<std::string> roles{"Kiem"};
+    // Whole rows (sex, level, faction, series, time stamp); when not empty they replace roles.
+    std::vector<RoleListRow> roleRows;
     int roleCount = -1; // -1: roles.size()
     bool sendRoleList = true;
     int32_t noticeResult = 1;
     std::string noticeName; // empty: the chosen name
     uint16_t noticePort = 0;
+    uint32_t noticeAddress = kLoopbackAddress; // bytes 53..56 of the notice
     uint8_t ticket[16] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87,
                           0x98, 0xA9, 0xBA, 0xCB, 0xDC, 0xED, 0xFE, 0x0F};
     bool sendNotice = true;

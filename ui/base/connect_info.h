@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/engine/layer.h"
+#include "ui/base/dialog_callback.h"
+
+namespace eng {
+class Label;
+class Menu;
+class Sprite;
+} // namespace eng
+
+// The modal notice of the scenes before the world: one line of text on a fixed picture with a
+// back button. It hides one layer of its caller while it is up, swallows every touch, and only
+// its back button restores that layer and calls the caller back. Main thread only.
+class KuiConnectInfo : public eng::Layer {
+public:
+    enum { TOUCH_PRIORITY = -128, TEXT_FONT_SIZE = 15, Z_CONTENT = 2 };
+    // Where callers put it: tag and z-order in their scene.
+    enum { CALLER_TAG = 9999, CALLER_Z = 0 };
+    static constexpr const char *kBackgroundSprite = "\\spr\\Ui3\\登入界面\\登陆提示\\系统提示.spr";
+    static constexpr const char *kBackSprite = "\\Spr\\Ui3\\登入界面\\登陆提示\\返回.spr";
+    static constexpr const char *kFont = "SanFranciscoText-RegularG2.ttf";
+
+    // Text is TCVN3 or UTF-8. Null when the background picture does not load; nothing is
+    // hidden then.
+    static KuiConnectInfo *create(const char *pText, eng::Node *pHidden, eng::Ref *pTarget, DialogCallback pCallback);
+
+    bool init() override;
+    void update(float) override {}
+    void draw() override {}
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
+
+    void mainCancelCallback(eng::Ref *pSender);
+    // Restores the hidden layer, calls back with the node, removes the notice.
+    void closePopLayer(eng::Node *pNode);
+
+    eng::Sprite *background() const { return m_pBackground; }
+    eng::Label *label() const { return m_pLabel; }
+    eng::Menu *menu() const { return m_pMenu; }
+    eng::Node *hiddenLayer() const { return m_pHidden; }
+
+    KuiConnectInfo() = default;
+    ~KuiConnectInfo() override { m_pHidden = nullptr; }
+
+private:
+    void addDialogData(const char *pText);
+
+    eng::Ref *m_pTarget = nullptr;
+    DialogCallback m_pCallback = nullptr;
+    eng::Vec2 m_bgOrigin;
+    eng::Size m_bgSize;
+    eng::Sprite *m_pBackground = nullptr;
+    eng::Label *m_pLabel = nullptr;
+    eng::Menu *m_pMenu = nullptr;
+    eng::Node *m_pHidden = nullptr; // not owned
+    bool m_bClosed = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace eng {
+class MenuItemSprite;
+class Sprite;
+class Texture;
+} // namespace eng
+
+// Interface sprites named by their readable path: the pak path is its GBK form with the ASCII
+// letters lower-cased, and the frames live in the texture cache under "%u-%d". Main thread only.
+std::string g_SprPakPath(const char *pUtf8Path);
+// Loads every frame of the sprite; the textures in frame order (empty when it does not load).
+std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path);
+// The same for a path already in pak form (GBK); its ASCII letters are lower-cased here.
+std::vector<eng::Texture *> g_LoadPakSprFrames(std::string gbkPath);
+// Frame 0 of the sprite as a new sprite, or null.
+eng::Sprite *g_CreateSprFrameSprite(const char *pUtf8Path);
+// An image item of three frames (normal, selected, disabled); null when the sprite has fewer.
+eng::MenuItemSprite *g_CreateSprMenuItem(const char *pUtf8Path, int nNormal, int nSelected, int nDisabled);
+// Frame 0 of the sprite running all its frames, fDelay seconds each, without end.
+eng::Sprite *g_CreateLoopingSprSprite(const char *pUtf8Path, float fDelay);
