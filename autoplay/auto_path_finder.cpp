@@ -416,8 +416,13 @@ bool AutoPathFinder::CanAdvanceDirectly(const _Coordinate &p, const _Coordinate 
     const _Coordinate q = MapPointOf(n);
     if (!pMap || p.x < 0 || p.y < 0 || q.x < 0 || q.y < 0)
         return false;
-    if (m_nNodeSize != 1)
-        return true;
+    return m_nNodeSize != 1 || CanRunStraight(p, q);
+}
+
+bool AutoPathFinder::CanRunStraight(const _Coordinate &p, const _Coordinate &q) const {
+    const ObstacleMapEntry *pMap = CurrentMap();
+    if (!pMap || p.x < 0 || p.y < 0 || q.x < 0 || q.y < 0)
+        return false;
     const int64_t dx = int64_t(q.x) - p.x, dy = int64_t(q.y) - p.y;
     const int sx = Sign(dx), sy = Sign(dy);
     int64_t cx = p.x / OBSTACLE_CELL_SIZE, cy = p.y / OBSTACLE_CELL_SIZE;
@@ -465,21 +470,25 @@ bool AutoPathFinder::CanAdvanceDirectly(const _Coordinate &p, const _Coordinate 
 
 void AutoPathFinder::GetWalkingPos(std::vector<std::pair<int, int>> &list) const {
     list.clear();
+    KNpc *n = OwnNpc();
+    if (m_Path.empty() || !n)
+        return;
+    _Coordinate p{0, 0};
+    n->GetMpsPos(&p.x, &p.y);
+    GetWalkingPos(list, NodeOf(p));
+}
+
+void AutoPathFinder::GetWalkingPos(std::vector<std::pair<int, int>> &list, const _Coordinate &k) const {
+    list.clear();
     if (m_Path.empty())
         return;
+    const _Coordinate nearest = GetNearestPos(m_Path, k);
     int nNode = 0;
-    if (KNpc *n = OwnNpc()) {
-        _Coordinate p{0, 0};
-        n->GetMpsPos(&p.x, &p.y);
-        const _Coordinate k = GetNearestPos(m_Path, NodeOf(p));
-        for (size_t i = m_Path.size(); i-- > 0;)
-            if (m_Path[i] == k) {
-                nNode = static_cast<int>(i);
-                break;
-            }
-    } else {
-        nNode = static_cast<int>(m_Path.size()) - 1;
-    }
+    for (size_t i = m_Path.size(); i-- > 0;)
+        if (m_Path[i] == nearest) {
+            nNode = static_cast<int>(i);
+            break;
+        }
     // One pass from the character's node towards the goal: the point of path[i - 1] belongs
     // to count = its predecessor's place from the start end.
     const int nSize = static_cast<int>(m_Path.size());

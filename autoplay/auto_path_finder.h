@@ -50,6 +50,8 @@ public:
 
     // The route points in map units, from the character's node towards the goal.
     void GetWalkingPos(std::vector<std::pair<int, int>> &list) const;
+    // The same for the character standing on node k.
+    void GetWalkingPos(std::vector<std::pair<int, int>> &list, const _Coordinate &k) const;
 
     bool GetNextCellInPath(const _Coordinate &k, _Coordinate &next) const;
     static bool GetNextFirstCellInPath(const std::vector<_Coordinate> &path, const _Coordinate &k, int &nCount,
@@ -57,6 +59,8 @@ public:
     static _Coordinate GetNearestPos(const std::vector<_Coordinate> &path, const _Coordinate &k);
     // A straight run from map point p to the map point of node n crosses only free cells.
     bool CanAdvanceDirectly(const _Coordinate &p, const _Coordinate &n) const;
+    // The cell walk of that test between two map points of a one-cell node map.
+    bool CanRunStraight(const _Coordinate &p, const _Coordinate &q) const;
     // Moves the blocked end b towards the free end a until it is free and near a blocked
     // point of the line.
     bool FindMapEdgePos(int nMapId, const ObstacleMapEntry *pMap, _Coordinate a, _Coordinate &b) const;
