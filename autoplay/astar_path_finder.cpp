@@ -153,7 +153,7 @@ void AStarPathFinder::InitPool() {
     for (int i = 0; i < NODE_POOL_SIZE; ++i)
         m_Free[i] = i;
     m_InUse.reserve(NODE_POOL_SIZE);
-    m_IndexTable.assign(size_t(1) << INDEX_BITS, -1);
+    m_IndexTable.assign(size_t(1) << INDEX_BITS, IndexSlot{{0, 0}, -1});
     m_uIndexMask = (uint32_t(1) << INDEX_BITS) - 1;
 }
 
@@ -165,7 +165,7 @@ void AStarPathFinder::Clear() {
     for (size_t i = m_InUse.size(); i-- > 0;) {
         _NodeInfo &n = m_Pool[m_InUse[i]];
         if (n.nIndexSlot >= 0)
-            m_IndexTable[n.nIndexSlot] = -1;
+            m_IndexTable[n.nIndexSlot].nNode = -1;
         n.nIndexSlot = -1;
         n.byState = NODE_NONE;
         m_Free.push_back(m_InUse[i]);
@@ -241,21 +241,24 @@ int AStarPathFinder::Heuristic(const _Coordinate &c) const {
     return ASTAR_COST_STRAIGHT * std::max(dx, dy) + (ASTAR_COST_DIAGONAL - ASTAR_COST_STRAIGHT) * std::min(dx, dy);
 }
 
+// Each 8 x 8 block of coordinates owns 64 neighbouring slots, so a node's neighbours are
+// looked up in memory already at hand.
 uint32_t AStarPathFinder::IndexSlotOf(const _Coordinate &c) const {
-    const uint64_t k = (uint64_t(uint32_t(c.x)) << 32) | uint32_t(c.y);
-    return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - INDEX_BITS));
+    const uint32_t ux = uint32_t(c.x), uy = uint32_t(c.y);
+    const uint64_t k = (uint64_t(ux >> 3) << 32) | (uy >> 3);
+    const uint32_t block = static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - (INDEX_BITS - 6)));
+    return (block << 6) | ((uy & 7) << 3) | (ux & 7);
 }
 
 AStarPathFinder::_NodeInfo *AStarPathFinder::Lookup(const _Coordinate &c) const {
     if (m_IndexTable.empty())
         return nullptr;
     for (uint32_t s = IndexSlotOf(c);; s = (s + 1) & m_uIndexMask) {
-        const int i = m_IndexTable[s];
-        if (i < 0)
+        const IndexSlot &slot = m_IndexTable[s];
+        if (slot.nNode < 0)
             return nullptr;
-        const _NodeInfo &n = m_Pool[i];
-        if (n.cell == c)
-            return const_cast<_NodeInfo *>(&n);
+        if (slot.cell == c)
+            return const_cast<_NodeInfo *>(&m_Pool[slot.nNode]);
     }
 }
 
@@ -265,9 +268,9 @@ const AStarPathFinder::_NodeInfo *AStarPathFinder::FindNode(const _Coordinate &c
 
 void AStarPathFinder::Index(_NodeInfo *n) {
     uint32_t s = IndexSlotOf(n->cell);
-    while (m_IndexTable[s] >= 0)
+    while (m_IndexTable[s].nNode >= 0)
         s = (s + 1) & m_uIndexMask;
-    m_IndexTable[s] = n->nPoolIndex;
+    m_IndexTable[s] = IndexSlot{n->cell, n->nPoolIndex};
     n->nIndexSlot = static_cast<int>(s);
 }
 

@@ -125,7 +125,11 @@ private:
     std::vector<_NodeInfo *> m_Heap;
     // The open and closed sets: one open-addressing index from coordinate to pool record
     // (the record's state tells open from closed), sized for the whole pool.
-    std::vector<int> m_IndexTable;
+    struct IndexSlot {
+        _Coordinate cell;
+        int nNode; // pool index, -1 for an empty slot
+    };
+    std::vector<IndexSlot> m_IndexTable;
     uint32_t m_uIndexMask = 0;
     std::vector<_Coordinate> m_Path;
 };
