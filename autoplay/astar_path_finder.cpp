@@ -153,7 +153,7 @@ void AStarPathFinder::InitPool() {
     for (int i = 0; i < NODE_POOL_SIZE; ++i)
         m_Free[i] = i;
     m_InUse.reserve(NODE_POOL_SIZE);
-    m_IndexTable.assign(size_t(1) << INDEX_BITS, IndexSlot{{0, 0}, -1});
+    m_IndexTable.assign(size_t(1) << INDEX_BITS, -1);
     m_uIndexMask = (uint32_t(1) << INDEX_BITS) - 1;
 }
 
@@ -165,7 +165,7 @@ void AStarPathFinder::Clear() {
     for (size_t i = m_InUse.size(); i-- > 0;) {
         _NodeInfo &n = m_Pool[m_InUse[i]];
         if (n.nIndexSlot >= 0)
-            m_IndexTable[n.nIndexSlot].nNode = -1;
+            m_IndexTable[n.nIndexSlot] = -1;
         n.nIndexSlot = -1;
         n.byState = NODE_NONE;
         m_Free.push_back(m_InUse[i]);
@@ -254,11 +254,11 @@ AStarPathFinder::_NodeInfo *AStarPathFinder::Lookup(const _Coordinate &c) const 
     if (m_IndexTable.empty())
         return nullptr;
     for (uint32_t s = IndexSlotOf(c);; s = (s + 1) & m_uIndexMask) {
-        const IndexSlot &slot = m_IndexTable[s];
-        if (slot.nNode < 0)
+        const int i = m_IndexTable[s];
+        if (i < 0)
             return nullptr;
-        if (slot.cell == c)
-            return const_cast<_NodeInfo *>(&m_Pool[slot.nNode]);
+        if (m_Pool[i].cell == c)
+            return const_cast<_NodeInfo *>(&m_Pool[i]);
     }
 }
 
@@ -268,9 +268,9 @@ const AStarPathFinder::_NodeInfo *AStarPathFinder::FindNode(const _Coordinate &c
 
 void AStarPathFinder::Index(_NodeInfo *n) {
     uint32_t s = IndexSlotOf(n->cell);
-    while (m_IndexTable[s].nNode >= 0)
+    while (m_IndexTable[s] >= 0)
         s = (s + 1) & m_uIndexMask;
-    m_IndexTable[s] = IndexSlot{n->cell, n->nPoolIndex};
+    m_IndexTable[s] = n->nPoolIndex;
     n->nIndexSlot = static_cast<int>(s);
 }
 

@@ -125,11 +125,7 @@ private:
     std::vector<_NodeInfo *> m_Heap;
     // The open and closed sets: one open-addressing index from coordinate to pool record
     // (the record's state tells open from closed), sized for the whole pool.
-    struct IndexSlot {
-        _Coordinate cell;
-        int nNode; // pool index, -1 for an empty slot
-    };
-    std::vector<IndexSlot> m_IndexTable;
+    std::vector<int> m_IndexTable; // pool indexes, -1 for an empty slot
     uint32_t m_uIndexMask = 0;
     std::vector<_Coordinate> m_Path;
 };
