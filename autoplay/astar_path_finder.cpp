@@ -194,7 +194,9 @@ bool AStarPathFinder::FindPath(const ObstacleMapEntry *pMap, AStarCostFunc pCost
     m_pCost = pCost;
     m_Start = start;
     m_Goal = goal;
-    auto far = [](const _Coordinate &c) { return std::abs(c.x) > COORD_LIMIT || std::abs(c.y) > COORD_LIMIT; };
+    auto far = [](const _Coordinate &c) {
+        return Abs64(c.x) > COORD_LIMIT || Abs64(c.y) > COORD_LIMIT;
+    };
     if (far(start) || far(goal)) {
         // No node of such a search lies on a map; its neighbours could not even be named.
         m_bFinished = 1;
