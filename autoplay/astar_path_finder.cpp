@@ -391,15 +391,14 @@ void AStarPathFinder::ProcessNode(const _Coordinate &c, _NodeInfo *p) {
 
 void AStarPathFinder::ConstructPath(_NodeInfo *n) {
     m_Path.push_back(n->cell);
-    // Parent chains are acyclic; the bound only keeps a damaged one finite.
-    for (size_t i = 0; i < m_InUse.size(); ++i) {
+    // The start has no parent, even when a node lies at the (-1, -1) its mark names. Parent
+    // chains are acyclic; the bound only keeps a damaged one finite.
+    for (size_t i = 0; i < m_InUse.size() && !(n->cell == m_Start); ++i) {
         _NodeInfo *p = Lookup(n->parent);
         if (!p || p->byState != NODE_CLOSED)
             break;
         n = p;
         m_Path.push_back(n->cell);
-        if (n->cell == m_Start)
-            break;
     }
     m_bFinished = 1;
 }

@@ -186,6 +186,9 @@ TEST(AStarPathFinder, ExtremeCoordinatesAndBrokenMaps) {
         EXPECT_FALSE(f.FindPath(&map, GetCostInBinarySearch, c, {1, 1}));
         EXPECT_TRUE(f.IsFinished());
     }
+    // A start at (-1, -1), the mark of the start's own parent, is not repeated.
+    EXPECT_TRUE(f.FindPath(&map, GetCostInUnarySearch, {-1, -1}, {-1, 0}));
+    EXPECT_EQ(Text(f.GetPath()), "(-1,-1)");
     // Width or height 0, a short cell vector, origins near the int limits.
     ObstacleMapEntry empty;
     ObstacleMapEntry shortCells = ObstacleMapFromRows(Rows(4, "...."));
