@@ -30,8 +30,8 @@ int CrowdOfCell(const ObstacleMapEntry *pMap, int64_t x, int64_t y) {
         const unsigned char *r0 = pMap->cells.data() + (ly - 1) * w + lx - 1;
         const unsigned char *r1 = r0 + w;
         const unsigned char *r2 = r1 + w;
-        return (r0[0] != 0) + (r0[1] != 0) + (r0[2] != 0) + (r1[0] != 0) + (r1[2] != 0) + (r2[0] != 0) +
-               (r2[1] != 0) + (r2[2] != 0);
+        return (r0[0] != 0) + (r0[1] != 0) + (r0[2] != 0) + (r1[0] != 0) + (r1[2] != 0) + (r2[0] != 0) + (r2[1] != 0) +
+               (r2[2] != 0);
     }
     int n = 0;
     for (int64_t dy = -1; dy <= 1; ++dy)
@@ -71,7 +71,7 @@ int CrowdOfNode(const ObstacleMapEntry *pMap, int64_t x, int64_t y, int nSize) {
     return n;
 }
 
-// The rules shared by the three cost functions; nCrowd -1 means no crowding factor.
+// The rules shared by the three cost functions; without bCrowd the factor stays 1.
 int StepCost(const ObstacleMapEntry *pMap, const _Coordinate &from, const _Coordinate &to, int nSize, bool bCrowd) {
     if (!pMap || NodeObstacle(pMap, to.x, to.y, nSize))
         return ASTAR_NO_STEP;
@@ -194,9 +194,7 @@ bool AStarPathFinder::FindPath(const ObstacleMapEntry *pMap, AStarCostFunc pCost
     m_pCost = pCost;
     m_Start = start;
     m_Goal = goal;
-    auto far = [](const _Coordinate &c) {
-        return Abs64(c.x) > COORD_LIMIT || Abs64(c.y) > COORD_LIMIT;
-    };
+    auto far = [](const _Coordinate &c) { return Abs64(c.x) > COORD_LIMIT || Abs64(c.y) > COORD_LIMIT; };
     if (far(start) || far(goal)) {
         // No node of such a search lies on a map; its neighbours could not even be named.
         m_bFinished = 1;

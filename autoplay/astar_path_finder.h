@@ -66,8 +66,8 @@ public:
         _Coordinate cell;
         _Coordinate parent; // (-1, -1) for the start
         int nPoolIndex;
-        int nHeapSlot;  // its slot in the open heap while open
-        int nIndexSlot; // its slot in the coordinate index, -1 when not indexed
+        int nHeapSlot;   // its slot in the open heap while open
+        int nIndexSlot;  // its slot in the coordinate index, -1 when not indexed
         uint8_t byState; // NODE_NONE, NODE_OPEN or NODE_CLOSED
     };
     enum { NODE_NONE = 0, NODE_OPEN = 1, NODE_CLOSED = 2 };

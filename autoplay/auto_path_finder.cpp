@@ -10,6 +10,7 @@
 #include "core/world/net_client.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
+#include "platform/host/log.h"
 
 namespace {
 
@@ -147,7 +148,11 @@ bool AutoPathFinder::GoTo(int x, int y, int nNodeSize, bool bNoSnap, int bArriva
     }
     m_Goal = {x / nNodeSize, y / nNodeSize};
     const _Coordinate start{pc.x / nNodeSize, pc.y / nNodeSize};
-    return m_Search.FindPath(pMap, m_CostFuncs[nNodeSize], start, m_Goal);
+    const bool bFound = m_Search.FindPath(pMap, m_CostFuncs[nNodeSize], start, m_Goal);
+    if (!bFound && m_Search.IsPoolExhausted())
+        host::log(host::LogLevel::Warn, "AutoPath", "%d,%d to %d,%d: too far for %d nodes", start.x, start.y, m_Goal.x,
+                  m_Goal.y, static_cast<int>(AStarPathFinder::NODE_POOL_SIZE));
+    return bFound;
 }
 
 bool AutoPathFinder::FindMapEdgePos(int nMapId, const ObstacleMapEntry *pMap, _Coordinate a, _Coordinate &b) const {

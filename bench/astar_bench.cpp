@@ -111,8 +111,12 @@ void Ref(benchmark::State &state, const char *name) {
 }
 
 #define ASTAR_PAIR(name)                                                                                               \
-    void BM_AStar##name##_ours(benchmark::State &state) { Ours(state, #name); }                                        \
-    void BM_AStar##name##_ref(benchmark::State &state) { Ref(state, #name); }                                          \
+    void BM_AStar##name##_ours(benchmark::State &state) {                                                              \
+        Ours(state, #name);                                                                                            \
+    }                                                                                                                  \
+    void BM_AStar##name##_ref(benchmark::State &state) {                                                               \
+        Ref(state, #name);                                                                                             \
+    }                                                                                                                  \
     BENCHMARK(BM_AStar##name##_ours)->Unit(benchmark::kMillisecond);                                                   \
     BENCHMARK(BM_AStar##name##_ref)->Unit(benchmark::kMillisecond)
 

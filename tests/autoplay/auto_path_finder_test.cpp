@@ -83,9 +83,8 @@ TEST_F(WalkerTest, BlockedTargetTakesTheFirstFreeCellByColumns) {
     EXPECT_TRUE(walker.m_Search.GetPath().back() == (_Coordinate{CELL_X, CELL_Y}));
     // With no snap the line towards the character decides.
     EXPECT_TRUE(walker.GoTo(100, 240, 1, true, 1, true));
-    EXPECT_EQ(g_ObstacleCell(g_MapObstacleMgr.GetMapObstacle(SubWorld[0].m_SubWorldID), walker.m_Goal.x,
-                             walker.m_Goal.y),
-              0);
+    EXPECT_EQ(
+        g_ObstacleCell(g_MapObstacleMgr.GetMapObstacle(SubWorld[0].m_SubWorldID), walker.m_Goal.x, walker.m_Goal.y), 0);
 }
 
 TEST_F(WalkerTest, NothingFreeInTheWindowFollowsTheLine) {
@@ -122,8 +121,8 @@ TEST_F(WalkerTest, RefusedRequestsLeaveAFinishedEmptySearch) {
     struct Bad {
         int x, y, size;
     };
-    const Bad bad[] = {{90, 240, 0}, {90, 240, 4}, {90, 240, -1}, {INT_MIN, 240, 1}, {INT_MAX, INT_MAX, 1},
-                       {-1, -1, 1},  {256, 0, 1},  {0, 320, 2}};
+    const Bad bad[] = {{90, 240, 0},          {90, 240, 4}, {90, 240, -1}, {INT_MIN, 240, 1},
+                       {INT_MAX, INT_MAX, 1}, {-1, -1, 1},  {256, 0, 1},   {0, 320, 2}};
     for (const Bad &b : bad) {
         SCOPED_TRACE(std::to_string(b.x) + " " + std::to_string(b.y) + " " + std::to_string(b.size));
         ASSERT_TRUE(walker.GoTo(90, 240, 1, false, 1, true)) << "a found path first";
@@ -169,7 +168,8 @@ TEST_F(WalkerTest, LookAheadAndNeighbours) {
     EXPECT_EQ(nCount, 2);
     EXPECT_FALSE(AutoPathFinder::GetNextFirstCellInPath(walker.m_Path, {9, 9}, nCount, n));
     EXPECT_EQ(nCount, 5);
-    EXPECT_TRUE(AutoPathFinder::GetNearestPos(walker.m_Path, {3, 1}) == (_Coordinate{1, 1})) << "first from the start end";
+    EXPECT_TRUE(AutoPathFinder::GetNearestPos(walker.m_Path, {3, 1}) == (_Coordinate{1, 1}))
+        << "first from the start end";
     EXPECT_TRUE(AutoPathFinder::GetNearestPos(walker.m_Path, {3, 3}) == (_Coordinate{3, 3}));
 }
 
@@ -202,8 +202,8 @@ TEST_F(WalkerTest, RunIsSentOnceAndAgainWhenStuck) {
     walker.m_Goal = {CELL_X + 1, CELL_Y};
     Loops(1);
     ASSERT_EQ(Runs(), 1u);
-    EXPECT_EQ(w.Named("SendClientCmdRun")[0], "SendClientCmdRun " + std::to_string((CELL_X + 1) * 32 + 16) + " " +
-                                                  std::to_string(CELL_Y * 32 + 16));
+    EXPECT_EQ(w.Named("SendClientCmdRun")[0],
+              "SendClientCmdRun " + std::to_string((CELL_X + 1) * 32 + 16) + " " + std::to_string(CELL_Y * 32 + 16));
     EXPECT_EQ(m_pNpc->m_Command, int(do_run));
     Loops(5);
     EXPECT_EQ(Runs(), 1u) << "already running there";

@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize) {
         if (at < nSize && (pData[at] >> (i % 8)) & 1)
             map.cells[size_t(i)] = OBSTACLE_BLOCKED;
     }
-    const AStarCostFunc cost =
-        nNode == 1 ? GetCostInUnarySearch : nNode == 2 ? GetCostInBinarySearch : GetCostInTernarySearch;
+    const AStarCostFunc cost = nNode == 1   ? GetCostInUnarySearch
+                               : nNode == 2 ? GetCostInBinarySearch
+                                            : GetCostInTernarySearch;
     AStarPathFinder &f = Finder();
     const bool found = f.FindPath(&map, cost, start, goal);
     const std::vector<_Coordinate> &p = f.GetPath();

@@ -119,7 +119,8 @@ Bytes ObstacleMapPicture(const ObstacleMapEntry &map) {
     return CacheBmp(s);
 }
 
-bool WriteObstacleMapCache(const std::string &root, int nMapId, const std::string &folder, const ObstacleMapEntry &map) {
+bool WriteObstacleMapCache(const std::string &root, int nMapId, const std::string &folder,
+                           const ObstacleMapEntry &map) {
     const std::string name = nMapId > 99 ? folder : std::to_string(nMapId);
     return WriteMapList(root, {{nMapId, folder, folder}}) &&
            WriteLogical(root, "\\Spr\\mapcache\\" + name + ".bmp", ObstacleMapPicture(map));

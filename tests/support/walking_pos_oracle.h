@@ -12,7 +12,8 @@
 
 namespace testsupport {
 
-inline bool OracleNextFirst(const std::vector<_Coordinate> &path, const _Coordinate &k, int &nCount, _Coordinate &next) {
+inline bool OracleNextFirst(const std::vector<_Coordinate> &path, const _Coordinate &k, int &nCount,
+                            _Coordinate &next) {
     nCount = 0;
     for (size_t i = path.size(); i-- > 0;) {
         ++nCount;
@@ -33,8 +34,8 @@ inline _Coordinate OracleNearest(const std::vector<_Coordinate> &path, const _Co
     _Coordinate best = k;
     long long bestDist = -1;
     for (size_t i = path.size(); i-- > 0;) {
-        const long long d = std::llabs(static_cast<long long>(path[i].x) - k.x) +
-                            std::llabs(static_cast<long long>(path[i].y) - k.y);
+        const long long d =
+            std::llabs(static_cast<long long>(path[i].x) - k.x) + std::llabs(static_cast<long long>(path[i].y) - k.y);
         if (bestDist < 0 || d < bestDist) {
             bestDist = d;
             best = path[i];
