@@ -142,6 +142,15 @@ public:
     void GetAttribEntry(int i, int &nAttrib, int &nValue) override;
     void GetRoutePoint(int j, int &nMapId, int &nX, int &nY) override;
     void GetLockCode(char *pBuffer, int nSize) override;
+    // -- The auto robot's entries (AutoRobotMgr::Singleton; defined in auto_robot.cpp) --
+    void InitAStar() override;
+    void RobotActivate() override;
+    const std::vector<std::pair<int, int>> &GetWalkingPos() override;
+    void RobotSetMode(int nMode, int nNextMode, int nFlag) override;
+    void RobotAutoRunTo(int nX, int nY, int nNodeSize, bool bFailMsg, bool bNoSnap, int bArrivalMsg) override;
+    int RobotGetMode() override;
+    bool RobotIsBusy() override;
+    // -- end --
 
     // The core records this brain drives; null when not bound.
     KPlayer *GetPlayer() const;
