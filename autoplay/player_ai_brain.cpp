@@ -137,6 +137,7 @@ void KPlayerAIBrain::Release() {
         p->m_cAI.m_uSaleRecoveryTime = 0;
         p->m_cAI.m_nSaleRecoveryMode = 0;
     }
+    ResetPlayParts();
     ResetAutoPurchases();
 }
 
@@ -605,26 +606,13 @@ void KPlayerAIBrain::ActiveInventoryBlocked() {
     if (m_Set.m_bPortalLowLife && n->m_CurrentLifeMax > 0 &&
         n->m_CurrentLife * 100 < m_Set.m_nPortalLifePercent * n->m_CurrentLifeMax &&
         uNow - m_nPortalTime > PORTAL_READ_MS) {
-        UseTownPortal();
+        UseItem(USE_PORTAL_SCROLL);
         m_nPortalTime = uNow;
     }
 }
 
 // ---- stand-ins of the actions not yet built
 
-void KPlayerAIBrain::Breathe() {
-    Note(m_StandInCalls, "Breathe");
-}
-void KPlayerAIBrain::BreathePotions() {
-    Note(m_StandInCalls, "BreathePotions");
-}
-void KPlayerAIBrain::CheckSupportAuraSkill() {
-    Note(m_StandInCalls, "CheckSupportAuraSkill");
-}
-int KPlayerAIBrain::CheckSupportSkill() {
-    Note(m_StandInCalls, "CheckSupportSkill");
-    return 0;
-}
 int KPlayerAIBrain::ProcessUseTPSpecial() {
     Note(m_StandInCalls, "ProcessUseTPSpecial");
     return m_nStandInTownResult;
@@ -639,39 +627,12 @@ int KPlayerAIBrain::AutoFishing() {
 void KPlayerAIBrain::AutoQuest() {
     Note(m_StandInCalls, "AutoQuest");
 }
-int KPlayerAIBrain::GetFilterItem(int nKind) {
-    Note(m_StandInCalls, "GetFilterItem " + std::to_string(nKind));
-    return m_nStandInFilterItem;
-}
-int KPlayerAIBrain::GetNearObjectArray(int nRadius) {
-    Note(m_StandInCalls, "GetNearObjectArray " + std::to_string(nRadius));
-    return m_nStandInNearObject;
-}
-int KPlayerAIBrain::ObjectHasBagPlace(int nObject) {
-    Note(m_StandInCalls, "ObjectHasBagPlace " + std::to_string(nObject));
-    return m_bStandInBagPlace;
-}
-int KPlayerAIBrain::FollowObject(int nObject) {
-    Note(m_StandInCalls, "FollowObject " + std::to_string(nObject));
-    return m_bStandInObjectBusy;
-}
-int KPlayerAIBrain::GetNearNpcArray(int nRelation, int nRadius) {
-    Note(m_StandInCalls, "GetNearNpcArray " + std::to_string(nRelation) + " " + std::to_string(nRadius));
-    return m_nStandInNearNpc;
-}
-int KPlayerAIBrain::FollowAttack(int nNpc) {
-    Note(m_StandInCalls, "FollowAttack " + std::to_string(nNpc));
-    return m_bStandInAttackBusy;
-}
 void KPlayerAIBrain::ResetAutoPurchases() {
     Note(m_StandInCalls, "ResetAutoPurchases");
 }
 void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
     Note(m_TraceEvents,
          std::to_string(nEvent) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
-}
-void KPlayerAIBrain::UseTownPortal() {
-    Note(m_StandInCalls, "UseTownPortal");
 }
 
 // ---- the offline-training push's readers
