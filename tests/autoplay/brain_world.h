@@ -14,6 +14,7 @@
 #include "autoplay/player_ai_brain.h"
 #include "core/npc/skill_manager.h"
 #include "core/player/item_set.h"
+#include "core/world/client_protocol.h"
 #include "core/world/core_init.h"
 #include "core/world/core_time.h"
 #include "core/world/obj.h"
