@@ -78,6 +78,7 @@ int KPlayerAIBrain::AddObject2Array(int nRadius) {
         const uint32_t d2 = o.GetDistanceSquare(nMe);
         if (d2 == 0xFFFFFFFFu || int64_t(d2) >= nRadiusBound)
             continue;
+        m_ObjectDistances[nCount] = d2;
         m_ObjectCandidates[nCount++] = k;
         if (nCount >= CANDIDATES)
             break;
@@ -161,23 +162,48 @@ int KPlayerAIBrain::ObjectHasBagPlace(int nObject) {
 int KPlayerAIBrain::GetNearObjectArray(int nRadius) {
     AddObject2Array(nRadius);
     const int nMe = MyNpcIndex();
-    if (!nMe)
+    KPlayer *p = GetPlayer();
+    if (!nMe || !p)
         return 0;
+    bool bAnyIgnored = false;
+    for (int v : m_IgnoredObjects)
+        bAnyIgnored = bAnyIgnored || v != 0;
+    // The bag's answer for each item size met in this scan.
+    enum { SIZES = 8 };
+    struct Fit {
+        int w, h;
+        bool bFits;
+    } fits[SIZES];
+    int nFits = 0;
+    const auto fitsBag = [&](int w, int h) {
+        for (int i = 0; i < nFits; ++i)
+            if (fits[i].w == w && fits[i].h == h)
+                return fits[i].bFits;
+        const bool b = p->m_ItemList.SearchPosition(w, h, nullptr, 1);
+        if (nFits < SIZES)
+            fits[nFits++] = {w, h, b};
+        return b;
+    };
     int nBest = 0;
     uint32_t uBest = 0xFFFFFFFFu;
     for (int i = 0; i < CANDIDATES && m_ObjectCandidates[i]; ++i) {
         const int k = m_ObjectCandidates[i];
-        bool bIgnored = false;
-        for (int e = 0; e < IGNORE_SLOTS && !bIgnored; ++e)
-            bIgnored = CheckOverLookObj(e, k) != 0;
-        if (bIgnored || CheckObject(k))
-            continue;
-        const uint32_t d2 = Object[k].GetDistanceSquare(nMe);
+        const KObj &o = Object[k];
+        const uint32_t d2 = m_ObjectDistances[i];
         if (d2 > uBest)
             continue;
-        if (!ObjectHasBagPlace(k)) {
-            m_nUnfitWidth = ObjItemWidth(Object[k]);
-            m_nUnfitHeight = ObjItemHeight(Object[k]);
+        if (bAnyIgnored) {
+            bool bIgnored = false;
+            for (int e = 0; e < IGNORE_SLOTS && !bIgnored; ++e)
+                bIgnored = m_IgnoredObjects[e] && CheckOverLookObj(e, k);
+            if (bIgnored)
+                continue;
+        }
+        if (CheckObject(k))
+            continue;
+        if (o.GetKind() == Obj_Kind_Item && !fitsBag(ObjItemWidth(o), ObjItemHeight(o))) {
+            m_nUnfitWidth = ObjItemWidth(o);
+            m_nUnfitHeight = ObjItemHeight(o);
             continue;
         }
         nBest = k;

@@ -265,6 +265,7 @@ public:
     void IgnoreNpc(int nNpc);
     void IgnoreObject(int nObject);
 
+    uint32_t m_ObjectDistances[CANDIDATES]; // squared, beside m_ObjectCandidates
     int m_nSkillTurn, m_nAttackRange;
     uint8_t m_byAuraTurn;
     uint32_t m_nLifePotionTime, m_nManaPotionTime, m_nDoubleExpTime, m_nDoubleSkillTime, m_nTeamTime;
