@@ -122,7 +122,9 @@ int KPlayerAIBrain::AreaCentre(int bObject, int &nX, int &nY, int &nLimit) const
         nY = m_Set.m_nFightPointY;
         nLimit = m_Set.m_nFightPointRange;
     } else if (m_Set.m_bRoamPositions && m_byPositionCount) {
-        const int i = m_byPositionIndex < KAutoPlaySettings::POSITIONS ? m_byPositionIndex : 0;
+        const int i = m_byPositionIndex < m_byPositionCount && m_byPositionIndex < KAutoPlaySettings::POSITIONS
+                          ? m_byPositionIndex
+                          : 0;
         const int *pos = m_Set.m_Positions[i];
         if (pos[0] != nMap)
             return 0;
@@ -257,9 +259,11 @@ int KPlayerAIBrain::CheckCommonNpc(int nNpc, int nRange, int bAddAttackRange) {
 int KPlayerAIBrain::TestCanCast(int nSkillId, const KSkill *pSkill, int nTarget) {
     KNpc *n = GetNpc();
     // The skill record has no usable flag of its own: an instanced skill counts as usable.
-    if (!n || !pSkill || !n->m_SkillList.CanCast(nSkillId, 0) || !n->TestCost(pSkill->m_nSkillCostType, pSkill->m_nCost, 0))
+    if (!n || !pSkill || !n->m_SkillList.CanCast(nSkillId, 0) ||
+        !n->TestCost(pSkill->m_nSkillCostType, pSkill->m_nCost, 0))
         return 0;
-    if (IsStateSkill(pSkill->m_nId) && ValidNpc(nTarget) && Npc[nTarget].IsNpcStateGraphicsExist(pSkill->m_nStateSpecialId))
+    if (IsStateSkill(pSkill->m_nId) && ValidNpc(nTarget) &&
+        Npc[nTarget].IsNpcStateGraphicsExist(pSkill->m_nStateSpecialId))
         return 0;
     return 1;
 }
@@ -308,10 +312,8 @@ int KPlayerAIBrain::NextSkill() {
 }
 
 void KPlayerAIBrain::TestNextSkill() {
-    const int nTurn = m_nSkillTurn;
     int nLevel = 0;
     const int nId = ChooseAttackSkill(nLevel, false);
-    m_nSkillTurn = nTurn;
     if (const KSkill *s = nId ? g_SkillManager.InstanceSkill(nId, nLevel) : nullptr)
         m_nAttackRange = s->m_nAttackRadius;
 }
@@ -444,8 +446,7 @@ void KPlayerAIBrain::AIUseSkill(int nSkillId) {
         return;
     const int nMe = n->m_Index;
     int nTarget = 0;
-    if (IsStateSkill(nSkillId) && ValidNpc(n->m_LockedNpc) &&
-        NpcSet.GetRelation(nMe, n->m_LockedNpc) == relation_enemy)
+    if (IsStateSkill(nSkillId) && ValidNpc(n->m_LockedNpc) && NpcSet.GetRelation(nMe, n->m_LockedNpc) == relation_enemy)
         nTarget = n->m_LockedNpc;
     else
         nTarget = GetNearestNpcArray(relation_enemy, MANUAL_TARGET_RADIUS, nullptr);

@@ -220,9 +220,9 @@ int KPlayerAIBrain::ReturnTriggered() {
     bool bBagFull = false;
     if (m_Set.m_bPortalBagFull && p->m_cAI.m_nQuestRoute &&
         list.CountCommonItem(-1, GENRE_SCROLL, DETAIL_TRAVEL_CHARM, -1, -1, -1, ITEM_PLACE_BAG) > 0) {
-        bBagFull = list.CalcFreeItemCellCount() <= 0 ||
-                   (m_nUnfitWidth > 0 && m_nUnfitHeight > 0 &&
-                    !list.SearchPosition(m_nUnfitWidth, m_nUnfitHeight, nullptr, 1));
+        bBagFull =
+            list.CalcFreeItemCellCount() <= 0 || (m_nUnfitWidth > 0 && m_nUnfitHeight > 0 &&
+                                                  !list.SearchPosition(m_nUnfitWidth, m_nUnfitHeight, nullptr, 1));
     }
     if (bBagFull)
         return 1;

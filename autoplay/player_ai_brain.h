@@ -168,19 +168,19 @@ public:
         CANDIDATES = 50,
         PLAYER_CANDIDATES = 25, // slots 0..24 of m_NpcCandidates hold player characters
         INVITE_SLOTS = 50,
-        INVITE_COUNTDOWN = 150,   // loops before an invited player may be asked again
+        INVITE_COUNTDOWN = 150, // loops before an invited player may be asked again
         TEAM_CREATE_MS = 3000,
         DOUBLE_ITEM_MS = 5000,
-        INVITE_MEMBER_LIMIT = 6,  // members counted in the team record up to which it invites
+        INVITE_MEMBER_LIMIT = 6, // members counted in the team record up to which it invites
         CHASE_LOOPS = 100,
-        STALL_ATTACKS = 9,        // more unchanged-life attacks than this give the target up
+        STALL_ATTACKS = 9, // more unchanged-life attacks than this give the target up
         PICK_TRIES = 9,
         PICK_MOVES = 100,
-        PICK_NEAR_SQUARE = 160000,   // squared distance below which an object is picked up
-        PICK_STAND_SQUARE = 159999,  // beyond this, without walking, an object is not taken
+        PICK_NEAR_SQUARE = 160000,  // squared distance below which an object is picked up
+        PICK_STAND_SQUARE = 159999, // beyond this, without walking, an object is not taken
         DIALOG_RADIUS = 800,
         MANUAL_TARGET_RADIUS = 800,
-        HEAL_LIFE_RULE = 50,         // the minimum-life rule of a support skill: at most this %
+        HEAL_LIFE_RULE = 50, // the minimum-life rule of a support skill: at most this %
         LOW_DURABILITY_SLOTS = 10,
         QUEST_RETURN_STEP = 19999,
     };

@@ -13,7 +13,7 @@ enum { ATTACK_1 = 10, ATTACK_2 = 11, LEFT_HAND = 12, SUPPORT = 30, AURA_1 = 20, 
 enum { STATE_GRAPHIC = 77 };
 
 testsupport::SkillRow Attack(int nId, int nRange) {
-    return {{"SkillId", std::to_string(nId)}, {"SkillStyle", "0"}, {"MaxLevel", "20"},
+    return {{"SkillId", std::to_string(nId)},         {"SkillStyle", "0"},  {"MaxLevel", "20"},
             {"AttackRadius", std::to_string(nRange)}, {"TargetEnemy", "1"}, {"StateSpecialId", "0"}};
 }
 testsupport::SkillRow Aura(int nId) {
@@ -21,17 +21,23 @@ testsupport::SkillRow Aura(int nId) {
 }
 testsupport::SkillRow Heal(int nId) {
     return {{"SkillId", std::to_string(nId)}, {"SkillStyle", "2"}, {"MaxLevel", "20"},
-            {"AttackRadius", "300"}, {"TargetSelf", "1"}, {"TargetAlly", "1"}};
+            {"AttackRadius", "300"},          {"TargetSelf", "1"}, {"TargetAlly", "1"}};
 }
 
 testsupport::SkillRows AllSkills() {
-    testsupport::SkillRows rows = {Attack(ATTACK_1, 400), Attack(ATTACK_2, 400), Attack(LEFT_HAND, 100),
-                                   Aura(AURA_1), Aura(AURA_2), Aura(AURA_3), Heal(KPlayerAIBrain::SKILL_HEAL_1234),
+    testsupport::SkillRows rows = {Attack(ATTACK_1, 400),
+                                   Attack(ATTACK_2, 400),
+                                   Attack(LEFT_HAND, 100),
+                                   Aura(AURA_1),
+                                   Aura(AURA_2),
+                                   Aura(AURA_3),
+                                   Heal(KPlayerAIBrain::SKILL_HEAL_1234),
                                    Heal(KPlayerAIBrain::SKILL_HEAL_93)};
     testsupport::SkillRow state = Attack(KPlayerAIBrain::SKILL_STATE_803, 400);
     state.back().second = std::to_string(STATE_GRAPHIC);
     rows.push_back(state);
-    rows.push_back({{"SkillId", std::to_string(SUPPORT)}, {"SkillStyle", "2"}, {"MaxLevel", "20"}, {"TargetSelf", "1"}});
+    rows.push_back(
+        {{"SkillId", std::to_string(SUPPORT)}, {"SkillStyle", "2"}, {"MaxLevel", "20"}, {"TargetSelf", "1"}});
     rows.push_back({{"SkillId", std::to_string(KPlayerAIBrain::SKILL_CLEANSE_716)},
                     {"SkillStyle", "2"},
                     {"MaxLevel", "20"},
@@ -354,8 +360,15 @@ TEST_F(FightTest, SupportSkillsAndHeals) {
         int nCast; // 0 none
     } cases[] = {
         {"support skill", {SUPPORT}, SUPPORT, 100, SUPPORT},
-        {"716 without an adverse state", {KPlayerAIBrain::SKILL_CLEANSE_716}, KPlayerAIBrain::SKILL_CLEANSE_716, 100, 0},
-        {"heal 1234 first", {KPlayerAIBrain::SKILL_HEAL_93, KPlayerAIBrain::SKILL_HEAL_1234}, 0, 40,
+        {"716 without an adverse state",
+         {KPlayerAIBrain::SKILL_CLEANSE_716},
+         KPlayerAIBrain::SKILL_CLEANSE_716,
+         100,
+         0},
+        {"heal 1234 first",
+         {KPlayerAIBrain::SKILL_HEAL_93, KPlayerAIBrain::SKILL_HEAL_1234},
+         0,
+         40,
          KPlayerAIBrain::SKILL_HEAL_1234},
         {"else heal 93", {KPlayerAIBrain::SKILL_HEAL_93}, 0, 40, KPlayerAIBrain::SKILL_HEAL_93},
         {"life above the heal level", {KPlayerAIBrain::SKILL_HEAL_93}, 0, 60, 0},

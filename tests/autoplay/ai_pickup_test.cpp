@@ -191,9 +191,7 @@ TEST_F(FilterTest, ThrowAwayKeepsWhatTheRulesProtect) {
         {"time-limited", WEAPON, 10, [](KItem &it, KPlayerAIBrain &) { it.m_shExpireMode = 1; }, false},
         {"unsellable", WEAPON, 10, [](KItem &it, KPlayerAIBrain &) { it.m_btShopLock = 1; }, false},
         {"detail above 9", HORSE, 10, nullptr, false},
-        {"kept by its attribute",
-         WEAPON,
-         10,
+        {"kept by its attribute", WEAPON, 10,
          [](KItem &it, KPlayerAIBrain &b) {
              b.m_Set.m_bKeepMagicEquip = 1;
              b.m_Set.m_MagicFilter[0][0] = 85;
@@ -201,9 +199,7 @@ TEST_F(FilterTest, ThrowAwayKeepsWhatTheRulesProtect) {
              it.m_aryMagicAttrib[2] = KMagicAttrib{85, {20, 0, 0}, 0};
          },
          false},
-        {"attribute too weak",
-         WEAPON,
-         10,
+        {"attribute too weak", WEAPON, 10,
          [](KItem &it, KPlayerAIBrain &b) {
              b.m_Set.m_bKeepMagicEquip = 1;
              b.m_Set.m_MagicFilter[0][0] = 85;

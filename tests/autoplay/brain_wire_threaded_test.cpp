@@ -18,8 +18,7 @@ namespace step = testsupport::step;
 // What the brain sends, as the loopback game server reads it through the real connection.
 class BrainWire : public BrainWorld {
 public:
-    BrainWire()
-        : server(LoopbackServer::Role::Game, {step::Hello44(0x0BADF00Du, 0x12345678u), step::Receive(1000)}) {
+    BrainWire() : server(LoopbackServer::Role::Game, {step::Hello44(0x0BADF00Du, 0x12345678u), step::Receive(1000)}) {
         client.reset(nettest::NewClient(1));
         ok = client->ConnectTo("127.0.0.1", server.port()) && client->Startup() == 1;
         g_pClient = client.get();
@@ -86,7 +85,8 @@ TEST_F(BrainWire, MessagesReachTheServer) {
     EXPECT_EQ(pick[0], C2S_PICK_UP_OBJ);
 
     // A mounted player dismounts for an on-foot skill and casts it.
-    Skills({{{"SkillId", "10"}, {"SkillStyle", "0"}, {"MaxLevel", "20"}, {"AttackRadius", "400"}, {"HorseLimit", "1"}}});
+    Skills(
+        {{{"SkillId", "10"}, {"SkillStyle", "0"}, {"MaxLevel", "20"}, {"AttackRadius", "400"}, {"HorseLimit", "1"}}});
     Learn(10);
     brain.m_Set.m_nAttackSkill[0] = 10;
     brain.m_Set.m_bAttackMonsters = brain.m_Set.m_bAutoDismount = 1;

@@ -98,8 +98,8 @@ public:
         int nRegion = -1;
         world.World().Mps2Map(X + dx, Y + dy, &nRegion, &o.m_nMapX, &o.m_nMapY, &o.m_nOffX, &o.m_nOffY);
         o.m_nRegionIdx = nRegion;
-        const int info[OBJ_ITEM_INFO_COUNT] = {0, nItemId ? nItemId : 500 + nSlot, nGenre, nWidth, nHeight,
-                                               nDetail, nMagic, 0};
+        const int info[OBJ_ITEM_INFO_COUNT] = {
+            0, nItemId ? nItemId : 500 + nSlot, nGenre, nWidth, nHeight, nDetail, nMagic, 0};
         std::memcpy(o.m_nItemInfo, info, sizeof(info));
         if (ObjSet.m_FreeIdx.IsMember(nSlot))
             ObjSet.m_FreeIdx.Remove(nSlot);
@@ -123,8 +123,9 @@ public:
 
     // The client messages sent, by id.
     int Sent(int nId) const {
-        return static_cast<int>(std::count_if(world.net.packets.begin(), world.net.packets.end(),
-                                              [&](const std::vector<unsigned char> &p) { return !p.empty() && p[0] == nId; }));
+        return static_cast<int>(
+            std::count_if(world.net.packets.begin(), world.net.packets.end(),
+                          [&](const std::vector<unsigned char> &p) { return !p.empty() && p[0] == nId; }));
     }
     std::vector<std::string> Casts() const { return world.Named("SendClientCmdSkill"); }
     std::vector<std::string> Runs() const { return world.Named("SendClientCmdRun"); }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/player/item_set.h"
 #include "core/player/team.h"
 #include "core/world/core_time.h"
 #include "core/world/obj.h"
-#include "core/world/sub_world.h"
-#include "core/player/item_set.h"
 #include "core/world/obj_set.h"
+#include "core/world/sub_world.h"
 #include "support/item_maker.h"
 #include "support/npc_world.h"
 
@@ -81,8 +81,9 @@ protected:
         return n;
     }
     int Sent(int nId) const {
-        return static_cast<int>(std::count_if(world.net.packets.begin(), world.net.packets.end(),
-                                              [&](const std::vector<unsigned char> &p) { return !p.empty() && p[0] == nId; }));
+        return static_cast<int>(
+            std::count_if(world.net.packets.begin(), world.net.packets.end(),
+                          [&](const std::vector<unsigned char> &p) { return !p.empty() && p[0] == nId; }));
     }
     std::vector<std::string> Tick() {
         brain.m_StandInCalls.clear();
@@ -303,7 +304,7 @@ TEST_F(BrainTest, OutOfFightModeInTown) {
     Ready();
     MyNpc().m_FightMode = 0;
     const auto calls = Tick();
-    EXPECT_TRUE(calls.empty()); // no town step, no pick-up, no fight
+    EXPECT_TRUE(calls.empty());       // no town step, no pick-up, no fight
     EXPECT_EQ(brain.m_byAuraTurn, 1); // the support step ran
     // The travel charm on: the next 1000 ms step starts the service cycle.
     Me().m_cAI.m_nQuestRoute = 1;
