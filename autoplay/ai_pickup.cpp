@@ -189,9 +189,6 @@ int KPlayerAIBrain::GetNearObjectArray(int nRadius) {
     for (int i = 0; i < CANDIDATES && m_ObjectCandidates[i]; ++i) {
         const int k = m_ObjectCandidates[i];
         const KObj &o = Object[k];
-        const uint32_t d2 = m_ObjectDistances[i];
-        if (d2 > uBest)
-            continue;
         if (bAnyIgnored) {
             bool bIgnored = false;
             for (int e = 0; e < IGNORE_SLOTS && !bIgnored; ++e)
@@ -206,6 +203,9 @@ int KPlayerAIBrain::GetNearObjectArray(int nRadius) {
             m_nUnfitHeight = ObjItemHeight(o);
             continue;
         }
+        const uint32_t d2 = m_ObjectDistances[i];
+        if (d2 > uBest)
+            continue;
         nBest = k;
         uBest = d2;
     }
