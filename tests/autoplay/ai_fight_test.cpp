@@ -403,7 +403,9 @@ TEST_F(FightTest, ManualCastFindsTheNearestHostile) {
     EXPECT_EQ(brain.m_bManualAttack, 1);
     EXPECT_TRUE(Casts().empty()); // out of range: the NPC walks up by itself
     KNpc &near = Hostile(201, 300, 0);
-    brain.AIUseSkill(ATTACK_1);
+    // The skill list hands a cast without an aim to the brain.
+    MyNpc().m_SkillList.m_nNpcIndex = ME;
+    EXPECT_EQ(MyNpc().m_SkillList.UseSkill(0, 0, 0), 1);
     EXPECT_EQ(MyNpc().m_LockedNpc, 201);
     const auto casts = ParseCasts(Casts());
     ASSERT_EQ(casts.size(), 1u);
