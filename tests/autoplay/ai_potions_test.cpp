@@ -19,10 +19,10 @@ testsupport::ItemSpec Scroll(int nDetail) {
     s.nDetail = nDetail;
     return s;
 }
-testsupport::ItemSpec Named(const char *pTcvn) {
+// A tool: an item the name kinds are tested on.
+testsupport::ItemSpec Tool() {
     testsupport::ItemSpec s;
     s.nGenre = 6;
-    (void)pTcvn;
     return s;
 }
 
@@ -106,9 +106,9 @@ TEST_F(PotionTest, ItemKindsByGenreDetailAndName) {
         {"portal scroll", Scroll(1), nullptr, KPlayerAIBrain::USE_PORTAL_SCROLL, true},
         {"travel charm as scroll", Scroll(2), nullptr, KPlayerAIBrain::USE_PORTAL_SCROLL, false},
         {"travel charm", Scroll(2), nullptr, KPlayerAIBrain::USE_TRAVEL_CHARM, true},
-        {"double experience by name", Named(nullptr), kDoubleExp.c_str(), KPlayerAIBrain::USE_DOUBLE_EXP, true},
-        {"the name inside a longer one", Named(nullptr), nullptr, KPlayerAIBrain::USE_FISHING_ROD, true},
-        {"a UTF-8 name never matches", Named(nullptr), "Tiên Thảo Lộ", KPlayerAIBrain::USE_DOUBLE_EXP, false},
+        {"double experience by name", Tool(), kDoubleExp.c_str(), KPlayerAIBrain::USE_DOUBLE_EXP, true},
+        {"the name inside a longer one", Tool(), nullptr, KPlayerAIBrain::USE_FISHING_ROD, true},
+        {"a UTF-8 name never matches", Tool(), "Tiên Thảo Lộ", KPlayerAIBrain::USE_DOUBLE_EXP, false},
         {"unknown kind", Medicine(0), nullptr, 7, false},
     };
     for (Case &c : cases) {
@@ -128,7 +128,7 @@ TEST_F(PotionTest, ItemKindsByGenreDetailAndName) {
     }
     // A name filling its whole field, without a terminator, is read within the field.
     Me().m_ItemList.RemoveAll();
-    const int n = Bag(Named(nullptr), 0, 0);
+    const int n = Bag(Tool(), 0, 0);
     std::memset(Item[n].m_szName, 'a', sizeof(Item[n].m_szName));
     const PlayerItem *e = Me().m_ItemList.GetEntry(Me().m_ItemList.FindSame(n));
     EXPECT_EQ(brain.PrepareUseItem(KPlayerAIBrain::USE_DOUBLE_EXP, *e), 0);
@@ -250,7 +250,7 @@ TEST_F(ReturnTest, Triggers) {
              big.nHeight = 5;
              t.Bag(big, 0, 0);
              for (int x = 0; x < 4; ++x)
-                 t.Bag(Named(nullptr), x, 5);
+                 t.Bag(Tool(), x, 5);
          },
          0},
         {"full bag with a travel charm",
@@ -262,7 +262,7 @@ TEST_F(ReturnTest, Triggers) {
              big.nHeight = 5;
              t.Bag(big, 0, 0);
              for (int x = 0; x < 3; ++x)
-                 t.Bag(Named(nullptr), x, 5);
+                 t.Bag(Tool(), x, 5);
              t.Bag(Scroll(2), 3, 5);
          },
          1},
@@ -342,7 +342,7 @@ TEST_F(ReturnTest, LowDurabilityNeedsARepairTheMoneyCovers) {
 
 TEST_F(PotionTest, DoubleItemsKeptInUse) {
     static constexpr auto kDoubleExp = g_MakeTcvn("Tiên Thảo Lộ");
-    const int n = Bag(Named(nullptr), 0, 0);
+    const int n = Bag(Tool(), 0, 0);
     std::strncpy(Item[n].m_szName, kDoubleExp.c_str(), sizeof(Item[n].m_szName) - 1);
     brain.m_Set.m_bUseDoubleExp = 1;
     MyNpc().SetStateSkillEffect(ME, KPlayerAIBrain::STATE_DOUBLE_EXP, 1, 0, nullptr, 0, 5000, 0);

@@ -14,6 +14,7 @@
 #include "autoplay/player_ai_brain.h"
 #include "core/npc/skill_manager.h"
 #include "core/player/item_set.h"
+#include "core/player/team.h"
 #include "core/world/client_protocol.h"
 #include "core/world/core_init.h"
 #include "core/world/core_time.h"
@@ -45,6 +46,8 @@ public:
     }
     ~BrainWorld() override {
         brain.Unregister();
+        g_Team[0].m_sMember[0].Name[0] = 0;
+        g_Team[0].m_nMemNum = 0;
         ObjSet.ClearPool();
         ItemSet.Init();
         g_OrdinSkillsSetting.Clear();
