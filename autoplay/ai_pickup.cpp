@@ -250,15 +250,14 @@ int KPlayerAIBrain::CheckEquipFair(int nDetail) {
     return nDetail == DETAIL_RING || nDetail == DETAIL_AMULET || nDetail == DETAIL_PENDANT;
 }
 
-// The pairs tried are the ones the settings count (an attribute and a least value above 0).
+// The pairs tried are exactly the ones the settings count (an attribute and a least value above
+// 0), wherever they sit in the list; attribute -1 is the empty slot of an item and never wanted.
 int KPlayerAIBrain::CheckEquipMagic(int nItem) const {
     if (!ValidItem(nItem))
         return 0;
     const KItem &it = Item[nItem];
     for (const auto &pair : m_Set.m_MagicFilter) {
-        if (pair[0] == -1)
-            break;
-        if (pair[0] == 0 || pair[1] <= 0)
+        if (pair[0] == 0 || pair[0] == -1 || pair[1] <= 0)
             continue;
         for (const KMagicAttrib &a : it.m_aryMagicAttrib)
             if (a.nAttribType == pair[0] && a.nValue[0] >= pair[1])
