@@ -524,34 +524,9 @@ bool KPlayerAIBrain::Fight() {
 }
 
 int KPlayerAIBrain::FollowCaptain() {
-    KPlayer *p = GetPlayer();
     KNpc *n = GetNpc();
-    if (!p || !n || !m_Set.m_bFollowCaptain || !p->m_cTeam.m_nFlag || n->m_RegionIndex < 0 || n->m_RegionIndex >= 9)
-        return 0;
-    const char *pCaptain = g_Team[0].m_sMember[0].Name;
-    if (!pCaptain[0])
-        return 0;
-    const KRegion &own = SubWorld[0].m_Region[n->m_RegionIndex];
-    int slots[1 + REGION_NEIGHBOUR_COUNT];
-    slots[0] = n->m_RegionIndex;
-    for (int i = 0; i < REGION_NEIGHBOUR_COUNT; ++i)
-        slots[i + 1] = own.m_nConRegion[i];
-    int nFound = 0;
-    for (int nSlot : slots) {
-        if (nSlot < 0 || nSlot >= 9)
-            continue;
-        int nGuard = NPC_SLOTS;
-        for (KNode *q = SubWorld[0].m_Region[nSlot].m_NpcList.GetHead(); q && nGuard-- > 0 && !nFound;
-             q = q->GetNext()) {
-            const int k = static_cast<KIndexNode *>(q)->m_nIndex;
-            if (k > 0 && k < NPC_SLOTS && k != n->m_Index &&
-                strncmp(Npc[k].m_Name, pCaptain, sizeof(Npc[k].m_Name)) == 0)
-                nFound = k;
-        }
-        if (nFound)
-            break;
-    }
-    if (!nFound || NpcSet.GetRelation(n->m_Index, nFound) == relation_enemy)
+    const int nFound = FindCaptain();
+    if (!n || !nFound || NpcSet.GetRelation(n->m_Index, nFound) == relation_enemy)
         return 0;
     int x = 0, y = 0, cx = 0, cy = 0;
     n->GetMpsPos(&x, &y);
