@@ -137,6 +137,7 @@ void KPlayerAIBrain::Release() {
         p->m_cAI.m_uSaleRecoveryTime = 0;
         p->m_cAI.m_nSaleRecoveryMode = 0;
     }
+    ResetPlayParts();
     ResetAutoPurchases();
 }
 
@@ -523,34 +524,9 @@ bool KPlayerAIBrain::Fight() {
 }
 
 int KPlayerAIBrain::FollowCaptain() {
-    KPlayer *p = GetPlayer();
     KNpc *n = GetNpc();
-    if (!p || !n || !m_Set.m_bFollowCaptain || !p->m_cTeam.m_nFlag || n->m_RegionIndex < 0 || n->m_RegionIndex >= 9)
-        return 0;
-    const char *pCaptain = g_Team[0].m_sMember[0].Name;
-    if (!pCaptain[0])
-        return 0;
-    const KRegion &own = SubWorld[0].m_Region[n->m_RegionIndex];
-    int slots[1 + REGION_NEIGHBOUR_COUNT];
-    slots[0] = n->m_RegionIndex;
-    for (int i = 0; i < REGION_NEIGHBOUR_COUNT; ++i)
-        slots[i + 1] = own.m_nConRegion[i];
-    int nFound = 0;
-    for (int nSlot : slots) {
-        if (nSlot < 0 || nSlot >= 9)
-            continue;
-        int nGuard = NPC_SLOTS;
-        for (KNode *q = SubWorld[0].m_Region[nSlot].m_NpcList.GetHead(); q && nGuard-- > 0 && !nFound;
-             q = q->GetNext()) {
-            const int k = static_cast<KIndexNode *>(q)->m_nIndex;
-            if (k > 0 && k < NPC_SLOTS && k != n->m_Index &&
-                strncmp(Npc[k].m_Name, pCaptain, sizeof(Npc[k].m_Name)) == 0)
-                nFound = k;
-        }
-        if (nFound)
-            break;
-    }
-    if (!nFound || NpcSet.GetRelation(n->m_Index, nFound) == relation_enemy)
+    const int nFound = FindCaptain();
+    if (!n || !nFound || NpcSet.GetRelation(n->m_Index, nFound) == relation_enemy)
         return 0;
     int x = 0, y = 0, cx = 0, cy = 0;
     n->GetMpsPos(&x, &y);
@@ -605,26 +581,13 @@ void KPlayerAIBrain::ActiveInventoryBlocked() {
     if (m_Set.m_bPortalLowLife && n->m_CurrentLifeMax > 0 &&
         n->m_CurrentLife * 100 < m_Set.m_nPortalLifePercent * n->m_CurrentLifeMax &&
         uNow - m_nPortalTime > PORTAL_READ_MS) {
-        UseTownPortal();
+        UseItem(USE_PORTAL_SCROLL);
         m_nPortalTime = uNow;
     }
 }
 
 // ---- stand-ins of the actions not yet built
 
-void KPlayerAIBrain::Breathe() {
-    Note(m_StandInCalls, "Breathe");
-}
-void KPlayerAIBrain::BreathePotions() {
-    Note(m_StandInCalls, "BreathePotions");
-}
-void KPlayerAIBrain::CheckSupportAuraSkill() {
-    Note(m_StandInCalls, "CheckSupportAuraSkill");
-}
-int KPlayerAIBrain::CheckSupportSkill() {
-    Note(m_StandInCalls, "CheckSupportSkill");
-    return 0;
-}
 int KPlayerAIBrain::ProcessUseTPSpecial() {
     Note(m_StandInCalls, "ProcessUseTPSpecial");
     return m_nStandInTownResult;
@@ -639,39 +602,12 @@ int KPlayerAIBrain::AutoFishing() {
 void KPlayerAIBrain::AutoQuest() {
     Note(m_StandInCalls, "AutoQuest");
 }
-int KPlayerAIBrain::GetFilterItem(int nKind) {
-    Note(m_StandInCalls, "GetFilterItem " + std::to_string(nKind));
-    return m_nStandInFilterItem;
-}
-int KPlayerAIBrain::GetNearObjectArray(int nRadius) {
-    Note(m_StandInCalls, "GetNearObjectArray " + std::to_string(nRadius));
-    return m_nStandInNearObject;
-}
-int KPlayerAIBrain::ObjectHasBagPlace(int nObject) {
-    Note(m_StandInCalls, "ObjectHasBagPlace " + std::to_string(nObject));
-    return m_bStandInBagPlace;
-}
-int KPlayerAIBrain::FollowObject(int nObject) {
-    Note(m_StandInCalls, "FollowObject " + std::to_string(nObject));
-    return m_bStandInObjectBusy;
-}
-int KPlayerAIBrain::GetNearNpcArray(int nRelation, int nRadius) {
-    Note(m_StandInCalls, "GetNearNpcArray " + std::to_string(nRelation) + " " + std::to_string(nRadius));
-    return m_nStandInNearNpc;
-}
-int KPlayerAIBrain::FollowAttack(int nNpc) {
-    Note(m_StandInCalls, "FollowAttack " + std::to_string(nNpc));
-    return m_bStandInAttackBusy;
-}
 void KPlayerAIBrain::ResetAutoPurchases() {
     Note(m_StandInCalls, "ResetAutoPurchases");
 }
 void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
     Note(m_TraceEvents,
          std::to_string(nEvent) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
-}
-void KPlayerAIBrain::UseTownPortal() {
-    Note(m_StandInCalls, "UseTownPortal");
 }
 
 // ---- the offline-training push's readers

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/player/item_list.h"
 #include "core/world/auto_play.h"
+#include "core/world/ui_records.h"
 
 class KNpc;
 class KPlayer;
+class KSkill;
 
 // The settings block of the automatic play: every field the panel writes (see auto_settings.h
 // for the tags, keys, defaults and clamps).
@@ -158,31 +162,128 @@ public:
     int CurrentMap() const;
 
     // -- Actions of the tick. Stand-ins that record their calls until their parts are built.
-    void Breathe();
-    void BreathePotions();
-    void CheckSupportAuraSkill();
-    int CheckSupportSkill();
     int ProcessUseTPSpecial();
     void ProcessAutoMedicine(int nStep, int nNextStep);
     int AutoFishing();
     void AutoQuest();
-    int GetFilterItem(int nKind);
+    void ResetAutoPurchases();
+    std::vector<std::string> m_StandInCalls;
+    std::vector<std::string> m_TraceEvents;
+    int m_nStandInTownResult = 0; // ProcessUseTPSpecial's answer
+    // -- end --
+
+    // -- Fighting, pick-up and potions (ai_fight.cpp, ai_pickup.cpp, ai_potions.cpp) --
+    enum {
+        CANDIDATES = 50,
+        PLAYER_CANDIDATES = 25, // slots 0..24 of m_NpcCandidates hold player characters
+        INVITE_SLOTS = 50,
+        INVITE_COUNTDOWN = 150, // loops before an invited player may be asked again
+        TEAM_CREATE_MS = 3000,
+        DOUBLE_ITEM_MS = 5000,
+        INVITE_MEMBER_LIMIT = 6, // members counted in the team record up to which it invites
+        CHASE_LOOPS = 100,
+        STALL_ATTACKS = 9, // more unchanged-life attacks than this give the target up
+        PICK_TRIES = 9,
+        PICK_MOVES = 100,
+        PICK_NEAR_SQUARE = 160000,  // squared distance below which an object is picked up
+        PICK_STAND_SQUARE = 159999, // beyond this, without walking, an object is not taken
+        DIALOG_RADIUS = 800,
+        MANUAL_TARGET_RADIUS = 800,
+        HEAL_LIFE_RULE = 50, // the minimum-life rule of a support skill: at most this %
+        LOW_DURABILITY_SLOTS = 10,
+        QUEST_RETURN_STEP = 19999,
+    };
+    // Skills and states the brain knows by id.
+    enum {
+        SKILL_STATE_803 = 803,
+        SKILL_STATE_403 = 403,
+        SKILL_STATE_1003 = 1003,
+        SKILL_STATE_1010 = 1010,
+        SKILL_STATE_1105 = 1105,
+        SKILL_HEAL_1234 = 1234,
+        SKILL_HEAL_93 = 93,
+        SKILL_CLEANSE_716 = 716,
+        STATE_DOUBLE_EXP = 440,
+        STATE_DOUBLE_SKILL = 443,
+    };
+    // What UseItem looks for in the bag.
+    enum ItemUseKind {
+        USE_LIFE_POTION = 0,
+        USE_MANA_POTION = 1,
+        USE_PORTAL_SCROLL = 2,
+        USE_TRAVEL_CHARM = 3,
+        USE_DOUBLE_EXP = 4,
+        USE_DOUBLE_SKILL = 5,
+        USE_MEDICINE_BAG = 1000,
+        USE_FISHING_ROD = 1001,
+        USE_FORTUNE_DEW = 1002,
+    };
+    // What GetFilterItem judges a bag item for.
+    enum FilterKind { FILTER_THROW_AWAY = 0, FILTER_STORE = 1, FILTER_SELL = 2 };
+    // The pick-up choice of equipment (m_nPickEquipKind).
+    enum { PICK_EQUIP_ALL = 0, PICK_EQUIP_JEWELLERY = 1, PICK_EQUIP_MAGIC = 2 };
+
+    // Targets and fighting.
+    int AddNpc2Array(int nRelation, int nRadius);
+    int GetNearNpcArray(int nRelation, int nRadius);
+    int GetNearestNpcArray(int nRelation, int nRadius, const char *pName);
+    int CheckNpc(int nNpc);
+    int CheckCommonNpc(int nNpc, int nRange, int bAddAttackRange);
+    int FollowAttack(int nNpc);
+    int TestCanCast(int nSkillId, const KSkill *pSkill, int nTarget);
+    int NextSkill();
+    void TestNextSkill();
+    int CheckSupportAuraSkill();
+    int CheckSupportSkill();
+    void AIUseSkill(int nSkillId) override;
+    void FindDialogerNear(const char *pName) override;
+    // The town services' form: the nearest dialog NPC of that template within the distance.
+    int FindDialogerNear(int nSettingIndex, int nDistance);
+    // The team captain standing in the own or a neighbour region, 0 when not followed or absent.
+    int FindCaptain() const;
+
+    // Pick-up and filters.
+    int GetDistanceObj(int nObject, int nNpc) const;
+    int AddObject2Array(int nRadius);
+    int CheckOverLookObj(int nEntry, int nObject) const;
+    int CheckObject(int nObject);
     int GetNearObjectArray(int nRadius);
     int ObjectHasBagPlace(int nObject);
     int FollowObject(int nObject);
-    int GetNearNpcArray(int nRelation, int nRadius);
-    int FollowAttack(int nNpc);
-    void ResetAutoPurchases();
-    void UseTownPortal();
-    std::vector<std::string> m_StandInCalls;
-    std::vector<std::string> m_TraceEvents;
-    int m_nStandInFilterItem = 0; // GetFilterItem's answer (an item index) until the filters land
-    int m_nStandInTownResult = 0; // ProcessUseTPSpecial's answer
-    int m_nStandInNearObject = 0; // GetNearObjectArray's choice
-    int m_bStandInBagPlace = 1;   // ObjectHasBagPlace's answer
-    int m_bStandInObjectBusy = 0; // FollowObject's answer
-    int m_nStandInNearNpc = 0;    // GetNearNpcArray's choice
-    int m_bStandInAttackBusy = 0; // FollowAttack's answer
+    static int CheckEquipFair(int nDetail);
+    int CheckEquipMagic(int nItem) const;
+    int PrepareFilterItem(int nKind, const PlayerItem &entry);
+    int GetFilterItem(int nKind);
+
+    // Potions, item use and the return triggers.
+    int PrepareUseItem(int nKind, const PlayerItem &entry) const;
+    int UseItem(int nKind);
+    void BreathePotions();
+    void Breathe();
+    int ReturnTriggered();
+    void AutoTeam(bool bFight);
+    // The run state of these parts back to its reset values (Release).
+    void ResetPlayParts();
+    // The own NPC's pool index, 0 when not bound.
+    int MyNpcIndex() const;
+    // The centre and limit of the allowed area; 0 when there is no limit. Objects skip a fight
+    // point on another map and look at the roam positions instead.
+    int AreaCentre(int bObject, int &nX, int &nY, int &nLimit) const;
+    // The attack skill NextSkill would use (its level in nLevel); with bTakeTurn it flips the turn.
+    int ChooseAttackSkill(int &nLevel, bool bTakeTurn);
+    void IgnoreNpc(int nNpc);
+    void IgnoreObject(int nObject);
+
+    uint32_t m_ObjectDistances[CANDIDATES]; // squared, beside m_ObjectCandidates
+    int m_nSkillTurn, m_nAttackRange;
+    uint8_t m_byAuraTurn;
+    uint32_t m_nLifePotionTime, m_nManaPotionTime, m_nDoubleExpTime, m_nDoubleSkillTime, m_nTeamTime;
+    int m_InvitedPlayers[INVITE_SLOTS], m_InviteCountdown[INVITE_SLOTS];
+    int m_nUnfitWidth, m_nUnfitHeight, m_nPortalFromMap;
+    int m_SkipSaleIds[CANDIDATES];
+    int m_nSkipSaleCount;
+    // The players around for an invitation: room for the whole NPC pool, made once.
+    std::unique_ptr<KUiPlayerItem[]> m_pInviteBuffer;
     // -- end --
 
     KAutoPlaySettings m_Set;

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/player/item_set.h"
 #include "core/player/team.h"
 #include "core/world/core_time.h"
 #include "core/world/obj.h"
+#include "core/world/obj_set.h"
 #include "core/world/sub_world.h"
+#include "support/item_maker.h"
 #include "support/npc_world.h"
 
 namespace {
@@ -25,13 +28,18 @@ protected:
     BrainTest() {
         g_SetTimeOfDaySource(FixedTime);
         SetNow(1000000);
+        ItemSet.Init();
+        ObjSet.ClearPool();
         brain.Register();
         world.AddPlayer(5 * 512 + 100, 7 * 1024 + 200);
+        Me().m_ItemList.Init(CLIENT_PLAYER_INDEX);
         brain.Init(CLIENT_PLAYER_INDEX);
         brain.m_StandInCalls.clear();
     }
     ~BrainTest() override {
         brain.Unregister();
+        ObjSet.ClearPool();
+        ItemSet.Init();
         g_SetTimeOfDaySource(nullptr);
     }
     static void SetNow(int64_t ms) {
@@ -47,6 +55,35 @@ protected:
         brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
         brain.m_StandInCalls.clear();
         brain.m_TraceEvents.clear();
+    }
+    // Money on the ground at (dx, dy) from the player.
+    void PlaceMoney(int nSlot, int dx, int dy) {
+        KObj &o = Object[nSlot];
+        o.Release();
+        o.m_nIndex = nSlot;
+        o.m_nKind = Obj_Kind_Money;
+        o.m_dwID = 7000 + nSlot;
+        o.m_nSubWorldID = 0;
+        int nRegion = -1;
+        world.World().Mps2Map(5 * 512 + 100 + dx, 7 * 1024 + 200 + dy, &nRegion, &o.m_nMapX, &o.m_nMapY, &o.m_nOffX,
+                              &o.m_nOffY);
+        o.m_nRegionIdx = nRegion;
+        ObjSet.m_FreeIdx.Remove(nSlot);
+        ObjSet.m_UseIdx.Insert(nSlot);
+    }
+    // A fighting monster of another camp at (dx, dy): hostile to the fighting player.
+    KNpc &Monster(int nIndex, int dx, int dy) {
+        KNpc &n = world.AddNpc(nIndex, 0, 0, 5 * 512 + 100 + dx, 7 * 1024 + 200 + dy);
+        n.m_Camp = n.m_CurrentCamp = 2;
+        n.m_FightMode = 1;
+        n.m_CurrentLife = n.m_CurrentLifeMax = 100;
+        MyNpc().m_Camp = MyNpc().m_CurrentCamp = 4;
+        return n;
+    }
+    int Sent(int nId) const {
+        return static_cast<int>(
+            std::count_if(world.net.packets.begin(), world.net.packets.end(),
+                          [&](const std::vector<unsigned char> &p) { return !p.empty() && p[0] == nId; }));
     }
     std::vector<std::string> Tick() {
         brain.m_StandInCalls.clear();
@@ -99,7 +136,7 @@ TEST_F(BrainTest, NotReadyBagRunsOnlyTheBlockedTick) {
     brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
     brain.m_StandInCalls.clear();
     Me().Active();
-    EXPECT_EQ(std::count(brain.m_StandInCalls.begin(), brain.m_StandInCalls.end(), "Breathe"), 0);
+    EXPECT_TRUE(brain.m_StandInCalls.empty());
     EXPECT_EQ(world.notes.messages.size(), 1u); // the waiting text of the blocked bag
     EXPECT_NE(world.notes.messages[0].find("AUTO dang cho: Tui do chua dong bo"), std::string::npos);
     // In fight mode at low life: one portal read, none again within 5,000 ms.
@@ -108,10 +145,16 @@ TEST_F(BrainTest, NotReadyBagRunsOnlyTheBlockedTick) {
     MyNpc().m_CurrentLifeMax = 100;
     brain.m_Set.m_bPortalLowLife = 1;
     brain.m_Set.m_nPortalLifePercent = 50;
+    world.net.connected = true;
+    testsupport::ItemSpec scroll;
+    scroll.nGenre = 5;
+    scroll.nDetail = 1;
+    const int nScroll = testsupport::MakePoolItem(scroll);
+    ASSERT_GT(Me().m_ItemList.Add(nScroll, ITEM_PLACE_BAG, 0, 0), 0);
     auto portals = [&] {
-        return std::count(brain.m_StandInCalls.begin(), brain.m_StandInCalls.end(), "UseTownPortal");
+        return std::count_if(world.net.packets.begin(), world.net.packets.end(),
+                             [](const std::vector<unsigned char> &p) { return p.size() == 9 && p[0] == 90; });
     };
-    brain.m_StandInCalls.clear();
     Me().Active();
     SetNow(1004000);
     Me().Active();
@@ -236,22 +279,33 @@ TEST_F(BrainTest, GuardsStopTheTick) {
 
 TEST_F(BrainTest, ManualWalk) {
     Ready();
+    world.net.connected = true;
+    brain.m_Set.m_bPickMoney = brain.m_Set.m_bPickNoFight = 1;
+    PlaceMoney(5, 50, 0);
     MyNpc().m_Doing = do_run;
     brain.SetManualWalk(1);
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe", "CheckSupportAuraSkill", "GetNearObjectArray 800"}));
+    brain.m_IgnoredNpcs[0] = 9;
+    Tick();
+    EXPECT_EQ(brain.m_byAuraTurn, 1); // the aura step
+    EXPECT_EQ(brain.m_IgnoredNpcs[0], 0);
+    EXPECT_EQ(Sent(91), 1); // picked up on the way
     SetNow(1000500);
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe", "GetNearObjectArray 800"})); // aura once per 1000 ms
+    Tick();
+    EXPECT_EQ(brain.m_byAuraTurn, 1); // once per 1000 ms
+    EXPECT_EQ(Sent(91), 2);
     MyNpc().m_Doing = do_stand;
     SetNow(1000600);
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"Breathe"}));
+    Tick();
     EXPECT_EQ(Me().m_cAI.m_bManualWalk, 0);
+    EXPECT_EQ(Sent(91), 2);
 }
 
 TEST_F(BrainTest, OutOfFightModeInTown) {
     Ready();
     MyNpc().m_FightMode = 0;
     const auto calls = Tick();
-    EXPECT_EQ(calls, (std::vector<std::string>{"Breathe", "CheckSupportSkill"})); // no pick-up, no fight
+    EXPECT_TRUE(calls.empty());       // no town step, no pick-up, no fight
+    EXPECT_EQ(brain.m_byAuraTurn, 1); // the support step ran
     // The travel charm on: the next 1000 ms step starts the service cycle.
     Me().m_cAI.m_nQuestRoute = 1;
     SetNow(1001001);
@@ -286,14 +340,15 @@ TEST_F(BrainTest, WalksAfterTheCaptainInsteadOfFighting) {
     MyNpc().m_FightMode = 1;
     brain.m_Set.m_bFollowCaptain = 1;
     brain.m_Set.m_nFollowDistance = 200;
+    brain.m_Set.m_bAttackMonsters = 1;
     Me().m_cTeam.m_nFlag = 1;
     std::strcpy(g_Team[0].m_sMember[0].Name, "Cap");
     const int x = 5 * 512 + 100, y = 7 * 1024 + 200;
     KNpc &cap = world.AddNpc(200, 1, -1, x + 400, y);
     std::strcpy(cap.m_Name, "Cap");
+    Monster(201, 100, 0);
     brain.m_nTargetNpc = 9;
-    const auto calls = Tick();
-    EXPECT_EQ(std::find(calls.begin(), calls.end(), "GetNearNpcArray 8 800"), calls.end());
+    Tick();
     EXPECT_EQ(brain.m_nTargetNpc, 0);
     const auto walks = world.Named("SendClientCmdRun");
     ASSERT_FALSE(walks.empty());
@@ -301,46 +356,48 @@ TEST_F(BrainTest, WalksAfterTheCaptainInsteadOfFighting) {
     // Near enough: no walk, the fight goes on.
     brain.m_Set.m_nFollowDistance = 500;
     SetNow(1001001);
-    const auto near = Tick();
-    EXPECT_NE(std::find(near.begin(), near.end(), "GetNearNpcArray 8 800"), near.end());
+    Tick();
+    EXPECT_EQ(brain.m_nTargetNpc, 201);
     g_Team[0].m_sMember[0].Name[0] = 0;
     Me().m_cTeam.m_nFlag = 0;
 }
 
 TEST_F(BrainTest, PickUpThenFight) {
     Ready();
+    world.net.connected = true;
+    world.SetFrame(10);
     MyNpc().m_FightMode = 1;
     Tick(); // the fight-mode change
-    Object[5].m_nKind = Obj_Kind_Money;
-    struct Case {
-        const char *name;
-        int nObject, bIgnored, bPlace, bBusy, nNpc, bNpcIgnored, nPriority, nTarget;
-        const char *last; // the last action called
-        int nTargetAfter;
-    } cases[] = {
-        {"busy picking", 5, 0, 1, 1, 0, 0, 0, 0, "FollowObject 5", 0},
-        {"ignored money", 5, 1, 1, 1, 300, 0, 0, 0, "FollowAttack 300", 300},
-        {"nothing near", 0, 0, 1, 0, 0, 0, 0, 4, "GetNearNpcArray 8 800", 0},
-        {"ignored monster", 0, 0, 1, 0, 300, 1, 0, 0, "GetNearNpcArray 8 800", 0},
-        {"current target kept", 0, 0, 1, 0, 0, 0, 1, 7, "FollowAttack 7", 7},
-    };
-    for (const Case &c : cases) {
-        brain.m_nStandInNearObject = c.nObject;
-        brain.m_IgnoredObjects[0] = c.bIgnored ? 5 : 0;
-        brain.m_bStandInBagPlace = c.bPlace;
-        brain.m_bStandInObjectBusy = c.bBusy;
-        brain.m_nStandInNearNpc = c.nNpc;
-        brain.m_IgnoredNpcs[0] = c.bNpcIgnored ? c.nNpc : 0;
-        brain.m_Set.m_nTargetPriority = c.nPriority;
-        brain.m_nTargetNpc = c.nTarget;
-        brain.m_IgnoredNpcTimes[0] = brain.m_IgnoredObjectTimes[0] = IR_GetWallClockMs();
-        const auto calls = Tick();
-        ASSERT_FALSE(calls.empty()) << c.name;
-        EXPECT_EQ(calls.back(), c.last) << c.name;
-        EXPECT_EQ(brain.m_nTargetNpc, c.nTargetAfter) << c.name;
-        EXPECT_EQ(brain.m_nCurObject, c.nObject && !c.bIgnored ? c.nObject : 0) << c.name;
-    }
-    Object[5].m_nKind = 0;
+    brain.m_Set.m_bPickMoney = 1;
+    brain.m_Set.m_bAttackMonsters = 1;
+    Monster(300, 300, 0);
+    // Money near: picking it ends the tick, no fight.
+    PlaceMoney(5, 50, 0);
+    Tick();
+    EXPECT_EQ(Sent(91), 1);
+    EXPECT_EQ(brain.m_nTargetNpc, 0);
+    // Ignored money: the fight goes on.
+    brain.m_IgnoredObjects[0] = 5;
+    brain.m_IgnoredObjectTimes[0] = IR_GetWallClockMs();
+    Tick();
+    EXPECT_EQ(Sent(91), 1);
+    EXPECT_EQ(brain.m_nTargetNpc, 300);
+    EXPECT_EQ(brain.m_nCurObject, 0);
+    // The current target is kept with "Mục tiêu hiện tại", even with a nearer one around.
+    Monster(301, 100, 0);
+    brain.m_Set.m_nTargetPriority = 1;
+    Tick();
+    EXPECT_EQ(brain.m_nTargetNpc, 300);
+    brain.m_Set.m_nTargetPriority = 0;
+    Tick();
+    EXPECT_EQ(brain.m_nTargetNpc, 301);
+    // An ignored monster with no current target: idle.
+    brain.m_nTargetNpc = 0;
+    brain.m_IgnoredNpcs[0] = 301;
+    brain.m_IgnoredNpcs[1] = 300;
+    brain.m_IgnoredNpcTimes[0] = brain.m_IgnoredNpcTimes[1] = IR_GetWallClockMs();
+    Tick();
+    EXPECT_EQ(brain.m_nTargetNpc, 0);
 }
 
 TEST_F(BrainTest, IdleWalksBackToTheFightPoint) {
@@ -383,28 +440,26 @@ TEST_F(BrainTest, FilteredItemIsThrownAwayOncePerSecond) {
     Ready();
     world.net.connected = true;
     brain.m_Set.m_bFilterEquip = 1;
-    brain.m_nStandInFilterItem = 5;
-    auto thrown = [&] {
-        return std::count_if(world.net.packets.begin(), world.net.packets.end(),
-                             [](const std::vector<unsigned char> &p) { return p.size() == 5 && p[0] == 95; });
-    };
+    const int nItem = testsupport::MakePoolItem(testsupport::Equipment(0));
+    Item[nItem].m_btTradeLock = Item[nItem].m_btDropLock = 0; // neither bound nor locked
+    ASSERT_GT(Me().m_ItemList.Add(nItem, ITEM_PLACE_BAG, 0, 0), 0);
     Tick();
     SetNow(1000999);
     Tick();
-    EXPECT_EQ(thrown(), 1);
+    EXPECT_EQ(Sent(95), 1);
     SetNow(1001001);
     Tick();
-    EXPECT_EQ(thrown(), 2);
+    EXPECT_EQ(Sent(95), 2);
 }
 
 TEST_F(BrainTest, TickSurvivesTheClockWrap) {
     Ready();
     brain.m_nNextTick = 0xFFFFFF00u;          // due 256 ms before the wrap
     SetNow(int64_t(0x100000000LL) * 1 + 100); // l_Time 100 after the wrap
-    auto c = Tick();
-    EXPECT_NE(std::find(c.begin(), c.end(), "CheckSupportSkill"), c.end());
-    c = Tick();
-    EXPECT_EQ(std::find(c.begin(), c.end(), "CheckSupportSkill"), c.end());
+    Tick();
+    EXPECT_EQ(brain.m_byAuraTurn, 1); // the 1000 ms step ran
+    Tick();
+    EXPECT_EQ(brain.m_byAuraTurn, 1);
 }
 
 TEST_F(BrainTest, KeepForNpcClearsOnlyRunState) {
