@@ -596,14 +596,18 @@ void GameDownloader::setDownloadDataSize(float p) {
                                             static_cast<double>(m_totalBytes)));
     else if (!m_list.empty())
         updateProgresBar((static_cast<float>(m_index) * 100.0f + p) / static_cast<float>(m_list.size()));
-    char done[32], whole[32], text[128];
-    str_format_int_grouped(done, static_cast<int>(fileBytes / 1048576));
-    str_format_int_grouped(whole, static_cast<int>(static_cast<int64_t>(size) / 1048576));
-    std::snprintf(text, sizeof(text), " %s/%s MB (%d/%d)", done, whole, m_index, static_cast<int>(m_list.size()));
     if (m_pStatus) {
-        m_pStatus->setString(text);
+        m_pStatus->setString(ProgressText(fileBytes, size, m_index, static_cast<int>(m_list.size())));
         m_pStatus->setColor(eng::Color3B(255, 255, 255));
     }
+}
+
+std::string GameDownloader::ProgressText(int64_t fileBytes, double itemSize, int index, int count) {
+    char done[32], whole[32], text[128];
+    str_format_int_grouped(done, static_cast<int>(fileBytes / 1048576));
+    str_format_int_grouped(whole, static_cast<int>(static_cast<int64_t>(itemSize) / 1048576));
+    std::snprintf(text, sizeof(text), " %s/%s MB (%d/%d)", done, whole, index, count);
+    return text;
 }
 
 void GameDownloader::updateProgresBar(float x) {

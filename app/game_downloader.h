@@ -102,6 +102,8 @@ public:
     void updateProgresBar(float percent);
     void updateDateTip();
     static int str_format_int_grouped(char *out, int value);
+    // The status line of a transfer: " done/size MB (index/count)".
+    static std::string ProgressText(int64_t fileBytes, double itemSize, int index, int count);
     static const char *TipText(int64_t seconds);
     static int64_t getMilisecond();
 
