@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the scenes of the start-up road that live here: "splash", "start" and "servers".
+void g_RegisterAppScenes();
