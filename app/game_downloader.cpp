@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/download_file.h"
+#include "app/game_app.h"
 #include "app/server_list_box.h"
 #include "base/data_hash.h"
 #include "platform/engine/director.h"
@@ -586,6 +587,8 @@ void GameDownloader::completedUpdatePackage() {
     host::log(host::LogLevel::Info, kTag, "GameDownloader::completedUpdatePackage()");
     if (ReadyHookSlot())
         ReadyHookSlot()();
+    else
+        GameApp::onGameReady();
 }
 
 void GameDownloader::setDownloadDataSize(float p) {

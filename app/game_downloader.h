@@ -60,7 +60,7 @@ public:
     static constexpr const char *kForcedPackage = "data_01.pak";
     static constexpr const char *kPartialSuffix = "#partial";
 
-    // Completion's hand-over (onGameReady of the application); tests record it.
+    // Replaces completion's hand-over, GameApp::onGameReady (tests record it); null restores it.
     using ReadyHook = std::function<void()>;
     static void SetReadyHook(ReadyHook hook);
     // Every wait of the worker goes through this (tests count them on a clock of their own);

@@ -7,9 +7,14 @@
 #include <chrono>
 #include <thread>
 
+#include "app/game_app.h"
 #include "app/game_downloader.h"
 #include "app/server_list_box.h"
+#include "base/file_path.h"
 #include "base/secret_settings.h"
+#include "core/world/sound.h"
+#include "platform/engine/audio_engine.h"
+#include "platform/engine/audio_silent.h"
 #include "content_fixture.h"
 #include "platform/engine/director.h"
 #include "platform/engine/http_client.h"
@@ -61,7 +66,8 @@ protected:
             g_sleptMs += ms;
             if (ms == GameDownloader::RETRY_DELAY_MS)
                 ++g_retrySleeps;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // the finishing wait stays long enough for frames to see it
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms == GameDownloader::FINISHING_MS ? 200 : 1));
         });
         setList(sealed(kList));
         // the screen's pictures and the popup's buttons
@@ -212,6 +218,24 @@ TEST_F(Updater, FreshDeviceThenEverythingUpToDate) {
     EXPECT_EQ(updater()->progressBar()->percent(), 99.0f);
     EXPECT_NE(std::find(states.begin(), states.end(), GameDownloader::STATE_FINISHING), states.end());
     EXPECT_EQ(std::find(states.begin(), states.end(), GameDownloader::STATE_TRANSFER), states.end());
+}
+
+TEST_F(Updater, CompletionHandsOverToTheApplication) {
+    GameDownloader::SetReadyHook(nullptr);
+    m_SDcardDirPath = m_writable;
+    eng::AudioEngine::setInstance(std::make_unique<eng::SilentAudioEngine>());
+    serve("a.pak", 1000, 8);
+    setCatalog(line("a.pak", 1000, 1));
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(runUntil([](GameDownloader *g) { return g->readyCalled(); }));
+    h.step(2);
+    m_SDcardDirPath.clear();
+    EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
+    // the start-up keeps the list the updater wrote
+    EXPECT_EQ(testsupport::ReadText(local(catalog::kPackageListFile)),
+              "; virivarizava.viz\r\n[Package]\r\nPath=//\r\n0=a.pak\r\n");
+    g_pSound = nullptr;
+    eng::AudioEngine::setInstance(nullptr);
 }
 
 TEST_F(Updater, ServerListReplies) {
