@@ -4,10 +4,21 @@
 #include <vector>
 
 #include "app/update_catalog.h"
+#include "base/file_path.h"
+#include "base/pak_archive.h"
+#include "base/pak_list.h"
+#include "platform/engine/file_utils.h"
+#include "support/files.h"
 #include "platform/host/settings.h"
 #include "support/log_capture.h"
 
 namespace {
+
+std::vector<std::string> g_asked;
+iPakArchive *RecordingOpener(const char *path, int) {
+    g_asked.push_back(path);
+    return nullptr;
+}
 
 const std::string kBase = "https://127.0.0.1:4443/cdn/zr1/";
 const std::string kHash(64, 'a');
@@ -105,6 +116,23 @@ TEST(UpdateCatalog, PackageListKeepsLowerCasePaksInOrder) {
     EXPECT_NE(list.find("\r\n59=p59.pak\r\n"), std::string::npos);
     EXPECT_EQ(list.find("X.PAK"), std::string::npos);
     EXPECT_EQ(list.find("z.zip"), std::string::npos);
+
+    // the pak reader takes the numbers 0..49 of it
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFile(dir.file(catalog::kPackageListFile), list));
+    eng::FileUtils::instance().setWritablePath(dir.path() + "/");
+    m_SDcardDirPath = dir.path() + "/";
+    PakArchiveOpener before = g_GetPakArchiveOpener();
+    g_SetPakArchiveOpener(RecordingOpener);
+    g_asked.clear();
+    KPakList paks;
+    paks.Open("data\\package.ini");
+    g_SetPakArchiveOpener(before);
+    m_SDcardDirPath.clear();
+    eng::FileUtils::instance().reset();
+    ASSERT_EQ(g_asked.size(), 50u);
+    EXPECT_EQ(g_asked.front(), "data/p0.pak");
+    EXPECT_EQ(g_asked.back(), "data/p49.pak");
 }
 
 } // namespace
