@@ -125,8 +125,8 @@ TEST(UpdateCatalog, PackageListKeepsLowerCasePaksInOrder) {
     PakArchiveOpener before = g_GetPakArchiveOpener();
     g_SetPakArchiveOpener(RecordingOpener);
     g_asked.clear();
-    KPakList paks;
-    paks.Open("data\\package.ini");
+    g_pcPakList.Open("data\\package.ini");
+    g_pcPakList.Close();
     g_SetPakArchiveOpener(before);
     m_SDcardDirPath.clear();
     eng::FileUtils::instance().reset();
