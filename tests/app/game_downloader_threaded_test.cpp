@@ -355,7 +355,17 @@ TEST_F(Updater, RetriesWaitAndResume) {
     m_server.setFaults("/cdn/zr1/r.pak", cut);
     setCatalog(line("r.pak", 2000000, 7, servedSha("r.pak")));
     ASSERT_TRUE(open());
-    ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }));
+    std::vector<int> states;
+    ASSERT_TRUE(runUntil([&](GameDownloader *g) {
+        int s = g->state();
+        if (states.empty() || states.back() != s)
+            states.push_back(s);
+        return ready > 0;
+    }));
+    // only the main thread leaves a transfer: never a late failure over a new request
+    for (size_t i = 1; i < states.size(); ++i)
+        EXPECT_FALSE(states[i - 1] == GameDownloader::STATE_TRANSFER_REQUESTED &&
+                     states[i] == GameDownloader::STATE_FILE_FAILED);
     EXPECT_EQ(requestsOf("/cdn/zr1/r.pak"), 4u);
     EXPECT_EQ(g_retrySleeps.load(), 3);
     EXPECT_EQ(testsupport::ReadText(local("data/r.pak")), bytes);
