@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (n != static_cast<int>(items.size()))
         std::abort();
     for (const DownloadLinkItem &it : items) {
-        if (it.folder.compare(0, 5, "data/") != 0 || it.folder.find("..") != std::string::npos ||
+        if (it.folder.compare(0, 5, "data/") != 0 || it.folder.find("/../") != std::string::npos ||
+            it.folder.find("/./") != std::string::npos || it.fileName == ".." || it.fileName == "." ||
             it.folder.back() != '/' || !catalog::IsSafeFolder(it.folder) || !catalog::IsSafeFileName(it.fileName) ||
             it.fileName.find('/') != std::string::npos || it.url.compare(0, 8, "https://") != 0)
             std::abort();
