@@ -91,7 +91,7 @@ TEST_F(DownloadFile, ResumesFromTheLocalLength) {
 
 // Each fault for one attempt, then a clean next attempt.
 TEST_F(DownloadFile, FaultsAndTheNextAttempt) {
-    const size_t kSize = 10000000;
+    const size_t kSize = 4000000;
     std::string bytes = serve("f.pak", kSize, 3);
     const std::string hash = sha("f.pak");
     struct Case {

@@ -378,7 +378,7 @@ TEST_F(Updater, RetriesWaitAndResume) {
 }
 
 TEST_F(Updater, ResumeNeedsAMatchingVersionKey) {
-    std::string bytes = serve("big.pak", 10000000, 6);
+    std::string bytes = serve("big.pak", 1000000, 6);
     struct Case {
         const char *name;
         const char *version;
@@ -386,12 +386,12 @@ TEST_F(Updater, ResumeNeedsAMatchingVersionKey) {
         size_t onDisk;
         bool resumed;
     } cases[] = {
-        {"#partial matches", "", "8", 4000000, true},
-        {"version matches", "8", "", 4000000, true},
-        {"neither matches", "7", "7", 4000000, false},
-        {"longer than the catalog size", "8", "8", 10000001, false},
+        {"#partial matches", "", "8", 400000, true},
+        {"version matches", "8", "", 400000, true},
+        {"neither matches", "7", "7", 400000, false},
+        {"longer than the catalog size", "8", "8", 1000001, false},
     };
-    setCatalog(line("big.pak", 10000000, 8, servedSha("big.pak")));
+    setCatalog(line("big.pak", 1000000, 8, servedSha("big.pak")));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         close();
@@ -406,7 +406,7 @@ TEST_F(Updater, ResumeNeedsAMatchingVersionKey) {
         ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }));
         auto rq = fileRequests("big.pak");
         ASSERT_EQ(rq.size(), before + 1);
-        EXPECT_EQ(rq.back().headers.count("range") ? rq.back().headers["range"] : "", c.resumed ? "bytes=4000000-" : "");
+        EXPECT_EQ(rq.back().headers.count("range") ? rq.back().headers["range"] : "", c.resumed ? "bytes=400000-" : "");
         EXPECT_EQ(testsupport::ReadText(local("data/big.pak")), bytes);
     }
 }
