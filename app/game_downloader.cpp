@@ -188,6 +188,7 @@ void GameDownloader::Run() {
             break;
         }
     }
+    m_bWorkerEnded.store(true, std::memory_order_release);
 }
 
 void GameDownloader::processState() {

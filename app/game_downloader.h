@@ -122,6 +122,8 @@ public:
     eng::Label *tipLabel() const { return m_pTip; }
     int frameCounter() const { return m_nFrame; }
     bool readyCalled() const { return m_bReadyCalled; }
+    // The worker's loop has returned.
+    bool workerEnded() const { return m_bWorkerEnded.load(std::memory_order_acquire); }
 
     GameDownloader();
     ~GameDownloader() override;
@@ -160,6 +162,7 @@ private:
     std::minstd_rand m_random;
     // Cleared by the destructor: main-thread tasks posted by the worker see the updater is gone.
     std::shared_ptr<bool> m_alive;
+    std::atomic<bool> m_bWorkerEnded{false};
 };
 
 // The scene road's "updater".

@@ -123,8 +123,9 @@ TEST_F(DownloadFile, FaultsAndTheNextAttempt) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink(local("data/f.pak").c_str());
-        if (c.before > 0)
+        if (c.before > 0) {
             ASSERT_TRUE(testsupport::WriteFile(local("data/f.pak"), bytes.substr(0, c.before)));
+        }
         m_server.setFaults("/cdn/zr1/f.pak", c.faults);
         Outcome o = attempt("f.pak", c.before == 0, kSize, hash);
         EXPECT_EQ(o.status, c.status);

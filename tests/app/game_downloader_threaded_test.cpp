@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/game_app.h"
@@ -188,6 +189,12 @@ TEST_F(Updater, FreshDeviceThenEverythingUpToDate) {
     ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }, &maxBar));
     h.step(3);
     EXPECT_EQ(ready, 1);
+    EXPECT_TRUE(runUntil([](GameDownloader *g) { return g->workerEnded(); }));
+    // nothing lands outside the data folder but the server list and the versions
+    for (const auto &e : std::filesystem::directory_iterator(m_writable)) {
+        std::string n = e.path().filename().string();
+        EXPECT_TRUE(n == "data" || n == "Settings" || n == "kvstore.txt") << n;
+    }
     EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
     EXPECT_LE(maxBar, 99.0f);
     eng::KeyValueStore &kv = eng::KeyValueStore::instance();
