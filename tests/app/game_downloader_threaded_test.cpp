@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 #include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 #include <filesystem>
 #include <thread>
 
@@ -433,6 +435,28 @@ TEST_F(Updater, DestroyingItStopsATransferInFlight) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     EXPECT_EQ(downloadFile::instance(), nullptr);
     EXPECT_EQ(ready, 0);
+}
+
+TEST_F(Updater, FullStorageStopsWithItsPopup) {
+    serve("s.pak", 2000000, 9);
+    setCatalog(line("s.pak", 2000000, 1));
+    // every file of this process stops growing at 200,000 bytes while the update runs
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{200000, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    GameDownloader *g = open();
+    bool stopped = g && runUntil([this](GameDownloader *u) {
+        return u->state() == GameDownloader::STATE_STOPPED && popup(u);
+    });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(downloadFile::instance(), nullptr);
+    EXPECT_EQ(ready, 0);
+    EXPECT_TRUE(press(g, GameDownloader::POPUP_BUTTON_QUIT));
+    EXPECT_TRUE(eng::Director::instance().isEnded());
 }
 
 TEST_F(Updater, TextsBarAndTips) {
