@@ -239,6 +239,12 @@ bool downloadFile::DownLoadFile(const std::string &folder, const std::string &fi
         return fail(STATUS_FAILED);
     if (!afresh && offset > 0 && m_expected <= static_cast<double>(offset)) {
         closeFile();
+        if (!m_sha256.empty() && FileSha256(m_path) != m_sha256) {
+            host::log(host::LogLevel::Warn, kTag, "hash mismatch: %s", fileName.c_str());
+            ::unlink(m_path.c_str());
+            m_deleted.store(true, std::memory_order_release);
+            return fail(STATUS_FAILED);
+        }
         m_percent.store(100, std::memory_order_release);
         m_status.store(STATUS_COMPLETE, std::memory_order_release);
         return true;

@@ -56,6 +56,11 @@ TEST_F(DownloadFile, FreshTransferWithItsHashAndTimeOut) {
     EXPECT_EQ(o.timeout, 10);
     EXPECT_EQ(testsupport::ReadText(local("data/a.pak")), bytes);
     EXPECT_EQ(downloadFile::instance(), nullptr);
+    // one instance at a time: a second GetInst returns the first unchanged
+    downloadFile *d = downloadFile::GetInst(fileUrl("a.pak"), local("data/"));
+    EXPECT_EQ(downloadFile::GetInst(fileUrl("other.pak"), local("other/")), d);
+    EXPECT_EQ(d->url(), fileUrl("a.pak"));
+    downloadFile::Release();
 
     struct Case {
         double size;
@@ -77,9 +82,13 @@ TEST_F(DownloadFile, ResumesFromTheLocalLength) {
     EXPECT_EQ(rq[0].headers["range"], "bytes=4000000-");
     EXPECT_EQ(testsupport::ReadText(local("data/big.pak")), bytes);
 
-    // as long as expected, not afresh: complete without a request
-    Outcome again = attempt("big.pak", false, 10000000);
+    // as long as expected, not afresh: complete without a request, still checked
+    Outcome again = attempt("big.pak", false, 10000000, sha("big.pak"));
     EXPECT_EQ(again.status, downloadFile::STATUS_COMPLETE);
+    EXPECT_EQ(fileRequests("big.pak").size(), 1u);
+    Outcome wrong = attempt("big.pak", false, 10000000, std::string(64, '0'));
+    EXPECT_EQ(wrong.status, downloadFile::STATUS_FAILED);
+    EXPECT_TRUE(wrong.deleted);
     EXPECT_EQ(fileRequests("big.pak").size(), 1u);
 
     // afresh truncates: no Range
