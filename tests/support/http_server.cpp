@@ -347,7 +347,6 @@ void HttpServer::serve(int fd) {
             status = fileFound ? 200 : 404;
             body = fileFound ? fileBody : std::string("not found");
         }
-        long long base = 0; // the file offset of the first body byte
         if (fromFile && fileFound && status == 200) {
             if (faults.flipByteAt >= 0 && faults.flipByteAt < static_cast<long long>(body.size()))
                 body[static_cast<size_t>(faults.flipByteAt)] = static_cast<char>(~body[static_cast<size_t>(faults.flipByteAt)]);
@@ -366,11 +365,9 @@ void HttpServer::serve(int fd) {
                     lines.push_back("Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size - 1) +
                                     "/" + std::to_string(size));
                     body = body.substr(static_cast<size_t>(from));
-                    base = from;
                 }
             }
         }
-        (void)base;
         bool go = !ans.closeEarly && (ans.delayMs <= 0 || sleepUnlessStopped(fd, ans.delayMs));
         if (go) {
             std::string h = "HTTP/1.1 " + std::to_string(status) + " Answer\r\n";
