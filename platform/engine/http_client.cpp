@@ -22,10 +22,6 @@ namespace {
 const char *const kTag = "HttpClient";
 const char *const kTooLarge = "response too large";
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool StartsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
@@ -96,7 +92,7 @@ bool HttpClient::send(HttpRequest request) {
         deliver(std::move(job));
         return false;
     }
-    GlobalInit();
+    HttpClient::globalInit();
     std::lock_guard<std::mutex> g(m_mutex);
     if (m_shuttingDown) {
         host::log(host::LogLevel::Warn, kTag, "request dropped: the client is shutting down");
@@ -223,6 +219,11 @@ void HttpClient::deliver(std::unique_ptr<Job> job) {
                 owned->request.callback(owned->response);
         },
         this);
+}
+
+void HttpClient::globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 } // namespace eng

@@ -51,6 +51,10 @@ public:
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
+    // libcurl's process-wide state, set up once and never released before exit: every user of
+    // libcurl (this client, the resource downloads) calls it before its first transfer.
+    static void globalInit();
+
     // The CA bundle used by requests that name none ("cacert.pem" of the package on the device).
     void setCaFile(const std::string &path);
 

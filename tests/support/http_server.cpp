@@ -1,5 +1,8 @@
 #include "support/http_server.h"
 
+#include "base/data_hash.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +18,10 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace testsupport {
@@ -95,6 +101,8 @@ std::string Trim(const std::string &s) {
 } // namespace
 
 HttpServer::HttpServer(bool tls) : m_tls(tls) {}
+
+HttpServer::HttpServer(bool tls, const Options &options) : m_tls(tls), m_options(options) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -176,6 +184,33 @@ void HttpServer::setDefaultAnswer(const Answer &answer) {
     m_default = answer;
 }
 
+void HttpServer::serveFolder(const std::string &folder) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_folder = folder;
+}
+
+void HttpServer::setFaults(const std::string &path, const Faults &faults) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_faults[path] = faults;
+}
+
+void HttpServer::requireSignature(bool on) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_requireSignature = on;
+}
+
+// Under m_mutex: the faults of this answer, counting one use.
+bool HttpServer::faultsFor(const std::string &path, const Answer *explicitAnswer, Faults &out) {
+    out = explicitAnswer ? explicitAnswer->faults : Faults();
+    auto it = m_faults.find(path);
+    if (it == m_faults.end() || it->second.times == 0)
+        return false;
+    out = it->second;
+    if (it->second.times > 0)
+        --it->second.times;
+    return true;
+}
+
 std::vector<HttpServer::Request> HttpServer::requests() {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_requests;
@@ -188,8 +223,8 @@ bool HttpServer::sleepUnlessStopped(int fd, int ms) {
 }
 
 void HttpServer::loop() {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLifetimeMs);
-    while (std::chrono::steady_clock::now() < end) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.lifetimeMs);
+    for (int served = 0; served < m_options.requestCap && std::chrono::steady_clock::now() < end;) {
         pollfd p[2] = {{m_listen, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
         if (::poll(p, 2, 100) < 0 && errno != EINTR)
             return;
@@ -205,6 +240,7 @@ void HttpServer::loop() {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
         serve(fd);
         ::close(fd);
+        ++served;
     }
 }
 
@@ -262,22 +298,115 @@ void HttpServer::serve(int fd) {
             pos = e + 2;
         }
         Answer ans;
+        Faults faults;
+        bool fromFile = false;
+        std::string fileBody;
+        bool fileFound = false;
+        std::string key = rq.path.substr(0, rq.path.find('?'));
+        std::string query = rq.path.find('?') == std::string::npos ? std::string() : rq.path.substr(rq.path.find('?') + 1);
         {
             std::lock_guard<std::mutex> g(m_mutex);
             m_requests.push_back(rq);
-            std::string key = rq.path.substr(0, rq.path.find('?'));
             auto it = m_answers.find(key);
-            ans = it != m_answers.end() ? it->second : m_default;
+            if (it != m_answers.end()) {
+                ans = it->second;
+                faultsFor(key, &ans, faults);
+            } else if (!m_folder.empty() && key.compare(0, std::strlen(kFilePath), kFilePath) == 0 &&
+                       key.find("..") == std::string::npos) {
+                fromFile = true;
+                faultsFor(key, nullptr, faults);
+                std::ifstream in(m_folder + key.substr(std::strlen(kFilePath)), std::ios::binary);
+                if (in) {
+                    std::ostringstream ss;
+                    ss << in.rdbuf();
+                    fileBody = ss.str();
+                    fileFound = true;
+                }
+            } else {
+                ans = m_default;
+                faultsFor(key, &ans, faults);
+            }
+            bool signedPath = key.compare(0, 5, "/cdn/") == 0 && key.find('/', 5) == std::string::npos &&
+                              key.size() > 9 &&
+                              (key.compare(key.size() - 4, 4, ".txt") == 0 || key.compare(key.size() - 4, 4, ".ini") == 0);
+            if (m_requireSignature && signedPath) {
+                auto h = rq.headers.find("x-autho");
+                if (h == rq.headers.end() || h->second != data_hash_string(query)) {
+                    ans = Answer();
+                    ans.status = 403;
+                    ans.body = "forbidden";
+                    faults = Faults();
+                }
+            }
+        }
+        bool head = rq.method == "HEAD";
+        std::vector<std::string> lines = ans.extraHeaders;
+        std::string body = ans.body;
+        int status = ans.status;
+        if (fromFile && status != 403) {
+            status = fileFound ? 200 : 404;
+            body = fileFound ? fileBody : std::string("not found");
+        }
+        if (fromFile && fileFound && status == 200) {
+            if (faults.flipByteAt >= 0 && faults.flipByteAt < static_cast<long long>(body.size()))
+                body[static_cast<size_t>(faults.flipByteAt)] = static_cast<char>(~body[static_cast<size_t>(faults.flipByteAt)]);
+            auto r = rq.headers.find("range");
+            long long from = -1;
+            if (r != rq.headers.end() && r->second.compare(0, 6, "bytes=") == 0)
+                from = std::atoll(r->second.c_str() + 6);
+            if (from >= 0 && !faults.ignoreRange) {
+                long long size = static_cast<long long>(body.size());
+                if (from >= size) {
+                    status = 416;
+                    lines.push_back("Content-Range: bytes */" + std::to_string(size));
+                    body.clear();
+                } else {
+                    status = 206;
+                    lines.push_back("Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size - 1) +
+                                    "/" + std::to_string(size));
+                    body = body.substr(static_cast<size_t>(from));
+                }
+            }
         }
         bool go = !ans.closeEarly && (ans.delayMs <= 0 || sleepUnlessStopped(fd, ans.delayMs));
         if (go) {
-            std::string h = "HTTP/1.1 " + std::to_string(ans.status) + " Answer\r\nContent-Length: " +
-                            std::to_string(ans.body.size()) + "\r\nConnection: close\r\n";
-            for (const std::string &x : ans.extraHeaders)
+            std::string h = "HTTP/1.1 " + std::to_string(status) + " Answer\r\n";
+            if (faults.chunked && !head)
+                h += "Transfer-Encoding: chunked\r\n";
+            else if (!(head && faults.noLength) && !faults.chunked)
+                h += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            h += "Connection: close\r\n";
+            for (const std::string &x : lines)
                 h += x + "\r\n";
             h += "\r\n";
-            if (writeAll(h.data(), h.size()))
-                writeAll(ans.body.data(), ans.body.size());
+            bool ok = writeAll(h.data(), h.size());
+            if (ok && !head && faults.stallAfterHeaders) {
+                sleepUnlessStopped(fd, kMaxThrottledMs);
+                ok = false;
+            }
+            if (ok && !head) {
+                size_t limit = body.size();
+                if (faults.closeAfterBytes >= 0 && static_cast<size_t>(faults.closeAfterBytes) < limit)
+                    limit = static_cast<size_t>(faults.closeAfterBytes);
+                size_t step = faults.throttleBytesPerSec > 0 ? static_cast<size_t>(faults.throttleBytesPerSec / 10 + 1)
+                                                             : static_cast<size_t>(1) << 20;
+                auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxThrottledMs);
+                for (size_t off = 0; ok && off < limit;) {
+                    size_t n = std::min(step, limit - off);
+                    if (faults.chunked) {
+                        char sz[32];
+                        std::snprintf(sz, sizeof(sz), "%zx\r\n", n);
+                        ok = writeAll(sz, std::strlen(sz)) && writeAll(body.data() + off, n) && writeAll("\r\n", 2);
+                    } else {
+                        ok = writeAll(body.data() + off, n);
+                    }
+                    off += n;
+                    if (ok && faults.throttleBytesPerSec > 0 && off < limit)
+                        ok = sleepUnlessStopped(fd, 100) && std::chrono::steady_clock::now() < until;
+                }
+                if (ok && faults.chunked && limit == body.size())
+                    writeAll("0\r\n\r\n", 5);
+            }
         }
     }
     if (ssl) {

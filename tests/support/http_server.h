@@ -14,6 +14,27 @@ namespace testsupport {
 class HttpServer {
 public:
     static constexpr int kLifetimeMs = 60000;
+    static constexpr int kRequestCap = 1000;
+    static constexpr int kMaxThrottledMs = 30000; // a throttled or stalled answer ends by then
+    // Files of serveFolder() are answered under this path.
+    static constexpr const char *kFilePath = "/cdn/zr1/";
+
+    struct Options {
+        int lifetimeMs = kLifetimeMs;
+        int requestCap = kRequestCap; // requests answered, then the server stops by itself
+    };
+
+    // Ways an answer goes wrong, for the next `times` answers of its path (-1: every one).
+    struct Faults {
+        long long closeAfterBytes = -1; // hang up after this many body bytes
+        int throttleBytesPerSec = 0;    // send the body this slowly
+        bool stallAfterHeaders = false; // send the headers, then nothing
+        bool chunked = false;           // chunked, without Content-Length
+        bool ignoreRange = false;       // a whole 200 to a Range request
+        bool noLength = false;          // HEAD answers without Content-Length
+        long long flipByteAt = -1;      // this body byte (of the whole file) inverted
+        int times = -1;
+    };
 
     struct Answer {
         int status = 200;
@@ -21,17 +42,19 @@ public:
         int delayMs = 0;          // before the answer (cut short by stop() or a hang-up)
         bool closeEarly = false;  // close after reading the request, answer nothing
         std::vector<std::string> extraHeaders; // whole lines, e.g. "Location: /x"
+        Faults faults;
     };
 
     struct Request {
         std::string method;
-        std::string path;
+        std::string path; // the target, query included
         std::map<std::string, std::string> headers; // names in lower case
     };
 
     // tls: a self-signed certificate for IP 127.0.0.1 is made at start and its PEM written to
     // caFile(), for the client's CA option.
     explicit HttpServer(bool tls = false);
+    HttpServer(bool tls, const Options &options);
     ~HttpServer();
     HttpServer(const HttpServer &) = delete;
     HttpServer &operator=(const HttpServer &) = delete;
@@ -45,6 +68,13 @@ public:
 
     void setAnswer(const std::string &path, const Answer &answer);
     void setDefaultAnswer(const Answer &answer);
+    // GET and HEAD of kFilePath + name answer the file folder + name ("Range: bytes=N-" gives
+    // 206, or 416 at or past the end), unless setAnswer names the path.
+    void serveFolder(const std::string &folder);
+    void setFaults(const std::string &path, const Faults &faults);
+    // Requests of "/cdn/<name>.txt" and "/cdn/<name>.ini" must carry "x-autho" equal to
+    // data_hash_string of their query, or get 403.
+    void requireSignature(bool on);
     std::vector<Request> requests();
 
     // A port on which nothing listens (bound, then closed).
@@ -54,6 +84,7 @@ private:
     struct Tls;
     void loop();
     void serve(int fd);
+    bool faultsFor(const std::string &path, const Answer *explicitAnswer, Faults &out);
     bool sleepUnlessStopped(int fd, int ms);
 
     bool m_tls;
@@ -67,6 +98,10 @@ private:
     std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
     Answer m_default;
+    Options m_options;
+    std::string m_folder;
+    std::map<std::string, Faults> m_faults;
+    bool m_requireSignature = false;
     std::vector<Request> m_requests;
 };
 

@@ -1,0 +1,14 @@
+#include "app/app_scenes.h"
+
+#include "app/game_downloader.h"
+#include "app/init_scene.h"
+#include "app/sel_server.h"
+#include "app/splash_scene.h"
+#include "ui/base/scene_table.h"
+
+void g_RegisterAppScenes() {
+    g_RegisterSceneFactory(SceneNames::kSplash, [] { return SplashScene::scene(); });
+    g_RegisterUpdaterScene();
+    g_RegisterSceneFactory(SceneNames::kStart, [] { return KuiInit::scene(); });
+    g_RegisterSceneFactory(SceneNames::kServers, [] { return KuiSelServer::scene(); });
+}
