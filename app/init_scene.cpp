@@ -33,6 +33,7 @@
 #include "ui/base/ui_base.h"
 
 KuiInit::CoreGetShellFn KuiInit::s_pfnCoreGetShell = &CoreGetShell;
+KuiInit::ReleaseCoreFn KuiInit::s_pfnReleaseCore = &g_ReleaseCore;
 
 namespace {
 
@@ -234,11 +235,15 @@ std::string KuiInit::SoundPakName(const char *pName) {
     return std::string("pak:") + p;
 }
 
-void KuiInit::preloadSFX(const std::vector<std::string> &names) {
+void KuiInit::preloadSFX(const std::vector<std::string> &names, const std::function<void(const char *)> &queue) {
     for (const std::string &name : names) {
         std::string pak = SoundPakName(name.c_str());
-        if (!pak.compare(0, 17, "pak:sound/select/") || !pak.compare(0, 17, "pak:sound/sound_i"))
-            g_PreloadEffect(name.c_str());
+        if (!pak.compare(0, 17, "pak:sound/select/") || !pak.compare(0, 17, "pak:sound/sound_i")) {
+            if (queue)
+                queue(name.c_str());
+            else
+                g_PreloadEffect(name.c_str());
+        }
     }
 }
 
@@ -248,7 +253,7 @@ void KuiInit::preloadSFX() {
     std::vector<std::string> names;
     for (int i = 0; table && i < count; ++i)
         names.push_back(table[i].pName);
-    preloadSFX(names);
+    preloadSFX(names, nullptr);
 }
 
 std::string KuiInit::ReadAccountApiUrl() {
@@ -290,7 +295,7 @@ void KuiInit::mainRegisterCallback(eng::Ref *) {
 }
 
 void KuiInit::mainQuitCallback(eng::Ref *) {
-    if (g_bInitCore)
-        g_ReleaseCore();
+    if (g_bInitCore && s_pfnReleaseCore)
+        s_pfnReleaseCore();
     eng::Director::instance().end();
 }
