@@ -68,7 +68,8 @@ const LayoutTable &AppLayouts() {
           {"Btn_Quit", {{"Position", "0,0"}, {"Scale", "1"}}},
           {"Main_Menu", {{"Position", "640,400"}, {"VerticalPadding", "10"}}},
           {"Leaf_Effect", {{"Position", "200,600"}}}}},
-        // The list's top-left corner at (240, 600) of the design; rows of three 200 x 60 buttons.
+        // The list from (240, 200) to (940, 600) of the design; rows of three 200 x 60 buttons, the
+        // row centred as the list centres its items.
         {"scene_select_server.ini",
          {{"Root", {{"Scale", "1"}}},
           {"Background", {{"Position", "640,360"}, {"ScaleToScreen", "1,1"}}},
@@ -83,7 +84,8 @@ const LayoutTable &AppLayouts() {
           {"KuiSelServer.AutoLayout.Size.182.0", {{"Size", "200,60"}}},
           {"KuiSelServer.AutoLayout.Size.225.0", {{"H0", "10"}}},
           {"KuiSelServer.AutoLayout.Size.227.0", {{"H0", "0"}}}}},
-        {"ui_panels.ini", {{"KuiSelServer.Generated.A", {{"A", "3"}, {"B", "0"}, {"C", "0"}, {"D", "2"}, {"E", "2"}}}}},
+        {"ui_panels.ini",
+         {{"KuiSelServer.Generated.A", {{"A", "3"}, {"B", "-1"}, {"C", "0"}, {"D", "2"}, {"E", "2"}}}}},
     };
     return s_layouts;
 }
