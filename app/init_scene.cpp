@@ -94,22 +94,25 @@ void KuiInit::update(float) {
     initScene();
 }
 
-void KuiInit::initScene() {
-    // 1. the core, once per process
-    if (!g_bInitCore) {
-        g_pCoreShell = s_pfnCoreGetShell ? s_pfnCoreGetShell() : nullptr;
-        if (g_pCoreShell) {
-            g_pCoreShell->SetRepresentAreaSize(static_cast<int>(visibleSize.width),
-                                               static_cast<int>(visibleSize.height));
-            g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
-        }
-        if (KIniFile *pIni = g_UiBase.GetCommSettingFile()) {
-            for (int i = 0; i < KUiBase::OPTION_COUNT; ++i)
-                SetCoreOption(i, KUiBase::ReadOption(pIni, i));
-            g_UiBase.CloseCommSettingFile(false);
-        }
-        g_bInitCore = true;
+void KuiInit::StartCore() {
+    if (g_bInitCore)
+        return;
+    g_pCoreShell = s_pfnCoreGetShell ? s_pfnCoreGetShell() : nullptr;
+    if (g_pCoreShell) {
+        g_pCoreShell->SetRepresentAreaSize(static_cast<int>(visibleSize.width), static_cast<int>(visibleSize.height));
+        g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
     }
+    if (KIniFile *pIni = g_UiBase.GetCommSettingFile()) {
+        for (int i = 0; i < KUiBase::OPTION_COUNT; ++i)
+            SetCoreOption(i, KUiBase::ReadOption(pIni, i));
+        g_UiBase.CloseCommSettingFile(false);
+    }
+    g_bInitCore = true;
+}
+
+void KuiInit::initScene() {
+    // 1.
+    StartCore();
     // 2. the frame rate, on every start scene
     int mode = 0;
     if (KIniFile *pIni = g_UiBase.GetCommSettingFile()) {

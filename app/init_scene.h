@@ -41,6 +41,8 @@ public:
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
 
     void initScene();
+    // The core's start and its saved options, once per process (g_bInitCore).
+    static void StartCore();
     void mainLoginCallback(eng::Ref *pSender);
     void mainWebsiteCallback(eng::Ref *pSender);
     void mainRegisterCallback(eng::Ref *pSender);

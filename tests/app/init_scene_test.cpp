@@ -183,8 +183,9 @@ TEST_F(InitSceneTest, RegistrationOpensOnlyHttpsAddresses) {
         scene->mainRegisterCallback(nullptr);
         std::string url;
         EXPECT_EQ(HostCalls("openAccountRegistration", &url), c.opened ? 1 : 0);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(url, c.opened);
+        }
         EXPECT_EQ(log.count("Account registration API is missing from ServerList.ini"), c.opened ? 0u : 1u);
     }
     // the web site: only with an address set
