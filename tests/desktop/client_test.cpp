@@ -29,9 +29,11 @@ std::string ClientPath() {
     return dir.substr(0, dir.rfind('/')) + "/client";
 }
 
-// Standard error goes to errFile when one is given.
+// Standard error goes to errFile when one is given. Mesa's shader cache stays off, as in the
+// in-process tests: its writer thread would trip the leak checker's thread scan at exit.
 int RunClient(const std::string &args, const std::string &env = "", const std::string &errFile = "") {
-    std::string cmd = env + " " + ClientPath() + " " + args + " 2>" + (errFile.empty() ? "/dev/null" : errFile);
+    std::string cmd = "MESA_SHADER_CACHE_DISABLE=true " + env + " " + ClientPath() + " " + args + " 2>" +
+                      (errFile.empty() ? "/dev/null" : errFile);
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
