@@ -13,6 +13,7 @@
 #include "platform/engine/sprite.h"
 #include "support/log_capture.h"
 #include "support/server_list_writer.h"
+#include "support/touches.h"
 
 using testsupport::IniSection;
 using testsupport::StartRoadTest;
@@ -229,6 +230,18 @@ TEST_F(InitSceneTest, QuitReleasesTheStartedCoreThenEnds) {
     KuiInit::s_pfnReleaseCore = &g_ReleaseCore;
     EXPECT_EQ(s_nReleases, 1);
     EXPECT_TRUE(h.director().isEnded());
+}
+
+TEST_F(InitSceneTest, TappingLoginOpensTheServerList) {
+    KuiInit *scene = Open();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->menu(), nullptr);
+    eng::Node *login = scene->menu()->children()[0];
+    eng::Vec2 p =
+        login->convertToWorldSpace(eng::Vec2(login->contentSize().width / 2, login->contentSize().height / 2));
+    testsupport::Tap(p.x, p.y);
+    h.step();
+    EXPECT_EQ(g_OpenedSceneNames(), std::vector<std::string>{SceneNames::kServers});
 }
 
 class InitSceneWithoutASprite : public InitSceneTest {
