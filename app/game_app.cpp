@@ -138,7 +138,7 @@ eng::TouchPhase EngineTouchPhase(host::TouchPhase phase) {
 
 bool GameApp::onLaunch() {
     eng::Director &d = eng::Director::instance();
-    d.setProjection2D();
+    d.setGLDefaults(); // the GL view's state and its 2D projection
     prepareWritableAssets();
     ApplyDesignResolution();
     d.setDisplayStats(false);

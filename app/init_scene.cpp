@@ -33,6 +33,7 @@
 #include "ui/base/ui_base.h"
 
 KuiInit::CoreGetShellFn KuiInit::s_pfnCoreGetShell = &CoreGetShell;
+KuiInit::ReleaseCoreFn KuiInit::s_pfnReleaseCore = &g_ReleaseCore;
 
 namespace {
 
@@ -93,22 +94,25 @@ void KuiInit::update(float) {
     initScene();
 }
 
-void KuiInit::initScene() {
-    // 1. the core, once per process
-    if (!g_bInitCore) {
-        g_pCoreShell = s_pfnCoreGetShell ? s_pfnCoreGetShell() : nullptr;
-        if (g_pCoreShell) {
-            g_pCoreShell->SetRepresentAreaSize(static_cast<int>(visibleSize.width),
-                                               static_cast<int>(visibleSize.height));
-            g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
-        }
-        if (KIniFile *pIni = g_UiBase.GetCommSettingFile()) {
-            for (int i = 0; i < KUiBase::OPTION_COUNT; ++i)
-                SetCoreOption(i, KUiBase::ReadOption(pIni, i));
-            g_UiBase.CloseCommSettingFile(false);
-        }
-        g_bInitCore = true;
+void KuiInit::StartCore() {
+    if (g_bInitCore)
+        return;
+    g_pCoreShell = s_pfnCoreGetShell ? s_pfnCoreGetShell() : nullptr;
+    if (g_pCoreShell) {
+        g_pCoreShell->SetRepresentAreaSize(static_cast<int>(visibleSize.width), static_cast<int>(visibleSize.height));
+        g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
     }
+    if (KIniFile *pIni = g_UiBase.GetCommSettingFile()) {
+        for (int i = 0; i < KUiBase::OPTION_COUNT; ++i)
+            SetCoreOption(i, KUiBase::ReadOption(pIni, i));
+        g_UiBase.CloseCommSettingFile(false);
+    }
+    g_bInitCore = true;
+}
+
+void KuiInit::initScene() {
+    // 1.
+    StartCore();
     // 2. the frame rate, on every start scene
     int mode = 0;
     if (KIniFile *pIni = g_UiBase.GetCommSettingFile()) {
@@ -234,11 +238,15 @@ std::string KuiInit::SoundPakName(const char *pName) {
     return std::string("pak:") + p;
 }
 
-void KuiInit::preloadSFX(const std::vector<std::string> &names) {
+void KuiInit::preloadSFX(const std::vector<std::string> &names, const std::function<void(const char *)> &queue) {
     for (const std::string &name : names) {
         std::string pak = SoundPakName(name.c_str());
-        if (!pak.compare(0, 17, "pak:sound/select/") || !pak.compare(0, 17, "pak:sound/sound_i"))
-            g_PreloadEffect(name.c_str());
+        if (!pak.compare(0, 17, "pak:sound/select/") || !pak.compare(0, 17, "pak:sound/sound_i")) {
+            if (queue)
+                queue(name.c_str());
+            else
+                g_PreloadEffect(name.c_str());
+        }
     }
 }
 
@@ -248,7 +256,7 @@ void KuiInit::preloadSFX() {
     std::vector<std::string> names;
     for (int i = 0; table && i < count; ++i)
         names.push_back(table[i].pName);
-    preloadSFX(names);
+    preloadSFX(names, nullptr);
 }
 
 std::string KuiInit::ReadAccountApiUrl() {
@@ -290,7 +298,7 @@ void KuiInit::mainRegisterCallback(eng::Ref *) {
 }
 
 void KuiInit::mainQuitCallback(eng::Ref *) {
-    if (g_bInitCore)
-        g_ReleaseCore();
+    if (g_bInitCore && s_pfnReleaseCore)
+        s_pfnReleaseCore();
     eng::Director::instance().end();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
 
     void initScene();
+    // The core's start and its saved options, once per process (g_bInitCore).
+    static void StartCore();
     void mainLoginCallback(eng::Ref *pSender);
     void mainWebsiteCallback(eng::Ref *pSender);
     void mainRegisterCallback(eng::Ref *pSender);
@@ -50,17 +53,20 @@ public:
     eng::Menu *menu() const { return m_pMenu; }
     eng::Sprite *leaf() const { return m_pLeaf; }
 
-    // Queues the interface sounds of the names (the sound-length table's, in key order).
-    static void preloadSFX(const std::vector<std::string> &names);
+    // Queues the interface sounds among the names (the sound-length table's, in key order), each
+    // as stored, through queue (g_PreloadEffect when empty).
+    static void preloadSFX(const std::vector<std::string> &names, const std::function<void(const char *)> &queue);
     static void preloadSFX();
     // The archive form "pak:sound/..." of a table name, or empty when it maps outside "sound/".
     static std::string SoundPakName(const char *pName);
     // The registration address of the server list: "https://" only; empty otherwise.
     static std::string ReadAccountApiUrl();
 
-    // The facade's entry; tests count its calls.
+    // The core's entries; tests count their calls.
     using CoreGetShellFn = iCoreShell *(*)();
     static CoreGetShellFn s_pfnCoreGetShell;
+    using ReleaseCoreFn = int (*)();
+    static ReleaseCoreFn s_pfnReleaseCore;
 
 private:
     eng::Label *m_pLabel = nullptr;

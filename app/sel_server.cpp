@@ -142,6 +142,8 @@ bool KuiSelServer::init() {
     eng::WidgetLayer *group = eng::WidgetLayer::create();
     group->setAnchorPoint(KuiLayout::Point(kLayoutFile, "KuiSelServer.AutoLayout.Anchor.159.0", "AnchorPoint"));
     group->setTouchMode(eng::TouchMode::OneByOne);
+    // Served before this layer, which claims every touch.
+    group->setTouchPriority(touchPriority() - 1);
     group->setTouchEnabled(true);
     m_pRoot->addChild(group, 2);
     m_pList = eng::ListView::create();
@@ -184,6 +186,14 @@ bool KuiSelServer::init() {
             button->setPosition(static_cast<float>((column + b) * (w + c) + KuiLayout::Div(w, d)),
                                 static_cast<float>(KuiLayout::Div(h, e)));
             item->addChild(button, 2, TAG_BUTTON);
+            // Buttons of a row stand outside their item's rectangle: the item a tap selects is
+            // the one whose button was pressed.
+            button->addTouchEventListener([this, item](eng::Ref *, eng::TouchEventType type) {
+                if (type == eng::TouchEventType::Began)
+                    m_pPressedItem = item;
+                else if (type == eng::TouchEventType::Canceled)
+                    m_pPressedItem = nullptr; // the list scrolled instead
+            });
             item->setTag(k);
             item->setStringTag(entry.szAddress);
             Colour(item, k == m_nSelected);
@@ -230,7 +240,8 @@ eng::Widget *KuiSelServer::itemOf(int nIndex) const {
 void KuiSelServer::selectedItemEvent(eng::Ref *pSender, int nEventType) {
     if (nEventType != static_cast<int>(eng::ListViewEventType::SelectedItemEnd) || !pSender || !m_pList)
         return;
-    eng::Widget *tapped = m_pList->itemAt(m_pList->currentSelectedIndex());
+    eng::Widget *tapped = m_pPressedItem ? m_pPressedItem : m_pList->itemAt(m_pList->currentSelectedIndex());
+    m_pPressedItem = nullptr;
     if (!tapped)
         return;
     const int number = tapped->tag();

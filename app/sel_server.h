@@ -49,6 +49,7 @@ private:
     eng::Layer *m_pRoot = nullptr;
     eng::Sprite *m_pPanel = nullptr;
     eng::ListView *m_pList = nullptr;
+    eng::Widget *m_pPressedItem = nullptr; // held by the list
     int m_nCount = 0;
     int m_nSelected = 0;
     int m_nLeafWidth = 0;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/check_scene.h"
+#include "app/game_app.h"
 #include "desktop/road_player.h"
 #include "desktop/road_script.h"
 #include "desktop/settings_file.h"
@@ -121,13 +121,6 @@ int Parse(int argc, char **argv, Options &o) {
     return 0;
 }
 
-bool Launch() {
-    if (eng::Application *app = eng::Application::instance())
-        return app->run() == 0;
-    eng::Director::instance().runWithScene(CreateCheckScene());
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -189,7 +182,6 @@ int main(int argc, char **argv) {
         // The window routed the host's text input to SDL when it was made.
     }
     eng::Director &d = eng::Director::instance();
-    d.setFrameSize(static_cast<float>(o.width), static_cast<float>(o.height));
     // Headless frames run on injected time (the same frames on every run) unless they must keep
     // pace with servers, whose timers run on wall time.
     bool injectedClock = o.headless && !o.realtime;
@@ -197,7 +189,6 @@ int main(int argc, char **argv) {
     double injected = 0;
     if (injectedClock)
         d.setClock([&injected] { return injected; });
-    d.setGLDefaults();
     // Made before the launch, so the script sees its log lines and boxes too.
     std::unique_ptr<RoadPlayer> player;
     if (!o.play.empty()) {
@@ -208,7 +199,11 @@ int main(int argc, char **argv) {
         po.frameHeight = o.height;
         player = std::make_unique<RoadPlayer>(std::move(script), std::move(po));
     }
-    if (!Launch()) {
+    // The road of the host activity: the game's entries, then the renderer's start with the
+    // surface size, which makes and launches the application.
+    g_RegisterGameApp();
+    host::handlers().rendererStart(o.width, o.height);
+    if (!eng::Application::instance()) {
         std::fprintf(stderr, "client: launch failed\n");
         player.reset();
         eng::resetEngine();

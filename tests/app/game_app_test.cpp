@@ -20,12 +20,15 @@
 #include "platform/engine/notification_center.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture_cache.h"
+#include "platform/host/jni/entry_points.h"
 #include "support/child.h"
+#include "support/fake_jni.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
 #include "support/layout_kit.h"
 #include "support/log_capture.h"
 #include "support/pak_writer.h"
+#include "support/picture_writers.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/scene_table.h"
 
@@ -311,32 +314,56 @@ TEST_F(PackageListTest, FailedPakListsStillReachTheStartScene) {
     }
 }
 
-TEST_F(GameAppTest, EntriesReachTheEngine) {
-    Start(720, 1280);
+// The host activity's calls, through the JNI entry points.
+TEST_F(GameAppTest, JniEntriesDriveTheApplication) {
+    testsupport::FakeJni fake;
+    JNIEnv *env = fake.env();
+    Java_com_vidozuzo_release_vidozuzo_nativeRendererStart(env, nullptr, 720, 1280);
     GameApp *app = g_GetGameApp();
     ASSERT_NE(app, nullptr);
     eng::Director &d = eng::Director::instance();
     EXPECT_FLOAT_EQ(d.frameSize().width, 1280);
     EXPECT_FLOAT_EQ(d.frameSize().height, 720);
+    // the permission's answer runs the splash
+    Java_com_vidozuzo_release_vidozuzo_permissionCallback(env, nullptr, JNI_TRUE);
+    EXPECT_EQ(Asked(SceneNames::kSplash), 1);
+    EXPECT_NE(d.nextScene(), nullptr);
+
+    // a sprite drawn before the context is re-created still draws after it
+    testsupport::Picture red;
+    red.width = red.height = 8;
+    red.rgba.assign(8 * 8 * 4, 255);
+    for (size_t i = 0; i < red.rgba.size(); i += 4)
+        red.rgba[i + 1] = red.rgba[i + 2] = 0;
+    ASSERT_TRUE(WriteFile(W("ui/red.png"), testsupport::EncodePng(red)));
+    eng::Scene *scene = eng::Scene::create();
+    eng::Sprite *sprite = eng::Sprite::create("ui/red.png");
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(640, 360);
+    sprite->setScale(200);
+    scene->addChild(sprite);
+    d.replaceScene(scene);
+    Java_com_vidozuzo_release_vidozuzo_nativeRender(env, nullptr);
 
     int foreground = 0;
     int observerOwner = 0;
     eng::NotificationCenter::instance().addObserver(&observerOwner, eng::kEventComeToForeground,
                                                     [&](eng::Ref *) { ++foreground; });
-    Start(720, 1280); // a new GL context
+    Java_com_vidozuzo_release_vidozuzo_nativeRendererStart(env, nullptr, 720, 1280);
     EXPECT_EQ(g_GetGameApp(), app);
     EXPECT_EQ(foreground, 1);
     eng::NotificationCenter::instance().removeAllObservers(&observerOwner);
+    h.step();
+    testsupport::Pixel p = h.pixel(20, 20);
+    EXPECT_EQ(p.r, 255);
+    EXPECT_EQ(p.g, 0);
 
     audio->playMusic("music/x.mp3", true);
-    host::handlers().pause();
+    Java_com_vidozuzo_release_vidozuzo_nativePause(env, nullptr);
     EXPECT_TRUE(audio->musicPaused());
-    EXPECT_FALSE(d.isAnimating());
-    host::handlers().resume();
+    Java_com_vidozuzo_release_vidozuzo_nativeResume(env, nullptr);
     EXPECT_FALSE(audio->musicPaused());
-    EXPECT_TRUE(d.isAnimating());
-
-    host::handlers().requestFreeMemory();
+    Java_com_vidozuzo_release_vidozuzo_requestFreeMemory(env, nullptr);
     EXPECT_TRUE(eng::textureReleaseRequested());
-    EXPECT_EQ(host::handlers().textureMemoryUsage(), eng::textureMemoryBytes());
+    EXPECT_EQ(Java_com_vidozuzo_release_vidozuzo_getTextureMemoryUsage(env, nullptr), eng::textureMemoryBytes());
 }

@@ -164,19 +164,24 @@ TEST(RoadStages, ScriptOrder) {
     EXPECT_TRUE(road.Run().bFailed);
 }
 
-// The project's own list: every stage of the core road required, every desktop stage pending.
+// The project's own list: every stage of the core road required, the desktop road's stages
+// required as far as their scenes have landed (the start-up's launch) and pending after.
 TEST(RoadStages, TheProjectListParses) {
     StageList list;
     std::string error;
     ASSERT_TRUE(testsupport::LoadStages(ROAD_STAGES_FILE, list, error)) << error;
     ASSERT_FALSE(list.stages.empty());
     int nCore = 0;
+    std::vector<std::string> desktopRequired;
     for (const auto &s : list.stages) {
-        EXPECT_EQ(s.desktop, StageState::Pending) << s.name;
+        EXPECT_NE(s.desktop, StageState::Absent) << s.name;
+        if (s.desktop == StageState::Required)
+            desktopRequired.push_back(s.name);
         EXPECT_NE(s.core, StageState::Pending) << s.name;
         nCore += s.core == StageState::Required ? 1 : 0;
     }
     EXPECT_EQ(nCore, 13);
+    EXPECT_EQ(desktopRequired, std::vector<std::string>{"launch"});
     EXPECT_EQ(list.stages.front().name, "launch");
     EXPECT_EQ(list.stages.back().name, "create");
 }

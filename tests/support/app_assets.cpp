@@ -59,6 +59,33 @@ const LayoutTable &AppLayouts() {
         {"downloader.ini",
          {{"GameDownloader.AutoLayout.PointExpr.1341.0", {{"N0", "2"}, {"N1", "2"}}},
           {"GameDownloader.AutoLayout.ScaleExpr.1352.0", {{"N0", "0.8"}}}}},
+        {"scene_init.ini",
+         {{"Background", {{"Position", "640,360"}, {"ScaleToScreen", "1,1"}}},
+          {"Loading_Text", {{"Position", "640,60"}}},
+          {"Btn_Login", {{"Position", "0,0"}, {"Scale", "1"}}},
+          {"Btn_Website", {{"Position", "0,0"}, {"Scale", "1"}}},
+          {"Btn_Register", {{"Position", "0,0"}, {"Scale", "1"}}},
+          {"Btn_Quit", {{"Position", "0,0"}, {"Scale", "1"}}},
+          {"Main_Menu", {{"Position", "640,400"}, {"VerticalPadding", "10"}}},
+          {"Leaf_Effect", {{"Position", "200,600"}}}}},
+        // The list from (240, 200) to (940, 600) of the design; rows of three 200 x 60 buttons, the
+        // row centred as the list centres its items.
+        {"scene_select_server.ini",
+         {{"Root", {{"Scale", "1"}}},
+          {"Background", {{"Position", "640,360"}, {"ScaleToScreen", "1,1"}}},
+          {"Panel", {{"Position", "640,360"}}},
+          {"Btn_Login", {{"Position", "-80,0"}}},
+          {"Btn_Cancel", {{"Position", "80,0"}}},
+          {"Menu", {{"Position", "640,100"}}},
+          {"Label_Login", {{"Position", "0,0"}}},
+          {"Label_Cancel", {{"Position", "0,0"}}},
+          {"Server_List", {{"Position", "240,200"}}},
+          {"KuiSelServer.AutoLayout.Size.167.0", {{"H0", "400"}}},
+          {"KuiSelServer.AutoLayout.Size.182.0", {{"Size", "200,60"}}},
+          {"KuiSelServer.AutoLayout.Size.225.0", {{"H0", "10"}}},
+          {"KuiSelServer.AutoLayout.Size.227.0", {{"H0", "0"}}}}},
+        {"ui_panels.ini",
+         {{"KuiSelServer.Generated.A", {{"A", "3"}, {"B", "-1"}, {"C", "0"}, {"D", "2"}, {"E", "2"}}}}},
     };
     return s_layouts;
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "support/app_assets.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
 
@@ -51,7 +52,11 @@ bool WriteLayoutFiles(const std::string &root, const LayoutTable &table) {
 }
 
 const LayoutTable &GameLayouts() {
-    static const LayoutTable s_layouts;
+    static const LayoutTable s_layouts = [] {
+        LayoutTable t;
+        MergeLayouts(t, AppLayouts());
+        return t;
+    }();
     return s_layouts;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <openssl/evp.h>
 #include <sstream>
@@ -186,9 +186,11 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
             EXPECT_EQ(Sha256(bytes), e.sha) << e.path;
         }
     EXPECT_EQ(listed, files);
-    EXPECT_EQ(files, (std::vector<std::string>{"assets/package.ini", "paks/data_01.pak", "paks/data_02.pak",
-                                               "paks/data_03.pak", "paks/data_04.pak", "server/map.pic",
-                                               "server/world.txt"}));
+    EXPECT_EQ(files, (std::vector<std::string>{
+                         "assets/package.ini", "assets/ui/config/app.ini", "assets/ui/config/downloader.ini",
+                         "assets/ui/config/scene_init.ini", "assets/ui/config/scene_select_server.ini",
+                         "assets/ui/config/ui_panels.ini", "paks/data_01.pak", "paks/data_02.pak", "paks/data_03.pak",
+                         "paks/data_04.pak", "server/map.pic", "server/world.txt"}));
 }
 
 TEST_F(MkWorld, EveryEntryReadsExactThroughThePakList) {
@@ -478,7 +480,7 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     w.regionY0 = 6;
     w.regionsX = 1;
     w.regionsY = 1;
-    w.entry = {10, 20};     // the server does not judge placements
+    w.entry = {10, 20}; // the server does not judge placements
     w.cells.assign(32, std::string(16, '.'));
     w.cells[3][4] = 'T'; // any obstacle character
     world::ItemDesc potion;
@@ -630,8 +632,7 @@ TEST_F(BadDescription, StopsWithFileLineAndLeavesNoWorld) {
              t.WriteLines("map.pic", rows);
          },
          "map.pic:5: unknown cell character 'Q' in column 3"},
-        {"a placement outside the map",
-         extra("[ground g]\nname = x\nkind = 4\ndata = 2\nat = 100 6656\nmoney = 1\n"),
+        {"a placement outside the map", extra("[ground g]\nname = x\nkind = 4\ndata = 2\nat = 100 6656\nmoney = 1\n"),
          "zz.txt:5: (100, 6656) is outside the map"},
         {"a placement in a wall", extra("[ground g]\nname = x\nkind = 4\ndata = 2\nat = 2565 6405\nmoney = 1\n"),
          "zz.txt:5: (2565, 6405) is in a wall"},
