@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/server_list.h"
-#include "app/spr_frames.h"
+#include "ui/base/spr_frames.h"
 #include "base/code_page.h"
 #include "base/ini_file.h"
 #include "base/wall_clock.h"
@@ -154,11 +154,11 @@ void KuiInit::initScene() {
     };
     std::vector<eng::MenuItem *> items;
     for (const ButtonRow &row : kButtons) {
-        KSprFrames frames;
-        if (!g_LoadSprFrames(row.sprite, &frames, &m_nTextureWidth, &m_nTextureHeight) || frames.textures.empty())
+        const std::vector<eng::Texture *> frames = g_LoadSprFrames(row.sprite, &m_nTextureWidth, &m_nTextureHeight);
+        if (frames.empty())
             break;
         auto frame = [&](size_t i) -> eng::Node * {
-            eng::Texture *t = frames.textures[i < frames.textures.size() ? i : 0];
+            eng::Texture *t = frames[i < frames.size() ? i : 0];
             return eng::Sprite::createWithTexture(t);
         };
         auto callback = row.callback;
@@ -184,14 +184,14 @@ void KuiInit::initScene() {
         addChild(m_pMenu, 2, TAG_MENU);
     }
     // 8. the leaf
-    KSprFrames leaf;
-    if (g_LoadSprFrames(kLeafSprite, &leaf, &m_nTextureWidth, &m_nTextureHeight) && !leaf.textures.empty()) {
-        m_pLeaf = eng::Sprite::createWithTexture(leaf.textures[0]);
+    const std::vector<eng::Texture *> leaf = g_LoadSprFrames(kLeafSprite, &m_nTextureWidth, &m_nTextureHeight);
+    if (!leaf.empty()) {
+        m_pLeaf = eng::Sprite::createWithTexture(leaf[0]);
         if (m_pLeaf) {
             PlaceFromLayout(m_pLeaf, "Leaf_Effect");
             addChild(m_pLeaf, 2, TAG_LEAF);
             eng::Animation *animation = eng::Animation::create();
-            for (eng::Texture *t : leaf.textures)
+            for (eng::Texture *t : leaf)
                 animation->addSpriteFrameWithTexture(t,
                                                      eng::Rect(0, 0, t->contentSize().width, t->contentSize().height));
             animation->setDelayPerUnit(0.1f);

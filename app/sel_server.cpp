@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/server_list.h"
-#include "app/spr_frames.h"
+#include "ui/base/spr_frames.h"
 #include "base/code_page.h"
 #include "base/ini_file.h"
 #include "core/world/core_shell.h"
@@ -92,13 +92,13 @@ bool KuiSelServer::init() {
         addChild(bg, 0);
     }
     // 4. the leaf
-    KSprFrames leaf;
-    if (g_LoadSprFrames(kLeafSprite, &leaf, &m_nLeafWidth, &m_nLeafHeight) && !leaf.textures.empty()) {
-        if (eng::Sprite *pLeaf = eng::Sprite::createWithTexture(leaf.textures[0])) {
+    const std::vector<eng::Texture *> leaf = g_LoadSprFrames(kLeafSprite, &m_nLeafWidth, &m_nLeafHeight);
+    if (!leaf.empty()) {
+        if (eng::Sprite *pLeaf = eng::Sprite::createWithTexture(leaf[0])) {
             ApplyLayoutToNode(pLeaf, kLayoutFile, "Leaf_Effect");
             addChild(pLeaf, 2);
             eng::Animation *animation = eng::Animation::create();
-            for (eng::Texture *t : leaf.textures)
+            for (eng::Texture *t : leaf)
                 animation->addSpriteFrameWithTexture(t,
                                                      eng::Rect(0, 0, t->contentSize().width, t->contentSize().height));
             animation->setDelayPerUnit(0.1f);

@@ -172,7 +172,8 @@ TEST(Client, PlayerFailureLeavesPictureTreeAndStatus) {
     EXPECT_NE(printed.find("road: stage test line 5 failed: timed out after 1 s: scene NoSuchScene"), std::string::npos)
         << printed;
     EXPECT_TRUE(testsupport::FileExists(shots + "/02-test-fail.png"));
-    EXPECT_NE(testsupport::ReadText(shots + "/02-test-fail.tree.txt").find("eng::ColorLayer"), std::string::npos);
+    const std::string tree = testsupport::ReadText(shots + "/02-test-fail.tree.txt");
+    EXPECT_NE(tree.find("running scene:\neng::Scene "), std::string::npos) << tree;
     std::vector<unsigned char> png = testsupport::ReadFile(shots + "/01-launch.png");
     eng::Image img;
     ASSERT_TRUE(img.initWithData(png.data(), png.size()));

@@ -24,17 +24,20 @@ std::string g_SprPakPath(const char *pUtf8Path) {
     return path;
 }
 
-std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path) {
-    return g_LoadPakSprFrames(g_SprPakPath(pUtf8Path));
+std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path, int *pWidth, int *pHeight) {
+    return g_LoadPakSprFrames(g_SprPakPath(pUtf8Path), pWidth, pHeight);
 }
 
-std::vector<eng::Texture *> g_LoadPakSprFrames(std::string path) {
+std::vector<eng::Texture *> g_LoadPakSprFrames(std::string path, int *pWidth, int *pHeight) {
     std::vector<eng::Texture *> frames;
     LowerAscii(path);
-    if (path.empty())
-        return frames;
     int w = 0, h = 0, n = 0;
-    if (!_getinidata.getinidata_new(path.c_str(), 0, &w, &h, &n))
+    eng::Texture *pFirst = path.empty() ? nullptr : _getinidata.getinidata_new(path.c_str(), 0, &w, &h, &n);
+    if (pWidth)
+        *pWidth = w;
+    if (pHeight)
+        *pHeight = h;
+    if (!pFirst || !g_GetSprTextureCache())
         return frames;
     const uint32_t id = g_FileName2Id(path.c_str());
     for (int i = 0; i < n; ++i) {

@@ -13,9 +13,10 @@ class Texture;
 // letters lower-cased, and the frames live in the texture cache under "%u-%d". Main thread only.
 std::string g_SprPakPath(const char *pUtf8Path);
 // Loads every frame of the sprite; the textures in frame order (empty when it does not load).
-std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path);
+// pWidth and pHeight (may be null) receive the canvas size, 0 when it does not load.
+std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path, int *pWidth = nullptr, int *pHeight = nullptr);
 // The same for a path already in pak form (GBK); its ASCII letters are lower-cased here.
-std::vector<eng::Texture *> g_LoadPakSprFrames(std::string gbkPath);
+std::vector<eng::Texture *> g_LoadPakSprFrames(std::string gbkPath, int *pWidth = nullptr, int *pHeight = nullptr);
 // Frame 0 of the sprite as a new sprite, or null.
 eng::Sprite *g_CreateSprFrameSprite(const char *pUtf8Path);
 // An image item of three frames (normal, selected, disabled); null when the sprite has fewer.
