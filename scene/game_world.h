@@ -62,8 +62,8 @@ public:
         TAP_EFFECT_FRAMES = 15,
         TAP_EFFECT_OPACITY = 150,
     };
-    // Core option that keeps the map zoom setting, and its default in the common settings file.
-    enum { CORE_OPTION_MAP_SCALE = 12, MAP_SCALE_SETTING_DEFAULT = 10 };
+    // The map zoom setting of the common settings file ([Options] under the option's number).
+    enum { MAP_SCALE_SETTING_DEFAULT = 10 };
     static constexpr float kMapScaleMin = 0.6f;
     static constexpr float kMapScaleMax = 2.5f;
     static constexpr float kMapScaleStep = 0.019f;

@@ -518,6 +518,7 @@ void GameWorld::BuildChat() {
         pBar = Anchored(MakeBar("spr/uigiaodien/stateexp.png"), nBarAnchor, pBarSection);
         if (pBar) {
             pBar->setScaleY(CachedLayoutFloat(pBarSection, "ScaleY"));
+            AddTo(pChat, pBar, 1, nBarTag);
             eng::ColorLayer *pBg = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 150), pBar->contentSize().width,
                                                            pBar->contentSize().height);
             if (pBg) {
@@ -526,7 +527,6 @@ void GameWorld::BuildChat() {
                 pBg->setScaleY(CachedLayoutFloat(pBgSection, "ScaleY"));
                 AddTo(pChat, pBg, 0, nBgTag);
             }
-            AddTo(pChat, pBar, 1, nBarTag);
         }
         pText = MakeLabel("", 12, chatSize, C, textColor);
         AddTo(pChat, pText, 2, nTextTag);
@@ -849,12 +849,17 @@ void GameWorld::BuildTapEffect() {
 
 void GameWorld::ApplyMapScaleSetting() {
     setMapScale(1);
+    // The settings object opens a missing file as an empty one: only an existing file counts here.
+    if (!g_FileExists(KUiBase::kCommonFile))
+        return;
     KIniFile *pIni = g_UiBase.GetCommSettingFile();
     if (!pIni)
         return;
+    char szKey[16];
+    t_snprintf(szKey, sizeof szKey, "%d", static_cast<int>(CORE_OPTION_ZOOM));
     int v = MAP_SCALE_SETTING_DEFAULT;
-    pIni->GetInteger("Options", "12", MAP_SCALE_SETTING_DEFAULT, &v);
-    SetCoreOption(CORE_OPTION_MAP_SCALE, v);
+    pIni->GetInteger("Options", szKey, MAP_SCALE_SETTING_DEFAULT, &v);
+    SetCoreOption(CORE_OPTION_ZOOM, v);
     const double dScale = std::clamp(v * static_cast<double>(kMapScaleStep) + kMapScaleMin,
                                      static_cast<double>(kMapScaleMin), static_cast<double>(kMapScaleMax));
     setMapScale(static_cast<float>(dScale));
