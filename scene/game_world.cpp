@@ -68,8 +68,8 @@ eng::Scene *GameWorld::scene() {
         return nullptr;
     GameWorld *pLayer = new GameWorld();
     if (!pLayer->init()) {
-        host::log(host::LogLevel::Error, "GameWorld", "main scene not built: layout entries of %s missing",
-                  "MiniMap_Ladder / MiniMap_Ladder_Label");
+        host::log(host::LogLevel::Error, "GameWorld", "main scene not built: layout entry %s of %s missing",
+                  pLayer->m_pMissingEntry, kLayoutFile);
         // The nodes already made may be recorded for the safe area: the destructor drops them.
         pLayer->release();
         return pScene;

@@ -262,6 +262,13 @@ private:
     void RunLogicFrames();
     void LogVisualBatch();
     void RecordChat(const std::string &call) { m_ChatCalls.push_back(call); }
+    bool Missing(const char *pEntry) {
+        m_pMissingEntry = pEntry;
+        return false;
+    }
+
+    // The layout entry whose absence stopped init.
+    const char *m_pMissingEntry = "";
 
     bool m_bPanelOpen[GW_TAG_COUNT] = {};
     std::vector<std::string> m_ChatCalls;

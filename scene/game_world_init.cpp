@@ -697,14 +697,18 @@ bool GameWorld::BuildMiniMapMenu() {
     }
 
     char szImage1[LADDER_IMAGE_SIZE] = {}, szImage2[LADDER_IMAGE_SIZE] = {}, szText[LADDER_TEXT_SIZE] = {};
-    if (!KuiLayout::OptionalString(F, "MiniMap_Ladder", "Image_1", szImage1, sizeof szImage1) ||
-        !KuiLayout::OptionalString(F, "MiniMap_Ladder", "Image_2", szImage2, sizeof szImage2) ||
-        !KuiLayout::OptionalString(F, "MiniMap_Ladder_Label", "Text", szText, sizeof szText))
-        return false;
+    if (!KuiLayout::OptionalString(F, "MiniMap_Ladder", "Image_1", szImage1, sizeof szImage1))
+        return Missing("MiniMap_Ladder Image_1");
+    if (!KuiLayout::OptionalString(F, "MiniMap_Ladder", "Image_2", szImage2, sizeof szImage2))
+        return Missing("MiniMap_Ladder Image_2");
+    if (!KuiLayout::OptionalString(F, "MiniMap_Ladder_Label", "Text", szText, sizeof szText))
+        return Missing("MiniMap_Ladder_Label Text");
     eng::Sprite *pLadder1 = PictureSprite(szImage1);
+    if (!pLadder1)
+        return Missing("MiniMap_Ladder Image_1 (picture)");
     eng::Sprite *pLadder2 = PictureSprite(szImage2);
-    if (!pLadder1 || !pLadder2)
-        return false;
+    if (!pLadder2)
+        return Missing("MiniMap_Ladder Image_2 (picture)");
 
     eng::MenuItemSprite *pLadder =
         eng::MenuItemSprite::create(pLadder1, pLadder2, nullptr, [this](eng::Ref *s) { ladderCallBackFunc(s); });

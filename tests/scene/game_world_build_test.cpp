@@ -232,3 +232,89 @@ TEST_F(GameWorldBuildTest, PicturesFillTheirNodes) {
 }
 
 } // namespace
+
+namespace {
+
+// Fixtures that lack a piece: the ladder entries end the construction; anything else is left out.
+TEST(GameWorldBuildFailureTest, MissingLadderEntriesGiveAnEmptyScene) {
+    struct Case {
+        const char *name;
+        const char *section;
+        const char *key;
+        const char *value; // null: key removed
+    };
+    const Case cases[] = {
+        {"no second ladder picture", "MiniMap_Ladder", "Image_2", nullptr},
+        {"empty ladder text", "MiniMap_Ladder_Label", "Text", ""},
+        {"ladder picture that does not load", "MiniMap_Ladder", "Image_1", "spr/uigiaodien/none.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneHarness h;
+        ASSERT_TRUE(h.ok());
+        if (c.value)
+            testsupport::SetLayoutKey(h.layout, testsupport::kGameWorldLayoutPath, c.section, c.key, c.value);
+        else
+            testsupport::DropLayoutKey(h.layout, testsupport::kGameWorldLayoutPath, c.section, c.key);
+        ASSERT_TRUE(h.WriteFixtures());
+        testsupport::LogCapture log;
+        eng::Scene *s = GameWorld::scene();
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(s->children().empty());
+        EXPECT_EQ(g_pGameWorld, nullptr);
+        EXPECT_EQ(log.count("E/GameWorld"), 1u);
+        // Nothing it made stays recorded for the safe area.
+        EXPECT_TRUE(KuiLayout::SafeAreaPositionBindings().empty());
+    }
+}
+
+TEST(GameWorldBuildFailureTest, MissingPicturesLeaveTheirNodesOut) {
+    {
+        SceneHarness h;
+        h.omitAssets = {"\\spr\\uigiaodien\\cho.spr"};
+        ASSERT_NE(h.Build(), nullptr);
+        GameWorld *w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        std::vector<eng::Node *> tools = ByArrival(w->m_pToolsMenu);
+        // Interactive, Run, Sit, PK, toggle, three labels, PK label.
+        ASSERT_EQ(tools.size(), 9u);
+        EXPECT_EQ(tools[0]->zOrder(), 0);
+        EXPECT_EQ(eng::nodeTypeName(*tools[0]), "eng::MenuItemSprite");
+        EXPECT_EQ(tools[3]->name(), "pk");
+        int nLabels = 0;
+        for (eng::Node *n : tools)
+            nLabels += eng::nodeTypeName(*n) == "eng::MenuItemLabel";
+        EXPECT_EQ(nLabels, 4);
+    }
+    {
+        SceneHarness h;
+        h.omitAssets = {"\\spr\\Ui4\\qvellipse.spr"};
+        ASSERT_NE(h.Build(), nullptr);
+        GameWorld *w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->m_pAttackRange, nullptr);
+        EXPECT_EQ(w->m_pJoyLayer->children().size(), 2u);
+    }
+    {
+        SceneHarness h;
+        h.omitAssets = {"spr/uigiaodien/chatbar.png"};
+        ASSERT_NE(h.Build(), nullptr);
+        GameWorld *w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->m_pChatInputBg, nullptr);
+        h.step(3);
+        EXPECT_EQ(SceneHarness::game(), w);
+    }
+}
+
+TEST(GameWorldBuildFailureTest, NoLayoutFileGivesDefaultsUntilTheLadder) {
+    SceneHarness h;
+    h.layout.clear();
+    ASSERT_TRUE(h.WriteFixtures());
+    eng::Scene *s = GameWorld::scene();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->children().empty());
+    EXPECT_EQ(g_pGameWorld, nullptr);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/game_world_layout.h"
 #include "support/layout_kit.h"
 
 namespace testsupport {
