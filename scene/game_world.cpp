@@ -1,5 +1,7 @@
 #include "scene/game_world.h"
 
+#include "scene/register_scenes.h"
+
 #include <unistd.h>
 
 #include "base/clock.h"

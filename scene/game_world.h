@@ -278,6 +278,3 @@ private:
 
 // Places any node: the section's position moved by its content alignment, then the safe-area record.
 void ApplyLayoutWithContentAlign(eng::Node *pNode, const char *pFile, const char *pSection);
-
-// Registers the main scene's factory under SceneNames::kMain (the game's start-up calls it).
-void g_RegisterMainScene();
