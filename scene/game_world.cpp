@@ -1,7 +1,5 @@
 #include "scene/game_world.h"
 
-#include "scene/register_scenes.h"
-
 #include <unistd.h>
 
 #include "base/clock.h"
@@ -23,6 +21,7 @@
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
 #include "render/visual_batch.h"
+#include "scene/register_scenes.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/scene_table.h"

@@ -15,6 +15,7 @@
 #include "render/sprite_helpers.h"
 #include "render/visual_batch.h"
 #include "scene/game_world.h"
+#include "scene/register_scenes.h"
 #include "scene/source_time.h"
 #include "support/log_capture.h"
 #include "support/scene_harness.h"
@@ -338,6 +339,17 @@ TEST_F(GameWorldLoopTest, ReplacedFromItsOwnUpdateGoesAfterTheFrame) {
     // None of its nodes is left in the safe-area records.
     h.step();
     g_RegisterSceneFactory(SceneNames::kStart, nullptr);
+}
+
+TEST_F(GameWorldLoopTest, OpensByNameAsMain) {
+    ASSERT_TRUE(h.WriteFixtures());
+    g_RegisterMainScene();
+    ASSERT_TRUE(g_HasSceneFactory(SceneNames::kMain));
+    EXPECT_TRUE(g_OpenScene(SceneNames::kMain));
+    h.step();
+    ASSERT_NE(SceneHarness::game(), nullptr);
+    EXPECT_EQ(SceneHarness::game()->parent(), h.engine.director().runningScene());
+    g_RegisterSceneFactory(SceneNames::kMain, nullptr);
 }
 
 TEST(OverheadPlayerNpcTest, PlayersWithNameInALoadedRegion) {
