@@ -320,8 +320,12 @@ TEST_F(GameWorldLoopTest, ServerAndDateLabel) {
 
 TEST_F(GameWorldLoopTest, ReplacedFromItsOwnUpdateGoesAfterTheFrame) {
     g_RegisterSceneFactory(SceneNames::kStart, [] { return eng::Scene::create(); });
+    // Two HUD nodes recorded for the safe area: their records go with the scene.
+    testsupport::SetLayoutKey(h.layout, testsupport::kGameWorldLayoutPath, "Parent_Chat", "SafeArea", "Left");
+    testsupport::SetLayoutKey(h.layout, testsupport::kGameWorldLayoutPath, "Chat_InputBg", "SafeArea", "Bottom");
     GameWorld *w = Built();
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(KuiLayout::SafeAreaPositionBindings().size(), 2u);
     bool bAliveInFrame = false;
     int nQuits = 0;
     h.shell.onBreathe = [&] {
@@ -337,6 +341,7 @@ TEST_F(GameWorldLoopTest, ReplacedFromItsOwnUpdateGoesAfterTheFrame) {
     ASSERT_FALSE(g_OpenedSceneNames().empty());
     EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
     // None of its nodes is left in the safe-area records.
+    EXPECT_TRUE(KuiLayout::SafeAreaPositionBindings().empty());
     h.step();
     g_RegisterSceneFactory(SceneNames::kStart, nullptr);
 }
