@@ -1,5 +1,7 @@
 #include "support/hud_assets.h"
 
+#include <algorithm>
+
 #include "support/files.h"
 #include "support/picture_writers.h"
 #include "support/solid_sprite.h"
@@ -92,29 +94,60 @@ const HudAsset *FindHudAsset(const std::string &path) {
     return nullptr;
 }
 
+namespace {
+
+SprWriter AssetSprite(const HudAsset &a) {
+    const uint16_t w = static_cast<uint16_t>(a.width), h = static_cast<uint16_t>(a.height);
+    const std::array<uint8_t, 3> half{static_cast<uint8_t>(a.rgb[0] / 2), static_cast<uint8_t>(a.rgb[1] / 2),
+                                      static_cast<uint8_t>(a.rgb[2] / 2)};
+    return SolidFrameSprite(w, h, 0, 0, {{a.rgb, w, h}, {half, w, h}});
+}
+
+std::vector<unsigned char> AssetPng(const HudAsset &a) {
+    Picture pic;
+    pic.width = a.width;
+    pic.height = a.height;
+    pic.rgba.resize(static_cast<size_t>(a.width) * a.height * 4);
+    for (size_t p = 0; p < pic.rgba.size(); p += 4) {
+        pic.rgba[p] = a.rgb[0];
+        pic.rgba[p + 1] = a.rgb[1];
+        pic.rgba[p + 2] = a.rgb[2];
+        pic.rgba[p + 3] = 255;
+    }
+    return EncodePng(pic);
+}
+
+std::string Folder(const std::string &root) { return root.empty() || root.back() == '/' ? root : root + "/"; }
+
+} // namespace
+
 bool WriteHudAssets(const std::string &root, SpritePak &pak, const std::set<std::string> &omit) {
-    const std::string base = root.empty() || root.back() == '/' ? root : root + "/";
     for (const HudAsset &a : HudAssets()) {
         if (omit.count(a.path))
             continue;
-        if (a.spr) {
-            const uint16_t w = static_cast<uint16_t>(a.width), h = static_cast<uint16_t>(a.height);
-            const std::array<uint8_t, 3> half{static_cast<uint8_t>(a.rgb[0] / 2), static_cast<uint8_t>(a.rgb[1] / 2),
-                                              static_cast<uint8_t>(a.rgb[2] / 2)};
-            pak.AddWhole(LowerAscii(a.path), SolidFrameSprite(w, h, 0, 0, {{a.rgb, w, h}, {half, w, h}}));
+        if (a.spr)
+            pak.AddWhole(LowerAscii(a.path), AssetSprite(a));
+        else if (!WriteFile(Folder(root) + a.path, AssetPng(a)))
+            return false;
+    }
+    return true;
+}
+
+bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot,
+                        const std::set<std::string> &omit) {
+    for (const HudAsset &a : HudAssets()) {
+        if (omit.count(a.path))
+            continue;
+        if (!a.spr) {
+            if (!WriteFile(Folder(pictureRoot) + a.path, AssetPng(a)))
+                return false;
             continue;
         }
-        Picture pic;
-        pic.width = a.width;
-        pic.height = a.height;
-        pic.rgba.resize(static_cast<size_t>(a.width) * a.height * 4);
-        for (size_t p = 0; p < pic.rgba.size(); p += 4) {
-            pic.rgba[p] = a.rgb[0];
-            pic.rgba[p + 1] = a.rgb[1];
-            pic.rgba[p + 2] = a.rgb[2];
-            pic.rgba[p + 3] = 255;
-        }
-        if (!WriteFile(base + a.path, EncodePng(pic)))
+        std::string rel = LowerAscii(a.path);
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        while (!rel.empty() && rel.front() == '/')
+            rel.erase(rel.begin());
+        if (!WriteFile(Folder(spriteRoot) + rel, AssetSprite(a).BuildDisk()))
             return false;
     }
     return true;

@@ -27,5 +27,9 @@ const HudAsset *FindHudAsset(const std::string &path);
 // Writes the PNGs under root and adds the sprites to the pak (which the caller then opens),
 // leaving out the paths in omit.
 bool WriteHudAssets(const std::string &root, SpritePak &pak, const std::set<std::string> &omit = {});
+// The same as plain files: the PNGs under pictureRoot, the sprites under spriteRoot at their
+// lower-cased paths ("\" as "/"), for a builder that packs that folder itself.
+bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot,
+                        const std::set<std::string> &omit = {});
 
 } // namespace testsupport

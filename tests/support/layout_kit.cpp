@@ -4,6 +4,7 @@
 
 #include "support/files.h"
 #include "support/ini_writer.h"
+#include "support/main_scene_layout.h"
 
 namespace testsupport {
 
@@ -51,7 +52,7 @@ bool WriteLayoutFiles(const std::string &root, const LayoutTable &table) {
 }
 
 const LayoutTable &GameLayouts() {
-    static const LayoutTable s_layouts;
+    static const LayoutTable s_layouts = MainSceneLayoutTable();
     return s_layouts;
 }
 
