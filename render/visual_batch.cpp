@@ -19,16 +19,30 @@ void G1OpenVisualBatch(iGameWorld *pOwner) {
     Batch().bActive = true;
 }
 
-void FlushVisualBatch() { ++Batch().uFlushes; }
+void FlushVisualBatch() {
+    ++Batch().uFlushes;
+}
 
 void G1CloseVisualBatch() {
     Batch().bActive = false;
     Batch().pOwner = nullptr;
 }
 
-bool G1VisualBatchActive() { return Batch().bActive; }
-iGameWorld *G1VisualBatchOwner() { return Batch().pOwner; }
-uint32_t &G1VisualBatchRequested() { return Batch().uRequested; }
-uint32_t &G1VisualBatchApplied() { return Batch().uApplied; }
-uint32_t G1VisualBatchFlushCount() { return Batch().uFlushes; }
-void G1VisualBatchReset() { Batch() = VisualBatch(); }
+bool G1VisualBatchActive() {
+    return Batch().bActive;
+}
+iGameWorld *G1VisualBatchOwner() {
+    return Batch().pOwner;
+}
+uint32_t &G1VisualBatchRequested() {
+    return Batch().uRequested;
+}
+uint32_t &G1VisualBatchApplied() {
+    return Batch().uApplied;
+}
+uint32_t G1VisualBatchFlushCount() {
+    return Batch().uFlushes;
+}
+void G1VisualBatchReset() {
+    Batch() = VisualBatch();
+}

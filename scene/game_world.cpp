@@ -4,18 +4,18 @@
 
 #include "base/clock.h"
 #include "base/wall_clock.h"
-#include "core/world/core_globals.h"
-#include "core/world/core_shell.h"
-#include "core/world/core_init.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
+#include "core/world/core_globals.h"
+#include "core/world/core_init.h"
+#include "core/world/core_shell.h"
 #include "core/world/scene_place.h"
 #include "core/world/sub_world.h"
 #include "net/client_globals.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/director.h"
-#include "platform/engine/menu_item.h"
 #include "platform/engine/layer.h"
+#include "platform/engine/menu_item.h"
 #include "platform/host/log.h"
 #include "render/map_node_root.h"
 #include "render/perf.h"
@@ -42,7 +42,9 @@ uint64_t s_uBatchStampMs = 0;
 
 const int kBattleMaps[] = {324, 325, 379, 380};
 
-int CurrentMapId() { return SubWorld ? SubWorld[0].m_nMapID : -1; }
+int CurrentMapId() {
+    return SubWorld ? SubWorld[0].m_nMapID : -1;
+}
 
 uint32_t LogicTarget() {
     const uint64_t uElapsed = static_cast<uint32_t>(g_cTimer.GetElapse());
@@ -112,7 +114,9 @@ void GameWorld::ResetVisualBatchLogStamp() {
     s_uBatchStampMs = 0;
 }
 
-bool GameWorld::isGameLoopPerfect() { return m_nGameLoop >= LogicTarget(); }
+bool GameWorld::isGameLoopPerfect() {
+    return m_nGameLoop >= LogicTarget();
+}
 
 void GameWorld::update(float) {
     G1CoarseProfileStep();
@@ -230,8 +234,8 @@ void GameWorld::setMapScale(float fScale) {
     if (fScale == g_nMapScale)
         return;
     g_nMapScale = fScale;
-    eng::Node *const nodes[] = {m_pBigMapLayer,  m_pMapLayer,    m_pMissileLayer,     m_pMissileSpecialLayer,
-                                m_pJoyLayer,     m_pNpcLayer,    m_pNpcStateLayer,    m_pObjectLayer,
+    eng::Node *const nodes[] = {m_pBigMapLayer,   m_pMapLayer,    m_pMissileLayer,     m_pMissileSpecialLayer,
+                                m_pJoyLayer,      m_pNpcLayer,    m_pNpcStateLayer,    m_pObjectLayer,
                                 m_pObjAboveLayer, m_pDamageLayer, m_pNpcOverheadLayer, m_pMapNodeRoot};
     for (eng::Node *p : nodes)
         if (p)
@@ -243,7 +247,9 @@ void GameWorld::setMapScale(float fScale) {
             p->setPosition(at);
 }
 
-void GameWorld::NotifyToQuitGame() { g_OpenScene(SceneNames::kStart); }
+void GameWorld::NotifyToQuitGame() {
+    g_OpenScene(SceneNames::kStart);
+}
 
 void GameWorld::OpenReconnectPad(const char *pText, int nKind) {
     removeChildByTag(GW_TAG_INFORMATION, true);
@@ -253,13 +259,21 @@ void GameWorld::OpenReconnectPad(const char *pText, int nKind) {
         addChild(p, HUD_Z, GW_TAG_INFORMATION);
 }
 
-void GameWorld::CloseReconnectPad() { removeChildByTag(GW_TAG_INFORMATION, true); }
+void GameWorld::CloseReconnectPad() {
+    removeChildByTag(GW_TAG_INFORMATION, true);
+}
 
-void GameWorld::SavePrivateSetting() { g_UiBase.SavePrivateSetting(); }
+void GameWorld::SavePrivateSetting() {
+    g_UiBase.SavePrivateSetting();
+}
 
-bool GameWorld::HasChatListPanel() { return m_pChatList != nullptr; }
+bool GameWorld::HasChatListPanel() {
+    return m_pChatList != nullptr;
+}
 
-uint32_t GameWorld::WallClockSeconds() { return static_cast<uint32_t>(g_WallClockSeconds()); }
+uint32_t GameWorld::WallClockSeconds() {
+    return static_cast<uint32_t>(g_WallClockSeconds());
+}
 
 void GameWorld::SleepMs(int nMs) {
     if (nMs > 0)
@@ -291,4 +305,6 @@ void GameWorld::closeChatListPad(eng::Node *) {}
 void GameWorld::closePlayerFunPadCallback(eng::Node *) {}
 void GameWorld::closeInforPadCallback(eng::Node *) {}
 
-void g_RegisterMainScene() { g_RegisterSceneFactory(SceneNames::kMain, [] { return GameWorld::scene(); }); }
+void g_RegisterMainScene() {
+    g_RegisterSceneFactory(SceneNames::kMain, [] { return GameWorld::scene(); });
+}

@@ -6,21 +6,28 @@
 #include "scene/game_world.h"
 
 namespace {
-std::string Text(const char *p) { return p ? p : ""; }
+std::string Text(const char *p) {
+    return p ? p : "";
+}
 std::string MessageText(const KSystemMessage *p) {
     return p ? std::string(p->szMessage, strnlen(p->szMessage, sizeof(p->szMessage))) : "(null)";
 }
-std::string SenderName(const KUiPlayerItem *p) { return p ? std::string(p->Name, strnlen(p->Name, sizeof(p->Name))) : "(null)"; }
+std::string SenderName(const KUiPlayerItem *p) {
+    return p ? std::string(p->Name, strnlen(p->Name, sizeof(p->Name))) : "(null)";
+}
 } // namespace
 
-void GameWorld::QueryAllChannel() { RecordChat("QueryAllChannel"); }
-
-void GameWorld::AMessageArrival(KSystemMessage *pMsg, void *pParam) {
-    RecordChat(std::string("AMessageArrival ") + MessageText(pMsg) + " " +
-               (pParam ? "1" : "0"));
+void GameWorld::QueryAllChannel() {
+    RecordChat("QueryAllChannel");
 }
 
-void GameWorld::SetChatCurChannel(const char *pResourceName) { RecordChat("SetChatCurChannel " + Text(pResourceName)); }
+void GameWorld::AMessageArrival(KSystemMessage *pMsg, void *pParam) {
+    RecordChat(std::string("AMessageArrival ") + MessageText(pMsg) + " " + (pParam ? "1" : "0"));
+}
+
+void GameWorld::SetChatCurChannel(const char *pResourceName) {
+    RecordChat("SetChatCurChannel " + Text(pResourceName));
+}
 
 void GameWorld::OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2,
                                            const char *pText, int nLength) {
@@ -30,14 +37,17 @@ void GameWorld::OnDirectSendChannelMessage(int nChannelId, unsigned char cOption
 }
 
 void GameWorld::msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender) {
-    RecordChat(std::string("msgToHeap ") + MessageText(pMsg) + " " +
-               SenderName(pSender));
+    RecordChat(std::string("msgToHeap ") + MessageText(pMsg) + " " + SenderName(pSender));
 }
 
 void GameWorld::SetChatInputText(int nKind, const char *pName) {
     RecordChat("SetChatInputText " + std::to_string(nKind) + " " + Text(pName));
 }
 
-void GameWorld::onsendCallback(eng::Ref *) { RecordChat("onsendCallback"); }
+void GameWorld::onsendCallback(eng::Ref *) {
+    RecordChat("onsendCallback");
+}
 
-void GameWorld::onchatOptionCallback(eng::Ref *) { RecordChat("onchatOptionCallback"); }
+void GameWorld::onchatOptionCallback(eng::Ref *) {
+    RecordChat("onchatOptionCallback");
+}

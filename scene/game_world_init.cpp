@@ -7,11 +7,11 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "base/file_path.h"
 #include "base/get_ini_data.h"
 #include "base/ini_file.h"
-#include "base/file_path.h"
-#include "base/sprintf.h"
 #include "base/spr_texture_cache.h"
+#include "base/sprintf.h"
 #include "base/wall_clock.h"
 #include "core/world/core_init.h"
 #include "core/world/core_option.h"
@@ -59,19 +59,31 @@ std::string GeneratedSection(const char *pKind, int n) {
     t_snprintf(s, sizeof s, "GameWorld.AutoLayout.%s.%d.0", pKind, n);
     return s;
 }
-eng::Vec2 Anchor(int n) { return KuiLayout::Point(F, GeneratedSection("Anchor", n).c_str(), "AnchorPoint"); }
+eng::Vec2 Anchor(int n) {
+    return KuiLayout::Point(F, GeneratedSection("Anchor", n).c_str(), "AnchorPoint");
+}
 eng::Size Box(int n) {
     const eng::Vec2 p = KuiLayout::Point(F, GeneratedSection("Size", n).c_str(), "Size");
     return eng::Size(p.x, p.y);
 }
-float H0(int n) { return static_cast<float>(KuiLayout::Float(F, GeneratedSection("Size", n).c_str(), "H0")); }
-float W0(int n) { return static_cast<float>(KuiLayout::Float(F, GeneratedSection("Size", n).c_str(), "W0")); }
-float Num(const char *pSection, const char *pKey) { return static_cast<float>(KuiLayout::Float(F, pSection, pKey)); }
+float H0(int n) {
+    return static_cast<float>(KuiLayout::Float(F, GeneratedSection("Size", n).c_str(), "H0"));
+}
+float W0(int n) {
+    return static_cast<float>(KuiLayout::Float(F, GeneratedSection("Size", n).c_str(), "W0"));
+}
+float Num(const char *pSection, const char *pKey) {
+    return static_cast<float>(KuiLayout::Float(F, pSection, pKey));
+}
 
-void Place(eng::Node *pNode, const char *pSection) { ApplyLayoutWithContentAlign(pNode, F, pSection); }
+void Place(eng::Node *pNode, const char *pSection) {
+    ApplyLayoutWithContentAlign(pNode, F, pSection);
+}
 
 // The TCVN3 bytes of an interface text, made once, shown as UTF-8.
-std::string Shown(const char *pUtf8) { return tcvn2utf8(g_Utf8ToTcvn(pUtf8), 1); }
+std::string Shown(const char *pUtf8) {
+    return tcvn2utf8(g_Utf8ToTcvn(pUtf8), 1);
+}
 
 eng::Label *MakeLabel(const std::string &text, float fSize, const eng::Size &box, eng::TextHAlignment h,
                       const eng::Color3B &color) {
@@ -315,10 +327,10 @@ void GameWorld::BuildControlBar() {
         const char *pTitle; // UTF-8 of the TCVN3 title; null: none
     };
     static const ButtonRow s_Rows[GW_CONTROL_COUNT] = {
-        {"nhanvat", "Control_Btn_Role", "Nhân vật"},    {"hanhtrang", "Control_Btn_ItemBox", "Hành trang"},
-        {"banbe", "Control_Btn_Friend", "Bạn bè"},      {"vocong", "Control_Btn_Skill", "Võ công"},
-        {"camnang", "Control_Btn_Task", "Cẩm nang"},    {"todoi", "Control_Btn_Team", "Tổ đội"},
-        {"banghoi", "Control_Btn_Tong", "Bang hội"},    {"caidat", "Control_Btn_Option", "Cài đặt"},
+        {"nhanvat", "Control_Btn_Role", "Nhân vật"}, {"hanhtrang", "Control_Btn_ItemBox", "Hành trang"},
+        {"banbe", "Control_Btn_Friend", "Bạn bè"},   {"vocong", "Control_Btn_Skill", "Võ công"},
+        {"camnang", "Control_Btn_Task", "Cẩm nang"}, {"todoi", "Control_Btn_Team", "Tổ đội"},
+        {"banghoi", "Control_Btn_Tong", "Bang hội"}, {"caidat", "Control_Btn_Option", "Cài đặt"},
         {"baovat", "Control_Btn_Market", nullptr},
     };
     static const std::string s_Titles[GW_CONTROL_COUNT] = {
@@ -369,8 +381,7 @@ void GameWorld::BuildTools() {
         {"\\spr\\uigiaodien\\giaotiep.spr", "Tools_Interactive", "Tools_Interactive_Label", "Giao tiếp", 692,
          &GameWorld::mainInteractiveCallback},
         {"\\spr\\uigiaodien\\ngoi.spr", "Tools_Sit", "Tools_Sit_Label", "Ngồi", 717, &GameWorld::mainSitCallback},
-        {"\\spr\\uigiaodien\\dichay.spr", "Tools_Run", "Tools_Run_Label", "Đi/chạy", 742,
-         &GameWorld::mainRunCallback},
+        {"\\spr\\uigiaodien\\dichay.spr", "Tools_Run", "Tools_Run_Label", "Đi/chạy", 742, &GameWorld::mainRunCallback},
     };
     eng::MenuItem *items[TOOL_COUNT] = {};
     eng::MenuItem *labels[TOOL_COUNT] = {};
@@ -379,9 +390,9 @@ void GameWorld::BuildTools() {
         const Member cb = row.pCallback;
         eng::Texture *f0 = nullptr, *f1 = nullptr;
         if (SprAllFrames(row.pSpr, &f0, &f1)) {
-            eng::MenuItemSprite *p =
-                eng::MenuItemSprite::create(eng::Sprite::createWithTexture(f0), eng::Sprite::createWithTexture(f1),
-                                            eng::Sprite::createWithTexture(f1), [this, cb](eng::Ref *s) { (this->*cb)(s); });
+            eng::MenuItemSprite *p = eng::MenuItemSprite::create(
+                eng::Sprite::createWithTexture(f0), eng::Sprite::createWithTexture(f1),
+                eng::Sprite::createWithTexture(f1), [this, cb](eng::Ref *s) { (this->*cb)(s); });
             if (p) {
                 p->setScale(Num(row.pSection, "Scale"));
                 Place(p, row.pSection);
@@ -394,9 +405,9 @@ void GameWorld::BuildTools() {
             Place(pLabel, row.pLabelSection);
         labels[i] = pLabel;
     }
-    eng::MenuItemImage *pPk = eng::MenuItemImage::create(
-        "spr/uigiaodien/practise.png", "spr/uigiaodien/practise.png", "spr/uigiaodien/practise.png",
-        [this](eng::Ref *s) { mainPkCallback(s); });
+    eng::MenuItemImage *pPk =
+        eng::MenuItemImage::create("spr/uigiaodien/practise.png", "spr/uigiaodien/practise.png",
+                                   "spr/uigiaodien/practise.png", [this](eng::Ref *s) { mainPkCallback(s); });
     if (pPk) {
         pPk->setScale(Num("Tools_PK", "Scale"));
         pPk->setName("pk");
@@ -513,8 +524,9 @@ void GameWorld::BuildShortTools() {
 void GameWorld::BuildChat() {
     eng::Node *pChat = m_pChatLayer;
     const eng::Size chatSize = pChat->contentSize();
-    auto bar = [&](eng::ProgressTimer *&pBar, eng::Label *&pText, int nBarAnchor, const char *pBarSection, int nBgAnchor,
-                   const char *pBgSection, int nBgTag, int nBarTag, int nTextTag, const eng::Color3B &textColor) {
+    auto bar = [&](eng::ProgressTimer *&pBar, eng::Label *&pText, int nBarAnchor, const char *pBarSection,
+                   int nBgAnchor, const char *pBgSection, int nBgTag, int nBarTag, int nTextTag,
+                   const eng::Color3B &textColor) {
         pBar = Anchored(MakeBar("spr/uigiaodien/stateexp.png"), nBarAnchor, pBarSection);
         if (pBar) {
             pBar->setScaleY(CachedLayoutFloat(pBarSection, "ScaleY"));
@@ -531,8 +543,8 @@ void GameWorld::BuildChat() {
         pText = MakeLabel("", 12, chatSize, C, textColor);
         AddTo(pChat, pText, 2, nTextTag);
     };
-    bar(m_pExpBar, m_pExpText, 895, "Chat_ExpBar", 901, "Chat_ExpBg", GW_CHAT_EXP_BG, GW_CHAT_EXP_BAR,
-        GW_CHAT_EXP_TEXT, kYellow);
+    bar(m_pExpBar, m_pExpText, 895, "Chat_ExpBar", 901, "Chat_ExpBg", GW_CHAT_EXP_BG, GW_CHAT_EXP_BAR, GW_CHAT_EXP_TEXT,
+        kYellow);
     bar(m_pMaxExpBar, m_pMaxExpText, 916, "Chat_MaxExpBar", 922, "Chat_MaxExpBg", GW_CHAT_MAX_EXP_BG,
         GW_CHAT_MAX_EXP_BAR, GW_CHAT_MAX_EXP_TEXT, kGreen);
 
@@ -655,8 +667,8 @@ void GameWorld::BuildMiniMap() {
     m_nMiniMapWidth = MINIMAP_WIDTH;
     m_nMiniMapHeight = MINIMAP_HEIGHT;
     eng::Node *pMini = m_pMiniMapLayer;
-    eng::ColorLayer *pBg = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 150), MINIMAP_WIDTH + W0(1135),
-                                                   MINIMAP_HEIGHT + H0(1135));
+    eng::ColorLayer *pBg =
+        eng::ColorLayer::create(eng::Color4B(0, 0, 0, 150), MINIMAP_WIDTH + W0(1135), MINIMAP_HEIGHT + H0(1135));
     if (pBg) {
         pBg->setAnchorPoint(Anchor(1134));
         eng::Vec2 at = KuiLayout::Position(F, "MiniMap_Bg");
@@ -767,9 +779,10 @@ bool GameWorld::BuildMiniMapMenu() {
         eng::ProgressTimer *pLife = Anchored(MakeBar("spr/uigiaodien/selnpc_life.png"), 1306, "MiniMap_SelectNpc_Life");
         AddTo(pSel, pLife, 2, GW_SELNPC_LIFE_BAR);
         const float fLifeWidth = pLife ? pLife->contentSize().width : 0;
-        AddTo(pSel,
-              Anchored(MakeLabel("", 11, eng::Size(fLifeWidth, H0(1310)), C, kWhite), 1311, "MiniMap_SelectNpc_LifeText"),
-              2, GW_SELNPC_LIFE_TEXT);
+        AddTo(
+            pSel,
+            Anchored(MakeLabel("", 11, eng::Size(fLifeWidth, H0(1310)), C, kWhite), 1311, "MiniMap_SelectNpc_LifeText"),
+            2, GW_SELNPC_LIFE_TEXT);
         AddTo(pSel, Anchored(MakeLabel("", 11, Box(1315), C, kGreen), 1317, "MiniMap_SelectNpc_Name"), 2,
               GW_SELNPC_NAME);
         AddTo(pSel, Anchored(MakeLabel("", 11, Box(1321), C, kYellow), 1323, "MiniMap_SelectNpc_Level"), 2,
@@ -778,7 +791,7 @@ bool GameWorld::BuildMiniMapMenu() {
 
     m_pMiniMapMenu = eng::Menu::create();
     for (eng::Node *p : std::initializer_list<eng::Node *>{pToggle, pLadder, pHit, pAuto, pWorld, m_pSelNpcButton,
-                                                          pLadderLabel, pWorldLabel, pAutoLabel})
+                                                           pLadderLabel, pWorldLabel, pAutoLabel})
         AddTo(m_pMiniMapMenu, p, 0);
     m_pMiniMapMenu->setAnchorPoint(eng::Vec2(0, 0));
     Place(m_pMiniMapMenu, "MiniMap_Menu");

@@ -6,7 +6,9 @@ namespace {
 
 constexpr int kHoursAhead = 7;
 
-bool IsLeapYear(int nYear) { return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0; }
+bool IsLeapYear(int nYear) {
+    return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+}
 
 int DaysInMonth(int nMonth, int nYear) {
     static const int s_Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -50,41 +50,15 @@ TEST_F(GameWorldBuildTest, ChildrenInOrderWithKindZAndTag) {
     EXPECT_EQ(w->parent()->children().size(), 1u);
 
     const std::vector<std::string> expected = {
-        "KuiTeam2 7 37",
-        "eng::Node 5 -1",
-        "eng::Menu 7 -1",
-        "eng::Node 7 14",
-        "eng::Node 7 10",
-        "eng::Node 7 11",
-        "eng::Node 7 7",
-        "eng::Node 7 8",
-        "eng::Node 1 9",
-        "eng::Node 0 2",
-        "G1EffectLayer 6 55",
-        "eng::Node 3 -1",
-        "G1EffectLayer 3 3",
-        "eng::Node 3 4",
-        "G1NpcOverheadLayer 6 24",
-        "G1EffectLayer 6 25",
-        "G1EffectLayer 3 23",
-        "eng::Node 2 6",
-        "eng::Node 9 -1",
-        "MapNodeRoot 4 9",
-        "eng::WidgetLayer 7 -1",
-        "eng::Menu 7 -1",
-        "eng::Label 7 -1",
-        "eng::Label 7 -1",
-        "eng::Sprite 7 -1",
-        "eng::Label 7 -1",
-        "KuiNewsMessage 7 51",
-        "KuiNewsMessage 7 52",
-        "eng::Label 7 -1",
-        "eng::Menu 7 -1",
-        "Joystick 7 -1",
-        "KuiMyMenu 7 -1",
-        "eng::WidgetLayer 7 -1",
-        "KuiPlayerFun 7 32",
-        "eng::Sprite 7 -1",
+        "KuiTeam2 7 37",         "eng::Node 5 -1",    "eng::Menu 7 -1",          "eng::Node 7 14",
+        "eng::Node 7 10",        "eng::Node 7 11",    "eng::Node 7 7",           "eng::Node 7 8",
+        "eng::Node 1 9",         "eng::Node 0 2",     "G1EffectLayer 6 55",      "eng::Node 3 -1",
+        "G1EffectLayer 3 3",     "eng::Node 3 4",     "G1NpcOverheadLayer 6 24", "G1EffectLayer 6 25",
+        "G1EffectLayer 3 23",    "eng::Node 2 6",     "eng::Node 9 -1",          "MapNodeRoot 4 9",
+        "eng::WidgetLayer 7 -1", "eng::Menu 7 -1",    "eng::Label 7 -1",         "eng::Label 7 -1",
+        "eng::Sprite 7 -1",      "eng::Label 7 -1",   "KuiNewsMessage 7 51",     "KuiNewsMessage 7 52",
+        "eng::Label 7 -1",       "eng::Menu 7 -1",    "Joystick 7 -1",           "KuiMyMenu 7 -1",
+        "eng::WidgetLayer 7 -1", "KuiPlayerFun 7 32", "eng::Sprite 7 -1",
     };
     std::vector<std::string> rows;
     for (const eng::Node *c : ByArrival(w))
@@ -197,8 +171,7 @@ TEST_F(GameWorldBuildTest, PlacesControlBarChatAndMiniMap) {
 
     EXPECT_NE(std::find(w->chatCalls().begin(), w->chatCalls().end(), "SetChatCurChannel CH_NEARBY"),
               w->chatCalls().end());
-    EXPECT_EQ(w->m_pPlayerFun->calls(),
-              (std::vector<std::string>{"create 0", "QueryAllChannel", "_removeDelegate 0"}));
+    EXPECT_EQ(w->m_pPlayerFun->calls(), (std::vector<std::string>{"create 0", "QueryAllChannel", "_removeDelegate 0"}));
     EXPECT_EQ(w->m_pChatList->playerFun(), w->m_pPlayerFun);
     EXPECT_EQ(w->m_pTeam2->calls(), (std::vector<std::string>{"create"}));
     EXPECT_EQ(w->m_pTeam2->callback(), nullptr);

@@ -25,9 +25,13 @@ namespace {
 
 using testsupport::SceneHarness;
 
-size_t Breaths(const testsupport::FakeCoreShell &s) { return s.Named("Breathe").size(); }
+size_t Breaths(const testsupport::FakeCoreShell &s) {
+    return s.Named("Breathe").size();
+}
 
-uint32_t Target() { return static_cast<uint32_t>(uint64_t(uint32_t(g_cTimer.GetElapse())) * 18 / 1000); }
+uint32_t Target() {
+    return static_cast<uint32_t>(uint64_t(uint32_t(g_cTimer.GetElapse())) * 18 / 1000);
+}
 
 class GameWorldLoopTest : public ::testing::Test {
 protected:
@@ -227,10 +231,10 @@ TEST_F(GameWorldLoopTest, ProfilerSamplesTheSections) {
 TEST_F(GameWorldLoopTest, MapScaleMovesTheTwelveWorldNodes) {
     GameWorld *w = Built();
     ASSERT_NE(w, nullptr);
-    eng::Node *const nodes[] = {w->m_pBigMapLayer,   w->m_pMapLayer,   w->m_pMissileLayer,
-                                w->m_pMissileSpecialLayer, w->m_pJoyLayer, w->m_pNpcLayer,
-                                w->m_pNpcStateLayer, w->m_pObjectLayer, w->m_pObjAboveLayer,
-                                w->m_pDamageLayer,   w->m_pNpcOverheadLayer, w->m_pMapNodeRoot};
+    eng::Node *const nodes[] = {w->m_pBigMapLayer,         w->m_pMapLayer,         w->m_pMissileLayer,
+                                w->m_pMissileSpecialLayer, w->m_pJoyLayer,         w->m_pNpcLayer,
+                                w->m_pNpcStateLayer,       w->m_pObjectLayer,      w->m_pObjAboveLayer,
+                                w->m_pDamageLayer,         w->m_pNpcOverheadLayer, w->m_pMapNodeRoot};
     w->setMapScale(2);
     EXPECT_EQ(g_nMapScale, 2.0f);
     for (eng::Node *n : nodes) {
@@ -252,7 +256,7 @@ TEST(GameWorldMapScaleTest, FromTheCommonSettings) {
         float scale;
         int option;
     };
-    const Case cases[] = {{"100", 2.5f, 100}, {"0", 0.6f, 0},      {"10", 0.79f, 10}, {"", 0.79f, 10},
+    const Case cases[] = {{"100", 2.5f, 100}, {"0", 0.6f, 0},       {"10", 0.79f, 10},  {"", 0.79f, 10},
                           {"-50", 0.6f, -50}, {"1000", 2.5f, 1000}, {nullptr, 1.0f, 33}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(no file)");
@@ -273,7 +277,7 @@ TEST(GameWorldMapScaleTest, FromTheCommonSettings) {
 TEST(GetSourceTimeTest, SevenHoursAhead) {
     struct Case {
         const char *name;
-        int year, mon, mday, hour, min; // UTC
+        int year, mon, mday, hour, min;                               // UTC
         int wantYear, wantMon, wantMday, wantHour, wantMin, wantYday; // -1: not checked
         int wantWday;
     };
@@ -368,9 +372,8 @@ TEST(OverheadPlayerNpcTest, PlayersWithNameInALoadedRegion) {
         bool want;
     };
     const Case cases[] = {
-        {"player", 7, 1, "A", 0, true},         {"index 0", 0, 1, "A", 0, false},
-        {"index 1024", 1024, 1, "A", 0, false}, {"no name", 7, 1, "", 0, false},
-        {"no region", 7, 1, "A", -1, false},    {"not a player", 7, 0, "A", 0, false},
+        {"player", 7, 1, "A", 0, true},  {"index 0", 0, 1, "A", 0, false},    {"index 1024", 1024, 1, "A", 0, false},
+        {"no name", 7, 1, "", 0, false}, {"no region", 7, 1, "A", -1, false}, {"not a player", 7, 0, "A", 0, false},
     };
     for (const Case &c : cases) {
         n.m_Kind = static_cast<uint8_t>(c.kind);

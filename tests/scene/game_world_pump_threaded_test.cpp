@@ -29,8 +29,9 @@ TEST(GameWorldPump, FrameReachesTheHandlersWithinTheUpdate) {
     mon.id = 5000;
     mon.x = nettest::WorldMsgWorld::CX + 200;
     mon.y = nettest::WorldMsgWorld::CY;
-    nettest::WorldServer s({testsupport::Concat(
-        {testsupport::SyncWorldMsg(nettest::EntryWorldFields()), testsupport::SyncNpcMsg(mon)})}, true);
+    nettest::WorldServer s(
+        {testsupport::Concat({testsupport::SyncWorldMsg(nettest::EntryWorldFields()), testsupport::SyncNpcMsg(mon)})},
+        true);
     ASSERT_TRUE(s.ok);
     g_pCoreShell = &g_CoreShell;
     // Every buffer moves the deadline to the wall clock + 10, which now differs from init's.
@@ -63,7 +64,8 @@ TEST(GameWorldPump, ReconnectStatesLeaveTheGameConnectionUnread) {
     nettest::WorldServer s({testsupport::SyncNpcMsg(mon)}, true);
     ASSERT_TRUE(s.ok);
     g_pCoreShell = &g_CoreShell;
-    for (int state : {static_cast<int>(CAutoReconnect::RECONNECT_GIVEN_UP), static_cast<int>(CAutoReconnect::RECONNECT_WAIT)}) {
+    for (int state :
+         {static_cast<int>(CAutoReconnect::RECONNECT_GIVEN_UP), static_cast<int>(CAutoReconnect::RECONNECT_WAIT)}) {
         w->m_Reconnect.m_nReconnectState = state;
         for (int i = 0; i < 50; ++i) {
             usleep(2000);

@@ -24,21 +24,36 @@ std::vector<HudAsset> MakeAssets() {
         int w, h;
     };
     std::vector<Row> rows = {
-        {"spr/uigiaodien/imme.png", 32, 32},         {"spr/uigiaodien/imme_s.png", 32, 32},
-        {"spr/uigiaodien/practise.png", 40, 40},     {"spr/uigiaodien/hidecontrol_1.png", 24, 24},
-        {"spr/uigiaodien/hidecontrol_2.png", 24, 24}, {"ui/battery_small.png", 24, 12},
-        {"spr/uigiaodien/horse.png", 32, 32},        {"spr/uigiaodien/horse_s.png", 32, 32},
-        {"spr/uigiaodien/auto.png", 32, 32},         {"spr/uigiaodien/auto_s.png", 32, 32},
-        {"ui/tools/mess.png", 32, 32},               {"ui/tools/mess_s.png", 32, 32},
-        {"ui/tools/campaign.png", 32, 32},           {"ui/tools/campaign_s.png", 32, 32},
-        {"yaoganx.png", 40, 40},                     {"useskill_b.png", 120, 120},
-        {"dir/c.png", 16, 16},                       {"dir/0.png", 16, 16},
-        {"spr/uigiaodien/stateexp.png", 200, 6},     {"spr/uigiaodien/chatbar.png", 200, 20},
-        {"spr/uigiaodien/rolestate.png", 200, 80},   {"spr/uigiaodien/statelife.png", 100, 8},
-        {"spr/uigiaodien/statemana.png", 100, 8},    {"spr/uigiaodien/statestamina.png", 100, 8},
-        {"spr/uigiaodien/selnpc.png", 120, 60},      {"ui/0-0.png", 32, 32},
-        {"spr/uigiaodien/selnpc_life.png", 60, 6},   {"ui/textbg_1.png", 100, 30},
-        {"ui/textbg_2.png", 100, 30},                {"spr/uigiaodien/ladder.png", 24, 24},
+        {"spr/uigiaodien/imme.png", 32, 32},
+        {"spr/uigiaodien/imme_s.png", 32, 32},
+        {"spr/uigiaodien/practise.png", 40, 40},
+        {"spr/uigiaodien/hidecontrol_1.png", 24, 24},
+        {"spr/uigiaodien/hidecontrol_2.png", 24, 24},
+        {"ui/battery_small.png", 24, 12},
+        {"spr/uigiaodien/horse.png", 32, 32},
+        {"spr/uigiaodien/horse_s.png", 32, 32},
+        {"spr/uigiaodien/auto.png", 32, 32},
+        {"spr/uigiaodien/auto_s.png", 32, 32},
+        {"ui/tools/mess.png", 32, 32},
+        {"ui/tools/mess_s.png", 32, 32},
+        {"ui/tools/campaign.png", 32, 32},
+        {"ui/tools/campaign_s.png", 32, 32},
+        {"yaoganx.png", 40, 40},
+        {"useskill_b.png", 120, 120},
+        {"dir/c.png", 16, 16},
+        {"dir/0.png", 16, 16},
+        {"spr/uigiaodien/stateexp.png", 200, 6},
+        {"spr/uigiaodien/chatbar.png", 200, 20},
+        {"spr/uigiaodien/rolestate.png", 200, 80},
+        {"spr/uigiaodien/statelife.png", 100, 8},
+        {"spr/uigiaodien/statemana.png", 100, 8},
+        {"spr/uigiaodien/statestamina.png", 100, 8},
+        {"spr/uigiaodien/selnpc.png", 120, 60},
+        {"ui/0-0.png", 32, 32},
+        {"spr/uigiaodien/selnpc_life.png", 60, 6},
+        {"ui/textbg_1.png", 100, 30},
+        {"ui/textbg_2.png", 100, 30},
+        {"spr/uigiaodien/ladder.png", 24, 24},
         {"spr/uigiaodien/ladder_s.png", 24, 24},
     };
     for (const char *x : {"nhanvat", "hanhtrang", "banbe", "vocong", "camnang", "todoi", "banghoi", "caidat", "baovat"})
@@ -117,7 +132,9 @@ std::vector<unsigned char> AssetPng(const HudAsset &a) {
     return EncodePng(pic);
 }
 
-std::string Folder(const std::string &root) { return root.empty() || root.back() == '/' ? root : root + "/"; }
+std::string Folder(const std::string &root) {
+    return root.empty() || root.back() == '/' ? root : root + "/";
+}
 
 } // namespace
 

@@ -44,9 +44,9 @@ LayoutFile MainSceneLayout() {
     s.push_back(At("Attack_Radius", "0,0"));
     // Control bar: nine buttons 60 apart.
     s.push_back(At("Control_Layer", "700,0"));
-    const char *const buttons[] = {"Control_Btn_Role", "Control_Btn_ItemBox", "Control_Btn_Friend",
+    const char *const buttons[] = {"Control_Btn_Role",  "Control_Btn_ItemBox", "Control_Btn_Friend",
                                    "Control_Btn_Skill", "Control_Btn_Task",    "Control_Btn_Team",
-                                   "Control_Btn_Tong", "Control_Btn_Option",  "Control_Btn_Market"};
+                                   "Control_Btn_Tong",  "Control_Btn_Option",  "Control_Btn_Market"};
     for (int i = 0; i < 9; ++i)
         s.push_back(At(buttons[i], std::to_string(30 + 60 * i) + ",40"));
     // Tools down the right edge.
@@ -93,9 +93,12 @@ LayoutFile MainSceneLayout() {
     s.push_back(At("Role_LevelLabel", "10,60"));
     s.push_back(At("Role_StatLabel", "80,60"));
     for (const char *bar : {"Role_LifeBar", "Role_ManaBar", "Role_StaminaBar"})
-        s.push_back({bar, {{"Position", std::string("20,") + (bar[5] == 'L' ? "40" : bar[5] == 'M' ? "30" : "20")},
-                           {"ScaleX", "1"},
-                           {"ScaleY", "1"}}});
+        s.push_back({bar,
+                     {{"Position", std::string("20,") + (bar[5] == 'L'   ? "40"
+                                                         : bar[5] == 'M' ? "30"
+                                                                         : "20")},
+                      {"ScaleX", "1"},
+                      {"ScaleY", "1"}}});
     s.push_back(Scaled("Role_LifeLabel", "20,40"));
     s.push_back(Scaled("Role_ManaLabel", "20,30"));
     s.push_back(Scaled("Role_StaminaLabel", "20,20"));
@@ -134,8 +137,8 @@ LayoutFile MainSceneLayout() {
     s.push_back(At("Team2_Hide", "1400,300"));
 
     // Generated sections: every anchor (0, 0), text boxes, heights and widths.
-    for (int n : {367,  400,  407,  413,  423,  429,  435,  441,  447,  453,  459,  465,  471,  477,  483,
-                  489,  495,  775,  781,  787,  798,  805,  810,  816,  849,  895,  901,  916,  922,  1025,
+    for (int n : {367,  400,  407,  413,  423,  429,  435,  441,  447,  453,  459,  465,  471, 477, 483,
+                  489,  495,  775,  781,  787,  798,  805,  810,  816,  849,  895,  901,  916, 922, 1025,
                   1029, 1039, 1054, 1069, 1084, 1134, 1143, 1225, 1296, 1306, 1311, 1317, 1323})
         s.push_back({Generated("Anchor", n), {{"AnchorPoint", "0,0"}}});
     for (int n : {667, 692, 717, 742, 755, 1027, 1037, 1202, 1256, 1282})
@@ -192,8 +195,9 @@ void DropLayoutKey(LayoutTable &table, const std::string &file, const std::strin
     if (LayoutFile *f = FindFile(table, file))
         for (LayoutSection &s : f->sections)
             if (s.name == section)
-                s.keys.erase(std::remove_if(s.keys.begin(), s.keys.end(), [&](const auto &kv) { return kv.first == key; }),
-                             s.keys.end());
+                s.keys.erase(
+                    std::remove_if(s.keys.begin(), s.keys.end(), [&](const auto &kv) { return kv.first == key; }),
+                    s.keys.end());
 }
 
 void DropLayoutSection(LayoutTable &table, const std::string &file, const std::string &section) {

@@ -11,6 +11,10 @@ void KuiTeam2::SetTongKimMode(bool bOn) {
     record(std::string("SetTongKimMode ") + (bOn ? "1" : "0"));
 }
 
-void KuiTeam2::UpdateTextGuage(const char *pText) { record(std::string("UpdateTextGuage ") + (pText ? pText : "")); }
+void KuiTeam2::UpdateTextGuage(const char *pText) {
+    record(std::string("UpdateTextGuage ") + (pText ? pText : ""));
+}
 
-void KuiTeam2::UpdateTask(const char *pText) { record(std::string("UpdateTask ") + (pText ? pText : "(null)")); }
+void KuiTeam2::UpdateTask(const char *pText) {
+    record(std::string("UpdateTask ") + (pText ? pText : "(null)"));
+}

@@ -9,8 +9,7 @@ class KuiChatList : public KuiRecordingPanel {
 public:
     static KuiChatList *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     // Appends one line (texts TCVN3).
-    void MessageArrival(int nIcon, const char *pSender, const char *pText, const char *pLink, int nChannel,
-                        int nFlag);
+    void MessageArrival(int nIcon, const char *pSender, const char *pText, const char *pLink, int nChannel, int nFlag);
     // The channel panel it works with (held by the scene, not retained here).
     void SetPlayerFun(KuiPlayerFun *pPanel);
     KuiPlayerFun *playerFun() const { return m_pPlayerFun; }

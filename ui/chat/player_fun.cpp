@@ -3,11 +3,12 @@
 bool KuiPlayerFun::s_bRefuseCreate = false;
 
 KuiPlayerFun *KuiPlayerFun::create(eng::Ref *pTarget, KuiCallbackN pCallback, void *pUnused) {
-    return KuiMakeRecordingPanel<KuiPlayerFun>(pTarget, pCallback,
-                                               std::string("create ") + (pUnused ? "1" : "0"));
+    return KuiMakeRecordingPanel<KuiPlayerFun>(pTarget, pCallback, std::string("create ") + (pUnused ? "1" : "0"));
 }
 
-void KuiPlayerFun::QueryAllChannel() { record("QueryAllChannel"); }
+void KuiPlayerFun::QueryAllChannel() {
+    record("QueryAllChannel");
+}
 
 void KuiPlayerFun::_removeDelegate(bool bOn) {
     record(std::string("_removeDelegate ") + (bOn ? "1" : "0"));
@@ -19,4 +20,6 @@ int KuiPlayerFun::GetChannelData(int &, unsigned char &, unsigned char &, char *
     return 0;
 }
 
-void KuiPlayerFun::PopChannelData(int nChannelId) { record("PopChannelData " + std::to_string(nChannelId)); }
+void KuiPlayerFun::PopChannelData(int nChannelId) {
+    record("PopChannelData " + std::to_string(nChannelId));
+}
