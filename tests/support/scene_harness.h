@@ -6,6 +6,7 @@
 // director, the base monotonic clock (g_cTimer, g_ClockMs), the wall clock and both time-of-day
 // services. Header-only: it needs the game layer, which the support libraries do not link.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -74,18 +75,28 @@ public:
     void setWallSeconds(int64_t seconds) { WallStart() = seconds - Micros() / 1000000; }
 
 private:
-    static int64_t &Micros() {
-        static int64_t s = 0;
+    // Atomic: socket and loader threads read the clocks too.
+    static std::atomic<int64_t> &Micros() {
+        static std::atomic<int64_t> s{0};
         return s;
     }
-    static int64_t &WallStart() {
-        static int64_t s = 0;
+    static std::atomic<int64_t> &WallStart() {
+        static std::atomic<int64_t> s{0};
         return s;
     }
-    static KClockTime Base() { return KClockTime{Micros() / 1000000, Micros() % 1000000}; }
+    static KClockTime Base() {
+        const int64_t us = Micros();
+        return KClockTime{us / 1000000, us % 1000000};
+    }
     static int64_t Wall() { return WallStart() + Micros() / 1000000; }
-    static KTimeOfDay Day() { return KTimeOfDay{Wall(), Micros() % 1000000}; }
-    static int64_t DayMs() { return Wall() * 1000 + (Micros() % 1000000) / 1000; }
+    static KTimeOfDay Day() {
+        const int64_t us = Micros();
+        return KTimeOfDay{WallStart() + us / 1000000, us % 1000000};
+    }
+    static int64_t DayMs() {
+        const int64_t us = Micros();
+        return (WallStart() + us / 1000000) * 1000 + (us % 1000000) / 1000;
+    }
 
     KClockSource m_pBase;
     KWallClockSource m_pWall;
