@@ -1,6 +1,8 @@
 // The main scene's update pumping a real game connection into the real handlers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "base/wall_clock.h"
 #include "core/npc/npc_set.h"
 #include "core/world/core_shell.h"
@@ -8,6 +10,7 @@
 #include "net/client_globals.h"
 #include "net/protocol_size.h"
 #include "net/world_server.h"
+#include "render/perf.h"
 #include "support/map_writer.h"
 #include "support/scene_harness.h"
 #include "support/world_msg_writer.h"
@@ -46,6 +49,15 @@ TEST(GameWorldPump, FrameReachesTheHandlersWithinTheUpdate) {
     EXPECT_GT(NpcSet.SearchID(5000), 0);
     EXPECT_EQ(SubWorld[0].m_nMapID, testsupport::NpcWorld::MAP_ID);
     EXPECT_EQ(w->m_Reconnect.m_nNetDeadline, static_cast<int>(g_WallClockSeconds()) + 10);
+
+    // With the profiler on and the game connection there, the pump is a section of its own.
+    setenv("DEBUG_G1_FRAME_PROFILE", "1", 1);
+    G1PerfReset();
+    h.step();
+    unsetenv("DEBUG_G1_FRAME_PROFILE");
+    EXPECT_EQ(G1PerfData().calls[G1_PERF_NETWORK], 1u);
+    EXPECT_GE(G1PerfData().calls[G1_PERF_UPDATE], 1u);
+    G1PerfReset();
     g_pCoreShell = &h.shell;
 }
 
