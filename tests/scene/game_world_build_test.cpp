@@ -208,7 +208,7 @@ TEST_F(GameWorldBuildTest, PicturesFillTheirNodes) {
 
 namespace {
 
-// Fixtures that lack a piece: the ladder entries end the construction; anything else is left out.
+// Fixtures that lack something: the ladder entries end the construction; anything else is left out.
 TEST(GameWorldBuildFailureTest, MissingLadderEntriesGiveAnEmptyScene) {
     struct Case {
         const char *name;
