@@ -9,6 +9,7 @@
 #include "core/world/scene_place.h"
 #include "platform/engine/button.h"
 #include "platform/engine/debug_dump.h"
+#include "platform/engine/label.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
@@ -158,6 +159,10 @@ TEST_F(GameWorldBuildTest, PlacesControlBarChatAndMiniMap) {
         EXPECT_EQ(b->parent(), w->m_pControlBar);
     }
     EXPECT_EQ(w->m_pControlButtons[0]->titleText(), "Nhân vật");
+    // The title stands 30 below the button's centre (48 x 40 pictures).
+    ASSERT_NE(w->m_pControlButtons[0]->titleRenderer(), nullptr);
+    EXPECT_EQ(w->m_pControlButtons[0]->titleRenderer()->position(), eng::Vec2(24, 20 - 30));
+    EXPECT_EQ(w->m_pControlButtons[0]->titleRenderer()->fontSize(), 10);
     EXPECT_EQ(w->m_pControlButtons[GW_CONTROL_MARKET]->titleText(), "");
     // The gauge x is the task button's x in the gauge layer (both layers at the origin but the bar).
     EXPECT_EQ(w->m_fGaugeX, 700 + 30 + 60 * GW_CONTROL_TASK);
