@@ -36,7 +36,7 @@ TEST(GameWorldPump, FrameReachesTheHandlersWithinTheUpdate) {
         {testsupport::Concat({testsupport::SyncWorldMsg(nettest::EntryWorldFields()), testsupport::SyncNpcMsg(mon)})},
         true);
     ASSERT_TRUE(s.ok);
-    g_pCoreShell = &g_CoreShell;
+    h.UseRealFacade();
     // Every buffer moves the deadline to the wall clock + 10, which now differs from init's.
     h.clock.setWallSeconds(1800000000);
     const int nInitDeadline = w->m_Reconnect.m_nNetDeadline;
@@ -58,7 +58,7 @@ TEST(GameWorldPump, FrameReachesTheHandlersWithinTheUpdate) {
     EXPECT_EQ(G1PerfData().calls[G1_PERF_NETWORK], 1u);
     EXPECT_GE(G1PerfData().calls[G1_PERF_UPDATE], 1u);
     G1PerfReset();
-    g_pCoreShell = &h.shell;
+    h.UseRecordingFacade();
 }
 
 // While a reconnect waits, the game connection's bytes stay where they are.
@@ -75,7 +75,7 @@ TEST(GameWorldPump, ReconnectStatesLeaveTheGameConnectionUnread) {
     mon.y = nettest::WorldMsgWorld::CY;
     nettest::WorldServer s({testsupport::SyncNpcMsg(mon)}, true);
     ASSERT_TRUE(s.ok);
-    g_pCoreShell = &g_CoreShell;
+    h.UseRealFacade();
     for (int state :
          {static_cast<int>(CAutoReconnect::RECONNECT_GIVEN_UP), static_cast<int>(CAutoReconnect::RECONNECT_WAIT)}) {
         w->m_Reconnect.m_nReconnectState = state;
@@ -91,7 +91,7 @@ TEST(GameWorldPump, ReconnectStatesLeaveTheGameConnectionUnread) {
         h.step();
     }
     EXPECT_GT(NpcSet.SearchID(5001), 0);
-    g_pCoreShell = &h.shell;
+    h.UseRecordingFacade();
 }
 
 } // namespace

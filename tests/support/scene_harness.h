@@ -19,7 +19,9 @@
 #include "base/wall_clock.h"
 #include "core/world/core_globals.h"
 #include "core/world/core_init.h"
+#include "core/world/client_callback.h"
 #include "core/world/core_option.h"
+#include "core/world/core_shell.h"
 #include "core/world/core_time.h"
 #include "core/world/game_world.h"
 #include "net/account_messages.h"
@@ -122,6 +124,8 @@ public:
         visibleSize = engine.director().visibleSize();
         origin = engine.director().visibleOrigin();
         g_pCoreShell = &shell;
+        g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
+        shell.calls.clear();
         g_cTimer.Start();
     }
     ~SceneHarness() {
@@ -135,6 +139,7 @@ public:
         G1PerfReset();
         GameWorld::ResetVisualBatchLogStamp();
         g_pCoreShell = nullptr;
+        l_pDataChangedNotifyFunc = nullptr;
         g_nMapScale = 1;
         SetCoreOption(CORE_OPTION_ZOOM, m_nZoomOption);
         visibleSize = eng::Size();
@@ -180,6 +185,18 @@ public:
     }
     // The running main scene (g_pGameWorld as the scene), or null.
     static GameWorld *game() { return dynamic_cast<GameWorld *>(g_pGameWorld); }
+
+    // The real facade as g_pCoreShell, with the notification callback registered as the start
+    // scene does, so that server messages reach the real handlers and their notices the scene.
+    // Messages reach the handlers through the real network client (a WorldServer made with it).
+    void UseRealFacade() {
+        g_pCoreShell = &g_CoreShell;
+        g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
+    }
+    void UseRecordingFacade() {
+        l_pDataChangedNotifyFunc = nullptr;
+        g_pCoreShell = &shell;
+    }
 
     // Frames, each after every clock moved on by micros.
     void step(int frames = 1, int64_t micros = kFrameMicros) {
