@@ -1,25 +1,53 @@
 // One frame of the main scene built from the complete layout (HUD drawn, no place open, no
-// connection, the recording facade), against one frame of a plain scene holding a sprite for each
-// drawn node of that scene over the same textures at the same places.
+// connection, the recording facade), against one frame of a plain scene holding a plain node for
+// each drawn node of that scene over the same textures at the same places.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "platform/engine/layer.h"
+#include "platform/engine/progress_timer.h"
+#include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite.h"
 #include "support/scene_harness.h"
 
 namespace {
 
-// Every drawn node with a texture, in draw order of the tree (hidden subtrees skipped).
-void Textured(eng::Node *p, std::vector<eng::Sprite *> &out) {
+// For each drawn node of the tree (hidden subtrees skipped) a plain node in the reference scene:
+// a sprite over the same texture (sprites, labels, button pictures, progress bars) or a colour
+// layer of the same size, at the same world point.
+int Mirror(eng::Node *p, eng::Scene *out) {
     if (!p->isVisible())
-        return;
+        return 0;
+    int n = 0;
+    eng::Texture *t = nullptr;
     if (eng::Sprite *s = dynamic_cast<eng::Sprite *>(p))
-        if (s->texture())
-            out.push_back(s);
+        t = s->texture();
+    else if (eng::Scale9Sprite *s9 = dynamic_cast<eng::Scale9Sprite *>(p))
+        t = s9->texture();
+    else if (eng::ProgressTimer *pt = dynamic_cast<eng::ProgressTimer *>(p))
+        t = pt->sprite() ? pt->sprite()->texture() : nullptr;
+    const eng::Vec2 at = p->convertToWorldSpace(eng::Vec2(0, 0));
+    if (t) {
+        if (eng::Sprite *copy = eng::Sprite::createWithTexture(t)) {
+            copy->setAnchorPoint(eng::Vec2(0, 0));
+            copy->setPosition(at);
+            out->addChild(copy);
+            ++n;
+        }
+    } else if (eng::ColorLayer *c = dynamic_cast<eng::ColorLayer *>(p)) {
+        eng::ColorLayer *copy =
+            eng::ColorLayer::create(eng::Color4B(c->color().r, c->color().g, c->color().b, c->opacity()),
+                                    c->contentSize().width, c->contentSize().height);
+        if (copy) {
+            copy->setPosition(at);
+            out->addChild(copy);
+            ++n;
+        }
+    }
     for (eng::Node *c : p->children())
-        Textured(c, out);
+        n += Mirror(c, out);
+    return n;
 }
 
 void BM_MainSceneFrame_ours(benchmark::State &state) {
@@ -46,20 +74,11 @@ void BM_MainSceneFrame_ref(benchmark::State &state) {
         return;
     }
     h.step(2);
-    std::vector<eng::Sprite *> drawn;
-    Textured(w, drawn);
     eng::Scene *plain = eng::Scene::create();
-    for (eng::Sprite *s : drawn) {
-        eng::Sprite *copy = eng::Sprite::createWithTexture(s->texture());
-        if (!copy)
-            continue;
-        copy->setAnchorPoint(eng::Vec2(0, 0));
-        copy->setPosition(s->convertToWorldSpace(eng::Vec2(0, 0)));
-        plain->addChild(copy);
-    }
+    const int nNodes = Mirror(w, plain);
     h.engine.director().replaceScene(plain);
     h.step(2);
-    state.counters["nodes"] = static_cast<double>(drawn.size());
+    state.counters["nodes"] = nNodes;
     for (auto _ : state)
         h.step();
 }
