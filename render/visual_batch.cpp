@@ -12,6 +12,7 @@
 namespace {
 
 struct Batch {
+    uint32_t flushes = 0;
     bool active = false;
     KWorldDrawer *pOwner = nullptr;
     std::vector<G1DeferredSkillSpecial> entries;
@@ -80,7 +81,12 @@ void G1VisualBatchCancel(int64_t key) {
     b.keys.erase(it);
 }
 
+uint32_t G1VisualBatchFlushCount() {
+    return Shared().flushes;
+}
+
 void FlushVisualBatch() {
+    ++Shared().flushes;
     Batch &b = Shared();
     const bool bWasActive = b.active;
     b.active = false; // replayed calls draw at once

@@ -49,6 +49,8 @@ void FlushVisualBatch();
 void ApplyDeferredSkillSpecial(const G1DeferredSkillSpecial &entry);
 
 uint32_t G1VisualBatchSize();
+// Flushes since the process started.
+uint32_t G1VisualBatchFlushCount();
 G1VisualBatchCounters &G1VisualBatchCountersShared();
 // The report of the main scene's update: "requested=%u applied=%u" once per 5000 ms window
 // (g_ClockMs, the window starting at the first call), then both counters zeroed.

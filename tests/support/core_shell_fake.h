@@ -4,6 +4,7 @@
 // support library links only the base layer.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,12 @@ namespace testsupport {
 // result set for the call's name is returned, else 0.
 class FakeCoreShell final : public iCoreShell {
 public:
-    int Breathe() override { return Call("Breathe"); }
+    int Breathe() override {
+        const int n = Call("Breathe");
+        if (onBreathe)
+            onBreathe();
+        return n;
+    }
     int GetProtocolSize(uint8_t byProtocol) override { return Call("GetProtocolSize", byProtocol); }
     void NetMsgCallbackFunc(void *pMsgData) override { Call("NetMsgCallbackFunc", P(pMsgData)); }
     int OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
@@ -91,6 +97,8 @@ public:
     }
 
     std::vector<std::string> calls;
+    // Runs inside each Breathe, after it is recorded.
+    std::function<void()> onBreathe;
     std::map<std::string, int> results;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject

@@ -5,6 +5,7 @@
 #include "support/app_assets.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
+#include "support/main_scene_layout.h"
 
 namespace testsupport {
 
@@ -55,6 +56,7 @@ const LayoutTable &GameLayouts() {
     static const LayoutTable s_layouts = [] {
         LayoutTable t;
         MergeLayouts(t, AppLayouts());
+        MergeLayouts(t, MainSceneLayoutTable());
         return t;
     }();
     return s_layouts;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,11 +188,23 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
             EXPECT_EQ(Sha256(bytes), e.sha) << e.path;
         }
     EXPECT_EQ(listed, files);
-    EXPECT_EQ(files, (std::vector<std::string>{
-                         "assets/package.ini", "assets/ui/config/app.ini", "assets/ui/config/downloader.ini",
-                         "assets/ui/config/scene_init.ini", "assets/ui/config/scene_select_server.ini",
-                         "assets/ui/config/ui_panels.ini", "paks/data_01.pak", "paks/data_02.pak", "paks/data_03.pak",
-                         "paks/data_04.pak", "server/map.pic", "server/world.txt"}));
+    // Beside the package list, the assets are the shipped layout files and the HUD pictures.
+    std::vector<std::string> shipped;
+    for (const std::string &f : files) {
+        const bool bExtra = f.compare(0, 7, "assets/") == 0 && f != "assets/package.ini";
+        if (!bExtra)
+            shipped.push_back(f);
+        else
+            EXPECT_TRUE(f.size() > 4 && (f.compare(f.size() - 4, 4, ".png") == 0 || f.compare(f.size() - 4, 4, ".ini") == 0))
+                << f;
+    }
+    for (const char *layout : {"assets/spr/uigiaodien/game_world.ini", "assets/ui/config/app.ini",
+                               "assets/ui/config/downloader.ini", "assets/ui/config/scene_init.ini",
+                               "assets/ui/config/scene_select_server.ini", "assets/ui/config/ui_panels.ini"})
+        EXPECT_NE(std::find(files.begin(), files.end(), layout), files.end()) << layout;
+    EXPECT_EQ(shipped, (std::vector<std::string>{"assets/package.ini", "paks/data_01.pak", "paks/data_02.pak",
+                                                 "paks/data_03.pak", "paks/data_04.pak", "server/map.pic",
+                                                 "server/world.txt"}));
 }
 
 TEST_F(MkWorld, EveryEntryReadsExactThroughThePakList) {

@@ -11,6 +11,7 @@
 #include "base/code_page.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
+#include "support/hud_assets.h"
 #include "support/item_table_writer.h"
 #include "support/layout_kit.h"
 #include "support/map_writer.h"
@@ -670,6 +671,9 @@ Result Build(const Options &o, std::string *pError) {
     Builder b(w, art, stage);
     if (!b.Run(o.worldDir, &err))
         return failed(err);
+    // The main scene's HUD: its pictures ship with the application, its sprites in the paks.
+    if (!testsupport::WriteHudAssetFiles(tmp + "/assets", stage))
+        return failed(tmp + ": cannot write the HUD pictures");
     std::vector<ManifestLine> entries;
     if (!Pack(stage, tmp, &entries, &err))
         return failed(err);

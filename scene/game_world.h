@@ -1,0 +1,279 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/critical_section.h"
+#include "base/image_store.h"
+#include "base/list.h"
+#include "net/auto_reconnect.h"
+#include "platform/engine/layer.h"
+#include "platform/engine/widget.h"
+#include "render/world_drawer.h"
+#include "scene/game_world_tags.h"
+
+namespace eng {
+class Animation;
+class Button;
+class EditBox;
+class Label;
+class Menu;
+class MenuItem;
+class MenuItemImage;
+class MenuItemSprite;
+class ProgressTimer;
+class Scene;
+class Sprite;
+class WidgetLayer;
+class ColorLayer;
+} // namespace eng
+class Joystick;
+class KuiChatList;
+class KuiMyMenu;
+class KuiPlayerFun;
+class KuiTeam2;
+
+// The in-game scene: one layer that lives from entering the world until leaving it. Its update is
+// the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
+// children are the world layers, the HUD and the panels. The core reaches it as g_pGameWorld.
+// Main thread only; m_GameLoopMutex is held by the update around the pump and the logic frames
+// and by the destructor, never across a return to the engine.
+class GameWorld : public eng::Layer, public KWorldDrawer {
+public:
+    static constexpr const char *kLayoutFile = "spr/uigiaodien/game_world.ini";
+    static constexpr const char *kFontName = "fonts/SanFranciscoText-BoldG2.otf";
+    enum {
+        LOGIC_FRAMES_PER_SECOND = 18,
+        MAX_CATCH_UP_FRAMES = 3,
+        GAME_LOOP_RESTART = 2000000,
+        NET_DEADLINE_SECONDS = 10,
+        MINIMAP_WIDTH = 129,
+        MINIMAP_HEIGHT = 128,
+        MINIMAP_SHOWN_ELEMENTS = 7,
+        HUD_Z = 7,
+        SKILL_BAR_SLOTS = 10,
+        CHAT_NAME_COUNT = 10,
+        CHAT_NAME_SIZE = 32,
+        AUTO_REPLY_SIZE = 256,
+        LADDER_IMAGE_SIZE = 260,
+        LADDER_TEXT_SIZE = 128,
+        TAP_EFFECT_FRAMES = 15,
+        TAP_EFFECT_OPACITY = 150,
+    };
+    // The map zoom setting of the common settings file ([Options] under the option's number).
+    enum { MAP_SCALE_SETTING_DEFAULT = 10 };
+    static constexpr float kMapScaleMin = 0.6f;
+    static constexpr float kMapScaleMax = 2.5f;
+    static constexpr float kMapScaleStep = 0.019f;
+    // Sub worlds that use the battle layout.
+    static bool IsBattleMap(int nMapId);
+
+    // The scene with the layer as its only child; without the layer when init fails.
+    static eng::Scene *scene();
+
+    GameWorld();
+    ~GameWorld() override;
+
+    bool init() override;
+    void update(float dt) override;
+    void onEnter() override { eng::Layer::onEnter(); }
+    void onExit() override { eng::Layer::onExit(); }
+
+    // iGameWorld.
+    bool isGameLoopPerfect() override;
+    // Leaving the game: the start scene replaces this one (released after the frame).
+    void NotifyToQuitGame() override;
+    void setMapScale(float fScale) override;
+    void OpenReconnectPad(const char *pText, int nKind) override;
+    void CloseReconnectPad() override;
+    using iGameWorld::SavePrivateSetting;
+    void SavePrivateSetting() override;
+    bool HasChatListPanel() override;
+    uint32_t WallClockSeconds() override;
+    void SleepMs(int nMs) override;
+    // Chat (see game_world_chat.cpp).
+    void QueryAllChannel() override;
+    void AMessageArrival(KSystemMessage *pMsg, void *pParam) override;
+
+    Joystick *getJoyStick() const { return m_pJoystick; }
+
+    // The pending cross-map walk resumes once the player stands on its map.
+    void TryResumeCrossMapPath();
+
+    // Chat functions of the scene.
+    void SetChatCurChannel(const char *pResourceName);
+    void OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2, const char *pText,
+                                    int nLength);
+    void msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender);
+    void SetChatInputText(int nKind, const char *pName);
+    void onsendCallback(eng::Ref *pSender);
+    void onchatOptionCallback(eng::Ref *pSender);
+    // What the chat functions were called with, one text per call ("Name arg ...").
+    const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
+
+    // Callbacks wired by init; the HUD, input and panel code fills them.
+    void mainImmediaCallback(eng::Ref *pSender);
+    void controlTouchEvent(eng::Ref *pSender, eng::TouchEventType type);
+    void pktouchEvent(eng::Ref *pSender, eng::TouchEventType type);
+    void mainExcCallback(eng::Ref *pSender);
+    void mainInteractiveCallback(eng::Ref *pSender);
+    void mainSitCallback(eng::Ref *pSender);
+    void mainRunCallback(eng::Ref *pSender);
+    void mainPkCallback(eng::Ref *pSender);
+    void hideTeam2Callback(eng::Ref *pSender);
+    void mainHorseCallback(eng::Ref *pSender);
+    void autoShortKeyCallback(eng::Ref *pSender);
+    void noticeCallback(eng::Ref *pSender);
+    void campaignCallback(eng::Ref *pSender);
+    void hidecontrolCallback(eng::Ref *pSender);
+    void ladderCallBackFunc(eng::Ref *pSender);
+    void maxmapCallBackFunc(eng::Ref *pSender);
+    void worldmapCallback(eng::Ref *pSender);
+    void autoCallback(eng::Ref *pSender);
+    void actionlistCallback(eng::Ref *pSender);
+    void playerfunCallback(eng::Ref *pSender);
+    void closeChatListPad(eng::Node *pNode);
+    void closePlayerFunPadCallback(eng::Node *pNode);
+    void closeInforPadCallback(eng::Node *pNode);
+
+    // Panel open flags by tag.
+    bool IsPanelOpen(int nTag) const { return nTag >= 0 && nTag < GW_TAG_COUNT && m_bPanelOpen[nTag]; }
+    void SetPanelOpen(int nTag, bool bOpen) {
+        if (nTag >= 0 && nTag < GW_TAG_COUNT)
+            m_bPanelOpen[nTag] = bOpen;
+    }
+
+    // Tests: the visual batch statistics stamp is taken again at the next update.
+    static void ResetVisualBatchLogStamp();
+
+    // The logic frames run since the core clock last restarted.
+    uint32_t m_nGameLoop = 0;
+    int m_nModalCount = 0;
+    CAutoReconnect m_Reconnect;
+    int m_nCrossMapId = -1, m_nCrossMapX = -1, m_nCrossMapY = -1;
+
+    // HUD containers (the world layers are the drawer's).
+    eng::Node *m_pChatLayer = nullptr;        // "Parent_Chat"
+    eng::Node *m_pRoleStateLayer = nullptr;   // "Parent_RoleState"
+    eng::Node *m_pSkillStateLayer = nullptr;  // "Parent_SkillState"
+    eng::Node *m_pControlLayer = nullptr;     // "Parent_Control"
+    eng::Node *m_pStaticGuageLayer = nullptr; // "Parent_StaticGuage"
+    KuiTeam2 *m_pTeam2 = nullptr;
+    eng::Menu *m_pImmediaMenu = nullptr;
+    eng::Sprite *m_pAttackRange = nullptr;
+    eng::Sprite *m_pDirCentre = nullptr;
+    eng::Sprite *m_pDirMarker = nullptr;
+    eng::WidgetLayer *m_pControlBar = nullptr;
+    eng::Button *m_pControlButtons[GW_CONTROL_COUNT] = {};
+    eng::Menu *m_pToolsMenu = nullptr;
+    eng::Label *m_pServerDateLabel = nullptr;
+    eng::Label *m_pClockLabel = nullptr;
+    eng::Sprite *m_pBattery = nullptr;
+    eng::ColorLayer *m_pBatteryLevel = nullptr;
+    eng::Label *m_pNetLabel = nullptr;
+    eng::Node *m_pNews[2] = {};
+    eng::Label *m_pCountdownLabel = nullptr;
+    eng::Menu *m_pShortToolsMenu = nullptr;
+    eng::MenuItem *m_pHorseButton = nullptr;
+    eng::MenuItem *m_pAutoShortButton = nullptr;
+    eng::MenuItem *m_pNoticeButton = nullptr;
+    eng::MenuItem *m_pCampaignButton = nullptr;
+    Joystick *m_pJoystick = nullptr;
+    KuiMyMenu *m_pSkillMenu = nullptr;
+    eng::ProgressTimer *m_pExpBar = nullptr;
+    eng::ProgressTimer *m_pMaxExpBar = nullptr;
+    eng::Label *m_pExpText = nullptr;
+    eng::Label *m_pMaxExpText = nullptr;
+    KuiChatList *m_pChatList = nullptr;
+    eng::Label *m_pChatAboveText = nullptr;
+    eng::Sprite *m_pChatInputBg = nullptr;
+    eng::EditBox *m_pChatInput = nullptr;
+    eng::Menu *m_pChatMenu = nullptr;
+    eng::MenuItem *m_pChannelButton = nullptr;
+    eng::Sprite *m_pRoleFrame = nullptr;
+    eng::Label *m_pLevelText = nullptr;
+    eng::Label *m_pStatText = nullptr;
+    eng::ProgressTimer *m_pLifeBar = nullptr;
+    eng::ProgressTimer *m_pManaBar = nullptr;
+    eng::ProgressTimer *m_pStaminaBar = nullptr;
+    eng::Label *m_pLifeText = nullptr;
+    eng::Label *m_pManaText = nullptr;
+    eng::Label *m_pStaminaText = nullptr;
+    eng::Sprite *m_pMiniMapImage = nullptr;
+    eng::Label *m_pMiniMapName = nullptr;
+    eng::Label *m_pMiniMapPoint = nullptr;
+    eng::Label *m_pCityWarText = nullptr;
+    eng::Menu *m_pMiniMapMenu = nullptr;
+    eng::MenuItem *m_pAutoButton = nullptr;
+    eng::MenuItem *m_pSelNpcButton = nullptr;
+    eng::WidgetLayer *m_pPkMenu = nullptr;
+    KuiPlayerFun *m_pPlayerFun = nullptr;
+    eng::Sprite *m_pTapEffect = nullptr;
+    eng::Animation *m_pTapAnimation = nullptr; // retained
+    int m_nMiniMapWidth = 0, m_nMiniMapHeight = 0;
+    int m_nMiniMapPaintX = 0, m_nMiniMapPaintY = 0;
+    // x at which the timer gauges are centred.
+    float m_fGaugeX = 0;
+
+    // The change marks of the HUD refresh.
+    bool m_bLadderAsked = false;
+    int m_nPortraitShown = -1;
+    int m_nPkModeShown = 0;
+    int m_nSelectedNpcShown = -1;
+    bool m_bGroundHidden = false;
+
+    struct KSkillBarSlot {
+        int nSkillId;
+        int nUseMode;
+    };
+    KSkillBarSlot m_SkillBar[SKILL_BAR_SLOTS] = {};
+
+    int m_nCurChannel = -1;
+    char m_szChatNames[CHAT_NAME_COUNT][CHAT_NAME_SIZE] = {};
+    int m_nChatNameCount = 0;
+    std::string m_ChatChannelText;
+    std::string m_ChatLinkText;
+    char m_szAutoReply[AUTO_REPLY_SIZE] = {};
+    int m_nCountdownEnd = 0, m_nCountdownShown = 0;
+
+    KList m_SystemMessageList; // of KSystemMessageNode
+    KList m_StaticGuageList;   // of KStaticGuage
+
+private:
+    // Construction steps (game_world_init.cpp).
+    void BuildContainers();
+    void BuildControlBar();
+    void BuildTools();
+    void BuildStatusLabels();
+    void BuildShortTools();
+    void BuildChat();
+    void BuildRoleState();
+    void BuildMiniMap();
+    bool BuildMiniMapMenu();
+    void BuildPkMenu();
+    void BuildChannelPanel();
+    void BuildTapEffect();
+    void ApplyMapScaleSetting();
+
+    void UpdateBattleMapLayout(bool bOnBattleMap);
+    void UpdateCampaignButton(bool bOnBattleMap);
+    void RunLogicFrames();
+    void LogVisualBatch();
+    void RecordChat(const std::string &call) { m_ChatCalls.push_back(call); }
+    bool Missing(const char *pEntry) {
+        m_pMissingEntry = pEntry;
+        return false;
+    }
+
+    // The layout entry whose absence stopped init.
+    const char *m_pMissingEntry = "";
+
+    bool m_bPanelOpen[GW_TAG_COUNT] = {};
+    std::vector<std::string> m_ChatCalls;
+    KImageStore2 m_PrivateImageStore;
+    CCriticalSection m_GameLoopMutex;
+};
+
+// Places any node: the section's position moved by its content alignment, then the safe-area record.
+void ApplyLayoutWithContentAlign(eng::Node *pNode, const char *pFile, const char *pSection);

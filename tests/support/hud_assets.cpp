@@ -1,0 +1,173 @@
+#include "support/hud_assets.h"
+
+#include <algorithm>
+
+#include "support/files.h"
+#include "support/picture_writers.h"
+#include "support/solid_sprite.h"
+#include "support/sprite_pak.h"
+
+namespace testsupport {
+
+namespace {
+
+std::string LowerAscii(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::vector<HudAsset> MakeAssets() {
+    struct Row {
+        std::string path;
+        int w, h;
+    };
+    std::vector<Row> rows = {
+        {"spr/uigiaodien/imme.png", 32, 32},
+        {"spr/uigiaodien/imme_s.png", 32, 32},
+        {"spr/uigiaodien/practise.png", 40, 40},
+        {"spr/uigiaodien/hidecontrol_1.png", 24, 24},
+        {"spr/uigiaodien/hidecontrol_2.png", 24, 24},
+        {"ui/battery_small.png", 24, 12},
+        {"spr/uigiaodien/horse.png", 32, 32},
+        {"spr/uigiaodien/horse_s.png", 32, 32},
+        {"spr/uigiaodien/auto.png", 32, 32},
+        {"spr/uigiaodien/auto_s.png", 32, 32},
+        {"ui/tools/mess.png", 32, 32},
+        {"ui/tools/mess_s.png", 32, 32},
+        {"ui/tools/campaign.png", 32, 32},
+        {"ui/tools/campaign_s.png", 32, 32},
+        {"yaoganx.png", 40, 40},
+        {"useskill_b.png", 120, 120},
+        {"dir/c.png", 16, 16},
+        {"dir/0.png", 16, 16},
+        {"spr/uigiaodien/stateexp.png", 200, 6},
+        {"spr/uigiaodien/chatbar.png", 200, 20},
+        {"spr/uigiaodien/rolestate.png", 200, 80},
+        {"spr/uigiaodien/statelife.png", 100, 8},
+        {"spr/uigiaodien/statemana.png", 100, 8},
+        {"spr/uigiaodien/statestamina.png", 100, 8},
+        {"spr/uigiaodien/selnpc.png", 120, 60},
+        {"ui/0-0.png", 32, 32},
+        {"spr/uigiaodien/selnpc_life.png", 60, 6},
+        {"ui/textbg_1.png", 100, 30},
+        {"ui/textbg_2.png", 100, 30},
+        {"spr/uigiaodien/ladder.png", 24, 24},
+        {"spr/uigiaodien/ladder_s.png", 24, 24},
+    };
+    for (const char *x : {"nhanvat", "hanhtrang", "banbe", "vocong", "camnang", "todoi", "banghoi", "caidat", "baovat"})
+        for (const char *suffix : {".png", "_s.png", "_d.png"})
+            rows.push_back({std::string("spr/uigiaodien/") + x + suffix, 48, 40});
+    for (int i = 0; i < 15; ++i)
+        rows.push_back({"touch/c" + std::to_string(i) + ".png", 16, 16});
+    const std::vector<Row> sprites = {
+        {"\\spr\\Ui4\\qvellipse.spr", 60, 30},
+        {"\\spr\\uigiaodien\\cho.spr", 40, 40},
+        {"\\spr\\uigiaodien\\giaotiep.spr", 40, 40},
+        {"\\spr\\uigiaodien\\ngoi.spr", 40, 40},
+        {"\\spr\\uigiaodien\\dichay.spr", 40, 40},
+        {"\\spr\\uigiaodien\\minimap_sondong.spr", 24, 24},
+        {"\\spr\\uigiaodien\\minimap_auto.spr", 24, 24},
+        {"\\Spr\\Ui3\\\xD6\xF7\xBD\xE7\xC3\xE6\\\xD6\xF7\xBD\xE7\xC3\xE6\xB0\xB4\xC5\xA5"
+         "-\xCA\xC0\xBD\xE7\xC6\xB5\xB5\xC0\xD1\xA1\xD4\xF1.spr",
+         32, 24},
+        {"\\Spr\\Ui3\\\xD6\xF7\xBD\xE7\xC3\xE6\\\xD6\xF7\xBD\xE7\xC3\xE6\xB0\xB4\xC5\xA5"
+         "-\xC1\xC4\xCC\xEC\xB7\xA2\xCB\xCD.spr",
+         32, 24},
+        {"\\Spr\\Ui3\\\xD6\xF7\xBD\xE7\xC3\xE6\\\xD6\xF7\xBD\xE7\xC3\xE6\xB0\xB4\xC5\xA5"
+         "\xA3\xAD\xCF\xB5\xCD\xB3\xD1\xA1\xCF\xEE.spr",
+         32, 24},
+    };
+    std::vector<HudAsset> out;
+    int i = 0;
+    auto colour = [&i] {
+        // Distinct, opaque and away from black and white.
+        const int k = i++;
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(40 + (k * 37) % 200),
+                                      static_cast<uint8_t>(60 + (k * 71) % 180),
+                                      static_cast<uint8_t>(30 + (k * 113) % 210)};
+    };
+    for (const Row &r : rows)
+        out.push_back({r.path, r.w, r.h, colour(), false});
+    for (const Row &r : sprites)
+        out.push_back({r.path, r.w, r.h, colour(), true});
+    return out;
+}
+
+} // namespace
+
+const std::vector<HudAsset> &HudAssets() {
+    static const std::vector<HudAsset> s_Assets = MakeAssets();
+    return s_Assets;
+}
+
+const HudAsset *FindHudAsset(const std::string &path) {
+    for (const HudAsset &a : HudAssets())
+        if (a.path == path)
+            return &a;
+    return nullptr;
+}
+
+namespace {
+
+SprWriter AssetSprite(const HudAsset &a) {
+    const uint16_t w = static_cast<uint16_t>(a.width), h = static_cast<uint16_t>(a.height);
+    const std::array<uint8_t, 3> half{static_cast<uint8_t>(a.rgb[0] / 2), static_cast<uint8_t>(a.rgb[1] / 2),
+                                      static_cast<uint8_t>(a.rgb[2] / 2)};
+    return SolidFrameSprite(w, h, 0, 0, {{a.rgb, w, h}, {half, w, h}});
+}
+
+std::vector<unsigned char> AssetPng(const HudAsset &a) {
+    Picture pic;
+    pic.width = a.width;
+    pic.height = a.height;
+    pic.rgba.resize(static_cast<size_t>(a.width) * a.height * 4);
+    for (size_t p = 0; p < pic.rgba.size(); p += 4) {
+        pic.rgba[p] = a.rgb[0];
+        pic.rgba[p + 1] = a.rgb[1];
+        pic.rgba[p + 2] = a.rgb[2];
+        pic.rgba[p + 3] = 255;
+    }
+    return EncodePng(pic);
+}
+
+std::string Folder(const std::string &root) {
+    return root.empty() || root.back() == '/' ? root : root + "/";
+}
+
+} // namespace
+
+bool WriteHudAssets(const std::string &root, SpritePak &pak, const std::set<std::string> &omit) {
+    for (const HudAsset &a : HudAssets()) {
+        if (omit.count(a.path))
+            continue;
+        if (a.spr)
+            pak.AddWhole(LowerAscii(a.path), AssetSprite(a));
+        else if (!WriteFile(Folder(root) + a.path, AssetPng(a)))
+            return false;
+    }
+    return true;
+}
+
+bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot,
+                        const std::set<std::string> &omit) {
+    for (const HudAsset &a : HudAssets()) {
+        if (omit.count(a.path))
+            continue;
+        if (!a.spr) {
+            if (!WriteFile(Folder(pictureRoot) + a.path, AssetPng(a)))
+                return false;
+            continue;
+        }
+        std::string rel = LowerAscii(a.path);
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        while (!rel.empty() && rel.front() == '/')
+            rel.erase(rel.begin());
+        if (!WriteFile(Folder(spriteRoot) + rel, AssetSprite(a).BuildDisk()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace testsupport

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class SpritePak;
+
+// One picture the main scene opens: a solid PNG of its own colour on disk, or a two-frame ".spr"
+// (frame colours colour and colour / 2) in the pak, under the exact bytes the scene asks for.
+struct HudAsset {
+    std::string path;
+    int width = 0, height = 0;
+    std::array<uint8_t, 3> rgb{};
+    bool spr = false;
+};
+
+// Every picture of the main scene's HUD, each with a distinct colour.
+const std::vector<HudAsset> &HudAssets();
+// The asset of that path (as the scene names it); null when there is none.
+const HudAsset *FindHudAsset(const std::string &path);
+
+// Writes the PNGs under root and adds the sprites to the pak (which the caller then opens),
+// leaving out the paths in omit.
+bool WriteHudAssets(const std::string &root, SpritePak &pak, const std::set<std::string> &omit = {});
+// The same as plain files: the PNGs under pictureRoot, the sprites under spriteRoot at their
+// lower-cased paths ("\" as "/"), for a builder that packs that folder itself.
+bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot,
+                        const std::set<std::string> &omit = {});
+
+} // namespace testsupport

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/layer.h"
+#include "support/game_test.h"
+#include "ui/character/team2.h"
+#include "ui/chat/chat_list.h"
+#include "ui/chat/news_message.h"
+#include "ui/chat/player_fun.h"
+
+namespace {
+
+class Target : public eng::Ref {
+public:
+    void Closed(eng::Node *p) {
+        parentAtCall = p ? p->parent() : nullptr;
+        closed.push_back(p);
+    }
+    std::vector<eng::Node *> closed;
+    eng::Node *parentAtCall = nullptr;
+};
+
+class RecordingPanelTest : public testsupport::GameTest {};
+
+TEST_F(RecordingPanelTest, KeepsCallsAndClosesItself) {
+    Target target;
+    eng::Scene *scene = eng::Scene::create();
+    h.director().runWithScene(scene);
+    KuiPlayerFun *p = KuiPlayerFun::create(&target, KuiCallback(&Target::Closed), nullptr);
+    ASSERT_NE(p, nullptr);
+    scene->addChild(p, 7, 32);
+    p->QueryAllChannel();
+    p->_removeDelegate(false);
+    EXPECT_EQ(p->calls(), (std::vector<std::string>{"create 0", "QueryAllChannel", "_removeDelegate 0"}));
+
+    p->retain(); // looked at after it removed itself
+    p->closeSelf();
+    EXPECT_EQ(target.closed, (std::vector<eng::Node *>{p}));
+    EXPECT_EQ(target.parentAtCall, scene);
+    EXPECT_EQ(p->parent(), nullptr);
+    EXPECT_EQ(scene->childByTag(32), nullptr);
+    p->release();
+}
+
+TEST_F(RecordingPanelTest, RefusedCreateGivesNull) {
+    KuiTeam2::s_bRefuseCreate = true;
+    KuiChatList::s_bRefuseCreate = true;
+    KuiNewsMessage::s_bRefuseCreate = true;
+    EXPECT_EQ(KuiTeam2::create(nullptr, nullptr), nullptr);
+    EXPECT_EQ(KuiChatList::create(nullptr, nullptr), nullptr);
+    EXPECT_EQ(KuiNewsMessage::create(false, nullptr, nullptr), nullptr);
+    KuiTeam2::s_bRefuseCreate = false;
+    KuiChatList::s_bRefuseCreate = false;
+    KuiNewsMessage::s_bRefuseCreate = false;
+    KuiTeam2 *t = KuiTeam2::create(nullptr, nullptr);
+    ASSERT_NE(t, nullptr);
+    t->SetTongKimMode(true);
+    EXPECT_TRUE(t->IsTongKimMode());
+    // Without a target the closing only removes it.
+    t->closeSelf();
+    EXPECT_EQ(t->calls(), (std::vector<std::string>{"create", "SetTongKimMode 1"}));
+}
+
+} // namespace
