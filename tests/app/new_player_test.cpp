@@ -54,6 +54,10 @@ protected:
         h.step();
     }
     void CloseNotice() { TapAt(LoginPoints::kNoticeBackX, LoginPoints::kNoticeBackY); }
+    // The next payload the server recorded, stepping frames while it comes.
+    bool NextPayload(testsupport::LoginPeerServer &server, Bytes &out) {
+        return StepUntil([&] { return server.nextPayload(out, 1); });
+    }
     bool WaitNotice(KuiNewPlayer *s, const std::string &text) {
         return StepUntil([&] { return NoticeText(s) == text; });
     }
@@ -90,7 +94,7 @@ TEST_F(NewPlayerTest, WholeRoadFromCreationToTheMainScene) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->sex(), KuiNewPlayer::SEX_FEMALE);
     Bytes login;
-    ASSERT_TRUE(server.nextPayload(login));
+    ASSERT_TRUE(NextPayload(server, login));
     ASSERT_EQ(login.size(), kAccLoginSize);
     unsigned char expected[kAccLoginSize];
     g_BuildAccLogin(expected, kAccount.c_str(), LoginClient::Digest(kPassword).c_str(), nullptr);
@@ -99,13 +103,13 @@ TEST_F(NewPlayerTest, WholeRoadFromCreationToTheMainScene) {
         EXPECT_EQ(login[i], 0) << i;
 
     Bytes create;
-    ASSERT_TRUE(server.nextPayload(create));
+    ASSERT_TRUE(NextPayload(server, create));
     EXPECT_EQ(create, CreateRequest(1, 3, "Kiemkhach", 121));
     EXPECT_EQ(create.size(), 7u + 9u);
     EXPECT_EQ(ReadCommon("LastSelPlayer", "X"), "Kiemkhach");
 
     Bytes gameLogin;
-    ASSERT_TRUE(game.nextPayload(gameLogin));
+    ASSERT_TRUE(NextPayload(game, gameLogin));
     Bytes expectedLogin{C2S_GAME_LOGIN};
     expectedLogin.insert(expectedLogin.end(), script.ticket, script.ticket + kLoginTicketSize);
     expectedLogin.resize(kGameLoginSize, 0);
@@ -178,9 +182,9 @@ TEST_F(NewPlayerTest, CreateRequestFollowsSeriesSexNameAndPlace) {
         EXPECT_EQ(s->femaleFigure()->isVisible(), !c.femaleHidden);
         EXPECT_EQ(s->maleFigure()->isVisible(), !c.maleHidden);
         Bytes login, create;
-        ASSERT_TRUE(server.nextPayload(login));
+        ASSERT_TRUE(NextPayload(server, login));
         if (c.sent) {
-            ASSERT_TRUE(server.nextPayload(create));
+            ASSERT_TRUE(NextPayload(server, create));
             EXPECT_EQ(create, CreateRequest(c.sex, c.series, c.name, c.place));
         } else {
             EXPECT_TRUE(WaitNotice(s, "Ket noi may chu that bai"));
@@ -291,7 +295,9 @@ TEST_F(NewPlayerTest, FiguresFollowTheSeriesAndTheTouchedSex) {
 }
 
 TEST_F(NewPlayerTest, CancelResetsThePlacesAndDropsBothConnections) {
-    AccountServer server(AccountScript{});
+    AccountScript script;
+    script.sendLoginAnswer = false; // the server then waits for the client to close
+    AccountServer server(script);
     Logged(server.port());
     GameServer game;
     CGameClient *pGame = g_InitGameClient();
@@ -303,6 +309,8 @@ TEST_F(NewPlayerTest, CancelResetsThePlacesAndDropsBothConnections) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->nativePlace(), NATIVE_PLACE_121);
     ASSERT_TRUE(s->ReconnectGatewayForCreate());
+    Bytes login;
+    ASSERT_TRUE(server.nextPayload(login));
     TapNode(s->cancelItem());
     EXPECT_EQ(nPlaceId, NATIVE_PLACE_DEFAULT);
     EXPECT_EQ(nNativePlaceId, NATIVE_PLACE_DEFAULT);
