@@ -460,7 +460,6 @@ bool KuiNewPlayer::ReconnectGatewayForCreate() {
         m_bIsClientConnecting = 0;
         return false;
     }
-    host::logText(host::LogLevel::Info, kLogTag, "[QV1_CREATE] relogin request sent");
     return true;
 }
 
