@@ -11,6 +11,8 @@
 KClientChoices m_ClientChoices;
 KRoleRow m_RoleList[kRoleListMax];
 int16_t m_nNumRole = 0;
+int nPlaceId = NATIVE_PLACE_DEFAULT;
+int nNativePlaceId = NATIVE_PLACE_DEFAULT;
 
 namespace {
 

@@ -124,6 +124,21 @@ extern KClientChoices m_ClientChoices;
 extern KRoleRow m_RoleList[kRoleListMax];
 extern int16_t m_nNumRole;
 
+// Native places a new role may start in; any other id is sent as NATIVE_PLACE_DEFAULT.
+enum {
+    NATIVE_PLACE_20 = 20,
+    NATIVE_PLACE_DEFAULT = 53,
+    NATIVE_PLACE_121 = 121,
+};
+inline bool g_IsNativePlaceId(int nId) {
+    return nId == NATIVE_PLACE_20 || nId == NATIVE_PLACE_DEFAULT || nId == NATIVE_PLACE_121;
+}
+// The place selected when the native place scene opens, and the one chosen for the role being
+// created. Every exit from creation, from the place scene and from the game sets both back to
+// NATIVE_PLACE_DEFAULT; only the place scene's confirm sets nNativePlaceId otherwise.
+extern int nPlaceId;
+extern int nNativePlaceId;
+
 // Stores a plain account / digest inverted (cut to the field, zero-padded).
 void g_StoreChoiceAccount(const char *pAccount);
 void g_StoreChoiceDigest(const char *pDigest);

@@ -27,8 +27,9 @@ std::string TextAt(const Bytes &b, size_t at, size_t field) {
 
 } // namespace
 
-LoginPeerServer::LoginPeerServer(ServerKeys::Role role, int idleMs) : m_role(role), m_idleMs(idleMs) {
-    m_listen = ListenOnLoopback(&m_port);
+LoginPeerServer::LoginPeerServer(ServerKeys::Role role, int idleMs, uint32_t listenAddress)
+    : m_role(role), m_idleMs(idleMs) {
+    m_listen = ListenOnLoopback(&m_port, listenAddress);
 }
 
 LoginPeerServer::~LoginPeerServer() {
@@ -223,8 +224,12 @@ void AccountServer::Serve(Conn &c) {
     std::string chosen;
     if (choice[0] == 0x21) {
         chosen = TextAt(choice, 4, 12);
-        if (!SendPayload(c, WriteCreateRoleResult(true)))
+        if (!SendPayload(c, WriteCreateRoleResult(s.createResult != 0)))
             return;
+        if (!s.createResult) {
+            WaitClientClose(c, 10000);
+            return;
+        }
     } else {
         chosen = TextAt(choice, 5, 32);
     }
@@ -236,7 +241,8 @@ void AccountServer::Serve(Conn &c) {
 
 // --- game server ---
 
-GameServer::GameServer(int idleMs) : LoginPeerServer(ServerKeys::Role::Game, idleMs) {
+GameServer::GameServer(int idleMs, uint32_t listenAddress)
+    : LoginPeerServer(ServerKeys::Role::Game, idleMs, listenAddress) {
     Start();
 }
 

@@ -40,7 +40,7 @@ protected:
         explicit Conn(ServerKeys::Role role) : keys(role) {}
     };
 
-    LoginPeerServer(ServerKeys::Role role, int idleMs);
+    LoginPeerServer(ServerKeys::Role role, int idleMs, uint32_t listenAddress = kListenLoopback);
     void Start();
     // Ends and joins the thread; derived destructors call it before their members go.
     void Stop();
@@ -97,6 +97,8 @@ struct AccountScript {
     uint8_t ticket[16] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87,
                           0x98, 0xA9, 0xBA, 0xCB, 0xDC, 0xED, 0xFE, 0x0F};
     bool sendNotice = true;
+    // Byte 37 of the create answer; the notice follows only a created role.
+    uint8_t createResult = 1;
     bool closeAfterLogin = false; // reads the request, then closes
 };
 
@@ -116,7 +118,8 @@ private:
 // reset the current connection.
 class GameServer : public LoginPeerServer {
 public:
-    explicit GameServer(int idleMs = 20000);
+    // Listens on listenAddress (within 127.0.0.0/8), 127.0.0.1 by default.
+    explicit GameServer(int idleMs = 20000, uint32_t listenAddress = kListenLoopback);
     ~GameServer();
 
     void sendFrame(Bytes payload);

@@ -429,7 +429,12 @@ bool LoopbackServer::RunScript(int fd) {
     return true;
 }
 
-int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno) {
+int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno, uint32_t address) {
+    if ((address >> 24) != 127) {
+        if (pErrno)
+            *pErrno = EADDRNOTAVAIL;
+        return -1;
+    }
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd == -1) {
         if (pErrno)
@@ -443,7 +448,7 @@ int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno
     sockaddr_in a;
     std::memset(&a, 0, sizeof(a));
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons(port);
     socklen_t len = sizeof(a);
     if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(fd, backlog) != 0 ||
@@ -457,8 +462,8 @@ int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno
     return fd;
 }
 
-int ListenOnLoopback(uint16_t *port) {
-    return ListenOnLoopbackAt(0, 8, port, nullptr);
+int ListenOnLoopback(uint16_t *port, uint32_t address) {
+    return ListenOnLoopbackAt(0, 8, port, nullptr, address);
 }
 
 uint16_t UnusedLoopbackPort() {

@@ -145,11 +145,16 @@ private:
     std::thread m_thread;
 };
 
-// A socket listening on 127.0.0.1 at a kernel-chosen port (stored in *port), or -1.
-int ListenOnLoopback(uint16_t *port);
+// The address every loopback server binds unless told another one within 127.0.0.0/8.
+constexpr uint32_t kListenLoopback = 0x7F000001;
+
+// A socket listening on 127.0.0.1 (or another address of 127.0.0.0/8) at a kernel-chosen port
+// (stored in *port), or -1; an address outside 127.0.0.0/8 is refused.
+int ListenOnLoopback(uint16_t *port, uint32_t address = kListenLoopback);
 // The same at a given port (0: kernel-chosen), the bound port in *pBound; -1 with errno in
 // *pErrno (when given) on failure.
-int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno);
+int ListenOnLoopbackAt(uint16_t port, int backlog, uint16_t *pBound, int *pErrno,
+                       uint32_t address = kListenLoopback);
 
 // A 127.0.0.1 port with nothing listening on it (bound, then released).
 uint16_t UnusedLoopbackPort();
