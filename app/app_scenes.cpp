@@ -1,5 +1,6 @@
 #include "app/app_scenes.h"
 
+#include "app/creation_scenes.h"
 #include "app/game_downloader.h"
 #include "app/init_scene.h"
 #include "app/login_scenes.h"
@@ -13,5 +14,6 @@ void g_RegisterAppScenes() {
     g_RegisterSceneFactory(SceneNames::kStart, [] { return KuiInit::scene(); });
     g_RegisterSceneFactory(SceneNames::kServers, [] { return KuiSelServer::scene(); });
     g_RegisterLoginScenes();
+    g_RegisterCreationScenes();
     g_RegisterMainScene();
 }
