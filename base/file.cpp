@@ -1,5 +1,9 @@
 #include "base/file.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "base/file_path.h"
 
 bool KFile::OpenMode(const char *lpFileName, const char *mode) {
@@ -13,6 +17,7 @@ bool KFile::OpenMode(const char *lpFileName, const char *mode) {
         if (*p == '\\')
             *p = '/';
     m_hFile = std::fopen(full, mode);
+    m_bReadOnly = m_hFile && std::strcmp(mode, "rb") == 0;
     return m_hFile != nullptr;
 }
 
@@ -77,6 +82,11 @@ uint64_t KFile::Tell() const {
 uint64_t KFile::Size() {
     if (!m_hFile)
         return 0;
+    struct stat st;
+    if (m_uSize == 0 && m_bReadOnly && fstat(fileno(m_hFile), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+        // No seek to the end and back: that costs the stream a read of the file's tail.
+        m_uSize = uint64_t(st.st_size);
+    }
     if (m_uSize == 0) {
         off_t old = ftello(m_hFile);
         if (fseeko(m_hFile, 0, SEEK_END) == 0) {

@@ -34,4 +34,5 @@ private:
     FILE *m_hFile = nullptr;
     uint64_t m_uSize = 0; // 0: not measured yet
     uint64_t m_uPos = 0;
+    bool m_bReadOnly = false; // opened for reading: the disk's size is the stream's
 };

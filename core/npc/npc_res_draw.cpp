@@ -115,6 +115,16 @@ KSprControl s_CustomLayers[KNpcRes::MAX_NPC_PART];
 void KNpcRes::Draw(int nNpcIndex, int nDir64, int nAllFrame, int nCurFrame) {
     if (nDir64 < 0 || nDir64 > 63 || nAllFrame < 0 || nCurFrame < 0 || !m_ResNode || !g_pGameWorld)
         return;
+    // Each controller's name sits on its own cache line and the records of a crowd do not stay
+    // in cache between frames: ask for all of them at once rather than one miss after another.
+    for (int i = 0; i < MAX_NPC_PART; ++i) {
+        __builtin_prefetch(&m_Parts[i].m_szName[0]);
+        __builtin_prefetch(&m_PartLayers[i].m_szName[0]);
+    }
+    for (const KStateSpr &s : m_States)
+        __builtin_prefetch(&s.m_nID);
+    __builtin_prefetch(&m_Shadow.m_szName[0]);
+    __builtin_prefetch(&m_SpecialSpr.m_szName[0]);
     iGameWorld &world = *g_pGameWorld;
     const int nMode = LodMode(nNpcIndex, m_ClientAction);
 

@@ -52,8 +52,144 @@ void SetPrevOfNext(KIpotLeaf *pLeaf) {
         static_cast<KIpotRuntimeObj *>(pLeaf->pNext)->pPrev = pLeaf;
 }
 
-// Links p into list before leaf 'before' (null: at the end), with prev the leaf ahead of it.
+// ---- the list order as a treap ----
+
+// The bit of BUILDIN_FOUR_CORNER that lets points hang under the scenery's box.
+const uint32_t BUILDIN_FOUR_CORNER_BOX = 0x100;
+
+bool s_bLinearLeafSearch = false;
+
+uint32_t OrderRank(const KIpotLeaf *p) {
+    uint64_t x = reinterpret_cast<uintptr_t>(p);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return static_cast<uint32_t>(x);
+}
+
+void OrderUpdate(KIpotLeaf *n) {
+    int nMax = n->nOrderY;
+    int nCorners = n->bOrderCorner ? 1 : 0;
+    for (const KIpotLeaf *c : n->pOrderLow)
+        if (c) {
+            nMax = std::max(nMax, c->nOrderMaxY);
+            nCorners += c->nOrderCorners;
+        }
+    n->nOrderMaxY = nMax;
+    n->nOrderCorners = nCorners;
+}
+
+void OrderUpdateUp(KIpotLeaf *n) {
+    for (; n; n = n->pOrderUp)
+        OrderUpdate(n);
+}
+
+// x takes its parent's place; the parent becomes x's child on the other side.
+void OrderRotateUp(KIpotLeaf *x) {
+    KIpotLeaf *p = x->pOrderUp;
+    KIpotLeaf *g = p->pOrderUp;
+    const int side = p->pOrderLow[1] == x ? 1 : 0;
+    KIpotLeaf *b = x->pOrderLow[1 - side];
+    p->pOrderLow[side] = b;
+    if (b)
+        b->pOrderUp = p;
+    x->pOrderLow[1 - side] = p;
+    p->pOrderUp = x;
+    x->pOrderUp = g;
+    if (g)
+        g->pOrderLow[g->pOrderLow[1] == p ? 1 : 0] = x;
+    OrderUpdate(p);
+    OrderUpdate(x);
+}
+
+KIpotLeaf *OrderRoot(KIpotLeaf *n) {
+    while (n->pOrderUp)
+        n = n->pOrderUp;
+    return n;
+}
+
+// p goes right after prev (null: ahead of first, the list's present first leaf).
+void OrderInsert(KIpotLeaf *first, KIpotLeaf *prev, KIpotLeaf *p) {
+    const uint32_t uFlags = BioFlags(p);
+    if (uFlags & BUILDIN_FOUR_CORNER) {
+        const auto *e = static_cast<const KIpotBuildinObj *>(p);
+        p->nOrderY = std::min(e->ny, e->nEndY);
+    } else {
+        p->nOrderY = p->ny;
+    }
+    p->bOrderCorner = (uFlags & BUILDIN_FOUR_CORNER) == BUILDIN_FOUR_CORNER_BOX;
+    p->uOrderRank = OrderRank(p);
+    p->pOrderUp = p->pOrderLow[0] = p->pOrderLow[1] = nullptr;
+    OrderUpdate(p);
+    if (!first)
+        return;
+    KIpotLeaf *at = first;
+    int side = 0;
+    if (prev && !prev->pOrderLow[1]) {
+        at = prev;
+        side = 1;
+    } else if (prev) {
+        for (at = prev->pOrderLow[1]; at->pOrderLow[0];)
+            at = at->pOrderLow[0];
+    }
+    at->pOrderLow[side] = p;
+    p->pOrderUp = at;
+    while (p->pOrderUp && p->pOrderUp->uOrderRank > p->uOrderRank)
+        OrderRotateUp(p);
+    OrderUpdateUp(p->pOrderUp);
+}
+
+void OrderErase(KIpotLeaf *p) {
+    while (p->pOrderLow[0] && p->pOrderLow[1])
+        OrderRotateUp(p->pOrderLow[p->pOrderLow[0]->uOrderRank < p->pOrderLow[1]->uOrderRank ? 0 : 1]);
+    KIpotLeaf *c = p->pOrderLow[0] ? p->pOrderLow[0] : p->pOrderLow[1];
+    KIpotLeaf *up = p->pOrderUp;
+    if (c)
+        c->pOrderUp = up;
+    if (up)
+        up->pOrderLow[up->pOrderLow[1] == p ? 1 : 0] = c;
+    p->pOrderUp = p->pOrderLow[0] = p->pOrderLow[1] = nullptr;
+    OrderUpdate(p);
+    OrderUpdateUp(up);
+}
+
+// The first leaf in list order placed below y, or null.
+KIpotLeaf *OrderFirstBelow(KIpotLeaf *n, int y) {
+    if (n->nOrderMaxY <= y)
+        return nullptr;
+    for (;;) {
+        KIpotLeaf *l = n->pOrderLow[0];
+        if (l && l->nOrderMaxY > y)
+            n = l;
+        else if (n->nOrderY > y)
+            return n;
+        else
+            n = n->pOrderLow[1];
+    }
+}
+
+KIpotLeaf *OrderBefore(KIpotLeaf *n) {
+    if (n->pOrderLow[0]) {
+        for (n = n->pOrderLow[0]; n->pOrderLow[1];)
+            n = n->pOrderLow[1];
+        return n;
+    }
+    while (n->pOrderUp && n->pOrderUp->pOrderLow[0] == n)
+        n = n->pOrderUp;
+    return n->pOrderUp;
+}
+
+KIpotLeaf *OrderLast(KIpotLeaf *n) {
+    while (n->pOrderLow[1])
+        n = n->pOrderLow[1];
+    return n;
+}
+
+// Links p into list right after prev (null: first).
 void LinkBefore(KIpotLeaf *&list, KIpotLeaf *prev, KIpotLeaf *p, KIpotLeaf *pParentLeaf, KIpotBranch *pBranch) {
+    OrderInsert(list, prev, p);
     if (prev) {
         p->pNext = prev->pNext;
         prev->pNext = p;
@@ -97,7 +233,7 @@ void AddLineLeafToList(KIpotLeaf *&list, KIpotBuildinObj *o, KIpotLeaf *pParentL
     LinkBefore(list, prev, o, pParentLeaf, pBranch);
 }
 
-void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, KIpotBranch *pBranch) {
+void AddPointLeafToListLinear(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, KIpotBranch *pBranch) {
     if (!list) {
         LinkBefore(list, nullptr, p, pParentLeaf, pBranch);
         return;
@@ -124,7 +260,7 @@ void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, 
                 prev = pWalked;
             }
         }
-        if ((uFlags & BUILDIN_FOUR_CORNER) != 0x100)
+        if ((uFlags & BUILDIN_FOUR_CORNER) != BUILDIN_FOUR_CORNER_BOX)
             continue;
         auto *e = static_cast<KIpotBuildinObj *>(l);
         const int r = SM_Relation_PointLine(key, Start(e), End(e));
@@ -137,17 +273,72 @@ void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, 
         if (!(key.x > x0 && key.x < x1 && key.y >= y0 && key.y <= y1))
             continue;
         if (r == 0) {
-            AddPointLeafToList(e->pLeftBranch, p, e, pBranch);
+            AddPointLeafToListLinear(e->pLeftBranch, p, e, pBranch);
             return;
         }
         pLast = e;
         nLast = r;
     }
     if (pLast) {
-        AddPointLeafToList(nLast == 2 ? pLast->pRightBranch : pLast->pLeftBranch, p, pLast, pBranch);
+        AddPointLeafToListLinear(nLast == 2 ? pLast->pRightBranch : pLast->pLeftBranch, p, pLast, pBranch);
         return;
     }
     LinkBefore(list, bPlaced ? prev : pWalked, p, pParentLeaf, pBranch);
+}
+
+struct CornerScan {
+    POINT key;
+    KIpotBuildinObj *pLast = nullptr; // the last box that takes the point
+    int nLast = 0;
+};
+
+// The four-corner scenery of a list in list order, as the plain walk visits it: true at the
+// first whose base line holds the point.
+bool ScanCorners(KIpotLeaf *n, CornerScan &s) {
+    if (!n || !n->nOrderCorners)
+        return false;
+    if (ScanCorners(n->pOrderLow[0], s))
+        return true;
+    if (n->bOrderCorner) {
+        auto *e = static_cast<KIpotBuildinObj *>(n);
+        const POINT &key = s.key;
+        const int r = SM_Relation_PointLine(key, Start(e), End(e));
+        const int64_t x0 = std::min(e->nx, e->nEndX) - 13LL, x1 = std::max(e->nx, e->nEndX) + 13LL;
+        int64_t y0 = std::min(e->ny, e->nEndY), y1 = std::max(e->ny, e->nEndY);
+        if (r != 0) {
+            y0 -= 3;
+            y1 += 128;
+        }
+        if (key.x > x0 && key.x < x1 && key.y >= y0 && key.y <= y1) {
+            s.pLast = e;
+            s.nLast = r;
+            if (r == 0)
+                return true;
+        }
+    }
+    return ScanCorners(n->pOrderLow[1], s);
+}
+
+// The plain walk's place, found in the list's treap: the four-corner scenery is visited
+// alone (O(c log n) for c of them), the place in y order in O(log n).
+void AddPointLeafToList(KIpotLeaf *&list, KIpotLeaf *p, KIpotLeaf *pParentLeaf, KIpotBranch *pBranch) {
+    if (s_bLinearLeafSearch) {
+        AddPointLeafToListLinear(list, p, pParentLeaf, pBranch);
+        return;
+    }
+    if (!list) {
+        LinkBefore(list, nullptr, p, pParentLeaf, pBranch);
+        return;
+    }
+    KIpotLeaf *pRoot = OrderRoot(list);
+    CornerScan scan{{p->nx, p->ny}};
+    ScanCorners(pRoot, scan);
+    if (KIpotBuildinObj *e = scan.pLast) {
+        AddPointLeafToList(scan.nLast == 2 ? e->pRightBranch : e->pLeftBranch, p, e, pBranch);
+        return;
+    }
+    KIpotLeaf *pBelow = OrderFirstBelow(pRoot, p->ny);
+    LinkBefore(list, pBelow ? OrderBefore(pBelow) : OrderLast(pRoot), p, pParentLeaf, pBranch);
 }
 
 void CollectLeaves(KIpotLeaf *list, std::vector<KIpotLeaf *> &out) {
@@ -166,6 +357,7 @@ void KIpotLeaf_Clear(KIpotLeaf *&list) {
         KIpotLeaf_Clear(l->pLeftBranch);
         KIpotLeaf_Clear(l->pRightBranch);
         l->pNext = nullptr;
+        l->pOrderUp = l->pOrderLow[0] = l->pOrderLow[1] = nullptr;
         if (l->eLeafType == IPOT_LEAF_RUNTIME) {
             auto *r = static_cast<KIpotRuntimeObj *>(l);
             r->pPrev = nullptr;
@@ -249,6 +441,10 @@ void PaintAnimated(KRUImage4 &req, KBuildinObj *b, const RECT &rc) {
 }
 
 } // namespace
+
+void g_SetIpoLinearLeafSearch(bool bLinear) {
+    s_bLinearLeafSearch = bLinear;
+}
 
 void g_SetIpoTreeHooks(const KIpoTreeHooks *pHooks) {
     s_pHooks = pHooks ? pHooks : &s_CoreHooks;
@@ -377,6 +573,7 @@ void ChangeFileName(char *pPath, int nSize, const char *pName) {
 // ---- leaves ----
 
 void KIpotRuntimeObj::Pluck() {
+    OrderErase(this);
     if (pPrev) {
         pPrev->pNext = pNext;
     } else if (pParentLeaf) {

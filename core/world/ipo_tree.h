@@ -26,7 +26,23 @@ struct KIpotLeaf {
     KIpotLeaf *pLeftBranch = nullptr;  // what lies behind
     KIpotLeaf *pRightBranch = nullptr; // what lies in front
     int nx = 0, ny = 0;                // key point
+
+    // The list this leaf is in, kept again as a balanced tree in list order (a treap on a
+    // rank made from the leaf's address), so that a point finds its place without walking the
+    // list. Each node knows the largest y its subtree's leaves are placed against and how
+    // many four-corner scenery leaves the subtree holds.
+    KIpotLeaf *pOrderUp = nullptr;
+    KIpotLeaf *pOrderLow[2] = {nullptr, nullptr};
+    uint32_t uOrderRank = 0;
+    int nOrderY = 0;    // the y a point is placed before when it lies above it
+    int nOrderMaxY = 0; // the largest nOrderY of the subtree
+    int nOrderCorners = 0;
+    bool bOrderCorner = false; // four-corner scenery: a point may hang under it
 };
+
+// The plain walk of a leaf list for a point's place, kept as the reference the ordered
+// search is checked against; off unless set.
+void g_SetIpoLinearLeafSearch(bool bLinear);
 
 struct KIpotRuntimeObj : KIpotLeaf {
     KIpotRuntimeObj() { eLeafType = IPOT_LEAF_RUNTIME; }

@@ -102,7 +102,9 @@ KScenePlaceRegionC::~KScenePlaceRegionC() {
 bool KScenePlaceRegionC::ToLoad(int nRegionX, int nRegionY) {
     if (m_Status == STATUS_LOADING)
         return false;
-    Clear();
+    // The record is loaded again soon: its storage stays for that.
+    if (m_Status == STATUS_LOADED)
+        FreeData(true);
     m_nRegionX = nRegionX;
     m_nRegionY = nRegionY;
     m_Status = STATUS_TO_LOAD;
@@ -117,16 +119,24 @@ void KScenePlaceRegionC::GiveBackImage() {
     }
 }
 
-void KScenePlaceRegionC::FreeData() {
+void KScenePlaceRegionC::FreeData(bool bKeepRoom) {
     m_NestMask = 0;
     GiveBackImage();
     m_nGroundTiles = 0;
+    m_BuildinHead = KBuildinHead{};
+    if (bKeepRoom) {
+        m_GroundTiles.clear();
+        m_CoverObjs.clear();
+        m_Lights.clear();
+        m_BuildinObjs.clear();
+        m_IpotObjs.clear();
+        return;
+    }
     std::vector<unsigned char>().swap(m_GroundTiles);
     std::vector<KSPRCoverGroundObj>().swap(m_CoverObjs);
     std::vector<KBuildInLightInfo>().swap(m_Lights);
     std::vector<KBuildinObj>().swap(m_BuildinObjs);
     std::vector<KIpotBuildinObj>().swap(m_IpotObjs);
-    m_BuildinHead = KBuildinHead{};
 }
 
 void KScenePlaceRegionC::Clear() {
@@ -139,8 +149,8 @@ bool KScenePlaceRegionC::LoadRe(const char *pFolder) {
     if (!pFolder || !pFolder[0] || m_Status != STATUS_TO_LOAD)
         return false;
     m_Status = STATUS_LOADING;
-    // Whatever a failed earlier load left must not show through.
-    FreeData();
+    // Whatever a failed earlier load left must not show through; the storage serves again.
+    FreeData(true);
     char szPrefix[PATH_MAX_LEN];
     const int nLen = t_snprintf(szPrefix, sizeof(szPrefix), "%s\\v_%03d\\%03d_", pFolder, m_nRegionY, m_nRegionX);
     m_nLeft = m_nRegionX * 512; // negative for regions left of the map

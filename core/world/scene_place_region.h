@@ -169,7 +169,8 @@ public:
 
 private:
     bool CellOf(int nX, int nY, int &c, int &r, int &a, int &b) const;
-    void FreeData();
+    // bKeepRoom: empty the records but keep their storage for the next load into this record.
+    void FreeData(bool bKeepRoom = false);
     void GiveBackImage();
     void PaintGroundDirect_Full(int nSlot);
 
