@@ -1,5 +1,6 @@
 #include "render/sprite_helpers.h"
 
+#include "core/npc/npc.h"
 #include "core/world/ru_image.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
@@ -28,4 +29,11 @@ eng::Rect ClampImageRectToTexture(const eng::Texture *pTexture, const KRUImage4 
         return eng::Rect(0, 0, 0, 0);
     return eng::Rect(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
                      static_cast<float>(bottom - top));
+}
+
+bool IsOverheadPlayerNpc(int nNpcIndex) {
+    if (nNpcIndex < 1 || nNpcIndex > 1023 || !Npc)
+        return false;
+    const KNpc &n = Npc[nNpcIndex];
+    return n.m_Kind == 1 && n.m_Name[0] != 0 && n.m_RegionIndex >= 0;
 }

@@ -16,3 +16,6 @@ void SetSpriteTextureIfChanged(eng::Sprite *pSprite, eng::Texture *pTexture, con
 // to 0, right and bottom lowered to the texture's size, as (left, top, width, height); (0, 0, 0, 0)
 // when left or top is not inside the texture or nothing is left.
 eng::Rect ClampImageRectToTexture(const eng::Texture *pTexture, const KRUImage4 *pImage);
+
+// A player character (kind 1) of index 1..1023 with a name, in a region.
+bool IsOverheadPlayerNpc(int nNpcIndex);
