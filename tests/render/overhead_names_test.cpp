@@ -280,13 +280,17 @@ TEST_F(OverheadNames, Titles) {
     Body(40, kX + 400, kY, 1);
     p.m_TongId = 3;
     std::snprintf(p.m_TongName, sizeof(p.m_TongName), "Bang");
-    p.m_TitleId = PLAYER_TITLE_BODY_FIRST;
+    p.m_TitleId = kTitleImage;
     p.m_TitleId2 = kTitleText;
     p.m_TitleId3 = kTitleSmall;
     p.m_TitleId4 = kTitleText;
     Draw(40);
     eng::Node *o = Overhead(40);
     ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->childByTag(OVERHEAD_TAG_TITLE_1), nullptr);
+    EXPECT_EQ(o->childByTag(OVERHEAD_TAG_TITLE_1)->name(), kBodySpr);
+    p.m_TitleId = PLAYER_TITLE_BODY_FIRST;
+    Draw(40);
     ASSERT_NE(Node(40), nullptr);
     EXPECT_NE(Node(40)->childByTag(BODY_TAG_TITLE_465), nullptr);
     EXPECT_EQ(o->childByTag(OVERHEAD_TAG_TITLE_1), nullptr);
@@ -312,6 +316,13 @@ TEST_F(OverheadNames, Titles) {
     eng::Node *upper = o->childByTag(OVERHEAD_TAG_TITLE_489_UPPER);
     ASSERT_NE(upper, nullptr);
     EXPECT_EQ(upper->name(), kSplitSpr);
+    // The still pictures show rows 104.. below and 0..104 above.
+    auto shownRows = [](eng::Node *n) {
+        eng::Sprite *s = n && !n->children().empty() ? dynamic_cast<eng::Sprite *>(n->children()[0]) : nullptr;
+        return s ? s->textureRect().size.height : -1.0f;
+    };
+    EXPECT_EQ(shownRows(Node(40)->childByTag(BODY_TAG_TITLE_489_LOWER)), 150 - G1_TITLE_SPLIT_ROW);
+    EXPECT_EQ(shownRows(upper), G1_TITLE_SPLIT_ROW);
 
     // Core option 10 hides every title.
     SetCoreOption(CORE_OPTION_HIDE_TITLES, 1);
