@@ -1,6 +1,7 @@
 #include "render/effect_layer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 #include <vector>
@@ -88,8 +89,8 @@ void G1NpcSpriteBatch::VisitOverhead(eng::Node *node, const eng::AffineTransform
             using namespace eng::defaults;
             if (a == 255 && SameBlend(blend, kGlSrcAlpha, kGlOneMinusSrcAlpha)) {
                 // Opaque: both blends give the same pixels, so join whichever is pending.
-                const bool pendingJoinable =
-                    m_nQuads > 0 && m_uBlendDst == kGlOneMinusSrcAlpha && (m_uBlendSrc == kGlSrcAlpha || m_uBlendSrc == kGlOne);
+                const bool pendingJoinable = m_nQuads > 0 && m_uBlendDst == kGlOneMinusSrcAlpha &&
+                                             (m_uBlendSrc == kGlSrcAlpha || m_uBlendSrc == kGlOne);
                 blend = pendingJoinable ? eng::BlendFunc{m_uBlendSrc, m_uBlendDst}
                                         : eng::BlendFunc{kGlOne, kGlOneMinusSrcAlpha};
             }
@@ -146,10 +147,8 @@ bool G1NpcSpriteBatch::TestOverhead(const char *font) {
         root->setScale(0.94f);
         for (int g = 0; g < 9 && ok; ++g) {
             eng::Node *group = eng::Node::create();
-            eng::Label *l =
-                eng::Label::create(g % 2 ? "Bang chu" : "Kiếm Khách", font ? font : G1_OVERHEAD_FONT, 14);
-            eng::ColorLayer *bar = eng::ColorLayer::create(
-                eng::Color4B(20, 220, 90, g % 3 ? 255 : 120), 54, 4);
+            eng::Label *l = eng::Label::create(g % 2 ? "Bang chu" : "Kiếm Khách", font ? font : G1_OVERHEAD_FONT, 14);
+            eng::ColorLayer *bar = eng::ColorLayer::create(eng::Color4B(20, 220, 90, g % 3 ? 255 : 120), 54, 4);
             eng::ColorLayer *fill = eng::ColorLayer::create(eng::Color4B(255, 40, 70, 255), 24, 3);
             if (!group || !l || !l->texture() || !bar || !fill) {
                 ok = false;
@@ -201,8 +200,8 @@ bool G1NpcSpriteBatch::TestOverhead(const char *font) {
         }
         for (size_t p = 0; p < kOverheadTestBytes; p += 4)
             v.nPainted += reference[p + 1] > kOverheadTestPaintedGreen;
-        v.bPass = v.nPainted > kOverheadTestMinPainted && v.nChannelsOver2 <= kOverheadTestMaxOver2 &&
-                  glError == GL_NO_ERROR;
+        v.bPass =
+            v.nPainted > kOverheadTestMinPainted && v.nChannelsOver2 <= kOverheadTestMaxOver2 && glError == GL_NO_ERROR;
     }
     host::log(host::LogLevel::Info, G1_OVERHEAD_BATCH_TAG,
               "GPU_self_test=%s channels_over2=%u/%u max_delta=%u painted=%u gl_error=%u", v.bPass ? "PASS" : "FAIL",

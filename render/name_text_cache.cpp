@@ -141,8 +141,8 @@ void G1RefreshNameText(G1NpcNameLabel *pLabel, const char *pRaw, size_t nRawLen)
     if (st.requests % G1_NAME_TEXT_REPORT_EVERY == 0 && g_ClockMs() - st.windowStartMs >= G1_NAME_TEXT_WINDOW_MS) {
         const G1TextTextureCache &cache = G1TextTextureCache::Shared();
         host::log(host::LogLevel::Info, G1_NAME_TEXT_TAG,
-                  "requests=%u changed=%u reused=%u raster_ms=%.3f cache_bytes=%u entries=%u full_names=1",
-                  st.requests, st.changed, st.reused, st.rasterMs, static_cast<unsigned>(cache.TotalBytes()),
+                  "requests=%u changed=%u reused=%u raster_ms=%.3f cache_bytes=%u entries=%u full_names=1", st.requests,
+                  st.changed, st.reused, st.rasterMs, static_cast<unsigned>(cache.TotalBytes()),
                   static_cast<unsigned>(cache.Count()));
         st.requests = st.changed = st.reused = 0;
         st.rasterMs = 0;

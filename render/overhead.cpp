@@ -272,7 +272,8 @@ G1NameColourInput PlayerColourInput(int i) {
 
 eng::Label *TitleLabel(eng::Node *pParent, int nTag, const char *pName) {
     eng::Node *c = pParent->childByTag(nTag);
-    eng::Label *l = c && typeid(*c) == typeid(eng::Label) && c->name() == pName ? static_cast<eng::Label *>(c) : nullptr;
+    eng::Label *l =
+        c && typeid(*c) == typeid(eng::Label) && c->name() == pName ? static_cast<eng::Label *>(c) : nullptr;
     if (!l) {
         if (c)
             pParent->removeChild(c);
@@ -359,10 +360,6 @@ size_t BuildNameText(const KNpc &n, bool bOwn, char *out, size_t cap) {
     return len;
 }
 
-void ResetGroupingHook() {
-    G1OverheadResetGrouping();
-}
-
 } // namespace
 
 // ---- public helpers
@@ -417,10 +414,9 @@ G1Rgb G1NameColour(const G1NameColourInput &in) {
     auto campColour = [&](int camp, G1Rgb cur) {
         if (camp != G1_NPC_CAMP_CONTESTED)
             return G1CampColour(camp, cur);
-        const bool bEnemy =
-            !in.bDecidingIsPlayer &&
-            (in.nRelationToPlayer == G1_NPC_RELATION_ENEMY ||
-             (in.nDecidingBattleGroup >= 0 && in.nPlayerBattleGroup >= 0 && in.nDecidingBattleGroup != in.nPlayerBattleGroup));
+        const bool bEnemy = !in.bDecidingIsPlayer && (in.nRelationToPlayer == G1_NPC_RELATION_ENEMY ||
+                                                      (in.nDecidingBattleGroup >= 0 && in.nPlayerBattleGroup >= 0 &&
+                                                       in.nDecidingBattleGroup != in.nPlayerBattleGroup));
         return bEnemy ? kRed : kGreen;
     };
     if (in.nMapId == BATTLE_MAP_1 || in.nMapId == BATTLE_MAP_2) {
@@ -520,7 +516,8 @@ void G1OverheadResetGrouping() {
 // ---- the entry
 
 void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) {
-    static const bool s_bHooked = (G1SetVisualBatchFrameHook(ResetGroupingHook), true);
+    // The visual batch's flush empties the per-frame maps.
+    static const bool s_bHooked = (G1SetVisualBatchFrameHook(G1OverheadResetGrouping), true);
     (void)s_bHooked;
     (void)nKind;
     if (!m_pNpcOverheadLayer || !g_pGameWorld || !G1ValidNpcIndex(nIndex) || !Npc)

@@ -98,7 +98,7 @@ struct G1NameColourInput {
     int nPlayerBattleGroup = -1;
     int nRelationToPlayer = 0; // the NPC set's relation of the deciding NPC to the player's NPC
     int nDecidingPkMode = 0;
-    int nGuildCamp = 0; // 0 none
+    int nGuildCamp = 0;   // 0 none
     int nCurrentCamp = 0; // the NPC's own, used on the battle maps
     int nBattleGroup = -1;
 };

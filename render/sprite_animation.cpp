@@ -43,8 +43,8 @@ public:
         if (top < end) {
             eng::Sprite *s = eng::Sprite::createWithTexture(pTex);
             if (s) {
-                s->setTextureRect(eng::Rect(0, static_cast<float>(top - oy), static_cast<float>(fw),
-                                            static_cast<float>(end - top)));
+                s->setTextureRect(
+                    eng::Rect(0, static_cast<float>(top - oy), static_cast<float>(fw), static_cast<float>(end - top)));
                 s->setAnchorPoint(eng::Vec2(0, 0));
                 s->setPosition(static_cast<float>(ox), static_cast<float>(nCanvasH - end));
                 pNode->addChild(s);

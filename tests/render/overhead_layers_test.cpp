@@ -7,10 +7,10 @@
 #include <string>
 #include <typeinfo>
 
+#include "platform/engine/gl_state.h"
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/notification_center.h"
-#include "platform/engine/gl_state.h"
 #include "platform/engine/shader.h"
 #include "platform/engine/texture.h"
 #include "render/effect_layer.h"
@@ -113,7 +113,12 @@ struct CollectorCase {
 
 TEST_F(OverheadLayers, CollectorDrawCalls) {
     const CollectorCase cases[] = {
-        {"three plain groups", [](eng::Node *l) { for (int i = 0; i < 3; ++i) Group(l, i); }, 1},
+        {"three plain groups",
+         [](eng::Node *l) {
+             for (int i = 0; i < 3; ++i)
+                 Group(l, i);
+         },
+         1},
         {"an invisible group among them",
          [](eng::Node *l) {
              for (int i = 0; i < 3; ++i)

@@ -21,9 +21,9 @@ namespace {
 
 using testsupport::LogCapture;
 
-constexpr int kTitleText = 2;      // a text title
-constexpr int kTitleImage = 3;     // an image title in the overhead node
-constexpr int kTitleSmall = 4;     // a small text title
+constexpr int kTitleText = 2;  // a text title
+constexpr int kTitleImage = 3; // an image title in the overhead node
+constexpr int kTitleSmall = 4; // a small text title
 constexpr const char *kSplitSpr = "title\\split.spr";
 constexpr const char *kBodySpr = "title\\body.spr";
 
@@ -184,7 +184,10 @@ TEST(OverheadColour, ColourFunction) {
         bm.nMapId = BATTLE_MAP_1;
         bm.nCurrentCamp = 4;
         bm.nBattleGroup = bg;
-        cases.push_back({"battle map", bm, bg == 20000 ? G1Rgb{255, 168, 94} : bg == 10001 ? G1Rgb{85, 255, 145} : G1Rgb{255, 0, 0}});
+        cases.push_back({"battle map", bm,
+                         bg == 20000   ? G1Rgb{255, 168, 94}
+                         : bg == 10001 ? G1Rgb{85, 255, 145}
+                                       : G1Rgb{255, 0, 0}});
     }
     G1NameColourInput bw = Player(4);
     bw.nMapId = BATTLE_MAP_2;
@@ -258,8 +261,11 @@ TEST(OverheadPriority, Table) {
     struct Row {
         int menu, tong, figure, camp, current, want;
     } rows[] = {
-        {NPC_MENU_STATE_PRIORITY, 0, 0, 0, 0, 100}, {0, 5, 2, 1, 0, 53}, {0, 5, 0, 0, 0, 1},
-        {0, 0, 0, 0, 2, 20},                        {0, 0, 0, 3, 0, 10},
+        {NPC_MENU_STATE_PRIORITY, 0, 0, 0, 0, 100},
+        {0, 5, 2, 1, 0, 53},
+        {0, 5, 0, 0, 0, 1},
+        {0, 0, 0, 0, 2, 20},
+        {0, 0, 0, 3, 0, 10},
     };
     for (const Row &r : rows) {
         KNpc &n = world.AddNpc(30, 1, -1, testsupport::NpcWorld::CENTRE_X * 512 + 100,
