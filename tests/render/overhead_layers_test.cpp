@@ -84,9 +84,11 @@ TEST_F(OverheadLayers, SelfTestPassesOnceForBothLayersAndAgainAfterBackground) {
     EXPECT_EQ(log.count("GPU_self_test=PASS"), 1u);
     EXPECT_EQ(log.count("GPU_self_test="), 1u);
     const std::vector<std::string> lines = log.lines();
-    for (const std::string &l : lines)
-        if (l.find("GPU_self_test") != std::string::npos)
+    for (const std::string &l : lines) {
+        if (l.find("GPU_self_test") != std::string::npos) {
             EXPECT_NE(l.find("/262144"), std::string::npos) << l;
+        }
+    }
     eng::NotificationCenter::instance().post(eng::kEventComeToBackground);
     w.frame();
     EXPECT_EQ(log.count("GPU_self_test=PASS"), 2u);
