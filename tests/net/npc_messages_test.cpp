@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "core/npc/fly_char.h"
 #include "core/world/core_option.h"
 #include "net/protocol_size.h"
 #include "net/world_messages.h"
@@ -83,18 +84,6 @@ TEST_F(NpcMessages, SetPosNotesOnlyARealMove) {
     EXPECT_TRUE(w.autoplay.calls.empty());
 }
 
-TEST_F(NpcMessages, SkillFailedWhileDead) {
-    Mon().m_SkillList.SetNextCastTime(7, 500);
-    Mon().m_Doing = do_death;
-    int x0 = 0, y0 = 0;
-    Mon().GetMpsPos(&x0, &y0);
-    Play(NpcSkillFailedMsg(5000, 7, x0 + 100, y0));
-    int x = 0, y = 0;
-    Mon().GetMpsPos(&x, &y);
-    EXPECT_EQ(x, x0);
-    EXPECT_EQ(Mon().m_LastSyncFrame, 1500u);
-}
-
 TEST_F(NpcMessages, SkillChecks) {
     const int t = w.SyncMonster(5001, WorldMsgWorld::CX + 300, WorldMsgWorld::CY);
     ASSERT_GT(t, 0);
@@ -172,4 +161,89 @@ TEST_F(NpcMessages, RequestFailSleepHorseRunAttack) {
     EXPECT_EQ(Mon().m_RunAttackIds[3], 4u);
     Play(RunAttackMsg(0, ids, 3));
     EXPECT_EQ(Mon().m_RunAttackCount, 4); // attacker 0: dropped
+}
+
+// Every field a command decodes, read back where it lands on the NPC.
+TEST_F(NpcMessages, DecodedFieldsReadBack) {
+    struct Case {
+        const char *name;
+        testsupport::Bytes msg;
+        int command, p1, p2, p3;
+    } queued[] = {
+        {"walk", NpcPointMsg(85, 5000, 1234, 5678), do_walk, 1234, 5678, 0},
+        {"run", NpcPointMsg(86, 5000, 2345, 6789), do_run, 2345, 6789, 0},
+        {"jump", NpcPointMsg(87, 5000, 3456, 7890), do_jump, 3456, 7890, 0},
+        {"sit", NpcValueMsg(122, 5000, 3), do_sit, 3, 0, 0},
+        {"stand", NpcValueMsg(122, 5000, -2), do_stand, 0, 0, 0},
+    };
+    for (const Case &k : queued) {
+        Mon().m_Command = do_none;
+        Mon().m_CommandParam1 = Mon().m_CommandParam2 = Mon().m_CommandParam3 = -7;
+        Play(k.msg);
+        EXPECT_EQ(Mon().m_Command, k.command) << k.name;
+        EXPECT_EQ(Mon().m_CommandParam1, k.p1) << k.name;
+        EXPECT_EQ(Mon().m_CommandParam2, k.p2) << k.name;
+        EXPECT_EQ(Mon().m_CommandParam3, k.p3) << k.name;
+    }
+    // The own NPC never jumps on the server's word.
+    Me().m_Command = do_none;
+    Play(NpcPointMsg(87, Me().m_dwID, 3456, 7890));
+    EXPECT_EQ(Me().m_Command, do_none);
+
+    // Hurt: the three parameters at offsets 6, 10 and 14, in their order.
+    Mon().m_Doing = do_stand;
+    Play(NpcHurtMsg(5000, 9, 4321, 8765));
+    EXPECT_EQ(Mon().m_Doing, do_hurt);
+    EXPECT_EQ(Mon().m_ActionFrames, 9);
+    EXPECT_EQ(Mon().m_HurtDestX, 4321);
+    EXPECT_EQ(Mon().m_HurtDestY, 8765);
+}
+
+TEST_F(NpcMessages, FlyCharKindAndValue) {
+    SetCoreOption(CORE_OPTION_ALL_DAMAGE, 1);
+    Play(NpcFlyCharMsg(5000, 1, 4321));
+    KFlyChar *p = static_cast<KFlyChar *>(Mon().m_FlyCharList.GetTail());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_btKind, 1);
+    EXPECT_STREQ(p->m_szText, "4321");
+    // With damage numbers off, kinds 0 and 1 add nothing; kind 2 still does.
+    SetCoreOption(CORE_OPTION_ALL_DAMAGE, 0);
+    Play(NpcFlyCharMsg(5000, 0, 99));
+    EXPECT_EQ(Mon().m_FlyCharList.GetTail(), p);
+    Play(NpcFlyCharMsg(5000, 2, 30));
+    KFlyChar *q = static_cast<KFlyChar *>(Mon().m_FlyCharList.GetTail());
+    ASSERT_NE(q, p);
+    EXPECT_EQ(q->m_btKind, 2);
+}
+
+TEST_F(NpcMessages, SkillFailedClearsTheNamedCooldown) {
+    Mon().m_SkillList.SetSkillLevel(7, 1);
+    Mon().m_SkillList.SetSkillLevel(8, 1);
+    const int n7 = Mon().m_SkillList.FindSame(7), n8 = Mon().m_SkillList.FindSame(8);
+    ASSERT_GT(n7, 0);
+    ASSERT_GT(n8, 0);
+    struct Case {
+        const char *name;
+        int doing;
+        bool moved;
+    } cases[] = {{"standing", do_stand, true}, {"dead", do_death, false}, {"reviving", do_revive, false}};
+    int x0 = 0, y0 = 0;
+    Mon().GetMpsPos(&x0, &y0);
+    for (const Case &k : cases) {
+        Mon().SetPos(x0, y0);
+        Mon().m_SkillList.SetNextCastTime(7, 500);
+        Mon().m_SkillList.SetNextCastTime(8, 500);
+        Mon().m_Doing = k.doing;
+        Play(NpcSkillFailedMsg(5000, 7, x0 + 96, y0 + 32));
+        EXPECT_EQ(Mon().m_SkillList.GetNextCastTime(n7), 1500u) << k.name;
+        EXPECT_EQ(Mon().m_SkillList.GetNextCastTime(n8), 2000u) << k.name;
+        int x = 0, y = 0;
+        Mon().GetMpsPos(&x, &y);
+        EXPECT_EQ(x, k.moved ? x0 + 96 : x0) << k.name;
+        EXPECT_EQ(y, k.moved ? y0 + 32 : y0) << k.name;
+    }
+    // Skill id 0 names no cooldown.
+    Mon().m_Doing = do_stand;
+    Play(NpcSkillFailedMsg(5000, 0, x0, y0));
+    EXPECT_EQ(Mon().m_SkillList.GetNextCastTime(n8), 2000u);
 }
