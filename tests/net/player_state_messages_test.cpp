@@ -55,9 +55,9 @@ TEST_F(PlayerStateMessages, ForwardedToThePlayerParts) {
         Bytes msg;
         std::function<void()> check;
     } cases[] = {
-        {"93 experience", testsupport::WritePlayerExp(123456789012LL),
-         [] { EXPECT_EQ(Me().m_nExp, 123456789012LL); }},
-        {"106 level up", [] {
+        {"93 experience", testsupport::WritePlayerExp(123456789012LL), [] { EXPECT_EQ(Me().m_nExp, 123456789012LL); }},
+        {"106 level up",
+         [] {
              testsupport::LevelUpMsg m;
              m.level = 12;
              m.nextExp = 5000;
@@ -71,7 +71,8 @@ TEST_F(PlayerStateMessages, ForwardedToThePlayerParts) {
              EXPECT_EQ(Me().m_nAttributePoint, 3);
              EXPECT_EQ(MyNpc().m_CurrentLifeMax, 700);
          }},
-        {"107 strength", [] {
+        {"107 strength",
+         [] {
              testsupport::CurAttributeMsg m;
              m.kind = 0;
              m.value = 40;
@@ -196,14 +197,22 @@ TEST_F(PlayerStateMessages, FeudAndExerciseNames) {
 TEST_F(PlayerStateMessages, NothingWithoutMessageOrPlayerArray) {
     using Handler = void (KProtocolProcess::*)(const unsigned char *);
     const Handler handlers[] = {
-        &KProtocolProcess::SyncCurPlayer,        &KProtocolProcess::SyncCurNormalData,
-        &KProtocolProcess::s2cPlayerExp,         &KProtocolProcess::s2cSetFactionData,
-        &KProtocolProcess::s2cLeaveFaction,      &KProtocolProcess::s2cLevelUp,
-        &KProtocolProcess::s2cGetCurAttribute,   &KProtocolProcess::s2cSyncMoney,
-        &KProtocolProcess::s2cPing,              &KProtocolProcess::s2cPKSyncNormalFlag,
-        &KProtocolProcess::s2cPKSyncEnmityState, &KProtocolProcess::s2cPKSyncExerciseState,
-        &KProtocolProcess::s2cPKValueSync,       &KProtocolProcess::s2cSyncTaskValue,
-        &KProtocolProcess::s2cPartnerInfo,       &KProtocolProcess::s2cAutoMoneyReply,
+        &KProtocolProcess::SyncCurPlayer,
+        &KProtocolProcess::SyncCurNormalData,
+        &KProtocolProcess::s2cPlayerExp,
+        &KProtocolProcess::s2cSetFactionData,
+        &KProtocolProcess::s2cLeaveFaction,
+        &KProtocolProcess::s2cLevelUp,
+        &KProtocolProcess::s2cGetCurAttribute,
+        &KProtocolProcess::s2cSyncMoney,
+        &KProtocolProcess::s2cPing,
+        &KProtocolProcess::s2cPKSyncNormalFlag,
+        &KProtocolProcess::s2cPKSyncEnmityState,
+        &KProtocolProcess::s2cPKSyncExerciseState,
+        &KProtocolProcess::s2cPKValueSync,
+        &KProtocolProcess::s2cSyncTaskValue,
+        &KProtocolProcess::s2cPartnerInfo,
+        &KProtocolProcess::s2cAutoMoneyReply,
         &KProtocolProcess::s2cExtend,
     };
     for (Handler h : handlers)
@@ -225,3 +234,29 @@ TEST_F(PlayerStateMessages, NothingWithoutMessageOrPlayerArray) {
 }
 
 } // namespace
+
+// The state byte of both PK messages, read back from the PK record.
+TEST_F(PlayerStateMessages, FeudAndExerciseStates) {
+    struct Case {
+        const char *name;
+        Bytes msg;
+        int enmityState, exerciseState;
+        uint32_t enmityId, exerciseId;
+    } cases[] = {
+        {"139 announced", testsupport::EnmityStateMessage(1, 77, 5, "ab"), 0, 0, 77u, 0u},
+        {"139 running", testsupport::EnmityStateMessage(2, 78, 5, "ab"), 2, 0, 78u, 0u},
+        {"139 ended", testsupport::EnmityStateMessage(0, 79, 5, "ab"), 0, 0, 0u, 0u},
+        {"140 on", testsupport::ExerciseStateMessage(1, 88, "cd"), 0, 1, 0u, 88u},
+        {"140 off", testsupport::ExerciseStateMessage(0, 89, "cd"), 0, 0, 0u, 0u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Me().m_cPK.Init();
+        Feed(c.msg);
+        const KPlayerPK &pk = Me().m_cPK;
+        EXPECT_EQ(pk.m_nEnmityState, c.enmityState);
+        EXPECT_EQ(pk.m_nExerciseState, c.exerciseState);
+        EXPECT_EQ(pk.m_dwEnmityID, c.enmityId);
+        EXPECT_EQ(pk.m_dwExerciseID, c.exerciseId);
+    }
+}
