@@ -149,9 +149,11 @@ TEST_F(ItemMessages, SyncRefusalsAndFailures) {
     } cases[] = {
         {"update of an unknown id", 0, 9101, 0, {}},
         {"server id 0", 1, 0, 0, {}},
-        {"mode 3", 3, 9102, 0,
-         {"MarkAutoInventoryIncomplete", stop + "Trang thai dong bo vat pham khong hop le."}},
-        {"cell outside the bag", 1, 9103, 200,
+        {"mode 3", 3, 9102, 0, {"MarkAutoInventoryIncomplete", stop + "Trang thai dong bo vat pham khong hop le."}},
+        {"cell outside the bag",
+         1,
+         9103,
+         200,
          {"MarkAutoInventoryIncomplete", stop + "Khong the cap nhat tui do. Hay dang nhap lai nhan vat."}},
     };
     for (const Case &c : cases) {
@@ -335,4 +337,69 @@ TEST_F(SortWithRealSync, WholeSortAppliesTheSnapshotThroughTheHandler) {
     ASSERT_GT(List().SearchID(7003), 0);
     EXPECT_EQ(Item[List().SearchID(7003)].m_nStackNum, 80);
     EXPECT_TRUE(m_Notes.messages.empty());
+}
+
+// Each remaining field of the item sync, read back from the created item, with the locks taken as
+// "above 0" and the upgrade count kept only within 0..10.
+TEST_F(ItemMessages, SyncFieldsReadBack) {
+    struct Case {
+        const char *name;
+        uint32_t uId;
+        int32_t nShop, nTrade, nDrop, nEnhance;
+        int shop, trade, drop, enhance;
+    } cases[] = {
+        {"locks set", 9101, 5, 1, 2, 7, 1, 1, 1, 7},
+        {"locks clear", 9102, 0, -1, 0, 10, 0, 0, 0, 10},
+        {"upgrades out of range", 9103, -5, 0, 1, 11, 0, 0, 1, 0},
+    };
+    int nX = 0;
+    for (const Case &c : cases) {
+        SyncItemFields f = Potion(c.uId, nX++, 0);
+        f.nClass = 1;
+        f.nGenre = 1;
+        f.uDetail = 2;
+        f.uParticular = 3;
+        f.nLevel = 4;
+        f.uDurability = 55;
+        f.nStack = 6;
+        f.nTimeStamp = 123456;
+        f.nExpireMode = -2;
+        f.nExpireTime = 654321;
+        f.nShopLock = c.nShop;
+        f.nTradeLock = c.nTrade;
+        f.nDropLock = c.nDrop;
+        f.nExtraValue = -99;
+        f.nWealth = 4444;
+        f.nEnhance = c.nEnhance;
+        f.nServerValue = 0x7A5A5A5A;
+        f.aMagicType[7] = 12;
+        f.aMagicValue3[7] = 0x0102;
+        f.aMagicValue1[7] = -30;
+        Feed(SyncItemMessage(f));
+        const int n = List().SearchID(c.uId);
+        ASSERT_GT(n, 0) << c.name;
+        const KItem &it = Item[n];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(it.GetID(), c.uId);
+        EXPECT_EQ(it.m_btClass, 1);
+        EXPECT_EQ(it.m_wGenre, 1);
+        EXPECT_EQ(it.m_nDetailType, 2);
+        EXPECT_EQ(it.m_nParticularType, 3);
+        EXPECT_EQ(it.m_btLevel, 4);
+        EXPECT_EQ(it.GetDurability(), 55);
+        EXPECT_EQ(it.m_nStackNum, 6);
+        EXPECT_EQ(it.m_nTimeStamp, 123456);
+        EXPECT_EQ(it.m_shExpireMode, -2);
+        EXPECT_EQ(it.m_nExpireTime, 654321);
+        EXPECT_EQ(it.m_btShopLock, c.shop);
+        EXPECT_EQ(it.m_btTradeLock, c.trade);
+        EXPECT_EQ(it.m_btDropLock, c.drop);
+        EXPECT_EQ(it.m_nExtraValue, -99);
+        EXPECT_EQ(it.m_nWealth, 4444);
+        EXPECT_EQ(it.m_wEnhanceTimes, c.enhance);
+        EXPECT_EQ(it.m_nServerValue, 0x7A5A5A5A);
+        EXPECT_EQ(it.m_aryMagicAttrib[7].nAttribType, 12);
+        EXPECT_EQ(it.m_aryMagicAttrib[7].nValue[0], -30);
+        EXPECT_EQ(it.m_aryMagicAttrib[7].nValue[2], 0x0102);
+    }
 }
