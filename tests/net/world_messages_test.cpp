@@ -401,6 +401,7 @@ TEST_F(WorldMessages, SyncNpcMinPlayer) {
     ASSERT_GE(me.m_RegionIndex, 0);
     EXPECT_EQ(w.World().m_Region[me.m_RegionIndex].m_RegionID, (7 << 16) | 10);
     EXPECT_EQ(me.m_OffX, 5);
+    EXPECT_EQ(me.m_OffY, 6);
     EXPECT_TRUE(w.CellMarked(me));
     EXPECT_EQ(w.place.nRefreshes, 1); // the scenery follows the re-placed player
 }
@@ -651,4 +652,42 @@ TEST_F(WorldMessages, PlayerSyncFieldsReadBack) {
             EXPECT_EQ(std::string(other.m_Name), "Lan1");
         }
     }
+}
+
+// The values of the short NPC sync read back from a known NPC, its 18 state graphics included.
+TEST_F(WorldMessages, SyncNpcMinFieldsReadBack) {
+    w.AddPlayer(WorldMsgWorld::CX, WorldMsgWorld::CY);
+    const int n = w.SyncMonster(7200, WorldMsgWorld::CX + 64, WorldMsgWorld::CY);
+    ASSERT_GT(n, 0);
+    KNpc &npc = Npc[n];
+    npc.m_HideStates = 0;
+    SyncNpcMinFields f;
+    f.id = 7200;
+    f.x = WorldMsgWorld::CX + 64;
+    f.y = WorldMsgWorld::CY;
+    f.currentCamp = 6;
+    f.battleGroup = -424242;
+    f.life = 70;
+    f.lifeMax = 140;
+    f.walk = 9;
+    f.run = 17;
+    f.attackFrames = 11;
+    f.castFrames = 13;
+    for (int i = 0; i < 18; ++i)
+        f.states[i] = static_cast<uint16_t>(100 + i);
+    f.npcByte = 0xA7;
+    w.SetFrame(1777);
+    Play(SyncNpcMinMsg(f));
+    EXPECT_EQ(npc.m_CurrentCamp, 6);
+    EXPECT_EQ(npc.m_BattleGroup, -424242);
+    EXPECT_EQ(npc.m_CurrentLife, 70);
+    EXPECT_EQ(npc.m_CurrentLifeMax, 140);
+    EXPECT_FLOAT_EQ(npc.m_CurrentWalkSpeed, 9);
+    EXPECT_FLOAT_EQ(npc.m_CurrentRunSpeed, 17);
+    EXPECT_EQ(npc.m_AttackFrames, 11);
+    EXPECT_EQ(npc.m_CastFrames, 13);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(npc.m_StateGraphics[i], 100 + i) << i;
+    EXPECT_EQ(npc.m_SyncNpcByte, 0xA7);
+    EXPECT_EQ(npc.m_LastSyncFrame, 1777u);
 }
