@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/player/player.h"
 #include "net/chat_messages.h"
 #include "net/chat_msg_fixture.h"
@@ -275,6 +277,27 @@ TEST_F(ChatMessages, LadderResult) {
     EXPECT_EQ(MyNpc().m_LadderOneRank, 5) << "only ladder 1 moves the mark";
 }
 
+// Ladders 1..6, 10..13, 15, 16 and 25..54 take the first kind byte when it is 13 or less; every
+// other ladder the second. Both sides of each range end, and of the 13.
+TEST_F(ChatMessages, LadderKindRanges) {
+    const std::set<int> firstKind = {1,  2,  3,  4,  5,  6,  10, 11, 12, 13, 15, 16, 25, 26,
+                                     27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+                                     41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
+    for (int ladder = -1; ladder <= 60; ++ladder) {
+        w.Send(WriteLadderResult(ladder, {{"a", 5, 9, 1}}));
+        ASSERT_EQ(w.notes.ranks.size(), 10u);
+        EXPECT_EQ(w.notes.ranks[0].cSortFlag, firstKind.count(ladder) ? 5 : 9) << "ladder " << ladder;
+    }
+    struct Case {
+        uint8_t kind1;
+        int kind;
+    } cases[] = {{0, 0}, {13, 13}, {14, 9}, {255, 9}};
+    for (const Case &c : cases) {
+        w.Send(WriteLadderResult(25, {{"a", c.kind1, 9, 1}}));
+        EXPECT_EQ(w.notes.ranks[0].cSortFlag, c.kind) << int(c.kind1);
+    }
+}
+
 TEST_F(ChatMessages, SystemTexts) {
     Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = 0;
     w.SetNpc(9, 900, "Lan");
@@ -314,9 +337,7 @@ TEST_F(ChatMessages, SystemTexts) {
         {"number 55",
          WriteShowMsg(55),
          {"SYS Bây giờ bạn trở thành thành viên bình thường|0/0/0/0", "TONG " + T("Chủ") + "||2|0|0|1"}},
-        {"number 15",
-         WriteShowMsg(15),
-         {"SYS " + std::string(31, 'P') + " khoảng trống trong túi không đủ!|0/0/0/0"}},
+        {"number 15", WriteShowMsg(15), {"SYS " + std::string(31, 'P') + " khoảng trống trong túi không đủ!|0/0/0/0"}},
         {"number 17", WriteShowMsg(17), {"SYS Tiền của " + std::string(31, 'P') + " vượt quá giới hạn!|0/0/0/0"}},
         {"number 67",
          WriteShowMsg(67),
