@@ -4,8 +4,8 @@
 
 #include "core/world/client_callback.h"
 #include "core/world/core_shell.h"
-#include "support/core_pools.h"
 #include "support/core_fakes.h"
+#include "support/core_pools.h"
 
 namespace {
 
@@ -99,6 +99,19 @@ TEST_F(Notifications, Dispatch) {
         world.bInventoryOpen = c.inventory;
         CoreDataChanged(c.id, c.p1, c.p2);
         EXPECT_EQ(world.calls, c.want) << c.what;
+    }
+}
+
+// The ids that are neither raised nor dispatched reach no scene call, whatever they carry.
+TEST_F(Notifications, UnusedIdsReachNothing) {
+    testsupport::FakeGameWorld world;
+    for (unsigned int id : {5u, 8u, 11u, 13u, 14u, 20u, 25u, 26u, 27u, 28u, 29u, 30u, 31u, 36u, 37u, 38u, 39u, 46u}) {
+        for (bool bInventory : {false, true}) {
+            world.calls.clear();
+            world.bInventoryOpen = bInventory;
+            CoreDataChanged(id, 1, 1);
+            EXPECT_TRUE(world.calls.empty()) << "id " << id;
+        }
     }
 }
 
