@@ -51,12 +51,26 @@ TEST_F(PlayerMessages, NormalDataValuesAndLimits) {
         NormalDataFields msg;
         std::function<void()> check;
     } cases[] = {
-        {"negatives become 0", [] {}, Values(-5, 10, 10, -3, 9),
+        {"each value in its own field", [] {}, Values(700, 222, 333, 44, 9),
+         [] {
+             EXPECT_EQ(Own().m_CurrentLife, 700);
+             EXPECT_EQ(Own().m_CurrentStamina, 222);
+             EXPECT_EQ(Own().m_CurrentMana, 333);
+             EXPECT_EQ(Own().m_CurrentRage, 44);
+         }},
+        {"negatives become 0", [] {}, Values(-5, -10, -10, -3, 9),
          [] {
              EXPECT_EQ(Own().m_CurrentLife, 0);
+             EXPECT_EQ(Own().m_CurrentStamina, 0);
+             EXPECT_EQ(Own().m_CurrentMana, 0);
              EXPECT_EQ(Own().m_CurrentRage, 0);
          }},
-        {"cut to the maximum", [] {}, Values(1500, 10, 10, 0, 9), [] { EXPECT_EQ(Own().m_CurrentLife, 1000); }},
+        {"cut to the maximum", [] {}, Values(1500, 400, 600, 0, 9),
+         [] {
+             EXPECT_EQ(Own().m_CurrentLife, 1000);
+             EXPECT_EQ(Own().m_CurrentStamina, 300);
+             EXPECT_EQ(Own().m_CurrentMana, 500);
+         }},
         {"no cut with maximum 0", [] { Own().m_CurrentLifeMax = 0; }, Values(1500, 10, 10, 0, 9),
          [] { EXPECT_EQ(Own().m_CurrentLife, 1500); }},
         {"pending limits become active",
@@ -113,8 +127,8 @@ TEST_F(PlayerMessages, NormalDataTeamRole) {
         Feed(testsupport::NormalDataMessage(Values(10, 10, 10, 0, c.nRole)));
         EXPECT_EQ(Team().m_nFlag, c.nFlagAfter);
         EXPECT_EQ(Team().m_nFigure, c.nFigureAfter);
-        EXPECT_EQ(m_Net.packets, c.bSent ? std::vector<std::vector<unsigned char>>{ask}
-                                         : std::vector<std::vector<unsigned char>>{});
+        EXPECT_EQ(m_Net.packets,
+                  c.bSent ? std::vector<std::vector<unsigned char>>{ask} : std::vector<std::vector<unsigned char>>{});
     }
 }
 
