@@ -403,3 +403,34 @@ TEST_F(ItemMessages, SyncFieldsReadBack) {
         EXPECT_EQ(it.m_aryMagicAttrib[7].nValue[2], 0x0102);
     }
 }
+
+// The shop record of the sale-box message, each value read back from the player's shop state.
+TEST_F(ItemMessages, SaleBoxFieldsReadBack) {
+    struct Case {
+        int32_t shop, mode;
+        uint8_t rate;
+        int32_t v0, v1, v2;
+    } cases[] = {{7, 2, 110, 11, -22, 33}, {0, 0, 0, 0, 0, 0}, {-1, -5, 255, INT32_MAX, INT32_MIN, 1}};
+    for (const Case &c : cases) {
+        m_Msg.notes.clear();
+        testsupport::SaleBoxFields f;
+        f.nShop = c.shop;
+        f.nMode = c.mode;
+        f.nPriceRate = c.rate;
+        f.nValue[0] = c.v0;
+        f.nValue[1] = c.v1;
+        f.nValue[2] = c.v2;
+        const testsupport::Bytes m = testsupport::OpenSaleBoxMessage(f);
+        ASSERT_EQ(m.size(), 25u);
+        Feed(m);
+        const KPlayer &me = Me();
+        SCOPED_TRACE(c.shop);
+        EXPECT_EQ(me.m_nBuySellShop, c.shop);
+        EXPECT_EQ(me.m_nBuySellWord, c.mode);
+        EXPECT_EQ(me.m_btPriceRate, c.rate);
+        EXPECT_EQ(me.m_nBuySellWord2, c.v0);
+        EXPECT_EQ(me.m_nBuySellWords[0], c.v1);
+        EXPECT_EQ(me.m_nBuySellWords[1], c.v2);
+        EXPECT_EQ(m_Msg.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_NPC_SHOP_OPEN, 0, 0}}));
+    }
+}
