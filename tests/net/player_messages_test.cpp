@@ -171,6 +171,17 @@ TEST_F(PlayerMessages, ExtendLimits) {
 TEST_F(PlayerMessages, TaskValueIdComesSecondOnTheWire) {
     Feed(testsupport::HexBytes("97 2C 01 00 00 07 00"));
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(7), 300);
+    struct Case {
+        uint16_t task;
+        int32_t value;
+    } cases[] = {{8, -1}, {239, 1}, {160, 0x7FFFFFFF}};
+    for (const Case &c : cases) {
+        Feed(testsupport::SyncTaskValueMessage(c.task, c.value));
+        EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(c.task), c.value) << c.task;
+    }
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(7), 300);
+    for (int task : {7, 8, 239, 160})
+        Player[CLIENT_PLAYER_INDEX].m_cTask.SetSaveVal(task, 0);
 }
 
 } // namespace
