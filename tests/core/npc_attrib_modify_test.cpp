@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ void Apply(KNpc &npc, KMagicAttrib a) {
 } // namespace
 
 TEST(NpcAttribModify, MixSpeedAndTheSpeedRule) {
-    const int cases[][2] = {{0, 18},  {5, 18},  {6, 17},  {13, 16}, {100, 9},  {101, 8},
+    const int cases[][2] = {{0, 18},  {5, 18},  {6, 17},  {13, 16}, {100, 9},   {101, 8},
                             {449, 4}, {450, 3}, {500, 3}, {501, 2}, {-100, 27}, {-501, 34}};
     for (auto &c : cases)
         EXPECT_EQ(KNpcAttribModify::MixSpeed(c[0]), c[1]) << c[0];
@@ -44,6 +45,23 @@ TEST(NpcAttribModify, MixSpeedAndTheSpeedRule) {
     EXPECT_EQ(npc->m_CurrentCastSpeed, 0);
 }
 
+// The attribute ids that have a handler, as the handler tables list them; every slot is checked.
+TEST(NpcAttribModify, HandledIdsAsListed) {
+    const std::set<int> listed = {
+        30,  51,  56,  57,  67,  68,  81,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  96,  97,
+        98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
+        118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137,
+        139, 140, 141, 142, 143, 144, 146, 147, 149, 150, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161,
+        162, 163, 164, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 179, 180, 182, 183, 184,
+        186, 187, 189, 190, 191, 192, 193, 194, 195, 203, 205, 214, 215, 216, 223, 226, 227, 228, 229, 230,
+        231, 232, 233, 234, 235, 236, 237, 239, 240, 241, 243, 245, 246, 247, 263, 265, 266, 268, 269, 270,
+        271, 272, 274, 277, 278, 279, 280, 291, 293, 294, 295, 296, 308, 313, 316};
+    ASSERT_EQ(listed.size(), 155u);
+    const KNpcAttribModify &m = g_NpcAttribModify();
+    for (int id = -1; id <= 330; ++id)
+        EXPECT_EQ(m.GetHandler(id) != nullptr, listed.count(id) != 0) << id;
+}
+
 TEST(NpcAttribModify, CensusAndIgnoredInput) {
     const KNpcAttribModify &m = g_NpcAttribModify();
     int nFilled = 0;
@@ -55,8 +73,9 @@ TEST(NpcAttribModify, CensusAndIgnoredInput) {
 
     auto npc = std::make_unique<KNpc>();
     auto snapshot = [](const KNpc &n) {
-        return std::vector<int>{n.m_CurrentLifeMax, n.m_CurrentLife, n.m_CurrentAttackRating, n.m_CurrentDefence,
-                                n.m_AttackFrames, n.m_RandMoveFrames, n.m_PhysicsArmor, n.m_AddFireDamage.nValue[0]};
+        return std::vector<int>{
+            n.m_CurrentLifeMax, n.m_CurrentLife,    n.m_CurrentAttackRating, n.m_CurrentDefence,
+            n.m_AttackFrames,   n.m_RandMoveFrames, n.m_PhysicsArmor,        n.m_AddFireDamage.nValue[0]};
     };
     const std::vector<int> before = snapshot(*npc);
     for (int nId : {0, 15, 323, -1, 16, 85 + 1000}) {
@@ -150,9 +169,18 @@ TEST(NpcAttribModify, WeaponClassTable) {
     struct Case {
         int v3;
         std::vector<int> entries;
-    } cases[] = {{0, {0}},          {5, {5}},       {-3, {3}},          {6, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-                 {7, {7}},          {8, {0, 1, 2, 3, 4, 5, 6}}, {9, {6, 8}}, {10, {}},
-                 {11, {0, 1, 2, 3, 4, 5, 6, 9}}, {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}}, {13, {}}, {INT_MIN, {}}};
+    } cases[] = {{0, {0}},
+                 {5, {5}},
+                 {-3, {3}},
+                 {6, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                 {7, {7}},
+                 {8, {0, 1, 2, 3, 4, 5, 6}},
+                 {9, {6, 8}},
+                 {10, {}},
+                 {11, {0, 1, 2, 3, 4, 5, 6, 9}},
+                 {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}},
+                 {13, {}},
+                 {INT_MIN, {}}};
     for (const Case &c : cases) {
         auto npc = std::make_unique<KNpc>();
         Apply(*npc, A("addphysicsdamage_p", 7, 0, c.v3));
@@ -200,7 +228,6 @@ TEST(NpcAttribModify, CallsOutToPlayerSkillsAndStates) {
     EXPECT_EQ(npc->m_SkillList.m_nAllSkillV, 2);
     Apply(*npc, A("allskill_v", -2, 0, 0));
     EXPECT_EQ(npc->m_SkillList.m_nAllSkillV, 0);
-
 }
 
 TEST(NpcAttribModify, MergesPoison) {
