@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,26 @@ void Apply(KNpc &npc, KMagicAttrib a) {
 }
 
 } // namespace
+
+// The speed table row by row: at each lower bound its frames, one below it the row before's; a
+// negative speed gives 36 minus the frames of its size.
+TEST(NpcAttribModify, SpeedTableBothSidesOfEveryRow) {
+    const int rows[][2] = {{0, 18},  {6, 17}, {13, 16}, {21, 15}, {29, 14}, {39, 13}, {51, 12}, {64, 11},
+                           {81, 10}, {94, 9}, {101, 8}, {126, 7}, {158, 6}, {302, 5}, {362, 4}, {450, 3}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const int lo = rows[i][0], frames = rows[i][1];
+        EXPECT_EQ(KNpcAttribModify::MixSpeed(lo), frames) << lo;
+        EXPECT_EQ(KNpcAttribModify::MixSpeed(-lo), lo ? 36 - frames : frames) << -lo;
+        if (i > 0) {
+            EXPECT_EQ(KNpcAttribModify::MixSpeed(lo - 1), rows[i - 1][1]) << lo - 1;
+            EXPECT_EQ(KNpcAttribModify::MixSpeed(1 - lo), 36 - rows[i - 1][1]) << 1 - lo;
+        }
+    }
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(500), 3);
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(501), 2);
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(-500), 33);
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(-501), 34);
+}
 
 TEST(NpcAttribModify, MixSpeedAndTheSpeedRule) {
     const int cases[][2] = {{0, 18},  {5, 18},  {6, 17},  {13, 16}, {100, 9},   {101, 8},
