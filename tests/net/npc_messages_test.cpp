@@ -4,6 +4,8 @@
 
 #include "base/code_page.h"
 #include "core/npc/fly_char.h"
+#include "core/npc/skill.h"
+#include "core/npc_skill_fixture.h"
 #include "core/world/core_option.h"
 #include "net/protocol_size.h"
 #include "net/world_messages.h"
@@ -246,4 +248,56 @@ TEST_F(NpcMessages, SkillFailedClearsTheNamedCooldown) {
     Mon().m_Doing = do_stand;
     Play(NpcSkillFailedMsg(5000, 0, x0, y0));
     EXPECT_EQ(Mon().m_SkillList.GetNextCastTime(n8), 2000u);
+}
+
+// The direct cast: its checks on both sides of each bound, and the cooldown it leaves on the caster.
+TEST_F(NpcMessages, DirectCastBoundsAndCooldown) {
+    npctest::PlacedSkills skills;
+    const auto place = [&](int nId, int nLevel, int nStyle, int nTime, int nOnHorse) {
+        KSkill &s = skills.Add(nId, nLevel, nStyle);
+        s.m_nMinTimePerCast = nTime;
+        s.m_nMinTimePerCastOnHorse = nOnHorse;
+    };
+    place(20, 3, SKILL_SS_InitiativeNpcState, 25, 40);
+    place(21, 63, SKILL_SS_PassivityNpcState, 30, 0);
+    place(2500, 63, SKILL_SS_InitiativeNpcState, 12, 0);
+    place(22, 1, 4, 30, 0); // a style above 3 leaves no cooldown
+    place(23, 1, SKILL_SS_InitiativeNpcState, 9, 0);
+    for (int id : {20, 21, 22, 23, 2500})
+        Mon().m_SkillList.SetSkillLevel(id, 1);
+    int x = 0, y = 0;
+    Mon().GetMpsPos(&x, &y);
+    struct Case {
+        const char *name;
+        int skill, level, x, y;
+        bool ride;
+        int cooldown; // -1: dropped
+    } cases[] = {
+        {"on foot", 20, 3, x + 10, y, false, 25},
+        {"riding", 20, 3, x + 10, y, true, 40},
+        {"riding, no horse time", 21, 63, x + 10, y, true, 30},
+        {"skill 2500 at level 63", 2500, 63, x + 10, y, false, 12},
+        {"style above 3", 22, 1, x + 10, y, false, 0},
+        {"at the own NPC as target", 23, 1, -1, static_cast<int>(Me().m_dwID), false, 9},
+        {"level 0", 23, 0, x + 10, y, false, -1},
+        {"level 64", 23, 64, x + 10, y, false, -1},
+        {"skill 0", 0, 1, x + 10, y, false, -1},
+        {"skill 2501", 2501, 1, x + 10, y, false, -1},
+        {"target out of view", 23, 1, -1, 4242, false, -1},
+        {"not on the map", 23, 1, -5, y, false, -1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int id : {20, 21, 22, 23, 2500}) {
+            Mon().m_SkillList.SetNextCastTime(id, 700); // frame 1500 + 700
+        }
+        Mon().m_RideHorse = k.ride ? 1 : 0;
+        Mon().m_Doing = do_stand;
+        Play(NpcSkillMsg(126, 5000, static_cast<uint32_t>(k.skill), k.level, k.x, k.y));
+        const int nId = k.skill >= 1 && k.skill <= 2500 ? k.skill : 23;
+        const int nSlot = Mon().m_SkillList.FindSame(nId);
+        ASSERT_GT(nSlot, 0);
+        EXPECT_EQ(Mon().m_SkillList.GetNextCastTime(nSlot), k.cooldown < 0 ? 2200u : 1500u + k.cooldown);
+    }
+    Mon().m_RideHorse = 0;
 }
