@@ -279,6 +279,7 @@ TEST_F(SkillMessages, StateEffectFieldsReadBack) {
     testsupport::StateEffectFields f;
     f.nSkill = 35;
     f.nLevel = 4;
+    f.nStateValue = 7;
     f.nTime = 250;
     f.uExtra = 1;
     for (int i = 0; i < 3; ++i) {
@@ -293,6 +294,7 @@ TEST_F(SkillMessages, StateEffectFieldsReadBack) {
     const KStateNode *p = Own().GetSkillStateNode(35);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_Level, 4);
+    EXPECT_EQ(p->m_StateGraphics, 7);
     EXPECT_EQ(p->m_LeftTime, 250);
     EXPECT_EQ(p->m_Keep, 1);
     for (int i = 0; i < 3; ++i) {
