@@ -4,8 +4,8 @@
 
 #include "core/world/client_callback.h"
 #include "core/world/core_shell.h"
-#include "support/core_fakes.h"
 #include "support/core_pools.h"
+#include "support/core_fakes.h"
 
 namespace {
 

@@ -50,7 +50,7 @@ TEST(NpcAttribModify, SpeedTableBothSidesOfEveryRow) {
 }
 
 TEST(NpcAttribModify, MixSpeedAndTheSpeedRule) {
-    const int cases[][2] = {{0, 18},  {5, 18},  {6, 17},  {13, 16}, {100, 9},   {101, 8},
+    const int cases[][2] = {{0, 18},  {5, 18},  {6, 17},  {13, 16}, {100, 9},  {101, 8},
                             {449, 4}, {450, 3}, {500, 3}, {501, 2}, {-100, 27}, {-501, 34}};
     for (auto &c : cases)
         EXPECT_EQ(KNpcAttribModify::MixSpeed(c[0]), c[1]) << c[0];
@@ -94,9 +94,8 @@ TEST(NpcAttribModify, CensusAndIgnoredInput) {
 
     auto npc = std::make_unique<KNpc>();
     auto snapshot = [](const KNpc &n) {
-        return std::vector<int>{
-            n.m_CurrentLifeMax, n.m_CurrentLife,    n.m_CurrentAttackRating, n.m_CurrentDefence,
-            n.m_AttackFrames,   n.m_RandMoveFrames, n.m_PhysicsArmor,        n.m_AddFireDamage.nValue[0]};
+        return std::vector<int>{n.m_CurrentLifeMax, n.m_CurrentLife, n.m_CurrentAttackRating, n.m_CurrentDefence,
+                                n.m_AttackFrames, n.m_RandMoveFrames, n.m_PhysicsArmor, n.m_AddFireDamage.nValue[0]};
     };
     const std::vector<int> before = snapshot(*npc);
     for (int nId : {0, 15, 323, -1, 16, 85 + 1000}) {
@@ -190,18 +189,9 @@ TEST(NpcAttribModify, WeaponClassTable) {
     struct Case {
         int v3;
         std::vector<int> entries;
-    } cases[] = {{0, {0}},
-                 {5, {5}},
-                 {-3, {3}},
-                 {6, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-                 {7, {7}},
-                 {8, {0, 1, 2, 3, 4, 5, 6}},
-                 {9, {6, 8}},
-                 {10, {}},
-                 {11, {0, 1, 2, 3, 4, 5, 6, 9}},
-                 {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}},
-                 {13, {}},
-                 {INT_MIN, {}}};
+    } cases[] = {{0, {0}},          {5, {5}},       {-3, {3}},          {6, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                 {7, {7}},          {8, {0, 1, 2, 3, 4, 5, 6}}, {9, {6, 8}}, {10, {}},
+                 {11, {0, 1, 2, 3, 4, 5, 6, 9}}, {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}}, {13, {}}, {INT_MIN, {}}};
     for (const Case &c : cases) {
         auto npc = std::make_unique<KNpc>();
         Apply(*npc, A("addphysicsdamage_p", 7, 0, c.v3));
@@ -249,6 +239,7 @@ TEST(NpcAttribModify, CallsOutToPlayerSkillsAndStates) {
     EXPECT_EQ(npc->m_SkillList.m_nAllSkillV, 2);
     Apply(*npc, A("allskill_v", -2, 0, 0));
     EXPECT_EQ(npc->m_SkillList.m_nAllSkillV, 0);
+
 }
 
 TEST(NpcAttribModify, MergesPoison) {

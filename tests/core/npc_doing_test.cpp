@@ -7,14 +7,14 @@
 
 #include "base/code_page.h"
 #include "base/random.h"
-#include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
+#include "core/npc/npc.h"
 #include "core/world/core_option.h"
 #include "core/world/core_time.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
-#include "npc_skill_fixture.h"
 #include "support/npc_world.h"
+#include "npc_skill_fixture.h"
 #include "support/obj_table_writer.h"
 
 using Calls = std::vector<std::string>;

@@ -37,9 +37,9 @@ TEST_F(Layouts, PointsAndDirectionsByForm) {
                                      {1180, 1000, 48}, {1190, 1000, 48}, {1200, 1000, 48}, {1210, 1000, 48},
                                      {1220, 1000, 48}, {1190, 1010, 48}, {1200, 1010, 48}, {1210, 1010, 48},
                                      {1200, 1020, 48}};
-    const std::vector<Shot> zone4 = {{1000, 936, 48}, {968, 968, 48},   {1000, 968, 48},  {1032, 968, 48},
-                                     {936, 1000, 48}, {968, 1000, 48},  {1000, 1000, 48}, {1032, 1000, 48},
-                                     {968, 1032, 48}, {1000, 1032, 48}, {1032, 1032, 48}};
+    const std::vector<Shot> zone4 = {{1000, 936, 48},  {968, 968, 48},  {1000, 968, 48},  {1032, 968, 48},
+                                     {936, 1000, 48},  {968, 1000, 48}, {1000, 1000, 48}, {1032, 1000, 48},
+                                     {968, 1032, 48},  {1000, 1032, 48}, {1032, 1032, 48}};
     const LayoutCase cases[] = {
         {1, 3, 40, 0, -2, 16, {{960, 1000, 16}, {920, 1000, 16}, {880, 1000, 16}}},
         {1, 3, 40, 0, 1000, 1200, {{1000, 1040, 0}, {1000, 1080, 0}, {1000, 1120, 0}}},
@@ -123,10 +123,7 @@ TEST_F(Layouts, HeadingsAndStartPoints) {
 }
 
 TEST_F(Layouts, ChildSkillAtEachZonePoint) {
-    ASSERT_EQ(Load({Skill(10, {{"BaseSkill", "0"},
-                               {"MisslesForm", "5"},
-                               {"ChildSkillNum", "3"},
-                               {"ChildSkillId", "20"},
+    ASSERT_EQ(Load({Skill(10, {{"BaseSkill", "0"}, {"MisslesForm", "5"}, {"ChildSkillNum", "3"}, {"ChildSkillId", "20"},
                                {"ChildSkillLevel", "1"}}),
                     Skill(20)}),
               1);
@@ -149,8 +146,8 @@ TEST_F(Layouts, DirectionOfTheAim) {
     ASSERT_EQ(Load({Skill(10)}), 1);
     struct {
         int dx, dy, dir;
-    } cases[] = {{0, 100, 0},    {-100, 0, 16},  {0, -100, 32}, {100, 0, 48},
-                 {100, 100, 56}, {-100, 100, 8}, {0, 0, 63},    {3000000, 0, 48}};
+    } cases[] = {{0, 100, 0},    {-100, 0, 16}, {0, -100, 32}, {100, 0, 48},
+                 {100, 100, 56}, {-100, 100, 8}, {0, 0, 63},   {3000000, 0, 48}};
     for (auto &c : cases) {
         ClearMissles();
         ASSERT_EQ(Get(10)->Cast(1, 1000 + c.dx, 1000 + c.dy, 0, 0), 1);
@@ -165,13 +162,9 @@ TEST_F(Layouts, ExtremePointsAndValues) {
     const std::string big = "1000000000";
     std::vector<SkillRow> rows;
     for (int form = 0; form <= 7; ++form)
-        rows.push_back(Skill(100 + form, {{"MisslesForm", std::to_string(form)},
-                                          {"ChildSkillNum", "3"},
-                                          {"Param1", big},
-                                          {"Param2", big},
-                                          {"WaitTime", "2147483647"},
-                                          {"MslsGenerate", "5"},
-                                          {"MslsGenerateData", "2147483647"}}));
+        rows.push_back(Skill(100 + form, {{"MisslesForm", std::to_string(form)}, {"ChildSkillNum", "3"},
+                                          {"Param1", big}, {"Param2", big}, {"WaitTime", "2147483647"},
+                                          {"MslsGenerate", "5"}, {"MslsGenerateData", "2147483647"}}));
     rows.push_back(Skill(108, {{"MisslesForm", "1"}, {"ChildSkillId", "8"}}));
     ASSERT_EQ(Load(rows), 1);
     T(8).m_nMoveKind = 7;
@@ -219,8 +212,8 @@ TEST(SkillGenerateTime, StartFramesByKind) {
     s.m_nChildSkillNum = 5;
     struct {
         int kind, i, lo, hi;
-    } cases[] = {{1, 7, 5, 5}, {2, 3, 11, 11}, {3, 1, 4, 6}, {4, 9, 2, 4},
-                 {5, 0, 8, 8}, {5, 2, 2, 2},   {0, 3, 2, 2}, {9, 3, 2, 2}};
+    } cases[] = {{1, 7, 5, 5}, {2, 3, 11, 11}, {3, 1, 4, 6}, {4, 9, 2, 4}, {5, 0, 8, 8},
+                 {5, 2, 2, 2}, {0, 3, 2, 2},   {9, 3, 2, 2}};
     for (auto &c : cases) {
         s.m_eMissleGenerateStyle = c.kind;
         for (int k = 0; k < 40; ++k) {
@@ -267,12 +260,12 @@ TEST_F(CastChecks, RefusedLaunchersAndTargets) {
 }
 
 TEST_F(CastChecks, StartEventSkills) {
-    ASSERT_EQ(
-        Load({Skill(10, {{"StartEvent", "1"}, {"StartSkillId", "21"}, {"EventSkillLevel", "1"}}), Skill(21),
-              Skill(22, {{"StartEvent", "1"}, {"StartSkillId", "22"}, {"EventSkillLevel", "1"}}),
-              Skill(23, {{"StartEvent", "1"}, {"StartSkillId", "2501"}, {"EventSkillLevel", "1"}}),
-              Skill(24, {{"SkillStyle", "3"}, {"StartEvent", "1"}, {"StartSkillId", "21"}, {"EventSkillLevel", "1"}})}),
-        1);
+    ASSERT_EQ(Load({Skill(10, {{"StartEvent", "1"}, {"StartSkillId", "21"}, {"EventSkillLevel", "1"}}), Skill(21),
+                    Skill(22, {{"StartEvent", "1"}, {"StartSkillId", "22"}, {"EventSkillLevel", "1"}}),
+                    Skill(23, {{"StartEvent", "1"}, {"StartSkillId", "2501"}, {"EventSkillLevel", "1"}}),
+                    Skill(24, {{"SkillStyle", "3"}, {"StartEvent", "1"}, {"StartSkillId", "21"},
+                               {"EventSkillLevel", "1"}})}),
+              1);
     EXPECT_EQ(Get(10)->Cast(1, 1200, 1000, 0, 0), 1);
     ASSERT_EQ(Shots(), std::vector<Shot>({{1200, 1000, 48}, {1200, 1000, 48}}));
     EXPECT_EQ(M(1).m_nSkillId, 10);
@@ -311,27 +304,12 @@ TEST_F(MissleFill, AttributesAndStates) {
                                          {"missle_zspeed", "13"},
                                          {"missle_target_missle", "14"},
                                          {"missle_radius_v", "99"}}),
-                    Skill(13, {{"StopWhenMove", "1"},
-                               {"ClientSend", "1"},
-                               {"IsPhysical", "1"},
-                               {"Series", "3"},
-                               {"ByMissle", "1"},
-                               {"HeelAtParent", "1"},
-                               {"IsUseAR", "1"},
-                               {"DoHurt", "0"},
-                               {"TargetEnemy", "1"},
-                               {"TargetSelf", "1"},
-                               {"NeedShadow", "1"},
-                               {"MaxShadowNum", "4"},
-                               {"FlyEvent", "1"},
-                               {"FlyEventTime", "6"},
-                               {"CollideEvent", "1"}}),
-                    Skill(14, {{"MisslesForm", "1"},
-                               {"ChildSkillNum", "3"},
-                               {"Param1", "10"},
-                               {"WaitTime", "4"},
-                               {"MslsGenerate", "2"},
-                               {"MslsGenerateData", "3"}})}),
+                    Skill(13, {{"StopWhenMove", "1"}, {"ClientSend", "1"}, {"IsPhysical", "1"}, {"Series", "3"},
+                               {"ByMissle", "1"}, {"HeelAtParent", "1"}, {"IsUseAR", "1"}, {"DoHurt", "0"},
+                               {"TargetEnemy", "1"}, {"TargetSelf", "1"}, {"NeedShadow", "1"}, {"MaxShadowNum", "4"},
+                               {"FlyEvent", "1"}, {"FlyEventTime", "6"}, {"CollideEvent", "1"}}),
+                    Skill(14, {{"MisslesForm", "1"}, {"ChildSkillNum", "3"}, {"Param1", "10"}, {"WaitTime", "4"},
+                               {"MslsGenerate", "2"}, {"MslsGenerateData", "3"}})}),
               1);
     KMissle &tpl = T(7);
     tpl.m_nSpeed = 8;
@@ -360,8 +338,7 @@ TEST_F(MissleFill, AttributesAndStates) {
     // The resources start empty and the wait state's effect is made once, at the missile.
     EXPECT_EQ(M(1).m_eMissleStatus, MISSLE_STATUS_WAIT);
     ASSERT_EQ(M(1).m_MissleRes.m_SpecialList.GetNodeCount(), 1L);
-    const KSkillSpecial *pWait =
-        static_cast<KSkillSpecialNode *>(M(1).m_MissleRes.m_SpecialList.GetHead())->m_pSkillSpecial;
+    const KSkillSpecial *pWait = static_cast<KSkillSpecialNode *>(M(1).m_MissleRes.m_SpecialList.GetHead())->m_pSkillSpecial;
     EXPECT_EQ(pWait->m_nKey, 1);
     EXPECT_EQ(pWait->m_nStatus, int(MISSLE_STATUS_WAIT));
 
@@ -439,19 +416,14 @@ class MissleEventsTest : public SkillCastTest {
 protected:
     void SetUp() override {
         SkillCastTest::SetUp();
-        ASSERT_EQ(
-            Load({Skill(30, {{"FlyEvent", "1"},
-                             {"FlySkillId", "31"},
-                             {"CollideEvent", "1"},
-                             {"CollidSkillId", "32"},
-                             {"VanishedEvent", "1"},
-                             {"VanishedSkillId", "33"},
-                             {"EventSkillLevel", "1"}}),
-                  Skill(40, {{"FlyEvent", "1"}, {"FlySkillId", "31"}, {"EventSkillLevel", "1"}, {"ByMissle", "1"}}),
-                  Skill(41, {{"FlyEvent", "1"}, {"FlySkillId", "34"}, {"EventSkillLevel", "1"}}),
-                  Skill(42, {{"FlyEvent", "1"}, {"FlySkillId", "31"}, {"EventSkillLevel", "0"}}), Skill(31), Skill(32),
-                  Skill(33), Skill(34, {{"SkillStyle", "1"}})}),
-            1);
+        ASSERT_EQ(Load({Skill(30, {{"FlyEvent", "1"}, {"FlySkillId", "31"}, {"CollideEvent", "1"},
+                                   {"CollidSkillId", "32"}, {"VanishedEvent", "1"}, {"VanishedSkillId", "33"},
+                                   {"EventSkillLevel", "1"}}),
+                        Skill(40, {{"FlyEvent", "1"}, {"FlySkillId", "31"}, {"EventSkillLevel", "1"}, {"ByMissle", "1"}}),
+                        Skill(41, {{"FlyEvent", "1"}, {"FlySkillId", "34"}, {"EventSkillLevel", "1"}}),
+                        Skill(42, {{"FlyEvent", "1"}, {"FlySkillId", "31"}, {"EventSkillLevel", "0"}}), Skill(31),
+                        Skill(32), Skill(33), Skill(34, {{"SkillStyle", "1"}})}),
+                  1);
         m_nA = MissleSet.Add(0, 1100, 1000);
         ASSERT_EQ(m_nA, 1);
         M(m_nA).m_nLauncher = 1;
@@ -534,8 +506,9 @@ TEST_F(ManualRange, RecordOnlyForItsSkills) {
     PutNpc(2, 1500, 1000);
     struct {
         int nSkill, nNpc, bFlag, x, y, r;
-    } cases[] = {{11, 1, 1, 1000, 1000, 300}, {320, 1, 1, 1000, 1000, 300}, {12, 1, 1, 0, 0, 0}, {11, 1, 0, 0, 0, 0},
-                 {11, 2, 1, 0, 0, 0},         {19, 1, 1, 0, 0, 0},          {32, 1, 1, 0, 0, 0}, {41, 1, 1, 0, 0, 0}};
+    } cases[] = {{11, 1, 1, 1000, 1000, 300}, {320, 1, 1, 1000, 1000, 300}, {12, 1, 1, 0, 0, 0},
+                 {11, 1, 0, 0, 0, 0},         {11, 2, 1, 0, 0, 0},          {19, 1, 1, 0, 0, 0},
+                 {32, 1, 1, 0, 0, 0},         {41, 1, 1, 0, 0, 0}};
     for (auto &c : cases) {
         ClearMissles();
         KNpc &npc = Npc[c.nNpc];

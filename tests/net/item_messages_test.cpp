@@ -149,11 +149,9 @@ TEST_F(ItemMessages, SyncRefusalsAndFailures) {
     } cases[] = {
         {"update of an unknown id", 0, 9101, 0, {}},
         {"server id 0", 1, 0, 0, {}},
-        {"mode 3", 3, 9102, 0, {"MarkAutoInventoryIncomplete", stop + "Trang thai dong bo vat pham khong hop le."}},
-        {"cell outside the bag",
-         1,
-         9103,
-         200,
+        {"mode 3", 3, 9102, 0,
+         {"MarkAutoInventoryIncomplete", stop + "Trang thai dong bo vat pham khong hop le."}},
+        {"cell outside the bag", 1, 9103, 200,
          {"MarkAutoInventoryIncomplete", stop + "Khong the cap nhat tui do. Hay dang nhap lai nhan vat."}},
     };
     for (const Case &c : cases) {

@@ -127,8 +127,8 @@ TEST_F(PlayerMessages, NormalDataTeamRole) {
         Feed(testsupport::NormalDataMessage(Values(10, 10, 10, 0, c.nRole)));
         EXPECT_EQ(Team().m_nFlag, c.nFlagAfter);
         EXPECT_EQ(Team().m_nFigure, c.nFigureAfter);
-        EXPECT_EQ(m_Net.packets,
-                  c.bSent ? std::vector<std::vector<unsigned char>>{ask} : std::vector<std::vector<unsigned char>>{});
+        EXPECT_EQ(m_Net.packets, c.bSent ? std::vector<std::vector<unsigned char>>{ask}
+                                         : std::vector<std::vector<unsigned char>>{});
     }
 }
 

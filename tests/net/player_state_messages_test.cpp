@@ -55,9 +55,9 @@ TEST_F(PlayerStateMessages, ForwardedToThePlayerParts) {
         Bytes msg;
         std::function<void()> check;
     } cases[] = {
-        {"93 experience", testsupport::WritePlayerExp(123456789012LL), [] { EXPECT_EQ(Me().m_nExp, 123456789012LL); }},
-        {"106 level up",
-         [] {
+        {"93 experience", testsupport::WritePlayerExp(123456789012LL),
+         [] { EXPECT_EQ(Me().m_nExp, 123456789012LL); }},
+        {"106 level up", [] {
              testsupport::LevelUpMsg m;
              m.level = 12;
              m.nextExp = 5000;
@@ -71,8 +71,7 @@ TEST_F(PlayerStateMessages, ForwardedToThePlayerParts) {
              EXPECT_EQ(Me().m_nAttributePoint, 3);
              EXPECT_EQ(MyNpc().m_CurrentLifeMax, 700);
          }},
-        {"107 strength",
-         [] {
+        {"107 strength", [] {
              testsupport::CurAttributeMsg m;
              m.kind = 0;
              m.value = 40;
@@ -197,22 +196,14 @@ TEST_F(PlayerStateMessages, FeudAndExerciseNames) {
 TEST_F(PlayerStateMessages, NothingWithoutMessageOrPlayerArray) {
     using Handler = void (KProtocolProcess::*)(const unsigned char *);
     const Handler handlers[] = {
-        &KProtocolProcess::SyncCurPlayer,
-        &KProtocolProcess::SyncCurNormalData,
-        &KProtocolProcess::s2cPlayerExp,
-        &KProtocolProcess::s2cSetFactionData,
-        &KProtocolProcess::s2cLeaveFaction,
-        &KProtocolProcess::s2cLevelUp,
-        &KProtocolProcess::s2cGetCurAttribute,
-        &KProtocolProcess::s2cSyncMoney,
-        &KProtocolProcess::s2cPing,
-        &KProtocolProcess::s2cPKSyncNormalFlag,
-        &KProtocolProcess::s2cPKSyncEnmityState,
-        &KProtocolProcess::s2cPKSyncExerciseState,
-        &KProtocolProcess::s2cPKValueSync,
-        &KProtocolProcess::s2cSyncTaskValue,
-        &KProtocolProcess::s2cPartnerInfo,
-        &KProtocolProcess::s2cAutoMoneyReply,
+        &KProtocolProcess::SyncCurPlayer,        &KProtocolProcess::SyncCurNormalData,
+        &KProtocolProcess::s2cPlayerExp,         &KProtocolProcess::s2cSetFactionData,
+        &KProtocolProcess::s2cLeaveFaction,      &KProtocolProcess::s2cLevelUp,
+        &KProtocolProcess::s2cGetCurAttribute,   &KProtocolProcess::s2cSyncMoney,
+        &KProtocolProcess::s2cPing,              &KProtocolProcess::s2cPKSyncNormalFlag,
+        &KProtocolProcess::s2cPKSyncEnmityState, &KProtocolProcess::s2cPKSyncExerciseState,
+        &KProtocolProcess::s2cPKValueSync,       &KProtocolProcess::s2cSyncTaskValue,
+        &KProtocolProcess::s2cPartnerInfo,       &KProtocolProcess::s2cAutoMoneyReply,
         &KProtocolProcess::s2cExtend,
     };
     for (Handler h : handlers)

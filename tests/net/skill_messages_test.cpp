@@ -88,8 +88,8 @@ TEST_F(SkillMessages, WholeListKeepsRunningCooldowns) {
     EXPECT_EQ(List().FindSame(31), 0);
     ASSERT_GT(List().FindSame(32), 0);
     EXPECT_EQ(List().m_Skills[List().FindSame(32)].NextCastTime, 0u);
-    EXPECT_EQ(m_Notes.notes,
-              std::vector<std::vector<int>>({{CORE_NOTIFY_SKILL_CHANGED, 0}, {CORE_NOTIFY_SUB_SKILL_CHANGED, 0}}));
+    EXPECT_EQ(m_Notes.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_SKILL_CHANGED, 0},
+                                                             {CORE_NOTIFY_SUB_SKILL_CHANGED, 0}}));
     ExpectClosedBeforeEachNote();
     EXPECT_EQ(Own().m_CurrentLifeMax, 300);
 }
@@ -134,8 +134,8 @@ TEST_F(SkillMessages, SingleSkill) {
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nSkillPoint, 9);
     // Attrib 3: a skill the lists show.
     EXPECT_EQ(m_Notes.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_ATTRIBUTES_CHANGED, 0},
-                                                            {CORE_NOTIFY_SKILL_POINTS, 9},
-                                                            {CORE_NOTIFY_SKILL_CHANGED, 0, 0x10003, 30, 0}}));
+                                                             {CORE_NOTIFY_SKILL_POINTS, 9},
+                                                             {CORE_NOTIFY_SKILL_CHANGED, 0, 0x10003, 30, 0}}));
 
     // Added levels are left to the recalculation that follows the setters, which takes them off again.
     f.nLevel = 5;

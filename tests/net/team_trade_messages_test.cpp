@@ -82,9 +82,8 @@ protected:
 TEST_F(TeamMessages, CreatedAndRefused) {
     TempDir dir;
     NpcResWriter res;
-    res.Table(
-        NpcResWriter::kEffectTable,
-        {{"Id", "Name", "Spr"}, {"0", "a", "\\spr\\a.spr"}, {"1", "b", "\\spr\\b.spr"}, {"2", "t", "\\spr\\t.spr"}});
+    res.Table(NpcResWriter::kEffectTable,
+              {{"Id", "Name", "Spr"}, {"0", "a", "\\spr\\a.spr"}, {"1", "b", "\\spr\\b.spr"}, {"2", "t", "\\spr\\t.spr"}});
     ASSERT_TRUE(res.WriteToDisk(dir.path()));
     UseDataRoot(dir.path());
     KInstantSpecial effects;
@@ -174,8 +173,7 @@ TEST_F(TeamMessages, MemberAdded) {
     EXPECT_EQ(std::string(Rec().m_sMember[2].Name), std::string(31, 'M'));
     EXPECT_EQ(Rec().m_nMemNum, nBefore + 1);
     EXPECT_EQ(Team().m_sApplyList[1].m_dwNpcID, 0u) << "the applicant is gone";
-    EXPECT_EQ(w.notes.notes,
-              (Calls{"12 0", "SYS " + std::string(31, 'M') + " trở thành bằng hữu của nhóm Bạn|0/0/0/0"}));
+    EXPECT_EQ(w.notes.notes, (Calls{"12 0", "SYS " + std::string(31, 'M') + " trở thành bằng hữu của nhóm Bạn|0/0/0/0"}));
     EXPECT_TRUE(Sent().empty());
 
     Clear();
