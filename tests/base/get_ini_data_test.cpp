@@ -359,7 +359,7 @@ TEST_F(SpriteTextures, RestoreAfterContextLoss) {
 TEST(SpriteFrameInfo, FullMapEmptiesOnTheNextNewKey) {
     KGetIniData d;
     KSprFrameInfo rec{};
-    const int limit = KGetIniData::FRAME_INFO_LIMIT + 1; // 32,768
+    const int limit = 32768; // the 32,768th distinct key is still kept
     for (int i = 0; i < limit; ++i) {
         rec.nFrames = i;
         d.StoreFrameInfo(std::to_string(i), rec);

@@ -353,7 +353,7 @@ TEST_F(ImageStoreBalance, TimeBudgetDefersTheRest) {
 }
 
 TEST_F(ImageStoreTest, RefusesImagesBeyondSixteenBitPositions) {
-    const int n = KImageStore2::MAX_IMAGES + 1;
+    const int n = 32767 + 1; // the store holds at most 32,767 images
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) {
         char buf[32];

@@ -102,6 +102,19 @@ TEST_F(Notifications, Dispatch) {
     }
 }
 
+// The ids that are neither raised nor dispatched reach no scene call, whatever they carry.
+TEST_F(Notifications, UnusedIdsReachNothing) {
+    testsupport::FakeGameWorld world;
+    for (unsigned int id : {5u, 8u, 11u, 13u, 14u, 20u, 25u, 26u, 27u, 28u, 29u, 30u, 31u, 36u, 37u, 38u, 39u, 46u}) {
+        for (bool bInventory : {false, true}) {
+            world.calls.clear();
+            world.bInventoryOpen = bInventory;
+            CoreDataChanged(id, 1, 1);
+            EXPECT_TRUE(world.calls.empty()) << "id " << id;
+        }
+    }
+}
+
 TEST_F(Notifications, ChannelsFollowTheOwnFaction) {
     testsupport::FakeGameWorld world;
     for (int faction : {-1, 0, 3}) {

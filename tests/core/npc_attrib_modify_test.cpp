@@ -9,7 +9,9 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,26 @@ void Apply(KNpc &npc, KMagicAttrib a) {
 
 } // namespace
 
+// The speed table row by row: at each lower bound its frames, one below it the row before's; a
+// negative speed gives 36 minus the frames of its size.
+TEST(NpcAttribModify, SpeedTableBothSidesOfEveryRow) {
+    const int rows[][2] = {{0, 18},  {6, 17}, {13, 16}, {21, 15}, {29, 14}, {39, 13}, {51, 12}, {64, 11},
+                           {81, 10}, {94, 9}, {101, 8}, {126, 7}, {158, 6}, {302, 5}, {362, 4}, {450, 3}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const int lo = rows[i][0], frames = rows[i][1];
+        EXPECT_EQ(KNpcAttribModify::MixSpeed(lo), frames) << lo;
+        EXPECT_EQ(KNpcAttribModify::MixSpeed(-lo), lo ? 36 - frames : frames) << -lo;
+        if (i > 0) {
+            EXPECT_EQ(KNpcAttribModify::MixSpeed(lo - 1), rows[i - 1][1]) << lo - 1;
+            EXPECT_EQ(KNpcAttribModify::MixSpeed(1 - lo), 36 - rows[i - 1][1]) << 1 - lo;
+        }
+    }
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(500), 3);
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(501), 2);
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(-500), 33);
+    EXPECT_EQ(KNpcAttribModify::MixSpeed(-501), 34);
+}
+
 TEST(NpcAttribModify, MixSpeedAndTheSpeedRule) {
     const int cases[][2] = {{0, 18},  {5, 18},  {6, 17},  {13, 16}, {100, 9},  {101, 8},
                             {449, 4}, {450, 3}, {500, 3}, {501, 2}, {-100, 27}, {-501, 34}};
@@ -42,6 +64,23 @@ TEST(NpcAttribModify, MixSpeedAndTheSpeedRule) {
     EXPECT_EQ(npc->m_AttackFrames, 18);
     Apply(*npc, A("castspeed_v", -30));
     EXPECT_EQ(npc->m_CurrentCastSpeed, 0);
+}
+
+// The attribute ids that have a handler, as the handler tables list them; every slot is checked.
+TEST(NpcAttribModify, HandledIdsAsListed) {
+    const std::set<int> listed = {
+        30,  51,  56,  57,  67,  68,  81,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  96,  97,
+        98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
+        118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137,
+        139, 140, 141, 142, 143, 144, 146, 147, 149, 150, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161,
+        162, 163, 164, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 179, 180, 182, 183, 184,
+        186, 187, 189, 190, 191, 192, 193, 194, 195, 203, 205, 214, 215, 216, 223, 226, 227, 228, 229, 230,
+        231, 232, 233, 234, 235, 236, 237, 239, 240, 241, 243, 245, 246, 247, 263, 265, 266, 268, 269, 270,
+        271, 272, 274, 277, 278, 279, 280, 291, 293, 294, 295, 296, 308, 313, 316};
+    ASSERT_EQ(listed.size(), 155u);
+    const KNpcAttribModify &m = g_NpcAttribModify();
+    for (int id = -1; id <= 330; ++id)
+        EXPECT_EQ(m.GetHandler(id) != nullptr, listed.count(id) != 0) << id;
 }
 
 TEST(NpcAttribModify, CensusAndIgnoredInput) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -449,9 +450,11 @@ TEST_F(NpcDoing, DeathOfAMonsterAndOfThePlayer) {
 TEST_F(NpcDoing, SkillGatesAndDeferredReplay) {
     KNpc &me = w.AddPlayer(kX, kY);
     EXPECT_TRUE(me.CheckCanSkill());
-    for (int d : {5, 6, 7, 11, 12, 13, 14, 18, 19}) {
+    // Doings 5..7, 11..14, 18 and 19 refuse a skill; every other doing lets it through.
+    const std::set<int> refusing = {5, 6, 7, 11, 12, 13, 14, 18, 19};
+    for (int d = 0; d <= 24; ++d) {
         me.m_Doing = d;
-        EXPECT_FALSE(me.CheckCanSkill()) << d;
+        EXPECT_EQ(me.CheckCanSkill(), refusing.count(d) == 0) << d;
     }
     me.m_Doing = do_stand;
     me.m_StateGraphics[4] = 3;

@@ -552,11 +552,33 @@ TEST_F(BuffRemoval, CastsOnlyWhenTakenOffAndLearned) {
     }
 }
 
-TEST(ManualRangeIds, ListedRangesInclusive) {
-    for (int id : {11, 318, 320, 325, 348, 353, 357, 359, 380, 382, 1360, 1362, 1656, 1658, 2234})
-        EXPECT_TRUE(g_IsManualRangeSkill(id)) << id;
-    for (int id : {0, 10, 12, 317, 326, 347, 354, 356, 360, 383, 1359, 1363, 1655, 1659, 2235})
-        EXPECT_FALSE(g_IsManualRangeSkill(id)) << id;
+// The manual-range ids as listed, ranges inclusive; every id of 0..2600 is checked against them,
+// so both sides of each range end are.
+TEST(ManualRangeIds, EveryIdAgainstTheList) {
+    struct Range {
+        int lo, hi;
+    } const kListed[] = {
+        {11, 11},     {19, 19},     {32, 32},     {41, 41},     {58, 58},     {71, 71},     {72, 72},     {74, 74},
+        {88, 88},     {90, 90},     {91, 91},     {108, 108},   {111, 111},   {112, 112},   {125, 125},   {128, 128},
+        {142, 142},   {143, 143},   {148, 148},   {165, 165},   {176, 176},   {182, 182},   {183, 183},   {215, 215},
+        {227, 227},   {249, 249},   {250, 250},   {267, 267},   {268, 268},   {271, 271},   {302, 302},   {304, 304},
+        {318, 325},   {328, 328},   {332, 332},   {336, 336},   {337, 337},   {339, 339},   {341, 341},   {342, 342},
+        {344, 344},   {346, 346},   {348, 353},   {355, 355},   {357, 359},   {361, 361},   {362, 362},   {365, 365},
+        {368, 368},   {372, 372},   {375, 375},   {380, 382},   {390, 390},   {391, 391},   {394, 394},   {407, 407},
+        {408, 408},   {1355, 1355}, {1360, 1362}, {1364, 1364}, {1368, 1368}, {1380, 1380}, {1382, 1382}, {1656, 1658},
+        {1661, 1661}, {1933, 1933}, {1987, 1987}, {1989, 1989}, {2091, 2091}, {2110, 2110}, {2230, 2230}, {2231, 2231},
+        {2233, 2233}, {2234, 2234},
+    };
+    int nListed = 0;
+    for (int id = 0; id <= 2600; ++id) {
+        bool bListed = false;
+        for (const Range &r : kListed)
+            bListed = bListed || (id >= r.lo && id <= r.hi);
+        nListed += bListed;
+        EXPECT_EQ(g_IsManualRangeSkill(id), bListed) << id;
+    }
+    EXPECT_EQ(nListed, 94);
+    EXPECT_FALSE(g_IsManualRangeSkill(-11));
     EXPECT_EQ(11 | SKILL_MANUAL_RANGE_FLAG, 0x4000000B);
     EXPECT_EQ((11 | SKILL_MANUAL_RANGE_FLAG) & SKILL_ID_MASK, 11);
 }

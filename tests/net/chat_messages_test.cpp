@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/player/player.h"
 #include "net/chat_messages.h"
 #include "net/chat_msg_fixture.h"
@@ -275,6 +277,27 @@ TEST_F(ChatMessages, LadderResult) {
     EXPECT_EQ(MyNpc().m_LadderOneRank, 5) << "only ladder 1 moves the mark";
 }
 
+// Ladders 1..6, 10..13, 15, 16 and 25..54 take the first kind byte when it is 13 or less; every
+// other ladder the second. Both sides of each range end, and of the 13.
+TEST_F(ChatMessages, LadderKindRanges) {
+    const std::set<int> firstKind = {1,  2,  3,  4,  5,  6,  10, 11, 12, 13, 15, 16, 25, 26,
+                                     27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+                                     41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
+    for (int ladder = -1; ladder <= 60; ++ladder) {
+        w.Send(WriteLadderResult(ladder, {{"a", 5, 9, 1}}));
+        ASSERT_EQ(w.notes.ranks.size(), 10u);
+        EXPECT_EQ(w.notes.ranks[0].cSortFlag, firstKind.count(ladder) ? 5 : 9) << "ladder " << ladder;
+    }
+    struct Case {
+        uint8_t kind1;
+        int kind;
+    } cases[] = {{0, 0}, {13, 13}, {14, 9}, {255, 9}};
+    for (const Case &c : cases) {
+        w.Send(WriteLadderResult(25, {{"a", c.kind1, 9, 1}}));
+        EXPECT_EQ(w.notes.ranks[0].cSortFlag, c.kind) << int(c.kind1);
+    }
+}
+
 TEST_F(ChatMessages, SystemTexts) {
     Player[CLIENT_PLAYER_INDEX].m_cTeam.m_nFlag = 0;
     w.SetNpc(9, 900, "Lan");
@@ -341,6 +364,102 @@ TEST_F(ChatMessages, SystemTexts) {
     Clear();
     w.Send(WithLengthField(WriteShowMsg(13), 3));
     EXPECT_TRUE(All().empty()) << "length field 3: nothing, not even the note";
+}
+
+// Every numbered text that needs no record of the player, typed as listed with its control bytes;
+// the numbers that take a parameter get 250.
+TEST_F(ChatMessages, EveryFixedSystemText) {
+    struct Row {
+        int number;
+        bool param;
+        const char *text; // text|type/sub-type/third/parameter size
+    } const rows[] = {
+        {1, false, "Bạn đã đạt giới hạn cấp không thể nhận kinh nghiệm|0/0/0/0"},
+        {6, false, "Nhóm mà bạn vừa tương tác không tồn tại|0/0/0/0"},
+        {7, false, "Nhóm mà bạn vừa đồng ý gia nhập đã đủ thành viên|0/0/0/0"},
+        {9, false, "Bạn không thể tham gia nhóm của người chơi mới|0/0/3/0"},
+        {11, false, "Bạn không thể lấy vật phẩm của người khác|0/0/0/0"},
+        {12, false, "Vật phẩm quá xa không thể lấy|0/0/0/0"},
+        {13, true, "Bạn bị mất 250 lượng bạc|0/0/0/0"},
+        {14, false, "Khoảng trống trong túi của Bạn không đủ!|1/1/1/0"},
+        {16, false, "Tiền của Bạn vượt quá giới hạn!|1/1/1/0"},
+        {20, false, "Bạn không thể lấy tiền của người khác|0/0/0/0"},
+        {21, false, "Bạn hiện giờ không thể lập nhóm!|0/0/0/0"},
+        {22, false, "Nhóm mà bạn xin phép gia nhập đã đủ thành viên|0/0/0/0"},
+        {23, false, "Nhóm mà bạn xin phép gia nhập không cùng phe với bạn|0/0/0/0"},
+        {24, false, "Nhóm của bạn hiện tại đã đủ số lượng|0/0/0/0"},
+        {25, false, "Đối phương hiện giờ không cùng phe với bạn!|0/0/0/0"},
+        {26, false, "Đối phương hiện giờ không thể lập nhóm!|0/0/0/0"},
+        {29, true, "Hiện giờ PK của bạn >= 250, trước khi PK xin hãy hủy bỏ trạng thái khóa bảo hiểm|0/0/0/0"},
+        {30, false, "Trạng thái PK này chưa mở|0/0/0/0"},
+        {31, false, "Bạn hiện giờ đang ở trong trạng thái phi chiến đấu!|0/0/0/0"},
+        {32, false, "Người mới không thể giết thù!|0/0/0/0"},
+        {33, false, "Bạn đang cùng với người khác trao đổi ý kiến!|0/0/0/0"},
+        {34, false, "Bạn đang cùng với người khác giết thù!|0/0/0/0"},
+        {35, false, "Bạn không thể giết người mới!|0/0/0/0"},
+        {36, false, "Đối phương đang ở trong trạng thái phi chiến đấu!|0/0/0/0"},
+        {37, false, "Đối phương đang cùng với người khác giết thù!|0/0/0/0"},
+        {38, false, "Bạn hiện giờ không thể cừu sát!|0/0/0/0"},
+        {39, false, "Người này đang trong trạng thái đóng cừu sát|0/0/0/0"},
+        {40, false, "Đổi trạng thái PK cần phải đợi 1 phút|0/0/0/0"},
+        {41, false, "Trạng thái đặc biệt không thể chuyển kiểu chiến đấu|0/0/0/0"},
+        {42, false, "Chế đội PK nhóm không thể tự ý chuyển trạng thái chiến đấu|0/0/0/0"},
+        {43, false, "Điểm PK của bạn quá nhiều, không thể hạ thủ được!|0/0/0/0"},
+        {44, false, "Điểm kinh nghiệm âm của bạn quá nhiều, không thể hạ thủ được!|0/0/0/0"},
+        {45, false, "Bạn chưa gia nhập Bang không thể chuyển trạng thái bang chiến!|0/0/0/0"},
+        {46, false, "Bạn đã bị trọng thương(3)|2/3/0/0"},
+        {47, false, "Bạn đã bị trọng thương, có muốn dùng Thế Thân phù hồi sinh?(15)|2/4/0/0"},
+        {52, false, "Rời khỏi bang hội thất bại|0/0/0/0"},
+        {53, false, "Bạn không có đủ ngân lượng không thể tự ý rời khỏi|0/0/0/0"},
+        {57, false, "Thành viên bang hội không thể gia nhập bang hội khác|0/0/0/0"},
+        {58, false, "Bạn phải là sát thủ mới có thể gia nhập bang hội|0/0/0/0"},
+        {59, false, "Bạn phải rời khỏi tổ đội mới có thể gia nhập bang hội|0/0/0/0"},
+        {60, false, "Bạn vừa chủ động rời khỏi bang hội, đang trong thời gian ước thúc không thể gửi yêu cầu|0/0/0/0"},
+        {61, false, "Bang hội mà bạn xin gia nhập đã đóng chức năng chiêu mộ đệ tử|0/0/0/0"},
+        {62, false, "Bang hội đã đóng chức năng chiêu mộ đệ tử|0/0/0/0"},
+        {63, false, "Bạn vừa rời khỏi bang hội chưa thể gia nhập bây giờ|0/0/0/0"},
+        {64, false, "Người này vừa rời khỏi bang hội chưa thể gia nhập bây giờ|0/0/0/0"},
+        {65, false, "Bang hội mà bạn xin gia nhập đã đủ thành viên|0/0/0/0"},
+        {66, false, "Bang hội của bạn đã đủ thành viên không thể chiêu mộ thêm|0/0/0/0"},
+        {70, false, "Khoảng trống trong túi không đủ|1/1/0/0"},
+        {71, false, "Bạn không có đủ ngân lượng|1/1/0/0"},
+        {72, false, "Bạn không có đủ Xu|1/1/0/0"},
+        {73, false, "Bạn không có đủ Xu|1/1/0/0"},
+        {74, false, "Bạn không có đủ phúc duyên|1/1/0/0"},
+        {75, false, "Bạn không có đủ danh vọng|1/1/0/0"},
+        {76, false, "Bạn không có đủ tích lũy|1/1/0/0"},
+        {77, false, "Bạn không có đủ vinh dự|1/1/0/0"},
+        {78, false, "Bạn không có đủ uy danh|1/1/0/0"},
+        {79, false, "Xin lỗi, công năng này tạm thời đã bị đóng!|0/0/0/0"},
+        {81, false, "Nhằm bảo vệ tài sản cho bạn vật phẩm này không được tùy ý vứt bỏ|0/0/0/0"},
+        {82, false, "Nhằm bảo vệ tài sản cho bạn vật phẩm này không thể thao tác|0/0/0/0"},
+        {83, false, "Không thể sử dụng thổ địa phù ở đây|1/1/0/0"},
+        {84, false, "Trang bị đã hư hỏng hoàn toàn không thể sửa chữa bằng phương pháp bình thường|0/0/0/0"},
+        {85, false, "Hiện đã có vật phẩm đồng loại rồi|0/0/0/0"},
+        {86, false, "Thanh phím tắt không thể đặt vào vật phẩm này!|0/0/0/0"},
+        {87, false, "Bạn phải đợi một lát mới có thể lên hoặc xuống ngựa|0/0/0/0"},
+        {88, false, "Bạn đang thiền tọa không thể lên ngựa|0/0/0/0"},
+        {89, false, "Nguyên liệu xung huyệt không đủ!|0/0/0/0"},
+        {90, false, "Xung huyệt thành công!|0/0/0/0"},
+        {91, false, "Xung huyệt thất bại!|0/0/0/0"},
+        {92, false, "Thao tác thành công!|0/0/0/0"},
+        {93, false, "Thao tác thất bại, xin đừng nản chí!|0/0/0/0"},
+        {94, false, "Tiền của bạn không đủ! Thao tác thất bại!|0/0/0/0"},
+        {95, false, "Bạn còn thiếu hoặc đã đặt sai vật liệu! Xin kiểm tra lại!|0/0/0/0"},
+        {96, false,
+         "Trang bị và khoáng thạch của bạn có sự khác biệt thuộc tính, không thể thực hiện thao tác!|0/0/0/0"},
+        {98, false, "Vật phẩm không đúng!|2/17/0/0"},
+        {99, false, "Bạn không thể mua vật phẩm của bản thân!|2/17/0/0"},
+        {100, false, "Đối phương không còn bán vật phẩm này nữa!|2/17/0/0"},
+        {101, false, "Hành trang đối phương không đủ ô trống hoặc ngân lượng đã đạt tối đa!|2/17/0/0"},
+    };
+    for (const Row &r : rows) {
+        Clear();
+        const uint16_t n = static_cast<uint16_t>(r.number);
+        w.Send(r.param ? WriteShowMsgParam(n, 250) : WriteShowMsg(n));
+        Calls expect{"Note " + std::to_string(r.number), std::string("SYS ") + r.text};
+        EXPECT_EQ(All(), expect) << "number " << r.number;
+    }
 }
 
 TEST_F(ChatMessages, SystemTextsOfTheTeam) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/code_page.h"
@@ -61,6 +62,7 @@ public:
             const KRankMessage *p = reinterpret_cast<const KRankMessage *>(p2);
             ranks.assign(p, p + 10);
         }
+        firsts.emplace_back(uId, p1);
         // Ladders as "id p1", the others as "id p2".
         const bool bLadder = uId == CORE_NOTIFY_LADDER_INDEX || uId == CORE_NOTIFY_LADDER_RESULT;
         Note(std::to_string(uId) + " " +
@@ -72,7 +74,8 @@ public:
             m_pAll->push_back(s);
     }
     std::vector<std::string> notes;
-    bool bUnterminated = false; // a system message without its NUL
+    std::vector<std::pair<unsigned int, uintptr_t>> firsts; // every note's id and first parameter
+    bool bUnterminated = false;                             // a system message without its NUL
     std::vector<KRankIndex> index;
     std::vector<KRankMessage> ranks;
 

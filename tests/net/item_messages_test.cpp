@@ -336,3 +336,99 @@ TEST_F(SortWithRealSync, WholeSortAppliesTheSnapshotThroughTheHandler) {
     EXPECT_EQ(Item[List().SearchID(7003)].m_nStackNum, 80);
     EXPECT_TRUE(m_Notes.messages.empty());
 }
+
+// Each remaining field of the item sync, read back from the created item, with the locks taken as
+// "above 0" and the upgrade count kept only within 0..10.
+TEST_F(ItemMessages, SyncFieldsReadBack) {
+    struct Case {
+        const char *name;
+        uint32_t uId;
+        int32_t nShop, nTrade, nDrop, nEnhance;
+        int shop, trade, drop, enhance;
+    } cases[] = {
+        {"locks set", 9101, 5, 1, 2, 7, 1, 1, 1, 7},
+        {"locks clear", 9102, 0, -1, 0, 10, 0, 0, 0, 10},
+        {"upgrades out of range", 9103, -5, 0, 1, 11, 0, 0, 1, 0},
+    };
+    int nX = 0;
+    for (const Case &c : cases) {
+        SyncItemFields f = Potion(c.uId, nX++, 0);
+        f.nClass = 1;
+        f.nGenre = 1;
+        f.uDetail = 2;
+        f.uParticular = 3;
+        f.nLevel = 4;
+        f.uDurability = 55;
+        f.nStack = 6;
+        f.nTimeStamp = 123456;
+        f.nExpireMode = -2;
+        f.nExpireTime = 654321;
+        f.nShopLock = c.nShop;
+        f.nTradeLock = c.nTrade;
+        f.nDropLock = c.nDrop;
+        f.nExtraValue = -99;
+        f.nWealth = 4444;
+        f.nEnhance = c.nEnhance;
+        f.nServerValue = 0x7A5A5A5A;
+        f.aMagicType[7] = 12;
+        f.aMagicValue3[7] = 0x0102;
+        f.aMagicValue1[7] = -30;
+        Feed(SyncItemMessage(f));
+        const int n = List().SearchID(c.uId);
+        ASSERT_GT(n, 0) << c.name;
+        const KItem &it = Item[n];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(it.GetID(), c.uId);
+        EXPECT_EQ(it.m_btClass, 1);
+        EXPECT_EQ(it.m_wGenre, 1);
+        EXPECT_EQ(it.m_nDetailType, 2);
+        EXPECT_EQ(it.m_nParticularType, 3);
+        EXPECT_EQ(it.m_btLevel, 4);
+        EXPECT_EQ(it.GetDurability(), 55);
+        EXPECT_EQ(it.m_nStackNum, 6);
+        EXPECT_EQ(it.m_nTimeStamp, 123456);
+        EXPECT_EQ(it.m_shExpireMode, -2);
+        EXPECT_EQ(it.m_nExpireTime, 654321);
+        EXPECT_EQ(it.m_btShopLock, c.shop);
+        EXPECT_EQ(it.m_btTradeLock, c.trade);
+        EXPECT_EQ(it.m_btDropLock, c.drop);
+        EXPECT_EQ(it.m_nExtraValue, -99);
+        EXPECT_EQ(it.m_nWealth, 4444);
+        EXPECT_EQ(it.m_wEnhanceTimes, c.enhance);
+        EXPECT_EQ(it.m_nServerValue, 0x7A5A5A5A);
+        EXPECT_EQ(it.m_aryMagicAttrib[7].nAttribType, 12);
+        EXPECT_EQ(it.m_aryMagicAttrib[7].nValue[0], -30);
+        EXPECT_EQ(it.m_aryMagicAttrib[7].nValue[2], 0x0102);
+    }
+}
+
+// The shop record of the sale-box message, each value read back from the player's shop state.
+TEST_F(ItemMessages, SaleBoxFieldsReadBack) {
+    struct Case {
+        int32_t shop, mode;
+        uint8_t rate;
+        int32_t v0, v1, v2;
+    } cases[] = {{7, 2, 110, 11, -22, 33}, {0, 0, 0, 0, 0, 0}, {-1, -5, 255, INT32_MAX, INT32_MIN, 1}};
+    for (const Case &c : cases) {
+        m_Msg.notes.clear();
+        testsupport::SaleBoxFields f;
+        f.nShop = c.shop;
+        f.nMode = c.mode;
+        f.nPriceRate = c.rate;
+        f.nValue[0] = c.v0;
+        f.nValue[1] = c.v1;
+        f.nValue[2] = c.v2;
+        const testsupport::Bytes m = testsupport::OpenSaleBoxMessage(f);
+        ASSERT_EQ(m.size(), 25u);
+        Feed(m);
+        const KPlayer &me = Me();
+        SCOPED_TRACE(c.shop);
+        EXPECT_EQ(me.m_nBuySellShop, c.shop);
+        EXPECT_EQ(me.m_nBuySellWord, c.mode);
+        EXPECT_EQ(me.m_btPriceRate, c.rate);
+        EXPECT_EQ(me.m_nBuySellWord2, c.v0);
+        EXPECT_EQ(me.m_nBuySellWords[0], c.v1);
+        EXPECT_EQ(me.m_nBuySellWords[1], c.v2);
+        EXPECT_EQ(m_Msg.notes, std::vector<std::vector<int>>({{CORE_NOTIFY_NPC_SHOP_OPEN, 0, 0}}));
+    }
+}

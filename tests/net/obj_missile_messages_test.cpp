@@ -167,3 +167,65 @@ TEST_F(ObjMessages, SyncEndOnceInGame) {
     EXPECT_EQ(me.m_cPK.m_nPKValue, 4) << "the PK value stays";
     EXPECT_EQ(me.m_btTaskChanged, 1);
 }
+
+// Each field of the add message, read back from the placed object.
+TEST_F(ObjMessages, AddFieldsReadBack) {
+    ASSERT_TRUE(WriteObjData(w.dir.path(), {{{1, "Chest"}, {3, "Box"}, {5, "box.spr"}, {22, "4"}},
+                                            {{1, "Sword"}, {3, "Item"}, {5, "sword.spr"}, {22, "4"}}}));
+    ObjSet.Init();
+    struct Case {
+        const char *name;
+        int dataId;
+        uint8_t flags;
+        int kind, phase;
+    } cases[] = {
+        {"box", 1, 0x03, Obj_Kind_Box, OBJ_PHASE_IDLE},
+        {"item, animated", 2, 0x02, Obj_Kind_Item, OBJ_PHASE_DROP},
+        {"item, sound only", 2, 0x01, Obj_Kind_Item, OBJ_PHASE_IDLE},
+    };
+    uint32_t id = 3000;
+    for (const Case &k : cases) {
+        ObjAddFields f = Box(++id, "Kiếm");
+        f.dataId = k.dataId;
+        f.state = 1;
+        f.x = WorldMsgWorld::CX + 40;
+        f.y = WorldMsgWorld::CY + 64;
+        f.value2 = 222222;
+        f.value1 = 111111;
+        f.dir = 17;
+        f.value3 = 33;
+        f.value4 = 44;
+        f.color = 5;
+        f.value6 = 666666;
+        f.value7 = -777777;
+        f.owner = 8888;
+        f.flags = k.flags;
+        Play(ObjAddMsg(f));
+        const int i = ObjSet.FindID(id);
+        ASSERT_GT(i, 0) << k.name;
+        const KObj &o = Object[i];
+        EXPECT_EQ(o.m_nDataID, k.dataId) << k.name;
+        EXPECT_EQ(o.m_nKind, k.kind) << k.name;
+        EXPECT_EQ(o.m_nState, 1) << k.name;
+        EXPECT_EQ(o.m_nDir, 17) << k.name;
+        EXPECT_EQ(o.m_nPhase, k.phase) << k.name;
+        int x = 0, y = 0;
+        o.GetMpsPos(&x, &y);
+        EXPECT_EQ(x, f.x) << k.name;
+        EXPECT_EQ(y, f.y) << k.name;
+        const int expected[OBJ_ITEM_INFO_COUNT] = {5, 111111, 222222, 33, 44, 666666, -777777, 8888};
+        for (int n = 0; n < OBJ_ITEM_INFO_COUNT; ++n)
+            EXPECT_EQ(o.m_nItemInfo[n], expected[n]) << k.name << " value " << n;
+        EXPECT_EQ(o.GetItemID(), 111111) << k.name;
+        EXPECT_EQ(o.GetOwnerID(), 8888) << k.name;
+        EXPECT_STREQ(o.m_szName, "Kiếm") << k.name;
+    }
+    // Direction and removal by their own messages; a direction above 63 is no direction.
+    const int i = ObjSet.FindID(3001);
+    Play(ObjDirMsg(3001, 40));
+    EXPECT_EQ(Object[i].m_nDir, 40);
+    Play(ObjDirMsg(3001, 64));
+    EXPECT_EQ(Object[i].m_nDir, 40);
+    Play(ObjStateMsg(3001, 0));
+    EXPECT_EQ(Object[i].m_nState, 0);
+}

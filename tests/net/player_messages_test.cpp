@@ -51,12 +51,26 @@ TEST_F(PlayerMessages, NormalDataValuesAndLimits) {
         NormalDataFields msg;
         std::function<void()> check;
     } cases[] = {
-        {"negatives become 0", [] {}, Values(-5, 10, 10, -3, 9),
+        {"each value in its own field", [] {}, Values(700, 222, 333, 44, 9),
+         [] {
+             EXPECT_EQ(Own().m_CurrentLife, 700);
+             EXPECT_EQ(Own().m_CurrentStamina, 222);
+             EXPECT_EQ(Own().m_CurrentMana, 333);
+             EXPECT_EQ(Own().m_CurrentRage, 44);
+         }},
+        {"negatives become 0", [] {}, Values(-5, -10, -10, -3, 9),
          [] {
              EXPECT_EQ(Own().m_CurrentLife, 0);
+             EXPECT_EQ(Own().m_CurrentStamina, 0);
+             EXPECT_EQ(Own().m_CurrentMana, 0);
              EXPECT_EQ(Own().m_CurrentRage, 0);
          }},
-        {"cut to the maximum", [] {}, Values(1500, 10, 10, 0, 9), [] { EXPECT_EQ(Own().m_CurrentLife, 1000); }},
+        {"cut to the maximum", [] {}, Values(1500, 400, 600, 0, 9),
+         [] {
+             EXPECT_EQ(Own().m_CurrentLife, 1000);
+             EXPECT_EQ(Own().m_CurrentStamina, 300);
+             EXPECT_EQ(Own().m_CurrentMana, 500);
+         }},
         {"no cut with maximum 0", [] { Own().m_CurrentLifeMax = 0; }, Values(1500, 10, 10, 0, 9),
          [] { EXPECT_EQ(Own().m_CurrentLife, 1500); }},
         {"pending limits become active",
@@ -157,6 +171,17 @@ TEST_F(PlayerMessages, ExtendLimits) {
 TEST_F(PlayerMessages, TaskValueIdComesSecondOnTheWire) {
     Feed(testsupport::HexBytes("97 2C 01 00 00 07 00"));
     EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(7), 300);
+    struct Case {
+        uint16_t task;
+        int32_t value;
+    } cases[] = {{8, -1}, {239, 1}, {160, 0x7FFFFFFF}};
+    for (const Case &c : cases) {
+        Feed(testsupport::SyncTaskValueMessage(c.task, c.value));
+        EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(c.task), c.value) << c.task;
+    }
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(7), 300);
+    for (int task : {7, 8, 239, 160})
+        Player[CLIENT_PLAYER_INDEX].m_cTask.SetSaveVal(task, 0);
 }
 
 } // namespace

@@ -225,3 +225,29 @@ TEST_F(PlayerStateMessages, NothingWithoutMessageOrPlayerArray) {
 }
 
 } // namespace
+
+// The state byte of both PK messages, read back from the PK record.
+TEST_F(PlayerStateMessages, FeudAndExerciseStates) {
+    struct Case {
+        const char *name;
+        Bytes msg;
+        int enmityState, exerciseState;
+        uint32_t enmityId, exerciseId;
+    } cases[] = {
+        {"139 announced", testsupport::EnmityStateMessage(1, 77, 5, "ab"), 0, 0, 77u, 0u},
+        {"139 running", testsupport::EnmityStateMessage(2, 78, 5, "ab"), 2, 0, 78u, 0u},
+        {"139 ended", testsupport::EnmityStateMessage(0, 79, 5, "ab"), 0, 0, 0u, 0u},
+        {"140 on", testsupport::ExerciseStateMessage(1, 88, "cd"), 0, 1, 0u, 88u},
+        {"140 off", testsupport::ExerciseStateMessage(0, 89, "cd"), 0, 0, 0u, 0u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Me().m_cPK.Init();
+        Feed(c.msg);
+        const KPlayerPK &pk = Me().m_cPK;
+        EXPECT_EQ(pk.m_nEnmityState, c.enmityState);
+        EXPECT_EQ(pk.m_nExerciseState, c.exerciseState);
+        EXPECT_EQ(pk.m_dwEnmityID, c.enmityId);
+        EXPECT_EQ(pk.m_dwExerciseID, c.exerciseId);
+    }
+}

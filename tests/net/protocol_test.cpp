@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "dispatch_helpers.h"
@@ -20,18 +21,51 @@ Bytes Filler(size_t n, uint8_t v = 0x11) {
 
 } // namespace
 
-TEST(ProtocolSize, TableEntries) {
+// The whole message list: id, size (-1 variable) and whether a handler takes it. Every id of
+// 65..253 not listed is no message of this protocol (size 0, no handler).
+struct KListedMessage {
+    int id;
+    int size;
+    bool handled;
+};
+constexpr KListedMessage kListedMessages[] = {
+    {65, -1, false},  {66, -1, false},   {67, 1, true},     {68, 83, true},   {69, -1, true},   {70, 18, true},
+    {71, -1, false},  {72, -1, false},   {73, 98, true},    {74, 100, true},  {75, 127, true},  {76, -1, true},
+    {77, 87, true},   {78, 17, true},    {79, -1, true},    {80, 6, true},    {81, 6, true},    {82, 6, true},
+    {83, 14, true},   {84, 5, true},     {85, 13, true},    {86, 13, true},   {87, 13, true},   {88, 18, true},
+    {89, 5, true},    {90, 17, true},    {91, 13, true},    {92, 21, true},   {93, 9, true},    {94, 37, true},
+    {95, 293, true},  {96, 1, true},     {97, 5, true},     {98, 2, true},    {99, 3, true},    {100, 5, true},
+    {101, 38, true},  {102, 5, true},    {103, 13, true},   {104, 8, true},   {105, 1, true},   {106, 34, true},
+    {107, 14, true},  {108, 26, true},   {109, 154, true},  {110, 5, true},   {111, 13, true},  {112, 7, true},
+    {113, -1, true},  {114, 265, true},  {115, 10, true},   {116, 6, true},   {117, 5, true},   {118, 2, true},
+    {119, -1, true},  {120, 6, true},    {121, 9, true},    {122, 9, true},   {123, 17, true},  {124, 25, true},
+    {125, 5, true},   {126, 21, true},   {127, -1, true},   {128, -1, true},  {129, 6, true},   {130, 6, true},
+    {131, 5, true},   {132, 13, true},   {133, 33, true},   {134, 9, true},   {135, 39, false}, {136, 7, true},
+    {137, 2, true},   {138, 2, true},    {139, -1, true},   {140, -1, true},  {141, 5, true},   {142, 6, true},
+    {143, 109, true}, {144, 2101, true}, {145, 745, true},  {146, -1, true},  {147, 39, true},  {148, 5, true},
+    {149, 9, true},   {150, 9, true},    {151, 7, true},    {152, 6, true},   {153, 1, true},   {154, 141, true},
+    {155, 6, true},   {156, 149, true},  {157, 5, true},    {158, 7, true},   {159, 89, true},  {160, 277, true},
+    {161, 53, true},  {162, 385, true},  {163, 5, true},    {164, -1, false}, {240, -1, true},  {241, 78, true},
+    {242, 61, false}, {243, 721, false}, {244, 721, false}, {248, 324, true}, {249, 40, true},  {250, -1, true},
+    {251, -1, true},  {252, -1, true},   {253, -1, true},
+};
+
+TEST(ProtocolSize, EveryIdOfTheMessageList) {
     g_InitProtocol();
-    struct Case {
-        int id;
-        int size;
-    } cases[] = {
-        {73, 98},  {109, 154}, {144, 2101}, {69, -1},   {76, -1},   {253, -1}, {65, -1},  {67, 1},  {135, 39},
-        {164, -1}, {240, -1},  {241, 78},   {244, 721}, {248, 324}, {252, -1}, {165, 0},  {239, 0}, {245, 0},
-        {246, 0},  {247, 0},   {20, -1},    {254, -1},  {0, -1},    {64, -1},  {255, -1},
-    };
-    for (const Case &k : cases)
-        EXPECT_EQ(g_GetProtocolSize(static_cast<uint8_t>(k.id)), k.size) << "id " << k.id;
+    ASSERT_EQ(std::size(kListedMessages), 111u);
+    int nHandled = 0;
+    for (int id = 0; id < 256; ++id) {
+        const KListedMessage *pRow = nullptr;
+        for (const KListedMessage &r : kListedMessages)
+            if (r.id == id)
+                pRow = &r;
+        const bool bInRange = id >= 65 && id <= 253;
+        const int nSize = !bInRange ? -1 : pRow ? pRow->size : 0;
+        EXPECT_EQ(g_GetProtocolSize(static_cast<uint8_t>(id)), nSize) << "id " << id;
+        EXPECT_EQ(g_ProtocolProcess.HasHandler(static_cast<uint8_t>(id)), pRow && pRow->handled) << "id " << id;
+        nHandled += pRow && pRow->handled;
+    }
+    EXPECT_EQ(nHandled, 102);
     EXPECT_EQ(g_GetProtocolSize(65), g_nProtocolSize[0]);
     EXPECT_EQ(g_GetProtocolSize(253), g_nProtocolSize[188]);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/npc/npc.h"
 #include "core/npc/skill_list.h"
+#include "core/npc/state_node.h"
 #include "core/player/player.h"
 #include "core/skill_fixture.h"
 #include "core/world/client_callback.h"
@@ -223,3 +225,92 @@ TEST_F(SkillMessages, NothingWithoutAnOwnNpc) {
 }
 
 } // namespace
+
+// The fields of the whole-list entries and of the single-skill message, read back from the list.
+TEST_F(SkillMessages, SkillFieldsReadBack) {
+    SkillEntry a;
+    a.uId = 30;
+    a.nLevel = 7;
+    a.nExp = 1234;
+    a.nNextExp = 5678;
+    SkillEntry b;
+    b.uId = 40;
+    b.nLevel = 63;
+    b.nExp = -1;
+    b.nNextExp = 99;
+    Feed(testsupport::SyncAllSkillMessage({a, b}));
+    struct Want {
+        int id, level, exp, nextExp;
+    } wants[] = {{30, 7, 1234, 5678}, {40, 63, -1, 99}};
+    for (const Want &k : wants) {
+        const int nSlot = List().FindSame(k.id);
+        ASSERT_GT(nSlot, 0) << k.id;
+        EXPECT_EQ(List().m_Skills[nSlot].SkillLevel, k.level) << k.id;
+        EXPECT_EQ(List().m_Skills[nSlot].nExp, k.exp) << k.id;
+        EXPECT_EQ(List().m_Skills[nSlot].nNextExp, k.nextExp) << k.id;
+        EXPECT_EQ(List().m_Skills[nSlot].bTempSkill, 0) << k.id;
+    }
+    // The single-skill level bound: 63 is taken, 64 is not.
+    struct Case {
+        int id, level;
+        bool taken;
+    } cases[] = {{41, 63, true}, {42, 64, false}};
+    for (const Case &c : cases) {
+        testsupport::SkillLevelFields f;
+        f.uId = static_cast<uint32_t>(c.id);
+        f.nLevel = c.level;
+        f.nExp = 3;
+        f.nNextExp = 4;
+        f.nPoints = 11;
+        Player[CLIENT_PLAYER_INDEX].m_nSkillPoint = 0;
+        Feed(testsupport::SkillLevelMessage(f));
+        const int nSlot = List().FindSame(c.id);
+        EXPECT_EQ(nSlot > 0, c.taken) << c.level;
+        EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_nSkillPoint, c.taken ? 11 : 0) << c.level;
+        if (nSlot > 0) {
+            EXPECT_EQ(List().m_Skills[nSlot].SkillLevel, 63);
+            EXPECT_EQ(List().m_Skills[nSlot].nExp, 3);
+            EXPECT_EQ(List().m_Skills[nSlot].nNextExp, 4);
+        }
+    }
+}
+
+TEST_F(SkillMessages, StateEffectFieldsReadBack) {
+    testsupport::StateEffectFields f;
+    f.nSkill = 35;
+    f.nLevel = 4;
+    f.nStateValue = 7;
+    f.nTime = 250;
+    f.uExtra = 1;
+    for (int i = 0; i < 3; ++i) {
+        testsupport::StateAttrib a;
+        a.nType = 1000 + i;
+        a.nValue[0] = 10 + i;
+        a.nValue[1] = 20 + i;
+        a.nValue[2] = 30 + i;
+        f.attribs.push_back(a);
+    }
+    Feed(testsupport::StateEffectMessage(f));
+    const KStateNode *p = Own().GetSkillStateNode(35);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_Level, 4);
+    EXPECT_EQ(p->m_StateGraphics, 7);
+    EXPECT_EQ(p->m_LeftTime, 250);
+    EXPECT_EQ(p->m_Keep, 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p->m_State[i].nAttribType, 1000 + i) << i;
+        EXPECT_EQ(std::abs(p->m_State[i].nValue[0]), 10 + i) << i;
+        EXPECT_EQ(std::abs(p->m_State[i].nValue[1]), 20 + i) << i;
+        EXPECT_EQ(std::abs(p->m_State[i].nValue[2]), 30 + i) << i;
+    }
+    EXPECT_EQ(p->m_State[3].nAttribType, 0);
+    // Style 3 clears the state of the skill the count names, and no other.
+    f.nSkill = 36;
+    f.uExtra = 0;
+    Feed(testsupport::StateEffectMessage(f));
+    ASSERT_NE(Own().GetSkillStateNode(36), nullptr);
+    EXPECT_EQ(Own().GetSkillStateNode(36)->m_Keep, 0);
+    Feed(testsupport::StateClearMessage(3, 36));
+    EXPECT_EQ(Own().GetSkillStateNode(36), nullptr);
+    EXPECT_NE(Own().GetSkillStateNode(35), nullptr);
+}

@@ -277,6 +277,10 @@ TEST_F(TeamMessages, MemberDisplayDataEndsEveryName) {
         recs[k].name = std::string(32, char('A' + k));
         recs[k].faction = int32_t(k);
         recs[k].percent1 = uint8_t(10 + k);
+        recs[k].state = uint8_t(1 + k);
+        recs[k].percent2 = uint8_t(50 + k);
+        recs[k].value1 = int32_t(1000 + k);
+        recs[k].value2 = -int32_t(2000 + k);
     }
     Setup(NO_TEAM);
     const KTeam before = Rec();
@@ -289,6 +293,10 @@ TEST_F(TeamMessages, MemberDisplayDataEndsEveryName) {
         EXPECT_EQ(std::string(Rec().m_sMember[k].Name), std::string(31, char('A' + k))) << "record " << k;
         EXPECT_EQ(Rec().m_sMember[k].nFaction, k);
         EXPECT_EQ(Rec().m_sMember[k].byPercent1, 10 + k);
+        EXPECT_EQ(Rec().m_sMember[k].byState, 1 + k);
+        EXPECT_EQ(Rec().m_sMember[k].byPercent2, 50 + k);
+        EXPECT_EQ(Rec().m_sMember[k].nValue1, 1000 + k);
+        EXPECT_EQ(Rec().m_sMember[k].nValue2, -(2000 + k));
     }
     // The texts that read these names stay inside them.
     Clear();
@@ -383,12 +391,21 @@ TEST_F(TeamMessages, TradeFollowsTheServer) {
     w.Send(WriteTradeMoneySync(500));
     EXPECT_EQ(Me().m_ItemList.GetMoney(ITEM_ROOM_TRADE_PEER), 500);
 
-    Clear();
-    w.Send(Bytes{120, 0x01, 0x00, 0x01, 0x00, 0x07});
-    EXPECT_EQ(Me().m_cTrade.m_nTradeLock, 1);
-    EXPECT_EQ(Me().m_cTrade.m_nTradeDestLock, 0);
-    EXPECT_EQ(Me().m_cTrade.m_nTradeState, 1);
-    EXPECT_EQ(Me().m_cTrade.m_nTradeDestState, 0);
+    // Each of the four lock and decision bytes lands on its own field; the last goes to the panel.
+    struct PressOk {
+        uint8_t selfLock, destLock, selfOk, destOk, value;
+    } presses[] = {{1, 0, 0, 0, 7}, {0, 1, 0, 0, 8}, {0, 0, 1, 0, 9}, {0, 0, 0, 1, 10}, {1, 1, 1, 1, 0}};
+    for (const PressOk &k : presses) {
+        Clear();
+        w.Send(Bytes{120, k.selfLock, k.destLock, k.selfOk, k.destOk, k.value});
+        EXPECT_EQ(Me().m_cTrade.m_nTradeLock, k.selfLock) << int(k.value);
+        EXPECT_EQ(Me().m_cTrade.m_nTradeDestLock, k.destLock) << int(k.value);
+        EXPECT_EQ(Me().m_cTrade.m_nTradeState, k.selfOk) << int(k.value);
+        EXPECT_EQ(Me().m_cTrade.m_nTradeDestState, k.destOk) << int(k.value);
+        ASSERT_FALSE(w.notes.firsts.empty());
+        EXPECT_EQ(w.notes.firsts.back().first, static_cast<unsigned int>(CORE_NOTIFY_TRADE_STATE));
+        EXPECT_EQ(w.notes.firsts.back().second, k.value);
+    }
 
     // A partner short of room and money is named from the trade record.
     Clear();

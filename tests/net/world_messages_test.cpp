@@ -401,6 +401,7 @@ TEST_F(WorldMessages, SyncNpcMinPlayer) {
     ASSERT_GE(me.m_RegionIndex, 0);
     EXPECT_EQ(w.World().m_Region[me.m_RegionIndex].m_RegionID, (7 << 16) | 10);
     EXPECT_EQ(me.m_OffX, 5);
+    EXPECT_EQ(me.m_OffY, 6);
     EXPECT_TRUE(w.CellMarked(me));
     EXPECT_EQ(w.place.nRefreshes, 1); // the scenery follows the re-placed player
 }
@@ -506,4 +507,187 @@ TEST_F(WorldMessages, PointsBeyondTheMapAreIgnored) {
     s.frame = 42;
     Play(SyncWorldMsg(s));
     EXPECT_EQ(w.World().m_dwCurrentTime, 42u);
+}
+
+// Each field of the full NPC sync read back, for a new NPC and for a known one.
+TEST_F(WorldMessages, SyncNpcFieldsReadBack) {
+    struct Case {
+        const char *name;
+        uint16_t level;
+        int16_t templ;
+        uint8_t camp, currentCamp, series, walk, run, menu, rank;
+        int32_t battleGroup, attackFrames, castFrames, dir, dx, dy;
+    } cases[] = {
+        {"new", 37, 0, 2, 3, 4, 6, 11, 5, 7, 123456, 9, 12, 70, 64, 32},
+        {"known", 38, 0, 1, 0, 2, 7, 13, 3, 9, -654321, 10, 14, 21, 96, 64},
+    };
+    for (const Case &k : cases) {
+        SyncNpcFields f;
+        f.id = 7100;
+        f.level = k.level;
+        f.templ = k.templ;
+        f.camp = k.camp;
+        f.currentCamp = k.currentCamp;
+        f.battleGroup = k.battleGroup;
+        f.series = k.series;
+        f.walk = k.walk;
+        f.run = k.run;
+        f.attackFrames = k.attackFrames;
+        f.castFrames = k.castFrames;
+        f.menu = k.menu;
+        f.rank = k.rank;
+        f.x = WorldMsgWorld::CX + k.dx;
+        f.y = WorldMsgWorld::CY + k.dy;
+        f.dir = k.dir;
+        f.name = "Sói";
+        Play(SyncNpcMsg(f));
+        const int n = NpcSet.SearchID(7100);
+        ASSERT_GT(n, 0) << k.name;
+        const KNpc &npc = Npc[n];
+        EXPECT_EQ(npc.m_Level, k.level) << k.name;
+        EXPECT_EQ(npc.m_TemplateIndex, k.templ) << k.name;
+        EXPECT_EQ(npc.m_Camp, k.camp) << k.name;
+        EXPECT_EQ(npc.m_CurrentCamp, k.currentCamp) << k.name;
+        EXPECT_EQ(npc.m_BattleGroup, k.battleGroup) << k.name;
+        EXPECT_EQ(npc.m_Series, k.series) << k.name;
+        EXPECT_EQ(npc.m_RankId, k.rank) << k.name;
+        EXPECT_FLOAT_EQ(npc.m_CurrentWalkSpeed, k.walk) << k.name;
+        EXPECT_FLOAT_EQ(npc.m_CurrentRunSpeed, k.run) << k.name;
+        EXPECT_EQ(npc.m_AttackFrames, k.attackFrames) << k.name;
+        EXPECT_EQ(npc.m_CastFrames, k.castFrames) << k.name;
+        EXPECT_EQ(npc.GetMenuState(), k.menu) << k.name;
+        EXPECT_EQ(npc.m_Dir, k.dir & 63) << k.name;
+        EXPECT_EQ(npc.m_Kind, 0) << k.name;
+        int x = 0, y = 0;
+        npc.GetMpsPos(&x, &y);
+        EXPECT_EQ(x, f.x) << k.name;
+        EXPECT_EQ(y, f.y) << k.name;
+        EXPECT_EQ(std::string(npc.m_Name), utf2tcvn("Sói", 0)) << k.name;
+    }
+}
+
+// Each value of the two player syncs read back, at its own offset in each message.
+TEST_F(WorldMessages, PlayerSyncFieldsReadBack) {
+    w.AddPlayer(WorldMsgWorld::CX, WorldMsgWorld::CY);
+    const int n = w.SyncMonster(9100);
+    ASSERT_GT(n, 0);
+    KNpc &other = Npc[n];
+    struct Case {
+        const char *name;
+        bool full;
+        int32_t seed;
+    } cases[] = {{"74", true, 0}, {"75", false, 1}};
+    for (const Case &k : cases) {
+        const int s = k.seed;
+        PlayerSyncFields f;
+        f.id = 9100;
+        f.value1 = 11111 + s;
+        f.value2 = -22222 - s;
+        f.helm = uint8_t(3 + s);
+        f.armor = uint8_t(4 + s);
+        f.equipExtra = uint8_t(5 + s);
+        f.horse = 6 + s;
+        f.body = 30 + s;
+        f.armorThird = 7 + s;
+        f.kept = uint8_t(8 + s);
+        f.title = uint32_t(5 + s);
+        f.tongId = 12 + s;
+        f.tongName = "Bang" + std::to_string(s);
+        f.tongTitle = "Chu" + std::to_string(s);
+        f.tongFigure = uint8_t(2 + s);
+        f.name = "Lan" + std::to_string(s);
+        f.flags = uint8_t(0x3B - s * 0x10); // fight 1, flags 1 0 1, nibble 3 or 2
+        f.value3 = uint8_t(13 + s);
+        f.value4 = uint8_t(14 + s);
+        f.value5 = 150000 + s;
+        f.value6 = -160000 - s;
+        f.pkMode = uint8_t(1 + s);
+        f.value7 = uint8_t(17 + s);
+        f.value8 = uint8_t(18 + s);
+        f.value9 = 19;
+        for (int i = 0; i < 5; ++i)
+            f.colors[i] = static_cast<int16_t>(21 + i + s);
+        f.helmVariant = uint8_t(26 + s);
+        f.armorVariant = uint8_t(27 + s);
+        other.m_SyncKeptByte = 0;
+        other.m_SyncPlayerValue[9] = 0;
+        Play(k.full ? SyncPlayerMsg(f) : SyncPlayerMinMsg(f));
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(other.m_SyncPlayerValue[1], 11111 + s);
+        EXPECT_EQ(other.m_SyncPlayerValue[2], -22222 - s);
+        EXPECT_EQ(other.m_HelmType, 3 + s);
+        EXPECT_EQ(other.m_ArmorType, 4 + s);
+        EXPECT_EQ(other.m_EquipExtra, 5 + s);
+        EXPECT_EQ(other.m_HorseType, 6 + s);
+        EXPECT_EQ(other.m_RideHorse, 1);
+        EXPECT_EQ(other.m_ShownDisguise, 30 + s);
+        EXPECT_EQ(other.m_ArmorThird, 7 + s);
+        EXPECT_EQ(other.m_SyncKeptByte, k.full ? 8 : 0);
+        EXPECT_EQ(other.m_DisplayValues[0], 5 + s);
+        EXPECT_EQ(other.m_TongId, 12 + s);
+        EXPECT_EQ(std::string(other.m_TongName), "Bang" + std::to_string(s));
+        EXPECT_EQ(std::string(other.m_TongText2), "Chu" + std::to_string(s));
+        EXPECT_EQ(other.m_TongFigure, 2 + s);
+        EXPECT_EQ(other.m_FightMode, 1);
+        EXPECT_EQ(other.m_SyncPlayerFlag[0], 1);
+        EXPECT_EQ(other.m_SyncPlayerFlag[1], 0);
+        EXPECT_EQ(other.m_SyncPlayerFlag[2], 1);
+        EXPECT_EQ(other.m_SyncHighNibble, 2 - s);
+        EXPECT_EQ(other.m_SyncPlayerValue[3], 13 + s);
+        EXPECT_EQ(other.m_SyncPlayerValue[4], 14 + s);
+        EXPECT_EQ(other.m_SyncPlayerValue[5], 150000 + s);
+        EXPECT_EQ(other.m_SyncPlayerValue[6], -160000 - s);
+        EXPECT_EQ(other.m_PKState, 1 + s);
+        EXPECT_EQ(other.m_SyncPlayerValue[7], 17 + s);
+        EXPECT_EQ(other.m_SyncPlayerValue[8], 18 + s);
+        EXPECT_EQ(other.m_SyncPlayerValue[9], k.full ? 19 : 0);
+        EXPECT_EQ(other.m_HelmColor, 21 + s);
+        EXPECT_EQ(other.m_ArmorColor, 22 + s);
+        EXPECT_EQ(other.m_MantleColor, 23 + s);
+        EXPECT_EQ(other.m_WeaponColor, 24 + s);
+        EXPECT_EQ(other.m_HorseColor, 25 + s);
+        EXPECT_EQ(other.m_HelmExtra, 26 + s);
+        EXPECT_EQ(other.m_ArmorExtra, 27 + s);
+        if (!k.full) {
+            EXPECT_EQ(std::string(other.m_Name), "Lan1");
+        }
+    }
+}
+
+// The values of the short NPC sync read back from a known NPC, its 18 state graphics included.
+TEST_F(WorldMessages, SyncNpcMinFieldsReadBack) {
+    w.AddPlayer(WorldMsgWorld::CX, WorldMsgWorld::CY);
+    const int n = w.SyncMonster(7200, WorldMsgWorld::CX + 64, WorldMsgWorld::CY);
+    ASSERT_GT(n, 0);
+    KNpc &npc = Npc[n];
+    npc.m_HideStates = 0;
+    SyncNpcMinFields f;
+    f.id = 7200;
+    f.x = WorldMsgWorld::CX + 64;
+    f.y = WorldMsgWorld::CY;
+    f.currentCamp = 6;
+    f.battleGroup = -424242;
+    f.life = 70;
+    f.lifeMax = 140;
+    f.walk = 9;
+    f.run = 17;
+    f.attackFrames = 11;
+    f.castFrames = 13;
+    for (int i = 0; i < 18; ++i)
+        f.states[i] = static_cast<uint16_t>(100 + i);
+    f.npcByte = 0xA7;
+    w.SetFrame(1777);
+    Play(SyncNpcMinMsg(f));
+    EXPECT_EQ(npc.m_CurrentCamp, 6);
+    EXPECT_EQ(npc.m_BattleGroup, -424242);
+    EXPECT_EQ(npc.m_CurrentLife, 70);
+    EXPECT_EQ(npc.m_CurrentLifeMax, 140);
+    EXPECT_FLOAT_EQ(npc.m_CurrentWalkSpeed, 9);
+    EXPECT_FLOAT_EQ(npc.m_CurrentRunSpeed, 17);
+    EXPECT_EQ(npc.m_AttackFrames, 11);
+    EXPECT_EQ(npc.m_CastFrames, 13);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(npc.m_StateGraphics[i], 100 + i) << i;
+    EXPECT_EQ(npc.m_SyncNpcByte, 0xA7);
+    EXPECT_EQ(npc.m_LastSyncFrame, 1777u);
 }
