@@ -114,7 +114,8 @@ void EventAt(const Snapshot &s, int nEvent, int a, int b, int c, uint64_t uNow) 
         }
     }
     if (nEvent == EV_WAIT) {
-        if (st.bWaitSeen && st.nLastWaitStep == s.step && st.nLastWaitA == a && uNow - st.uLastWaitTime < WAIT_REPEAT_MS)
+        if (st.bWaitSeen && st.nLastWaitStep == s.step && st.nLastWaitA == a &&
+            uNow - st.uLastWaitTime < WAIT_REPEAT_MS)
             return;
         st.bWaitSeen = true;
         st.nLastWaitStep = s.step;

@@ -239,9 +239,10 @@ TEST_F(MoneyTest, RejectedRepliesChangeNothing) {
     struct Answer {
         const char *name;
         uint32_t refA, refB, token, amount, request;
-    } answers[] = {
-        {"token 0", 7, 9, 0, 0, 5}, {"no references", 0, 0, 55, 0, 5}, {"an amount", 7, 9, 55, 1, 5},
-        {"another query", 7, 9, 55, 0, 6}};
+    } answers[] = {{"token 0", 7, 9, 0, 0, 5},
+                   {"no references", 0, 0, 55, 0, 5},
+                   {"an amount", 7, 9, 55, 1, 5},
+                   {"another query", 7, 9, 55, 0, 6}};
     for (const Answer &a : answers) {
         AutoMoneyReply r;
         r.refA = a.refA, r.refB = a.refB, r.token = a.token, r.amount = a.amount, r.request = a.request;

@@ -86,7 +86,9 @@ public:
         return s;
     }
     void CharmMenu() { Run(Question(NumberField(10195, "|" + Join(10)), 10, 1)); }
-    void PlaceList() { Run(Question(Tcvn("Thần hành phù, đi đến nơi ngươi muốn") + "|" + Join(8, Tcvn("Rời khỏi")), 8, 0)); }
+    void PlaceList() {
+        Run(Question(Tcvn("Thần hành phù, đi đến nơi ngươi muốn") + "|" + Join(8, Tcvn("Rời khỏi")), 8, 0));
+    }
     void BandList(int nCount) {
         Run(Question(Tcvn("Hãy lựa chọn nơi cần đến") + "|" + Join(nCount, "", Tcvn("Rời khỏi")), nCount, 0));
     }
@@ -309,7 +311,8 @@ TEST_F(TownTest, TrainingPlaces) {
         BandList(c.nBandAnswers);
         EXPECT_EQ(Step(), 40) << c.name;
         EXPECT_EQ(Tick(), 41) << c.name;
-        EXPECT_EQ(Answers(), (std::vector<int>{KPlayerAIBrain::CHARM_PLACES, KPlayerAIBrain::PLACES_TRAINING, c.nIndex}))
+        EXPECT_EQ(Answers(),
+                  (std::vector<int>{KPlayerAIBrain::CHARM_PLACES, KPlayerAIBrain::PLACES_TRAINING, c.nIndex}))
             << c.name;
         EXPECT_EQ(brain.m_nReturnKind, int(KPlayerAIBrain::RETURN_TRAINING)) << c.name;
         EXPECT_EQ(brain.m_nReturnChoice, c.nIndex) << c.name;

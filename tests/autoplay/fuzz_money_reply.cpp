@@ -30,8 +30,8 @@ Fields Take(const KPlayerAIBrain &b) {
 }
 
 bool HeaderValid(const uint8_t *m) {
-    return m[1] == 1 && m[2] <= 8 && m[3] <= 11 && m[4] <= 1 && !m[5] && !m[6] && !m[7] &&
-           U32(m + 28) <= 1000000000u && U32(m + 32) <= 1000000000u && U32(m + 36) <= 1000000000u;
+    return m[1] == 1 && m[2] <= 8 && m[3] <= 11 && m[4] <= 1 && !m[5] && !m[6] && !m[7] && U32(m + 28) <= 1000000000u &&
+           U32(m + 32) <= 1000000000u && U32(m + 36) <= 1000000000u;
 }
 
 } // namespace
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     b.m_nMoneyRefA = REF_A, b.m_nMoneyRefB = REF_B, b.m_nMoneyToken = b.m_nMoneyRequest = TOKEN;
     b.m_nMoneyAmount = AMOUNT, b.m_nMoneyDirection = 0;
     Fields before = Take(b);
-    bool want = HeaderValid(m) && m[2] != 0 && U32(m + 16) == TOKEN && U32(m + 8) == REF_A &&
-                U32(m + 12) == REF_B && m[4] == 0 && U32(m + 24) == AMOUNT;
+    bool want = HeaderValid(m) && m[2] != 0 && U32(m + 16) == TOKEN && U32(m + 8) == REF_A && U32(m + 12) == REF_B &&
+                m[4] == 0 && U32(m + 24) == AMOUNT;
     int got = b.NoteAutoMoneyReply(m, sizeof m);
     if (got != (want ? 1 : 0) || (!got && !(Take(b) == before)))
         abort();

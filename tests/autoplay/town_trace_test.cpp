@@ -92,7 +92,7 @@ TEST_F(TownTrace, WaitEventsAreNotRepeatedWithinTenSeconds) {
     EventAt(s, 6, 2, 0, 0, T);
     EventAt(s, 6, 2, 0, 0, T + 9000);
     EXPECT_EQ(Lines().size(), 1u);
-    EventAt(s, 6, 3, 0, 0, T + 9001); // another a
+    EventAt(s, 6, 3, 0, 0, T + 9001);     // another a
     EventAt(On(3), 6, 3, 0, 0, T + 9002); // another step
     EventAt(On(3), 6, 3, 0, 0, T + 19002);
     EXPECT_EQ(Lines().size(), 4u);

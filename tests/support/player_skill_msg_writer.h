@@ -87,8 +87,7 @@ struct AutoMoneyReply {
 Bytes AutoMoneyReplyMessage(const AutoMoneyReply &r);
 // S2C_PK_SYNC_ENMITY_STATE (139) / S2C_PK_SYNC_EXERCISE_STATE (140): the name's bytes as
 // given (no terminator added).
-Bytes EnmityStateMessage(uint8_t nState, int32_t nId, int32_t nValue, const std::string &name,
-                         int nLengthField = -1);
+Bytes EnmityStateMessage(uint8_t nState, int32_t nId, int32_t nValue, const std::string &name, int nLengthField = -1);
 Bytes ExerciseStateMessage(uint8_t nState, int32_t nId, const std::string &name, int nLengthField = -1);
 
 } // namespace testsupport
