@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/code_page.h"
 #include "net/client_globals.h"
 #include "net/net_client_link.h"
 #include "net/protocol_size.h"
@@ -156,6 +157,44 @@ TEST_F(TownWire, DepositTripPlayedByTheServer) {
     EXPECT_EQ(Me().m_ItemList.GetMoney(ITEM_ROOM_BOX), 6000);
     EXPECT_EQ(Tick(), 42);
     EXPECT_EQ(brain.m_bTownDone, 1);
+}
+
+TEST_F(TownWire, TrainingTripPlayedByTheServer) {
+    ASSERT_TRUE(ok);
+    MyNpc().m_Level = 35;
+    brain.m_Set.m_byTrainPlace = 3;
+    Me().m_cAI.m_btTownStep = 33;
+    EXPECT_EQ(Tick(), 34);
+    EXPECT_EQ(Tick(), 35);
+    EXPECT_EQ(Next(C2S_USE_ITEM).size(), 9u);
+    testsupport::ScriptAction q;
+    q.nCount = 10, q.bRes = 1, q.bWait = 1;
+    q.field = testsupport::NumberField(10195, "|a|b|c|d|e|f|g|h|i|j");
+    ASSERT_TRUE(Serve(testsupport::ScriptActionMsg(q)));
+    EXPECT_EQ(Tick(), 37);
+    // The place list: "Rời khỏi" first, 8 answers; then the band of levels 30-39: 6 answers.
+    const std::string leave = g_Utf8ToTcvn("Rời khỏi");
+    q.nCount = 8, q.bRes = 0;
+    q.field = g_Utf8ToTcvn("Thần hành phù, đi đến nơi ngươi muốn") + "|" + leave + "|b|c|d|e|f|g|h";
+    ASSERT_TRUE(Serve(testsupport::ScriptActionMsg(q)));
+    EXPECT_EQ(Me().m_cAI.m_btTownStep, 38);
+    EXPECT_EQ(Tick(), 39);
+    q.nCount = 6;
+    q.field = g_Utf8ToTcvn("Hãy lựa chọn nơi cần đến") + "|a|b|c|d|e|" + leave;
+    ASSERT_TRUE(Serve(testsupport::ScriptActionMsg(q)));
+    EXPECT_EQ(Me().m_cAI.m_btTownStep, 40);
+    EXPECT_EQ(Tick(), 41);
+    std::vector<uint32_t> answers;
+    for (int i = 0; i < 3; ++i) {
+        const Bytes a = Next(C2S_SELECT_FROM_UI);
+        ASSERT_EQ(a.size(), 9u);
+        EXPECT_EQ(U32(a, 5), 1u);
+        answers.push_back(U32(a, 1));
+    }
+    EXPECT_EQ(answers, (std::vector<uint32_t>{1, 4, 2}));
+    EXPECT_EQ(brain.m_bReturnArmed, 1);
+    EXPECT_EQ(brain.m_nReturnKind, int(KPlayerAIBrain::RETURN_TRAINING));
+    EXPECT_EQ(brain.m_nReturnTargetMap, 4);
 }
 
 } // namespace
