@@ -117,6 +117,7 @@ void KPlayerAIBrain::Release() {
     m_bMoneyPending = m_nMoneyStep = 0;
     m_nMoneyReplyStep = 1;
     m_bPortalBuyPending = m_bRepairPending = m_bStorePending = m_bSalePending = m_bExchanging = 0;
+    ResetAutoTownTransactions();
     m_nNextTick = m_nAuraTick = 0;
     m_nAuraSkill = 0;
     m_nPortalTime = m_nPortalReadTime = 0;
@@ -586,12 +587,8 @@ void KPlayerAIBrain::ActiveInventoryBlocked() {
     }
 }
 
-// ---- stand-ins of the actions not yet built
+// ---- stand-ins of the actions not yet built (the service tick: ai_town.cpp)
 
-int KPlayerAIBrain::ProcessUseTPSpecial() {
-    Note(m_StandInCalls, "ProcessUseTPSpecial");
-    return m_nStandInTownResult;
-}
 void KPlayerAIBrain::ProcessAutoMedicine(int nStep, int nNextStep) {
     Note(m_StandInCalls, "ProcessAutoMedicine " + std::to_string(nStep) + " " + std::to_string(nNextStep));
 }
@@ -604,10 +601,6 @@ void KPlayerAIBrain::AutoQuest() {
 }
 void KPlayerAIBrain::ResetAutoPurchases() {
     Note(m_StandInCalls, "ResetAutoPurchases");
-}
-void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
-    Note(m_TraceEvents,
-         std::to_string(nEvent) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
 }
 
 // ---- the offline-training push's readers

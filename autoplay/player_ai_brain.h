@@ -130,7 +130,7 @@ public:
     void StopAutoWithError(const char *pText) override { StopWithError(pText); }
     int StopWithError(const char *pText);
     void NoteAutoMoneySync(int, int) override {}
-    // Kept in m_TraceEvents until the trace log is built.
+    // One line of the town trace with the state snapshot (see town_trace.h).
     void AutoTownTraceEvent(int nEvent, int nValue1, int nValue2, int nValue3) override;
     void CompleteAutoInventorySnapshot() override;
     void PlayerAIInit(int nPlayerIndex) override { Init(nPlayerIndex); }
@@ -161,15 +161,108 @@ public:
     KNpc *GetNpc() const;
     int CurrentMap() const;
 
-    // -- Actions of the tick. Stand-ins that record their calls until their parts are built.
+    // -- Actions of the tick. The service tick is recorded in m_StandInCalls; the shop work
+    // keeps stand-ins that record their calls until its part is built.
     int ProcessUseTPSpecial();
     void ProcessAutoMedicine(int nStep, int nNextStep);
     int AutoFishing();
     void AutoQuest();
     void ResetAutoPurchases();
+    // Shop work of the town services (stand-ins): each moves the step on as if nothing were
+    // left to do; ProcessAutoSale reports not busy and gives the sale up.
+    void ProcessAutoRepair();
+    void ProcessAutoTownPortal();
+    int ProcessAutoSale();
     std::vector<std::string> m_StandInCalls;
-    std::vector<std::string> m_TraceEvents;
-    int m_nStandInTownResult = 0; // ProcessUseTPSpecial's answer
+    std::vector<std::string> m_TraceEvents; // every event raised through AutoTownTraceEvent
+    // -- end --
+
+    // -- Town services, bag and chest money and the trace (ai_town.cpp, ai_money.cpp) --
+    enum {
+        STORAGE_KEEPER = 625,
+        MEDICINE_SELLER = 203,
+        NPC_NEAR = 128,
+        WAIT_LIMIT = 14,    // wait steps fall back after 15 service ticks
+        SEARCH_LIMIT = 19,  // NPC searches after 20
+        ARRIVAL_LIMIT = 29, // the arrival after 30
+        RETURN_RETRY = 30,  // ticks on the start map before the trip is tried again
+        BAG_ENTRY_LAST = MAX_PLAYER_ITEM - 1,
+    };
+    // Answers of the travel-charm menu and the place list.
+    enum {
+        CHARM_PLACES = 1,
+        CHARM_STORAGE = 2,
+        CHARM_MEDICINE = 3,
+        CHARM_GROCER = 4,
+        CHARM_BACK = 5,
+        CHARM_QUEST = 7,
+        PLACES_TRAINING = 4,
+    };
+    // What an armed return is for.
+    enum { RETURN_BACK = 0, RETURN_QUEST = 1, RETURN_TRAINING = 2 };
+    enum { MONEY_TO_BOX = 0, MONEY_TO_BAG = 1 };
+    enum { MONEY_OP_SUBMIT = 1, MONEY_OP_ASK = 2 };
+    enum { MONEY_MSG = 249, MONEY_MSG_KIND = 1, MONEY_MSG_SIZE = 20, MONEY_REPLY_SIZE = 40 };
+    enum {
+        MONEY_REPLY_ANSWER = 0,
+        MONEY_REPLY_SUBMITTED = 1,
+        MONEY_REPLY_DONE = 2,
+        MONEY_REPLY_REFUSED = 3,
+        MONEY_REPLY_RESUBMIT = 4,
+        MONEY_REPLY_LAST = 8,
+        MONEY_CODE_LAST = 11
+    };
+    enum : int {
+        MONEY_BOX_LIMIT = 1000000000,
+        MONEY_CARRY_TARGET = 5000000,
+        MONEY_QUERY_MS = 3000,
+        MONEY_RETRY_MS = 3000,
+        MONEY_RESEND_MS = 14999,
+        MONEY_REFUSED_MS = 3000,
+    };
+    static int IsAutoTownServiceMap(int nMapId);
+    void ArmAutoReturn(int nTargetMap, int nKind, int nChoice);
+    void NoteAutoReturnPositionSync(int nMap, int nX, int nY) override;
+    void ResetAutoTownTransactions();
+    int ProcessAutoMoney(int nStep);
+    int SendAutoMoneyPacket(int nOperation);
+    int NoteAutoMoneyReply(const unsigned char *pMsg, int nLen) override;
+    void OnAutoMoneyReconnect();
+    // The client's query id sequence back to its start (tests).
+    static void ResetMoneyQueryIds();
+    void PlayerAIOnAutoMoneyReconnect() override { OnAutoMoneyReconnect(); }
+    // The map id of the player's level band entry k (1..), 0 outside; the band's entry count.
+    static int TrainPlaceMap(int nLevel, int nEntry);
+    static int TrainPlaceCount(int nLevel);
+
+    int m_bMoneyDone, m_nMoneyNextStep, m_nMoneyCashAfter, m_nMoneyBoxAfter;
+    int m_nMoneyRefA, m_nMoneyRefB, m_nMoneyToken, m_nMoneyRequest, m_nMoneyQueryId;
+    uint32_t m_nMoneyRetryTime, m_nMoneySendTime, m_nMoneyQueryTime;
+    int m_nMoneyAmount, m_nMoneyDirection, m_nMoneyMap, m_nMoneyReplyCode;
+    int m_nStoreItemId; // pool index of the item sent to the chest, 0 none
+    int m_nSellItemId, m_nSellStage, m_nSellMap;
+    uint32_t m_nSellTime;
+    int m_nReturnStartMap, m_nReturnTargetMap, m_nReturnKind, m_nReturnChoice, m_bReturnSynced, m_nReturnSyncedMap;
+
+private:
+    int TownStep() const;
+    void SetTownStep(int nStep);
+    // Counts a tick of a wait step; past the limit: panels closed, count reset, the fallback.
+    int WaitStep(int nLimit, int nFallback);
+    int UseTravelCharm(int nNext);
+    int TalkTo(int nSettingIndex, int nNext, int nFallback);
+    void AnswerQuestion(int nIndex, int nNext);
+    void ClosePanels();
+    bool ServiceReady() const;
+    bool ShopWorkWanted();
+    bool ScrollsWanted();
+    int TownStepAction(int nStep);
+    int ChooseDestination();
+    int ChooseTrainPlace();
+    void ClearMoneyTransfer();
+    int MoneyStepAfter(int nStep);
+
+public:
     // -- end --
 
     // -- Fighting, pick-up and potions (ai_fight.cpp, ai_pickup.cpp, ai_potions.cpp) --

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "autoplay/player_ai_brain.h"
+#include "autoplay/town_trace.h"
 #include "core/npc/skill_manager.h"
 #include "core/player/item_set.h"
 #include "core/player/team.h"
@@ -20,6 +21,7 @@
 #include "core/world/core_time.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
+#include "platform/engine/file_utils.h"
 #include "support/item_maker.h"
 #include "support/npc_builder.h"
 #include "support/npc_world.h"
@@ -33,6 +35,11 @@ public:
     BrainWorld() {
         g_SetTimeOfDaySource(Clock);
         SetNow(1000000);
+        // The town trace writes into the test's folder and starts afresh.
+        m_sWritable = eng::FileUtils::instance().writablePath();
+        eng::FileUtils::instance().setWritablePath(world.dir.path());
+        towntrace::Reset();
+        KPlayerAIBrain::ResetMoneyQueryIds();
         ItemSet.Init();
         ObjSet.ClearPool();
         brain.Register();
@@ -53,6 +60,9 @@ public:
         g_OrdinSkillsSetting.Clear();
         g_SkillManager.Init();
         g_SetTimeOfDaySource(nullptr);
+        towntrace::Reset();
+        KPlayerAIBrain::ResetMoneyQueryIds();
+        eng::FileUtils::instance().setWritablePath(m_sWritable);
     }
 
     static KTimeOfDay Clock() { return {s_nNowMs / 1000, (s_nNowMs % 1000) * 1000}; }
@@ -147,6 +157,7 @@ public:
     }
 
     static inline int64_t s_nNowMs = 1000000;
+    std::string m_sWritable;
     testsupport::NpcWorld world;
     KPlayerAIBrain brain;
 };

@@ -494,14 +494,14 @@ TEST_F(BrainTest, PendingJobsDriveTheServiceStep) {
     struct Case {
         const char *name;
         int KPlayerAIBrain::*pending;
-        int nStep;   // the step the job picks
-        bool bPlays; // the play part runs after the service tick
+        int nStep;         // the step after the tick: the job's, or where its stand-in moved it
+        const char *pWork; // the shop work's stand-in the service tick called, if any
     } cases[] = {
-        {"money", &KPlayerAIBrain::m_bMoneyPending, 32, false},
-        {"portal purchase", &KPlayerAIBrain::m_bPortalBuyPending, 26, false},
-        {"repair", &KPlayerAIBrain::m_bRepairPending, 18, false},
-        {"store", &KPlayerAIBrain::m_bStorePending, 6, false},
-        {"sale", &KPlayerAIBrain::m_bSalePending, 15, false},
+        {"money", &KPlayerAIBrain::m_bMoneyPending, 32, nullptr},
+        {"portal purchase", &KPlayerAIBrain::m_bPortalBuyPending, 42, "ProcessAutoTownPortal"},
+        {"repair", &KPlayerAIBrain::m_bRepairPending, 19, "ProcessAutoRepair"},
+        {"store", &KPlayerAIBrain::m_bStorePending, 6, nullptr},
+        {"sale", &KPlayerAIBrain::m_bSalePending, 15, "ProcessAutoSale"},
     };
     for (const Case &c : cases) {
         brain.Release();
@@ -511,7 +511,10 @@ TEST_F(BrainTest, PendingJobsDriveTheServiceStep) {
         SetNow(1000000);
         auto calls = Tick();
         EXPECT_EQ(Me().m_cAI.m_btTownStep, c.nStep) << c.name;
-        EXPECT_EQ(calls, (std::vector<std::string>{"ProcessUseTPSpecial"})) << c.name;
+        std::vector<std::string> want{"ProcessUseTPSpecial"};
+        if (c.pWork)
+            want.push_back(c.pWork);
+        EXPECT_EQ(calls, want) << c.name;
         SetNow(1000999);
         EXPECT_TRUE(Tick().empty()) << c.name; // once per 1000 ms
     }

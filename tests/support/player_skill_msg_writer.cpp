@@ -113,6 +113,13 @@ Bytes AutoMoneyReplyMessage(uint32_t uMoney, uint32_t uStore, uint32_t uTrade) {
     return b;
 }
 
+Bytes AutoMoneyReplyMessage(const AutoMoneyReply &r) {
+    Bytes b = {249, r.kind, r.step, r.code, r.direction, r.reserved[0], r.reserved[1], r.reserved[2]};
+    for (uint32_t v : {r.refA, r.refB, r.request, r.token, r.amount, r.money, r.store, r.trade})
+        Put32(b, v);
+    return b;
+}
+
 Bytes EnmityStateMessage(uint8_t nState, int32_t nId, int32_t nValue, const std::string &name, int nLengthField) {
     Bytes b = {139, 0, 0, nState};
     Put32(b, static_cast<uint32_t>(nId));

@@ -76,10 +76,18 @@ Bytes SyncMoneyMessage(int32_t nMoney, uint32_t uStore, uint32_t uTrade);
 Bytes SyncTaskValueMessage(uint16_t uTask, int32_t nValue);
 // S2C_AUTO_MONEY_REPLY (249), 40 bytes: the sums at 28, 32 and 36, the rest zero but version 1.
 Bytes AutoMoneyReplyMessage(uint32_t uMoney, uint32_t uStore, uint32_t uTrade);
+// The same with every field set: kind 1, result step 2, code 3, direction 4, reserved 5-7, then
+// reference A (8), reference B (12), request (16), token (20), amount (24) and the sums.
+struct AutoMoneyReply {
+    uint8_t kind = 1, step = 0, code = 0, direction = 0;
+    uint8_t reserved[3] = {};
+    uint32_t refA = 0, refB = 0, request = 0, token = 0, amount = 0;
+    uint32_t money = 0, store = 0, trade = 0;
+};
+Bytes AutoMoneyReplyMessage(const AutoMoneyReply &r);
 // S2C_PK_SYNC_ENMITY_STATE (139) / S2C_PK_SYNC_EXERCISE_STATE (140): the name's bytes as
 // given (no terminator added).
-Bytes EnmityStateMessage(uint8_t nState, int32_t nId, int32_t nValue, const std::string &name,
-                         int nLengthField = -1);
+Bytes EnmityStateMessage(uint8_t nState, int32_t nId, int32_t nValue, const std::string &name, int nLengthField = -1);
 Bytes ExerciseStateMessage(uint8_t nState, int32_t nId, const std::string &name, int nLengthField = -1);
 
 } // namespace testsupport
