@@ -2,6 +2,7 @@
 
 #include "app/game_downloader.h"
 #include "app/init_scene.h"
+#include "app/login_scenes.h"
 #include "app/sel_server.h"
 #include "app/splash_scene.h"
 #include "ui/base/scene_table.h"
@@ -11,4 +12,5 @@ void g_RegisterAppScenes() {
     g_RegisterUpdaterScene();
     g_RegisterSceneFactory(SceneNames::kStart, [] { return KuiInit::scene(); });
     g_RegisterSceneFactory(SceneNames::kServers, [] { return KuiSelServer::scene(); });
+    g_RegisterLoginScenes();
 }

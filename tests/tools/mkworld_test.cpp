@@ -187,9 +187,16 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
         }
     EXPECT_EQ(listed, files);
     EXPECT_EQ(files, (std::vector<std::string>{
-                         "assets/package.ini", "assets/ui/config/app.ini", "assets/ui/config/downloader.ini",
-                         "assets/ui/config/scene_init.ini", "assets/ui/config/scene_select_server.ini",
-                         "assets/ui/config/ui_panels.ini", "paks/data_01.pak", "paks/data_02.pak", "paks/data_03.pak",
+                         "assets/loginbg_2-9.jpg", "assets/package.ini", "assets/ui/btn_sel_1_long.png",
+                         "assets/ui/btn_sel_2_long.png", "assets/ui/config/app.ini", "assets/ui/config/downloader.ini",
+                         "assets/ui/config/scene_init.ini", "assets/ui/config/scene_login.ini",
+                         "assets/ui/config/scene_select_player.ini", "assets/ui/config/scene_select_server.ini",
+                         "assets/ui/config/ui_panels.ini", "assets/ui/download/bg-loading-bar.png",
+                         "assets/ui/download/bg.jpg", "assets/ui/download/progress-bar.png",
+                         "assets/ui/game_play/18.png", "assets/ui/moutain.png", "assets/ui/selserver.png",
+                         "assets/ui/seltab_0.png", "assets/ui/seltab_1.png", "assets/ui/seltab_2.png",
+                         "assets/ui/splash_logo.png", "assets/ui/textbg_1.png", "assets/ui/textbg_2.png",
+                         "paks/data_01.pak", "paks/data_02.pak", "paks/data_03.pak",
                          "paks/data_04.pak", "server/map.pic", "server/world.txt"}));
 }
 
