@@ -89,7 +89,9 @@ bool ContentServer::Start(const std::string &paksDir, const std::string &runDir,
     std::random_device rd;
     const std::string plain = ServerListPlain(Host());
     const std::string box = serverlist::Seal(serverlist::DeriveKey(name), rd(), plain.data(), plain.size());
-    testsupport::HttpServer::Answer list, cat;
+    testsupport::HttpServer::Answer list, cat, none;
+    none.status = 404;
+    m_http->setDefaultAnswer(none);
     list.body = box;
     cat.body = catalogText;
     m_http->setAnswer(std::string(catalog::kListPath) + name + ".txt", list);
