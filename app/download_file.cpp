@@ -15,13 +15,16 @@
 #include "platform/host/settings.h"
 
 downloadFile *downloadFile::m_inst = nullptr;
+
+std::string downloadFile::CaFile() {
+    std::string ca = host::setting(kSettingCaFile, "");
+    return ca.empty() ? eng::FileUtils::instance().assetsPath() + kCaFileName : ca;
+}
 std::mutex downloadFile::s_instanceCritical;
 
 namespace {
 
 const char *const kTag = "downloadFile";
-
-std::string CaFile() { return eng::FileUtils::instance().assetsPath() + downloadFile::kCaFileName; }
 
 // Options both kinds of handle share: TLS checked against the package's CA file, https only
 // (redirects included), no signals, no verbose output.
@@ -33,7 +36,7 @@ void SetCommonOptions(CURL *c, const std::string &url, long maxRedirects) {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    std::string ca = CaFile();
+    std::string ca = downloadFile::CaFile();
     curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);

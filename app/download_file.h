@@ -27,6 +27,10 @@ public:
     enum { MAX_REDIRECTS = 5, LENGTH_QUERY_REDIRECTS = 3, LENGTH_QUERY_TIMEOUT_S = 60, CONNECT_TIMEOUT_S = 30 };
     static constexpr double kBytesPerTimeoutSecond = 102400.0;
     static constexpr const char *kCaFileName = "cacert.pem";
+    // The certificates the content server is checked against: this setting's file when it is set
+    // (a development run's own server), else the package's kCaFileName.
+    static constexpr const char *kSettingCaFile = "app.ca_file";
+    static std::string CaFile();
     static constexpr const char *kUserAgent =
         "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.0.3705; .NET CLR 1.1.4322)";
     // The low-speed abort: below this many bytes per second for this many seconds.

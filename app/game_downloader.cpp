@@ -52,7 +52,6 @@ const char *const kTips[GameDownloader::TIP_COUNT] = {
     "Khoáng thạch có ở ngoài thôn thành, hãy để ý những vật phát sáng",
 };
 
-std::string CaFile() { return eng::FileUtils::instance().assetsPath() + downloadFile::kCaFileName; }
 
 } // namespace
 
@@ -232,7 +231,7 @@ void GameDownloader::sendRequest(const std::string &url, const std::string &quer
     rq.url = url;
     rq.headers.push_back("Cache-Control: no-cache");
     rq.headers.push_back("x-autho: " + data_hash_string(query));
-    rq.caFile = CaFile();
+    rq.caFile = downloadFile::CaFile();
     rq.maxBodyBytes = maxBody;
     std::shared_ptr<bool> alive = m_alive;
     // engine objects and their reference counts belong to the main thread

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,9 @@ namespace {
 
 constexpr int kClientMs = 95000;
 constexpr size_t kLogTailLines = 200;
+constexpr int kRecordSettleMs = 200;
+// The stage of the second run over a folder: nothing is downloaded again.
+constexpr const char *kRestartStage = "restart";
 
 std::string Env(const char *name) {
     const char *v = std::getenv(name);
@@ -148,12 +152,9 @@ public:
         const std::string run = m_tmp.path() + "/run";
         if (!m_server.Start(devserver, world, run, m_tmp.path(), {}, error))
             return fail(error);
-        // The updater is not built: the paks go straight into the writable data folder.
-        for (const char *pak : {"data_01.pak", "data_02.pak", "data_03.pak", "data_04.pak"})
-            testsupport::WriteFile(run + "/writable/data/" + pak, testsupport::ReadFile(world + "/paks/" + pak));
-        testsupport::WriteFile(run + "/writable/data/package.ini",
-                               testsupport::ReadFile(world + "/assets/package.ini"));
+        // The paks come from the devserver's content server, through the updater.
 
+        size_t firstEvents = 0;
         if (!m_run.firstPass.empty()) {
             // The first pass: the same writable folder, its stages up to firstUntil.
             std::string first = testsupport::ReadText(std::string(ROAD_PLAYER_DIR) + "/" + m_run.firstPass);
@@ -164,6 +165,7 @@ public:
             testsupport::ProcessExit e;
             const std::string out = RunClient(client, world, run, m_tmp.file("first.play"), "first", kClientMs / 2, e);
             testsupport::WriteFile(Artifacts() + "/first-pass.txt", out + "(" + testsupport::DescribeExit(e) + ")\n");
+            firstEvents = testsupport::ReadText(m_server.EventsPath()).size();
         }
 
         testsupport::ProcessExit exit;
@@ -179,8 +181,13 @@ public:
         for (const auto &s : stages) {
             order.push_back(s.first);
             auto it = player.stages.find(s.first);
-            const StageOutcome outcome =
+            StageOutcome outcome =
                 it != player.stages.end() ? it->second : StageOutcome::Fail("the player did not reach it");
+            const std::string fetched = s.first == kRestartStage && outcome.bPassed && !m_run.firstPass.empty()
+                                            ? PakFetchedSince(firstEvents)
+                                            : std::string();
+            if (!fetched.empty())
+                outcome = StageOutcome::Fail("the updater fetched " + fetched + " again", outcome.screenshot);
             runner.Add(s.first, [outcome] { return outcome; });
         }
         runner.SetOrder(order);
@@ -195,6 +202,19 @@ public:
     }
 
 private:
+    // The first pak the content server answered after that many bytes of the record, or "".
+    std::string PakFetchedSince(size_t from) {
+        // The devserver adds the content requests to its record within a control slice.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRecordSettleMs));
+        const std::string events = testsupport::ReadText(m_server.EventsPath());
+        const std::string mark = "content GET /cdn/zr1/";
+        const size_t at = from < events.size() ? events.find(mark, from) : std::string::npos;
+        if (at == std::string::npos)
+            return std::string();
+        const size_t b = at + mark.size();
+        return events.substr(b, events.find('\n', b) - b);
+    }
+
     std::string Artifacts() const {
         const std::string dir = Env("ROAD_ARTIFACTS");
         return dir.empty() ? m_tmp.file("artifacts") : dir;

@@ -165,7 +165,8 @@ TEST(RoadStages, ScriptOrder) {
 }
 
 // The project's own list: every stage of the core road required, the desktop road's stages
-// required as far as their scenes have landed (the start-up's launch) and pending after.
+// required as far as their scenes have landed (start-up to role choice, and the restart) and
+// pending after.
 TEST(RoadStages, TheProjectListParses) {
     StageList list;
     std::string error;
@@ -181,7 +182,8 @@ TEST(RoadStages, TheProjectListParses) {
         nCore += s.core == StageState::Required ? 1 : 0;
     }
     EXPECT_EQ(nCore, 13);
-    EXPECT_EQ(desktopRequired, std::vector<std::string>{"launch"});
+    EXPECT_EQ(desktopRequired, (std::vector<std::string>{"launch", "splash", "update", "start", "servers", "login",
+                                                         "select", "restart"}));
     EXPECT_EQ(list.stages.front().name, "launch");
     EXPECT_EQ(list.stages.back().name, "create");
 }

@@ -146,8 +146,13 @@ TEST(DevserverProgram, ReadyLineAndSigterm) {
     EXPECT_NE(account, 0u);
     EXPECT_NE(game, 0u);
     EXPECT_EQ(std::string(settings), run + "/client.ini");
-    EXPECT_EQ(testsupport::ReadText(settings),
-              "net.account_port = " + std::to_string(account) + "\nnet.refused_account_prefixes = \n");
+    // The account port, no refused prefix, and the content server with the certificate to trust.
+    const std::string ini = testsupport::ReadText(settings);
+    const std::string head = "net.account_port = " + std::to_string(account) + "\nnet.refused_account_prefixes = \n" +
+                             "app.content_host = https://127.0.0.1:";
+    ASSERT_EQ(ini.compare(0, head.size(), head), 0) << ini;
+    EXPECT_NE(ini.find("\napp.ca_file = " + run + "/cacert.pem\n"), std::string::npos) << ini;
+    EXPECT_NE(testsupport::ReadText(run + "/cacert.pem").find("BEGIN CERTIFICATE"), std::string::npos);
     struct stat st;
     ASSERT_EQ(stat(run.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

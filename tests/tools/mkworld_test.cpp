@@ -195,12 +195,15 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
         if (!bExtra)
             shipped.push_back(f);
         else
-            EXPECT_TRUE(f.size() > 4 && (f.compare(f.size() - 4, 4, ".png") == 0 || f.compare(f.size() - 4, 4, ".ini") == 0))
+            EXPECT_TRUE(f.size() > 4 && (f.compare(f.size() - 4, 4, ".png") == 0 || f.compare(f.size() - 4, 4, ".jpg") == 0 ||
+                                         f.compare(f.size() - 4, 4, ".ini") == 0))
                 << f;
     }
     for (const char *layout : {"assets/spr/uigiaodien/game_world.ini", "assets/ui/config/app.ini",
                                "assets/ui/config/downloader.ini", "assets/ui/config/scene_init.ini",
-                               "assets/ui/config/scene_select_server.ini", "assets/ui/config/ui_panels.ini"})
+                               "assets/ui/config/scene_select_server.ini", "assets/ui/config/ui_panels.ini",
+                               "assets/ui/config/scene_login.ini", "assets/ui/config/scene_select_player.ini",
+                               "assets/ui/splash_logo.png", "assets/ui/download/bg.jpg", "assets/loginbg_2-9.jpg"})
         EXPECT_NE(std::find(files.begin(), files.end(), layout), files.end()) << layout;
     EXPECT_EQ(shipped, (std::vector<std::string>{"assets/package.ini", "paks/data_01.pak", "paks/data_02.pak",
                                                  "paks/data_03.pak", "paks/data_04.pak", "server/map.pic",

@@ -17,7 +17,10 @@
 
 #include "tools/devserver/account_server.h"
 #include "tools/devserver/accounts.h"
+#include "app/download_file.h"
+#include "app/update_catalog.h"
 #include "tools/devserver/conn_budget.h"
+#include "tools/devserver/content_server.h"
 #include "tools/devserver/event_log.h"
 #include "tools/devserver/game_server.h"
 #include "tools/devserver/tickets.h"
@@ -188,9 +191,16 @@ bool Devserver::Start(std::string *pError) {
         return fail(error);
 
     // The client's settings for this run: the loopback account server is not refused. The
-    // salt, key and mixing word keep their defaults, which both sides share.
-    const std::string ini = std::string(kSettingAccountPort) + " = " + std::to_string(m_account->Port()) + "\n" +
-                            kSettingRefusedPrefixes + " = \n";
+    // salt, key and mixing words keep their defaults, which both sides share.
+    std::string ini = std::string(kSettingAccountPort) + " = " + std::to_string(m_account->Port()) + "\n" +
+                      kSettingRefusedPrefixes + " = \n";
+    if (!m_options.paksDir.empty()) {
+        m_content = std::make_unique<ContentServer>();
+        if (!m_content->Start(m_options.paksDir, m_options.runDir, &error))
+            return fail(error);
+        ini += std::string(catalog::kSettingContentHost) + " = " + m_content->Host() + "\n" +
+               downloadFile::kSettingCaFile + " = " + m_content->CaPath() + "\n";
+    }
     if (!WritePrivateFile(SettingsPath(), ini, &error))
         return fail(error);
 
@@ -219,6 +229,10 @@ void Devserver::Stop() {
         m_controlFd = -1;
         unlink(ControlPath().c_str());
     }
+    if (m_content) {
+        m_content->TakeEvents(*m_events);
+        m_content->Stop();
+    }
     if (m_account)
         m_account->Stop();
     if (m_game)
@@ -232,6 +246,8 @@ void Devserver::Stop() {
 
 std::string Devserver::Command(const std::string &line) {
     if (line == "status") {
+        if (m_content)
+            m_content->TakeEvents(*m_events);
         return m_events->TakeSinceLastStatus() + "end";
     }
     if (line == "quit") {
@@ -271,6 +287,8 @@ void Devserver::ControlLoop() {
         fds.push_back({m_controlFd, POLLIN, 0});
         for (const Client &c : clients)
             fds.push_back({c.fd, POLLIN, 0});
+        if (m_content)
+            m_content->TakeEvents(*m_events);
         if (poll(fds.data(), fds.size(), kSliceMs) <= 0)
             continue;
         // Clients first, from the back, so that indexes stay valid as they go.
@@ -379,6 +397,7 @@ int RunProgram(int argc, const char *const *argv) {
         return 1;
     }
     o.server.terminalControl = isatty(STDIN_FILENO) == 1;
+    o.server.paksDir = o.worldDir + "/paks";
 
     // Every thread inherits the blocked signals, so only the wait below takes them.
     sigset_t stops;

@@ -5,7 +5,8 @@
 // shell over it. Every listener binds 127.0.0.1 only.
 //
 // Run folder (created 0700): "client.ini" (0600; the client's settings for this run),
-// "events.txt" (the event record) and "control.sock" (0600).
+// "events.txt" (the event record), "control.sock" (0600) and, with a content server,
+// "cacert.pem" (the certificate the client trusts for it).
 //
 // Control channel: the Unix socket "control.sock" and, when asked, standard input. One
 // command a line (at most 1 KiB; a longer line closes that connection); the answer is one
@@ -32,6 +33,7 @@ namespace devserver {
 
 class AccountServer;
 class AccountStore;
+class ContentServer;
 class ConnectionBudget;
 class EventLog;
 class GameServer;
@@ -45,6 +47,7 @@ struct DevserverOptions {
     int players = 4;                            // 1..8
     int dropOneId = -1;                         // tests: passed to the game server
     bool terminalControl = false;               // also read commands from standard input
+    std::string paksDir;                        // the content server's paks; empty: no content server
 };
 
 class Devserver {
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<ConnectionBudget> m_budget;
     std::unique_ptr<GameServer> m_game;
     std::unique_ptr<AccountServer> m_account;
+    std::unique_ptr<ContentServer> m_content;
     int m_controlFd = -1;
     std::thread m_controlThread;
     std::atomic<bool> m_stop{false};

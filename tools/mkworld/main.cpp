@@ -1,5 +1,6 @@
 // mkworld --out DIR [--seed N] [--world DESCRIPTION_DIR]
-// Writes the sample world: DIR/paks, DIR/assets/package.ini, DIR/server and DIR/MANIFEST.txt.
+// Writes the sample world: DIR/paks, DIR/assets (package list, layouts and the start-up's pictures),
+// DIR/server and DIR/MANIFEST.txt.
 
 #include <cerrno>
 #include <cstdio>

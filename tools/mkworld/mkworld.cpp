@@ -14,6 +14,7 @@
 #include "support/hud_assets.h"
 #include "support/item_table_writer.h"
 #include "support/layout_kit.h"
+#include "support/login_kit.h"
 #include "support/map_writer.h"
 #include "support/npc_res_writer.h"
 #include "support/obj_table_writer.h"
@@ -81,8 +82,9 @@ private:
     bool WriteMap();
     bool WriteSprites();
     bool WriteSounds();
+    void AddStartupSprites();
     // A sprite of nFrames frames (frames / dirs directions) of one colour family, drawn by shape.
-    enum Shape { kTile, kFigure, kThing };
+    enum Shape { kTile, kFigure, kThing, kButton, kPanel };
     bool Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs, uint32_t salt);
     uint32_t Rand() {
         m_rand = m_rand * 1103515245u + 12345u;
@@ -111,6 +113,7 @@ bool Builder::Run(const std::string &worldDir, std::string *pError) {
     m_rand = m_w.seed ? m_w.seed : 1;
     if (!WriteScripts(worldDir, pError) || !WriteSkills(pError))
         return false;
+    AddStartupSprites();
     if (!WriteNpcs() || !WriteItems() || !WriteObjects() || !WriteSettings() || !WriteMap() || !WriteSprites() ||
         !WriteSounds())
         return Fail(pError, m_stage + ": cannot write the staged files");
@@ -458,6 +461,10 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
         w = 24, h = 40;
     else if (shape == kThing)
         w = 16, h = 16;
+    else if (shape == kButton)
+        w = 120, h = 40;
+    else if (shape == kPanel)
+        w = 300, h = 200;
     s.width = uint16_t(w);
     s.height = uint16_t(h);
     s.centerX = uint16_t(w / 2);
@@ -474,6 +481,11 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
                 } else if (shape == kThing) {
                     int dx = x - w / 2, dy = y - h / 2;
                     on = dx * dx + dy * dy <= 42;
+                } else if (shape == kButton || shape == kPanel) {
+                    // A filled box with a frame; each frame (normal, pressed, disabled) its own shade.
+                    bool edge = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+                    px.push_back({uint8_t(edge ? 3 : f % 3), 255});
+                    continue;
                 }
                 px.push_back(on ? testsupport::SprPixel{uint8_t(shape == kTile ? noise() : 1 + (x + y + f) % 3), 255}
                                 : testsupport::SprPixel{0, 0});
@@ -482,6 +494,32 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
     }
     std::vector<uint8_t> bytes = s.BuildDisk();
     return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+// The sprites of the start-up scenes (start, server list, login, role choice): plain boxes that
+// a person can see and tap.
+void Builder::AddStartupSprites() {
+    const std::string ui = "\\Spr\\Ui3\\登入界面\\";
+    auto add = [&](const std::string &utf8, const char *colour, Shape shape, int frames) {
+        m_sprites[utf2gbk(utf8.c_str())] = {colour, shape, frames, 1};
+    };
+    for (const char *name : {"login", "website", "register", "quit"})
+        add(ui + "登入开始游戏按钮\\" + name + ".spr", "ui_button", kButton, 3);
+    add(ui + "界面小动画\\叶子飘过.spr", "ui_button", kThing, 3);
+    add(ui + "登陆提示\\系统提示.spr", "ui_panel", kPanel, 1);
+    add(ui + "登陆提示\\返回.spr", "ui_button", kButton, 3);
+    add(ui + "登陆界面_6_边框.spr", "ui_panel", kPanel, 1);
+    for (const char *name : {"登陆界面_6_确定", "登陆界面_6_取消", "登陆界面_6_对勾"})
+        add(ui + "登入-填账号-锁定按钮\\" + name + ".spr", "ui_button", kButton, 3);
+    add(ui + "登陆界面_9_长边框.spr", "ui_panel", kPanel, 1);
+    for (const char *name : {"登陆界面_9_确定", "登陆界面_9_新建角色", "登陆界面_9_删除角色", "登陆界面_9_取消"})
+        add(ui + "选存档角色按钮\\" + name + ".spr", "ui_button", kButton, 3);
+    const char *series[] = {"金", "木", "水", "火", "土"};
+    for (const char *s : series)
+        for (const char *sex : {"男", "女"})
+            for (int action = 0; action < 2; ++action)
+                add(ui + "选存档人物\\角色_" + s + "_" + sex + "_" + std::to_string(action) + ".spr", "ui_figure",
+                    kFigure, 3);
 }
 
 bool Builder::WriteSprites() {
@@ -610,6 +648,43 @@ bool WriteManifest(const std::string &out, std::vector<ManifestLine> entries, st
     return true;
 }
 
+testsupport::Picture Plain(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    testsupport::Picture p;
+    p.width = w, p.height = h;
+    p.rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < p.rgba.size(); i += 4)
+        p.rgba[i] = r, p.rgba[i + 1] = g, p.rgba[i + 2] = b, p.rgba[i + 3] = 255;
+    return p;
+}
+
+// The pictures the start-up scenes load from the package: backgrounds, panels and buttons.
+bool WriteStartupPictures(const std::string &assets) {
+    struct Shown {
+        const char *path;
+        int w, h;
+        uint8_t r, g, b;
+    };
+    static const Shown kPictures[] = {
+        {"ui/splash_logo.png", 256, 96, 40, 200, 90},     {"ui/download/bg.jpg", 128, 72, 40, 60, 50},
+        {"ui/game_play/18.png", 48, 48, 200, 40, 40},     {"ui/download/bg-loading-bar.png", 600, 24, 60, 60, 60},
+        {"ui/download/progress-bar.png", 600, 24, 40, 180, 60}, {"loginbg_2-9.jpg", 128, 72, 50, 50, 70},
+        {"ui/btn_sel_1_long.png", 200, 50, 10, 120, 10},  {"ui/btn_sel_2_long.png", 200, 50, 10, 160, 10},
+        {"ui/textbg_1.png", 160, 48, 90, 70, 30},         {"ui/textbg_2.png", 160, 48, 130, 100, 40},
+        {"ui/selserver.png", 640, 400, 30, 30, 40},       {"ui/moutain.png", 200, 60, 70, 110, 150},
+        {"ui/seltab_0.png", 40, 40, 60, 60, 60},          {"ui/seltab_1.png", 40, 40, 30, 30, 220},
+        {"ui/seltab_2.png", 40, 40, 220, 30, 30},
+    };
+    for (const Shown &p : kPictures) {
+        const std::string path = p.path;
+        const testsupport::Picture pic = Plain(p.w, p.h, p.r, p.g, p.b);
+        const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
+        const std::vector<unsigned char> bytes = jpeg ? testsupport::EncodeJpeg(pic) : testsupport::EncodePng(pic);
+        if (bytes.empty() || !testsupport::WriteFile(assets + "/" + path, bytes))
+            return false;
+    }
+    return true;
+}
+
 // A folder mkworld may replace: absent, or holding only what a world (or its staging) holds.
 bool Replaceable(const std::string &dir, std::initializer_list<const char *> names) {
     std::error_code ec;
@@ -683,8 +758,12 @@ Result Build(const Options &o, std::string *pError) {
     if (!testsupport::WriteFile(tmp + "/assets/package.ini", PackageList()))
         return failed(tmp + "/assets/package.ini: cannot write");
     // The layout files ship with the application, so the start-up copies them like the package list.
-    if (!testsupport::WriteLayoutFiles(tmp + "/assets", testsupport::GameLayouts()))
+    testsupport::LayoutTable layouts = testsupport::GameLayouts();
+    testsupport::MergeLayouts(layouts, testsupport::LoginLayouts());
+    if (!testsupport::WriteLayoutFiles(tmp + "/assets", layouts))
         return failed(tmp + "/assets: cannot write the layout files");
+    if (!WriteStartupPictures(tmp + "/assets"))
+        return failed(tmp + "/assets: cannot write the start-up pictures");
     if (!world::WriteServerDesc(w, tmp, &err))
         return failed(err);
     if (!WriteManifest(tmp, entries, &err))
