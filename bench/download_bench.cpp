@@ -49,7 +49,7 @@ Content &Shared() {
     return c;
 }
 
-void BM_DownLoadFile(benchmark::State &state) {
+void BM_DownloadFile_ours(benchmark::State &state) {
     Content &c = Shared();
     if (!c.ok) {
         state.SkipWithError("content server");
@@ -65,13 +65,14 @@ void BM_DownLoadFile(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
-BENCHMARK(BM_DownLoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadFile_ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 size_t ToFile(void *data, size_t size, size_t count, void *user) {
     return std::fwrite(data, size, count, static_cast<FILE *>(user)) * size;
 }
 
-void BM_BareCurlThenSha256(benchmark::State &state) {
+// The reference: a bare transfer with the same client library, then SHA-256 of the file.
+void BM_DownloadFile_ref(benchmark::State &state) {
     Content &c = Shared();
     if (!c.ok) {
         state.SkipWithError("content server");
@@ -96,6 +97,6 @@ void BM_BareCurlThenSha256(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
-BENCHMARK(BM_BareCurlThenSha256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadFile_ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
