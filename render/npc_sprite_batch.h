@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 
 #include "platform/engine/geometry.h"
 #include "platform/engine/matrix.h"
@@ -105,6 +106,25 @@ public:
     unsigned FallbackCount() const { return m_nFallbacks; }
     // Writes the "G1NpcBatch" window line when due, then zeroes the counters.
     void ReportIfDue(double nowMs);
+
+    // ---- the effect and overhead layers (render/effect_layer.cpp)
+    // Batches the subtree of the node (plain nodes, sprites, labels of the engine's or the given
+    // label type, position-colour quads); anything else is drawn by the engine between flushes.
+    void VisitOverhead(eng::Node *node, const eng::AffineTransform &parent, float zBase, const std::type_info &label,
+                       bool root);
+    // Renders the overhead test scene in the font by the engine and by the collector, compares,
+    // logs the line.
+    bool TestOverhead(const char *font);
+    // Program (once per attempt) and white texture exist; then the overhead self test has run
+    // once (both layer kinds share its result). Whether the collector may draw.
+    bool EnsureOverheadDrawing();
+    eng::Texture *WhiteTexture() const { return m_pWhiteTexture; }
+    bool OverheadTestRun() const { return m_bOverheadTestRun; }
+    bool OverheadTestPassed() const { return m_bOverheadTestPassed; }
+    unsigned &OverheadQuads() { return m_nOverheadQuads; }
+    unsigned &OverheadFrames() { return m_nOverheadFrames; }
+    unsigned &OverheadDraws() { return m_nOverheadDraws; }
+    double &OverheadReportMs() { return m_dOverheadReportMs; }
 
     // Back to a new batch's state: program released, white texture dropped, every counter and
     // flag cleared, the background observer registered again (between tests).

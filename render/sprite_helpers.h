@@ -17,6 +17,5 @@ void SetSpriteTextureIfChanged(eng::Sprite *pSprite, eng::Texture *pTexture, con
 // when left or top is not inside the texture or nothing is left.
 eng::Rect ClampImageRectToTexture(const eng::Texture *pTexture, const KRUImage4 *pImage);
 
-// An NPC that gets the player overhead layer: index 1..1023, a player with a name, placed in a
-// loaded region.
+// A player character (kind 1) of index 1..1023 with a name, in a region.
 bool IsOverheadPlayerNpc(int nNpcIndex);

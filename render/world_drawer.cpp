@@ -6,6 +6,8 @@
 #include "platform/engine/sprite.h"
 #include "render/crowd_labels.h"
 #include "render/map_node_root.h"
+#include "render/name_text_cache.h"
+#include "render/overhead.h"
 #include "render/npc_sprite_batch.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
@@ -116,4 +118,7 @@ void G1ResetRenderer() {
     G1PerfReset();
     G1VisualBatchReset();
     G1CrowdLabels::Shared().Reset();
+    G1ResetNameText();
+    G1OverheadResetGrouping();
+    G1OverheadFrameEnd();
 }

@@ -11,6 +11,7 @@ class Texture;
 } // namespace eng
 class MapNodeRoot;
 class MapContainerNode;
+class G1NpcNameLabel;
 
 // Tags of the main scene's world layers.
 enum {
@@ -113,6 +114,13 @@ public:
     eng::Vec2 m_JoyPlayerPoint;
     bool m_bJoyPlayerPointSet = false;
     // ---- End of world object nodes
+
+    // ---- Overhead nodes: names, guild lines and titles (render/overhead.cpp)
+    // Builds, refreshes or (remove) drops the overhead node of NPC index 1..1023.
+    void DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) override;
+    // A player's colour, guild line, name place and titles.
+    void DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, float fPlate);
+    // ---- End of overhead nodes
 
     // ---- Map ground, buildings, scenery, above-head scenery, background and mini map
     // (render/map_ground.cpp, map_scenery.cpp, above_head.cpp, mini_map.cpp).

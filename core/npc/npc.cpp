@@ -60,7 +60,10 @@ void KNpc::Init() {
     m_PlateClass = 0;
     m_Height = 0;
     m_RankId = 0;
-    m_TitleId = 0;
+    m_TitleId = m_TitleId2 = m_TitleId3 = m_TitleId4 = 0;
+    m_NameHidden = 0;
+    m_Faction = -1;
+    m_FrozenState = m_PoisonState = 0;
     m_Stature = 0;
     m_TransLife = 0;
     std::memset(m_StateGraphics, 0, sizeof(m_StateGraphics));

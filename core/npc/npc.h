@@ -122,7 +122,10 @@ public:
     uint8_t m_RankId = 0;
     // Ladder messages: place in ladder 1's top ten (1..10), 0 outside it.
     int m_LadderOneRank = 0;
-    int m_TitleId = 0;
+    int m_TitleId = 0; // the first of the four title numbers
+    int m_TitleId2 = 0, m_TitleId3 = 0, m_TitleId4 = 0;
+    int m_NameHidden = 0; // non-zero: others see the mystery name
+    int m_Faction = -1;   // faction index 0..13, -1 none
     int m_Stature = 0;
     uint8_t m_TransLife = 0;
 
@@ -133,6 +136,8 @@ public:
     int m_StateTint = 0;
     int m_SlowState = 0;
     int m_StunState = 0;
+    int m_FrozenState = 0;
+    int m_PoisonState = 0;
     int m_StateFlag1 = 0;
     int m_StateFlag3 = 0;
     int m_MoveShadow = 0;

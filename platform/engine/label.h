@@ -54,6 +54,11 @@ public:
     void enableStroke(const Color3B &color, float width);
     void disableStroke();
     bool hasStroke() const { return m_stroke; }
+    const Color3B &strokeColor() const { return m_strokeColor; }
+    float strokeWidth() const { return m_strokeWidth; }
+    const Size &shadowOffset() const { return m_shadowOffset; }
+    float shadowOpacity() const { return m_shadowOpacity; }
+    float shadowBlur() const { return m_shadowBlur; }
 
     // An empty label draws nothing (no solid box of its dimensions).
     void draw() override {

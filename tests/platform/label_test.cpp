@@ -236,6 +236,20 @@ TEST_F(LabelTest, StrokeSurroundsTheFillAndMarksTakeNoAdvance) {
     EXPECT_FALSE(Label::create("x", ".Arial", 20)->hasStroke());
 }
 
+TEST_F(LabelTest, StrokeAndShadowSettingsReadBack) {
+    Label *l = Label::create("x", ".Arial", 20);
+    l->enableStroke(eng::Color3B(1, 2, 3), 2.5f);
+    l->enableShadow(Size(3, -4), 0.75f, 1.5f);
+    EXPECT_EQ(l->strokeColor().r, 1);
+    EXPECT_EQ(l->strokeColor().g, 2);
+    EXPECT_EQ(l->strokeColor().b, 3);
+    EXPECT_FLOAT_EQ(l->strokeWidth(), 2.5f);
+    EXPECT_FLOAT_EQ(l->shadowOffset().width, 3);
+    EXPECT_FLOAT_EQ(l->shadowOffset().height, -4);
+    EXPECT_FLOAT_EQ(l->shadowOpacity(), 0.75f);
+    EXPECT_FLOAT_EQ(l->shadowBlur(), 1.5f);
+}
+
 TEST_F(LabelTest, InvalidUtf8DrawsReplacementAndTextureStaysUnderTheCap) {
     eng::FontLibrary::instance().resetMissingGlyphs();
     Label *l = Add(Label::create("a\xC3", ".Arial", 20), 10, 10);

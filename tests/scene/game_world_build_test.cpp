@@ -66,8 +66,8 @@ TEST_F(GameWorldBuildTest, ChildrenInOrderWithKindZAndTag) {
         rows.push_back(Row(c));
     EXPECT_EQ(rows, expected);
 
-    EXPECT_EQ(static_cast<G1EffectLayer *>(w->m_pMissileSpecialLayer)->layerName(), "missile_special");
-    EXPECT_EQ(static_cast<G1EffectLayer *>(w->m_pDamageLayer)->layerName(), "damage");
+    EXPECT_STREQ(static_cast<G1EffectLayer *>(w->m_pMissileSpecialLayer)->layerName(), "missile_special");
+    EXPECT_STREQ(static_cast<G1EffectLayer *>(w->m_pDamageLayer)->layerName(), "damage");
     EXPECT_EQ(w->childByTag(GW_TAG_BIGMAP_LAYER), w->m_pBigMapLayer);
     EXPECT_EQ(g_pGameWorld, static_cast<iGameWorld *>(w));
     EXPECT_FALSE(w->m_pPkMenu->isVisible());

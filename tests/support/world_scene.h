@@ -17,6 +17,8 @@
 #include "platform/engine/node.h"
 #include "platform/engine/texture.h"
 #include "render/crowd_labels.h"
+#include "render/effect_layer.h"
+#include "render/overhead.h"
 #include "render/map_node_root.h"
 #include "render/npc_sprite_batch.h"
 #include "render/perf.h"
@@ -115,7 +117,20 @@ public:
         for (const Row &r : rows) {
             if (omit & r.bit)
                 continue;
-            eng::Node *n = eng::Node::create();
+            // The effect and overhead layers are the batched classes, as in the main scene.
+            eng::Node *n = nullptr;
+            if (r.tag == GW_TAG_MISSILE_SPECIAL_LAYER)
+                n = G1EffectLayer::create("missile_special");
+            else if (r.tag == GW_TAG_MISSILE_LAYER)
+                n = G1EffectLayer::create("missile");
+            else if (r.tag == GW_TAG_DAMAGE_LAYER)
+                n = G1EffectLayer::create("damage");
+            else if (r.tag == GW_TAG_NPC_STATE_LAYER)
+                n = G1EffectLayer::create("state");
+            else if (r.tag == GW_TAG_NPC_OVERHEAD_LAYER)
+                n = G1NpcOverheadLayer::create();
+            else
+                n = eng::Node::create();
             n->setName(r.name);
             n->setAnchorPoint(eng::Vec2(0, 0));
             n->setPosition(0, 0);
@@ -175,8 +190,10 @@ public:
         G1RetainedSpriteCacheTick();
         m_nPlayersInView = G1CrowdSelectStep(m_pNpcLayer, g_PlayerNpcIndex(), m_Harness.director().visibleSize());
         G1CrowdLabels::Shared().BeginDrawnFrame();
+        G1OverheadFrameBegin();
         if (paint)
             paint();
+        G1OverheadFrameEnd();
         G1PerfData().npcNodes = m_pNpcLayer ? static_cast<int32_t>(m_pNpcLayer->children().size()) : 0;
         G1PerfData().missileNodes = m_pMissileLayer ? static_cast<int32_t>(m_pMissileLayer->children().size()) : 0;
         G1SpriteFrameCacheEndFrame();

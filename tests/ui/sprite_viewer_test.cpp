@@ -14,6 +14,7 @@
 #include "support/sprite_pak.h"
 #include "support/touches.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/sprite_animation_factory.h"
 #include "ui/base/sprite_viewer.h"
 
 namespace {
@@ -239,3 +240,16 @@ TEST_F(SpriteViewerTest, PictureViewerClosesOnFirstTouch) {
 }
 
 } // namespace
+
+TEST_F(SpriteViewerTest, RendererAnimationsArePlayers) {
+    ASSERT_EQ(&g_SpriteAnimationFactory(), &g_KuiShowSpriteFactory());
+    eng::Node *n = g_SpriteAnimationFactory().Create("spr\\eight.spr", 20, 30);
+    KuiShowSprite *p = dynamic_cast<KuiShowSprite *>(n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name(), "spr\\eight.spr");
+    EXPECT_EQ(p->contentSize().width, 40);
+    EXPECT_EQ(p->contentSize().height, 60);
+    EXPECT_EQ(p->frameCount(), 8);
+    EXPECT_EQ(g_SpriteAnimationFactory().Create("spr\\missing.spr", 0, 0), nullptr);
+    EXPECT_EQ(g_SpriteAnimationFactory().Create("", 0, 0), nullptr);
+}
