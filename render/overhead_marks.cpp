@@ -360,7 +360,6 @@ void KWorldDrawer::DrawOverheadBadges(int nIndex, eng::Node *pNode, G1NpcNameLab
     } else {
         pNode->removeChildByTag(OVERHEAD_TAG_TRANSLIFE);
     }
-    m_fOverheadBadgeX = x0;
 }
 
 void KWorldDrawer::DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName) {

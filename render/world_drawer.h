@@ -131,8 +131,6 @@ public:
     // nRow: 0 monsters, 1 players, 2 dialog NPCs.
     void DrawOverheadBubble(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, int nRow);
     void DrawOverheadEmote(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName);
-    // The running badge x of the last player drawn.
-    float m_fOverheadBadgeX = 0;
     // A floating text's label in the NPC's damage node: tag 0 finds the label by its record.
     void DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar *pRecord, int nX, int nY, int nRise,
                                  bool bRemove) override;

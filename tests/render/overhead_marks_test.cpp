@@ -454,11 +454,12 @@ TEST_F(OverheadMarks, FortuneRebirthStallAndEmote) {
     ASSERT_NE(fortune, nullptr);
     EXPECT_EQ(fortune->name(), kFortune3);
     ASSERT_NE(Child(20, OVERHEAD_TAG_TRANSLIFE), nullptr);
-    const float before = m_World.m_fOverheadBadgeX;
+    // The rebirth badge stands left of the running x, which the fortune badge moved by its width.
+    const float before = Child(20, OVERHEAD_TAG_TRANSLIFE)->position().x;
     p.m_FortuneRank = 0;
     Draw(20);
     EXPECT_EQ(Child(20, OVERHEAD_TAG_FORTUNE), nullptr);
-    EXPECT_FLOAT_EQ(m_World.m_fOverheadBadgeX - before, 14); // its width
+    EXPECT_FLOAT_EQ(Child(20, OVERHEAD_TAG_TRANSLIFE)->position().x - before, 14);
     p.m_FortuneRank = 3;
     SetCoreOption(CORE_OPTION_HIDE_TITLES, 1);
     Draw(20);
