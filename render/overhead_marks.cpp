@@ -389,7 +389,12 @@ void KWorldDrawer::DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabe
     auto *l = dynamic_cast<G1NpcNameLabel *>(pNode->childByTag(OVERHEAD_TAG_STALL_NAME));
     if (!l) {
         pNode->removeChildByTag(OVERHEAD_TAG_STALL_NAME);
-        const eng::Size box = SizeOf(kShopLabel);
+        // Read from the file each time the label is made, not from the cache.
+        eng::Size box;
+        if (iLayoutReader *r = g_GetLayoutReader()) {
+            const eng::Vec2 p = r->Point(G1_GAME_WORLD_LAYOUT, kShopLabel, "Size");
+            box = eng::Size(p.x, p.y);
+        }
         auto *made = new G1NpcNameLabel();
         if (made && made->initWithText("", G1_OVERHEAD_FONT, G1_STALL_FONT_SIZE, box, eng::TextHAlignment::Center,
                                        eng::TextVAlignment::Center)) {
@@ -403,7 +408,7 @@ void KWorldDrawer::DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabe
         }
     }
     if (l) {
-        if (l->rawText() != raw || l->string().empty()) {
+        if (l->rawText() != raw) {
             l->setRawText(raw.data(), raw.size());
             l->setString(tcvn2utf8(raw, 1));
         }
