@@ -500,3 +500,37 @@ TEST_F(OverheadMarks, FortuneRebirthStallAndEmote) {
 }
 
 } // namespace
+
+namespace {
+
+// Names, bars and fills of 200 NPCs over 7 name texts and the white texture: 600 quads, 64 a
+// draw; 100 damage labels, one texture each: 8 a draw.
+TEST_F(OverheadMarks, CrowdOverheadAndDamageDrawCalls) {
+    constexpr int kFirst = 200, kCount = 200, kTexts = 100;
+    KFlyChar texts[kTexts];
+    for (int i = 0; i < kCount; ++i) {
+        KNpc &n = m_Npcs.AddNpc(kFirst + i, i < kTexts ? 0 : 1, 0, kX + (i % 20) - 10, kY + (i / 20) - 5);
+        std::snprintf(n.m_Name, sizeof(n.m_Name), "Q%d", i % 7);
+        n.m_Series = -1;
+        SetLife(n, 60);
+    }
+    for (int i = 0; i < kTexts; ++i) {
+        std::snprintf(texts[i].m_szText, sizeof(texts[i].m_szText), "-%d", 100 + i);
+        texts[i].m_btRed = 255;
+    }
+    auto paint = [&] {
+        for (int i = 0; i < kCount; ++i)
+            Draw(kFirst + i);
+        for (int i = 0; i < kTexts; ++i) {
+            int x = 0, y = 0;
+            Npc[kFirst + i].GetMpsPos(&x, &y);
+            m_World.DrawPrimitives_NpcBlood(kFirst + i, 0, &texts[i], x, y, 0, false);
+        }
+    };
+    m_World.frame({}, paint);
+    EXPECT_EQ(m_World.frame({}, paint), 10u + 13u);
+    for (int i = 0; i < kTexts; ++i)
+        m_World.DrawPrimitives_NpcBlood(kFirst + i, G1_DAMAGE_TAG_ALL, nullptr, 0, 0, 0, true);
+}
+
+} // namespace
