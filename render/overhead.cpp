@@ -577,6 +577,8 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
             const eng::Vec2 o = Offset(kNormalName);
             pName->setPosition(Expr(LAYOUT_MONSTER_NAME_X) + o.x, plate + o.y);
         }
+        DrawOverheadMonsterBar(nIndex, pNode, plate);
+        DrawOverheadBubble(nIndex, pNode, pName, 0);
         return;
     }
     if (npc.m_Kind == 2 || npc.m_Kind == 3) {
@@ -584,11 +586,18 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
             const eng::Vec2 o = Offset(kDialogName);
             pName->setPosition(Expr(LAYOUT_DIALOG_NAME_X) + o.x, plate * Number(kDialogName, "PateScaleY") + o.y);
         }
+        DrawOverheadBubble(nIndex, pNode, pName, 2);
         return;
     }
     if (npc.m_Kind != NPC_KIND_PLAYER)
         return;
     DrawOverheadPlayer(nIndex, pNode, pName, plate);
+    DrawOverheadPlayerBar(nIndex, pNode, plate);
+    DrawOverheadActionIcon(nIndex, pNode, plate);
+    DrawOverheadBadges(nIndex, pNode, pName);
+    DrawOverheadStall(nIndex, pNode, pName);
+    DrawOverheadBubble(nIndex, pNode, pName, 1);
+    DrawOverheadEmote(nIndex, pNode, pName);
 }
 
 void KWorldDrawer::DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, float plate) {

@@ -122,6 +122,20 @@ public:
     void DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, float fPlate);
     // ---- End of overhead nodes
 
+    // ---- Marks beside overhead names and damage numbers (render/overhead_marks.cpp, damage_text.cpp)
+    void DrawOverheadMonsterBar(int nIndex, eng::Node *pNode, float fPlate);
+    void DrawOverheadPlayerBar(int nIndex, eng::Node *pNode, float fPlate);
+    void DrawOverheadActionIcon(int nIndex, eng::Node *pNode, float fPlate);
+    void DrawOverheadBadges(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName);
+    void DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName);
+    // nRow: 0 monsters, 1 players, 2 dialog NPCs.
+    void DrawOverheadBubble(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, int nRow);
+    void DrawOverheadEmote(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName);
+    // A floating text's label in the NPC's damage node: tag 0 finds the label by its record.
+    void DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar *pRecord, int nX, int nY, int nRise,
+                                 bool bRemove) override;
+    // ---- End of marks
+
     // ---- Map ground, buildings, scenery, above-head scenery, background and mini map
     // (render/map_ground.cpp, map_scenery.cpp, above_head.cpp, mini_map.cpp).
     // A region's ground pieces composed into its "%d-%d-dimian" picture: (slot + 1, count, pieces,

@@ -66,6 +66,8 @@ void KNpc::Init() {
     m_FrozenState = m_PoisonState = 0;
     m_Stature = 0;
     m_TransLife = 0;
+    m_TopTenRank = 0;
+    m_FortuneRank = 0;
     std::memset(m_StateGraphics, 0, sizeof(m_StateGraphics));
     m_ObstacleMode = 0;
     m_HideStates = m_StateTint = m_SlowState = m_StunState = m_StateFlag1 = m_StateFlag3 = 0;

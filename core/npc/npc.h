@@ -122,6 +122,8 @@ public:
     uint8_t m_RankId = 0;
     // Ladder messages: place in ladder 1's top ten (1..10), 0 outside it.
     int m_LadderOneRank = 0;
+    int m_TopTenRank = 0;     // server top-ten badge, 1..50; 0 none
+    uint8_t m_FortuneRank = 0; // fortune-rank badge; 0 none
     int m_TitleId = 0; // the first of the four title numbers
     int m_TitleId2 = 0, m_TitleId3 = 0, m_TitleId4 = 0;
     int m_NameHidden = 0; // non-zero: others see the mystery name

@@ -446,7 +446,9 @@ TEST_F(OverheadNames, NameTextReportAfter128RequestsAnd5000Ms) {
 TEST_F(OverheadNames, CrowdNamesDrawCalls) {
     struct Case {
         int texts, draws;
-    } cases[] = {{4, 2}, {20, 13}};
+    // Each monster also draws its life bar (two quads over the white texture): 64 quads a draw, and
+    // the white texture takes one of the eight slots.
+    } cases[] = {{4, 5}, {20, 15}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.texts);
         m_World.m_pNpcOverheadLayer->removeAllChildren();
