@@ -15,6 +15,7 @@
 #include "core/world/core_shell_ids.h"
 #include "core/world/sound.h"
 #include "net/client_globals.h"
+#include "net/net_client_link.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/director.h"
 #include "platform/engine/label.h"
@@ -97,6 +98,9 @@ void KuiInit::update(float) {
 void KuiInit::StartCore() {
     if (g_bInitCore)
         return;
+    // The core reaches the game connection through the link; without it every message of the
+    // game server goes to the stand-in and the world is never entered.
+    g_InstallNetClient();
     g_pCoreShell = s_pfnCoreGetShell ? s_pfnCoreGetShell() : nullptr;
     if (g_pCoreShell) {
         g_pCoreShell->SetRepresentAreaSize(static_cast<int>(visibleSize.width), static_cast<int>(visibleSize.height));

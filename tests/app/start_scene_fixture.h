@@ -14,6 +14,7 @@
 #include "base/image_store.h"
 #include "base/wall_clock.h"
 #include "core/world/core_option.h"
+#include "core/world/net_client.h"
 #include "core/world/sound.h"
 #include "platform/engine/audio_silent.h"
 #include "platform/engine/layer.h"
@@ -121,6 +122,7 @@ public:
         g_pSound = nullptr;
         g_pCoreShell = nullptr;
         g_bInitCore = false;
+        g_SetNetClient(nullptr);
         KuiInit::s_pfnCoreGetShell = &CoreGetShell;
         G1FrameRate::ResetForTests();
         for (int i = 0; i < CORE_OPTION_COUNT; ++i)

@@ -282,8 +282,10 @@ TEST_F(MkWorld, TablesSpritesPicturesAndScriptsLoad) {
             std::vector<unsigned char> rgba;
             int w = 0, h = 0;
             EXPECT_TRUE(eng::Image::decode(bytes.data(), bytes.size(), rgba, &w, &h)) << path;
-            EXPECT_EQ(w, 256) << path;
-            EXPECT_EQ(h, 192) << path;
+            // The native places' pictures are small; the map's are whole tiles.
+            const bool bPlace = path.find("\\place\\") != std::string::npos;
+            EXPECT_EQ(w, bPlace ? 100 : 256) << path;
+            EXPECT_EQ(h, bPlace ? 80 : 192) << path;
             ++nPictures;
         }
     }

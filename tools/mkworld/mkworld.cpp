@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "base/code_page.h"
+#include "net/account_messages.h"
+#include "support/creation_kit.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
 #include "support/hud_assets.h"
@@ -55,6 +57,8 @@ enum Group { kTables, kMaps, kSprites, kSounds };
 const char kFilesFolder[] = "files";
 const size_t kMaxFiles = 256;
 
+testsupport::Picture Plain(int w, int h, uint8_t r, uint8_t g, uint8_t b);
+
 class Builder {
 public:
     Builder(const world::WorldDesc &w, const world::WorldArt &art, std::string stage)
@@ -79,6 +83,7 @@ private:
     bool WriteItems();
     bool WriteObjects();
     bool WriteSettings();
+    bool WriteCreationFiles();
     bool WriteMap();
     bool WriteSprites();
     bool WriteSounds();
@@ -114,8 +119,8 @@ bool Builder::Run(const std::string &worldDir, std::string *pError) {
     if (!WriteScripts(worldDir, pError) || !WriteSkills(pError))
         return false;
     AddStartupSprites();
-    if (!WriteNpcs() || !WriteItems() || !WriteObjects() || !WriteSettings() || !WriteMap() || !WriteSprites() ||
-        !WriteSounds())
+    if (!WriteNpcs() || !WriteItems() || !WriteObjects() || !WriteSettings() || !WriteCreationFiles() ||
+        !WriteMap() || !WriteSprites() || !WriteSounds())
         return Fail(pError, m_stage + ": cannot write the staged files");
     return true;
 }
@@ -339,6 +344,32 @@ bool Builder::WriteObjects() {
     return testsupport::WriteObjData(m_stage, rows) && testsupport::WriteMoneyObj(m_stage);
 }
 
+// The native places a new role may start in, each with its picture.
+bool Builder::WriteCreationFiles() {
+    struct Village {
+        int id;
+        const char *name, *desc;
+        uint8_t r, g, b;
+    };
+    static const Village kVillages[] = {
+        {NATIVE_PLACE_20, "Làng Đá", "Làng nhỏ dưới chân núi đá.", 160, 90, 60},
+        {NATIVE_PLACE_DEFAULT, "Thôn Trúc", "Thôn yên bình giữa rừng trúc.", 60, 150, 70},
+        {NATIVE_PLACE_121, "Bến Sông", "Bến thuyền bên dòng sông lớn.", 60, 90, 170},
+    };
+    std::vector<testsupport::PlaceSection> places;
+    for (const Village &v : kVillages) {
+        places.push_back(testsupport::Place(v.id, Tcvn(v.name), Tcvn(v.desc)));
+        const std::string path = testsupport::PlacePicturePath(v.id);
+        const testsupport::Picture pic = Plain(100, 80, v.r, v.g, v.b);
+        const bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+        const std::vector<unsigned char> bytes = png ? testsupport::EncodePng(pic) : testsupport::EncodeJpeg(pic);
+        if (bytes.empty() || !testsupport::WriteLogical(m_stage, path, bytes))
+            return false;
+    }
+    return Text("\\settings\\NativePlaceList.ini",
+                testsupport::NativePlaceListText(std::to_string(places.size()), places));
+}
+
 bool Builder::WriteSettings() {
     if (!testsupport::WriteDefaultPlayerTables(m_stage))
         return false;
@@ -514,10 +545,20 @@ void Builder::AddStartupSprites() {
     add(ui + "登陆界面_9_长边框.spr", "ui_panel", kPanel, 1);
     for (const char *name : {"登陆界面_9_确定", "登陆界面_9_新建角色", "登陆界面_9_删除角色", "登陆界面_9_取消"})
         add(ui + "选存档角色按钮\\" + name + ".spr", "ui_button", kButton, 3);
+    // The creation scenes: the place panel and its buttons, the name panel, the series buttons.
+    add(ui + "登陆界面_8_选择新手村.spr", "ui_panel", kPanel, 1);
+    for (const char *name : {"登陆界面_8_确定", "登陆界面_8_取消"})
+        add(ui + "选存档角色按钮\\" + name + ".spr", "ui_button", kButton, 3);
+    add(ui + "登陆界面_7_角色名.spr", "ui_panel", kPanel, 1);
+    for (const char *name : {"登陆界面_7_确定", "登陆界面_7_取消", "登陆界面_7_金", "登陆界面_7_木", "登陆界面_7_水",
+                             "登陆界面_7_火", "登陆界面_7_土"})
+        add(ui + "新建角色按钮\\" + name + ".spr", "ui_button", kButton, 3);
+    add(ui + "新建角色按钮\\登陆界面_7_选择人物.spr", "ui_panel", kPanel, 1);
     const char *series[] = {"金", "木", "水", "火", "土"};
+    // Actions: idle and greeting on the role choice, standing on the role creation.
     for (const char *s : series)
         for (const char *sex : {"男", "女"})
-            for (int action = 0; action < 2; ++action)
+            for (int action = 0; action < 3; ++action)
                 add(ui + "选存档人物\\角色_" + s + "_" + sex + "_" + std::to_string(action) + ".spr", "ui_figure",
                     kFigure, 3);
 }
@@ -760,6 +801,7 @@ Result Build(const Options &o, std::string *pError) {
     // The layout files ship with the application, so the start-up copies them like the package list.
     testsupport::LayoutTable layouts = testsupport::GameLayouts();
     testsupport::MergeLayouts(layouts, testsupport::LoginLayouts());
+    testsupport::MergeLayouts(layouts, testsupport::CreationLayouts());
     if (!testsupport::WriteLayoutFiles(tmp + "/assets", layouts))
         return failed(tmp + "/assets: cannot write the layout files");
     if (!WriteStartupPictures(tmp + "/assets"))
