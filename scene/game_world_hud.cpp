@@ -2,6 +2,7 @@
 // the world paint and the state icons, in that order, once per displayed frame.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -147,7 +148,9 @@ void ClampResource(int &nCur, int nMax) {
         nCur = nMax;
 }
 
-void CombatLevelOfDetail(int nPlayersInView) {
+} // namespace
+
+void g_HudCombatLevelOfDetail(int nPlayersInView) {
     const int nMap = SubWorld ? SubWorld[0].m_nMapID : -1;
     if (nMap != s_nLodMapId) {
         s_nLodMapId = nMap;
@@ -173,8 +176,6 @@ void CombatLevelOfDetail(int nPlayersInView) {
     }
 }
 
-} // namespace
-
 int &GameWorld::HudFrameCounter() {
     return s_nHudFrame;
 }
@@ -196,13 +197,13 @@ std::string g_HudStateTimeText(int64_t nFrames) {
     char s[32];
     auto up = [](int64_t t, int64_t d) { return static_cast<long long>((t + d - 1) / d); };
     if (nFrames > FRAMES_PER_DAY - 1)
-        t_snprintf(s, sizeof s, "%lldd", up(nFrames, FRAMES_PER_DAY));
+        std::snprintf(s, sizeof s, "%lldd", up(nFrames, FRAMES_PER_DAY));
     else if (nFrames > FRAMES_PER_HOUR - 1)
-        t_snprintf(s, sizeof s, "%lldh", up(nFrames, FRAMES_PER_HOUR));
+        std::snprintf(s, sizeof s, "%lldh", up(nFrames, FRAMES_PER_HOUR));
     else if (nFrames <= FRAMES_PER_MINUTE - 1)
-        t_snprintf(s, sizeof s, "%llds", up(nFrames, FRAMES_PER_SECOND));
+        std::snprintf(s, sizeof s, "%llds", up(nFrames, FRAMES_PER_SECOND));
     else
-        t_snprintf(s, sizeof s, "%lldm", up(nFrames, FRAMES_PER_MINUTE));
+        std::snprintf(s, sizeof s, "%lldm", up(nFrames, FRAMES_PER_MINUTE));
     return s;
 }
 
@@ -226,7 +227,7 @@ void GameWorld::draw() {
     G1SpriteFrameCacheBeginFrame();
     const eng::Size &visible = eng::Director::instance().visibleSize();
     const int nPlayersInView = G1CrowdSelectStep(nPlayerNpc ? m_pNpcLayer : nullptr, nPlayerNpc, visible);
-    CombatLevelOfDetail(nPlayersInView);
+    g_HudCombatLevelOfDetail(nPlayersInView);
     G1CrowdLabels::Shared().BeginDrawnFrame();
     G1RetainedSpriteCacheTick();
 
@@ -382,7 +383,7 @@ void GameWorld::RefreshHud(int nPlayerNpc) {
             m_pExpBar->setPercentage(std::fabs(fPercent));
         }
         if (m_pExpText) {
-            t_snprintf(s, sizeof s, "%lld/%lld(%0.2f%%)", static_cast<long long>(nExp), static_cast<long long>(nNeed),
+            std::snprintf(s, sizeof s, "%lld/%lld(%0.2f%%)", static_cast<long long>(nExp), static_cast<long long>(nNeed),
                        static_cast<double>(fPercent));
             m_pExpText->setString(s);
             const eng::Vec2 off = CachedLayoutPoint("Chat_ExpLabel", "Offset");

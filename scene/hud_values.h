@@ -23,6 +23,9 @@ std::string g_HudStateTimeText(int64_t nFrames);
 // A layout scale: numerator / denominator, with 1 where a missing number makes it 0 or infinite.
 float g_HudLayoutScale(float fNumerator, float fDenominator);
 
+// The combat level of detail of one drawn frame, from the map and the player characters in view.
+void g_HudCombatLevelOfDetail(int nPlayersInView);
+
 // Sets the opacity of the node and all its descendants, depth first.
 void SetOpacityRecursive(eng::Node *pNode, uint8_t uOpacity);
 // (content width x cx, content height x cy) with (cx, cy) the section's "ContentAlign"; a
