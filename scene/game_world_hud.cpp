@@ -285,7 +285,7 @@ void GameWorld::RefreshStatusLine() {
         strftime(date, sizeof date, "%d/%m/%Y", t);
         char text[192];
         t_snprintf(text, sizeof text, "%s - %s",
-                   Field(m_ClientChoices.szServerName, sizeof m_ClientChoices.szServerName).c_str(), date);
+                   Field(m_ClientChoices.szServerName, sizeof m_ClientChoices.szServerName - 1).c_str(), date);
         const std::string shown = tcvn2utf8(text, 1);
         if (shown != m_pServerDateLabel->string())
             m_pServerDateLabel->setString(shown);
