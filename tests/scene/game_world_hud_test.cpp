@@ -16,10 +16,12 @@
 #include "core/world/core_time.h"
 #include "core/world/sub_world.h"
 #include "core/world/sub_world_set.h"
+#include "platform/engine/director.h"
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/progress_timer.h"
+#include "platform/engine/rich_text.h"
 #include "platform/host/linux_host.h"
 #include "scene/game_world.h"
 #include "scene/hud_values.h"
@@ -461,6 +463,28 @@ TEST_F(GaugeTest, RowsAtOnePositionAndTheFourthWaits) {
     EXPECT_EQ(Count(), 2); // the replacing gauge and the one at the other position
 }
 
+TEST_F(GaugeTest, MovingKillNoticeRisesAndFades) {
+    IR_UpdateTime();
+    KStaticGuage *g = Add(10, 100, 3000);
+    g->m_bRich = g->m_bMoving = true;
+    Refresh();
+    eng::RichText *pRich = g->m_pRichText;
+    ASSERT_NE(pRich, nullptr);
+    const eng::Vec2 start = pRich->position();
+    EXPECT_FLOAT_EQ(start.y, eng::Director::instance().visibleSize().height - 100);
+    EXPECT_EQ(pRich->opacity(), 255);
+    h.step(90, 30000); // 2.7 s
+    EXPECT_NEAR(pRich->position().y, start.y + 36, 1.5f);
+    g->m_uEndTime = IR_GetCurrentTime() + 250 + static_cast<uint32_t>(SceneHarness::kFrameMicros / 1000);
+    Refresh();
+    // About 250 ms left (the frame step moves the clock by 16 or 17 ms): r x 255 / 500.
+    const int32_t r = static_cast<int32_t>(g->m_uEndTime - IR_GetCurrentTime());
+    ASSERT_NEAR(r, 250, 2);
+    EXPECT_EQ(pRich->opacity(), r * 255 / 500);
+    for (eng::Node *p : pRich->children())
+        EXPECT_EQ(p->opacity(), r * 255 / 500);
+}
+
 TEST_F(GaugeTest, WaitingGaugeExpiresUnshown) {
     IR_UpdateTime();
     Add(0, 0, 9000);
@@ -493,8 +517,9 @@ TEST_F(GaugeTest, PlainFadeAndAGaugeAcrossTheClockWrap) {
     player->m_Level = 31;
     Refresh();
     EXPECT_EQ(w->m_pLevelText->string(), "31");
-    EXPECT_EQ(static_cast<int32_t>(g->m_uEndTime - IR_GetCurrentTime()), 250);
-    EXPECT_EQ(g->m_pLabel->opacity(), 127);
+    const int32_t r = static_cast<int32_t>(g->m_uEndTime - IR_GetCurrentTime());
+    ASSERT_NEAR(r, 250, 2);
+    EXPECT_EQ(g->m_pLabel->opacity(), r * 255 / 500);
     h.clock.advance(2100000);
     Refresh();
     EXPECT_EQ(Count(), 0);
