@@ -33,6 +33,7 @@ class KuiChatList;
 class KuiMyMenu;
 class KuiPlayerFun;
 class KuiTeam2;
+class KStaticGuage;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -97,6 +98,25 @@ public:
     void AMessageArrival(KSystemMessage *pMsg, void *pParam) override;
 
     Joystick *getJoyStick() const { return m_pJoystick; }
+
+    // ---- The per-frame HUD and the status widgets (game_world_hud.cpp, game_world_widgets.cpp)
+    void draw() override;
+    // Quick-item button 0..2: kind 0 empties it, any other shows the item picture and count.
+    void UpdateImmediaItem(int nSlot, unsigned uKind, unsigned uItemIndex);
+    void UpdateItem(KUiObjAtContRegion *pRecord, int bPlaced) override;
+    void UpdateMaxGetExp() override;
+    // The server's countdown (seconds > 0 starts it, 0 stops and blanks it) and side-panel text.
+    void UpdateImmediaText(const char *pText, int nSeconds);
+    // Gives the gauges at the gauge's position their rows (at most three shown).
+    void ReSortStaticGuageList(KStaticGuage *pGauge, bool bRemoving);
+    // The sub-skill step of the skill bar; nothing until the skill bar fills it.
+    void UpdateSubSkill() {}
+    // The HUD frame counter and the combat level-of-detail memory (process-wide); tests set them.
+    static int &HudFrameCounter();
+    static void ResetCombatLod();
+    // The player's character name as the chat code reads it.
+    char m_szPlayerName[32] = {};
+    // ---- end of the HUD
 
     // The pending cross-map walk resumes once the player stands on its map.
     void TryResumeCrossMapPath();
@@ -255,6 +275,15 @@ private:
     void BuildChannelPanel();
     void BuildTapEffect();
     void ApplyMapScaleSetting();
+
+    // HUD steps (game_world_hud.cpp, game_world_widgets.cpp).
+    void RefreshStatusLine();
+    void RefreshHud(int nPlayerNpc);
+    void RefreshSelectedTarget(int nPlayerNpc);
+    void RefreshStateIcons(int nPlayerNpc);
+    void RefreshCountdown();
+    void RefreshStaticGuages();
+    void RemoveGuageNodes(KStaticGuage *pGauge);
 
     void UpdateBattleMapLayout(bool bOnBattleMap);
     void UpdateCampaignButton(bool bOnBattleMap);

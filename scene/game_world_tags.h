@@ -59,6 +59,7 @@ enum {
     GW_CHAT_MAX_EXP_TEXT = 6,
     GW_CHAT_LIST = 9,
     GW_ROLE_FRAME = 1,
+    GW_ROLE_FACE = 2,
     GW_ROLE_LIFE_BAR = 3,
     GW_ROLE_MANA_BAR = 4,
     GW_ROLE_STAMINA_BAR = 5,

@@ -9,6 +9,9 @@
 // the player's automatic-play brain (KPlayerAI) that the facade reads and writes. The game
 // layer implements it and registers it in g_pAutoPlay; until then a stand-in keeps the
 // marks as plain values and automatic play is off.
+// The automatic walker's idle mode (AutoRobotMgr's mode 1).
+enum { AUTO_WALKER_IDLE = 1 };
+
 class iAutoPlay {
 public:
     // AutoRobotMgr::InitAStar on the robot manager's single instance.
@@ -104,7 +107,9 @@ public:
         (void)bFlag2;
         (void)nValue;
     }
-    virtual int RobotGetMode() { return 1; }
+    virtual int RobotGetMode() { return AUTO_WALKER_IDLE; }
+    // The player's automatic-play switch; off unless the automatic play says otherwise.
+    virtual int GetAutoPlaySwitch() { return 0; }
     virtual bool RobotIsBusy() { return false; }
     // The player sync's calls: the brain kept across a server switch (bound to the NPC, its
     // run-time state cleared), KPlayerAI::OnAutoMoneyReconnect and BeginAutoInventorySnapshot.
@@ -121,6 +126,7 @@ class KAutoPlayMarks : public iAutoPlay {
 public:
     void InitAStar() override;
     int IsActiving() override { return m_bActive; }
+    int GetAutoPlaySwitch() override { return m_bAutoSwitch; }
     int GetTargetNpc() override { return m_nTargetNpc; }
     void SetTargetNpc(int nNpc) override { m_nTargetNpc = nNpc; }
     void SetCurObject(int nObject) override { m_nCurObject = nObject; }
@@ -156,6 +162,7 @@ public:
     void PlayerAIBeginAutoInventorySnapshot() override;
 
     int m_bActive = 0;
+    int m_bAutoSwitch = 0;
     int m_nTargetNpc = 0;
     int m_nCurObject = 0;
     std::vector<int> m_AIUseSkills; // the skills handed to AIUseSkill, in order

@@ -39,6 +39,8 @@ TEST(GameWorldPump, FrameReachesTheHandlersWithinTheUpdate) {
     h.UseRealFacade();
     // Every buffer moves the deadline to the wall clock + 10, which now differs from init's.
     h.clock.setWallSeconds(1800000000);
+    // Not yet due, so that the draw's watchdog leaves the connection alone until the frame comes.
+    w->m_Reconnect.m_nNetDeadline = 1800000000 + 5;
     const int nInitDeadline = w->m_Reconnect.m_nNetDeadline;
     // The frame is staged by the socket thread; the update that drains it dispatches it at once.
     for (int i = 0; i < 1000 && w->m_Reconnect.m_nNetDeadline == nInitDeadline; ++i) {
