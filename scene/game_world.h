@@ -98,8 +98,33 @@ public:
 
     Joystick *getJoyStick() const { return m_pJoystick; }
 
+    // Entering and leaving the world (game_world_enter.cpp).
+    void NotifyToStartGame() override;
+    void NotifyToSyncWorld() override;
+    void NotifyToChangeWorld() override;
+    void LoadPrivateSetting(KIniFile *pFile) override;
+    void SavePrivateSetting(KIniFile *pFile) override;
+    bool IsAutoPlayPanelReady() override;
+    // The skill bar and quick bar from the saved task values.
+    void LoadTaskSetting();
+    // Modal lock: each false adds a level and turns the scene's touch, the joystick and the chat
+    // input off; true takes one away and turns them on again once none is left.
+    void EnableTouch(bool bEnable);
+    void closeTransSceneCallback(eng::Node *pNode);
+    void closeAutoPlayCallback(eng::Node *pNode);
+    // A chat position link: walk to (x, y) of that map, across maps through the server.
+    void RequestCrossMapPath(int nMapId, int nX, int nY);
     // The pending cross-map walk resumes once the player stands on its map.
     void TryResumeCrossMapPath();
+    // Set by NotifyToQuitGame: the frame's logic work stops there.
+    bool IsLeaving() const { return m_bLeaving; }
+    // Until the skill bar lands: its answer to SetSubSkillInfo (-1 already on the bar, 0 refused)
+    // and whether a 0 came from the skill itself (not only its picture). Calls as "flag id mode".
+    int m_nSubSkillAnswer = -1;
+    bool m_bSubSkillRefused = false;
+    std::vector<std::string> m_SubSkillCalls;
+    enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
+    char m_szAdvStr[ADV_STR_SIZE] = {};
 
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
@@ -265,6 +290,12 @@ private:
         m_pMissingEntry = pEntry;
         return false;
     }
+
+    int SetSubSkillInfoForTask(int nFlag, int nSkillId, int nMode, bool &bRefused);
+    void ClearTimerGauges();
+
+    bool m_bLeaving = false;
+    bool m_bTransSceneOpen = false;
 
     // The layout entry whose absence stopped init.
     const char *m_pMissingEntry = "";
