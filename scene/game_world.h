@@ -116,6 +116,11 @@ public:
     void RequestCrossMapPath(int nMapId, int nX, int nY);
     // The pending cross-map walk resumes once the player stands on its map.
     void TryResumeCrossMapPath();
+    // Panels (game_world_panels.cpp). The close-all of a map change; the tag's panel hidden (its
+    // touch off) when visible; the tag's panel removed and its flag cleared when both are there.
+    void NotifyToCloseIfVisible() override;
+    bool HidePanelIfVisible(int nTag);
+    bool ClosePanel(int nTag);
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
     // Until the skill bar lands: its answer to SetSubSkillInfo (-1 already on the bar, 0 refused)

@@ -30,6 +30,7 @@
 #include "scene/game_world.h"
 #include "scene/joystick.h"
 #include "scene/static_guage.h"
+#include "ui/base/game_globals.h"
 #include "ui/base/scene_table.h"
 #include "ui/base/trans_scene.h"
 #include "ui/base/ui_base.h"

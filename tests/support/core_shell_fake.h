@@ -79,7 +79,12 @@ public:
         Text("SendAuctionSearch " + std::to_string(nKind) + " " + S(pText));
     }
     void SendAuctionAction(void *pRecord, int nAction) override { Call("SendAuctionAction", P(pRecord), nAction); }
-    int GetTaskValue(int nId) override { return Call("GetTaskValue", nId); }
+    // A value of taskValues, when it holds the task, answers before results.
+    int GetTaskValue(int nId) override {
+        const int n = Call("GetTaskValue", nId);
+        auto it = taskValues.find(nId);
+        return it == taskValues.end() ? n : it->second;
+    }
     void DrawCustom(int a, int b, int c, int d, int e) override { Call("DrawCustom", a, b, c, d, e); }
     const char *GetTextItemCurrency() override {
         Call("GetTextItemCurrency");
@@ -100,6 +105,7 @@ public:
     // Runs inside each Breathe, after it is recorded.
     std::function<void()> onBreathe;
     std::map<std::string, int> results;
+    std::map<int, int> taskValues;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;

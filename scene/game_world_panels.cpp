@@ -1,0 +1,95 @@
+// The main scene's panel bookkeeping: closing what a map change must not keep.
+#include "core/world/core_shell.h"
+#include "core/world/core_shell_ids.h"
+#include "platform/engine/layer.h"
+#include "scene/game_world.h"
+#include "scene/system_message_node.h"
+#include "ui/base/game_globals.h"
+
+namespace {
+
+// What closing a panel of the close-all also does: an operation before, an unlock after.
+struct KCloseStep {
+    int nTag;
+    int nOperation; // 0 none
+    bool bUnlock;
+};
+
+// Operation 0 is not one that the close-all sends.
+constexpr KCloseStep kFirstSteps[] = {
+    {GW_TAG_ROLE_STATE, 0, false},
+    {GW_TAG_ITEM, 0, false},
+    {GW_TAG_DESC, 0, false},
+    {GW_TAG_DESC_COMPARE, 0, false},
+    {GW_TAG_SKILL, 0, false},
+    {GW_TAG_TEAM, 0, false},
+    {GW_TAG_STORE_BOX, 0, true},
+    {GW_TAG_NPC_SHOP, CORE_OP_CLEAR_TEXT_ITEMS, true},
+    {GW_TAG_GET_STRING, 0, true},
+    {GW_TAG_NPC_DIALOG, 0, true},
+    {GW_TAG_DIALOG2, 0, true},
+    {GW_TAG_WORLD_MAP, 0, false},
+    {GW_TAG_PARADE_ITEM, 0, false},
+    {GW_TAG_MAX_MAP, 0, false},
+};
+
+constexpr KCloseStep kLaterSteps[] = {
+    {GW_TAG_TONG_INFO, 0, false},
+    {GW_TAG_TONG_SHEET, 0, false},
+    {GW_TAG_PROGRESS_BAR, 0, false},
+    {GW_TAG_PLAYER_SHOP, CORE_OP_CLEAR_STALL_VIEW, true},
+    {GW_TAG_EXCHANGE_ITEM, 0, true},
+    {GW_TAG_TREASURE_CHEST, CORE_OP_CLEAR_TEXT_ITEMS, false},
+    {GW_TAG_OPTIONS, 0, true},
+    {GW_TAG_PLAYER_TRADE, CORE_OP_TRADE_CANCEL, true},
+    {GW_TAG_ENCHASE, CORE_OP_ENCHASE_STATE, true},
+    {GW_TAG_RANK_INFO, 0, false},
+    {GW_TAG_MARKET, CORE_OP_CLEAR_MARKET, true},
+    {GW_TAG_CAMPAIGN, 0, false},
+    {GW_TAG_SEL_COLOR, 0, false},
+};
+
+} // namespace
+
+bool GameWorld::HidePanelIfVisible(int nTag) {
+    eng::Node *p = childByTag(nTag);
+    if (!p || !p->isVisible())
+        return false;
+    if (eng::Layer *pLayer = dynamic_cast<eng::Layer *>(p))
+        pLayer->setTouchEnabled(false);
+    p->setVisible(false);
+    return true;
+}
+
+bool GameWorld::ClosePanel(int nTag) {
+    if (!IsPanelOpen(nTag))
+        return false;
+    // A panel that went without calling back leaves its flag: nothing of it is left to close.
+    if (!childByTag(nTag))
+        return false;
+    removeChildByTag(nTag, true);
+    SetPanelOpen(nTag, false);
+    return true;
+}
+
+void GameWorld::NotifyToCloseIfVisible() {
+    while (KNode *p = m_SystemMessageList.RemoveHead())
+        delete static_cast<KSystemMessageNode *>(p);
+    if (HidePanelIfVisible(GW_TAG_AUTO_PLAY))
+        EnableTouch(true);
+    HidePanelIfVisible(GW_TAG_CHAT_CENTRE);
+    auto run = [this](const KCloseStep &s) {
+        if (!IsPanelOpen(s.nTag) || !childByTag(s.nTag))
+            return;
+        if (s.nOperation && g_pCoreShell)
+            g_pCoreShell->OperationRequest(static_cast<unsigned>(s.nOperation), 0, 0);
+        ClosePanel(s.nTag);
+        if (s.bUnlock)
+            EnableTouch(true);
+    };
+    for (const KCloseStep &s : kFirstSteps)
+        run(s);
+    HidePanelIfVisible(GW_TAG_TASK_INFO);
+    for (const KCloseStep &s : kLaterSteps)
+        run(s);
+}
