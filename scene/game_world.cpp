@@ -236,8 +236,10 @@ void GameWorld::OpenReconnectPad(const char *pText, int nKind) {
     removeChildByTag(GW_TAG_INFORMATION, true);
     KuiInformation *p =
         KuiInformation::create(pText, nKind, nullptr, this, KuiCallback(&GameWorld::closeInforPadCallback));
-    if (p)
-        addChild(p, HUD_Z, GW_TAG_INFORMATION);
+    if (!p)
+        return;
+    addChild(p, HUD_Z, GW_TAG_INFORMATION);
+    SetPanelOpen(GW_TAG_INFORMATION, true);
 }
 
 void GameWorld::CloseReconnectPad() {
@@ -284,7 +286,9 @@ void GameWorld::actionlistCallback(eng::Ref *) {}
 void GameWorld::playerfunCallback(eng::Ref *) {}
 void GameWorld::closeChatListPad(eng::Node *) {}
 void GameWorld::closePlayerFunPadCallback(eng::Node *) {}
-void GameWorld::closeInforPadCallback(eng::Node *) {}
+void GameWorld::closeInforPadCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_INFORMATION, false);
+}
 
 void g_RegisterMainScene() {
     g_RegisterSceneFactory(SceneNames::kMain, [] { return GameWorld::scene(); });

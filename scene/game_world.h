@@ -121,6 +121,18 @@ public:
     void NotifyToCloseIfVisible() override;
     bool HidePanelIfVisible(int nTag);
     bool ClosePanel(int nTag);
+    iInventoryPanel *GetInventoryPanel() override;
+    // The colour chooser's preview parts (first argument 0) go to the open chooser.
+    void DrawPrimitives_Custom(int nFirst, int nIndex, KRUImage *pImages, int nKind, int nPart, int nOrder,
+                               int nUnused) override;
+    void OpenSelColor(int nValue) override;
+    // A text question of the server: hidden input for value STRING_BOX_HIDDEN.
+    void OpenStringBox(const char *pText, int nValue) override;
+    void OpenProgressBar(const char *pText, int nDuration) override;
+    void closeSelColorCallback(eng::Node *pNode);
+    void closeGetStringPadCallback(eng::Node *pNode);
+    void closeProgressBarCallback(eng::Node *pNode);
+    enum { STRING_BOX_HIDDEN = -2, TEXT_REPLY_MAX = 32 };
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
     // Until the skill bar lands: its answer to SetSubSkillInfo (-1 already on the bar, 0 refused)
@@ -298,6 +310,8 @@ private:
 
     int SetSubSkillInfoForTask(int nFlag, int nSkillId, int nMode, bool &bRefused);
     void ClearTimerGauges();
+    void DropStaleFlag(int nTag);
+    void AddPanel(eng::Node *pPanel, int nTag);
 
     bool m_bLeaving = false;
     bool m_bTransSceneOpen = false;

@@ -1,10 +1,21 @@
 // The main scene's panel bookkeeping: closing what a map change must not keep.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "base/code_page.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
+#include "platform/engine/edit_box.h"
 #include "platform/engine/layer.h"
 #include "scene/game_world.h"
 #include "scene/system_message_node.h"
+#include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/get_string.h"
+#include "ui/base/progress_bar.h"
+#include "ui/base/sel_color.h"
 
 namespace {
 
@@ -92,4 +103,89 @@ void GameWorld::NotifyToCloseIfVisible() {
     HidePanelIfVisible(GW_TAG_TASK_INFO);
     for (const KCloseStep &s : kLaterSteps)
         run(s);
+}
+
+// An opener that finds a flag without its panel starts from a closed state.
+void GameWorld::DropStaleFlag(int nTag) {
+    if (IsPanelOpen(nTag) && !childByTag(nTag))
+        SetPanelOpen(nTag, false);
+}
+
+void GameWorld::AddPanel(eng::Node *pPanel, int nTag) {
+    addChild(pPanel, HUD_Z, nTag);
+    SetPanelOpen(nTag, true);
+}
+
+iInventoryPanel *GameWorld::GetInventoryPanel() {
+    return dynamic_cast<iInventoryPanel *>(childByTag(GW_TAG_ITEM));
+}
+
+void GameWorld::DrawPrimitives_Custom(int nFirst, int nIndex, KRUImage *pImages, int nKind, int nPart, int nOrder,
+                                      int) {
+    if (nFirst != 0 || !IsPanelOpen(GW_TAG_SEL_COLOR))
+        return;
+    if (KuiSelColor *p = dynamic_cast<KuiSelColor *>(childByTag(GW_TAG_SEL_COLOR)))
+        p->DrawPrimitives(nIndex, pImages, nKind, nPart, nOrder);
+}
+
+void GameWorld::OpenSelColor(int nValue) {
+    DropStaleFlag(GW_TAG_SEL_COLOR);
+    if (IsPanelOpen(GW_TAG_SEL_COLOR)) {
+        removeChildByTag(GW_TAG_SEL_COLOR, true);
+        SetPanelOpen(GW_TAG_SEL_COLOR, false);
+    }
+    KuiSelColor *p = KuiSelColor::create(nValue, this, KuiCallback(&GameWorld::closeSelColorCallback));
+    if (p)
+        AddPanel(p, GW_TAG_SEL_COLOR);
+}
+
+void GameWorld::closeSelColorCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_SEL_COLOR, false);
+}
+
+void GameWorld::OpenStringBox(const char *pText, int nValue) {
+    static const std::string s_Hint = g_Utf8ToTcvn("Nhập nội dung");
+    DropStaleFlag(GW_TAG_GET_STRING);
+    const bool bWasOpen = IsPanelOpen(GW_TAG_GET_STRING);
+    if (bWasOpen) {
+        removeChildByTag(GW_TAG_GET_STRING, true);
+        SetPanelOpen(GW_TAG_GET_STRING, false);
+    }
+    KuiGetString *p = KuiGetString::create(pText ? pText : "", s_Hint.c_str(), "", 1, TEXT_REPLY_MAX, nValue,
+                                           nValue == STRING_BOX_HIDDEN, this,
+                                           static_cast<DialogCallback>(&GameWorld::closeGetStringPadCallback));
+    if (!p)
+        return;
+    AddPanel(p, GW_TAG_GET_STRING);
+    if (!bWasOpen)
+        EnableTouch(false);
+}
+
+void GameWorld::closeGetStringPadCallback(eng::Node *pNode) {
+    eng::EditBox *pEdit = dynamic_cast<eng::EditBox *>(pNode);
+    if (pEdit && pEdit->tag() != 0 && g_pCoreShell) {
+        // Typed text is data: it goes out as it is, cut to the reply's room.
+        char szReply[TEXT_REPLY_MAX + 1] = {};
+        const std::string text = utf2tcvn(pEdit->text(), 1);
+        std::memcpy(szReply, text.data(), std::min(text.size(), sizeof(szReply) - 1));
+        g_pCoreShell->OperationRequest(CORE_OP_TEXT_REPLY, reinterpret_cast<uintptr_t>(szReply), 0);
+    }
+    SetPanelOpen(GW_TAG_GET_STRING, false);
+    EnableTouch(true);
+}
+
+void GameWorld::OpenProgressBar(const char *pText, int nDuration) {
+    DropStaleFlag(GW_TAG_PROGRESS_BAR);
+    if (IsPanelOpen(GW_TAG_PROGRESS_BAR)) {
+        removeChildByTag(GW_TAG_PROGRESS_BAR, true);
+        SetPanelOpen(GW_TAG_PROGRESS_BAR, false);
+    }
+    KuiProgressBar *p = KuiProgressBar::create(pText ? pText : "", nDuration, this,
+                                               static_cast<DialogCallback>(&GameWorld::closeProgressBarCallback));
+    if (p)
+        AddPanel(p, GW_TAG_PROGRESS_BAR);
+}
+
+void GameWorld::closeProgressBarCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_PROGRESS_BAR, false);
 }

@@ -24,6 +24,7 @@
 #include "support/core_fakes.h"
 #include "support/scene_harness.h"
 #include "ui/base/scene_table.h"
+#include "ui/base/get_string.h"
 #include "ui/base/trans_scene.h"
 #include "ui/chat/chat_centre.h"
 
@@ -388,6 +389,107 @@ TEST_F(GameWorldEnterTest, CloseAllInItsOrder) {
     for (int nTag : {26, 20, 31, 39})
         w->removeChildByTag(nTag, true);
     h.shell.calls.clear();
+}
+
+} // namespace
+
+namespace {
+
+// A bag stand-in: the inventory panel the core reaches under tag 5.
+class BagStandIn : public eng::Layer, public iInventoryPanel {
+public:
+    static BagStandIn *make() {
+        auto *p = new BagStandIn();
+        p->init();
+        p->autorelease();
+        return p;
+    }
+    void UpdateItem(KUiObjAtContRegion *, int) override {}
+    void RemoveConfirmedItem(uint32_t uServerId) override { removed.push_back(uServerId); }
+    std::vector<uint32_t> removed;
+};
+
+TEST_F(GameWorldEnterTest, ReconnectPopupIsReplacedAndClosed) {
+    w->m_Reconnect.showReconnectMsg("a", CAutoReconnect::INFOR_PROGRESS);
+    auto *p = dynamic_cast<KuiInformation *>(w->childByTag(GW_TAG_INFORMATION));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->text(), "a");
+    EXPECT_EQ(p->zOrder(), GameWorld::HUD_Z);
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_INFORMATION));
+    w->m_Reconnect.showReconnectMsg("b", CAutoReconnect::INFOR_COUNTDOWN);
+    int nPopups = 0;
+    for (const eng::Node *c : w->children())
+        nPopups += c->tag() == GW_TAG_INFORMATION;
+    EXPECT_EQ(nPopups, 1);
+    p = dynamic_cast<KuiInformation *>(w->childByTag(GW_TAG_INFORMATION));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->text(), "b");
+    EXPECT_EQ(p->kind(), CAutoReconnect::INFOR_COUNTDOWN);
+    p->retain();
+    p->closeSelf();
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_INFORMATION));
+    p->release();
+    w->m_Reconnect.showReconnectMsg("c", CAutoReconnect::INFOR_PROGRESS);
+    w->m_Reconnect.showReconnectMsg("", 0);
+    EXPECT_EQ(w->childByTag(GW_TAG_INFORMATION), nullptr);
+}
+
+TEST_F(GameWorldEnterTest, InventoryPanelOnlyWhileTheBagIsThere) {
+    EXPECT_EQ(w->GetInventoryPanel(), nullptr);
+    BagStandIn *pBag = BagStandIn::make();
+    w->addChild(pBag, GameWorld::HUD_Z, GW_TAG_ITEM);
+    ASSERT_EQ(w->GetInventoryPanel(), static_cast<iInventoryPanel *>(pBag));
+    w->GetInventoryPanel()->RemoveConfirmedItem(77);
+    EXPECT_EQ(pBag->removed, (std::vector<uint32_t>{77}));
+    w->removeChildByTag(GW_TAG_ITEM, true);
+    EXPECT_EQ(w->GetInventoryPanel(), nullptr);
+}
+
+TEST_F(GameWorldEnterTest, TextReplyIsSentAsTypedAndCut) {
+    std::vector<std::string> replies;
+    h.shell.onOperation = [&](unsigned int uOper, uintptr_t uParam, intptr_t) {
+        if (uOper == CORE_OP_TEXT_REPLY)
+            replies.push_back(reinterpret_cast<const char *>(uParam));
+    };
+    struct Case {
+        std::string typed;
+        int nTag;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"50%d%s", KuiGetString::TAG_CONFIRMED, {"50%d%s"}},
+        {std::string(40, 'x'), KuiGetString::TAG_CONFIRMED, {std::string(32, 'x')}},
+        {"no", KuiGetString::TAG_CANCELLED, {}},
+    };
+    for (const Case &c : cases) {
+        replies.clear();
+        w->m_nModalCount = 1;
+        w->SetPanelOpen(GW_TAG_GET_STRING, true);
+        eng::EditBox *pEdit = eng::EditBox::create(eng::Size(100, 20));
+        ASSERT_NE(pEdit, nullptr);
+        pEdit->setText(c.typed);
+        pEdit->setTag(c.nTag);
+        w->closeGetStringPadCallback(pEdit);
+        EXPECT_EQ(replies, c.want) << c.typed;
+        EXPECT_FALSE(w->IsPanelOpen(GW_TAG_GET_STRING));
+        EXPECT_EQ(Touch(), "0 on on on");
+    }
+    h.shell.onOperation = nullptr;
+}
+
+TEST_F(GameWorldEnterTest, ColourPreviewOnlyThroughAnOpenChooser) {
+    // A tag-50 child that is not the chooser, with its flag: nothing to forward to, no crash.
+    w->addChild(eng::Layer::create(), GameWorld::HUD_Z, GW_TAG_SEL_COLOR);
+    w->SetPanelOpen(GW_TAG_SEL_COLOR, true);
+    w->DrawPrimitives_Custom(0, 1, nullptr, 0, 0, 0, 0);
+    w->DrawPrimitives_Custom(1, 1, nullptr, 0, 0, 0, 0);
+    w->removeChildByTag(GW_TAG_SEL_COLOR, true);
+    // Mend: a stale flag is dropped by the next opening.
+    w->OpenSelColor(123456789);
+    if (!w->childByTag(GW_TAG_SEL_COLOR))
+        EXPECT_FALSE(w->IsPanelOpen(GW_TAG_SEL_COLOR));
+    else
+        EXPECT_TRUE(w->IsPanelOpen(GW_TAG_SEL_COLOR));
 }
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     int GetProtocolSize(uint8_t byProtocol) override { return Call("GetProtocolSize", byProtocol); }
     void NetMsgCallbackFunc(void *pMsgData) override { Call("NetMsgCallbackFunc", P(pMsgData)); }
     int OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
+        if (onOperation)
+            onOperation(uOper, uParam, nParam);
         return Call("OperationRequest", uOper, static_cast<long long>(uParam), nParam);
     }
     unsigned int GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) override {
@@ -106,6 +108,8 @@ public:
     std::function<void()> onBreathe;
     std::map<std::string, int> results;
     std::map<int, int> taskValues;
+    // Sees each OperationRequest before it is recorded (texts behind uParam are read here).
+    std::function<void(unsigned int, uintptr_t, intptr_t)> onOperation;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;
