@@ -129,6 +129,11 @@ public:
     // A text question of the server: hidden input for value STRING_BOX_HIDDEN.
     void OpenStringBox(const char *pText, int nValue) override;
     void OpenProgressBar(const char *pText, int nDuration) override;
+    // Script dialogs: an open one goes first (unlocking); a null record only closes it.
+    void CreatDialog(KUiQuestionAndAnswer *pQuestion) override;
+    void CreatDialog2(KUiInformationParam *pParam, int nKind) override;
+    void closeDialogCallback(eng::Node *pNode);
+    void closeDialog2Callback(eng::Node *pNode);
     void closeSelColorCallback(eng::Node *pNode);
     void closeGetStringPadCallback(eng::Node *pNode);
     void closeProgressBarCallback(eng::Node *pNode);
@@ -311,6 +316,7 @@ private:
     int SetSubSkillInfoForTask(int nFlag, int nSkillId, int nMode, bool &bRefused);
     void ClearTimerGauges();
     void DropStaleFlag(int nTag);
+    void CloseDialogForNew(int nTag);
     void AddPanel(eng::Node *pPanel, int nTag);
 
     bool m_bLeaving = false;

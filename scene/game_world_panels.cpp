@@ -14,6 +14,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
+#include "ui/base/npc_dialog.h"
 #include "ui/base/progress_bar.h"
 #include "ui/base/sel_color.h"
 
@@ -188,4 +189,45 @@ void GameWorld::OpenProgressBar(const char *pText, int nDuration) {
 
 void GameWorld::closeProgressBarCallback(eng::Node *) {
     SetPanelOpen(GW_TAG_PROGRESS_BAR, false);
+}
+
+void GameWorld::CloseDialogForNew(int nTag) {
+    DropStaleFlag(nTag);
+    if (!IsPanelOpen(nTag))
+        return;
+    removeChildByTag(nTag, true);
+    SetPanelOpen(nTag, false);
+    EnableTouch(true);
+}
+
+void GameWorld::CreatDialog(KUiQuestionAndAnswer *pQuestion) {
+    CloseDialogForNew(GW_TAG_NPC_DIALOG);
+    if (!pQuestion)
+        return;
+    KuiDialog *p = KuiDialog::create(pQuestion, this, KuiCallback(&GameWorld::closeDialogCallback));
+    if (!p)
+        return;
+    AddPanel(p, GW_TAG_NPC_DIALOG);
+    EnableTouch(false);
+}
+
+void GameWorld::CreatDialog2(KUiInformationParam *pParam, int nKind) {
+    CloseDialogForNew(GW_TAG_DIALOG2);
+    if (!pParam)
+        return;
+    KuiDialog2 *p = KuiDialog2::create(pParam, nKind, this, KuiCallback(&GameWorld::closeDialog2Callback));
+    if (!p)
+        return;
+    AddPanel(p, GW_TAG_DIALOG2);
+    EnableTouch(false);
+}
+
+void GameWorld::closeDialogCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_NPC_DIALOG, false);
+    EnableTouch(true);
+}
+
+void GameWorld::closeDialog2Callback(eng::Node *) {
+    SetPanelOpen(GW_TAG_DIALOG2, false);
+    EnableTouch(true);
 }
