@@ -134,6 +134,9 @@ public:
     void CreatDialog2(KUiInformationParam *pParam, int nKind) override;
     void closeDialogCallback(eng::Node *pNode);
     void closeDialog2Callback(eng::Node *pNode);
+    // The side panel's task tracker; a null text does nothing.
+    void UpdateTaskTrack(const char *pText) override;
+    void ReloadAllTask() override;
     void closeSelColorCallback(eng::Node *pNode);
     void closeGetStringPadCallback(eng::Node *pNode);
     void closeProgressBarCallback(eng::Node *pNode);

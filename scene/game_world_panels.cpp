@@ -17,6 +17,7 @@
 #include "ui/base/npc_dialog.h"
 #include "ui/base/progress_bar.h"
 #include "ui/base/sel_color.h"
+#include "ui/character/team2.h"
 
 namespace {
 
@@ -230,4 +231,17 @@ void GameWorld::closeDialogCallback(eng::Node *) {
 void GameWorld::closeDialog2Callback(eng::Node *) {
     SetPanelOpen(GW_TAG_DIALOG2, false);
     EnableTouch(true);
+}
+
+void GameWorld::UpdateTaskTrack(const char *pText) {
+    if (!pText)
+        return;
+    if (KuiTeam2 *p = dynamic_cast<KuiTeam2 *>(childByTag(GW_TAG_TEAM2)))
+        p->UpdateTask(pText);
+}
+
+void GameWorld::ReloadAllTask() {
+    // The task panel's reload follows once that panel exists (tag 39).
+    if (KuiTeam2 *p = dynamic_cast<KuiTeam2 *>(childByTag(GW_TAG_TEAM2)))
+        p->UpdateTask(nullptr);
 }

@@ -285,6 +285,7 @@ TEST_F(GameWorldEnterTest, CrossMapWalk) {
     w->RequestCrossMapPath(11, 65535, 7);
     EXPECT_EQ(w->m_nCrossMapId, 11);
     w->TryResumeCrossMapPath();
+    EXPECT_EQ(w->m_nCrossMapId, 11);
     SubWorld[0].m_nMapID = 11;
     Npc[nNpc].m_RegionIndex = -1;
     w->TryResumeCrossMapPath();
@@ -304,6 +305,8 @@ TEST_F(GameWorldEnterTest, QuitFromInsideThePumpStopsTheFrame) {
     pMarks->m_bActive = 1;
     pMarks->m_ActivingSources.clear();
     nPlaceId = nNativePlaceId = 20;
+    testsupport::StandInRecorder log;
+    testsupport::FakeScenePlace place(&log);
     w->retain();
     int nBreaths = 0;
     h.shell.onBreathe = [&] {
@@ -323,6 +326,8 @@ TEST_F(GameWorldEnterTest, QuitFromInsideThePumpStopsTheFrame) {
     EXPECT_EQ(m_bIsClientConnecting.load(), 0);
     EXPECT_EQ(nPlaceId, NATIVE_PLACE_DEFAULT);
     EXPECT_EQ(nNativePlaceId, NATIVE_PLACE_DEFAULT);
+    EXPECT_FALSE(log.Named("KScenePlaceC::ClosePlace").empty());
+    EXPECT_TRUE(log.Named("KScenePlaceC::Breathe").empty());
     ASSERT_FALSE(g_OpenedSceneNames().empty());
     EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
     h.step();
@@ -500,6 +505,19 @@ TEST_F(GameWorldEnterTest, ColourPreviewOnlyThroughAnOpenChooser) {
 } // namespace
 
 namespace {
+
+TEST_F(GameWorldEnterTest, TaskTrackGoesToTheSidePanel) {
+    auto *pTeam2 = dynamic_cast<KuiTeam2 *>(w->childByTag(GW_TAG_TEAM2));
+    ASSERT_NE(pTeam2, nullptr);
+    pTeam2->clearCalls();
+    w->UpdateTaskTrack(nullptr);
+    w->UpdateTaskTrack("t");
+    w->ReloadAllTask();
+    EXPECT_EQ(pTeam2->calls(), (std::vector<std::string>{"UpdateTask t", "UpdateTask (null)"}));
+    w->removeChildByTag(GW_TAG_TEAM2, true);
+    w->UpdateTaskTrack("t");
+    w->ReloadAllTask();
+}
 
 TEST_F(GameWorldEnterTest, ScriptDialogsReplaceAndCloseOnNull) {
     KUiQuestionAndAnswer *pQuestion = reinterpret_cast<KUiQuestionAndAnswer *>(&h);
