@@ -99,7 +99,8 @@ public:
     void Init(int nPlayerIndex);
     void Release();
     int IsActiving() override;
-    void SetActiving(int nSource);
+    void SetActiving(int nSource) override;
+    int IsSettingsLoaded() override { return m_bSettingsLoaded; }
     void Active();
     void ActiveInventoryBlocked();
     void KeepForNpc(int nNpcIndex);

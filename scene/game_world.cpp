@@ -130,12 +130,14 @@ void GameWorld::update(float) {
         const bool bPlaying = g_PumpNetwork(m_Reconnect, g_pCoreShell);
         if (bProfile && bHadClient)
             ::G1PerfAddSample(G1_PERF_NETWORK, static_cast<double>(g_ClockMs() - uNetStart));
-        if (bPlaying) {
+        // Leaving from inside the pump closed the world: no logic work on it this frame.
+        if (bPlaying && !m_bLeaving) {
             const uint64_t uCoreStart = bProfile ? g_ClockMs() : 0;
             if (g_pCoreShell)
                 RunLogicFrames();
             LogVisualBatch();
-            TryResumeCrossMapPath();
+            if (!m_bLeaving)
+                TryResumeCrossMapPath();
             if (bProfile)
                 ::G1PerfAddSample(G1_PERF_CORE, static_cast<double>(g_ClockMs() - uCoreStart));
         }
@@ -201,7 +203,7 @@ void GameWorld::RunLogicFrames() {
     if (m_nGameLoop + MAX_CATCH_UP_FRAMES < uTarget)
         m_nGameLoop = uTarget - MAX_CATCH_UP_FRAMES;
     G1VisualBatchOpen(this);
-    while (m_nGameLoop < uTarget) {
+    while (m_nGameLoop < uTarget && !m_bLeaving) {
         g_pCoreShell->Breathe();
         ++m_nGameLoop;
     }
@@ -212,8 +214,6 @@ void GameWorld::RunLogicFrames() {
 void GameWorld::LogVisualBatch() {
     G1VisualBatchReportStep();
 }
-
-void GameWorld::TryResumeCrossMapPath() {}
 
 void GameWorld::setMapScale(float fScale) {
     if (fScale == g_nMapScale)
@@ -232,16 +232,14 @@ void GameWorld::setMapScale(float fScale) {
             p->setPosition(at);
 }
 
-void GameWorld::NotifyToQuitGame() {
-    g_OpenScene(SceneNames::kStart);
-}
-
 void GameWorld::OpenReconnectPad(const char *pText, int nKind) {
     removeChildByTag(GW_TAG_INFORMATION, true);
     KuiInformation *p =
         KuiInformation::create(pText, nKind, nullptr, this, KuiCallback(&GameWorld::closeInforPadCallback));
-    if (p)
-        addChild(p, HUD_Z, GW_TAG_INFORMATION);
+    if (!p)
+        return;
+    addChild(p, HUD_Z, GW_TAG_INFORMATION);
+    SetPanelOpen(GW_TAG_INFORMATION, true);
 }
 
 void GameWorld::CloseReconnectPad() {
@@ -288,7 +286,9 @@ void GameWorld::actionlistCallback(eng::Ref *) {}
 void GameWorld::playerfunCallback(eng::Ref *) {}
 void GameWorld::closeChatListPad(eng::Node *) {}
 void GameWorld::closePlayerFunPadCallback(eng::Node *) {}
-void GameWorld::closeInforPadCallback(eng::Node *) {}
+void GameWorld::closeInforPadCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_INFORMATION, false);
+}
 
 void g_RegisterMainScene() {
     g_RegisterSceneFactory(SceneNames::kMain, [] { return GameWorld::scene(); });

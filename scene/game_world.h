@@ -118,8 +118,58 @@ public:
     char m_szPlayerName[32] = {};
     // ---- end of the HUD
 
+    // Entering and leaving the world (game_world_enter.cpp).
+    void NotifyToStartGame() override;
+    void NotifyToSyncWorld() override;
+    void NotifyToChangeWorld() override;
+    void LoadPrivateSetting(KIniFile *pFile) override;
+    void SavePrivateSetting(KIniFile *pFile) override;
+    bool IsAutoPlayPanelReady() override;
+    // The skill bar and quick bar from the saved task values.
+    void LoadTaskSetting();
+    // Modal lock: each false adds a level and turns the scene's touch, the joystick and the chat
+    // input off; true takes one away and turns them on again once none is left.
+    void EnableTouch(bool bEnable);
+    void closeTransSceneCallback(eng::Node *pNode);
+    void closeAutoPlayCallback(eng::Node *pNode);
+    // A chat position link: walk to (x, y) of that map, across maps through the server.
+    void RequestCrossMapPath(int nMapId, int nX, int nY);
     // The pending cross-map walk resumes once the player stands on its map.
     void TryResumeCrossMapPath();
+    // Panels (game_world_panels.cpp). The close-all of a map change; the tag's panel hidden (its
+    // touch off) when visible; the tag's panel removed and its flag cleared when both are there.
+    void NotifyToCloseIfVisible() override;
+    bool HidePanelIfVisible(int nTag);
+    bool ClosePanel(int nTag);
+    iInventoryPanel *GetInventoryPanel() override;
+    // The colour chooser's preview parts (first argument 0) go to the open chooser.
+    void DrawPrimitives_Custom(int nFirst, int nIndex, KRUImage *pImages, int nKind, int nPart, int nOrder,
+                               int nUnused) override;
+    void OpenSelColor(int nValue) override;
+    // A text question of the server: hidden input for value STRING_BOX_HIDDEN.
+    void OpenStringBox(const char *pText, int nValue) override;
+    void OpenProgressBar(const char *pText, int nDuration) override;
+    // Script dialogs: an open one goes first (unlocking); a null record only closes it.
+    void CreatDialog(KUiQuestionAndAnswer *pQuestion) override;
+    void CreatDialog2(KUiInformationParam *pParam, int nKind) override;
+    void closeDialogCallback(eng::Node *pNode);
+    void closeDialog2Callback(eng::Node *pNode);
+    // The side panel's task tracker; a null text does nothing.
+    void UpdateTaskTrack(const char *pText) override;
+    void ReloadAllTask() override;
+    void closeSelColorCallback(eng::Node *pNode);
+    void closeGetStringPadCallback(eng::Node *pNode);
+    void closeProgressBarCallback(eng::Node *pNode);
+    enum { STRING_BOX_HIDDEN = -2, TEXT_REPLY_MAX = 32 };
+    // Set by NotifyToQuitGame: the frame's logic work stops there.
+    bool IsLeaving() const { return m_bLeaving; }
+    // Until the skill bar lands: its answer to SetSubSkillInfo (-1 already on the bar, 0 refused)
+    // and whether a 0 came from the skill itself (not only its picture). Calls as "flag id mode".
+    int m_nSubSkillAnswer = -1;
+    bool m_bSubSkillRefused = false;
+    std::vector<std::string> m_SubSkillCalls;
+    enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
+    char m_szAdvStr[ADV_STR_SIZE] = {};
 
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
@@ -294,6 +344,15 @@ private:
         m_pMissingEntry = pEntry;
         return false;
     }
+
+    int SetSubSkillInfoForTask(int nFlag, int nSkillId, int nMode, bool &bRefused);
+    void ClearTimerGauges();
+    void DropStaleFlag(int nTag);
+    void CloseDialogForNew(int nTag);
+    void AddPanel(eng::Node *pPanel, int nTag);
+
+    bool m_bLeaving = false;
+    bool m_bTransSceneOpen = false;
 
     // The layout entry whose absence stopped init.
     const char *m_pMissingEntry = "";

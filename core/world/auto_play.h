@@ -116,6 +116,12 @@ public:
     virtual void PlayerAIKeepForNpc(int nNpcIndex) { (void)nNpcIndex; }
     virtual void PlayerAIOnAutoMoneyReconnect() {}
     virtual void PlayerAIBeginAutoInventorySnapshot() {}
+    // The switch source of leaving the game.
+    enum { ACTIVING_SOURCE_LEAVE = 3 };
+    // KPlayerAI::SetActiving (source of the switch) and the brain's
+    // settings-loaded mark (the per-character settings reached it).
+    virtual void SetActiving(int nSource) { (void)nSource; }
+    virtual int IsSettingsLoaded() { return 0; }
 
 protected:
     ~iAutoPlay() = default;
@@ -160,9 +166,16 @@ public:
     void PlayerAIKeepForNpc(int nNpcIndex) override;
     void PlayerAIOnAutoMoneyReconnect() override;
     void PlayerAIBeginAutoInventorySnapshot() override;
+    void SetActiving(int nSource) override {
+        m_ActivingSources.push_back(nSource);
+        m_bActive = !m_bActive;
+    }
+    int IsSettingsLoaded() override { return m_bSettingsLoaded; }
 
     int m_bActive = 0;
     int m_bAutoSwitch = 0;
+    std::vector<int> m_ActivingSources; // the sources handed to SetActiving, in order
+    int m_bSettingsLoaded = 0;
     int m_nTargetNpc = 0;
     int m_nCurObject = 0;
     std::vector<int> m_AIUseSkills; // the skills handed to AIUseSkill, in order

@@ -60,6 +60,7 @@ enum KC2SProtocol : uint8_t {
     C2S_SET_TASK = 129,
     C2S_AUCTION_SEARCH = 130,
     C2S_AUCTION_ACTION = 131,
+    C2S_CROSS_MAP_PATH = 132, // map, x, y: int32 each
     C2S_NEW_TONG = 240,
     C2S_EXTEND_FRIEND = 252,
     C2S_EXTEND_TONG = 253,

@@ -26,6 +26,8 @@ public:
     int GetProtocolSize(uint8_t byProtocol) override { return Call("GetProtocolSize", byProtocol); }
     void NetMsgCallbackFunc(void *pMsgData) override { Call("NetMsgCallbackFunc", P(pMsgData)); }
     int OperationRequest(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
+        if (onOperation)
+            onOperation(uOper, uParam, nParam);
         return Call("OperationRequest", uOper, static_cast<long long>(uParam), nParam);
     }
     unsigned int GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) override {
@@ -79,7 +81,12 @@ public:
         Text("SendAuctionSearch " + std::to_string(nKind) + " " + S(pText));
     }
     void SendAuctionAction(void *pRecord, int nAction) override { Call("SendAuctionAction", P(pRecord), nAction); }
-    int GetTaskValue(int nId) override { return Call("GetTaskValue", nId); }
+    // A value of taskValues, when it holds the task, answers before results.
+    int GetTaskValue(int nId) override {
+        const int n = Call("GetTaskValue", nId);
+        auto it = taskValues.find(nId);
+        return it == taskValues.end() ? n : it->second;
+    }
     void DrawCustom(int a, int b, int c, int d, int e) override { Call("DrawCustom", a, b, c, d, e); }
     const char *GetTextItemCurrency() override {
         Call("GetTextItemCurrency");
@@ -100,6 +107,9 @@ public:
     // Runs inside each Breathe, after it is recorded.
     std::function<void()> onBreathe;
     std::map<std::string, int> results;
+    std::map<int, int> taskValues;
+    // Sees each OperationRequest before it is recorded (texts behind uParam are read here).
+    std::function<void(unsigned int, uintptr_t, intptr_t)> onOperation;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;

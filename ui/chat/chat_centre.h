@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/base/recording_panel.h"
+
+class KIniFile;
+
+// The friends panel under the main scene's tag 20 (friend groups, black list); kept once made
+// and hidden while closed.
+class KuiChatCentre : public KuiRecordingPanel {
+public:
+    static KuiChatCentre *create(eng::Ref *pTarget, KuiCallbackN pCallback);
+    // The server's own unit of the friend list.
+    void CreateSeverUnit();
+    void LoadPrivateSetting(KIniFile *pFile);
+    void SavePrivateSetting(KIniFile *pFile);
+    void _removeDelegate(bool bOn);
+
+    // Tests: create gives null while set.
+    static bool s_bRefuseCreate;
+};
