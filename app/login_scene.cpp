@@ -1,11 +1,13 @@
 #include "app/login_scene.h"
 
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/login_drain.h"
 #include "app/server_list.h"
 #include "base/code_page.h"
 #include "base/ini_file.h"
@@ -462,18 +464,9 @@ void KuiLogin::update(float) {
         logAppEvent("screen_login__login_failed", 0, 0);
         return;
     }
-    CGameClient *const pAcc = g_pAcclient;
-    for (int i = 0; i < DRAIN_MAX && m_bIsClientConnecting && pAcc && g_pAcclient == pAcc; ++i) {
-        unsigned int n = 0;
-        const unsigned char *p = pAcc->GetPackFromServer(n);
-        if (!p || n == 0)
-            break;
-        if (p[0] >= C2S_ACC_LOGIN && p[0] <= C2S_ACC_SELECT_ROLE)
-            AcceptNetMsg(p, n);
-        // The role list is the last message of this scene; what follows is the next scene's.
-        if (m_nStep == LOGIN_STEP_ROLE_LIST_READY)
-            break;
-    }
+    g_DrainAccountAnswers(
+        m_bIsClientConnecting, [this](const unsigned char *p, size_t n) { AcceptNetMsg(p, n); },
+        [this] { return m_nStep == LOGIN_STEP_ROLE_LIST_READY; });
 }
 
 void KuiLogin::AcceptNetMsg(const unsigned char *pMsg, size_t nLength) {

@@ -45,8 +45,6 @@ public:
         Z_BACKGROUND = 0,
         Z_LEAF = 2,
         Z_WIDGETS = 2,
-        // A frame takes at most this many account messages.
-        DRAIN_MAX = 64,
         kDigestSize = 64,
     };
     static constexpr float LEAF_FRAME_SECONDS = 0.1f;

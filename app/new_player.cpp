@@ -1,9 +1,11 @@
 #include "app/new_player.h"
 
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/login_drain.h"
 #include "app/sel_player.h"
 #include "base/code_page.h"
 #include "base/encode_text.h"
@@ -14,7 +16,6 @@
 #include "core/world/core_shell_ids.h"
 #include "net/client_globals.h"
 #include "net/game_client.h"
-#include "net/payload_walk.h"
 #include "platform/engine/action.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/edit_box.h"
@@ -67,17 +68,6 @@ const char *const kBackgroundPicture = "loginbg_2-9.jpg";
 const char *const kLeafSprite = "\\Spr\\Ui3\\登入界面\\界面小动画\\叶子飘过.spr";
 
 const char *const kSeriesTitles[KuiNewPlayer::SERIES_COUNT] = {"Gold", "Wood", "Water", "Fire", "Earth"};
-
-// Hands each whole game message to the core; without the facade the buffer is abandoned.
-class CoreSink final : public iNetMsgSink {
-public:
-    bool OnNetMsg(const unsigned char *pMsg, size_t) override {
-        if (!g_pCoreShell)
-            return false;
-        g_pCoreShell->NetMsgCallbackFunc(const_cast<unsigned char *>(pMsg));
-        return true;
-    }
-};
 
 // The account and digest of a re-login never outlive it.
 struct KSecretWipe {
@@ -464,27 +454,10 @@ bool KuiNewPlayer::ReconnectGatewayForCreate() {
 }
 
 void KuiNewPlayer::update(float) {
-    CGameClient *const pAcc = g_pAcclient;
-    for (int i = 0; i < DRAIN_MAX && m_bIsClientConnecting && pAcc && g_pAcclient == pAcc; ++i) {
-        unsigned int n = 0;
-        const unsigned char *p = pAcc->GetPackFromServer(n);
-        if (!p || n == 0)
-            break;
-        if (p[0] >= C2S_ACC_LOGIN && p[0] <= C2S_ACC_SELECT_ROLE)
-            AcceptNetMsg(p, n);
-        // The handler may have ended the account connection: its buffers are gone with it.
-        if (m_nStep == LOGIN_STEP_ENTERED)
-            break;
-    }
-    CGameClient *const pGame = g_pClient;
-    CoreSink sink;
-    for (int i = 0; i < DRAIN_MAX && pGame && g_pClient == pGame; ++i) {
-        unsigned int n = 0;
-        const unsigned char *p = pGame->GetPackFromServer(n);
-        if (!p || n == 0)
-            break;
-        g_WalkNetPayload(p, n, sink, nullptr);
-    }
+    g_DrainAccountAnswers(
+        m_bIsClientConnecting, [this](const unsigned char *p, size_t n) { AcceptNetMsg(p, n); },
+        [this] { return m_nStep == LOGIN_STEP_ENTERED; });
+    g_DrainGameMessages();
 }
 
 void KuiNewPlayer::AcceptNetMsg(const unsigned char *pMsg, size_t nLength) {

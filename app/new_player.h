@@ -49,7 +49,6 @@ public:
         Z_BACKGROUND = 0,
         Z_LEAF = 2,
         Z_WIDGETS = 2,
-        DRAIN_MAX = 64,
         SOUND_OPEN = 1,
         SOUND_SERIES = 4,
     };

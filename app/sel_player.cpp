@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/login_drain.h"
 #include "app/role_rows.h"
 #include "base/code_page.h"
 #include "base/ini_file.h"
@@ -16,7 +17,6 @@
 #include "core/world/core_shell_ids.h"
 #include "net/client_globals.h"
 #include "net/game_client.h"
-#include "net/payload_walk.h"
 #include "platform/engine/action.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/button.h"
@@ -81,17 +81,6 @@ eng::Vec2 P(const char *pSection, const char *pKey) {
 double F(const char *pSection, const char *pKey) {
     return KuiLayout::Float(kPanels, pSection, pKey);
 }
-
-// Hands each whole game message to the core; without the facade the buffer is abandoned.
-class CoreSink final : public iNetMsgSink {
-public:
-    bool OnNetMsg(const unsigned char *pMsg, size_t) override {
-        if (!g_pCoreShell)
-            return false;
-        g_pCoreShell->NetMsgCallbackFunc(const_cast<unsigned char *>(pMsg));
-        return true;
-    }
-};
 
 } // namespace
 
@@ -417,27 +406,10 @@ void KuiSelPlayer::EnterGame() {
 }
 
 void KuiSelPlayer::update(float) {
-    CGameClient *const pAcc = g_pAcclient;
-    for (int i = 0; i < DRAIN_MAX && m_bIsClientConnecting && pAcc && g_pAcclient == pAcc; ++i) {
-        unsigned int n = 0;
-        const unsigned char *p = pAcc->GetPackFromServer(n);
-        if (!p || n == 0)
-            break;
-        if (p[0] >= C2S_ACC_LOGIN && p[0] <= C2S_ACC_SELECT_ROLE)
-            AcceptNetMsg(p, n);
-        // The handler may have ended the account connection: its buffers are gone with it.
-        if (m_nStep == LOGIN_STEP_ENTERED)
-            break;
-    }
-    CGameClient *const pGame = g_pClient;
-    CoreSink sink;
-    for (int i = 0; i < DRAIN_MAX && pGame && g_pClient == pGame; ++i) {
-        unsigned int n = 0;
-        const unsigned char *p = pGame->GetPackFromServer(n);
-        if (!p || n == 0)
-            break;
-        g_WalkNetPayload(p, n, sink, nullptr);
-    }
+    g_DrainAccountAnswers(
+        m_bIsClientConnecting, [this](const unsigned char *p, size_t n) { AcceptNetMsg(p, n); },
+        [this] { return m_nStep == LOGIN_STEP_ENTERED; });
+    g_DrainGameMessages();
 }
 
 void KuiSelPlayer::AcceptNetMsg(const unsigned char *pMsg, size_t nLength) {

@@ -40,7 +40,6 @@ public:
         Z_BACKGROUND = 0,
         Z_LEAF = 2,
         Z_ITEM_CONTENT = 2,
-        DRAIN_MAX = 64,
         // The wait between connecting the game server and sending the game login.
         GAME_LOGIN_WAIT_MICROS = 500000,
     };

@@ -47,11 +47,12 @@ public:
         g_pClient = nullptr;
         client->Cleanup(0);
     }
-    // The run commands received so far as (x, y), waiting at most nWaitMs for the first.
+    // The run commands received as (x, y), waiting at most nWaitMs for the first and then until
+    // the line has been quiet for a moment (the last ones may still be on their way).
     void Drain(std::vector<std::pair<int, int>> &runs, int nWaitMs) {
         testsupport::Bytes b;
         for (int i = 0; i < 10000 && server->nextPayload(b, nWaitMs); ++i) {
-            nWaitMs = 0;
+            nWaitMs = 300;
             if (b.size() == 9 && b[0] == kRun)
                 runs.push_back({Value32(b, 1), Value32(b, 5)});
         }
