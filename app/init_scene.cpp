@@ -51,10 +51,7 @@ void PlaceFromLayout(eng::Node *pNode, const char *pSection) {
 } // namespace
 
 eng::Scene *KuiInit::scene() {
-    eng::Scene *scene = eng::Scene::create();
-    if (KuiInit *layer = create())
-        scene->addChild(layer);
-    return scene;
+    return g_SceneWithLayer([] { return create(); });
 }
 
 KuiInit *KuiInit::create() {

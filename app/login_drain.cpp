@@ -6,6 +6,7 @@
 #include "net/game_client.h"
 #include "net/payload_walk.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/scene_table.h"
 
 namespace {
 
@@ -45,5 +46,13 @@ void g_DrainGameMessages() {
         if (!p || n == 0)
             break;
         g_WalkNetPayload(p, n, sink, nullptr);
+    }
+}
+
+void g_HandOverToMainScene() {
+    g_OpenScene(SceneNames::kMain);
+    if (CGameClient *pAcc = g_pAcclient) {
+        g_pAcclient = nullptr;
+        delete pAcc;
     }
 }

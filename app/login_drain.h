@@ -14,3 +14,5 @@ void g_DrainAccountAnswers(const int &bConnecting, const std::function<void(cons
                            const std::function<bool()> &done);
 // The game connection's whole messages to the core; without the facade the buffer is abandoned.
 void g_DrainGameMessages();
+// The role is in the game: the main scene opens and the account connection is dropped.
+void g_HandOverToMainScene();

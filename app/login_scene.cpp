@@ -113,12 +113,7 @@ void CopyCut(char *pOut, size_t nSize, const char *pIn, size_t nMax) {
 } // namespace
 
 eng::Scene *KuiLogin::scene() {
-    eng::Scene *pScene = eng::Scene::create();
-    KuiLogin *pLayer = pScene ? create() : nullptr;
-    if (!pLayer)
-        return pScene;
-    pScene->addChild(pLayer);
-    return pScene;
+    return g_SceneWithLayer([] { return create(); });
 }
 
 KuiLogin *KuiLogin::create() {

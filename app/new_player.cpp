@@ -85,11 +85,7 @@ const char *PROP_GetTitleString(int nSeries) {
 }
 
 eng::Scene *KuiNewPlayer::scene() {
-    eng::Scene *pScene = eng::Scene::create();
-    KuiNewPlayer *pLayer = pScene ? create() : nullptr;
-    if (pLayer)
-        pScene->addChild(pLayer);
-    return pScene;
+    return g_SceneWithLayer([] { return create(); });
 }
 
 KuiNewPlayer *KuiNewPlayer::create() {
@@ -638,11 +634,7 @@ void KuiNewPlayer::draw() {
     if (m_nStep != LOGIN_STEP_ENTERED || m_bHandedOver)
         return;
     m_bHandedOver = true;
-    g_OpenScene(SceneNames::kMain);
-    if (CGameClient *pAcc = g_pAcclient) {
-        g_pAcclient = nullptr;
-        delete pAcc;
-    }
+    g_HandOverToMainScene();
 }
 
 void KuiNewPlayer::stopConnections() {

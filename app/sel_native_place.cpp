@@ -40,11 +40,7 @@ eng::Vec2 Anchor(const char *pSection) {
 } // namespace
 
 eng::Scene *KuiSelNativePlace::scene() {
-    eng::Scene *pScene = eng::Scene::create();
-    KuiSelNativePlace *pLayer = pScene ? create() : nullptr;
-    if (pLayer)
-        pScene->addChild(pLayer);
-    return pScene;
+    return g_SceneWithLayer([] { return create(); });
 }
 
 KuiSelNativePlace *KuiSelNativePlace::create() {

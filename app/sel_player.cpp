@@ -89,11 +89,7 @@ void KuiSelPlayer::SetSleep(SleepFunc pSleep) {
 }
 
 eng::Scene *KuiSelPlayer::scene() {
-    eng::Scene *pScene = eng::Scene::create();
-    KuiSelPlayer *pLayer = pScene ? create() : nullptr;
-    if (pLayer)
-        pScene->addChild(pLayer);
-    return pScene;
+    return g_SceneWithLayer([] { return create(); });
 }
 
 KuiSelPlayer *KuiSelPlayer::create() {
@@ -487,11 +483,7 @@ void KuiSelPlayer::draw() {
     if (m_nStep != LOGIN_STEP_ENTERED || m_bHandedOver)
         return;
     m_bHandedOver = true;
-    g_OpenScene(SceneNames::kMain);
-    if (CGameClient *pAcc = g_pAcclient) {
-        g_pAcclient = nullptr;
-        delete pAcc;
-    }
+    g_HandOverToMainScene();
 }
 
 void KuiSelPlayer::mainNewCallback(eng::Ref *) {

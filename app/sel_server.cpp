@@ -61,10 +61,7 @@ eng::MenuItemImage *TextButton(const char *pText, const char *pAnchorSection, co
 } // namespace
 
 eng::Scene *KuiSelServer::scene() {
-    eng::Scene *scene = eng::Scene::create();
-    if (KuiSelServer *layer = create())
-        scene->addChild(layer);
-    return scene;
+    return g_SceneWithLayer([] { return create(); });
 }
 
 KuiSelServer *KuiSelServer::create() {

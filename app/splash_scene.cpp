@@ -9,10 +9,7 @@
 #include "ui/base/scene_table.h"
 
 eng::Scene *SplashScene::scene() {
-    eng::Scene *scene = eng::Scene::create();
-    if (SplashScene *layer = create())
-        scene->addChild(layer);
-    return scene;
+    return g_SceneWithLayer([] { return create(); });
 }
 
 SplashScene *SplashScene::create() {

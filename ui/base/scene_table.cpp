@@ -20,6 +20,15 @@ SceneTable &table() {
 
 } // namespace
 
+eng::Scene *g_SceneWithLayer(const std::function<eng::Node *()> &pCreate) {
+    eng::Scene *pScene = eng::Scene::create();
+    if (!pScene)
+        return nullptr;
+    if (eng::Node *pLayer = pCreate ? pCreate() : nullptr)
+        pScene->addChild(pLayer);
+    return pScene;
+}
+
 void g_RegisterSceneFactory(const std::string &name, SceneFactory factory) {
     if (factory)
         table().factories[name] = std::move(factory);

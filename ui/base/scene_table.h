@@ -5,8 +5,9 @@
 #include <vector>
 
 namespace eng {
+class Node;
 class Scene;
-}
+} // namespace eng
 
 // Scenes open by name, so the start-up, login and main scenes never include each other's
 // headers for a hand-over. Main thread only.
@@ -24,6 +25,10 @@ constexpr const char *kMain = "main";
 
 // A new scene (autoreleased, as create() makes it) or null.
 using SceneFactory = std::function<eng::Scene *()>;
+
+// A new scene holding the layer made by pCreate (the scene alone when the layer is not made), or
+// null without a scene: what each scene class's scene () gives.
+eng::Scene *g_SceneWithLayer(const std::function<eng::Node *()> &pCreate);
 
 // A second registration of a name replaces the first; an empty factory removes it.
 void g_RegisterSceneFactory(const std::string &name, SceneFactory factory);
