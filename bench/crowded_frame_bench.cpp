@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/engine/draw_stats.h"
 #include "render/npc_sprite_batch.h"
@@ -14,6 +17,20 @@
 namespace {
 
 constexpr double kBudgetMs = 16.7;
+constexpr int kFrames = 200, kSmokeFrames = 5;
+
+// A smoke run (a minimum time below 0.1 s on the command line) plays a few frames only: the
+// measured frame count is fixed, so the flag alone would not shorten it. Read at registration,
+// before main, from the process's own command line.
+int Frames() {
+    std::ifstream f("/proc/self/cmdline", std::ios::binary);
+    const std::string args((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string flag = "--benchmark_min_time=";
+    const size_t at = args.find(flag);
+    if (at == std::string::npos)
+        return kFrames;
+    return std::strtod(args.c_str() + at + flag.size(), nullptr) < 0.1 ? kSmokeFrames : kFrames;
+}
 
 double ThreadCpuSeconds() {
     timespec ts;
@@ -63,11 +80,11 @@ void Run(benchmark::State &state, bool bBatch) {
 void BM_CrowdedFrame_ours(benchmark::State &state) {
     Run(state, true);
 }
-BENCHMARK(BM_CrowdedFrame_ours)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdedFrame_ours)->UseManualTime()->Iterations(Frames())->Unit(benchmark::kMillisecond);
 
 void BM_CrowdedFrame_ref(benchmark::State &state) {
     Run(state, false);
 }
-BENCHMARK(BM_CrowdedFrame_ref)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdedFrame_ref)->UseManualTime()->Iterations(Frames())->Unit(benchmark::kMillisecond);
 
 } // namespace
