@@ -171,6 +171,15 @@ public:
     enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
     char m_szAdvStr[ADV_STR_SIZE] = {};
 
+    // The guild panel (game_world_guild.cpp): opened by the guild button (nothing while open),
+    // forwarders to it while flag and panel are there.
+    bool OpenTongInfo();
+    void closeTongPadCallback(eng::Node *pNode);
+    void TongInfoArrive(KUiPlayerRelationWithOther *pRelation, KTongInfo *pInfo) override;
+    void NewDataArrive(KUiGameObjectWithName *pPage, KTongMemberItem *pRecords) override;
+    void ResponseResult(KUiGameObjectWithName *pResult, int nSuccess) override;
+    // ---- end of the guild panel
+
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
     void OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2, const char *pText,

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "base/code_page.h"
+#include "base/ini_file.h"
+#include "core/world/core_shell_ids.h"
+#include "core/world/ui_records.h"
+#include "platform/engine/button.h"
+#include "platform/engine/file_utils.h"
+#include "platform/engine/label.h"
+#include "platform/engine/list_view.h"
+#include "platform/engine/menu_item.h"
+#include "platform/engine/sprite.h"
+#include "scene/game_world.h"
+#include "support/files.h"
+#include "support/guild_kit.h"
+#include "support/scene_harness.h"
+#include "support/touches.h"
+#include "ui/social/tong_info.h"
+
+namespace {
+
+using testsupport::SceneHarness;
+
+const char *const kOwn = "Kiem";
+const char *const kGuild = "Bang A";
+
+// A list request as the panel hands it to the facade.
+struct Request {
+    int nKind, nStart;
+    std::string guild;
+};
+
+std::string Tcvn(const char *utf8) { return g_Utf8ToTcvn(utf8); }
+
+KTongMemberItem Member(const std::string &name, bool bOnline = false, const std::string &title = "") {
+    KTongMemberItem r;
+    std::memset(&r, 0, sizeof r);
+    std::memcpy(r.Name, name.data(), std::min(name.size(), sizeof r.Name));
+    std::memcpy(r.szTitle, title.data(), std::min(title.size(), sizeof r.szTitle));
+    r.nMemberByte = bOnline ? 1 : 0;
+    return r;
+}
+
+class TongInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.ok());
+        testsupport::MergeLayouts(h.layout, testsupport::GuildLayouts());
+        ASSERT_TRUE(testsupport::WriteGuildAssets(h.pak.dir().path(), h.pak));
+        ASSERT_NE(h.Build(), nullptr);
+        w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        h.shell.onGameData = [](unsigned id, uintptr_t p, intptr_t) {
+            if (id == CORE_DATA_NPC_INFO && p)
+                std::strcpy(reinterpret_cast<KUiNpcSummary *>(p)->Name, kOwn);
+        };
+        h.shell.onTong = [this](unsigned op, uintptr_t p, intptr_t n) {
+            tongOps.push_back(std::to_string(op) + (p ? " record " : " - ") + std::to_string(n));
+            if (op == CORE_TONG_REQUEST_LIST && p) {
+                const auto *r = reinterpret_cast<const KUiGameObjectWithName *>(p);
+                requests.push_back({r->nData, r->nParam, std::string(r->szName, strnlen(r->szName, 32))});
+            }
+        };
+        h.shell.Set("FindSpecialNPC", 1);
+    }
+    void TearDown() override {
+        h.shell.onGameData = nullptr;
+        h.shell.onTong = nullptr;
+        if (panel)
+            panel->release();
+    }
+    // The panel opened by the scene and kept alive for the test.
+    KuiTongInfo *Open() {
+        if (!w->OpenTongInfo())
+            return nullptr;
+        panel = dynamic_cast<KuiTongInfo *>(w->childByTag(GW_TAG_TONG_INFO));
+        if (panel)
+            panel->retain();
+        return panel;
+    }
+    // The header of guild "Bang A" with the own relation at rank nRank; the member page asked.
+    void Header(int nMembers, int nCaptains = 0, int nElders = 0, int nRank = KuiTongInfo::RANK_MASTER) {
+        std::memset(&info, 0, sizeof info);
+        std::strcpy(info.szName, kGuild);
+        std::strcpy(info.szMasterName, kOwn);
+        info.nListSize[0] = nMembers;
+        info.nListSize[1] = nCaptains;
+        info.nListSize[2] = nElders;
+        KUiPlayerRelationWithOther rel;
+        std::memset(&rel, 0, sizeof rel);
+        std::strcpy(rel.Name, kOwn);
+        rel.nRelation = nRank;
+        w->TongInfoArrive(&rel, &info);
+    }
+    // A page of n records (names "<prefix>0".., some empty) for the guild.
+    void SendPage(int nKind, int nStart, int n, const std::string &prefix = "m", int nEmpty = 0,
+                  const char *pGuild = kGuild, int nPaging = -1, bool bMore = false) {
+        KUiGameObjectWithName page;
+        std::memset(&page, 0, sizeof page);
+        std::strcpy(page.szName, pGuild);
+        page.nData = nKind;
+        page.nParam = nStart;
+        page.nValue = n;
+        if (nPaging >= 0) {
+            page.szString[KuiTongInfo::PAGE_BY_FLAG] = static_cast<char>(nPaging);
+            page.szString[KuiTongInfo::PAGE_MORE] = bMore ? 1 : 0;
+        }
+        std::vector<KTongMemberItem> recs;
+        for (int i = 0; i < n; ++i)
+            recs.push_back(Member(i < nEmpty ? "" : prefix + std::to_string(nStart + i)));
+        lastStart = page.nParam;
+        w->NewDataArrive(&page, recs.data());
+        lastStart = page.nParam;
+    }
+    std::string CacheFile() {
+        return h.pak.dir().file(std::string("UserData/Temp/") + KTongMemberCache::kFileName);
+    }
+    std::string RowTitle(int i) const {
+        eng::Widget *row = panel->listView()->itemAt(i);
+        auto *b = row ? dynamic_cast<eng::Button *>(row->childByTag(KuiTongInfo::ROW_BUTTON_TAG)) : nullptr;
+        return b ? b->titleText() : "-";
+    }
+
+    SceneHarness h;
+    GameWorld *w = nullptr;
+    KuiTongInfo *panel = nullptr;
+    KTongInfo info = {};
+    std::vector<Request> requests;
+    std::vector<std::string> tongOps; // "op record|- nParam"
+    int lastStart = 0;
+};
+
+TEST(TongInfoTexts, UnitNamesAndMembershipAge) {
+    const std::string wan = Tcvn("vạn"), pt = Tcvn("điểm");
+    struct Unit {
+        int v;
+        const char *expect;
+    };
+    for (const Unit &u : {Unit{10000, "10000 điểm"}, Unit{20000, "2 vạn điểm"}, Unit{25300, "2 vạn 5300 điểm"},
+                          Unit{0, "0 điểm"}, Unit{-5, "-5 điểm"}})
+        EXPECT_EQ(KuiTongInfo::UnitText(u.v, 10000, wan.c_str(), pt.c_str()), Tcvn(u.expect)) << u.v;
+
+    const int64_t now = 4102444800; // 2100: past 2038
+    EXPECT_EQ(KuiTongInfo::MembershipAge(0, now), Tcvn("Mới gia nhập"));
+    EXPECT_EQ(KuiTongInfo::MembershipAge(now + 5, now), Tcvn("Mới gia nhập"));
+    EXPECT_EQ(KuiTongInfo::MembershipAge(now - 3600, now), Tcvn("Mới gia nhập"));
+    EXPECT_EQ(KuiTongInfo::MembershipAge(now - 2 * 86400 - 10, now), Tcvn("2 ngày"));
+    EXPECT_EQ(KuiTongInfo::MembershipAge(1, now), Tcvn("4 vạn 7481 ngày"));
+
+    EXPECT_EQ(KuiTongInfo::ShownName("abcdefghijklmno", 32), "abcdefghijklmno");
+    EXPECT_EQ(KuiTongInfo::ShownName("abcdefghijklmnop", 32), "abcdefghijkl...");
+    char unterminated[32];
+    std::memset(unterminated, 'z', sizeof unterminated);
+    EXPECT_EQ(KuiTongInfo::ShownName(unterminated, sizeof unterminated), "zzzzzzzzzzzz...");
+}
+
+TEST_F(TongInfoTest, OpensOnceAsksForTheGuildAndClosesByItsItem) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_TONG_INFO));
+    EXPECT_EQ(panel->zOrder(), GameWorld::HUD_Z);
+    EXPECT_EQ(panel->ownName(), std::string(kOwn));
+    EXPECT_EQ(tongOps, std::vector<std::string>{"7 record 1"});
+    EXPECT_EQ(h.shell.Named("OperationRequest").back(), "OperationRequest 22 0 0");
+    EXPECT_FALSE(w->OpenTongInfo());
+
+    // Every widget of the table is there.
+    for (int tag : {1, 2, 3, 4, 8, 11})
+        EXPECT_NE(panel->actionButton(tag), nullptr) << tag;
+    for (int tag : {1, 2, 3, 4, 5})
+        EXPECT_NE(panel->menuItem(tag), nullptr) << tag;
+    EXPECT_EQ(panel->noticeEdit()->maxLength(), KuiTongInfo::NOTICE_MAX_CHARS);
+    EXPECT_EQ(panel->actionButton(3)->titleText(), "Chuyển vị");
+
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_CLOSE));
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_TONG_INFO));
+    EXPECT_EQ(w->childByTag(GW_TAG_TONG_INFO), nullptr);
+    EXPECT_FALSE(panel->isOpen());
+}
+
+TEST_F(TongInfoTest, NoOwnPlayerOrNoPicturesMeansNoPanel) {
+    h.shell.Set("FindSpecialNPC", 0);
+    EXPECT_FALSE(w->OpenTongInfo());
+    EXPECT_EQ(w->childByTag(GW_TAG_TONG_INFO), nullptr);
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_TONG_INFO));
+    EXPECT_TRUE(tongOps.empty());
+}
+
+TEST_F(TongInfoTest, HeaderShowsTheGuildAndTheOwnMember) {
+    ASSERT_NE(Open(), nullptr);
+    std::memset(&info, 0, sizeof info);
+    std::strcpy(info.szName, kGuild);
+    std::strcpy(info.szMasterName, "abcdefghijklmnop");
+    std::strcpy(info.szNotice, "Thông báo");
+    info.nCamp = 2;
+    info.nMoney = 19999;
+    info.btLevel = 7;
+    info.nValue = 25300;
+    info.nPanelFlag = 1;
+    info.nListSize[0] = 3;
+    info.nListSize[1] = 2;
+    info.nListSize[2] = 1;
+    KUiPlayerRelationWithOther rel;
+    std::memset(&rel, 0, sizeof rel);
+    std::strcpy(rel.Name, "Other");
+    rel.nRelation = 2;
+    w->TongInfoArrive(&rel, &info);
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_NAME)->string(), "");
+    EXPECT_TRUE(requests.empty());
+
+    std::strcpy(rel.Name, kOwn);
+    rel.nSecondValue = static_cast<int>(g_WallClockSeconds() - 2 * 86400 - 100);
+    rel.nFirstValue = 20000;
+    w->TongInfoArrive(&rel, &info);
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_NAME)->string(), kGuild);
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_MASTER)->string(), "abcdefghijkl...");
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_CAMP)->string(), "Tà phái");
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_COUNT)->string(), "7");
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_LEVEL)->string(), "7");
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_MONEY)->string(), "1 vạn");
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_TOTAL_EFF)->string(), "2 vạn 5300 điểm");
+    EXPECT_EQ(panel->noticeLabel()->string(), "Thông báo");
+    EXPECT_TRUE(panel->noticeEdit()->isTouchEnabled());
+    EXPECT_TRUE(panel->menuItem(KuiTongInfo::MENU_RECRUIT)->isSelected());
+    EXPECT_EQ(panel->currentLabel(KuiTongInfo::CUR_PLAYER)->string(), kOwn);
+    EXPECT_EQ(panel->currentLabel(KuiTongInfo::CUR_JOIN_DATE)->string(), "2 ngày");
+    EXPECT_EQ(panel->currentLabel(KuiTongInfo::CUR_EFF)->string(), "2 vạn điểm");
+    EXPECT_EQ(panel->shownKind(), 0);
+    EXPECT_TRUE(panel->menuItem(KuiTongInfo::MENU_MEMBERS)->isSelected());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].nKind, 0);
+    EXPECT_EQ(requests[0].nStart, 0);
+    EXPECT_EQ(requests[0].guild, kGuild);
+
+    // An unknown camp leaves the label; a captain cannot touch the notice.
+    info.nCamp = 9;
+    rel.nRelation = 1;
+    w->TongInfoArrive(&rel, &info);
+    EXPECT_EQ(panel->headerLabel(KuiTongInfo::HEAD_CAMP)->string(), "Tà phái");
+    EXPECT_FALSE(panel->noticeEdit()->isTouchEnabled());
+}
+
+TEST_F(TongInfoTest, PagesFollowThePagingRules) {
+    ASSERT_NE(Open(), nullptr);
+    struct Step {
+        int nKind, nStart, nCount, nEmpty, nPaging;
+        bool bMore;
+        const char *guild;
+        int nNextAfter, nEntriesAfter;
+        int nAskedAt; // -1: nothing asked
+    };
+    struct Case {
+        const char *name;
+        int nMembers;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"start -1 takes the next index", 35, {{0, -1, 10, 0, -1, false, kGuild, 10, 10, 10}}},
+        {"empty names count for the index only", 35, {{0, 0, 10, 2, -1, false, kGuild, 10, 8, 10}}},
+        {"35 members in pages of 10",
+         35,
+         {{0, 0, 10, 0, -1, false, kGuild, 10, 10, 10},
+          {0, 10, 10, 0, -1, false, kGuild, 20, 20, 20},
+          {0, 20, 10, 0, -1, false, kGuild, 30, 30, 30},
+          {0, 30, 10, 0, -1, false, kGuild, 40, 40, -1}}},
+        {"paging by flag",
+         5,
+         {{0, 0, 10, 0, 1, true, kGuild, 10, 10, 10}, {0, 10, 10, 0, 1, false, kGuild, 20, 20, -1}}},
+        {"another guild", 35, {{0, 0, 10, 0, -1, false, "Bang B", 10, 0, 10}}},
+        {"a start that does not continue", 35, {{0, 5, 10, 0, -1, false, kGuild, 0, 0, -1}}},
+        {"a count of 0", 35, {{0, 0, 0, 0, -1, false, kGuild, 0, 0, -1}}},
+        {"kind 3", 35, {{3, 0, 10, 0, -1, false, kGuild, 0, 0, -1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Header(c.nMembers);
+        for (const Step &s : c.steps) {
+            requests.clear();
+            SendPage(s.nKind, s.nStart, s.nCount, "m", s.nEmpty, s.guild, s.nPaging, s.bMore);
+            EXPECT_EQ(panel->nextIndex(0), s.nNextAfter);
+            EXPECT_EQ(panel->GetList(0)->GetCount(), s.nEntriesAfter);
+            if (s.nAskedAt < 0) {
+                EXPECT_TRUE(requests.empty());
+            } else {
+                ASSERT_EQ(requests.size(), 1u);
+                EXPECT_EQ(requests[0].nStart, s.nAskedAt);
+                EXPECT_EQ(requests[0].nKind, s.nKind);
+            }
+        }
+        if (c.steps[0].nStart < 0)
+            EXPECT_EQ(lastStart, 0); // written back into the page
+        EXPECT_EQ(static_cast<int>(panel->listView()->items().size()), panel->GetList(0)->GetCount());
+    }
+}
+
+TEST_F(TongInfoTest, RowsShowNumberNameTitleAndOnlineColour) {
+    ASSERT_NE(Open(), nullptr);
+    Header(2);
+    KUiGameObjectWithName page;
+    std::memset(&page, 0, sizeof page);
+    std::strcpy(page.szName, kGuild);
+    page.nValue = 2;
+    KTongMemberItem recs[2] = {Member("An", true, Tcvn("Phó")), Member("Binh")};
+    // A name filling its field without a terminator is read bounded.
+    std::memset(recs[1].Name, 'b', sizeof recs[1].Name);
+    w->NewDataArrive(&page, recs);
+    ASSERT_EQ(panel->listView()->items().size(), 2u);
+    EXPECT_EQ(RowTitle(0), "1.An[Phó]");
+    EXPECT_EQ(RowTitle(1), "2." + std::string(31, 'b') + "[Vô hiệu]");
+    eng::Widget *row = panel->listView()->itemAt(1);
+    EXPECT_EQ(row->tag(), 1);
+    EXPECT_EQ(row->tag64(), KuiTongInfo::ROW_TAG64);
+    auto *b0 = dynamic_cast<eng::Button *>(panel->listView()->itemAt(0)->childByTag(KuiTongInfo::ROW_BUTTON_TAG));
+    auto *b1 = dynamic_cast<eng::Button *>(row->childByTag(KuiTongInfo::ROW_BUTTON_TAG));
+    ASSERT_TRUE(b0 && b1);
+    EXPECT_EQ(b0->name(), "TextButton");
+    EXPECT_EQ(b0->titleRenderer()->color(), eng::Color3B(255, 251, 107));
+    EXPECT_EQ(b1->titleRenderer()->color(), eng::Color3B(96, 96, 96));
+
+    // Picking a row shows that member; with none picked the first entry is the selected one.
+    EXPECT_STREQ(panel->GetSelectedPlayer()->Name, "An");
+    EXPECT_EQ(panel->FindPlayer("An"), panel->GetList(0));
+    EXPECT_EQ(panel->FindPlayer("Nobody"), nullptr);
+    h.step(2);
+    const eng::Vec2 at = b1->convertToWorldSpace(eng::Vec2(10, 10));
+    testsupport::Tap(at.x, at.y);
+    h.step();
+    EXPECT_EQ(panel->selection(), 1);
+    EXPECT_EQ(panel->currentLabel(KuiTongInfo::CUR_PLAYER)->string(), std::string(12, 'b') + "...");
+}
+
+TEST_F(TongInfoTest, ListItemsReloadEvenTheShownList) {
+    ASSERT_NE(Open(), nullptr);
+    Header(3, 4, 1);
+    SendPage(0, 0, 3);
+    requests.clear();
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_CAPTAINS));
+    EXPECT_EQ(panel->shownKind(), 1);
+    EXPECT_TRUE(panel->menuItem(KuiTongInfo::MENU_CAPTAINS)->isSelected());
+    EXPECT_FALSE(panel->menuItem(KuiTongInfo::MENU_MEMBERS)->isSelected());
+    EXPECT_TRUE(panel->listView()->items().empty());
+    SendPage(1, 0, 4, "c");
+    EXPECT_EQ(panel->listView()->items().size(), 4u);
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_CAPTAINS));
+    EXPECT_TRUE(panel->listView()->items().empty());
+    EXPECT_EQ(panel->GetList(1)->GetCount(), 0);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].nKind, 1);
+    EXPECT_EQ(requests[1].nKind, 1);
+    EXPECT_EQ(requests[1].nStart, 0);
+}
+
+TEST_F(TongInfoTest, CacheMirrorsOwnPagesOnlyOnceTheFileExists) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(eng::FileUtils::instance().createDirectory(h.pak.dir().file("UserData/Temp")));
+    Header(20);
+    SendPage(0, 0, 10);
+    EXPECT_NE(::access(CacheFile().c_str(), F_OK), 0); // no file: nothing written
+
+    panel->SaveWholeData(0);
+    ASSERT_EQ(::access(CacheFile().c_str(), F_OK), 0);
+    SendPage(0, 10, 10);
+    SendPage(0, 0, 5, "x", 0, "Bang B"); // another guild: not cached
+    KIniFile ini;
+    ASSERT_TRUE(ini.Load(KTongMemberCache::Path().c_str(), 0));
+    int n = 0;
+    ini.GetInteger("Bang A_Member", "Count", 0, &n);
+    EXPECT_EQ(n, 20);
+    EXPECT_FALSE(ini.IsSectionExist("Bang B_Member"));
+
+    // A reload erases the section and reads nothing back, so it asks the server.
+    requests.clear();
+    panel->OnRefresh();
+    EXPECT_EQ(panel->nextIndex(0), 0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].nStart, 0);
+    panel->RemoveTempFile();
+    EXPECT_NE(::access(CacheFile().c_str(), F_OK), 0);
+}
+
+} // namespace
