@@ -105,7 +105,10 @@ bool WriteGuildAssets(const std::string &root, SpritePak &pak, const std::string
                                                                          {third, r.w, r.h}}));
     }
     const std::string dir = root.empty() || root.back() == '/' ? root : root + "/";
-    return WriteFile(dir + "ui/btn_sel_1.png", SolidPng(60, 24, {90, 90, 90})) &&
+    return WriteFile(dir + "ui/attribute_btn_1.png", SolidPng(320, 160, {30, 30, 60})) &&
+           WriteFile(dir + "ui/textbg2_1.png", SolidPng(80, 28, {70, 70, 30})) &&
+           WriteFile(dir + "ui/textbg2_2.png", SolidPng(80, 28, {100, 100, 40})) &&
+           WriteFile(dir + "ui/btn_sel_1.png", SolidPng(60, 24, {90, 90, 90})) &&
            WriteFile(dir + "ui/btn_sel_2.png", SolidPng(60, 24, {120, 120, 120}));
 }
 

@@ -12,7 +12,8 @@ class SpritePak;
 // panel's background centred.
 const LayoutTable &GuildLayouts();
 // The guild panels' pictures: the background and the menu sprites (three frames each) in the pak
-// under their GBK paths, the action button pictures under root. Sprites named in omit (readable
+// under their GBK paths, the action button and
+// confirmation popup pictures under root. Sprites named in omit (readable
 // path) are left out.
 bool WriteGuildAssets(const std::string &root, SpritePak &pak, const std::string &omit = "");
 

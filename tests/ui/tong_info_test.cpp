@@ -13,13 +13,16 @@
 #include "platform/engine/file_utils.h"
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
+#include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
 #include "scene/game_world.h"
 #include "support/files.h"
 #include "support/guild_kit.h"
+#include "support/message_box_recorder.h"
 #include "support/scene_harness.h"
 #include "support/touches.h"
+#include "ui/base/popup_layer.h"
 #include "ui/social/tong_info.h"
 
 namespace {
@@ -61,6 +64,13 @@ protected:
         };
         h.shell.onTong = [this](unsigned op, uintptr_t p, intptr_t n) {
             tongOps.push_back(std::to_string(op) + (p ? " record " : " - ") + std::to_string(n));
+            if (op == CORE_TONG_ACTION && p && n) {
+                const int32_t *a = reinterpret_cast<const int32_t *>(p);
+                const auto *t = reinterpret_cast<const KTongMemberItem *>(n);
+                actions.push_back(std::to_string(a[0]) + " " + std::string(t->Name, strnlen(t->Name, 32)) + " " +
+                                  std::to_string(a[1]) + " " + std::to_string(a[2]) + " [" +
+                                  std::string(reinterpret_cast<const char *>(a + 5), strnlen(reinterpret_cast<const char *>(a + 5), 32)) + "]");
+            }
             if (op == CORE_TONG_REQUEST_LIST && p) {
                 const auto *r = reinterpret_cast<const KUiGameObjectWithName *>(p);
                 requests.push_back({r->nData, r->nParam, std::string(r->szName, strnlen(r->szName, 32))});
@@ -120,6 +130,59 @@ protected:
     std::string CacheFile() {
         return h.pak.dir().file(std::string("UserData/Temp/") + KTongMemberCache::kFileName);
     }
+    PopupLayer *Popup() const { return dynamic_cast<PopupLayer *>(panel->childByTag(KuiTongInfo::CHILD_POPUP)); }
+    // Presses the popup's button of that tag, as a tap on it does.
+    void Answer(int nTag) {
+        PopupLayer *p = Popup();
+        ASSERT_NE(p, nullptr);
+        eng::Node *item = p->getMenuButton() ? p->getMenuButton()->childByTag(nTag) : nullptr;
+        ASSERT_NE(item, nullptr);
+        p->buttonCallback(item);
+    }
+    void Press(int nTag) {
+        eng::Button *b = panel->actionButton(nTag);
+        panel->actionTouchEvent(b, eng::TouchEventType::Began);
+        panel->actionTouchEvent(b, eng::TouchEventType::Ended);
+    }
+    // Members "m0".. with duty 3 for elders, 4 for captains and duty tree 7.
+    void Fill(int nKind, int n, const std::string &prefix) {
+        KUiGameObjectWithName page;
+        std::memset(&page, 0, sizeof page);
+        std::strcpy(page.szName, kGuild);
+        page.nData = nKind;
+        page.nValue = n;
+        std::vector<KTongMemberItem> recs;
+        for (int i = 0; i < n; ++i) {
+            recs.push_back(Member(prefix + std::to_string(i)));
+            recs.back().nValue2 = nKind == 2 ? 3 : nKind == 1 ? 4 : 6;
+            recs.back().nValue3 = 7;
+        }
+        w->NewDataArrive(&page, recs.data());
+    }
+    void Result(int nKind, const char *pName, int nNew, int nOld, int nSuccess, const char *pTitle = "") {
+        KUiGameObjectWithName r;
+        std::memset(&r, 0, sizeof r);
+        std::strcpy(r.szName, pName);
+        std::strcpy(r.szString, pTitle);
+        r.nData = nKind;
+        r.nParam = nNew;
+        r.nValue = nOld;
+        w->ResponseResult(&r, nSuccess);
+    }
+    std::vector<std::string> Names(int nKind) {
+        std::vector<std::string> v;
+        KTongMemberList *l = panel->GetList(nKind);
+        for (KPilgarlicItem *e = l->Reset(); e; e = l->Next())
+            v.push_back(e->Name);
+        return v;
+    }
+    int CachedCount(const char *section) {
+        KIniFile ini;
+        int n = -1;
+        if (ini.Load(KTongMemberCache::Path().c_str(), 0))
+            ini.GetInteger(section, "Count", -1, &n);
+        return n;
+    }
     std::string RowTitle(int i) const {
         eng::Widget *row = panel->listView()->itemAt(i);
         auto *b = row ? dynamic_cast<eng::Button *>(row->childByTag(KuiTongInfo::ROW_BUTTON_TAG)) : nullptr;
@@ -132,6 +195,7 @@ protected:
     KTongInfo info = {};
     std::vector<Request> requests;
     std::vector<std::string> tongOps; // "op record|- nParam"
+    std::vector<std::string> actions; // "sub-kind target duty tree [title]"
     int lastStart = 0;
 };
 
@@ -380,6 +444,168 @@ TEST_F(TongInfoTest, CacheMirrorsOwnPagesOnlyOnceTheFileExists) {
     EXPECT_EQ(requests[0].nStart, 0);
     panel->RemoveTempFile();
     EXPECT_NE(::access(CacheFile().c_str(), F_OK), 0);
+}
+
+TEST_F(TongInfoTest, LeavingAsksWithTheGuildRules) {
+    ASSERT_NE(Open(), nullptr);
+    Header(2);
+    Press(KuiTongInfo::ACTION_LEAVE);
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->getLabelTitle()->string(), "Phản bội Bang hội");
+    EXPECT_EQ(Popup()->getLabelContentText()->string(),
+              "Phản bội phải nộp 100000 lượng, tổn thất 100 điểm danh vọng, đồng thời điểm cống hiến hiện có sẽ bị "
+              "xóa bỏ và bị ước thúc 24 giờ không thể gia nhập bang hội, có đồng ý hay không?");
+    EXPECT_FALSE(panel->listView()->isTouchEnabled());
+    Answer(KuiTongInfo::POPUP_LEAVE);
+    EXPECT_EQ(actions, std::vector<std::string>{"3 Kiem 0 0 []"});
+    EXPECT_TRUE(panel->listView()->isTouchEnabled());
+    EXPECT_FALSE(panel->popupOpen());
+}
+
+TEST_F(TongInfoTest, MemberActionsNeedAPickedRow) {
+    ASSERT_NE(Open(), nullptr);
+    Header(0, 0, 2, KuiTongInfo::RANK_ELDER);
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_ELDERS));
+    Fill(2, 2, "e");
+    ASSERT_EQ(panel->listView()->items().size(), 2u);
+    testsupport::MessageBoxRecorder boxes;
+
+    // No row picked: nothing opens, nothing is sent (the first entry is not meant).
+    for (int tag : {KuiTongInfo::ACTION_DISMISS, KuiTongInfo::ACTION_ASSIGN, KuiTongInfo::ACTION_DEMISE}) {
+        Press(tag);
+        EXPECT_EQ(Popup(), nullptr) << tag;
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // A rank 2 player cannot hand the post over.
+    panel->setSelection(1);
+    Press(KuiTongInfo::ACTION_DEMISE);
+    EXPECT_EQ(Popup(), nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Chỉ có thể chuyển vị Bang chủ cho Trưởng Lão.");
+    EXPECT_EQ(boxes.boxes()[0].title, "Thông báo");
+
+    // Dismissal: cancel sends nothing and gives the list its touch back; confirm names the row.
+    Press(KuiTongInfo::ACTION_DISMISS);
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->getLabelContentText()->string(), "Bạn xác nhận trục xuất e1 phải không?");
+    Answer(KuiTongInfo::POPUP_CANCEL);
+    EXPECT_TRUE(actions.empty());
+    EXPECT_TRUE(panel->listView()->isTouchEnabled());
+    Press(KuiTongInfo::ACTION_DISMISS);
+    Answer(KuiTongInfo::POPUP_DISMISS);
+    EXPECT_EQ(actions, std::vector<std::string>{"0 e1 3 7 []"});
+
+    // The master hands over to an elder.
+    actions.clear();
+    Header(0, 0, 2, KuiTongInfo::RANK_MASTER);
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_ELDERS));
+    Fill(2, 2, "e");
+    panel->setSelection(0);
+    Press(KuiTongInfo::ACTION_DEMISE);
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->getLabelTitle()->string(), "Chuyển vị Bang chủ");
+    Answer(KuiTongInfo::POPUP_DEMISE);
+    EXPECT_EQ(actions, std::vector<std::string>{"2 e0 3 7 []"});
+
+    actions.clear();
+    Press(KuiTongInfo::ACTION_OTHER);
+    EXPECT_EQ(actions, std::vector<std::string>{"13 e0 3 7 []"});
+}
+
+TEST_F(TongInfoTest, NoticeChangeAndRecruiting) {
+    ASSERT_NE(Open(), nullptr);
+    std::strcpy(info.szNotice, "");
+    Header(1);
+    std::strcpy(info.szNotice, "Cũ");
+    w->TongInfoArrive(nullptr, &info);
+    eng::EditBox *box = panel->noticeEdit();
+
+    box->setText("Cũ");
+    panel->editBoxEditingDidEnd(box);
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(box->text(), "");
+
+    std::string longNotice;
+    for (int i = 0; i < 300; ++i)
+        longNotice += "ấ";
+    box->setText(longNotice);
+    panel->editBoxEditingDidEnd(box);
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(panel->noticeLabel()->string().size(), 255u);
+    EXPECT_EQ(panel->noticeLabel()->string(), longNotice.substr(0, 255));
+    EXPECT_TRUE(panel->listView()->isTouchEnabled());
+    EXPECT_EQ(box->text(), "");
+    requests.clear();
+    Answer(KuiTongInfo::POPUP_NOTICE_CANCEL);
+    EXPECT_EQ(panel->noticeLabel()->string(), longNotice.substr(0, 255));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].nStart, 0);
+
+    // An emptied box under a notice empties the label and asks.
+    box->setText("");
+    panel->editBoxEditingDidEnd(box);
+    EXPECT_EQ(panel->noticeLabel()->string(), "");
+    ASSERT_NE(Popup(), nullptr);
+    tongOps.clear();
+    Answer(KuiTongInfo::POPUP_NOTICE);
+    EXPECT_EQ(tongOps, std::vector<std::string>{"10 record 0"});
+
+    // Recruiting: the master switches; a captain only sees the item put back.
+    tongOps.clear();
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_RECRUIT));
+    EXPECT_EQ(tongOps.size(), 1u);
+    EXPECT_EQ(h.shell.Named("TongOperation").back(), "TongOperation 3 1 0");
+    Header(1, 0, 0, KuiTongInfo::RANK_CAPTAIN);
+    tongOps.clear();
+    panel->menuItem(KuiTongInfo::MENU_RECRUIT)->selected();
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_RECRUIT));
+    EXPECT_TRUE(tongOps.empty());
+    EXPECT_FALSE(panel->menuItem(KuiTongInfo::MENU_RECRUIT)->isSelected());
+}
+
+TEST_F(TongInfoTest, ResultsUpdateTheListsAndTheCache) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(eng::FileUtils::instance().createDirectory(h.pak.dir().file("UserData/Temp")));
+    Header(2, 2, 1);
+    Fill(0, 2, "m");
+    Fill(1, 2, "c");
+    Fill(2, 1, "e");
+
+    Result(KuiTongInfo::RESULT_DISMISS, "c1", 1, 1, 1);
+    EXPECT_EQ(Names(1), std::vector<std::string>{"c0"});
+    EXPECT_EQ(CachedCount("Bang A_Manager"), 1);
+
+    Result(KuiTongInfo::RESULT_ASSIGN, "m0", 2, 0, 1);
+    EXPECT_EQ(Names(0), std::vector<std::string>{"m1"});
+    EXPECT_EQ(Names(2), (std::vector<std::string>{"e0", "m0"}));
+    EXPECT_EQ(CachedCount("Bang A_Member"), 1);
+    EXPECT_EQ(CachedCount("Bang A_Director"), 2);
+
+    Result(KuiTongInfo::RESULT_APPLY, "D", 0, 0, 1, "T");
+    EXPECT_EQ(Names(0), (std::vector<std::string>{"m1", "D"}));
+    ASSERT_EQ(panel->listView()->items().size(), 2u);
+    EXPECT_EQ(RowTitle(1), "2.D[T]");
+    EXPECT_EQ(CachedCount("Bang A_Member"), 2);
+
+    // Failures, and names in no list, change nothing.
+    Result(KuiTongInfo::RESULT_DEMISE, kOwn, 0, 0, 0);
+    Result(KuiTongInfo::RESULT_LEAVE, kOwn, 0, 0, 0);
+    Result(KuiTongInfo::RESULT_DISMISS, "Nobody", 0, 0, 1);
+    Result(KuiTongInfo::RESULT_ASSIGN, "m1", 5, 0, 1); // a kind outside the lists drops the entry
+    EXPECT_EQ(Names(0), std::vector<std::string>{"D"});
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_TONG_INFO));
+
+    // A refresh starts over without the cache; the own dismissal closes the panel.
+    tongOps.clear();
+    Result(KuiTongInfo::RESULT_REFRESH, "", 0, 0, 0);
+    EXPECT_NE(::access(CacheFile().c_str(), F_OK), 0);
+    EXPECT_EQ(tongOps, std::vector<std::string>{"7 record 1"});
+    panel->SaveWholeData(0);
+    Result(KuiTongInfo::RESULT_DISMISS, kOwn, 0, 0, 1);
+    EXPECT_NE(::access(CacheFile().c_str(), F_OK), 0);
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_TONG_INFO));
+    EXPECT_EQ(w->childByTag(GW_TAG_TONG_INFO), nullptr);
 }
 
 } // namespace

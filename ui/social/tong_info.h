@@ -99,6 +99,28 @@ public:
     void actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type);
     // The recruiting switch of the menu.
     void OnRecruit();
+    // Member actions: the confirmation popups' answers and the action request.
+    void onButtonTouched(eng::Node *pButton);
+    void OnAction(int nSubKind);
+    void ResponseDismiss(KUiGameObjectWithName *pResult, int nSuccess);
+    void ResponseAssign(KUiGameObjectWithName *pResult, int nSuccess);
+    void ResponseApply(KUiGameObjectWithName *pResult, int nSuccess);
+    // Popup answers by button tag.
+    enum {
+        POPUP_CANCEL = 0,
+        POPUP_DISMISS = 1,
+        POPUP_DEMISE = 3,
+        POPUP_LEAVE = 4,
+        POPUP_NOTICE = 7,
+        POPUP_NOTICE_CANCEL = -1,
+    };
+    // Results by kind.
+    enum { RESULT_DISMISS = 0, RESULT_ASSIGN = 1, RESULT_DEMISE = 2, RESULT_LEAVE = 3, RESULT_APPLY = 5, RESULT_REFRESH = 6 };
+    enum { CHILD_SHEET = 1001, CHILD_TEXT_INPUT = 1002, CHILD_POPUP = 1003, NOTICE_MAX_BYTES = 255, DUTY_ELDER = 3 };
+    // The typed notice cut to 255 bytes at a character boundary.
+    static std::string CutNotice(const std::string &utf8);
+    bool popupOpen() const { return m_bPopupOpen; }
+    const char *actionText() const { return m_szActionText; }
 
     // The cache operations of the lists.
     void SaveNewData(KUiGameObjectWithName *pPage, KTongMemberItem *pRecords);
@@ -141,6 +163,10 @@ public:
 private:
     void addDialogData();
     void ShowCurrent(const char *pName, int64_t nJoinTime, int nContribution);
+    void OpenPopup(const std::string &titleUtf8, const std::string &textUtf8, int nYesTag, int nNoTag,
+                   bool bStopList);
+    void RefillRows();
+    void StartOver();
     static void SetLabel(eng::Label *pLabel, const std::string &utf8);
 
     bool m_bOpen = false;
@@ -169,4 +195,6 @@ private:
     int m_nSelection = -1;
     int m_nRows = 0;
     int m_nEntries = 0;
+    bool m_bPopupOpen = false;
+    char m_szActionText[32] = {};
 };
