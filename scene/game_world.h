@@ -178,6 +178,9 @@ public:
     void TongInfoArrive(KUiPlayerRelationWithOther *pRelation, KTongInfo *pInfo) override;
     void NewDataArrive(KUiGameObjectWithName *pPage, KTongMemberItem *pRecords) override;
     void ResponseResult(KUiGameObjectWithName *pResult, int nSuccess) override;
+    // The creation sheet of the server's notice: replaces an open one.
+    void OpenTongCreateSheet() override;
+    void closeTongSheetCallback(eng::Node *pNode);
     // ---- end of the guild panel
 
     // Chat functions of the scene.

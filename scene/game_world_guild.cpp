@@ -1,6 +1,9 @@
 // The main scene's side of the guild panels: openers, close callbacks and forwarders.
 #include "scene/game_world.h"
+#include "base/code_page.h"
+#include "ui/base/layout.h"
 #include "ui/social/tong_info.h"
+#include "ui/social/tong_sheet.h"
 
 namespace {
 
@@ -40,4 +43,23 @@ void GameWorld::NewDataArrive(KUiGameObjectWithName *pPage, KTongMemberItem *pRe
 void GameWorld::ResponseResult(KUiGameObjectWithName *pResult, int nSuccess) {
     if (KuiTongInfo *p = TongPanel(this))
         p->ResponseResult(pResult, nSuccess);
+}
+
+void GameWorld::OpenTongCreateSheet() {
+    static const std::string s_Title = g_Utf8ToTcvn("Lập Bang hội");
+    DropStaleFlag(GW_TAG_TONG_SHEET);
+    if (IsPanelOpen(GW_TAG_TONG_SHEET)) {
+        removeChildByTag(GW_TAG_TONG_SHEET, true);
+        SetPanelOpen(GW_TAG_TONG_SHEET, false);
+    }
+    KuiTongSheet *p = KuiTongSheet::create(KuiTongSheet::MODE_CREATE, s_Title.c_str(), "", 0, 0, this,
+                                           KuiCallback(&GameWorld::closeTongSheetCallback));
+    if (!p)
+        return;
+    ApplyLayoutToNode(p, kLayoutFile, "TongSheet_Layer");
+    AddPanel(p, GW_TAG_TONG_SHEET);
+}
+
+void GameWorld::closeTongSheetCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_TONG_SHEET, false);
 }

@@ -69,13 +69,33 @@ const LayoutTable &GuildLayouts() {
         const char *menu[] = {"ElderList", "CaptainList", "MemberList", "Close", "Recruit"};
         for (int i = 0; i < 5; ++i)
             add(std::string("TongInfo.Menu.") + menu[i], {{"Position", std::to_string(20 + i * 50) + ",20"}});
+        add("TongSheet.Root", {{"Scale", "1"}});
+        add("TongSheet.Title", {{"Position", "150,180"}});
+        add("TongSheet.Edit", {{"Position", "40,130"}, {"Size", "220,30"}});
+        add("TongSheet.SideButton", {{"Scale", "1"}});
+        add("TongSheet.BtnOrder", {{"Position", "50,90"}});
+        add("TongSheet.BtnNatural", {{"Position", "150,90"}});
+        add("TongSheet.BtnChaos", {{"Position", "250,90"}});
+        add("TongSheet.Leave", {{"Position", "60,30"}});
+        add("TongSheet.Confirm", {{"Position", "200,30"}});
+        add("TongSheet.Menu", {{"Position", "0,0"}});
+        add("TongGetString.Root", {{"Scale", "1"}});
+        add("TongGetString.Ok", {{"Position", "60,20"}});
+        add("TongGetString.Close", {{"Position", "200,20"}});
+        add("TongGetString.Menu", {{"Position", "0,0"}});
+        add("TongGetString.Title", {{"Position", "150,110"}});
+        add("TongGetString.Edit", {{"Position", "40,60"}, {"Size", "220,30"}});
+        for (const char *n : {"79", "155", "160", "173", "178", "185"})
+            f.sections.push_back({std::string("KuiTongSheet.AutoLayout.Anchor.") + n + ".0", {{"AnchorPoint", "0,0"}}});
+        f.sections.push_back({"KuiTongGetString.AutoLayout.Anchor.132.0", {{"AnchorPoint", "0,0"}}});
         add("TongInfo.Popup", {{"Size", "300,120"}});
         add("TongInfo.ChildPopup", {{"Position", "640,360"}});
         for (const char *n : {"105", "111", "117", "123", "129", "135", "141", "148", "158", "166", "172", "177", "183",
                               "188", "194", "292", "297", "310", "315", "328", "333", "346", "351", "364", "369",
                               "375"})
             f.sections.push_back(Anchor(n));
-        return LayoutTable{f};
+        LayoutFile world{"spr/uigiaodien/game_world.ini", {{"TongSheet_Layer", {{"Position", "500,250"}}}}};
+        return LayoutTable{f, world};
     }();
     return s_layouts;
 }
@@ -93,6 +113,11 @@ bool WriteGuildAssets(const std::string &root, SpritePak &pak, const std::string
         {"\\Spr\\Ui3\\帮派\\帮派－帮众.spr", 40, 24, {40, 40, 200}},
         {"\\Spr\\Ui3\\帮会界面\\Close.spr", 40, 24, {200, 200, 40}},
         {"\\Spr\\Ui3\\帮会界面\\Recruit.spr", 40, 24, {200, 40, 200}},
+        {"\\Spr\\Ui3\\帮派\\帮派创建-取消.spr", 50, 24, {150, 60, 60}},
+        {"\\Spr\\Ui3\\帮派\\帮派创建-确定.spr", 50, 24, {60, 150, 60}},
+        {"\\spr\\Ui3\\特殊对话条\\输入文字条2.spr", 300, 140, {50, 50, 80}},
+        {"\\Spr\\Ui3\\特殊对话条\\输入文字条－确定.spr", 50, 24, {60, 160, 90}},
+        {"\\Spr\\Ui3\\特殊对话条\\输入文字条－取消.spr", 50, 24, {160, 60, 90}},
     };
     for (const Row &r : rows) {
         if (omit == r.path)
@@ -105,7 +130,8 @@ bool WriteGuildAssets(const std::string &root, SpritePak &pak, const std::string
                                                                          {third, r.w, r.h}}));
     }
     const std::string dir = root.empty() || root.back() == '/' ? root : root + "/";
-    return WriteFile(dir + "ui/attribute_btn_1.png", SolidPng(320, 160, {30, 30, 60})) &&
+    return WriteFile(dir + "ui/tongsheet.png", SolidPng(300, 200, {60, 40, 30})) &&
+           WriteFile(dir + "ui/attribute_btn_1.png", SolidPng(320, 160, {30, 30, 60})) &&
            WriteFile(dir + "ui/textbg2_1.png", SolidPng(80, 28, {70, 70, 30})) &&
            WriteFile(dir + "ui/textbg2_2.png", SolidPng(80, 28, {100, 100, 40})) &&
            WriteFile(dir + "ui/btn_sel_1.png", SolidPng(60, 24, {90, 90, 90})) &&

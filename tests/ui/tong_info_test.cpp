@@ -23,7 +23,10 @@
 #include "support/scene_harness.h"
 #include "support/touches.h"
 #include "ui/base/popup_layer.h"
+#include "ui/social/tong_get_string.h"
 #include "ui/social/tong_info.h"
+#include "ui/social/tong_sheet.h"
+#include "core/world/client_callback.h"
 
 namespace {
 
@@ -69,7 +72,8 @@ protected:
                 const auto *t = reinterpret_cast<const KTongMemberItem *>(n);
                 actions.push_back(std::to_string(a[0]) + " " + std::string(t->Name, strnlen(t->Name, 32)) + " " +
                                   std::to_string(a[1]) + " " + std::to_string(a[2]) + " [" +
-                                  std::string(reinterpret_cast<const char *>(a + 5), strnlen(reinterpret_cast<const char *>(a + 5), 32)) + "]");
+                                  std::string(reinterpret_cast<const char *>(a + 5), strnlen(reinterpret_cast<const char *>(a + 5), 32)) + "]" +
+                                  (a[0] == CORE_TONG_ACTION_APPOINT ? " " + std::to_string(a[3]) + " " + std::to_string(a[4]) : ""));
             }
             if (op == CORE_TONG_REQUEST_LIST && p) {
                 const auto *r = reinterpret_cast<const KUiGameObjectWithName *>(p);
@@ -606,6 +610,150 @@ TEST_F(TongInfoTest, ResultsUpdateTheListsAndTheCache) {
     EXPECT_NE(::access(CacheFile().c_str(), F_OK), 0);
     EXPECT_FALSE(w->IsPanelOpen(GW_TAG_TONG_INFO));
     EXPECT_EQ(w->childByTag(GW_TAG_TONG_INFO), nullptr);
+}
+
+// The system messages that reach the scene's chat, as TCVN3 texts.
+std::vector<std::string> SystemMessages(const GameWorld *w) {
+    std::vector<std::string> v;
+    for (const std::string &c : w->chatCalls())
+        if (c.rfind("AMessageArrival ", 0) == 0)
+            v.push_back(c.substr(16, c.size() - 18));
+    return v;
+}
+
+void Choose(KuiTongSheet *s, int nTag) {
+    s->oktouchEvent(s->choiceButton(nTag), eng::TouchEventType::Began);
+    s->oktouchEvent(s->choiceButton(nTag), eng::TouchEventType::Ended);
+}
+
+TEST_F(TongInfoTest, CreationSheetChecksCampAndNameBeforeAsking) {
+    IClientCallback *pOld = l_pDataChangedNotifyFunc;
+    l_pDataChangedNotifyFunc = &g_ClientCallback;
+    w->OpenTongCreateSheet();
+    auto *s = dynamic_cast<KuiTongSheet *>(w->childByTag(GW_TAG_TONG_SHEET));
+    ASSERT_NE(s, nullptr);
+    s->retain();
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_TONG_SHEET));
+    EXPECT_EQ(s->position(), eng::Vec2(500, 250));
+    EXPECT_EQ(s->title()->string(), "Lập Bang hội");
+    EXPECT_EQ(s->choiceButton(1)->titleText(), "Trung lập");
+    EXPECT_TRUE(s->edit()->isEnabled());
+    eng::MenuItem *confirm = s->menuItem(KuiTongSheet::BUTTON_CONFIRM);
+    ASSERT_NE(confirm, nullptr);
+
+    s->buttonCallBackFunc(confirm);
+    for (int tag : {1, 2, 0})
+        Choose(s, tag);
+    EXPECT_EQ(s->choice(), 1);
+    Choose(s, 1);
+    EXPECT_EQ(s->choice(), 3);
+    Choose(s, 2);
+    EXPECT_EQ(s->choice(), 2);
+    EXPECT_EQ(s->choiceButton(2)->titleRenderer()->color(), eng::Color3B(255, 255, 0));
+    EXPECT_EQ(s->choiceButton(1)->titleRenderer()->color(), eng::Color3B(255, 255, 255));
+    Choose(s, 0);
+    s->buttonCallBackFunc(confirm);
+    s->edit()->setText("ABCDEFGHIJK");
+    s->buttonCallBackFunc(confirm);
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_TONG_SHEET));
+    const std::vector<std::string> expected = {Tcvn("Xin mời chọn phe phái"), Tcvn("Xin mời nhập tên bang"),
+                                               Tcvn("Bạn gửi yêu cầu thành lập bang hội"),
+                                               Tcvn("Bạn nhập vào tên bang hội không hợp lệ")};
+    EXPECT_EQ(SystemMessages(w), expected);
+
+    s->edit()->setText(kGuild);
+    s->buttonCallBackFunc(confirm);
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_TONG_SHEET));
+    EXPECT_EQ(w->childByTag(GW_TAG_TONG_SHEET), nullptr);
+    EXPECT_EQ(SystemMessages(w).size(), 5u);
+    EXPECT_EQ(SystemMessages(w).back(), Tcvn("Bạn gửi yêu cầu thành lập bang hội"));
+    s->release();
+    l_pDataChangedNotifyFunc = pOld;
+}
+
+TEST(TongSheetTexts, CreationResultsKeepTheirWords) {
+    EXPECT_EQ(KuiTongSheet::CreateResultText(3), Tcvn("Thành viên bang hội không thể không thể lập một bang hội khác!"));
+    EXPECT_EQ(KuiTongSheet::CreateResultText(5), Tcvn("Bạn không đủ 60 cấp không thể lập bang!"));
+    EXPECT_EQ(KuiTongSheet::CreateResultText(11), Tcvn("Bạn không đủ 500 phúc duyên"));
+    EXPECT_EQ(KuiTongSheet::CreateResultText(0), "");
+    EXPECT_EQ(KuiTongSheet::CreateResultText(12), "");
+}
+
+TEST_F(TongInfoTest, AppointmentSheetSendsTheNewRank) {
+    ASSERT_NE(Open(), nullptr);
+    Header(0, 0, 2, KuiTongInfo::RANK_MASTER);
+    panel->buttonCallBackFunc(panel->menuItem(KuiTongInfo::MENU_ELDERS));
+    Fill(2, 2, "e");
+    panel->setSelection(1);
+    struct Case {
+        int nTag;
+        const char *expect;
+    };
+    for (const Case &c : {Case{0, "1 e1 3 7 [] 3 30000"}, Case{1, "1 e1 3 7 [] 4 0"}, Case{2, "1 e1 3 7 [] 6 0"}}) {
+        SCOPED_TRACE(c.nTag);
+        actions.clear();
+        Press(KuiTongInfo::ACTION_ASSIGN);
+        auto *s = dynamic_cast<KuiTongSheet *>(panel->childByTag(KuiTongInfo::CHILD_SHEET));
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(panel->sheetOpen());
+        EXPECT_FALSE(panel->listView()->isTouchEnabled());
+        EXPECT_FALSE(panel->noticeEdit()->isTouchEnabled());
+        EXPECT_FALSE(s->edit()->isEnabled());
+        EXPECT_EQ(s->edit()->text(), "e1");
+        EXPECT_EQ(s->choiceButton(0)->titleText(), "Trưởng lão");
+        // No choice yet: nothing is sent and the sheet stays.
+        s->buttonCallBackFunc(s->menuItem(KuiTongSheet::BUTTON_CONFIRM));
+        EXPECT_TRUE(actions.empty());
+        Choose(s, c.nTag);
+        s->buttonCallBackFunc(s->menuItem(KuiTongSheet::BUTTON_CONFIRM));
+        EXPECT_EQ(actions, std::vector<std::string>{c.expect});
+        EXPECT_EQ(panel->childByTag(KuiTongInfo::CHILD_SHEET), nullptr);
+        EXPECT_FALSE(panel->sheetOpen());
+        EXPECT_TRUE(panel->listView()->isTouchEnabled());
+        EXPECT_TRUE(panel->noticeEdit()->isTouchEnabled());
+    }
+}
+
+TEST_F(TongInfoTest, TitleInputSendsTheTitleChange) {
+    ASSERT_NE(Open(), nullptr);
+    Header(1);
+    Press(KuiTongInfo::ACTION_CHANGE_TITLE);
+    auto *in = dynamic_cast<KuiTongGetString *>(panel->childByTag(KuiTongInfo::CHILD_TEXT_INPUT));
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(panel->textInputOpen());
+    EXPECT_FALSE(panel->listView()->isTouchEnabled());
+    EXPECT_EQ(in->title()->string(), "Đổi hiệu");
+    EXPECT_EQ(in->edit()->maxLength(), 31);
+    in->edit()->insertText(std::string(40, 'x'));
+    EXPECT_EQ(in->edit()->text(), std::string(31, 'x'));
+
+    // Cancel: tag -1 and nothing sent.
+    in->retain();
+    in->cancelCallBackFunc(nullptr);
+    EXPECT_EQ(in->edit()->tag(), KuiTongGetString::CANCELLED);
+    in->release();
+    EXPECT_TRUE(actions.empty());
+    EXPECT_TRUE(panel->listView()->isTouchEnabled());
+    EXPECT_FALSE(panel->textInputOpen());
+
+    // An empty confirmed title is sent as it is.
+    Press(KuiTongInfo::ACTION_CHANGE_TITLE);
+    in = dynamic_cast<KuiTongGetString *>(panel->childByTag(KuiTongInfo::CHILD_TEXT_INPUT));
+    ASSERT_NE(in, nullptr);
+    in->retain();
+    in->confirmCallBackFunc(nullptr);
+    EXPECT_EQ(in->edit()->tag(), KuiTongInfo::ACTION_CHANGE_TITLE);
+    in->release();
+    EXPECT_EQ(actions, std::vector<std::string>{"7 Kiem 0 0 []"});
+
+    // A typed title goes out as TCVN3, cut to 31 bytes.
+    actions.clear();
+    Press(KuiTongInfo::ACTION_CHANGE_TITLE);
+    in = dynamic_cast<KuiTongGetString *>(panel->childByTag(KuiTongInfo::CHILD_TEXT_INPUT));
+    ASSERT_NE(in, nullptr);
+    in->edit()->setText("Phó");
+    in->confirmCallBackFunc(nullptr);
+    EXPECT_EQ(actions, std::vector<std::string>{"7 Kiem 0 0 [" + Tcvn("Phó") + "]"});
 }
 
 } // namespace

@@ -116,10 +116,15 @@ public:
     };
     // Results by kind.
     enum { RESULT_DISMISS = 0, RESULT_ASSIGN = 1, RESULT_DEMISE = 2, RESULT_LEAVE = 3, RESULT_APPLY = 5, RESULT_REFRESH = 6 };
-    enum { CHILD_SHEET = 1001, CHILD_TEXT_INPUT = 1002, CHILD_POPUP = 1003, NOTICE_MAX_BYTES = 255, DUTY_ELDER = 3 };
+    enum { CHILD_SHEET = 1001, CHILD_TEXT_INPUT = 1002, CHILD_POPUP = 1003, NOTICE_MAX_BYTES = 255, DUTY_ELDER = 3, NAME_INPUT_MAX = 31 };
     // The typed notice cut to 255 bytes at a character boundary.
     static std::string CutNotice(const std::string &utf8);
     bool popupOpen() const { return m_bPopupOpen; }
+    bool sheetOpen() const { return m_bSheetOpen; }
+    bool textInputOpen() const { return m_bInputOpen; }
+    // Close callbacks of the title input (its field) and of the appointment sheet.
+    void getStringPadCallBack(eng::Node *pNode);
+    void closeTongSheetCallBack(eng::Node *pNode);
     const char *actionText() const { return m_szActionText; }
 
     // The cache operations of the lists.
@@ -196,5 +201,7 @@ private:
     int m_nRows = 0;
     int m_nEntries = 0;
     bool m_bPopupOpen = false;
+    bool m_bSheetOpen = false;
+    bool m_bInputOpen = false;
     char m_szActionText[32] = {};
 };

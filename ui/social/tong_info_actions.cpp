@@ -16,7 +16,9 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/social/tong_get_string.h"
 #include "ui/social/tong_info.h"
+#include "ui/social/tong_sheet.h"
 
 namespace {
 
@@ -101,9 +103,27 @@ void KuiTongInfo::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) 
         t_snprintf(text, sizeof text, "Bạn xác nhận trục xuất %s phải không?", memberName.c_str());
         OpenPopup("Trục xuất thành viên", text, POPUP_DISMISS, POPUP_CANCEL, true);
         break;
-    case ACTION_ASSIGN:
-        // The appointment sheet is not built yet: nothing opens.
+    case ACTION_ASSIGN: {
+        if (!pMember)
+            return;
+        if (childByTag(CHILD_SHEET))
+            removeChildByTag(CHILD_SHEET, true);
+        static const std::string s_Title = g_Utf8ToTcvn("Bổ nhiệm");
+        const std::string name = FieldText(pMember->Name, sizeof pMember->Name);
+        KuiTongSheet *pSheet =
+            KuiTongSheet::create(KuiTongSheet::MODE_ASSIGN, s_Title.c_str(), name.c_str(), pMember->nValue2,
+                                 pMember->nValue3, this, KuiCallback(&KuiTongInfo::closeTongSheetCallBack));
+        if (!pSheet)
+            return;
+        ApplyLayoutToNode(pSheet, kFile, "TongInfo.ChildPopup");
+        addChild(pSheet, 0, CHILD_SHEET);
+        if (m_pNoticeEdit)
+            m_pNoticeEdit->setTouchEnabled(false);
+        if (m_pList)
+            m_pList->setTouchEnabled(false);
+        m_bSheetOpen = true;
         break;
+    }
     case ACTION_DEMISE:
         if (!pMember)
             return;
@@ -122,9 +142,23 @@ void KuiTongInfo::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) 
                    g_TongSet.m_nLeaveMoney, g_TongSet.m_nLeaveRepute, g_TongSet.m_nLeaveTime / 3600);
         OpenPopup("Phản bội Bang hội", text, POPUP_LEAVE, POPUP_CANCEL, true);
         break;
-    case ACTION_CHANGE_TITLE:
-        // The title input is not built yet: nothing opens.
+    case ACTION_CHANGE_TITLE: {
+        if (childByTag(CHILD_TEXT_INPUT))
+            removeChildByTag(CHILD_TEXT_INPUT, true);
+        static const std::string s_Title = g_Utf8ToTcvn("Đổi hiệu");
+        KuiTongGetString *pInput = KuiTongGetString::create(true, s_Title.c_str(), "", 1, NAME_INPUT_MAX,
+                                                            ACTION_CHANGE_TITLE, this,
+                                                            KuiCallback(&KuiTongInfo::getStringPadCallBack));
+        // Without its buttons nothing could close it: the list stays touchable.
+        if (!pInput)
+            return;
+        ApplyLayoutToNode(pInput, kFile, "TongInfo.ChildPopup");
+        addChild(pInput, 0, CHILD_TEXT_INPUT);
+        if (m_pList)
+            m_pList->setTouchEnabled(false);
+        m_bInputOpen = true;
         break;
+    }
     case ACTION_OTHER: OnAction(CORE_TONG_ACTION_13); break;
     default: break;
     }
@@ -155,6 +189,26 @@ void KuiTongInfo::onButtonTouched(eng::Node *pButton) {
     }
     if (m_pList)
         m_pList->setTouchEnabled(true);
+}
+
+void KuiTongInfo::getStringPadCallBack(eng::Node *pNode) {
+    std::memset(m_szActionText, 0, sizeof m_szActionText);
+    eng::EditBox *pEdit = dynamic_cast<eng::EditBox *>(pNode);
+    if (pEdit && pEdit->tag() == ACTION_CHANGE_TITLE) {
+        CopyField(m_szActionText, sizeof m_szActionText, utf2tcvn(pEdit->text(), 1));
+        OnAction(CORE_TONG_ACTION_CHANGE_AGNAME);
+    }
+    if (m_pList)
+        m_pList->setTouchEnabled(true);
+    m_bInputOpen = false;
+}
+
+void KuiTongInfo::closeTongSheetCallBack(eng::Node *) {
+    if (m_pList)
+        m_pList->setTouchEnabled(true);
+    m_bSheetOpen = false;
+    if (m_pNoticeEdit)
+        m_pNoticeEdit->setTouchEnabled(m_nRank == RANK_ELDER || m_nRank == RANK_MASTER);
 }
 
 void KuiTongInfo::OnAction(int nSubKind) {
