@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(h.ok());
         testsupport::MergeLayouts(h.layout, testsupport::GuildLayouts());
-        ASSERT_TRUE(testsupport::WriteGuildAssets(h.pak.dir().path(), h.pak));
+        ASSERT_TRUE(testsupport::WriteGuildAssets(h.pak.dir().path(), h.pak, omit));
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -194,6 +194,7 @@ protected:
     }
 
     SceneHarness h;
+    std::string omit; // a sprite left out of the fixtures
     GameWorld *w = nullptr;
     KuiTongInfo *panel = nullptr;
     KTongInfo info = {};
@@ -755,5 +756,40 @@ TEST_F(TongInfoTest, TitleInputSendsTheTitleChange) {
     in->confirmCallBackFunc(nullptr);
     EXPECT_EQ(actions, std::vector<std::string>{"7 Kiem 0 0 [" + Tcvn("Phó") + "]"});
 }
+
+// The same scene with one of the guild sprites missing.
+class TongInfoWithout : public TongInfoTest, public ::testing::WithParamInterface<const char *> {
+public:
+    TongInfoWithout() { omit = GetParam(); }
+};
+
+TEST_P(TongInfoWithout, MissingPicturesLeaveOutWhatNeedsThem) {
+    const std::string missing = GetParam();
+    if (missing == KuiTongInfo::kBackground) {
+        EXPECT_FALSE(w->OpenTongInfo());
+        EXPECT_EQ(w->childByTag(GW_TAG_TONG_INFO), nullptr);
+        EXPECT_FALSE(w->IsPanelOpen(GW_TAG_TONG_INFO));
+        return;
+    }
+    ASSERT_NE(Open(), nullptr);
+    Header(1);
+    if (missing == KuiTongInfo::kMemberSprite) {
+        // The captains item is built; the members item, the ones after it and the menu are not.
+        EXPECT_EQ(panel->menu(), nullptr);
+        EXPECT_EQ(panel->menuItem(KuiTongInfo::MENU_MEMBERS), nullptr);
+        EXPECT_EQ(panel->menuItem(KuiTongInfo::MENU_CLOSE), nullptr);
+        EXPECT_NE(panel->listView(), nullptr);
+        return;
+    }
+    // A text input that could not be closed is not opened at all.
+    Press(KuiTongInfo::ACTION_CHANGE_TITLE);
+    EXPECT_EQ(panel->childByTag(KuiTongInfo::CHILD_TEXT_INPUT), nullptr);
+    EXPECT_FALSE(panel->textInputOpen());
+    EXPECT_TRUE(panel->listView()->isTouchEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sprites, TongInfoWithout,
+                         ::testing::Values(KuiTongInfo::kBackground, KuiTongInfo::kMemberSprite,
+                                           KuiTongGetString::kOkSprite));
 
 } // namespace
