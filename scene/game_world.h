@@ -183,6 +183,16 @@ public:
     void closeTongSheetCallback(eng::Node *pNode);
     // ---- end of the guild panel
 
+    // The task journal (game_world_task.cpp): the task button makes it once, then hides and shows
+    // it; entries and texts go to it while it exists, hidden or not.
+    void OpenTaskInfo();
+    void UpdateTaskIndex(KTaskIndex *pIndex) override;
+    void UpdateTaskInfo(KTaskInfo *pInfo) override;
+    // The journal's half of ReloadAllTask, and the server's index reload.
+    void ReloadTaskPanel();
+    void ReloadTaskIndex();
+    // ---- end of the task journal
+
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
     void OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2, const char *pText,

@@ -241,7 +241,7 @@ void GameWorld::UpdateTaskTrack(const char *pText) {
 }
 
 void GameWorld::ReloadAllTask() {
-    // The task panel's reload follows once that panel exists (tag 39).
     if (KuiTeam2 *p = dynamic_cast<KuiTeam2 *>(childByTag(GW_TAG_TEAM2)))
         p->UpdateTask(nullptr);
+    ReloadTaskPanel();
 }
