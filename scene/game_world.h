@@ -191,7 +191,14 @@ public:
     // The journal's half of ReloadAllTask, and the server's index reload.
     void ReloadTaskPanel();
     void ReloadTaskIndex();
-    // ---- end of the task journal
+    // The ladder panel: each opening replaces an open one. The default index, a server
+    // description (TCVN3), or the server's ladder list; results go to the open panel.
+    void OpenRankInfo();
+    void OpenRankInfoWithText(const char *pDescription);
+    void NewIndexArrive(unsigned int uCount, KRankIndex *pIndex, bool bFromServer) override;
+    void NewRankArrive(unsigned int uParam, KRankMessage *pRecords) override;
+    void closeRankInfoCallback(eng::Node *pNode);
+    // ---- end of the task journal and the ladders
 
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);

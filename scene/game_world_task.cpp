@@ -1,8 +1,9 @@
-// The main scene's side of the task journal: the task button's toggle and the forwarders.
+// The main scene's side of the task journal and the ladder panel: openers and forwarders.
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/social/rank_info.h"
 #include "ui/social/task_info.h"
 
 namespace {
@@ -53,4 +54,51 @@ void GameWorld::ReloadTaskPanel() {
 void GameWorld::ReloadTaskIndex() {
     if (KuiTaskInfo *p = TaskPanel(this))
         p->ReloadTaskIndex();
+}
+
+namespace {
+
+KuiRankInfo *RankPanel(GameWorld *w) {
+    if (!w->IsPanelOpen(GW_TAG_RANK_INFO))
+        return nullptr;
+    return dynamic_cast<KuiRankInfo *>(w->childByTag(GW_TAG_RANK_INFO));
+}
+
+} // namespace
+
+// An open ladder panel goes first; the flag follows the new one.
+static void DropRankPanel(GameWorld *w) {
+    if (w->childByTag(GW_TAG_RANK_INFO))
+        w->removeChildByTag(GW_TAG_RANK_INFO, true);
+    w->SetPanelOpen(GW_TAG_RANK_INFO, false);
+}
+
+void GameWorld::OpenRankInfo() {
+    DropRankPanel(this);
+    if (KuiRankInfo *p = KuiRankInfo::create(this, KuiCallback(&GameWorld::closeRankInfoCallback)))
+        AddPanel(p, GW_TAG_RANK_INFO);
+}
+
+void GameWorld::OpenRankInfoWithText(const char *pDescription) {
+    DropRankPanel(this);
+    if (KuiRankInfo *p = KuiRankInfo::create(pDescription, this, KuiCallback(&GameWorld::closeRankInfoCallback)))
+        AddPanel(p, GW_TAG_RANK_INFO);
+}
+
+void GameWorld::NewIndexArrive(unsigned int uCount, KRankIndex *pIndex, bool bFromServer) {
+    DropRankPanel(this);
+    KuiRankInfo *p = KuiRankInfo::create(nullptr, this, KuiCallback(&GameWorld::closeRankInfoCallback));
+    if (!p)
+        return;
+    AddPanel(p, GW_TAG_RANK_INFO);
+    p->NewIndexArrive(static_cast<int>(uCount > 0xFFFF ? 0xFFFF : uCount), pIndex, bFromServer);
+}
+
+void GameWorld::NewRankArrive(unsigned int uParam, KRankMessage *pRecords) {
+    if (KuiRankInfo *p = RankPanel(this))
+        p->NewRankArrive(uParam, pRecords);
+}
+
+void GameWorld::closeRankInfoCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_RANK_INFO, false);
 }
