@@ -27,6 +27,9 @@
 #include "ui/social/tong_info.h"
 #include "ui/social/tong_sheet.h"
 #include "core/world/client_callback.h"
+#include "core/player/player.h"
+#include "net/protocol_process.h"
+#include "support/guild_msg_writer.h"
 
 namespace {
 
@@ -755,6 +758,72 @@ TEST_F(TongInfoTest, TitleInputSendsTheTitleChange) {
     in->edit()->setText("Phó");
     in->confirmCallBackFunc(nullptr);
     EXPECT_EQ(actions, std::vector<std::string>{"7 Kiem 0 0 [" + Tcvn("Phó") + "]"});
+}
+
+TEST_F(TongInfoTest, MemberPagesComeThroughTheServerHandlers) {
+    IClientCallback *pOld = l_pDataChangedNotifyFunc;
+    l_pDataChangedNotifyFunc = &g_ClientCallback;
+    KPlayerTong &tong = Player[CLIENT_PLAYER_INDEX].m_cTong;
+    char szOld[sizeof tong.m_szName];
+    std::memcpy(szOld, tong.m_szName, sizeof szOld);
+    std::strcpy(tong.m_szName, kGuild);
+    ASSERT_NE(Open(), nullptr);
+    Header(2);
+    requests.clear();
+
+    // A member page of the server (S2C_NEW_TONG sub-kind 5, list 6), more pages to follow.
+    const size_t nData = 8 + 91 * 2;
+    auto m = testsupport::NewTongMsg(5, nData + 8).U8(4, 6).U16(6, static_cast<int>(nData)).U8(8, 1).U16(14, 2);
+    for (int k = 0; k < 2; ++k) {
+        testsupport::TongMemberRecord r;
+        r.name = "M" + std::to_string(k);
+        r.title = k ? "" : "T";
+        r.nByte = k;
+        r.nFirst = 500 + k;
+        r.nSecond = 3;
+        r.nThird = 7;
+        r.nFourth = 1700000000;
+        m.Put(16 + 91 * static_cast<size_t>(k), testsupport::TongMemberRecordBytes(r));
+    }
+    g_ProtocolProcess.s2cNewTong(m.data());
+    EXPECT_EQ(panel->nextIndex(0), 2);
+    ASSERT_EQ(panel->GetList(0)->GetCount(), 2);
+    KPilgarlicItem *e = panel->GetList(0)->First();
+    EXPECT_STREQ(e->Name, "M0");
+    EXPECT_STREQ(e->szTitle, "T");
+    EXPECT_EQ(e->nValue1, 500);
+    EXPECT_EQ(e->nValue2, 3);
+    EXPECT_EQ(e->nValue3, 7);
+    EXPECT_EQ(e->nValue4, 1700000000);
+    EXPECT_EQ(e->nHash, KTongMemberCache::StringToHash("M0", 1));
+    EXPECT_EQ(RowTitle(1), "2.M1[Vô hiệu]");
+    // The core pages by its own flag: the panel asks nothing more.
+    EXPECT_TRUE(requests.empty());
+
+    std::memcpy(tong.m_szName, szOld, sizeof szOld);
+    l_pDataChangedNotifyFunc = pOld;
+}
+
+TEST_F(TongInfoTest, ServerRefreshesStartThePanelOver) {
+    IClientCallback *pOld = l_pDataChangedNotifyFunc;
+    l_pDataChangedNotifyFunc = &g_ClientCallback;
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(eng::FileUtils::instance().createDirectory(h.pak.dir().file("UserData/Temp")));
+    for (int nSub : {11, 13, 36, 43, 44, 22}) {
+        SCOPED_TRACE(nSub);
+        Header(1);
+        panel->SaveWholeData(0);
+        ASSERT_EQ(::access(CacheFile().c_str(), F_OK), 0);
+        tongOps.clear();
+        g_ProtocolProcess.s2cNewTong(testsupport::NewTongMsg(nSub, 40).data());
+        EXPECT_NE(::access(CacheFile().c_str(), F_OK), 0);
+        EXPECT_EQ(tongOps, std::vector<std::string>{"7 record 1"});
+    }
+    // The server's creation-sheet notice opens the sheet through the scene.
+    g_ProtocolProcess.s2cNewTong(testsupport::NewTongMsg(18, 40).data());
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_TONG_SHEET));
+    EXPECT_NE(dynamic_cast<KuiTongSheet *>(w->childByTag(GW_TAG_TONG_SHEET)), nullptr);
+    l_pDataChangedNotifyFunc = pOld;
 }
 
 // The same scene with one of the guild sprites missing.
