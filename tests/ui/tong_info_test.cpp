@@ -30,6 +30,9 @@
 #include "core/player/player.h"
 #include "net/protocol_process.h"
 #include "support/guild_msg_writer.h"
+#include "support/ini_writer.h"
+#include "support/tab_writer.h"
+#include "core/player/tong_set.h"
 
 namespace {
 
@@ -468,6 +471,30 @@ TEST_F(TongInfoTest, LeavingAsksWithTheGuildRules) {
     EXPECT_EQ(actions, std::vector<std::string>{"3 Kiem 0 0 []"});
     EXPECT_TRUE(panel->listView()->isTouchEnabled());
     EXPECT_FALSE(panel->popupOpen());
+}
+
+TEST_F(TongInfoTest, LeavingAndNoticeTextsFollowTheRulesFile) {
+    ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file("settings/tong/Tong_Level.txt"),
+                                       testsupport::TabText({{"Level", "Exp"}, {"1", "10"}})));
+    ASSERT_TRUE(testsupport::WriteFile(
+        h.pak.dir().file("settings/tong/Tong_Setting.ini"),
+        testsupport::IniText({{"Main", {{"LEAVEMoney", "7"}, {"LEAVERepute", "8"}, {"LEAVETime", "7200"},
+                                        {"CHANGEMessage", "99"}}}})));
+    ASSERT_EQ(g_TongSet.Init(), 1);
+    ASSERT_NE(Open(), nullptr);
+    Header(1);
+    Press(KuiTongInfo::ACTION_LEAVE);
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->getLabelContentText()->string(),
+              "Phản bội phải nộp 7 lượng, tổn thất 8 điểm danh vọng, đồng thời điểm cống hiến hiện có sẽ bị "
+              "xóa bỏ và bị ước thúc 2 giờ không thể gia nhập bang hội, có đồng ý hay không?");
+    panel->noticeEdit()->setText("Mới");
+    panel->editBoxEditingDidEnd(panel->noticeEdit());
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Popup()->getLabelTitle()->string(), "Thay đổi công cáo Bang hội");
+    EXPECT_EQ(Popup()->getLabelContentText()->string(),
+              "Bảo lưu ký lục bang hội, phải trừ tiền quỹ bang hội 99 tiền, ngươi xác nhận muốn bảo lưu không?");
+    g_TongSet = KTongSet();
 }
 
 TEST_F(TongInfoTest, MemberActionsNeedAPickedRow) {
