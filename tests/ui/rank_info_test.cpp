@@ -14,7 +14,11 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/sprite.h"
 #include "scene/game_world.h"
+#include "support/chat_msg_writer.h"
 #include "support/files.h"
+#include "core/world/client_callback.h"
+#include "net/protocol_process.h"
+#include "net/protocol_size.h"
 #include "support/ini_writer.h"
 #include "support/scene_harness.h"
 #include "support/task_kit.h"
@@ -234,6 +238,28 @@ TEST_F(RankInfoTest, ServerListAndEmptyRecords) {
     w->NewIndexArrive(1, list, true);
     EXPECT_NE(Panel(), first);
     EXPECT_EQ(IndexRows(), (std::vector<std::string>{"Bay"}));
+}
+
+TEST_F(RankInfoTest, ServerListAndResultThroughTheHandlers) {
+    g_InitProtocol();
+    IClientCallback *pOld = l_pDataChangedNotifyFunc;
+    l_pDataChangedNotifyFunc = &g_ClientCallback;
+    std::vector<uint8_t> list = testsupport::WriteLadderList(2, {7, 8});
+    g_ProtocolProcess.ProcessNetMsg(list.data());
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(IndexRows(), (std::vector<std::string>{"Bay", ""}));
+    panel->SelectIndexRow(0);
+    EXPECT_EQ(LadderRequests(), std::vector<std::string>{"7 0"});
+    std::vector<uint8_t> result = testsupport::WriteLadderResult(7, {{"Kiem", 0, 0, 42}, {"", 0, 0, 1}, {"Binh", 0, 0, 9}});
+    g_ProtocolProcess.ProcessNetMsg(result.data());
+    h.step();
+    ASSERT_EQ(panel->rankList()->items().size(), 2u);
+    EXPECT_EQ(Cell(0, 2), "Kiem");
+    EXPECT_EQ(Cell(0, 4), "42 x");
+    EXPECT_EQ(Cell(1, 2), "Binh");
+    std::vector<KRankMessage> back;
+    EXPECT_TRUE(KLadderCache::Load(7, back));
+    l_pDataChangedNotifyFunc = pOld;
 }
 
 } // namespace
