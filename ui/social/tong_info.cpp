@@ -158,12 +158,12 @@ void KuiTongInfo::addDialogData() {
     m_pNoticeEdit->setPosition(at);
     m_pBackground->addChild(m_pNoticeEdit);
 
-    struct KLabelSpec {
+    struct KLabelRow {
         const char *pSection;
         const char *pAnchor;
         const char *pCaption; // null for a value label
     };
-    static const KLabelSpec s_Current[6] = {
+    static const KLabelRow s_Current[6] = {
         {"TongInfo.Current.PlayerLabel", "KuiTongInfo.AutoLayout.Anchor.166.0", "Hiện tại:"},
         {"TongInfo.Current.JoinDateLabel", "KuiTongInfo.AutoLayout.Anchor.177.0", "Gia nhập:"},
         {"TongInfo.Current.EffLabel", "KuiTongInfo.AutoLayout.Anchor.188.0", "Cống hiến:"},
@@ -171,7 +171,7 @@ void KuiTongInfo::addDialogData() {
         {"TongInfo.Current.JoinDate", "KuiTongInfo.AutoLayout.Anchor.183.0", nullptr},
         {"TongInfo.Current.Eff", "KuiTongInfo.AutoLayout.Anchor.194.0", nullptr}};
     for (int i = 0; i < 6; ++i) {
-        const KLabelSpec &s = s_Current[i];
+        const KLabelRow &s = s_Current[i];
         eng::Label *p = eng::Label::create(s.pCaption ? s.pCaption : "", kFont, kSmallFont);
         p->setAnchorPoint(Anchor(s.pAnchor));
         if (s.pCaption)
@@ -199,12 +199,12 @@ void KuiTongInfo::addDialogData() {
         [this](eng::Ref *pSender, eng::ListViewEventType t) { selectedItemEvent(pSender, static_cast<int>(t)); });
     m_pWidgets->addWidget(m_pList);
 
-    struct KActionSpec {
+    struct KActionRow {
         const char *pSection;
         const char *pTitle;
         int nTag;
     };
-    static const KActionSpec s_Actions[ACTION_BUTTONS] = {
+    static const KActionRow s_Actions[ACTION_BUTTONS] = {
         {"TongInfo.ActionButton.Dismiss", "Trục xuất", ACTION_DISMISS},
         {"TongInfo.ActionButton.Assign", "Bổ nhiệm", ACTION_ASSIGN},
         {"TongInfo.ActionButton.Leave", "Phản bội", ACTION_LEAVE},
@@ -224,7 +224,7 @@ void KuiTongInfo::addDialogData() {
         m_pActions[i] = p;
     }
 
-    struct KMenuSpec {
+    struct KMenuRow {
         const char *pSection;
         const char *pSprite;
         int nSelectedFrame;
@@ -232,7 +232,7 @@ void KuiTongInfo::addDialogData() {
         const char *pAnchorSelected;
         int nTag;
     };
-    static const KMenuSpec s_Menu[MENU_ITEMS] = {
+    static const KMenuRow s_Menu[MENU_ITEMS] = {
         {"TongInfo.Menu.ElderList", kElderSprite, 1, "KuiTongInfo.AutoLayout.Anchor.292.0",
          "KuiTongInfo.AutoLayout.Anchor.297.0", MENU_ELDERS},
         {"TongInfo.Menu.CaptainList", kCaptainSprite, 1, "KuiTongInfo.AutoLayout.Anchor.310.0",
@@ -245,7 +245,7 @@ void KuiTongInfo::addDialogData() {
          "KuiTongInfo.AutoLayout.Anchor.369.0", MENU_RECRUIT}};
     eng::MenuItem *items[MENU_ITEMS] = {};
     for (int i = 0; i < MENU_ITEMS; ++i) {
-        const KMenuSpec &s = s_Menu[i];
+        const KMenuRow &s = s_Menu[i];
         eng::Sprite *pNormal = SprFrameSprite(s.pSprite, 0);
         eng::Sprite *pSelected = pNormal ? SprFrameSprite(s.pSprite, s.nSelectedFrame) : nullptr;
         // A missing frame leaves out this item, the later ones and the menu.

@@ -150,27 +150,27 @@ void KuiTongSheet::addDialogData(int nMode, const char *pTitle, const char *pTex
         m_pChoices[i] = p;
     }
 
-    struct KItemSpec {
+    struct KItemRow {
         const char *pSprite;
         const char *pAnchorNormal;
         const char *pAnchorSelected;
         int nTag;
     };
-    const KItemSpec specs[2] = {
+    const KItemRow rows[2] = {
         {kCancelSprite, "KuiTongSheet.AutoLayout.Anchor.155.0", "KuiTongSheet.AutoLayout.Anchor.160.0", BUTTON_CANCEL},
         {kConfirmSprite, "KuiTongSheet.AutoLayout.Anchor.173.0", "KuiTongSheet.AutoLayout.Anchor.178.0",
          BUTTON_CONFIRM}};
     for (int i = 0; i < 2; ++i) {
-        eng::Sprite *pNormal = Frame(specs[i].pSprite, 0);
-        eng::Sprite *pSelected = pNormal ? Frame(specs[i].pSprite, 2) : nullptr;
+        eng::Sprite *pNormal = Frame(rows[i].pSprite, 0);
+        eng::Sprite *pSelected = pNormal ? Frame(rows[i].pSprite, 2) : nullptr;
         if (!pNormal || !pSelected)
             return;
-        pNormal->setAnchorPoint(Anchor(specs[i].pAnchorNormal));
-        pSelected->setAnchorPoint(Anchor(specs[i].pAnchorSelected));
+        pNormal->setAnchorPoint(Anchor(rows[i].pAnchorNormal));
+        pSelected->setAnchorPoint(Anchor(rows[i].pAnchorSelected));
         eng::MenuItemSprite *p =
             eng::MenuItemSprite::create(pNormal, pSelected, nullptr, [this](eng::Ref *s) { buttonCallBackFunc(s); });
-        p->setTag(specs[i].nTag);
-        if (specs[i].nTag == BUTTON_CANCEL) {
+        p->setTag(rows[i].nTag);
+        if (rows[i].nTag == BUTTON_CANCEL) {
             ApplyLayoutInParent(p, m_pBackground, kFile, "TongSheet.Leave");
         } else {
             eng::Vec2 at = KuiLayout::PositionInParent(kFile, "TongSheet.Confirm", m_pBackground);
