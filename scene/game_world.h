@@ -191,6 +191,8 @@ public:
     // The journal's half of ReloadAllTask, and the server's index reload.
     void ReloadTaskPanel();
     void ReloadTaskIndex();
+    // The close-all's step for the journal: hidden, its touches off, moved to its hidden place.
+    void HideTaskPanel();
     // The ladder panel: each opening replaces an open one. The default index, a server
     // description (TCVN3), or the server's ladder list; results go to the open panel.
     void OpenRankInfo();

@@ -102,7 +102,7 @@ void GameWorld::NotifyToCloseIfVisible() {
     };
     for (const KCloseStep &s : kFirstSteps)
         run(s);
-    HidePanelIfVisible(GW_TAG_TASK_INFO);
+    HideTaskPanel();
     for (const KCloseStep &s : kLaterSteps)
         run(s);
 }

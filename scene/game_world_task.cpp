@@ -51,6 +51,18 @@ void GameWorld::ReloadTaskPanel() {
         p->ReloadCurTask();
 }
 
+void GameWorld::HideTaskPanel() {
+    KuiTaskInfo *p = TaskPanel(this);
+    if (!p) {
+        HidePanelIfVisible(GW_TAG_TASK_INFO);
+        return;
+    }
+    if (!p->isVisible())
+        return;
+    p->_removeDelegate(false);
+    p->setVisible(false);
+}
+
 void GameWorld::ReloadTaskIndex() {
     if (KuiTaskInfo *p = TaskPanel(this))
         p->ReloadTaskIndex();

@@ -90,6 +90,13 @@ TEST_F(TaskInfoTest, MadeOnceThenHiddenAndShown) {
     EXPECT_TRUE(panel->isTouchEnabled());
     EXPECT_EQ(panel->background()->position().x, 640);
     EXPECT_EQ(w->childByTag(GW_TAG_TASK_INFO), panel);
+    // The close-all of a map change hides it the same way.
+    w->NotifyToCloseIfVisible();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isTouchEnabled());
+    EXPECT_EQ(panel->background()->position().x, -2000);
+    w->OpenTaskInfo();
+    EXPECT_TRUE(panel->isVisible());
     // Closing only hides it.
     panel->closePopLayer(nullptr);
     EXPECT_FALSE(panel->isVisible());
