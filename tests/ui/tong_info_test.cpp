@@ -366,8 +366,9 @@ TEST_F(TongInfoTest, PagesFollowThePagingRules) {
                 EXPECT_EQ(requests[0].nKind, s.nKind);
             }
         }
-        if (c.steps[0].nStart < 0)
+        if (c.steps[0].nStart < 0) {
             EXPECT_EQ(lastStart, 0); // written back into the page
+        }
         EXPECT_EQ(static_cast<int>(panel->listView()->items().size()), panel->GetList(0)->GetCount());
     }
 }
