@@ -1,6 +1,6 @@
 // The main scene's side of the guild panels: openers, close callbacks and forwarders.
-#include "scene/game_world.h"
 #include "base/code_page.h"
+#include "scene/game_world.h"
 #include "ui/base/layout.h"
 #include "ui/social/tong_info.h"
 #include "ui/social/tong_sheet.h"

@@ -35,7 +35,9 @@ std::vector<unsigned char> SolidPng(int w, int h, std::array<uint8_t, 3> rgb) {
     return EncodePng(pic);
 }
 
-LayoutSection Anchor(const std::string &n) { return {"KuiTongInfo.AutoLayout.Anchor." + n + ".0", {{"AnchorPoint", "0,0"}}}; }
+LayoutSection Anchor(const std::string &n) {
+    return {"KuiTongInfo.AutoLayout.Anchor." + n + ".0", {{"AnchorPoint", "0,0"}}};
+}
 
 } // namespace
 
@@ -49,8 +51,8 @@ const LayoutTable &GuildLayouts() {
         add("TongInfo.HeaderLabel", {{"FontSize", "14"}});
         const char *heads[] = {"TongName", "MasterName", "Alignment", "TotalEff", "Count", "Level", "Money"};
         for (int i = 0; i < 7; ++i)
-            add(std::string("TongInfo.Header.") + heads[i], {{"Position", std::to_string(20 + (i % 4) * 140) + "," +
-                                                                                 std::to_string(370 - (i / 4) * 24)}});
+            add(std::string("TongInfo.Header.") + heads[i],
+                {{"Position", std::to_string(20 + (i % 4) * 140) + "," + std::to_string(370 - (i / 4) * 24)}});
         add("TongInfo.Message", {{"Position", "20,300"}, {"Size", "300,40"}, {"FontSize", "12"}});
         add("TongInfo.MessageEdit", {{"Position", "20,300"}, {"Size", "300,40"}});
         add("TongInfo.Current.PlayerLabel", {{"Position", "700,200"}});
@@ -90,9 +92,9 @@ const LayoutTable &GuildLayouts() {
         f.sections.push_back({"KuiTongGetString.AutoLayout.Anchor.132.0", {{"AnchorPoint", "0,0"}}});
         add("TongInfo.Popup", {{"Size", "300,120"}});
         add("TongInfo.ChildPopup", {{"Position", "640,360"}});
-        for (const char *n : {"105", "111", "117", "123", "129", "135", "141", "148", "158", "166", "172", "177", "183",
-                              "188", "194", "292", "297", "310", "315", "328", "333", "346", "351", "364", "369",
-                              "375"})
+        for (const char *n :
+             {"105", "111", "117", "123", "129", "135", "141", "148", "158", "166", "172", "177", "183",
+              "188", "194", "292", "297", "310", "315", "328", "333", "346", "351", "364", "369", "375"})
             f.sections.push_back(Anchor(n));
         LayoutFile world{"spr/uigiaodien/game_world.ini", {{"TongSheet_Layer", {{"Position", "500,250"}}}}};
         return LayoutTable{f, world};
@@ -126,8 +128,8 @@ bool WriteGuildAssets(const std::string &root, SpritePak &pak, const std::string
                                           static_cast<uint8_t>(r.rgb[2] / 2)};
         const std::array<uint8_t, 3> third{static_cast<uint8_t>(r.rgb[0] / 3), static_cast<uint8_t>(r.rgb[1] / 3),
                                            static_cast<uint8_t>(r.rgb[2] / 3)};
-        pak.AddWhole(PakPath(r.path), SolidFrameSprite(r.w, r.h, 0, 0, {{r.rgb, r.w, r.h}, {half, r.w, r.h},
-                                                                         {third, r.w, r.h}}));
+        pak.AddWhole(PakPath(r.path),
+                     SolidFrameSprite(r.w, r.h, 0, 0, {{r.rgb, r.w, r.h}, {half, r.w, r.h}, {third, r.w, r.h}}));
     }
     const std::string dir = root.empty() || root.back() == '/' ? root : root + "/";
     return WriteFile(dir + "ui/tongsheet.png", SolidPng(300, 200, {60, 40, 30})) &&

@@ -54,7 +54,8 @@ const LayoutTable &TaskLayouts() {
         add("TaskInfo.ParentButton", {{"Size", "200,30"}});
         add("TaskInfo.ChildButton", {{"Size", "180,26"}});
         add("TaskInfo.MsgButton", {{"Size", "300,30"}});
-        add("TaskInfo.RichText", {{"WidthPadding", "10"}, {"InitialHeight", "20"}, {"PositionX", "5"}, {"OffsetY", "0"}});
+        add("TaskInfo.RichText",
+            {{"WidthPadding", "10"}, {"InitialHeight", "20"}, {"PositionX", "5"}, {"OffsetY", "0"}});
         add("KuiTaskInfo.Generated.C", {{"A", "2"}, {"B", "2"}});
         add("KuiTaskInfo.Generated.H", {{"A", "2"}, {"B", "2"}});
         for (const char *n : {"75", "80", "101", "106", "114", "281"})
@@ -68,15 +69,18 @@ const LayoutTable &TaskLayouts() {
         add("RankInfo.IndexChildButton", {{"SizeAlign", "0.5,0.5"}, {"Position", "0,0"}});
         add("RankInfo.RankItem", {{"Size", "320,40"}, {"NonFirstHeightOffset", "4"}});
         add("RankInfo.RankItemButton", {{"SizeAlign", "0.5,0.5"}, {"Position", "0,0"}});
-        add("RankInfo.RankIcon", {{"Position", "20,20"}, {"DefaultScale", "0.5"}, {"GuildScale", "0.6"},
-                                  {"FaceScale", "0.7"}, {"ScaleOffset", "0.1"}});
+        add("RankInfo.RankIcon", {{"Position", "20,20"},
+                                  {"DefaultScale", "0.5"},
+                                  {"GuildScale", "0.6"},
+                                  {"FaceScale", "0.7"},
+                                  {"ScaleOffset", "0.1"}});
         add("RankInfo.RankName", {{"Position", "60,20"}, {"TextSize", "150,20"}});
         add("RankInfo.RankIndex", {{"Position", "10,20"}, {"TextSize", "30,20"}, {"FontSize", "14"}});
         add("RankInfo.RankValue", {{"Position", "260,20"}, {"TextSize", "120,20"}});
         add("RankInfo.SelfBattleItem", {{"Size", "320,120"}, {"Scale", "1"}});
         add("RankInfo.SelfBattleButton", {{"SizeAlign", "0.5,0.5"}, {"Position", "0,0"}});
-        add("RankInfo.SelfBattleIcon", {{"SizeAlign", "0,0.5"}, {"Position", "40,0"}, {"FaceScale", "0.8"},
-                                        {"UnknownScale", "0.4"}});
+        add("RankInfo.SelfBattleIcon",
+            {{"SizeAlign", "0,0.5"}, {"Position", "40,0"}, {"FaceScale", "0.8"}, {"UnknownScale", "0.4"}});
         add("RankInfo.SelfBattleName", {{"SizeAlign", "0,0"}, {"Position", "100,90"}, {"TextSize", "200,20"}});
         add("RankInfo.SelfBattleSort", {{"SizeAlign", "0,0"}, {"Position", "100,60"}, {"TextSize", "200,20"}});
         add("RankInfo.SelfBattleIndex", {{"SizeAlign", "0,0"}, {"Position", "100,30"}, {"TextSize", "200,20"}});
@@ -96,11 +100,13 @@ bool WriteTaskAssets(const std::string &root, SpritePak &pak) {
         const char *path;
         uint16_t w, h;
     };
-    for (const Sprite &sp : {Sprite{"\\Spr\\Ui3\\排名\\排名.spr", 600, 400}, Sprite{"\\spr\\skill\\unknownskill.spr", 30, 30},
-                             Sprite{"\\spr\\Ui\\技能图标\\icon_sk_sl_120.spr", 32, 32},
-                             Sprite{"\\spr\\Ui\\技能图标\\icon_sk_ty_ap.spr", 34, 34},
-                             Sprite{"\\spr\\uigiaodien\\chandung_003.spr", 36, 36}})
-        pak.AddWhole(PakPath(sp.path), SolidFrameSprite(sp.w, sp.h, 0, 0, {{c, sp.w, sp.h}, {h, sp.w, sp.h}, {t, sp.w, sp.h}}));
+    for (const Sprite &sp :
+         {Sprite{"\\Spr\\Ui3\\排名\\排名.spr", 600, 400}, Sprite{"\\spr\\skill\\unknownskill.spr", 30, 30},
+          Sprite{"\\spr\\Ui\\技能图标\\icon_sk_sl_120.spr", 32, 32},
+          Sprite{"\\spr\\Ui\\技能图标\\icon_sk_ty_ap.spr", 34, 34},
+          Sprite{"\\spr\\uigiaodien\\chandung_003.spr", 36, 36}})
+        pak.AddWhole(PakPath(sp.path),
+                     SolidFrameSprite(sp.w, sp.h, 0, 0, {{c, sp.w, sp.h}, {h, sp.w, sp.h}, {t, sp.w, sp.h}}));
     const std::string dir = root.empty() || root.back() == '/' ? root : root + "/";
     return WriteFile(dir + "ui/objtab_r.png", SolidPng(320, 40, {40, 40, 40})) &&
            WriteFile(dir + "ui/objtab.png", SolidPng(320, 120, {50, 50, 50})) &&

@@ -128,7 +128,9 @@ TEST_F(LadderCacheTest, BadSectionsReadAsAbsentOrEmpty) {
     }
 }
 
-void ExitInsideWrite() { _exit(7); }
+void ExitInsideWrite() {
+    _exit(7);
+}
 
 TEST_F(LadderCacheTest, AKilledSaveKeepsTheOldFile) {
     const auto first = Ten("a");
@@ -156,7 +158,8 @@ TEST(LadderDescription, EntriesWithinTheText) {
     };
     const std::string longName(200, 'n'), longUnit(40, 'u');
     const Case cases[] = {
-        {"two entries", "2 #7&" + dau + "&& #9&" + nhanh + "&" + giay + "&",
+        {"two entries",
+         "2 #7&" + dau + "&& #9&" + nhanh + "&" + giay + "&",
          {"7|" + dau + "|", "9|" + nhanh + "|" + giay}},
         {"last & missing", "1 #3&A&B", {"3|A|B"}},
         {"no #", "1 3&A&B&", {}},
@@ -165,7 +168,9 @@ TEST(LadderDescription, EntriesWithinTheText) {
         {"count 0", "0 #1&A&B&", {}},
         {"no count", "#1&A&B&", {}},
         {"id past 16 bits", "1 #70000&A&&", {"4464|A|"}},
-        {"long fields", "1 #1&" + longName + "&" + longUnit + "&", {"1|" + std::string(127, 'n') + "|" + std::string(15, 'u')}},
+        {"long fields",
+         "1 #1&" + longName + "&" + longUnit + "&",
+         {"1|" + std::string(127, 'n') + "|" + std::string(15, 'u')}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "core/world/client_callback.h"
 #include "core/world/core_shell_ids.h"
+#include "net/protocol_process.h"
+#include "net/protocol_size.h"
 #include "platform/engine/button.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image_view.h"
@@ -16,9 +19,6 @@
 #include "scene/game_world.h"
 #include "support/chat_msg_writer.h"
 #include "support/files.h"
-#include "core/world/client_callback.h"
-#include "net/protocol_process.h"
-#include "net/protocol_size.h"
 #include "support/ini_writer.h"
 #include "support/scene_harness.h"
 #include "support/task_kit.h"
@@ -29,7 +29,9 @@ namespace {
 
 using testsupport::SceneHarness;
 
-std::string Tcvn(const char *utf8) { return g_Utf8ToTcvn(utf8); }
+std::string Tcvn(const char *utf8) {
+    return g_Utf8ToTcvn(utf8);
+}
 
 KRankMessage Rec(const std::string &name, int nValue, int nKind = 0) {
     KRankMessage r;
@@ -57,13 +59,13 @@ protected:
         testsupport::MergeLayouts(h.layout, testsupport::TaskLayouts());
         ASSERT_TRUE(testsupport::WriteTaskAssets(h.pak.dir().path(), h.pak));
         ASSERT_TRUE(eng::FileUtils::instance().createDirectory(h.pak.dir().file("UserData/Temp")));
-        ASSERT_TRUE(testsupport::WriteFile(
-            h.pak.dir().file("Ui/ladderid.ini"),
-            testsupport::IniText({{"Main", {{"List", "3"}}},
-                                  {"0", {{"Name", "Cap"}, {"Unit", "x"}, {"ID", "26"}}},
-                                  {"1", {{"Name", "Caption"}}},
-                                  {"2", {{"Name", "Card"}, {"ID", "10000"}}},
-                                  {"7", {{"Name", "Bay"}, {"Unit", "x"}, {"ID", "7"}}}})));
+        ASSERT_TRUE(
+            testsupport::WriteFile(h.pak.dir().file("Ui/ladderid.ini"),
+                                   testsupport::IniText({{"Main", {{"List", "3"}}},
+                                                         {"0", {{"Name", "Cap"}, {"Unit", "x"}, {"ID", "26"}}},
+                                                         {"1", {{"Name", "Caption"}}},
+                                                         {"2", {{"Name", "Card"}, {"ID", "10000"}}},
+                                                         {"7", {{"Name", "Bay"}, {"Unit", "x"}, {"ID", "7"}}}})));
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -118,10 +120,13 @@ TEST(RankTexts, ValuesNamesAndTheBattleCard) {
     };
     const std::string giay = Tcvn("giây");
     const Case cases[] = {
-        {Ladder(2, "x"), 10000, "10000 lượng"}, {Ladder(2, "x"), 25000, "2 vạn"},
-        {Ladder(30, "x"), 400, "Cấp 200"},      {Ladder(30, "x"), 401, "Cấp 1"},
+        {Ladder(2, "x"), 10000, "10000 lượng"},
+        {Ladder(2, "x"), 25000, "2 vạn"},
+        {Ladder(30, "x"), 400, "Cấp 200"},
+        {Ladder(30, "x"), 401, "Cấp 1"},
         {Ladder(9, giay.c_str()), 3725, "1 giờ 2 phút 5 giây"},
-        {Ladder(9, "x"), 12, "12 x"},           {Ladder(30, ""), 401, "401"},
+        {Ladder(9, "x"), 12, "12 x"},
+        {Ladder(30, ""), 401, "401"},
         {Ladder(30, "x", 0), 401, "401"},
     };
     for (const Case &c : cases)
@@ -250,7 +255,8 @@ TEST_F(RankInfoTest, ServerListAndResultThroughTheHandlers) {
     EXPECT_EQ(IndexRows(), (std::vector<std::string>{"Bay", ""}));
     panel->SelectIndexRow(0);
     EXPECT_EQ(LadderRequests(), std::vector<std::string>{"7 0"});
-    std::vector<uint8_t> result = testsupport::WriteLadderResult(7, {{"Kiem", 0, 0, 42}, {"", 0, 0, 1}, {"Binh", 0, 0, 9}});
+    std::vector<uint8_t> result =
+        testsupport::WriteLadderResult(7, {{"Kiem", 0, 0, 42}, {"", 0, 0, 1}, {"Binh", 0, 0, 9}});
     g_ProtocolProcess.ProcessNetMsg(result.data());
     h.step();
     ASSERT_EQ(panel->rankList()->items().size(), 2u);

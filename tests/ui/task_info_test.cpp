@@ -198,7 +198,8 @@ TEST_F(TaskInfoTest, TextsBecomeRowsAndTheIndexReloads) {
     EXPECT_EQ(el->text(), "Giao cho NPC");
     EXPECT_EQ(el->fontSize(), 14);
     auto *el2 = dynamic_cast<eng::RichElementText *>(
-        dynamic_cast<eng::RichText *>(panel->textList()->itemAt(1)->childByTag(KuiTaskInfo::TEXT_ROW_TAG))->elementAt(0));
+        dynamic_cast<eng::RichText *>(panel->textList()->itemAt(1)->childByTag(KuiTaskInfo::TEXT_ROW_TAG))
+            ->elementAt(0));
     EXPECT_EQ(el2->text(), std::string(512, 'x'));
 
     h.shell.calls.clear();

@@ -7,8 +7,12 @@
 
 #include "base/code_page.h"
 #include "base/ini_file.h"
+#include "core/player/player.h"
+#include "core/player/tong_set.h"
+#include "core/world/client_callback.h"
 #include "core/world/core_shell_ids.h"
 #include "core/world/ui_records.h"
+#include "net/protocol_process.h"
 #include "platform/engine/button.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/label.h"
@@ -19,20 +23,16 @@
 #include "scene/game_world.h"
 #include "support/files.h"
 #include "support/guild_kit.h"
+#include "support/guild_msg_writer.h"
+#include "support/ini_writer.h"
 #include "support/message_box_recorder.h"
 #include "support/scene_harness.h"
+#include "support/tab_writer.h"
 #include "support/touches.h"
 #include "ui/base/popup_layer.h"
 #include "ui/social/tong_get_string.h"
 #include "ui/social/tong_info.h"
 #include "ui/social/tong_sheet.h"
-#include "core/world/client_callback.h"
-#include "core/player/player.h"
-#include "net/protocol_process.h"
-#include "support/guild_msg_writer.h"
-#include "support/ini_writer.h"
-#include "support/tab_writer.h"
-#include "core/player/tong_set.h"
 
 namespace {
 
@@ -47,7 +47,9 @@ struct Request {
     std::string guild;
 };
 
-std::string Tcvn(const char *utf8) { return g_Utf8ToTcvn(utf8); }
+std::string Tcvn(const char *utf8) {
+    return g_Utf8ToTcvn(utf8);
+}
 
 KTongMemberItem Member(const std::string &name, bool bOnline = false, const std::string &title = "") {
     KTongMemberItem r;
@@ -76,10 +78,13 @@ protected:
             if (op == CORE_TONG_ACTION && p && n) {
                 const int32_t *a = reinterpret_cast<const int32_t *>(p);
                 const auto *t = reinterpret_cast<const KTongMemberItem *>(n);
-                actions.push_back(std::to_string(a[0]) + " " + std::string(t->Name, strnlen(t->Name, 32)) + " " +
-                                  std::to_string(a[1]) + " " + std::to_string(a[2]) + " [" +
-                                  std::string(reinterpret_cast<const char *>(a + 5), strnlen(reinterpret_cast<const char *>(a + 5), 32)) + "]" +
-                                  (a[0] == CORE_TONG_ACTION_APPOINT ? " " + std::to_string(a[3]) + " " + std::to_string(a[4]) : ""));
+                actions.push_back(
+                    std::to_string(a[0]) + " " + std::string(t->Name, strnlen(t->Name, 32)) + " " +
+                    std::to_string(a[1]) + " " + std::to_string(a[2]) + " [" +
+                    std::string(reinterpret_cast<const char *>(a + 5),
+                                strnlen(reinterpret_cast<const char *>(a + 5), 32)) +
+                    "]" +
+                    (a[0] == CORE_TONG_ACTION_APPOINT ? " " + std::to_string(a[3]) + " " + std::to_string(a[4]) : ""));
             }
             if (op == CORE_TONG_REQUEST_LIST && p) {
                 const auto *r = reinterpret_cast<const KUiGameObjectWithName *>(p);
@@ -137,9 +142,7 @@ protected:
         w->NewDataArrive(&page, recs.data());
         lastStart = page.nParam;
     }
-    std::string CacheFile() {
-        return h.pak.dir().file(std::string("UserData/Temp/") + KTongMemberCache::kFileName);
-    }
+    std::string CacheFile() { return h.pak.dir().file(std::string("UserData/Temp/") + KTongMemberCache::kFileName); }
     PopupLayer *Popup() const { return dynamic_cast<PopupLayer *>(panel->childByTag(KuiTongInfo::CHILD_POPUP)); }
     // Presses the popup's button of that tag, as a tap on it does.
     void Answer(int nTag) {
@@ -479,8 +482,8 @@ TEST_F(TongInfoTest, LeavingAndNoticeTextsFollowTheRulesFile) {
                                        testsupport::TabText({{"Level", "Exp"}, {"1", "10"}})));
     ASSERT_TRUE(testsupport::WriteFile(
         h.pak.dir().file("settings/tong/Tong_Setting.ini"),
-        testsupport::IniText({{"Main", {{"LEAVEMoney", "7"}, {"LEAVERepute", "8"}, {"LEAVETime", "7200"},
-                                        {"CHANGEMessage", "99"}}}})));
+        testsupport::IniText(
+            {{"Main", {{"LEAVEMoney", "7"}, {"LEAVERepute", "8"}, {"LEAVETime", "7200"}, {"CHANGEMessage", "99"}}}})));
     ASSERT_EQ(g_TongSet.Init(), 1);
     ASSERT_NE(Open(), nullptr);
     Header(1);
@@ -704,7 +707,8 @@ TEST_F(TongInfoTest, CreationSheetChecksCampAndNameBeforeAsking) {
 }
 
 TEST(TongSheetTexts, CreationResultsKeepTheirWords) {
-    EXPECT_EQ(KuiTongSheet::CreateResultText(3), Tcvn("Thành viên bang hội không thể không thể lập một bang hội khác!"));
+    EXPECT_EQ(KuiTongSheet::CreateResultText(3),
+              Tcvn("Thành viên bang hội không thể không thể lập một bang hội khác!"));
     EXPECT_EQ(KuiTongSheet::CreateResultText(5), Tcvn("Bạn không đủ 60 cấp không thể lập bang!"));
     EXPECT_EQ(KuiTongSheet::CreateResultText(11), Tcvn("Bạn không đủ 500 phúc duyên"));
     EXPECT_EQ(KuiTongSheet::CreateResultText(0), "");

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/ini_file.h"
@@ -87,8 +87,8 @@ TEST(TongHash, KeyIdsOfTheEntriesAreDistinct) {
     size_t n = 0;
     ids.insert(KIniFile::String2Id("Count"));
     ++n;
-    const char *const formats[] = {"%d_Name",  "%d_AgName", "%d_AddTime",    "%d_SaveEff", "%d_Online",
-                                   "%d_Sex",   "%d_DutyID", "%d_DutyTreeID", "%d_Hash"};
+    const char *const formats[] = {"%d_Name", "%d_AgName", "%d_AddTime",    "%d_SaveEff", "%d_Online",
+                                   "%d_Sex",  "%d_DutyID", "%d_DutyTreeID", "%d_Hash"};
     char key[32];
     for (int i = 0; i < 5000; ++i)
         for (const char *f : formats) {
@@ -247,7 +247,9 @@ TEST_F(TongMemberCacheTest, RemovalDeletesAndReportsOnlyRealFailures) {
     ::rmdir(File().c_str());
 }
 
-void ExitInsideWrite() { _exit(7); }
+void ExitInsideWrite() {
+    _exit(7);
+}
 
 TEST_F(TongMemberCacheTest, AKilledSaveKeepsTheOldFile) {
     KTongMemberList list;

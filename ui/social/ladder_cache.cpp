@@ -20,11 +20,15 @@ int HexValue(char c) {
     return -1;
 }
 
-void Section(int nId, char (&out)[16]) { t_snprintf(out, sizeof out, "%d", nId); }
+void Section(int nId, char (&out)[16]) {
+    t_snprintf(out, sizeof out, "%d", nId);
+}
 
 } // namespace
 
-std::string KLadderCache::Path() { return std::string(g_UiBase.GetUserTempDataFolder()) + "\\" + kFileName; }
+std::string KLadderCache::Path() {
+    return std::string(g_UiBase.GetUserTempDataFolder()) + "\\" + kFileName;
+}
 
 std::string KLadderCache::Encode(const KRankMessage &r) {
     std::string out(RECORD_DIGITS, '0');

@@ -38,7 +38,7 @@ public:
 
 // One ladder of a server's ladder description.
 struct KLadderDescEntry {
-    int nId; // the low 16 bits of the number written
+    int nId;          // the low 16 bits of the number written
     std::string name; // TCVN3, at most 127 bytes
     std::string unit; // at most 15 bytes
 };

@@ -39,12 +39,16 @@ const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kGreen(0, 255, 0);
 const eng::Color3B kPlaces[3] = {{255, 218, 52}, {78, 242, 254}, {129, 210, 82}};
 
-eng::Vec2 Anchor(const char *pSection) { return KuiLayout::Point(kFile, pSection, "AnchorPoint"); }
+eng::Vec2 Anchor(const char *pSection) {
+    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
+}
 eng::Size SizeOf(const char *pSection, const char *pKey = "Size") {
     const eng::Vec2 p = KuiLayout::Point(kFile, pSection, pKey);
     return eng::Size(p.x, p.y);
 }
-float F(const char *pSection, const char *pKey) { return static_cast<float>(KuiLayout::Float(kFile, pSection, pKey)); }
+float F(const char *pSection, const char *pKey) {
+    return static_cast<float>(KuiLayout::Float(kFile, pSection, pKey));
+}
 
 // (w * SizeAlign.x + Position.x, h * SizeAlign.y + Position.y) of the section.
 eng::Vec2 PlaceIn(const eng::Size &s, const char *pSection) {
@@ -84,17 +88,19 @@ eng::Label *MakeLabel(const std::string &utf8, const char *pSection, const char 
     return p;
 }
 
-std::string Bounded(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
+std::string Bounded(const char *p, size_t n) {
+    return std::string(p, strnlen(p, n));
+}
 
 // The icon picture (GBK pak path) and its scale key for an icon kind.
 std::string IconPath(int nKind, const char **ppScaleKey) {
     static const char *const s_Skill[] = {
-        "\\spr\\Ui\\技能图标\\icon_sk_sl_120.spr", "\\spr\\Ui\\技能图标\\icon_sk_tw_120.spr",
-        "\\spr\\Ui\\技能图标\\icon_sk_tm_120.spr", "\\spr\\Ui\\技能图标\\icon_sk_wd_120.spr",
-        "\\spr\\Ui\\技能图标\\icon_sk_em_120.spr", "\\spr\\Ui\\技能图标\\icon_sk_cy_120.spr",
-        "\\spr\\Ui\\技能图标\\icon_sk_gb_120.spr", "\\spr\\Ui\\技能图标\\icon_sk_tr_120.spr",
-        "\\spr\\Ui\\技能图标\\icon_sk_wa_120.spr", "\\spr\\Ui\\技能图标\\icon_sk_kl_120.spr",
-        "\\spr\\Ui\\技能图标\\150\\紫霞剑气.spr",   "\\spr\\Ui\\技能图标\\shenghuolingfa.spr",
+        "\\spr\\Ui\\技能图标\\icon_sk_sl_120.spr",      "\\spr\\Ui\\技能图标\\icon_sk_tw_120.spr",
+        "\\spr\\Ui\\技能图标\\icon_sk_tm_120.spr",      "\\spr\\Ui\\技能图标\\icon_sk_wd_120.spr",
+        "\\spr\\Ui\\技能图标\\icon_sk_em_120.spr",      "\\spr\\Ui\\技能图标\\icon_sk_cy_120.spr",
+        "\\spr\\Ui\\技能图标\\icon_sk_gb_120.spr",      "\\spr\\Ui\\技能图标\\icon_sk_tr_120.spr",
+        "\\spr\\Ui\\技能图标\\icon_sk_wa_120.spr",      "\\spr\\Ui\\技能图标\\icon_sk_kl_120.spr",
+        "\\spr\\Ui\\技能图标\\150\\紫霞剑气.spr",       "\\spr\\Ui\\技能图标\\shenghuolingfa.spr",
         "\\spr\\Ui\\技能图标\\wuhuntang\\忠武流风.spr", "\\spr\\Ui\\技能图标\\xiaoyao\\啖炙持觞.spr"};
     enum { GUILD_ICON = 200, FACE_FIRST = 100, FACE_LAST = 254 };
     *ppScaleKey = "DefaultScale";
@@ -163,7 +169,9 @@ KuiRankInfo *KuiRankInfo::create(const char *pDescription, eng::Ref *pTarget, Ku
     return p;
 }
 
-KuiRankInfo::~KuiRankInfo() { m_bOpen = false; }
+KuiRankInfo::~KuiRankInfo() {
+    m_bOpen = false;
+}
 
 bool KuiRankInfo::init() {
     if (!eng::Layer::init())
@@ -447,8 +455,8 @@ std::string KuiRankInfo::ValueText(const KRankIndexNode *pLadder, int nValue) {
         return buf;
     }
     static const std::string s_Level = g_Utf8ToTcvn("Cấp"), s_Liang = g_Utf8ToTcvn("lượng"),
-                             s_Wan = g_Utf8ToTcvn("vạn"), s_Hour = g_Utf8ToTcvn("giờ"),
-                             s_Minute = g_Utf8ToTcvn("phút"), s_Second = g_Utf8ToTcvn("giây");
+                             s_Wan = g_Utf8ToTcvn("vạn"), s_Hour = g_Utf8ToTcvn("giờ"), s_Minute = g_Utf8ToTcvn("phút"),
+                             s_Second = g_Utf8ToTcvn("giây");
     const int id = pLadder->usIndexId;
     if (id == 1 || (id >= 25 && id <= 39)) {
         const int n = nValue % 200;

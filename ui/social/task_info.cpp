@@ -31,7 +31,9 @@ const eng::Color3B kExpanded(218, 255, 165);
 const eng::Color3B kText(0, 255, 0);
 constexpr float kTextSize = 14;
 
-eng::Vec2 Anchor(const char *pSection) { return KuiLayout::Point(kFile, pSection, "AnchorPoint"); }
+eng::Vec2 Anchor(const char *pSection) {
+    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
+}
 
 eng::Size SizeOf(const char *pSection) {
     const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
@@ -62,7 +64,9 @@ eng::ListView *MakeList(const char *pSection) {
     return p;
 }
 
-bool IsHeader(const KTaskIndexNode *p) { return p->nId == KuiTaskInfo::HEADER_ID; }
+bool IsHeader(const KTaskIndexNode *p) {
+    return p->nId == KuiTaskInfo::HEADER_ID;
+}
 
 } // namespace
 
@@ -139,8 +143,7 @@ void KuiTaskInfo::addDialogData() {
     m_pWidgets->setTouchEnabled(true);
     m_pBackground->addChild(m_pWidgets);
     m_pIndexList = MakeList("TaskInfo.IndexList");
-    m_pIndexList->addEventListener(
-        [this](eng::Ref *s, eng::ListViewEventType t) { selectedMainListItemEvent(s, t); });
+    m_pIndexList->addEventListener([this](eng::Ref *s, eng::ListViewEventType t) { selectedMainListItemEvent(s, t); });
     m_pWidgets->addWidget(m_pIndexList);
     m_pTextList = MakeList("TaskInfo.MsgList");
     m_pWidgets->addWidget(m_pTextList);
@@ -315,7 +318,8 @@ void KuiTaskInfo::AddMsgInfo(KTaskInfo *pInfo) {
     if (!pInfo || !m_pTextList)
         return;
     const std::string text(pInfo->szText, strnlen(pInfo->szText, sizeof pInfo->szText));
-    const float fWidth = m_TextSize.width - static_cast<float>(KuiLayout::Float(kFile, "TaskInfo.RichText", "WidthPadding"));
+    const float fWidth =
+        m_TextSize.width - static_cast<float>(KuiLayout::Float(kFile, "TaskInfo.RichText", "WidthPadding"));
     const float fHeight = static_cast<float>(KuiLayout::Float(kFile, "TaskInfo.RichText", "InitialHeight"));
     eng::RichText *pRich = eng::RichText::create();
     pRich->ignoreContentAdaptWithSize(false);
@@ -327,9 +331,9 @@ void KuiTaskInfo::AddMsgInfo(KTaskInfo *pInfo) {
     pRich->setContentSize(size);
     eng::Layout *pRow = eng::Layout::create();
     pRow->setContentSize(size);
-    pRich->setPosition(eng::Vec2(static_cast<float>(KuiLayout::Float(kFile, "TaskInfo.RichText", "PositionX")),
-                                 size.height - static_cast<float>(KuiLayout::Float(kFile, "TaskInfo.RichText",
-                                                                                    "OffsetY"))));
+    pRich->setPosition(
+        eng::Vec2(static_cast<float>(KuiLayout::Float(kFile, "TaskInfo.RichText", "PositionX")),
+                  size.height - static_cast<float>(KuiLayout::Float(kFile, "TaskInfo.RichText", "OffsetY"))));
     pRow->addChild(pRich, TEXT_ROW_Z, TEXT_ROW_TAG);
     m_pTextList->pushBackCustomItem(pRow);
     m_pTextList->refreshView();

@@ -42,7 +42,9 @@ KuiTongGetString *KuiTongGetString::create(bool bEditable, const char *pTitle, c
     return p;
 }
 
-KuiTongGetString::~KuiTongGetString() { m_bOpen = false; }
+KuiTongGetString::~KuiTongGetString() {
+    m_bOpen = false;
+}
 
 bool KuiTongGetString::init() {
     if (!eng::Layer::init())

@@ -59,7 +59,9 @@ std::string FieldText(const char *p, size_t nSize) {
     return std::string(p, n);
 }
 
-eng::Vec2 Anchor(const char *pSection) { return KuiLayout::Point(kFile, pSection, "AnchorPoint"); }
+eng::Vec2 Anchor(const char *pSection) {
+    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
+}
 
 eng::Sprite *SprFrameSprite(const char *pUtf8Path, int nFrame) {
     const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
@@ -118,10 +120,10 @@ void KuiTongInfo::addDialogData() {
     if (!g_pCoreShell)
         return;
     const int nHeaderSize = KuiLayout::ToInt(KuiLayout::Float(kFile, "TongInfo.HeaderLabel", "FontSize"));
-    static const char *const s_HeadSections[HEADER_LABELS] = {
-        "TongInfo.Header.TongName", "TongInfo.Header.MasterName", "TongInfo.Header.Alignment",
-        "TongInfo.Header.TotalEff", "TongInfo.Header.Count",      "TongInfo.Header.Level",
-        "TongInfo.Header.Money"};
+    static const char *const s_HeadSections[HEADER_LABELS] = {"TongInfo.Header.TongName",  "TongInfo.Header.MasterName",
+                                                              "TongInfo.Header.Alignment", "TongInfo.Header.TotalEff",
+                                                              "TongInfo.Header.Count",     "TongInfo.Header.Level",
+                                                              "TongInfo.Header.Money"};
     static const char *const s_HeadAnchors[HEADER_LABELS] = {
         "KuiTongInfo.AutoLayout.Anchor.105.0", "KuiTongInfo.AutoLayout.Anchor.111.0",
         "KuiTongInfo.AutoLayout.Anchor.117.0", "KuiTongInfo.AutoLayout.Anchor.123.0",
@@ -429,10 +431,17 @@ void KuiTongInfo::UpdateTongHead() {
     SetLabel(m_pHeader[HEAD_NAME], tcvn2utf8(FieldText(m_Info.szName, sizeof m_Info.szName), 1));
     SetLabel(m_pHeader[HEAD_MASTER], tcvn2utf8(ShownName(m_Info.szMasterName, sizeof m_Info.szMasterName), 1));
     switch (m_Info.nCamp) {
-    case CAMP_ORDER: SetLabel(m_pHeader[HEAD_CAMP], tcvn2utf8(t.order, 1)); break;
-    case CAMP_CHAOS: SetLabel(m_pHeader[HEAD_CAMP], tcvn2utf8(t.chaos, 1)); break;
-    case CAMP_NATURAL: SetLabel(m_pHeader[HEAD_CAMP], tcvn2utf8(t.natural, 1)); break;
-    default: break;
+    case CAMP_ORDER:
+        SetLabel(m_pHeader[HEAD_CAMP], tcvn2utf8(t.order, 1));
+        break;
+    case CAMP_CHAOS:
+        SetLabel(m_pHeader[HEAD_CAMP], tcvn2utf8(t.chaos, 1));
+        break;
+    case CAMP_NATURAL:
+        SetLabel(m_pHeader[HEAD_CAMP], tcvn2utf8(t.natural, 1));
+        break;
+    default:
+        break;
     }
     char buf[64];
     const int64_t nCount = static_cast<int64_t>(m_Info.nListSize[0]) + m_Info.nListSize[1] + m_Info.nListSize[2] + 1;
@@ -459,7 +468,9 @@ KTongMemberList *KuiTongInfo::GetList(int nKind) {
     return nKind >= 0 && nKind < LIST_KIND_COUNT ? &m_Lists[nKind] : nullptr;
 }
 
-KTongMemberList *KuiTongInfo::GetCurrentSelectedData() { return GetList(m_nShownKind); }
+KTongMemberList *KuiTongInfo::GetCurrentSelectedData() {
+    return GetList(m_nShownKind);
+}
 
 void KuiTongInfo::NewDataArrive(KUiGameObjectWithName *pPage, KTongMemberItem *pRecords) {
     if (!pPage)
@@ -546,10 +557,17 @@ void KuiTongInfo::UpdateListCheckButton(int nKind) {
             p->unselected();
     int nTag = 0;
     switch (nKind) {
-    case KTongMemberCache::KIND_MEMBER: nTag = MENU_MEMBERS; break;
-    case KTongMemberCache::KIND_MANAGER: nTag = MENU_CAPTAINS; break;
-    case KTongMemberCache::KIND_DIRECTOR: nTag = MENU_ELDERS; break;
-    default: return;
+    case KTongMemberCache::KIND_MEMBER:
+        nTag = MENU_MEMBERS;
+        break;
+    case KTongMemberCache::KIND_MANAGER:
+        nTag = MENU_CAPTAINS;
+        break;
+    case KTongMemberCache::KIND_DIRECTOR:
+        nTag = MENU_ELDERS;
+        break;
+    default:
+        return;
     }
     if (eng::MenuItem *p = menuItem(nTag))
         p->selected();
@@ -594,9 +612,14 @@ void KuiTongInfo::buttonCallBackFunc(eng::Ref *pSender) {
         UpdateListCheckButton(KTongMemberCache::KIND_MEMBER);
         OnRefresh();
         break;
-    case MENU_CLOSE: closePopLayer(nullptr); break;
-    case MENU_RECRUIT: OnRecruit(); break;
-    default: break;
+    case MENU_CLOSE:
+        closePopLayer(nullptr);
+        break;
+    case MENU_RECRUIT:
+        OnRecruit();
+        break;
+    default:
+        break;
     }
 }
 
@@ -662,4 +685,6 @@ void KuiTongInfo::LoadData(int nKind) {
         RequestData(nKind, 0);
 }
 
-void KuiTongInfo::RemoveTempFile() { KTongMemberCache::RemoveFile(); }
+void KuiTongInfo::RemoveTempFile() {
+    KTongMemberCache::RemoveFile();
+}

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/world/tong_info.h"
 #include "core/player/tong_records.h"
+#include "core/world/tong_info.h"
 #include "platform/engine/edit_box.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
@@ -115,8 +115,22 @@ public:
         POPUP_NOTICE_CANCEL = -1,
     };
     // Results by kind.
-    enum { RESULT_DISMISS = 0, RESULT_ASSIGN = 1, RESULT_DEMISE = 2, RESULT_LEAVE = 3, RESULT_APPLY = 5, RESULT_REFRESH = 6 };
-    enum { CHILD_SHEET = 1001, CHILD_TEXT_INPUT = 1002, CHILD_POPUP = 1003, NOTICE_MAX_BYTES = 255, DUTY_ELDER = 3, NAME_INPUT_MAX = 31 };
+    enum {
+        RESULT_DISMISS = 0,
+        RESULT_ASSIGN = 1,
+        RESULT_DEMISE = 2,
+        RESULT_LEAVE = 3,
+        RESULT_APPLY = 5,
+        RESULT_REFRESH = 6
+    };
+    enum {
+        CHILD_SHEET = 1001,
+        CHILD_TEXT_INPUT = 1002,
+        CHILD_POPUP = 1003,
+        NOTICE_MAX_BYTES = 255,
+        DUTY_ELDER = 3,
+        NAME_INPUT_MAX = 31
+    };
     // The typed notice cut to 255 bytes at a character boundary.
     static std::string CutNotice(const std::string &utf8);
     bool popupOpen() const { return m_bPopupOpen; }
@@ -168,8 +182,7 @@ public:
 private:
     void addDialogData();
     void ShowCurrent(const char *pName, int64_t nJoinTime, int nContribution);
-    void OpenPopup(const std::string &titleUtf8, const std::string &textUtf8, int nYesTag, int nNoTag,
-                   bool bStopList);
+    void OpenPopup(const std::string &titleUtf8, const std::string &textUtf8, int nYesTag, int nNoTag, bool bStopList);
     void RefillRows();
     void StartOver();
     static void SetLabel(eng::Label *pLabel, const std::string &utf8);

@@ -87,10 +87,17 @@ void KuiTongInfo::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) 
     if (!pButton || !g_pCoreShell || !g_pGameWorld)
         return;
     switch (type) {
-    case eng::TouchEventType::Began: pButton->setTitleColor(kPressed); return;
-    case eng::TouchEventType::Moved: pButton->setTitleColor(kReleased); return;
-    case eng::TouchEventType::Ended: pButton->setTitleColor(kReleased); break;
-    default: return;
+    case eng::TouchEventType::Began:
+        pButton->setTitleColor(kPressed);
+        return;
+    case eng::TouchEventType::Moved:
+        pButton->setTitleColor(kReleased);
+        return;
+    case eng::TouchEventType::Ended:
+        pButton->setTitleColor(kReleased);
+        break;
+    default:
+        return;
     }
     char text[512];
     // Dismissal, appointment and hand-over name a member: only a picked row does.
@@ -128,8 +135,8 @@ void KuiTongInfo::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) 
         if (!pMember)
             return;
         if (m_nRank == RANK_MASTER && pMember->nValue2 == DUTY_ELDER) {
-            t_snprintf(text, sizeof text,
-                       "Bạn xác nhận muốn thoái ẩn và nhường chức Bang chủ cho %s phải không?", memberName.c_str());
+            t_snprintf(text, sizeof text, "Bạn xác nhận muốn thoái ẩn và nhường chức Bang chủ cho %s phải không?",
+                       memberName.c_str());
             OpenPopup("Chuyển vị Bang chủ", text, POPUP_DEMISE, POPUP_CANCEL, true);
         } else {
             eng::messageBox("Chỉ có thể chuyển vị Bang chủ cho Trưởng Lão.", "Thông báo");
@@ -146,9 +153,9 @@ void KuiTongInfo::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) 
         if (childByTag(CHILD_TEXT_INPUT))
             removeChildByTag(CHILD_TEXT_INPUT, true);
         static const std::string s_Title = g_Utf8ToTcvn("Đổi hiệu");
-        KuiTongGetString *pInput = KuiTongGetString::create(true, s_Title.c_str(), "", 1, NAME_INPUT_MAX,
-                                                            ACTION_CHANGE_TITLE, this,
-                                                            KuiCallback(&KuiTongInfo::getStringPadCallBack));
+        KuiTongGetString *pInput =
+            KuiTongGetString::create(true, s_Title.c_str(), "", 1, NAME_INPUT_MAX, ACTION_CHANGE_TITLE, this,
+                                     KuiCallback(&KuiTongInfo::getStringPadCallBack));
         // Without its buttons nothing could close it: the list stays touchable.
         if (!pInput)
             return;
@@ -159,8 +166,11 @@ void KuiTongInfo::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) 
         m_bInputOpen = true;
         break;
     }
-    case ACTION_OTHER: OnAction(CORE_TONG_ACTION_13); break;
-    default: break;
+    case ACTION_OTHER:
+        OnAction(CORE_TONG_ACTION_13);
+        break;
+    default:
+        break;
     }
 }
 
@@ -178,14 +188,18 @@ void KuiTongInfo::onButtonTouched(eng::Node *pButton) {
     case POPUP_LEAVE:
         OnAction(CORE_TONG_ACTION_LEAVE);
         break;
-    case POPUP_CANCEL: break;
+    case POPUP_CANCEL:
+        break;
     case POPUP_NOTICE:
         if (g_pCoreShell && m_pNotice)
             g_pCoreShell->TongOperation(CORE_TONG_CHANGE_MESSAGE,
                                         reinterpret_cast<uintptr_t>(m_pNotice->string().c_str()), 0);
         return;
-    case POPUP_NOTICE_CANCEL: OnRefresh(); return;
-    default: return;
+    case POPUP_NOTICE_CANCEL:
+        OnRefresh();
+        return;
+    default:
+        return;
     }
     if (m_pList)
         m_pList->setTouchEnabled(true);
@@ -342,8 +356,12 @@ void KuiTongInfo::ResponseResult(KUiGameObjectWithName *pResult, int nSuccess) {
         return;
     retain();
     switch (pResult->nData) {
-    case RESULT_DISMISS: ResponseDismiss(pResult, nSuccess); break;
-    case RESULT_ASSIGN: ResponseAssign(pResult, nSuccess); break;
+    case RESULT_DISMISS:
+        ResponseDismiss(pResult, nSuccess);
+        break;
+    case RESULT_ASSIGN:
+        ResponseAssign(pResult, nSuccess);
+        break;
     case RESULT_DEMISE:
         if (nSuccess)
             StartOver();
@@ -354,9 +372,14 @@ void KuiTongInfo::ResponseResult(KUiGameObjectWithName *pResult, int nSuccess) {
             closePopLayer(nullptr);
         }
         break;
-    case RESULT_APPLY: ResponseApply(pResult, nSuccess); break;
-    case RESULT_REFRESH: StartOver(); break;
-    default: break;
+    case RESULT_APPLY:
+        ResponseApply(pResult, nSuccess);
+        break;
+    case RESULT_REFRESH:
+        StartOver();
+        break;
+    default:
+        break;
     }
     release();
 }

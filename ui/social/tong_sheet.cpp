@@ -31,7 +31,9 @@ const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
 const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 
-eng::Vec2 Anchor(const char *pSection) { return KuiLayout::Point(kFile, pSection, "AnchorPoint"); }
+eng::Vec2 Anchor(const char *pSection) {
+    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
+}
 
 eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
     const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
@@ -81,7 +83,9 @@ KuiTongSheet *KuiTongSheet::create(int nMode, const char *pTitle, const char *pT
     return p;
 }
 
-KuiTongSheet::~KuiTongSheet() { m_bOpen = false; }
+KuiTongSheet::~KuiTongSheet() {
+    m_bOpen = false;
+}
 
 bool KuiTongSheet::init() {
     if (!eng::Layer::init())
@@ -198,10 +202,16 @@ void KuiTongSheet::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     if (!pButton || !g_pCoreShell || !g_pGameWorld)
         return;
     switch (type) {
-    case eng::TouchEventType::Began: pButton->setTitleColor(kYellow); return;
-    case eng::TouchEventType::Moved: pButton->setTitleColor(kWhite); return;
-    case eng::TouchEventType::Ended: break;
-    default: return;
+    case eng::TouchEventType::Began:
+        pButton->setTitleColor(kYellow);
+        return;
+    case eng::TouchEventType::Moved:
+        pButton->setTitleColor(kWhite);
+        return;
+    case eng::TouchEventType::Ended:
+        break;
+    default:
+        return;
     }
     for (eng::Button *p : m_pChoices)
         if (p)
@@ -236,11 +246,20 @@ std::string KuiTongSheet::CreateResultText(int nResult) {
     const std::string format = g_Utf8ToTcvn(s_Texts[nResult - 1]);
     int nValue = 0;
     switch (nResult) {
-    case 5: nValue = g_TongSet.m_nReqLevel; break;
-    case 6: nValue = g_TongSet.m_nReqMoney; break;
-    case 10: nValue = g_TongSet.m_nReqRepute; break;
-    case 11: nValue = g_TongSet.m_nReqFuYuan; break;
-    default: return format;
+    case 5:
+        nValue = g_TongSet.m_nReqLevel;
+        break;
+    case 6:
+        nValue = g_TongSet.m_nReqMoney;
+        break;
+    case 10:
+        nValue = g_TongSet.m_nReqRepute;
+        break;
+    case 11:
+        nValue = g_TongSet.m_nReqFuYuan;
+        break;
+    default:
+        return format;
     }
     // The format is the system's own constant, never typed text.
     char out[256];
@@ -301,8 +320,12 @@ void KuiTongSheet::buttonCallBackFunc(eng::Ref *pSender) {
         action.nNewDuty = DUTY_ELDER;
         action.nNewDutyValue = ELDER_DUTY_VALUE;
         break;
-    case CHOICE_CAPTAIN: action.nNewDuty = DUTY_CAPTAIN; break;
-    default: action.nNewDuty = DUTY_MEMBER; break;
+    case CHOICE_CAPTAIN:
+        action.nNewDuty = DUTY_CAPTAIN;
+        break;
+    default:
+        action.nNewDuty = DUTY_MEMBER;
+        break;
     }
     KPilgarlicItem target;
     std::memset(&target, 0, sizeof target);

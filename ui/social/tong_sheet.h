@@ -49,7 +49,9 @@ public:
     int mode() const { return m_nMode; }
     int choice() const { return m_nChoice; }
     eng::EditBox *edit() const { return m_pEdit; }
-    eng::Button *choiceButton(int nTag) const { return nTag >= 0 && nTag < CHOICE_BUTTONS ? m_pChoices[nTag] : nullptr; }
+    eng::Button *choiceButton(int nTag) const {
+        return nTag >= 0 && nTag < CHOICE_BUTTONS ? m_pChoices[nTag] : nullptr;
+    }
     eng::MenuItem *menuItem(int nTag) const;
     eng::Label *title() const { return m_pTitle; }
     eng::Sprite *background() const { return m_pBackground; }
