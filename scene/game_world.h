@@ -171,6 +171,37 @@ public:
     enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
     char m_szAdvStr[ADV_STR_SIZE] = {};
 
+    // The guild panel (game_world_guild.cpp): opened by the guild button (nothing while open),
+    // forwarders to it while flag and panel are there.
+    bool OpenTongInfo();
+    void closeTongPadCallback(eng::Node *pNode);
+    void TongInfoArrive(KUiPlayerRelationWithOther *pRelation, KTongInfo *pInfo) override;
+    void NewDataArrive(KUiGameObjectWithName *pPage, KTongMemberItem *pRecords) override;
+    void ResponseResult(KUiGameObjectWithName *pResult, int nSuccess) override;
+    // The creation sheet of the server's notice: replaces an open one.
+    void OpenTongCreateSheet() override;
+    void closeTongSheetCallback(eng::Node *pNode);
+    // ---- end of the guild panel
+
+    // The task journal (game_world_task.cpp): the task button makes it once, then hides and shows
+    // it; entries and texts go to it while it exists, hidden or not.
+    void OpenTaskInfo();
+    void UpdateTaskIndex(KTaskIndex *pIndex) override;
+    void UpdateTaskInfo(KTaskInfo *pInfo) override;
+    // The journal's half of ReloadAllTask, and the server's index reload.
+    void ReloadTaskPanel();
+    void ReloadTaskIndex();
+    // The close-all's step for the journal: hidden, its touches off, moved to its hidden place.
+    void HideTaskPanel();
+    // The ladder panel: each opening replaces an open one. The default index, a server
+    // description (TCVN3), or the server's ladder list; results go to the open panel.
+    void OpenRankInfo();
+    void OpenRankInfoWithText(const char *pDescription);
+    void NewIndexArrive(unsigned int uCount, KRankIndex *pIndex, bool bFromServer) override;
+    void NewRankArrive(unsigned int uParam, KRankMessage *pRecords) override;
+    void closeRankInfoCallback(eng::Node *pNode);
+    // ---- end of the task journal and the ladders
+
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
     void OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2, const char *pText,

@@ -102,7 +102,7 @@ void GameWorld::NotifyToCloseIfVisible() {
     };
     for (const KCloseStep &s : kFirstSteps)
         run(s);
-    HidePanelIfVisible(GW_TAG_TASK_INFO);
+    HideTaskPanel();
     for (const KCloseStep &s : kLaterSteps)
         run(s);
 }
@@ -241,7 +241,7 @@ void GameWorld::UpdateTaskTrack(const char *pText) {
 }
 
 void GameWorld::ReloadAllTask() {
-    // The task panel's reload follows once that panel exists (tag 39).
     if (KuiTeam2 *p = dynamic_cast<KuiTeam2 *>(childByTag(GW_TAG_TEAM2)))
         p->UpdateTask(nullptr);
+    ReloadTaskPanel();
 }

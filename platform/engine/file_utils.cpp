@@ -193,6 +193,16 @@ bool FileUtils::removeDirectory(const std::string &path) const {
     return RemoveTree(p);
 }
 
+bool FileUtils::removeFile(const std::string &path) const {
+    if (path.empty() || HasNul(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::unlink(path.c_str()) == 0)
+        return true;
+    return errno == ENOENT;
+}
+
 void FileUtils::reset() { *this = FileUtils(); }
 
 } // namespace eng

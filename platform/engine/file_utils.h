@@ -54,6 +54,10 @@ public:
         return writeFileAtomic(path, text.data(), text.size());
     }
 
+    // True when the file was removed or was not there; false otherwise, with errno kept for the
+    // caller's log. Never removes a folder.
+    bool removeFile(const std::string &path) const;
+
     // Tests: called inside writeFileAtomic right after the first write to the
     // temporary file, to interrupt a save half-way.
     using AtomicWriteHook = void (*)();

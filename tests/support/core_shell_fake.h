@@ -31,9 +31,13 @@ public:
         return Call("OperationRequest", uOper, static_cast<long long>(uParam), nParam);
     }
     unsigned int GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) override {
+        if (onGameData)
+            onGameData(uDataId, uParam, nParam);
         return static_cast<unsigned>(Call("GetGameData", uDataId, static_cast<long long>(uParam), nParam));
     }
     int TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
+        if (onTong)
+            onTong(uOper, uParam, nParam);
         return Call("TongOperation", uOper, static_cast<long long>(uParam), nParam);
     }
     int TeamOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
@@ -110,6 +114,9 @@ public:
     std::map<int, int> taskValues;
     // Sees each OperationRequest before it is recorded (texts behind uParam are read here).
     std::function<void(unsigned int, uintptr_t, intptr_t)> onOperation;
+    // Fill the records of GetGameData and read those of TongOperation before they are recorded.
+    std::function<void(unsigned int, uintptr_t, intptr_t)> onGameData;
+    std::function<void(unsigned int, uintptr_t, intptr_t)> onTong;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;

@@ -1,0 +1,141 @@
+#include "ui/social/tong_get_string.h"
+
+#include "base/code_page.h"
+#include "platform/engine/label.h"
+#include "platform/engine/menu.h"
+#include "platform/engine/menu_item.h"
+#include "platform/engine/sprite.h"
+#include "ui/base/dialog_callback.h"
+#include "ui/base/game_globals.h"
+#include "ui/base/layout.h"
+#include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
+
+namespace {
+
+const char *const kFile = kPanelsLayoutFile;
+const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
+
+eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
+    const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
+    if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
+        return nullptr;
+    return eng::Sprite::createWithTexture(frames[nFrame]);
+}
+
+} // namespace
+
+KuiTongGetString *KuiTongGetString::create(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
+                                           int nMaxLen, int nKind, eng::Ref *pTarget, KuiCallbackN pCallback) {
+    KuiTongGetString *p = new KuiTongGetString();
+    if (!p->init()) {
+        p->release();
+        return nullptr;
+    }
+    p->autorelease();
+    if (!p->addDialogData(bEditable, pTitle, pPlaceholder, nMinLen, nMaxLen, nKind))
+        return nullptr; // autoreleased: nothing holds it
+    p->m_pTarget = pTarget;
+    p->m_pCallback = pCallback;
+    p->m_bOpen = true;
+    PlayDialogOpenSound();
+    return p;
+}
+
+KuiTongGetString::~KuiTongGetString() {
+    m_bOpen = false;
+}
+
+bool KuiTongGetString::init() {
+    if (!eng::Layer::init())
+        return false;
+    m_pBackground = Frame(kBackground, 0);
+    if (!m_pBackground)
+        return false;
+    m_pBackground->setScale(static_cast<float>(KuiLayout::Float(kFile, "TongGetString.Root", "Scale")));
+    m_pBackground->setAnchorPoint(eng::Vec2(0, 0));
+    addChild(m_pBackground);
+    setContentSize(m_pBackground->contentSize());
+    setTouchMode(eng::TouchMode::OneByOne);
+    setTouchPriority(TOUCH_PRIORITY);
+    setTouchEnabled(true);
+    scheduleUpdate();
+    return true;
+}
+
+bool KuiTongGetString::addDialogData(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
+                                     int nMaxLen, int nKind) {
+    if (!g_pCoreShell)
+        return false;
+    m_nMinLen = nMinLen;
+    m_nMaxLen = nMaxLen;
+    m_nKind = nKind;
+    eng::Sprite *pOk = Frame(kOkSprite, 0);
+    eng::Sprite *pOkSel = Frame(kOkSprite, 1);
+    eng::Sprite *pNo = Frame(kCancelSprite, 0);
+    eng::Sprite *pNoSel = Frame(kCancelSprite, 1);
+    if (!pOk || !pOkSel || !pNo || !pNoSel)
+        return false;
+    eng::MenuItemSprite *pOkItem =
+        eng::MenuItemSprite::create(pOk, pOkSel, nullptr, [this](eng::Ref *s) { confirmCallBackFunc(s); });
+    ApplyLayoutToNode(pOkItem, kFile, "TongGetString.Ok");
+    eng::MenuItemSprite *pNoItem =
+        eng::MenuItemSprite::create(pNo, pNoSel, nullptr, [this](eng::Ref *s) { cancelCallBackFunc(s); });
+    ApplyLayoutToNode(pNoItem, kFile, "TongGetString.Close");
+    m_pMenu = eng::Menu::create({pOkItem, pNoItem});
+    m_pBackground->addChild(m_pMenu);
+    ApplyLayoutInParent(m_pMenu, m_pBackground, kFile, "TongGetString.Menu");
+    m_pMenu->setTouchPriority(TOUCH_PRIORITY - 1);
+
+    const eng::Size bg = m_pBackground->contentSize();
+    m_pTitle = eng::Label::create(tcvn2utf8(pTitle ? pTitle : "", 1), kFont, 12, eng::Size(bg.width, 0),
+                                  eng::TextHAlignment::Center);
+    m_pTitle->setAnchorPoint(KuiLayout::Point(kFile, "KuiTongGetString.AutoLayout.Anchor.132.0", "AnchorPoint"));
+    m_pTitle->setColor(eng::Color3B(255, 255, 0));
+    m_pBackground->addChild(m_pTitle, 1);
+    ApplyLayoutInParent(m_pTitle, m_pBackground, kFile, "TongGetString.Title");
+
+    const eng::Vec2 size = KuiLayout::Point(kFile, "TongGetString.Edit", "Size");
+    m_pEdit = eng::EditBox::create(eng::Size(size.x, size.y));
+    m_pEdit->setPlaceHolder(tcvn2utf8(pPlaceholder ? pPlaceholder : "", 1));
+    m_pEdit->setFontColor(eng::Color3B(255, 255, 255));
+    m_pEdit->setFontSize(24);
+    m_pEdit->setMaxLength(nMaxLen);
+    m_pEdit->setInputMode(eng::EditBoxInputMode::Any);
+    m_pEdit->setReturnType(eng::kEditBoxReturnDone);
+    m_pEdit->setEnabled(bEditable);
+    m_pEdit->setDelegate(this);
+    ApplyLayoutToNode(m_pEdit, kFile, "TongGetString.Edit");
+    m_pBackground->addChild(m_pEdit);
+    return true;
+}
+
+void KuiTongGetString::confirmCallBackFunc(eng::Ref *) {
+    if (!m_pEdit)
+        return;
+    m_pEdit->setTag(m_nKind);
+    closePopLayer(m_pEdit);
+}
+
+void KuiTongGetString::cancelCallBackFunc(eng::Ref *) {
+    if (!m_pEdit)
+        return;
+    m_pEdit->setTag(CANCELLED);
+    closePopLayer(m_pEdit);
+}
+
+void KuiTongGetString::closePopLayer(eng::Node *pSender) {
+    if (!m_bOpen)
+        return;
+    retain();
+    m_bOpen = false;
+    // The field stays alive through the callback, whatever the opener does with the popup.
+    if (pSender)
+        pSender->retain();
+    if (m_pTarget && m_pCallback)
+        (m_pTarget->*m_pCallback)(pSender);
+    removeFromParent(true);
+    if (pSender)
+        pSender->release();
+    release();
+}
