@@ -212,6 +212,11 @@ int StackOf(const KItem &it) {
     return it.m_nMaxStack >= 2 ? it.m_nStackNum : 1;
 }
 
+// Fishing reports as system messages in TCVN3.
+void FishingText(const char *pUtf8) {
+    g_PlayerSystemMessage(g_Utf8ToTcvn(pUtf8).c_str());
+}
+
 } // namespace
 
 const KPlayerAIBrain::QuestItem *KPlayerAIBrain::QuestItemRow(int nRow) {
@@ -1018,12 +1023,12 @@ int KPlayerAIBrain::AutoFishing() {
     if (!g_pAutoPlayScene || !p || !n)
         return 0;
     if (CurrentMap() != FISHING_MAP) {
-        g_PlayerSystemMessageUtf8("Bạn chỉ có thể tiến hành câu cá tại thành Dương Châu. Tắt tự động câu cá!");
+        FishingText("Bạn chỉ có thể tiến hành câu cá tại thành Dương Châu. Tắt tự động câu cá!");
         m_Set.m_bAutoFishing = 0;
         return 0;
     }
     if (n->m_FightMode) {
-        g_PlayerSystemMessageUtf8("Bạn chỉ có thể tiến hành câu cá trong trạng thái phi chiến đấu. Tắt tự động câu cá!");
+        FishingText("Bạn chỉ có thể tiến hành câu cá trong trạng thái phi chiến đấu. Tắt tự động câu cá!");
         m_Set.m_bAutoFishing = 0;
         return 0;
     }
@@ -1032,7 +1037,7 @@ int KPlayerAIBrain::AutoFishing() {
         return 1;
     }
     if (StepTicks() > FISHING_MISSES) {
-        g_PlayerSystemMessageUtf8("Câu cá liên tiếp thất bại. Tắt tự động câu cá!");
+        FishingText("Câu cá liên tiếp thất bại. Tắt tự động câu cá!");
         m_Set.m_bAutoFishing = 0;
         SetStepTicks(0);
         return 0;
@@ -1048,14 +1053,14 @@ int KPlayerAIBrain::AutoFishing() {
         bBait = bBait || d == DETAIL_BAIT_1 || d == DETAIL_BAIT_2;
     }
     if (!bRod || !bBait) {
-        g_PlayerSystemMessageUtf8("Bạn không có cần hoặc mồi câu. Tắt tự động câu cá!");
+        FishingText("Bạn không có cần hoặc mồi câu. Tắt tự động câu cá!");
         m_Set.m_bAutoFishing = 0;
         return 0;
     }
     const uint32_t uNow = IR_GetCurrentTime();
     if (m_nFishTime == 0 || uNow - m_nFishTime >= FISHING_CAST_MS) {
         UseItem(USE_FISHING_ROD);
-        g_PlayerSystemMessageUtf8("Bắt đầu câu cá");
+        FishingText("Bắt đầu câu cá");
         m_nFishTime = uNow ? uNow : 1;
         SetStepTicks(StepTicks() + 1);
     }
