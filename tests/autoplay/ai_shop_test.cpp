@@ -6,7 +6,9 @@
 
 #include "base/code_page.h"
 #include "core/player/buy_sell.h"
+#include "net/protocol_process.h"
 #include "support/auto_play_scene_recorder.h"
+#include "support/chat_msg_writer.h"
 #include "support/shop_writer.h"
 #include "tests/autoplay/brain_world.h"
 
@@ -143,7 +145,11 @@ TEST_F(ShopTest, ARefusedLifePurchaseGoesOnToManaAndAMissingStackIsSorted) {
     Me().m_cAI.m_btTownStep = 16;
     brain.ProcessAutoMedicine(16, 17);
     ASSERT_EQ(Buys(), std::vector<std::string>{"SendClientCmdBuy 0 8 40"});
-    brain.NoteShopPurchaseMessage(KPlayerAIBrain::SHOP_RESULT_BAG_FULL);
+    // The server's show message 70 reaches the waiting purchase through its handler.
+    const auto full = testsupport::WriteShowMsg(KPlayerAIBrain::SHOP_RESULT_BAG_FULL);
+    g_ProtocolProcess.s2cShowMsg(full.data());
+    EXPECT_EQ(brain.m_bMedicineShopMsg, 1);
+    EXPECT_EQ(brain.m_nShopMessageCode, int(KPlayerAIBrain::SHOP_RESULT_BAG_FULL));
     Advance(1000);
     brain.ProcessAutoMedicine(16, 17);
     EXPECT_TRUE(Posted("Tui khong con cho; dung mua thuoc voi so hien co va di tiep."));
@@ -345,6 +351,33 @@ TEST_F(ShopTest, WaitingTextsAreThrottled) {
     brain.NoteShopPurchaseMessage(69);
     brain.NoteShopPurchaseMessage(79);
     EXPECT_EQ(brain.m_nShopMessageCode, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShopTest, TheServiceTickBuysThenMovesOn) {
+    brain.m_Set.m_bBuyLifePotion = 1;
+    brain.m_Set.m_byLifePotionBuyCount = 5;
+    Goods(LIFE_COLUMN).m_nMaxStack = 100;
+    Me().m_cAI.m_nQuestRoute = 1;
+    Me().m_cAI.m_btTownStep = 16;
+    const auto tick = [&] {
+        Advance(1001);
+        brain.Active();
+        return Step();
+    };
+    EXPECT_EQ(tick(), 16);
+    ASSERT_EQ(Buys(), std::vector<std::string>{"SendClientCmdBuy 0 8 5"});
+    EXPECT_EQ(tick(), 16); // the potions have not shown up yet: a bag sort follows
+    Me().m_ItemList.ResetInventorySort();
+    brain.m_nMedicineState = 1;
+    Bag(Potion(LIFE_COLUMN, 5), 0, 0);
+    EXPECT_EQ(tick(), 17);
+    EXPECT_EQ(tick(), 18); // no mana wanted
+    EXPECT_EQ(tick(), 19); // no repairs wanted
+    EXPECT_EQ(Buys().size(), 1u);
 }
 
 } // namespace
