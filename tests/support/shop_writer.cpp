@@ -5,14 +5,18 @@
 
 namespace testsupport {
 
-bool WriteShopTables(const std::string &root, const std::vector<std::vector<std::string>> &goods,
-                     const std::vector<std::vector<int>> &shops) {
+bool WriteGoodsTable(const std::string &root, const std::vector<std::vector<std::string>> &lines) {
     std::vector<std::vector<std::string>> g = {
         {"name", "class", "genre", "detail", "particular", "level", "series", "price", "extra", "life", "expire"}};
-    for (const auto &line : goods) {
+    for (const auto &line : lines) {
         g.push_back({"g"});
         g.back().insert(g.back().end(), line.begin(), line.end());
     }
+    return WriteFile(root + "/settings/goods.txt", TabText(g));
+}
+
+bool WriteShopTables(const std::string &root, const std::vector<std::vector<std::string>> &goods,
+                     const std::vector<std::vector<int>> &shops) {
     size_t nSlots = 1;
     for (const auto &row : shops)
         nSlots = row.size() > nSlots ? row.size() : nSlots;
@@ -24,7 +28,7 @@ bool WriteShopTables(const std::string &root, const std::vector<std::vector<std:
         for (size_t k = 0; k < nSlots; ++k)
             s.back().push_back(std::to_string(k < shops[j].size() ? shops[j][k] : -1));
     }
-    return WriteFile(root + "/settings/goods.txt", TabText(g)) && WriteFile(root + "/settings/buysell.txt", TabText(s));
+    return WriteGoodsTable(root, goods) && WriteFile(root + "/settings/buysell.txt", TabText(s));
 }
 
 } // namespace testsupport
