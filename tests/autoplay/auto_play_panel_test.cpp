@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "autoplay/auto_play_panel.h"
+#include "autoplay/auto_settings.h"
+#include "autoplay/player_ai_brain.h"
+#include "base/code_page.h"
+#include "base/image_store.h"
+#include "base/ini_file.h"
+#include "core/player/player.h"
+#include "core/world/core_shell_ids.h"
+#include "platform/engine/button.h"
+#include "platform/engine/check_box.h"
+#include "platform/engine/label.h"
+#include "platform/engine/list_view.h"
+#include "platform/engine/widget_layer.h"
+#include "support/core_fakes.h"
+#include "support/core_pools.h"
+#include "support/core_shell_fake.h"
+#include "support/game_test.h"
+#include "support/message_box_recorder.h"
+#include "support/picture_writers.h"
+#include "support/spr_writer.h"
+#include "support/sprite_pak.h"
+#include "ui/base/game_globals.h"
+#include "ui/base/ui_base.h"
+
+namespace {
+
+struct Owner : eng::Ref {
+    int calls = 0;
+    void onClosed(eng::Node *) { ++calls; }
+};
+
+testsupport::SprWriter CheckBoxSprite() {
+    testsupport::SprWriter s;
+    s.width = 24;
+    s.height = 24;
+    s.palette = {{200, 200, 200}, {0, 200, 0}};
+    s.AddFrame(24, 24, 0, 0, std::vector<testsupport::SprPixel>(576, {0, 255}));
+    s.AddFrame(24, 24, 0, 0, std::vector<testsupport::SprPixel>(576, {1, 255}));
+    return s;
+}
+
+std::string Pair(int x, int y) {
+    return std::to_string(x) + "," + std::to_string(y);
+}
+
+// A small layout: the frame's sections and a few rows, the rest reads 0.
+testsupport::LayoutTable PanelLayout() {
+    testsupport::LayoutFile f{"ui_panels.ini", {}};
+    auto add = [&](const std::string &name, std::vector<std::pair<std::string, std::string>> keys) {
+        f.sections.push_back({name, std::move(keys)});
+    };
+    add("AutoPlay.Page", {{"SizeOffset", "0,-80"}, {"Position", "0,0"}});
+    add("AutoPlay.PageTab", {{"ContentAlignX", "0.5"}, {"StartX", "100"}, {"Y", "690"}});
+    add("AutoPlay.TopButton", {{"ContentAlignX", "1"}});
+    add("AutoPlay.CancelButton", {{"Offset", "-20,690"}});
+    add("AutoPlay.DefaultButton", {{"Offset", "-120,-30"}});
+    add("AutoPlay.SavePasswordText", {{"Position", "700,40"}});
+    add("AutoPlay.SavePasswordEdit", {{"Size", "160,26"}, {"FontSize", "20.7"}, {"Offset", "10,0"}});
+    add("AutoPlay.CheckBox", {{"Scale", "1"}, {"TextOffset", "30,0"}});
+    add("AutoPlay.Form", {{"EditGapX", "10"}, {"InlineGapX", "20"}, {"WideGapX", "40"}, {"ExtraWideGapX", "60"}});
+    add("AutoPlay.Generated.EC", {{"N0", "2"}, {"N1", "1"}});
+    add("AutoPlay.Generated.H", {{"N0", "2"}, {"N1", "0"}});
+    add("AutoPlay.Generated.DZ", {{"N0", "3"}, {"N1", "1"}});
+    const std::vector<std::pair<std::string, int>> rows = {
+        {"pLifeCheck", 600},  {"pManaCheck", 560},          {"pUseTPSpecialCheck", 400},
+        {"pMoveCheck", 600},  {"pMoveMpsCheck", 560},       {"pAutoFishingCheck", 600},
+        {"pAutoQuestCheck", 560}, {"pAutoQuestGetItem1Check", 300}, {"pFilterEquipCheck", 400},
+    };
+    for (const auto &r : rows)
+        add("AutoPlay." + r.first, {{"Position", Pair(40, r.second)}});
+    add("KuiAutoPlay.AutoLayout.Size.215.0", {{"Size", "300,200"}});
+    add("AutoPlay.Generated.BY", {{"N0", "2"}, {"N1", "0"}, {"N2", "40"}});
+    return {f};
+}
+
+class AutoPlayPanelTest : public testsupport::GameTest {
+public:
+    coretest::Pools pools;
+    testsupport::SpritePak pak;
+    testsupport::FakeCoreShell shell;
+    testsupport::FakeGameWorld world;
+    testsupport::MessageBoxRecorder boxes;
+    Owner owner;
+    eng::Scene *scene = nullptr;
+    bool withSprite = true;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        if (withSprite) {
+            std::string path = utf2gbk(KuiAutoPlay::kCheckBoxSprite);
+            for (char &c : path)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            pak.AddWhole(path.substr(1), CheckBoxSprite());
+            testsupport::UseDataRoot(pak.dir().path());
+            ASSERT_TRUE(pak.Open());
+            testsupport::UseDataRoot(dir.path());
+        }
+        m_ImageStore.Init();
+        ASSERT_TRUE(WriteLayouts(PanelLayout()));
+        for (const char *f : {"ui/btn_sel_1.png", "ui/btn_sel_2.png", "ui/btn_sel.png", "ui/textbg_1.png",
+                              "ui/textbg_2.png", "ui/editbg.png"})
+            ASSERT_TRUE(testsupport::WriteFile(dir.file(f), testsupport::EncodePng(Solid(80, 26))));
+        ASSERT_TRUE(g_UiBase.Init());
+        g_pCoreShell = &shell;
+        g_pGameWorld = &world;
+        g_PlayerAIBrain.Init(CLIENT_PLAYER_INDEX);
+        scene = eng::Scene::create();
+        h.director().runWithScene(scene);
+        h.step();
+    }
+    void TearDown() override {
+        g_PlayerAIBrain.Init(-1);
+        g_pCoreShell = nullptr;
+        g_pGameWorld = nullptr;
+        m_ImageStore.Init();
+        GameTest::TearDown();
+    }
+    static testsupport::Picture Solid(int w, int hgt) {
+        testsupport::Picture p;
+        p.width = w;
+        p.height = hgt;
+        for (int i = 0; i < w * hgt; ++i)
+            p.rgba.insert(p.rgba.end(), {90, 90, 90, 255});
+        return p;
+    }
+    KuiAutoPlay *Open() {
+        KuiAutoPlay *p = KuiAutoPlay::create(&owner, KuiCallback(&Owner::onClosed));
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            scene->addChild(p, 7, 31);
+            h.step();
+        }
+        return p;
+    }
+    KuiAutoPlay *OpenLoaded(const std::string &ini = "") {
+        KuiAutoPlay *p = Open();
+        KIniFile file;
+        file.LoadFromBuffer(ini.data(), ini.size());
+        p->LoadPrivateSetting(&file);
+        return p;
+    }
+    static eng::CheckBox *Box(KuiAutoPlay *p, int tag) { return dynamic_cast<eng::CheckBox *>(p->GetWidgetByMyTag(tag)); }
+    static eng::EditBox *Edit(KuiAutoPlay *p, int tag) { return dynamic_cast<eng::EditBox *>(p->GetChildByMyTag(tag)); }
+    static eng::Button *Button(KuiAutoPlay *p, int tag) {
+        return dynamic_cast<eng::Button *>(p->topGroup()->widgetByTag(tag));
+    }
+    // The box changed by the player: its new state, then its event.
+    static void Tick(KuiAutoPlay *p, int tag) {
+        eng::CheckBox *b = Box(p, tag);
+        ASSERT_NE(b, nullptr) << tag;
+        const bool bOn = !b->isSelected();
+        b->setSelected(bOn);
+        p->checkBoxStateEvent(b, bOn ? eng::CheckBoxEventType::Selected : eng::CheckBoxEventType::Unselected);
+    }
+    static void Type(KuiAutoPlay *p, int tag, const std::string &text) {
+        eng::EditBox *e = Edit(p, tag);
+        ASSERT_NE(e, nullptr) << tag;
+        e->setText("");
+        e->beginEditing();
+        testsupport::EngineHarness::typeText(text);
+    }
+    int Sounds() const {
+        int n = 0;
+        for (const auto &c : shell.calls)
+            n += c == "OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " 0 0";
+        return n;
+    }
+    KAutoPlaySettings &Set() { return g_PlayerAIBrain.m_Set; }
+};
+
+TEST_F(AutoPlayPanelTest, Construction) {
+    KuiAutoPlay *p = Open();
+    ASSERT_NE(p, nullptr);
+    eng::ColorLayer *bg = p->background();
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->color().r, 112);
+    EXPECT_EQ(bg->color().g, 128);
+    EXPECT_EQ(bg->color().b, 144);
+    EXPECT_EQ(bg->opacity(), 150);
+    EXPECT_EQ(bg->position().x, 0);
+    EXPECT_EQ(bg->contentSize().width, 1280);
+    EXPECT_EQ(bg->contentSize().height, 720);
+    const char *titles[] = {"Cơ bản", "Chiến đấu", "Nhặt đồ", "Khác", "Kịch bản"};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(Button(p, i), nullptr) << i;
+        EXPECT_EQ(Button(p, i)->titleText(), titles[i]);
+        EXPECT_EQ(p->pageGroup(i)->isVisible(), i == 0) << i;
+        EXPECT_EQ(p->pageGroup(i)->parent(), bg);
+    }
+    EXPECT_EQ(Button(p, 100)->titleText(), "Đóng lại");
+    EXPECT_EQ(Button(p, 101)->titleText(), "Mặc định");
+    ASSERT_NE(p->chestCodeEdit(), nullptr);
+    EXPECT_EQ(p->chestCodeEdit()->parent(), bg);
+    EXPECT_EQ(p->chestCodeEdit()->maxLength(), 16);
+    EXPECT_EQ(p->chestCodeEdit()->inputFlag(), eng::kEditBoxFlagPassword);
+    EXPECT_EQ(p->chestCodeEdit()->contentSize().width, 160);
+    // Look-ups.
+    for (int tag : {1, 15, 35, 121, 211, 217, 314, 401, 420, 425, 0, 36, 100, 122, 200, 218, 300, 315, 400, 426}) {
+        EXPECT_EQ(p->GetWidgetByMyTag(tag), nullptr) << tag;
+        EXPECT_EQ(p->GetChildByMyTag(tag), nullptr) << tag;
+    }
+    EXPECT_NE(Box(p, 2), nullptr);
+    EXPECT_NE(Edit(p, 120), nullptr);
+    for (int tag : {215, 313, 424})
+        EXPECT_NE(dynamic_cast<eng::ListView *>(p->GetWidgetByMyTag(tag)), nullptr) << tag;
+    // Every tag of the five tables gives a widget or an edit box.
+    const std::vector<std::pair<int, int>> built = {{2, 14}, {16, 34}, {101, 120}, {201, 210}, {212, 216},
+                                                    {301, 313}, {402, 419}, {421, 424}};
+    for (const auto &r : built)
+        for (int tag = r.first; tag <= r.second; ++tag)
+            EXPECT_TRUE(p->GetWidgetByMyTag(tag) || Edit(p, tag)) << tag;
+}
+
+TEST_F(AutoPlayPanelTest, EditBoxes) {
+    KuiAutoPlay *p = Open();
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        int tag, max;
+        eng::EditBoxInputMode mode;
+        const char *holder;
+        float w, hgt;
+    } cases[] = {
+        {3, 6, eng::EditBoxInputMode::Numeric, "%", 50, 26},   {13, 6, eng::EditBoxInputMode::Numeric, "", 50, 24},
+        {29, 6, eng::EditBoxInputMode::Numeric, "", 50, 26},   {33, 2, eng::EditBoxInputMode::Numeric, "", 50, 26},
+        {118, 3, eng::EditBoxInputMode::Numeric, "%", 50, 26}, {213, 16, eng::EditBoxInputMode::Any, "", 120, 26},
+        {4, 6, eng::EditBoxInputMode::Numeric, "ms", 50, 26},
+    };
+    for (const Case &c : cases) {
+        eng::EditBox *e = Edit(p, c.tag);
+        ASSERT_NE(e, nullptr) << c.tag;
+        EXPECT_EQ(e->maxLength(), c.max) << c.tag;
+        EXPECT_EQ(e->inputMode(), c.mode) << c.tag;
+        EXPECT_EQ(e->placeHolder(), c.holder) << c.tag;
+        EXPECT_EQ(e->contentSize().width, c.w) << c.tag;
+        EXPECT_EQ(e->contentSize().height, c.hgt) << c.tag;
+    }
+    Type(p, 213, std::string(20, '7'));
+    EXPECT_EQ(Edit(p, 213)->text(), std::string(16, '7'));
+    Edit(p, 213)->endEditing();
+}
+
+TEST_F(AutoPlayPanelTest, WithoutAMainSceneThereIsNoPanelAndNoBox) {
+    g_pGameWorld = nullptr;
+    EXPECT_EQ(KuiAutoPlay::create(&owner, KuiCallback(&Owner::onClosed)), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+class AutoPlayPanelNoSpriteTest : public AutoPlayPanelTest {
+public:
+    void SetUp() override {
+        withSprite = false;
+        AutoPlayPanelTest::SetUp();
+    }
+};
+
+TEST_F(AutoPlayPanelNoSpriteTest, WithoutTheCheckBoxSpriteTheBuildFails) {
+    const int before = Set().m_nFightRadius;
+    EXPECT_EQ(KuiAutoPlay::create(&owner, KuiCallback(&Owner::onClosed)), nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].title, "Auto");
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Khong the khoi tao giao dien Auto. Hay kiem tra tai nguyen game; thiet lap cu duoc giu nguyen.");
+    EXPECT_EQ(Set().m_nFightRadius, before);
+}
+
+TEST_F(AutoPlayPanelTest, ShowAndHide) {
+    KuiAutoPlay *p = Open();
+    ASSERT_NE(p, nullptr);
+    p->_removeDelegate(true);
+    p->_removeDelegate(true);
+    EXPECT_EQ(Sounds(), 2);
+    EXPECT_EQ(p->background()->position().x, 0);
+    EXPECT_TRUE(p->isShown());
+    eng::Touch inside;
+    inside.setPixels(0, 20, 20); // frame pixels of the small test frame
+    EXPECT_TRUE(p->ccTouchBegan(&inside, nullptr));
+    p->_removeDelegate(false);
+    EXPECT_FALSE(p->isShown());
+    EXPECT_EQ(p->background()->position().x, 2560);
+    EXPECT_EQ(p->background()->position().y, 720);
+    EXPECT_FALSE(p->ccTouchBegan(&inside, nullptr)); // the background is off screen
+}
+
+TEST_F(AutoPlayPanelTest, Tabs) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    eng::Button *tab = Button(p, 2);
+    p->touchOtherBtnEvent(tab, eng::TouchEventType::Began);
+    EXPECT_EQ(tab->titleRenderer()->color().g, 255);
+    EXPECT_EQ(tab->titleRenderer()->color().b, 0);
+    p->touchOtherBtnEvent(tab, eng::TouchEventType::Moved);
+    EXPECT_EQ(tab->titleRenderer()->color().b, 255);
+    eng::Widget *list = p->GetWidgetByMyTag(215);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->position().x, 1280.0f / 2); // waiting off its page
+    p->touchOtherBtnEvent(tab, eng::TouchEventType::Ended);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p->pageGroup(i)->isVisible(), i == 2) << i;
+        EXPECT_EQ(p->pageGroup(i)->isTouchEnabled(), i == 2) << i;
+    }
+    EXPECT_EQ(tab->titleRenderer()->color().b, 0); // yellow: the page shown
+    EXPECT_EQ(Button(p, 0)->titleRenderer()->color().b, 255);
+    EXPECT_EQ(list->position().x, 1280.0f / 2); // back at its place
+    EXPECT_EQ(p->currentPage(), 2);
+}
+
+TEST_F(AutoPlayPanelTest, ARefusedSaveKeepsThePanelOpen) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    p->_removeDelegate(true);
+    p->setVisible(true);
+    p->touchOtherBtnEvent(Button(p, 100), eng::TouchEventType::Ended);
+    EXPECT_TRUE(p->isVisible()); // no character folder: the save fails
+    EXPECT_TRUE(p->isShown());
+    EXPECT_EQ(owner.calls, 0);
+}
+
+TEST_F(AutoPlayPanelTest, LiveEdits) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    Type(p, 4, "500");
+    Edit(p, 4)->endEditing();
+    EXPECT_EQ(Edit(p, 4)->text(), "1000");
+    EXPECT_EQ(Set().m_nLifePotionInterval, 1000);
+    // The exclusive pair 301 / 302.
+    Tick(p, 301);
+    EXPECT_TRUE(Box(p, 301)->isSelected());
+    Tick(p, 302);
+    EXPECT_FALSE(Box(p, 301)->isSelected());
+    EXPECT_TRUE(Box(p, 302)->isSelected());
+    Tick(p, 302);
+    EXPECT_FALSE(Box(p, 301)->isSelected());
+    EXPECT_FALSE(Box(p, 302)->isSelected());
+    Tick(p, 14);
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cAI.m_btTownStep, 1);
+    EXPECT_TRUE(Box(p, 412)->isSelected()); // chest page 1 is a source by default
+    Tick(p, 412);
+    EXPECT_EQ(ZEF_StringGetValue(1, Set().m_nQuestItemSources, 2), 1);
+    Tick(p, 412);
+    EXPECT_EQ(ZEF_StringGetValue(1, Set().m_nQuestItemSources, 2), 2);
+    Tick(p, 411); // unticking the bag: it stays on
+    EXPECT_TRUE(Box(p, 411)->isSelected());
+    EXPECT_EQ(ZEF_StringGetValue(1, Set().m_nQuestItemSources, 1), 2);
+    // Hiding while a box is being edited ends the editing and clamps the value.
+    Type(p, 4, "5");
+    p->_removeDelegate(false);
+    EXPECT_FALSE(Edit(p, 4)->isEditing());
+    EXPECT_EQ(Edit(p, 4)->text(), "1000");
+}
+
+TEST_F(AutoPlayPanelTest, LoadAndDefaults) {
+    KuiAutoPlay *p = OpenLoaded("[AutoConfig]\n4=500\n108=1\n110=1\n2=0\n3=70\n");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsReady());
+    EXPECT_EQ(Edit(p, 4)->text(), "1000");
+    EXPECT_FALSE(Box(p, 108)->isSelected());
+    EXPECT_TRUE(Box(p, 110)->isSelected());
+    EXPECT_FALSE(Box(p, 2)->isSelected());
+    EXPECT_EQ(Edit(p, 3)->text(), "70");
+    p->touchOtherBtnEvent(Button(p, 101), eng::TouchEventType::Ended);
+    EXPECT_TRUE(Box(p, 2)->isSelected());
+    EXPECT_EQ(Edit(p, 3)->text(), "50");
+    EXPECT_EQ(Edit(p, 101)->text(), "1000");
+}
+
+TEST_F(AutoPlayPanelTest, ShownPanelsMirrorTheQuestSwitch) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    p->_removeDelegate(false);
+    Set().m_bAutoQuest = 1;
+    h.step();
+    EXPECT_FALSE(Box(p, 403)->isSelected());
+    p->_removeDelegate(true);
+    h.step();
+    EXPECT_TRUE(Box(p, 403)->isSelected());
+    Set().m_bAutoQuest = 0;
+}
+
+} // namespace
