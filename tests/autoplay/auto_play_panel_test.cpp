@@ -383,3 +383,32 @@ TEST_F(AutoPlayPanelTest, ShownPanelsMirrorTheQuestSwitch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AutoPlayPanelTest, CloseSavesCallsBackAndHides) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    world.bAutoPlayReady = true;
+    g_UiBase.SetUserAccount("abc", "def");
+    Player[CLIENT_PLAYER_INDEX].m_nIndex = 5;
+    p->_removeDelegate(true);
+    p->setVisible(true);
+    Type(p, 4, "2500");
+    p->touchOtherBtnEvent(Button(p, 100), eng::TouchEventType::Ended);
+    EXPECT_EQ(owner.calls, 1);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_FALSE(p->isShown());
+    EXPECT_EQ(Set().m_nLifePotionInterval, 2500); // the editing ended before the save
+    // What the scene's save writes for the panel.
+    KIniFile out;
+    p->SavePrivateSetting(&out);
+    std::string text;
+    out.SaveToText(text);
+    EXPECT_NE(text.find("[AutoConfig]"), std::string::npos);
+    EXPECT_NE(text.find("4=2500"), std::string::npos) << text;
+    g_UiBase.SetUserAccount("", "");
+    Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
+}
+
+} // namespace
