@@ -11,6 +11,7 @@
 #include "base/get_ini_data.h"
 #include "base/ini_file.h"
 #include "base/spr_texture_cache.h"
+#include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
@@ -29,7 +30,9 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/popup_menu.h"
 #include "ui/base/ui_base.h"
 
 bool KuiAutoPlay::s_bRefuseCreate = false;
@@ -583,6 +586,10 @@ void KuiAutoPlay::buildPage(int nPage) {
             l->setContentSize(eng::Size(size.x, size.y));
             l->setPosition(generated(r.pSection, size.y));
             l->setTag(r.nTag);
+            if (r.nTag == KAutoSettings::TAG_MAGIC_FILTERS)
+                l->addEventListener([this](eng::Ref *s, eng::ListViewEventType t) { selectedMagicItemEvent(s, t); });
+            else if (r.nTag == KAutoSettings::TAG_POSITIONS)
+                l->addEventListener([this](eng::Ref *s, eng::ListViewEventType t) { selectedMoveMpsItemEvent(s, t); });
             page->addWidget(l);
             (r.nTag == 215 ? m_FilterListPos : r.nTag == 313 ? m_PositionListPos : m_QuestListPos) = l->position();
             break;
@@ -709,18 +716,24 @@ void KuiAutoPlay::ShowSettings() {
             e->setIntValue(m_pModel->Value(nTag));
     }
     const KAutoPlaySettings &s = g_PlayerAIBrain.m_Set;
-    if (eng::Button *b = dynamic_cast<eng::Button *>(GetWidgetByMyTag(KAutoSettings::TAG_FIGHT_POINT))) {
-        if (s.m_nFightPointMap != 0) {
-            char szName[80] = {};
-            g_SubWorldSet.GetWorldNameFromID(static_cast<unsigned>(s.m_nFightPointMap), szName, sizeof(szName));
-            char szTitle[128];
-            std::snprintf(szTitle, sizeof(szTitle), "%d/%d[%.79s]", s.m_nFightPointX / 256, s.m_nFightPointY / 512,
-                          szName);
-            b->setTitleText(tcvn2utf8(szTitle, 1));
-        }
-    }
+    positionTitle(dynamic_cast<eng::Button *>(GetWidgetByMyTag(KAutoSettings::TAG_FIGHT_POINT)), s.m_nFightPointMap,
+                  s.m_nFightPointX, s.m_nFightPointY);
     if (m_pChestCodeEdit)
         m_pChestCodeEdit->setText(g_PlayerAIBrain.m_szSavePw);
+    if (eng::Button *b = dynamic_cast<eng::Button *>(GetWidgetByMyTag(KAutoSettings::TAG_LIFE_KIND)))
+        b->setTitleText(Shown(PotionName(false, s.m_byLifePotionKind) ? PotionName(false, s.m_byLifePotionKind)
+                                                                       : "Chọn thuốc"));
+    if (eng::Button *b = dynamic_cast<eng::Button *>(GetWidgetByMyTag(KAutoSettings::TAG_MANA_KIND)))
+        b->setTitleText(Shown(PotionName(true, s.m_byManaPotionKind) ? PotionName(true, s.m_byManaPotionKind)
+                                                                      : "Chọn thuốc"));
+    if (eng::Button *b = dynamic_cast<eng::Button *>(GetWidgetByMyTag(KAutoSettings::TAG_TRAIN_PLACE))) {
+        int nCount = 0;
+        const char *const *names = GetReturnPlaceNames(&nCount);
+        b->setTitleText(Shown(s.m_byTrainPlace < nCount ? names[s.m_byTrainPlace] : "Chọn bản đồ"));
+    }
+    LoadMagicTable();
+    LoadMapPosTable();
+    showQuestOrder();
 }
 
 void KuiAutoPlay::normalizePotionBuyCounts(bool bManaYields) {
@@ -805,4 +818,522 @@ void KuiAutoPlay::touchOtherBtnEvent(eng::Ref *pSender, eng::TouchEventType type
         m_pModel->Load(&empty);
         ShowSettings();
     }
+}
+
+// ---- pickers, lists and the quest order
+
+namespace {
+
+const char *const kLifePotions[] = {"Thừa tiên mật (tiểu)",    "Thừa tiên mật (trung)", "Thừa tiên mật (đại)",
+                                    "Cửu chuyển hoàn hồn đan", "Ô đầu hoàn thần đan",  "Ngũ hoa ngọc lộ hoàn"};
+const char *const kManaPotions[] = {"Ô Đầu Hoàn Thần Đan", "Đại Bổ Tán", "Ngưng Thần Đan (đại)",
+                                    "Ngưng Thần Đan (trung)", "Ngưng Thần Đan (tiểu)"};
+
+const char *const kPlaces0[] = {"Quay lại nơi cũ", "Hoa Sơn Cảnh Kỹ Trường", "Dược Vương Cốc", "Nhạn Đãng Sơn",
+                                "Đạt Ma Đường", "Thiên Nhẫn Giáo"};
+const char *const kPlaces20[] = {"Quay lại nơi cũ", "Tần Lăng", "Kiếm Các Trung Nguyên", "Kiếm Các Tây Nam",
+                                 "Vũ Lăng Sơn"};
+const char *const kPlaces30[] = {"Quay lại nơi cũ", "Dược Vương Động T1", "Thổ Phỉ Động", "Kim Quang Động",
+                                 "Thục Cương Sơn", "Phục Ngưu Sơn Đông"};
+const char *const kPlaces40[] = {"Quay lại nơi cũ",     "Thanh Thành Sơn",     "Điểm Thương Sơn",
+                                 "Điểm Thương Động T1", "Điểm Thương Động T2", "Điểm Thương Động T3",
+                                 "Thần Tiên Động",      "Kinh Hoàng Động",     "Phục Ngưu sơn Tây",
+                                 "Hoàng Hà Nguyên Đầu"};
+const char *const kPlaces50[] = {"Quay lại nơi cũ",      "Lưu Tiên Động Tầng 1", "ác Bá Địa Đạo",
+                                 "Thiết tháp tầng 1",    "Thiết tháp tầng 2",    "Thiết tháp tầng 3",
+                                 "Thiên Tầm tháp tầng 1", "Thiên Tầm tháp tầng 2", "Thiên Tầm tháp tầng 3",
+                                 "Thiên Tâm động",       "Hưởng Thủy động"};
+const char *const kPlaces60[] = {"Quay lại nơi cũ",       "Tương Dương Nha Môn Mật Đạo", "Hoành Sơn Phái",
+                                 "Thiên Tầm Tháp tầng 3", "Dương Giác Động",             "108 La Hán Trận",
+                                 "Tuyết Báo Động T4",     "Tường Vân Động T2"};
+const char *const kPlaces70[] = {"Quay lại nơi cũ",   "Lâm Du Quan",       "Lão Hổ Động",      "Tần Lăng tầng 2",
+                                 "Linh Cốc Động",     "Đại Tù Động",       "Long Nhãn Động",   "Đào Hoa Nguyên",
+                                 "Lưu Tiên Động T6",  "Dược Vương Động T2", "Tuyết Báo Động T5", "Trường Giang Nguyên Đầu"};
+const char *const kPlaces80[] = {"Quay lại nơi cũ", "Trường Bạch sơn Nam", "Trường Bạch sơn Bắc", "Khỏa Lang động",
+                                 "Sa Mạc 1",        "Sa Mạc 2",            "Sa Mạc 3",            "Tiến Cúc động",
+                                 "Cán Viên động",   "Phong Lăng độ",       "Mạc Cao Quật",        "Tầng 4 Dược Vương động"};
+struct PlaceBand {
+    int nLevelBelow;
+    const char *const *pNames;
+    int nCount;
+};
+#define K_BAND(below, t) {below, t, int(sizeof(t) / sizeof(t[0]))}
+const PlaceBand kPlaceBands[] = {K_BAND(20, kPlaces0),  K_BAND(30, kPlaces20), K_BAND(40, kPlaces30),
+                                 K_BAND(50, kPlaces40), K_BAND(60, kPlaces50), K_BAND(70, kPlaces60),
+                                 K_BAND(80, kPlaces70), K_BAND(0x7FFFFFFF, kPlaces80)};
+#undef K_BAND
+
+struct MagicRow {
+    const char *pName, *pUnit;
+    int nAttrib;
+};
+const MagicRow kMagicRows[KuiAutoPlay::MAGIC_ROWS] = {
+    {"Sinh lực", " điểm", 85},       {"Nội lực", " điểm", 89},        {"Thể lực", " điểm", 93},
+    {"Phục hồi SL", " điểm", 88},    {"Phục hồi NL", " điểm", 92},    {"Phục hồi TL", " điểm", 96},
+    {"Hút sinh lực", "%", 136},      {"Hút nội lực", "%", 137},       {"Sức mạnh", " điểm", 97},
+    {"Thân pháp", " điểm", 98},      {"Sinh khí", " điểm", 99},       {"Nội công", " điểm", 100},
+    {"Phòng thủ", "%", 104},         {"Kháng độc", "%", 101},         {"Kháng băng", "%", 105},
+    {"Kháng hỏa", "%", 102},         {"Kháng lôi", "%", 103},         {"Kháng tất cả", "%", 114},
+    {"Tốc độ chạy", "%", 111},       {"Tốc độ đánh", "%", 115},       {"Phản đòn cận", " điểm", 117},
+    {"STVL ngoại", " điểm", 121},    {"Băng sát ngoại", " điểm", 123}, {"Độc sát ngoại", " điểm", 125},
+    {"STVL ngoại", "%", 126},        {"Chuyển hóa", "%", 134},        {"May mắn", "%", 135},
+    {"Bỏ qua né tránh", "%", 58},    {"Độ chính xác", " điểm", 56},   {"STVL nội", " điểm", 168},
+    {"Băng sát nội", " điểm", 169},  {"Hỏa sát nội", " điểm", 170},   {"Lôi sát nội", " điểm", 171},
+    {"Độc sát nội", " điểm", 172},   {"Giảm chậm", "%", 106},         {"Giảm trúng độc", "%", 108},
+    {"Giảm choáng", "%", 110},       {"Giảm thương", " điểm", 113},   {"Cộng kỹ năng", " điểm", 139},
+};
+
+const char *StepLabel(int nCode, int nRow) {
+    switch (nCode) {
+    case 2:
+        return "Lấy từ hành trang và rương";
+    case 3:
+        return nRow == 404 || nRow == 406 ? "Đi đánh quái trên bản đồ" : "Đi mua vật phẩm";
+    case 4:
+        return "Sử dụng vật phẩm";
+    case 5:
+        return "Hoàn thành bằng tiền vạn";
+    case 6:
+        return "Hoàn thành bằng tiền xu";
+    case 7:
+        return "Hủy bỏ bằng mảnh VEDO";
+    case 8:
+        return "Hủy bỏ thường";
+    case 9:
+        return "Đợi chủ làm";
+    default:
+        return "";
+    }
+}
+
+enum { QUEST_STEPS = 9, PRICE_LIMIT = 99 };
+
+// The touch feedback of the panel's buttons: true on touch end, after the title went white.
+bool Pressed(eng::Button *b, eng::TouchEventType type) {
+    switch (type) {
+    case eng::TouchEventType::Began:
+        b->setTitleColor(kYellow);
+        return false;
+    case eng::TouchEventType::Moved:
+        b->setTitleColor(kWhite);
+        return false;
+    case eng::TouchEventType::Ended:
+        b->setTitleColor(kWhite);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const char *KuiAutoPlay::PotionName(bool bMana, int nKind) {
+    if (bMana)
+        return nKind >= 0 && nKind < 5 ? kManaPotions[nKind] : nullptr;
+    return nKind >= 0 && nKind < 6 ? kLifePotions[nKind] : nullptr;
+}
+
+const char *const *KuiAutoPlay::GetReturnPlaceNames(int *pCount) {
+    const PlaceBand *b = &kPlaceBands[0];
+    if (KNpc *n = g_PlayerAIBrain.GetNpc())
+        for (const PlaceBand &band : kPlaceBands)
+            if (n->m_Level < band.nLevelBelow) {
+                b = &band;
+                break;
+            }
+    if (pCount)
+        *pCount = b->nCount;
+    return b->pNames;
+}
+
+const char *KuiAutoPlay::MagicRowName(int nRow, const char **ppUnit, int *pAttrib) {
+    if (nRow < 0 || nRow >= MAGIC_ROWS)
+        return nullptr;
+    if (ppUnit)
+        *ppUnit = kMagicRows[nRow].pUnit;
+    if (pAttrib)
+        *pAttrib = kMagicRows[nRow].nAttrib;
+    return kMagicRows[nRow].pName;
+}
+
+void KuiAutoPlay::openMenu(eng::Button *pButton, int nTag) {
+    if (m_bMenuPickerOpen)
+        if (eng::Node *c = childByTag(TAG_MENU_PICKER))
+            c->removeFromParent(true);
+    m_bMenuPickerOpen = false;
+    m_pPickerButton = pButton;
+    DialogCallback cb = nTag == KAutoSettings::TAG_LIFE_KIND   ? static_cast<DialogCallback>(&KuiAutoPlay::potionCallBack)
+                        : nTag == KAutoSettings::TAG_MANA_KIND ? static_cast<DialogCallback>(&KuiAutoPlay::manaPotionCallBack)
+                                                               : static_cast<DialogCallback>(&KuiAutoPlay::mapCallBack);
+    PopupMenu *m = PopupMenu::create(this, cb);
+    if (!m)
+        return;
+    int nCount = 0;
+    const char *const *names = nullptr;
+    if (nTag == KAutoSettings::TAG_LIFE_KIND)
+        names = kLifePotions, nCount = 6;
+    else if (nTag == KAutoSettings::TAG_MANA_KIND)
+        names = kManaPotions, nCount = 5;
+    else
+        names = GetReturnPlaceNames(&nCount);
+    for (int i = 0; i < nCount; ++i)
+        m->addButton("ui/btn_sel.png", "ui/btn_sel.png", Shown(names[i]).c_str(), i, eng::Color3B(0, 255, 0));
+    addChild(m, 2, TAG_MENU_PICKER);
+    m_bMenuPickerOpen = true;
+}
+
+void KuiAutoPlay::potionCallBack(eng::Node *pItem) {
+    if (pItem && pItem->tag() >= 0 && pItem->tag() < 6) {
+        g_PlayerAIBrain.m_Set.m_byLifePotionKind = static_cast<uint8_t>(pItem->tag());
+        if (eng::Button *b = dynamic_cast<eng::Button *>(m_pPickerButton))
+            b->setTitleText(Shown(kLifePotions[pItem->tag()]));
+    }
+    m_pPickerButton = nullptr;
+    m_bMenuPickerOpen = false;
+}
+
+void KuiAutoPlay::manaPotionCallBack(eng::Node *pItem) {
+    if (pItem && pItem->tag() >= 0 && pItem->tag() < 5) {
+        g_PlayerAIBrain.m_Set.m_byManaPotionKind = static_cast<uint8_t>(pItem->tag());
+        if (eng::Button *b = dynamic_cast<eng::Button *>(m_pPickerButton))
+            b->setTitleText(Shown(kManaPotions[pItem->tag()]));
+    }
+    m_pPickerButton = nullptr;
+    m_bMenuPickerOpen = false;
+}
+
+void KuiAutoPlay::mapCallBack(eng::Node *pItem) {
+    int nCount = 0;
+    const char *const *names = GetReturnPlaceNames(&nCount);
+    if (pItem && pItem->tag() >= 0 && pItem->tag() < nCount) {
+        g_PlayerAIBrain.m_Set.m_byTrainPlace = static_cast<uint8_t>(pItem->tag());
+        if (eng::Button *b = dynamic_cast<eng::Button *>(m_pPickerButton))
+            b->setTitleText(Shown(names[pItem->tag()]));
+    }
+    m_pPickerButton = nullptr;
+    m_bMenuPickerOpen = false;
+}
+
+void KuiAutoPlay::positionTitle(eng::Button *pButton, int nMap, int nX, int nY) {
+    if (!pButton || nMap == 0)
+        return;
+    char szName[80] = {};
+    g_SubWorldSet.GetWorldNameFromID(static_cast<unsigned>(nMap), szName, sizeof(szName));
+    char szTitle[128];
+    std::snprintf(szTitle, sizeof(szTitle), "%d/%d[%.79s]", nX / 256, nY / 512, szName);
+    pButton->setTitleText(tcvn2utf8(szTitle, 1));
+}
+
+void KuiAutoPlay::touchBtnEvent(eng::Ref *pSender, eng::TouchEventType type) {
+    eng::Button *b = dynamic_cast<eng::Button *>(pSender);
+    if (!b || !g_pCoreShell || !g_pGameWorld || !Pressed(b, type))
+        return;
+    KAutoPlaySettings &s = g_PlayerAIBrain.m_Set;
+    const int nTag = b->tag();
+    switch (nTag) {
+    case KAutoSettings::TAG_LIFE_KIND:
+    case KAutoSettings::TAG_MANA_KIND:
+    case KAutoSettings::TAG_TRAIN_PLACE:
+        openMenu(b, nTag);
+        break;
+    case KAutoSettings::TAG_FIGHT_POINT: {
+        KNpc *n = g_PlayerAIBrain.GetNpc();
+        if (!n || !SubWorld)
+            break;
+        int x = 0, y = 0;
+        n->GetMpsPos(&x, &y);
+        s.m_nFightPointMap = SubWorld[0].m_SubWorldID;
+        s.m_nFightPointX = x;
+        s.m_nFightPointY = y;
+        positionTitle(b, s.m_nFightPointMap, x, y);
+        break;
+    }
+    case 311: { // add the current point
+        KNpc *n = g_PlayerAIBrain.GetNpc();
+        if (!n || !SubWorld)
+            break;
+        int x = 0, y = 0;
+        n->GetMpsPos(&x, &y);
+        const int nMap = SubWorld[0].m_SubWorldID;
+        for (const auto &pos : s.m_Positions)
+            if (pos[0] == nMap && pos[1] == x && pos[2] == y)
+                return;
+        for (auto &pos : s.m_Positions)
+            if (pos[0] == 0) {
+                pos[0] = nMap, pos[1] = x, pos[2] = y;
+                LoadMapPosTable();
+                return;
+            }
+        break;
+    }
+    case 312:
+        std::memset(s.m_Positions, 0, sizeof(s.m_Positions));
+        LoadMapPosTable();
+        break;
+    default:
+        break;
+    }
+}
+
+void KuiAutoPlay::LoadMapPosTable() {
+    eng::ListView *l = dynamic_cast<eng::ListView *>(GetWidgetByMyTag(KAutoSettings::TAG_POSITIONS));
+    g_PlayerAIBrain.m_byPositionCount = 0;
+    if (!l)
+        return;
+    l->removeAllItems();
+    const float fRowH = static_cast<float>(KuiLayout::Float(kFile, "KuiAutoPlay.AutoLayout.Size.4977.0", "H0"));
+    const float fGap = static_cast<float>(KuiLayout::Float(kFile, "KuiAutoPlay.AutoLayout.Size.4996.0", "H0"));
+    const KAutoPlaySettings &s = g_PlayerAIBrain.m_Set;
+    for (int i = 0; i < KAutoPlaySettings::POSITIONS; ++i) {
+        if (s.m_Positions[i][0] == 0)
+            continue;
+        eng::Button *b = eng::Button::create("ui/textbg_1.png");
+        eng::Layout *row = eng::Layout::create();
+        if (!b || !row)
+            continue;
+        b->setTouchEnabled(true);
+        b->setScale9Enabled(true);
+        b->setContentSize(eng::Size(l->contentSize().width, fRowH));
+        b->setTitleFontSize(LABEL_FONT_SIZE);
+        positionTitle(b, s.m_Positions[i][0], s.m_Positions[i][1], s.m_Positions[i][2]);
+        const float h = fRowH + (g_PlayerAIBrain.m_byPositionCount ? fGap : 0);
+        row->setContentSize(eng::Size(l->contentSize().width, h));
+        b->setPosition(static_cast<float>(KuiLayout::Div(l->contentSize().width, F("AutoPlay.Generated.EE", "N0"))),
+                       static_cast<float>(KuiLayout::Div(h, F("AutoPlay.Generated.EE", "N1"))));
+        b->setTag(i);
+        row->addChild(b);
+        row->setTag(i);
+        l->pushBackCustomItem(row);
+        ++g_PlayerAIBrain.m_byPositionCount;
+    }
+    l->refreshView();
+    l->jumpToBottom();
+}
+
+void KuiAutoPlay::selectedMoveMpsItemEvent(eng::Ref *pSender, eng::ListViewEventType type) {
+    eng::ListView *l = dynamic_cast<eng::ListView *>(pSender);
+    if (!l || type != eng::ListViewEventType::SelectedItemEnd || !g_pCoreShell || !g_pGameWorld)
+        return;
+    eng::Widget *row = l->itemAt(l->currentSelectedIndex());
+    if (!row || row->tag() < 0 || row->tag() >= KAutoPlaySettings::POSITIONS)
+        return;
+    g_PlayerAIBrain.m_Set.m_Positions[row->tag()][0] = 0;
+    LoadMapPosTable();
+}
+
+void KuiAutoPlay::LoadMagicTable() {
+    eng::ListView *l = dynamic_cast<eng::ListView *>(GetWidgetByMyTag(KAutoSettings::TAG_MAGIC_FILTERS));
+    if (!l)
+        return;
+    l->removeAllItems();
+    const float fRowH = static_cast<float>(KuiLayout::Float(kFile, "KuiAutoPlay.AutoLayout.Size.4925.0", "H0"));
+    const float fGap = static_cast<float>(KuiLayout::Float(kFile, "KuiAutoPlay.AutoLayout.Size.4958.0", "H0"));
+    const KAutoPlaySettings &s = g_PlayerAIBrain.m_Set;
+    for (int i = 0; i < MAGIC_ROWS; ++i) {
+        const MagicRow &r = kMagicRows[i];
+        int nValue = 0;
+        for (const auto &pr : s.m_MagicFilter)
+            if (pr[0] == r.nAttrib) {
+                nValue = pr[1];
+                break;
+            }
+        char sz[192];
+        const std::string name = g_Utf8ToTcvn(r.pName), unit = g_Utf8ToTcvn(r.pUnit);
+        if (nValue > 0)
+            std::snprintf(sz, sizeof(sz), g_Utf8ToTcvn("%s lớn hơn hoặc bằng %d%s").c_str(), name.c_str(), nValue,
+                          unit.c_str());
+        else
+            std::snprintf(sz, sizeof(sz), g_Utf8ToTcvn("%s (Chưa thiết lập)").c_str(), name.c_str());
+        eng::Button *b = eng::Button::create();
+        eng::Layout *row = eng::Layout::create();
+        if (!b || !row)
+            continue;
+        b->setTouchEnabled(true);
+        b->setScale9Enabled(true);
+        b->setContentSize(eng::Size(l->contentSize().width, fRowH));
+        b->setTitleFontSize(LABEL_FONT_SIZE);
+        b->setTitleText(tcvn2utf8(sz, 1));
+        b->setTitleColor(nValue > 0 ? kYellow : eng::Color3B(0, 255, 0));
+        const float h = fRowH + (i ? fGap : 0);
+        row->setContentSize(eng::Size(l->contentSize().width, h));
+        b->setPosition(static_cast<float>(KuiLayout::Div(l->contentSize().width, F("AutoPlay.Generated.ED", "N0"))),
+                       static_cast<float>(KuiLayout::Div(h, F("AutoPlay.Generated.ED", "N1"))));
+        b->setTag(i);
+        row->addChild(b);
+        row->setTag(i);
+        l->pushBackCustomItem(row);
+    }
+    l->refreshView();
+    l->jumpToTop();
+}
+
+void KuiAutoPlay::selectedMagicItemEvent(eng::Ref *pSender, eng::ListViewEventType type) {
+    eng::ListView *l = dynamic_cast<eng::ListView *>(pSender);
+    if (!l || type != eng::ListViewEventType::SelectedItemEnd || !g_pCoreShell || !g_pGameWorld)
+        return;
+    eng::Widget *row = l->itemAt(l->currentSelectedIndex());
+    if (!row || row->tag() < 0 || row->tag() >= MAGIC_ROWS)
+        return;
+    m_nSelectedFilterRow = row->tag();
+    if (m_bValuePadOpen)
+        if (eng::Node *c = childByTag(TAG_VALUE_PAD))
+            c->removeFromParent(true);
+    m_bValuePadOpen = false;
+    KuiGetString *pad = KuiGetString::create(Shown(kMagicRows[m_nSelectedFilterRow].pName).c_str(), "", "", 1, 8,
+                                             1000, false, this,
+                                             static_cast<DialogCallback>(&KuiAutoPlay::getStringPadCallBack));
+    if (!pad)
+        return;
+    addChild(pad, 2, TAG_VALUE_PAD);
+    m_bValuePadOpen = true;
+}
+
+void KuiAutoPlay::getStringPadCallBack(eng::Node *pNode) {
+    eng::EditBox *e = dynamic_cast<eng::EditBox *>(pNode);
+    if (e && e->tag() != 0 && m_nSelectedFilterRow >= 0 && m_nSelectedFilterRow < MAGIC_ROWS) {
+        const int nValue = e->intValue();
+        if (nValue < 0)
+            return;
+        const int nAttrib = kMagicRows[m_nSelectedFilterRow].nAttrib;
+        auto &pairs = g_PlayerAIBrain.m_Set.m_MagicFilter;
+        int *pPair = nullptr;
+        for (auto &pr : pairs)
+            if (pr[0] == nAttrib) {
+                pPair = pr;
+                break;
+            }
+        if (!pPair)
+            for (auto &pr : pairs)
+                if (pr[0] == 0) {
+                    pPair = pr;
+                    break;
+                }
+        if (pPair) {
+            // A least value of 0 filters nothing: the pair is freed.
+            pPair[0] = nValue > 0 ? nAttrib : 0;
+            pPair[1] = nValue > 0 ? nValue : 0;
+        }
+        LoadMagicTable();
+    }
+    m_bValuePadOpen = false;
+}
+
+void KuiAutoPlay::touchQuestBtnEvent(eng::Ref *pSender, eng::TouchEventType type) {
+    eng::Button *b = dynamic_cast<eng::Button *>(pSender);
+    if (!b || !g_pCoreShell || !g_pGameWorld || !Pressed(b, type))
+        return;
+    m_nQuestOrderRow = b->tag();
+    for (int nTag = KAutoSettings::TAG_QUEST_ORDER_FIRST; nTag <= KAutoSettings::TAG_QUEST_ORDER_LAST; ++nTag)
+        if (eng::Button *o = dynamic_cast<eng::Button *>(GetWidgetByMyTag(nTag)))
+            o->setTitleColor(nTag == m_nQuestOrderRow ? kYellow : kWhite);
+    showQuestOrder();
+}
+
+void KuiAutoPlay::showQuestOrder() {
+    eng::ListView *l = dynamic_cast<eng::ListView *>(GetWidgetByMyTag(424));
+    if (!l)
+        return;
+    l->removeAllItems();
+    if (m_nQuestOrderRow < KAutoSettings::TAG_QUEST_ORDER_FIRST || m_nQuestOrderRow > KAutoSettings::TAG_QUEST_ORDER_LAST)
+        return;
+    const int *row = g_PlayerAIBrain.m_Set.m_QuestOrder[m_nQuestOrderRow - KAutoSettings::TAG_QUEST_ORDER_FIRST];
+    if (row[0] == 0 || row[1] == 0 || !m_pBoxEmpty || !m_pBoxTicked)
+        return;
+    const float fRowH = static_cast<float>(KuiLayout::Float(kFile, "KuiAutoPlay.AutoLayout.Size.3164.0", "H0"));
+    const float fScale = F("AutoPlay.CheckBox", "Scale");
+    for (int nPos = 1; nPos <= QUEST_STEPS; ++nPos) {
+        const int nCode = ZEF_StringGetValue(1, row[0], nPos);
+        if (nCode == 1)
+            break;
+        eng::Layout *item = eng::Layout::create();
+        if (!item)
+            break;
+        item->setContentSize(eng::Size(l->contentSize().width, fRowH));
+        if (eng::CheckBox *c = eng::CheckBox::create()) {
+            c->loadTextures(m_pBoxEmpty, m_pBoxTicked, m_pBoxTicked, m_pBoxEmpty, m_pBoxTicked);
+            c->setTouchEnabled(true);
+            c->setAnchorPoint(KuiLayout::Point(kFile, "KuiAutoPlay.AutoLayout.Anchor.3171.0", "AnchorPoint"));
+            c->setPosition(F("AutoPlay.Generated.DU", "N0"), F("AutoPlay.Generated.DU", "N1"));
+            c->setScale(fScale);
+            c->setTag(nPos - 1);
+            c->setSelected(ZEF_StringGetValue(1, row[1], nPos) != 1);
+            c->addEventListener([this](eng::Ref *s, eng::CheckBoxEventType t) { checkQuestBoxStateEvent(s, t); });
+            item->addChild(c);
+        }
+        if (eng::Label *t = eng::Label::create(Shown(StepLabel(nCode, m_nQuestOrderRow)), kLabelFont, LABEL_FONT_SIZE)) {
+            t->setAnchorPoint(KuiLayout::Point(kFile, "KuiAutoPlay.AutoLayout.Anchor.3181.0", "AnchorPoint"));
+            t->setPosition(F("AutoPlay.Generated.DV", "N0"), F("AutoPlay.Generated.DV", "N1"));
+            item->addChild(t);
+        }
+        const auto button = [&](const char *pNormal, const char *pPressed, const std::string &title, const char *pKey,
+                                const char *pSection) {
+            eng::Button *b = eng::Button::create(pNormal, pPressed);
+            if (!b)
+                return;
+            b->setTouchEnabled(true);
+            b->setTitleFontSize(13);
+            b->setTitleText(title);
+            b->setPosition(F(pSection, "N0"), static_cast<float>(KuiLayout::Div(b->contentSize().height, F(pSection, "N1"))));
+            b->setTag(nPos - 1);
+            b->setStringTag(pKey);
+            b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { touchQuestListViewBtnEvent(s, t); });
+            item->addChild(b);
+        };
+        if (nCode == 3 && m_nQuestOrderRow != 404 && m_nQuestOrderRow != 406) {
+            char sz[64];
+            std::snprintf(sz, sizeof(sz), g_Utf8ToTcvn("tối đa %d vạn").c_str(), row[2]);
+            button("ui/textbg_1.png", "ui/textbg_2.png", tcvn2utf8(sz, 1), "price", "AutoPlay.Generated.DW");
+        }
+        button("ui/btn_sel3_1.png", "ui/btn_sel3_2.png", Shown("Lên"), "up", "AutoPlay.Generated.DX");
+        button("ui/btn_sel3_1.png", "ui/btn_sel3_2.png", Shown("Xuống"), "down", "AutoPlay.Generated.DY");
+        item->setTag(nPos - 1);
+        l->pushBackCustomItem(item);
+    }
+    l->refreshView();
+    l->jumpToTop();
+}
+
+void KuiAutoPlay::touchQuestListViewBtnEvent(eng::Ref *pSender, eng::TouchEventType type) {
+    eng::Button *b = dynamic_cast<eng::Button *>(pSender);
+    if (!b || !g_pCoreShell || !g_pGameWorld || !Pressed(b, type))
+        return;
+    if (m_nQuestOrderRow < KAutoSettings::TAG_QUEST_ORDER_FIRST || m_nQuestOrderRow > KAutoSettings::TAG_QUEST_ORDER_LAST)
+        return;
+    int *row = g_PlayerAIBrain.m_Set.m_QuestOrder[m_nQuestOrderRow - KAutoSettings::TAG_QUEST_ORDER_FIRST];
+    const int t = b->tag();
+    if (t < 0 || t >= QUEST_STEPS)
+        return;
+    // Swaps positions a and b of both words; a word outside nine digits stays as it is.
+    const auto swap = [row](int a, int c) {
+        for (int w = 0; w < 2; ++w) {
+            const int da = ZEF_StringGetValue(1, row[w], a), dc = ZEF_StringGetValue(1, row[w], c);
+            const int v = ZEF_StringSetValue(1, row[w], a, dc);
+            if (v == row[w] && da != dc)
+                continue;
+            row[w] = ZEF_StringSetValue(1, v, c, da);
+        }
+    };
+    const std::string &key = b->stringTag();
+    if (key == "up" && t > 0)
+        swap(t, t + 1);
+    else if (key == "down" && t < QUEST_STEPS - 1 && ZEF_StringGetValue(1, row[0], t + 2) != 1)
+        swap(t + 1, t + 2);
+    else if (key == "price")
+        row[2] = row[2] + 1 >= PRICE_LIMIT + 1 ? 1 : row[2] + 1;
+    showQuestOrder();
+}
+
+void KuiAutoPlay::checkQuestBoxStateEvent(eng::Ref *pSender, eng::CheckBoxEventType type) {
+    eng::CheckBox *c = dynamic_cast<eng::CheckBox *>(pSender);
+    if (!c || !g_pCoreShell || !g_pGameWorld)
+        return;
+    const bool bOn = type == eng::CheckBoxEventType::Selected;
+    c->setSelected(bOn);
+    if (m_nQuestOrderRow < KAutoSettings::TAG_QUEST_ORDER_FIRST || m_nQuestOrderRow > KAutoSettings::TAG_QUEST_ORDER_LAST)
+        return;
+    int *row = g_PlayerAIBrain.m_Set.m_QuestOrder[m_nQuestOrderRow - KAutoSettings::TAG_QUEST_ORDER_FIRST];
+    const int t = c->tag();
+    if (t >= 0 && t < QUEST_STEPS)
+        row[1] = ZEF_StringSetValue(1, row[1], t + 1, bOn ? 2 : 1);
+    showQuestOrder();
 }

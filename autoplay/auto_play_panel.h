@@ -20,6 +20,7 @@ class Texture;
 class Widget;
 class WidgetLayer;
 enum class CheckBoxEventType;
+enum class ListViewEventType;
 enum class TouchEventType;
 } // namespace eng
 
@@ -77,9 +78,34 @@ public:
     void setBtnTouchEnble(int nPage, bool bOn);
     void checkBoxStateEvent(eng::Ref *pSender, eng::CheckBoxEventType type);
     void touchOtherBtnEvent(eng::Ref *pSender, eng::TouchEventType type);
-    // The pickers, lists and quest order act elsewhere; these take their touches.
-    void touchBtnEvent(eng::Ref *, eng::TouchEventType) {}
-    void touchQuestBtnEvent(eng::Ref *, eng::TouchEventType) {}
+    // Pickers 18, 24, 34 and 111..115; the fight point 304; the position list's 311 and 312.
+    void touchBtnEvent(eng::Ref *pSender, eng::TouchEventType type);
+    void potionCallBack(eng::Node *pItem);
+    void manaPotionCallBack(eng::Node *pItem);
+    void mapCallBack(eng::Node *pItem);
+    // The filter list 215 and its value pad.
+    void LoadMagicTable();
+    void selectedMagicItemEvent(eng::Ref *pSender, eng::ListViewEventType type);
+    void getStringPadCallBack(eng::Node *pEdit);
+    // The position list 313.
+    void LoadMapPosTable();
+    void selectedMoveMpsItemEvent(eng::Ref *pSender, eng::ListViewEventType type);
+    // The quest-order editor: rows 404..409 and list 424.
+    void touchQuestBtnEvent(eng::Ref *pSender, eng::TouchEventType type);
+    void showQuestOrder();
+    void touchQuestListViewBtnEvent(eng::Ref *pSender, eng::TouchEventType type);
+    void checkQuestBoxStateEvent(eng::Ref *pSender, eng::CheckBoxEventType type);
+    // The training places of the own NPC's level band (the first band without an NPC): the
+    // names (UTF-8) and their count.
+    static const char *const *GetReturnPlaceNames(int *pCount);
+    // Life potions 0..5, mana potions 0..4; null outside.
+    static const char *PotionName(bool bMana, int nKind);
+    enum { MAGIC_ROWS = 39 };
+    // Row 0..38 of the filter table: name, unit (UTF-8) and attribute id; null outside.
+    static const char *MagicRowName(int nRow, const char **ppUnit, int *pAttrib);
+    int questOrderRow() const { return m_nQuestOrderRow; }
+    bool menuPickerOpen() const { return m_bMenuPickerOpen; }
+    bool valuePadOpen() const { return m_bValuePadOpen; }
     void normalizePotionBuyCounts(bool bManaYields);
     // Every widget shows its setting.
     void ShowSettings();
@@ -96,6 +122,8 @@ public:
 
 private:
     bool addDialogData();
+    void openMenu(eng::Button *pButton, int nTag);
+    void positionTitle(eng::Button *pButton, int nMap, int nX, int nY);
     void buildPage(int nPage);
     void endEditing();
     eng::WidgetLayer *pageOfTag(int nTag) const;
