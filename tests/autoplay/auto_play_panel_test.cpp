@@ -9,12 +9,14 @@
 #include "base/code_page.h"
 #include "base/image_store.h"
 #include "base/ini_file.h"
+#include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/button.h"
 #include "platform/engine/check_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
+#include "platform/engine/layout.h"
 #include "platform/engine/widget_layer.h"
 #include "support/core_fakes.h"
 #include "support/core_pools.h"
@@ -25,6 +27,8 @@
 #include "support/spr_writer.h"
 #include "support/sprite_pak.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/get_string.h"
+#include "ui/base/popup_menu.h"
 #include "ui/base/ui_base.h"
 
 namespace {
@@ -74,6 +78,12 @@ testsupport::LayoutTable PanelLayout() {
     for (const auto &r : rows)
         add("AutoPlay." + r.first, {{"Position", Pair(40, r.second)}});
     add("KuiAutoPlay.AutoLayout.Size.215.0", {{"Size", "300,200"}});
+    add("KuiAutoPlay.AutoLayout.Size.313.0", {{"Size", "300,200"}});
+    add("KuiAutoPlay.AutoLayout.Size.424.0", {{"Size", "400,300"}});
+    for (const char *row : {"4925", "4977", "3164"})
+        add(std::string("KuiAutoPlay.AutoLayout.Size.") + row + ".0", {{"H0", "30"}});
+    for (const char *gap : {"4958", "4996"})
+        add(std::string("KuiAutoPlay.AutoLayout.Size.") + gap + ".0", {{"H0", "4"}});
     add("AutoPlay.Generated.BY", {{"N0", "2"}, {"N1", "0"}, {"N2", "40"}});
     return {f};
 }
@@ -97,6 +107,14 @@ public:
                 if (c >= 'A' && c <= 'Z')
                     c = static_cast<char>(c - 'A' + 'a');
             pak.AddWhole(path.substr(1), CheckBoxSprite());
+            // The value pad's bar and buttons.
+            for (const char *q : {KuiGetString::kInputBar, KuiGetString::kInputOk, KuiGetString::kInputCancel}) {
+                std::string b = utf2gbk(q);
+                for (char &c : b)
+                    if (c >= 'A' && c <= 'Z')
+                        c = static_cast<char>(c - 'A' + 'a');
+                pak.AddWhole(b.substr(1), CheckBoxSprite());
+            }
             testsupport::UseDataRoot(pak.dir().path());
             ASSERT_TRUE(pak.Open());
             testsupport::UseDataRoot(dir.path());
@@ -409,6 +427,265 @@ TEST_F(AutoPlayPanelTest, CloseSavesCallsBackAndHides) {
     EXPECT_NE(text.find("4=2500"), std::string::npos) << text;
     g_UiBase.SetUserAccount("", "");
     Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The buttons of a popup menu, in order.
+std::vector<eng::Button *> MenuItems(eng::Node *pMenu) {
+    std::vector<eng::Button *> out;
+    PopupMenu *m = dynamic_cast<PopupMenu *>(pMenu);
+    if (!m)
+        return out;
+    for (eng::Widget *row : m->listView()->items())
+        for (eng::Node *c : row->children())
+            if (auto *b = dynamic_cast<eng::Button *>(c))
+                out.push_back(b);
+    return out;
+}
+
+// A row of a list chosen as a touch would: selection start and end on its centre.
+void ChooseRow(eng::ListView *l, int nIndex) {
+    l->refreshView();
+    eng::Widget *row = l->itemAt(nIndex);
+    ASSERT_NE(row, nullptr);
+    const eng::Vec2 c = row->convertToWorldSpace(eng::Vec2(row->contentSize().width / 2, row->contentSize().height / 2));
+    l->interceptBegan(c);
+    l->interceptEnded(c);
+}
+
+std::string RowTitle(eng::ListView *l, int nIndex) {
+    eng::Widget *row = l->itemAt(nIndex);
+    if (!row)
+        return "(none)";
+    for (eng::Node *c : row->children())
+        if (auto *b = dynamic_cast<eng::Button *>(c))
+            return b->titleText();
+    return "(none)";
+}
+
+class AutoPlayPanelBehaviourTest : public AutoPlayPanelTest {
+public:
+    eng::Button *Widget(KuiAutoPlay *p, int tag) { return dynamic_cast<eng::Button *>(p->GetWidgetByMyTag(tag)); }
+    void Press(KuiAutoPlay *p, int tag) { p->touchBtnEvent(Widget(p, tag), eng::TouchEventType::Ended); }
+};
+
+TEST_F(AutoPlayPanelBehaviourTest, MenuPickers) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    Press(p, 18);
+    auto items = MenuItems(p->childByTag(KuiAutoPlay::TAG_MENU_PICKER));
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0]->titleText(), "Thừa tiên mật (tiểu)");
+    EXPECT_EQ(items[5]->titleText(), "Ngũ hoa ngọc lộ hoàn");
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(items[i]->tag(), i);
+        EXPECT_EQ(items[i]->titleRenderer()->color().g, 255);
+        EXPECT_EQ(items[i]->titleRenderer()->color().r, 0);
+    }
+    // Opening it again keeps one menu.
+    Press(p, 18);
+    int nMenus = 0;
+    for (eng::Node *c : p->children())
+        nMenus += c->tag() == KuiAutoPlay::TAG_MENU_PICKER;
+    EXPECT_EQ(nMenus, 1);
+    items = MenuItems(p->childByTag(KuiAutoPlay::TAG_MENU_PICKER));
+    dynamic_cast<PopupMenu *>(p->childByTag(KuiAutoPlay::TAG_MENU_PICKER))->select(items[3]);
+    EXPECT_EQ(Set().m_byLifePotionKind, 3);
+    EXPECT_EQ(Widget(p, 18)->titleText(), "Cửu chuyển hoàn hồn đan");
+    EXPECT_EQ(p->childByTag(KuiAutoPlay::TAG_MENU_PICKER), nullptr);
+    EXPECT_FALSE(p->menuPickerOpen());
+    Press(p, 34);
+    items = MenuItems(p->childByTag(KuiAutoPlay::TAG_MENU_PICKER));
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0]->titleText(), "Ô Đầu Hoàn Thần Đan");
+    // A tab takes the pending menu away.
+    p->touchOtherBtnEvent(Button(p, 1), eng::TouchEventType::Ended);
+    EXPECT_EQ(p->childByTag(KuiAutoPlay::TAG_MENU_PICKER), nullptr);
+    EXPECT_FALSE(p->menuPickerOpen());
+}
+
+TEST_F(AutoPlayPanelBehaviourTest, TrainingPlacesFollowTheLevel) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    int n = 0;
+    EXPECT_STREQ(KuiAutoPlay::GetReturnPlaceNames(&n)[1], "Hoa Sơn Cảnh Kỹ Trường"); // no NPC: the first band
+    EXPECT_EQ(n, 6);
+    Player[CLIENT_PLAYER_INDEX].m_cAI.m_nNpcIndex = 5;
+    struct Case {
+        int nLevel, nCount;
+        const char *pSecond;
+    } cases[] = {{35, 6, "Dược Vương Động T1"}, {85, 12, "Trường Bạch sơn Nam"}, {19, 6, "Hoa Sơn Cảnh Kỹ Trường"}};
+    for (const Case &c : cases) {
+        Npc[5].m_Level = c.nLevel;
+        Press(p, 24);
+        const auto items = MenuItems(p->childByTag(KuiAutoPlay::TAG_MENU_PICKER));
+        ASSERT_EQ(static_cast<int>(items.size()), c.nCount) << c.nLevel;
+        EXPECT_EQ(items[0]->titleText(), "Quay lại nơi cũ");
+        EXPECT_EQ(items[1]->titleText(), c.pSecond);
+    }
+    // Beyond the band a stored index is ignored.
+    Set().m_byTrainPlace = 2;
+    eng::Button fake;
+    fake.setTag(40);
+    p->mapCallBack(&fake);
+    EXPECT_EQ(Set().m_byTrainPlace, 2);
+    Player[CLIENT_PLAYER_INDEX].m_cAI.m_nNpcIndex = 0;
+}
+
+TEST_F(AutoPlayPanelBehaviourTest, PositionList) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    auto *l = dynamic_cast<eng::ListView *>(p->GetWidgetByMyTag(313));
+    ASSERT_NE(l, nullptr);
+    Player[CLIENT_PLAYER_INDEX].m_cAI.m_nNpcIndex = 5;
+    SubWorld[0].m_SubWorldID = 1;
+    Press(p, 311);
+    Press(p, 311); // the same point again
+    EXPECT_EQ(g_PlayerAIBrain.m_byPositionCount, 1);
+    ASSERT_EQ(l->items().size(), 1u);
+    EXPECT_EQ(l->itemAt(0)->tag(), 0);
+    // Two more points, then the middle one is tapped away and the next add reuses its slot.
+    Set().m_Positions[1][0] = 1, Set().m_Positions[1][1] = 25600, Set().m_Positions[1][2] = 51200;
+    Set().m_Positions[2][0] = 1, Set().m_Positions[2][1] = 512, Set().m_Positions[2][2] = 1024;
+    p->LoadMapPosTable();
+    EXPECT_EQ(g_PlayerAIBrain.m_byPositionCount, 3);
+    EXPECT_EQ(RowTitle(l, 1).substr(0, 7), "100/100");
+    ChooseRow(l, 1);
+    ASSERT_EQ(l->items().size(), 2u);
+    EXPECT_EQ(l->itemAt(1)->tag(), 2);
+    EXPECT_EQ(g_PlayerAIBrain.m_byPositionCount, 2);
+    Set().m_Positions[0][1] = 7; // the own point moves away from slot 0's
+    Press(p, 311);
+    EXPECT_EQ(Set().m_Positions[1][0], 1);
+    EXPECT_EQ(g_PlayerAIBrain.m_byPositionCount, 3);
+    // Full: nothing is added.
+    for (int i = 0; i < KAutoPlaySettings::POSITIONS; ++i)
+        Set().m_Positions[i][0] = 2, Set().m_Positions[i][1] = i;
+    p->LoadMapPosTable();
+    Press(p, 311);
+    EXPECT_EQ(g_PlayerAIBrain.m_byPositionCount, 50);
+    Press(p, 312);
+    EXPECT_EQ(g_PlayerAIBrain.m_byPositionCount, 0);
+    EXPECT_TRUE(l->items().empty());
+    Player[CLIENT_PLAYER_INDEX].m_cAI.m_nNpcIndex = 0;
+}
+
+TEST_F(AutoPlayPanelBehaviourTest, FilterList) {
+    KuiAutoPlay *p = OpenLoaded("[AutoConfig]\n0_attr=85\n0_value=200\n");
+    ASSERT_NE(p, nullptr);
+    auto *l = dynamic_cast<eng::ListView *>(p->GetWidgetByMyTag(215));
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->items().size(), 39u);
+    EXPECT_EQ(RowTitle(l, 0), "Sinh lực lớn hơn hoặc bằng 200 điểm");
+    EXPECT_EQ(RowTitle(l, 6), "Hút sinh lực (Chưa thiết lập)");
+    ChooseRow(l, 12);
+    auto *pad = dynamic_cast<KuiGetString *>(p->childByTag(KuiAutoPlay::TAG_VALUE_PAD));
+    ASSERT_NE(pad, nullptr);
+    EXPECT_TRUE(p->valuePadOpen());
+    pad->editBox()->setText("15");
+    pad->editBox()->setTag(KuiGetString::TAG_CONFIRMED);
+    p->getStringPadCallBack(pad->editBox());
+    EXPECT_EQ(Set().m_MagicFilter[1][0], 104);
+    EXPECT_EQ(Set().m_MagicFilter[1][1], 15);
+    EXPECT_EQ(RowTitle(l, 12), "Phòng thủ lớn hơn hoặc bằng 15%");
+    // Confirming 0 frees the pair.
+    pad->editBox()->setText("0");
+    p->getStringPadCallBack(pad->editBox());
+    EXPECT_EQ(Set().m_MagicFilter[1][0], 0);
+    EXPECT_EQ(RowTitle(l, 12), "Phòng thủ (Chưa thiết lập)");
+    // Cancel stores nothing; with every pair in use a new attribute is not stored.
+    pad->editBox()->setText("9");
+    pad->editBox()->setTag(KuiGetString::TAG_CANCELLED);
+    p->getStringPadCallBack(pad->editBox());
+    EXPECT_EQ(Set().MagicFilterCount(), 1);
+    for (int i = 0; i < KAutoPlaySettings::MAGIC_FILTERS; ++i)
+        Set().m_MagicFilter[i][0] = 500 + i, Set().m_MagicFilter[i][1] = 1;
+    pad->editBox()->setText("9");
+    pad->editBox()->setTag(KuiGetString::TAG_CONFIRMED);
+    p->getStringPadCallBack(pad->editBox());
+    for (const auto &pr : Set().m_MagicFilter)
+        EXPECT_NE(pr[0], 104);
+}
+
+TEST_F(AutoPlayPanelBehaviourTest, QuestOrder) {
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    auto *l = dynamic_cast<eng::ListView *>(p->GetWidgetByMyTag(424));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(p->questOrderRow(), -1);
+    EXPECT_TRUE(l->items().empty());
+    int *row = Set().m_QuestOrder[1]; // 405
+    const auto reset = [row] { row[0] = 235678911, row[1] = 222221211, row[2] = 1; };
+    reset();
+    p->touchQuestBtnEvent(Widget(p, 405), eng::TouchEventType::Ended);
+    EXPECT_EQ(p->questOrderRow(), 405);
+    EXPECT_EQ(Widget(p, 405)->titleRenderer()->color().b, 0);
+    EXPECT_EQ(Widget(p, 404)->titleRenderer()->color().b, 255);
+    ASSERT_EQ(l->items().size(), 7u);
+    // The rows' controls by key: the limit button only for code 3 here; row 6 (code 8) is off.
+    const auto control = [&](int nRow, const std::string &key) -> eng::Widget * {
+        for (eng::Node *c : l->itemAt(nRow)->children())
+            if (auto *w = dynamic_cast<eng::Widget *>(c); w && w->stringTag() == key)
+                return w;
+        return nullptr;
+    };
+    const auto box = [&](int nRow) -> eng::CheckBox * {
+        for (eng::Node *c : l->itemAt(nRow)->children())
+            if (auto *b = dynamic_cast<eng::CheckBox *>(c))
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(control(1, "price"), nullptr);
+    EXPECT_EQ(dynamic_cast<eng::Button *>(control(1, "price"))->titleText(), "tối đa 1 vạn");
+    EXPECT_EQ(control(0, "price"), nullptr);
+    EXPECT_FALSE(box(5)->isSelected());
+    EXPECT_TRUE(box(4)->isSelected());
+    const auto press = [&](int nRow, const std::string &key) {
+        p->touchQuestListViewBtnEvent(control(nRow, key), eng::TouchEventType::Ended);
+    };
+    struct Case {
+        const char *name;
+        int nRow;
+        const char *key;
+        int nOrder, nOnOff;
+    } cases[] = {
+        {"up on 1", 1, "up", 325678911, 222221211},
+        {"down on 5", 5, "down", 235679811, 222222111},
+        {"down on 6 before the end", 6, "down", 235678911, 222221211},
+        {"up on 0", 0, "up", 235678911, 222221211},
+    };
+    for (const Case &c : cases) {
+        reset();
+        p->showQuestOrder();
+        press(c.nRow, c.key);
+        EXPECT_EQ(row[0], c.nOrder) << c.name;
+        EXPECT_EQ(row[1], c.nOnOff) << c.name;
+    }
+    reset();
+    p->showQuestOrder();
+    for (int i = 0; i < 99; ++i)
+        press(1, "price");
+    EXPECT_EQ(row[2], 1);
+    EXPECT_EQ(row[0], 235678911);
+    reset();
+    p->showQuestOrder();
+    box(5)->setSelected(true);
+    p->checkQuestBoxStateEvent(box(5), eng::CheckBoxEventType::Selected);
+    EXPECT_EQ(row[1], 222222211);
+    // Row 404 with the same words: code 3 fights on the map and has no limit.
+    Set().m_QuestOrder[0][0] = 235678911, Set().m_QuestOrder[0][1] = 222221211;
+    p->touchQuestBtnEvent(Widget(p, 404), eng::TouchEventType::Ended);
+    EXPECT_EQ(control(1, "price"), nullptr);
+    // A word beyond nine digits: nine rows, and the arrows change nothing.
+    Set().m_QuestOrder[0][0] = 1234567890;
+    p->showQuestOrder();
+    EXPECT_EQ(l->items().size(), 9u);
+    press(3, "up");
+    press(3, "down");
+    EXPECT_EQ(Set().m_QuestOrder[0][0], 1234567890);
 }
 
 } // namespace
