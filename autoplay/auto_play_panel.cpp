@@ -12,6 +12,8 @@
 #include "base/ini_file.h"
 #include "base/spr_texture_cache.h"
 #include "core/npc/npc.h"
+#include "core/npc/skill.h"
+#include "core/npc/skill_manager.h"
 #include "core/player/player.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
@@ -34,6 +36,7 @@
 #include "ui/base/layout.h"
 #include "ui/base/popup_menu.h"
 #include "ui/base/ui_base.h"
+#include "ui/character/sort_skill.h"
 
 bool KuiAutoPlay::s_bRefuseCreate = false;
 
@@ -731,6 +734,18 @@ void KuiAutoPlay::ShowSettings() {
         const char *const *names = GetReturnPlaceNames(&nCount);
         b->setTitleText(Shown(s.m_byTrainPlace < nCount ? names[s.m_byTrainPlace] : "Chọn bản đồ"));
     }
+    for (int i = 0; i < 5; ++i) {
+        eng::Button *b = dynamic_cast<eng::Button *>(GetWidgetByMyTag(KAutoSettings::TAG_ATTACK_SKILL_1 + i));
+        if (!b)
+            continue;
+        const int nId = i < 2 ? s.m_nAttackSkill[i] : s.m_nSupportSkill[i - 2];
+        KSkill *pSkill = nId > 0 ? g_SkillManager.InstanceSkill(nId, 1) : nullptr;
+        b->setTitleText(pSkill ? tcvn2utf8(std::string(pSkill->m_szName,
+                                                       strnlen(pSkill->m_szName, sizeof(pSkill->m_szName)))
+                                               .c_str(),
+                                           1)
+                               : Shown("Chọn kỹ năng"));
+    }
     LoadMagicTable();
     LoadMapPosTable();
     showQuestOrder();
@@ -982,6 +997,26 @@ void KuiAutoPlay::openMenu(eng::Button *pButton, int nTag) {
     m_bMenuPickerOpen = true;
 }
 
+void KuiAutoPlay::sortSkillCallBack(const KUiSkillData *pRecord) {
+    enum { SKILL_ID_LAST = 2500 };
+    eng::Button *b = dynamic_cast<eng::Button *>(m_pPickerButton);
+    if (pRecord && b && pRecord->nId >= 1 && pRecord->nId <= SKILL_ID_LAST) {
+        if (KSkill *pSkill = g_SkillManager.InstanceSkill(pRecord->nId, 1)) {
+            const int nTag = b->tag();
+            KAutoPlaySettings &s = g_PlayerAIBrain.m_Set;
+            if (nTag >= KAutoSettings::TAG_ATTACK_SKILL_1 && nTag < KAutoSettings::TAG_ATTACK_SKILL_1 + 2)
+                s.m_nAttackSkill[nTag - KAutoSettings::TAG_ATTACK_SKILL_1] = pRecord->nId;
+            else if (nTag >= KAutoSettings::TAG_ATTACK_SKILL_1 + 2 && nTag <= KAutoSettings::TAG_SUPPORT_SKILL_3)
+                s.m_nSupportSkill[nTag - KAutoSettings::TAG_ATTACK_SKILL_1 - 2] = pRecord->nId;
+            b->setTitleText(
+                tcvn2utf8(std::string(pSkill->m_szName, strnlen(pSkill->m_szName, sizeof(pSkill->m_szName))).c_str(),
+                          1));
+        }
+    }
+    m_pPickerButton = nullptr;
+    m_bSkillPickerOpen = false;
+}
+
 void KuiAutoPlay::potionCallBack(eng::Node *pItem) {
     if (pItem && pItem->tag() >= 0 && pItem->tag() < 6) {
         g_PlayerAIBrain.m_Set.m_byLifePotionKind = static_cast<uint8_t>(pItem->tag());
@@ -1036,6 +1071,29 @@ void KuiAutoPlay::touchBtnEvent(eng::Ref *pSender, eng::TouchEventType type) {
     case KAutoSettings::TAG_TRAIN_PLACE:
         openMenu(b, nTag);
         break;
+    case KAutoSettings::TAG_ATTACK_SKILL_1:
+    case KAutoSettings::TAG_ATTACK_SKILL_1 + 1:
+    case KAutoSettings::TAG_ATTACK_SKILL_1 + 2:
+    case KAutoSettings::TAG_ATTACK_SKILL_1 + 3:
+    case KAutoSettings::TAG_SUPPORT_SKILL_3: {
+        if (m_bSkillPickerOpen)
+            if (eng::Node *c = childByTag(TAG_SKILL_PICKER))
+                c->removeFromParent(true);
+        m_bSkillPickerOpen = false;
+        const bool bAttack = nTag < KAutoSettings::TAG_ATTACK_SKILL_1 + 2;
+        (bAttack ? s.m_nAttackSkill[nTag - KAutoSettings::TAG_ATTACK_SKILL_1]
+                 : s.m_nSupportSkill[nTag - KAutoSettings::TAG_ATTACK_SKILL_1 - 2]) = 0;
+        b->setTitleText(Shown("Chọn kỹ năng"));
+        m_pPickerButton = b;
+        KuiSortSkill *pPicker =
+            KuiSortSkill::create(bAttack ? KuiSortSkill::SKILL_ATTACK : KuiSortSkill::SKILL_SUPPORT, this,
+                                 static_cast<KuiSortSkill::SkillCallback>(&KuiAutoPlay::sortSkillCallBack));
+        if (!pPicker)
+            break;
+        addChild(pPicker, 2, TAG_SKILL_PICKER);
+        m_bSkillPickerOpen = true;
+        break;
+    }
     case KAutoSettings::TAG_FIGHT_POINT: {
         KNpc *n = g_PlayerAIBrain.GetNpc();
         if (!n || !SubWorld)

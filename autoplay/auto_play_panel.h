@@ -8,6 +8,7 @@
 #include "ui/base/kui_callback.h"
 
 class KIniFile;
+struct KUiSkillData;
 class KAutoSettings;
 
 namespace eng {
@@ -80,6 +81,7 @@ public:
     void touchOtherBtnEvent(eng::Ref *pSender, eng::TouchEventType type);
     // Pickers 18, 24, 34 and 111..115; the fight point 304; the position list's 311 and 312.
     void touchBtnEvent(eng::Ref *pSender, eng::TouchEventType type);
+    void sortSkillCallBack(const KUiSkillData *pRecord);
     void potionCallBack(eng::Node *pItem);
     void manaPotionCallBack(eng::Node *pItem);
     void mapCallBack(eng::Node *pItem);
@@ -105,6 +107,7 @@ public:
     static const char *MagicRowName(int nRow, const char **ppUnit, int *pAttrib);
     int questOrderRow() const { return m_nQuestOrderRow; }
     bool menuPickerOpen() const { return m_bMenuPickerOpen; }
+    bool skillPickerOpen() const { return m_bSkillPickerOpen; }
     bool valuePadOpen() const { return m_bValuePadOpen; }
     void normalizePotionBuyCounts(bool bManaYields);
     // Every widget shows its setting.

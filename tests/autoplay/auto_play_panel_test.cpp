@@ -10,7 +10,9 @@
 #include "base/image_store.h"
 #include "base/ini_file.h"
 #include "core/npc/npc.h"
+#include "core/npc/skill_manager.h"
 #include "core/player/player.h"
+#include "core/world/core_init.h"
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/button.h"
 #include "platform/engine/check_box.h"
@@ -25,10 +27,12 @@
 #include "support/message_box_recorder.h"
 #include "support/picture_writers.h"
 #include "support/spr_writer.h"
+#include "support/skill_table_writer.h"
 #include "support/sprite_pak.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/popup_menu.h"
+#include "ui/character/sort_skill.h"
 #include "ui/base/ui_base.h"
 
 namespace {
@@ -686,6 +690,47 @@ TEST_F(AutoPlayPanelBehaviourTest, QuestOrder) {
     press(3, "up");
     press(3, "down");
     EXPECT_EQ(Set().m_QuestOrder[0][0], 1234567890);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AutoPlayPanelBehaviourTest, SkillPickers) {
+    ASSERT_TRUE(testsupport::WriteSkillTable(dir.path(), {{{"SkillName", "Kim Cang"}, {"SkillId", "53"}, {"SkillStyle", "0"}, {"MaxLevel", "20"}},
+                                                            {{"SkillName", "B"}, {"SkillId", "54"}, {"SkillStyle", "0"}, {"MaxLevel", "20"}}}));
+    ASSERT_TRUE(g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"));
+    g_SkillManager.Init();
+    KuiAutoPlay *p = OpenLoaded();
+    ASSERT_NE(p, nullptr);
+    const auto picker = [&] { return dynamic_cast<KuiSortSkill *>(p->childByTag(KuiAutoPlay::TAG_SKILL_PICKER)); };
+    Set().m_nAttackSkill[0] = 9;
+    Press(p, 111);
+    EXPECT_EQ(Set().m_nAttackSkill[0], 0);
+    EXPECT_EQ(Widget(p, 111)->titleText(), "Chọn kỹ năng");
+    ASSERT_NE(picker(), nullptr);
+    EXPECT_EQ(picker()->kind(), KuiSortSkill::SKILL_ATTACK);
+    const KUiSkillData known{0x30003, 53, 1};
+    picker()->Answer(&known);
+    EXPECT_EQ(Set().m_nAttackSkill[0], 53);
+    EXPECT_EQ(Widget(p, 111)->titleText(), "Kim Cang");
+    EXPECT_FALSE(p->skillPickerOpen());
+    for (int nId : {777, 3000}) {
+        Press(p, 111);
+        const KUiSkillData other{0x30003, nId, 1};
+        picker()->Answer(&other);
+        EXPECT_EQ(Set().m_nAttackSkill[0], 0) << nId;
+    }
+    Press(p, 111);
+    picker()->Answer(nullptr); // closed without a choice
+    EXPECT_EQ(Set().m_nAttackSkill[0], 0);
+    Press(p, 114);
+    ASSERT_NE(picker(), nullptr);
+    EXPECT_EQ(picker()->kind(), KuiSortSkill::SKILL_SUPPORT);
+    picker()->Answer(&known);
+    EXPECT_EQ(Set().m_nSupportSkill[1], 53);
+    g_OrdinSkillsSetting.Clear();
+    g_SkillManager.Init();
 }
 
 } // namespace
