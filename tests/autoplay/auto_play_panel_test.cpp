@@ -24,6 +24,7 @@
 #include "support/core_pools.h"
 #include "support/core_shell_fake.h"
 #include "support/game_test.h"
+#include "support/map_writer.h"
 #include "support/message_box_recorder.h"
 #include "support/picture_writers.h"
 #include "support/spr_writer.h"
@@ -377,8 +378,10 @@ TEST_F(AutoPlayPanelTest, LiveEdits) {
 }
 
 TEST_F(AutoPlayPanelTest, LoadAndDefaults) {
-    KuiAutoPlay *p = OpenLoaded("[AutoConfig]\n4=500\n108=1\n110=1\n2=0\n3=70\n");
+    ASSERT_TRUE(testsupport::WriteMapList(dir.path(), {{1, "test", "Test Town"}}));
+    KuiAutoPlay *p = OpenLoaded("[AutoConfig]\n4=500\n108=1\n110=1\n2=0\n3=70\n304_1=1\n304_2=25600\n304_3=51200\n");
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(dynamic_cast<eng::Button *>(p->GetWidgetByMyTag(304))->titleText(), "100/100[Test Town]");
     EXPECT_TRUE(p->IsReady());
     EXPECT_EQ(Edit(p, 4)->text(), "1000");
     EXPECT_FALSE(Box(p, 108)->isSelected());
@@ -387,6 +390,7 @@ TEST_F(AutoPlayPanelTest, LoadAndDefaults) {
     EXPECT_EQ(Edit(p, 3)->text(), "70");
     p->touchOtherBtnEvent(Button(p, 101), eng::TouchEventType::Ended);
     EXPECT_TRUE(Box(p, 2)->isSelected());
+    EXPECT_EQ(dynamic_cast<eng::Button *>(p->GetWidgetByMyTag(34))->titleText(), "Ô Đầu Hoàn Thần Đan");
     EXPECT_EQ(Edit(p, 3)->text(), "50");
     EXPECT_EQ(Edit(p, 101)->text(), "1000");
 }
@@ -731,6 +735,27 @@ TEST_F(AutoPlayPanelBehaviourTest, SkillPickers) {
     EXPECT_EQ(Set().m_nSupportSkill[1], 53);
     g_OrdinSkillsSetting.Clear();
     g_SkillManager.Init();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AutoPlayPanelTest, ShownItBlendsOverTheScene) {
+    KuiAutoPlay *p = Open();
+    ASSERT_NE(p, nullptr);
+    p->_removeDelegate(true);
+    p->setVisible(true);
+    h.step();
+    const auto blend = [](int c) { return (c * 150 + 127) / 255; };
+    const auto px = h.pixel(250, 72); // frame pixels, right of every widget
+    EXPECT_NEAR(px.r, blend(112), 2);
+    EXPECT_NEAR(px.g, blend(128), 2);
+    EXPECT_NEAR(px.b, blend(144), 2);
+    p->_removeDelegate(false);
+    h.step();
+    const auto off = h.pixel(250, 72);
+    EXPECT_LE(off.r + off.g + off.b, 3);
 }
 
 } // namespace
