@@ -1087,7 +1087,7 @@ void KuiAutoPlay::touchBtnEvent(eng::Ref *pSender, eng::TouchEventType type) {
         m_pPickerButton = b;
         KuiSortSkill *pPicker =
             KuiSortSkill::create(bAttack ? KuiSortSkill::SKILL_ATTACK : KuiSortSkill::SKILL_SUPPORT, this,
-                                 static_cast<KuiSortSkill::SkillCallback>(&KuiAutoPlay::sortSkillCallBack));
+                                 [this](const KUiSkillData *pRecord) { sortSkillCallBack(pRecord); });
         if (!pPicker)
             break;
         addChild(pPicker, 2, TAG_SKILL_PICKER);

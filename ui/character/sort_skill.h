@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/world/ui_records.h"
 #include "ui/base/recording_panel.h"
 
@@ -9,9 +11,9 @@
 class KuiSortSkill : public KuiRecordingPanel {
 public:
     enum SORT_SKILL_KIND { SKILL_LEFT = 0, SKILL_RIGHT = 1, SKILL_ATTACK = 2, SKILL_SUPPORT = 3, SKILL_SUPPORT_NO_AURA = 4 };
-    using SkillCallback = void (eng::Ref::*)(const KUiSkillData *);
+    using SkillCallback = std::function<void(const KUiSkillData *)>;
 
-    static KuiSortSkill *create(int nKind, eng::Ref *pTarget, SkillCallback pCallback);
+    static KuiSortSkill *create(int nKind, eng::Ref *pTarget, SkillCallback callback);
     int kind() const { return m_nKind; }
     // The opener's callback with the record (null: closed without a choice), then the removal.
     void Answer(const KUiSkillData *pRecord);
@@ -21,5 +23,5 @@ public:
 
 private:
     int m_nKind = 0;
-    SkillCallback m_pSkillCallback = nullptr;
+    SkillCallback m_SkillCallback;
 };
