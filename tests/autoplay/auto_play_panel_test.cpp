@@ -20,6 +20,7 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/layout.h"
 #include "platform/engine/widget_layer.h"
+#include "support/auto_play_layouts.h"
 #include "support/core_fakes.h"
 #include "support/core_pools.h"
 #include "support/core_shell_fake.h"
@@ -53,44 +54,10 @@ testsupport::SprWriter CheckBoxSprite() {
     return s;
 }
 
-std::string Pair(int x, int y) {
-    return std::to_string(x) + "," + std::to_string(y);
-}
 
-// A small layout: the frame's sections and a few rows, the rest reads 0.
-testsupport::LayoutTable PanelLayout() {
-    testsupport::LayoutFile f{"ui_panels.ini", {}};
-    auto add = [&](const std::string &name, std::vector<std::pair<std::string, std::string>> keys) {
-        f.sections.push_back({name, std::move(keys)});
-    };
-    add("AutoPlay.Page", {{"SizeOffset", "0,-80"}, {"Position", "0,0"}});
-    add("AutoPlay.PageTab", {{"ContentAlignX", "0.5"}, {"StartX", "100"}, {"Y", "690"}});
-    add("AutoPlay.TopButton", {{"ContentAlignX", "1"}});
-    add("AutoPlay.CancelButton", {{"Offset", "-20,690"}});
-    add("AutoPlay.DefaultButton", {{"Offset", "-120,-30"}});
-    add("AutoPlay.SavePasswordText", {{"Position", "700,40"}});
-    add("AutoPlay.SavePasswordEdit", {{"Size", "160,26"}, {"FontSize", "20.7"}, {"Offset", "10,0"}});
-    add("AutoPlay.CheckBox", {{"Scale", "1"}, {"TextOffset", "30,0"}});
-    add("AutoPlay.Form", {{"EditGapX", "10"}, {"InlineGapX", "20"}, {"WideGapX", "40"}, {"ExtraWideGapX", "60"}});
-    add("AutoPlay.Generated.EC", {{"N0", "2"}, {"N1", "1"}});
-    add("AutoPlay.Generated.H", {{"N0", "2"}, {"N1", "0"}});
-    add("AutoPlay.Generated.DZ", {{"N0", "3"}, {"N1", "1"}});
-    const std::vector<std::pair<std::string, int>> rows = {
-        {"pLifeCheck", 600},  {"pManaCheck", 560},          {"pUseTPSpecialCheck", 400},
-        {"pMoveCheck", 600},  {"pMoveMpsCheck", 560},       {"pAutoFishingCheck", 600},
-        {"pAutoQuestCheck", 560}, {"pAutoQuestGetItem1Check", 300}, {"pFilterEquipCheck", 400},
-    };
-    for (const auto &r : rows)
-        add("AutoPlay." + r.first, {{"Position", Pair(40, r.second)}});
-    add("KuiAutoPlay.AutoLayout.Size.215.0", {{"Size", "300,200"}});
-    add("KuiAutoPlay.AutoLayout.Size.313.0", {{"Size", "300,200"}});
-    add("KuiAutoPlay.AutoLayout.Size.424.0", {{"Size", "400,300"}});
-    for (const char *row : {"4925", "4977", "3164"})
-        add(std::string("KuiAutoPlay.AutoLayout.Size.") + row + ".0", {{"H0", "30"}});
-    for (const char *gap : {"4958", "4996"})
-        add(std::string("KuiAutoPlay.AutoLayout.Size.") + gap + ".0", {{"H0", "4"}});
-    add("AutoPlay.Generated.BY", {{"N0", "2"}, {"N1", "0"}, {"N2", "40"}});
-    return {f};
+// The panel's fixture layout.
+const testsupport::LayoutTable &PanelLayout() {
+    return testsupport::AutoPlayPanelLayouts();
 }
 
 class AutoPlayPanelTest : public testsupport::GameTest {
