@@ -624,6 +624,9 @@ void KuiAutoPlay::setBtnTouchEnble(int nPage, bool bOn) {
     eng::WidgetLayer *page = m_pPageGroup[nPage];
     page->setVisible(bOn);
     page->setTouchEnabled(bOn);
+    for (int nTag = kRanges[nPage].nFirst; nTag <= kRanges[nPage].nLast; ++nTag)
+        if (eng::Widget *w = page->widgetByTag(nTag))
+            w->setTouchEnabled(bOn);
     if (bOn)
         m_nPage = nPage;
     if (eng::Button *tab = dynamic_cast<eng::Button *>(m_pTopGroup ? m_pTopGroup->widgetByTag(nPage) : nullptr))
@@ -636,8 +639,7 @@ void KuiAutoPlay::setBtnTouchEnble(int nPage, bool bOn) {
         if (bOn)
             l->setPosition(kept);
         else
-            l->setPosition(m_WinSize.width * F(h.pSection, "N0"),
-                           static_cast<float>(KuiLayout::Div(m_WinSize.height, F(h.pSection, "N1"))));
+            l->setPosition(F(h.pSection, "N0"), F(h.pSection, "N1"));
     }
 }
 

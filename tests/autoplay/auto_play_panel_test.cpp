@@ -298,6 +298,8 @@ TEST_F(AutoPlayPanelTest, Tabs) {
     EXPECT_EQ(Button(p, 0)->titleRenderer()->color().b, 255);
     EXPECT_EQ(list->position().x, 1280.0f / 2); // back at its place
     EXPECT_EQ(p->currentPage(), 2);
+    EXPECT_TRUE(Box(p, 201)->isTouchEnabled());
+    EXPECT_FALSE(Box(p, 2)->isTouchEnabled());
 }
 
 TEST_F(AutoPlayPanelTest, ARefusedSaveKeepsThePanelOpen) {
