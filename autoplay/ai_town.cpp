@@ -203,9 +203,9 @@ void KPlayerAIBrain::ResetAutoTownTransactions() {
     m_nMoneyStep = m_nMoneyNextStep = 0;
     m_nMoneyMap = 0;
     m_bPortalBuyPending = m_bRepairPending = 0;
-    m_bStorePending = m_bSalePending = 0;
-    m_nStoreItemId = m_nSellItemId = m_nSellStage = m_nSellMap = 0;
-    m_nSellTime = 0;
+    m_bStorePending = 0;
+    m_nStoreItemId = 0;
+    ClearSale();
     m_bReturnArmed = m_bReturnSynced = 0;
     m_nReturnStartMap = m_nReturnTargetMap = m_nReturnKind = m_nReturnChoice = m_nReturnSyncedMap = 0;
 }
@@ -422,11 +422,15 @@ int KPlayerAIBrain::TownStepAction(int nStep) {
             return 1;
         const int nItem = ai.m_nQuestRoute && m_Set.m_bSellJunk ? GetFilterItem(FILTER_SELL) : 0;
         if (nItem > 0 && g_pNetClient->SendClientCmdSell(static_cast<int>(Item[nItem].GetID()))) {
-            m_nSellItemId = nItem;
+            m_nSellItemId = static_cast<int>(Item[nItem].GetID());
             m_nSellTime = IR_GetCurrentTime();
             m_nSellStage = 0;
             m_nSellMap = CurrentMap();
             m_bSalePending = 1;
+            // What the bag's recovery sort reads should the sale go unconfirmed.
+            ai.m_nSaleRecoveryPending = 1;
+            ai.m_uSaleRecoveryTime = m_nSellTime;
+            ai.m_nSaleRecoveryMode = 1;
             return 1;
         }
         SetTownStep(16);
@@ -434,13 +438,9 @@ int KPlayerAIBrain::TownStepAction(int nStep) {
     }
     case 16:
         ProcessAutoMedicine(16, 17);
-        if (!m_nMedicineState)
-            SetTownStep(17);
         return 1;
     case 17:
         ProcessAutoMedicine(17, 18);
-        if (!m_nMedicineState)
-            SetTownStep(18);
         return 1;
     case 18:
         ProcessAutoRepair();
@@ -519,31 +519,6 @@ int KPlayerAIBrain::TownStepAction(int nStep) {
         SetTownStep(TOWN_STEP_IDLE);
         return 0;
     }
-}
-
-// ---- the shop work's stand-ins
-
-void KPlayerAIBrain::ProcessAutoRepair() {
-    m_StandInCalls.push_back("ProcessAutoRepair");
-    m_bRepairPending = 0;
-    SetTownStep(19);
-}
-
-void KPlayerAIBrain::ProcessAutoTownPortal() {
-    m_StandInCalls.push_back("ProcessAutoTownPortal");
-    m_bPortalBuyPending = 0;
-    KPlayer *p = GetPlayer();
-    if (p && p->m_ItemList.GetMoney(ITEM_ROOM_BAG) > 0)
-        SetTownStep(27);
-    else
-        SetTownStep(m_Set.m_bGotoTrainMap || GetQuestOutDoor() ? 33 : TOWN_STEP_IDLE);
-}
-
-int KPlayerAIBrain::ProcessAutoSale() {
-    m_StandInCalls.push_back("ProcessAutoSale");
-    m_bSalePending = 0;
-    m_nSellItemId = 0;
-    return 0;
 }
 
 // ---- the trace

@@ -29,14 +29,6 @@ bool IsBefore(uint32_t uStamp, uint32_t uNow) {
     return static_cast<int32_t>(uStamp - uNow) < 0;
 }
 
-// The stand-ins' records stay bounded however long the game runs.
-constexpr size_t RECORD_LIMIT = 1000;
-void Note(std::vector<std::string> &log, std::string s) {
-    if (log.size() >= RECORD_LIMIT)
-        log.erase(log.begin(), log.begin() + RECORD_LIMIT / 2);
-    log.push_back(std::move(s));
-}
-
 bool FartherThan(int x1, int y1, int x2, int y2, int nRange) {
     const int64_t dx = int64_t(x1) - x2, dy = int64_t(y1) - y2;
     return dx * dx + dy * dy > int64_t(nRange) * nRange;
@@ -125,6 +117,12 @@ void KPlayerAIBrain::Release() {
     m_byPositionIndex = m_byPositionCount = 0;
     m_nQuestStep = m_nQuestReturnStep = 0;
     m_byPlanIndex = m_byCityIndex = 0;
+    m_nQuestSaveStep = m_nQuestSaveStep2 = m_nCityOrder = m_nStallOwner = m_nQuestBuyLimit = 0;
+    m_byQuestDestination = 0;
+    m_nFishTime = 0;
+    m_nQuestLockTries = m_nQuestStallNpc = m_nQuestCharmUses = 0;
+    m_sQuestStatus.clear();
+    m_QuestStatusLines.clear();
     m_bSettingsLoaded = 0;
     m_bManualAttack = 0;
     ClearRunState();
@@ -210,6 +208,7 @@ void KPlayerAIBrain::SetActiving(int nSource) {
     m_nQuestReturnStep = 0;
     m_byPlanIndex = 0;
     m_byCityIndex = 0;
+    m_nQuestLockTries = m_nQuestCharmUses = 0;
 }
 
 bool KPlayerAIBrain::AnyJobPending() const {
@@ -585,22 +584,6 @@ void KPlayerAIBrain::ActiveInventoryBlocked() {
         UseItem(USE_PORTAL_SCROLL);
         m_nPortalTime = uNow;
     }
-}
-
-// ---- stand-ins of the actions not yet built (the service tick: ai_town.cpp)
-
-void KPlayerAIBrain::ProcessAutoMedicine(int nStep, int nNextStep) {
-    Note(m_StandInCalls, "ProcessAutoMedicine " + std::to_string(nStep) + " " + std::to_string(nNextStep));
-}
-int KPlayerAIBrain::AutoFishing() {
-    Note(m_StandInCalls, "AutoFishing");
-    return 0;
-}
-void KPlayerAIBrain::AutoQuest() {
-    Note(m_StandInCalls, "AutoQuest");
-}
-void KPlayerAIBrain::ResetAutoPurchases() {
-    Note(m_StandInCalls, "ResetAutoPurchases");
 }
 
 // ---- the offline-training push's readers

@@ -162,20 +162,145 @@ public:
     KNpc *GetNpc() const;
     int CurrentMap() const;
 
-    // -- Actions of the tick. The service tick is recorded in m_StandInCalls; the shop work
-    // keeps stand-ins that record their calls until its part is built.
+    // -- Actions of the tick. The service tick is recorded in m_StandInCalls.
     int ProcessUseTPSpecial();
-    void ProcessAutoMedicine(int nStep, int nNextStep);
-    int AutoFishing();
-    void AutoQuest();
     void ResetAutoPurchases();
-    // Shop work of the town services (stand-ins): each moves the step on as if nothing were
-    // left to do; ProcessAutoSale reports not busy and gives the sale up.
-    void ProcessAutoRepair();
-    void ProcessAutoTownPortal();
-    int ProcessAutoSale();
     std::vector<std::string> m_StandInCalls;
     std::vector<std::string> m_TraceEvents; // every event raised through AutoTownTraceEvent
+    // -- end --
+
+    // -- Shop work of the town services (ai_shop.cpp) --
+    enum {
+        SHOP_RESULT_FIRST = 70, // show-message codes of a purchase the shop refused
+        SHOP_RESULT_BAG_FULL = 70,
+        SHOP_RESULT_LAST = 78,
+        MEDICINE_LIMIT = 60,
+        MEDICINE_LIMIT_EXPANDED = 65,
+        MEDICINE_LIMIT_ROWS = 5, // more extension rows than this raise the limit
+        SORT_AFTER_BUY_MS = 1000,
+        SORT_RESTART_MS = 3000,
+        SALE_CONFIRM_MS = 15000,
+        AUTO_MSG_REPEAT_MS = 9999,
+        AUTO_MSG_SIZE = 192,
+        REPAIR_SLOTS = 10,
+        PORTAL_SHOP_MISSES = 3,
+        LIFE_POTION_KINDS = 6,
+        MANA_POTION_KINDS = 5,
+    };
+    // Stacks of up to nStack placed in turn into nStackRoom, else into one of nCells cells:
+    // how many of nCount find a place.
+    static int PurchaseRoom(int nStack, int nStackRoom, int nCells, int nCount);
+    // The shop column of a potion kind; -1 outside the kinds.
+    static int LifePotionColumn(int nKind);
+    static int ManaPotionColumn(int nKind);
+    int PurchaseRoomFor(const KItem &item, int nCount);
+    // Unit price in the open shop (64-bit), 0 or below when unusable.
+    int64_t ShopUnitPrice(const KItem &item) const;
+    // Carried money / unit price; -1 when the shop does not sell for money or the price is unusable.
+    int AffordableCount(const KItem &item) const;
+    int CanAutoBuyWithCash(const KItem &item, int nCount);
+    void NotifyAutoMedicineWait(const char *pText);
+    void NoteShopPurchaseMessage(int nCode) override;
+    void ProcessAutoMedicine(int nStep, int nNextStep);
+    void ProcessAutoRepair();
+    void ProcessAutoTownPortal();
+    // 1 while busy; 0 when the sale is over.
+    int ProcessAutoSale();
+    void FinishAutoTownPortal();
+    // 1 sort finished, 0 waiting (a sort started or running), -1 the sort failed.
+    int WaitAutoInventorySort(int nMap, const char *pText);
+    void ResetAutoMedicine();
+    void ResetAutoRepair();
+    void ClearSale();
+    // Potions of that identity in bag, quick row and hand; all medicine there.
+    int CountHeld(int nClass, int nGenre, int nDetail, int nParticular, int nLevel) const;
+    int CountAllMedicine() const;
+    int CountPortalScrolls() const;
+    int MedicineLimit() const;
+    bool ReadyOnMap(int nMap) const;
+
+    int m_nMedicineTarget, m_nMedicineClass, m_nMedicineGenre, m_nMedicineDetail, m_nMedicineParticular;
+    int m_nMedicineLevel, m_nMedicineMap, m_nMedicineShopRow, m_nMedicineShopCol;
+    uint32_t m_nMedicineTime, m_nAutoMsgTime, m_nSortTime;
+    int m_bMedicineShopMsg, m_bPortalShopMsg, m_nShopMessageCode, m_nPortalShopMisses;
+    uint32_t m_nRepairItemId;
+    int m_nRepairMaxDur, m_nPortalBuyTarget;
+    char m_szAutoMsg[AUTO_MSG_SIZE];
+    // -- end --
+
+    // -- Quests and fishing (ai_quest.cpp) --
+    enum {
+        QUEST_GIVER = 108,
+        QUEST_ITEM_ROWS = 82,
+        QUEST_ITEM_NAME_SIZE = 80,
+        QUEST_DONE_LIMIT = 19,
+        QUEST_STALL_RANGE = 1199,
+        FISHING_MAP = 80,
+        FISHING_CAST_MS = 5000,
+        FISHING_MISSES = 4,
+        GENRE_QUEST_TOOL = 6,
+        DETAIL_FISHING_ROD = 5037,
+        DETAIL_BAIT_1 = 5038,
+        DETAIL_BAIT_2 = 5039,
+        QUEST_MONEY = 5000000,
+    };
+    // Rows of m_QuestOrder by quest kind.
+    enum {
+        ORDER_MAP_CHART = 0,
+        ORDER_ITEM = 1,
+        ORDER_LEVEL = 2,
+        ORDER_REPUTATION = 3,
+        ORDER_FORTUNE = 4,
+        ORDER_SONGJIN = 5
+    };
+    // Completion plans.
+    enum {
+        PLAN_NONE = 0,
+        PLAN_TAKE = 2,
+        PLAN_BUY = 3,
+        PLAN_USE = 4,
+        PLAN_MONEY = 5,
+        PLAN_COINS = 6,
+        PLAN_VEDO = 7,
+        PLAN_CANCEL = 8,
+        PLAN_WAIT = 9
+    };
+    // Quest trip destinations.
+    enum { DEST_GIVER = 0, DEST_KEEPER_MONEY = 1, DEST_CITY = 2, DEST_KEEPER = 3 };
+    // Travel-charm answers of the runner.
+    enum { QCHARM_CITIES = 1, QCHARM_KEEPER = 2, QCHARM_GIVER = 6 };
+    struct QuestItem {
+        char szName[QUEST_ITEM_NAME_SIZE];
+        int nGenre, nDetail, nParticular, nLevel;
+    };
+    // Row 1..82 of the quest-item table; null outside.
+    static const QuestItem *QuestItemRow(int nRow);
+    int AutoQuest();
+    int CheckQuest();
+    int GetQuestRequireItem(int *pPlace, int *pX, int *pY);
+    int GetQuestValidItem(int nItem);
+    int GetQuestNextPlan();
+    int GetQuestOutDoor() override;
+    void SetAutoQuestStep(int nMark, int nStep);
+    int AutoFishing();
+    // The quest's row of m_QuestOrder, -1 without a quest.
+    int QuestOrderRow() const;
+    bool QuestItemMatches(const KItem &item) const;
+    int QuestStepAction(int nStep);
+    void QuestStatus(const char *pUtf8);
+    void QuestOff(const char *pUtf8);
+    int QuestTravel(int nDestination, int nResume);
+    int QuestAnswer(int nIndex, int nNext, int nRetry);
+    void ShuffleCities();
+    int StepTicks() const;
+    void SetStepTicks(int n);
+
+    int m_nQuestSaveStep, m_nQuestSaveStep2, m_nCityOrder, m_nStallOwner, m_nQuestBuyLimit;
+    uint8_t m_byQuestDestination;
+    uint32_t m_nFishTime;
+    int m_nQuestLockTries, m_nQuestStallNpc, m_nQuestCharmUses;
+    std::string m_sQuestStatus; // the status line being built (TCVN3)
+    std::vector<std::string> m_QuestStatusLines; // every line posted (tests)
     // -- end --
 
     // -- Town services, bag and chest money and the trace (ai_town.cpp, ai_money.cpp) --
@@ -401,7 +526,7 @@ public:
     int m_nChaseCount, m_nChaseStall, m_nLastTargetLife;
     int m_nLastPickedObject, m_nPickMoves, m_nPickTries;
     uint8_t m_byPositionIndex, m_byPositionCount;
-    int m_nQuestStep, m_nQuestReturnStep, m_nStepTicksQuest;
+    int m_nQuestStep, m_nQuestReturnStep;
     uint8_t m_byPlanIndex, m_byCityIndex;
     int m_bSettingsLoaded;
 

@@ -494,14 +494,13 @@ TEST_F(BrainTest, PendingJobsDriveTheServiceStep) {
     struct Case {
         const char *name;
         int KPlayerAIBrain::*pending;
-        int nStep;         // the step after the tick: the job's, or where its stand-in moved it
-        const char *pWork; // the shop work's stand-in the service tick called, if any
+        int nStep; // the step after the tick: the job's, or where its shop work moved it
     } cases[] = {
-        {"money", &KPlayerAIBrain::m_bMoneyPending, 32, nullptr},
-        {"portal purchase", &KPlayerAIBrain::m_bPortalBuyPending, 42, "ProcessAutoTownPortal"},
-        {"repair", &KPlayerAIBrain::m_bRepairPending, 19, "ProcessAutoRepair"},
-        {"store", &KPlayerAIBrain::m_bStorePending, 6, nullptr},
-        {"sale", &KPlayerAIBrain::m_bSalePending, 15, "ProcessAutoSale"},
+        {"money", &KPlayerAIBrain::m_bMoneyPending, 32},
+        {"portal purchase (nothing wanted)", &KPlayerAIBrain::m_bPortalBuyPending, 42},
+        {"repair (waiting for the server)", &KPlayerAIBrain::m_bRepairPending, 18},
+        {"store", &KPlayerAIBrain::m_bStorePending, 6},
+        {"sale (the item is gone)", &KPlayerAIBrain::m_bSalePending, 15},
     };
     for (const Case &c : cases) {
         brain.Release();
@@ -511,22 +510,19 @@ TEST_F(BrainTest, PendingJobsDriveTheServiceStep) {
         SetNow(1000000);
         auto calls = Tick();
         EXPECT_EQ(Me().m_cAI.m_btTownStep, c.nStep) << c.name;
-        std::vector<std::string> want{"ProcessUseTPSpecial"};
-        if (c.pWork)
-            want.push_back(c.pWork);
-        EXPECT_EQ(calls, want) << c.name;
+        EXPECT_EQ(calls, std::vector<std::string>{"ProcessUseTPSpecial"}) << c.name;
         SetNow(1000999);
         EXPECT_TRUE(Tick().empty()) << c.name; // once per 1000 ms
     }
-    // A potion purchase runs alone, once per 1000 ms.
+    // A potion purchase runs alone, once per 1000 ms: nothing was wanted, so it ends.
     brain.Release();
     Ready();
     brain.m_nMedicineState = 1;
     brain.m_nMedicineStep = 16;
     brain.m_nMedicineNextStep = 18;
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"ProcessAutoMedicine 16 18"}));
-    EXPECT_EQ(Me().m_cAI.m_btTownStep, 16);
     EXPECT_TRUE(Tick().empty());
+    EXPECT_EQ(Me().m_cAI.m_btTownStep, 18);
+    EXPECT_EQ(brain.m_nMedicineState, 0);
     // A step inside the service cycle without a job keeps the play part off.
     brain.Release();
     Ready();

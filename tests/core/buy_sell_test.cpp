@@ -3,6 +3,7 @@
 
 #include "core/player/buy_sell.h"
 #include "holder_fixture.h"
+#include "support/shop_writer.h"
 #include "support/tab_writer.h"
 
 namespace coretest {
@@ -29,15 +30,7 @@ protected:
         testsupport::WriteFile(m_Dir.path() + "/settings/" + pName, testsupport::TabText(rows));
     }
     // Goods lines from columns 2..11.
-    void Goods(const Rows &lines) {
-        Rows rows = {
-            {"name", "class", "genre", "detail", "particular", "level", "series", "price", "extra", "life", "expire"}};
-        for (auto &l : lines) {
-            rows.push_back({"g"});
-            rows.back().insert(rows.back().end(), l.begin(), l.end());
-        }
-        Write("goods.txt", rows);
-    }
+    void Goods(const Rows &lines) { testsupport::WriteGoodsTable(m_Dir.path(), lines); }
 };
 
 TEST_F(BuySellTest, GoodsTakeTheirColumns) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autoplay/auto_play_panel.h"
+#include "autoplay/player_ai_brain.h"
 #include "base/ini_file.h"
 #include "core/npc/npc.h"
 #include "core/player/ime_item.h"
@@ -157,6 +158,11 @@ TEST_F(GameWorldEnterTest, PrivateSettingsLoadAndSaveInOrder) {
     KAutoPlayMarks *pMarks = dynamic_cast<KAutoPlayMarks *>(g_pAutoPlay);
     ASSERT_NE(pMarks, nullptr);
     pMarks->m_bSettingsLoaded = 0;
+    // The panel's settings are the client's brain's, bound to the player.
+    g_PlayerAIBrain.Init(CLIENT_PLAYER_INDEX);
+    struct Unbind {
+        ~Unbind() { g_PlayerAIBrain.Init(-1); }
+    } unbind;
 
     w->LoadPrivateSetting(nullptr);
     EXPECT_EQ(w->childByTag(GW_TAG_AUTO_PLAY), nullptr);
@@ -167,21 +173,20 @@ TEST_F(GameWorldEnterTest, PrivateSettingsLoadAndSaveInOrder) {
     ASSERT_NE(pCentre, nullptr);
     EXPECT_EQ(pAuto->zOrder(), GameWorld::HUD_Z);
     EXPECT_EQ(pCentre->zOrder(), GameWorld::HUD_Z);
-    EXPECT_EQ(pAuto->calls(), (std::vector<std::string>{"create", "LoadPrivateSetting", "_removeDelegate 0"}));
+    EXPECT_FALSE(pAuto->isShown());
     EXPECT_EQ(pCentre->calls(), (std::vector<std::string>{"create", "LoadPrivateSetting", "_removeDelegate 0"}));
     EXPECT_FALSE(pAuto->isVisible());
     EXPECT_FALSE(pCentre->isVisible());
     EXPECT_EQ(std::string(w->m_szAutoReply), std::string(255, 'r'));
     EXPECT_EQ(std::string(w->m_szAdvStr), std::string(31, 'a'));
-    EXPECT_FALSE(w->IsAutoPlayPanelReady());
-    pAuto->m_bReady = true;
-    EXPECT_TRUE(w->IsAutoPlayPanelReady());
+    EXPECT_TRUE(w->IsAutoPlayPanelReady()); // built, its pages there and the settings loaded
 
     // The player AI has its settings: the panel keeps what it has; both panels are reused.
     pMarks->m_bSettingsLoaded = 1;
-    pAuto->clearCalls();
+    pAuto->setVisible(true);
     w->LoadPrivateSetting(&file);
-    EXPECT_TRUE(pAuto->calls().empty());
+    EXPECT_TRUE(pAuto->isVisible());
+    pAuto->setVisible(false);
     EXPECT_EQ(w->childByTag(GW_TAG_AUTO_PLAY), pAuto);
     pMarks->m_bSettingsLoaded = 0;
 

@@ -53,6 +53,12 @@ std::vector<HudAsset> MakeAssets() {
         {"spr/uigiaodien/selnpc_life.png", 60, 6},
         {"ui/textbg_1.png", 100, 30},
         {"ui/textbg_2.png", 100, 30},
+        {"ui/btn_sel_1.png", 80, 30},
+        {"ui/btn_sel_2.png", 80, 30},
+        {"ui/btn_sel.png", 90, 26},
+        {"ui/editbg.png", 50, 26},
+        {"ui/btn_sel3_1.png", 40, 24},
+        {"ui/btn_sel3_2.png", 40, 24},
         {"spr/uigiaodien/ladder.png", 24, 24},
         {"spr/uigiaodien/ladder_s.png", 24, 24},
     };
@@ -62,6 +68,8 @@ std::vector<HudAsset> MakeAssets() {
     for (int i = 0; i < 15; ++i)
         rows.push_back({"touch/c" + std::to_string(i) + ".png", 16, 16});
     const std::vector<Row> sprites = {
+        // The automatic-play panel's check box.
+        {"\\Spr\\Ui3\\\xCF\xB5\xCD\xB3\xD1\xA1\xCF\xEE\\\xB6\xA9\xD4\xC4\xB4\xF2\xB9\xB4\xB0\xB4\xC5\xA5.spr", 24, 24},
         {"\\spr\\Ui4\\qvellipse.spr", 60, 30},
         {"\\spr\\uigiaodien\\cho.spr", 40, 40},
         {"\\spr\\uigiaodien\\giaotiep.spr", 40, 40},

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "support/app_assets.h"
+#include "support/auto_play_layouts.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
 #include "support/main_scene_layout.h"
@@ -57,6 +58,7 @@ const LayoutTable &GameLayouts() {
         LayoutTable t;
         MergeLayouts(t, AppLayouts());
         MergeLayouts(t, MainSceneLayoutTable());
+        MergeLayouts(t, AutoPlayPanelLayouts());
         return t;
     }();
     return s_layouts;
