@@ -22,6 +22,7 @@
 #include "scene/game_world.h"
 #include "support/desc_layouts.h"
 #include "support/files.h"
+#include "support/picture_writers.h"
 #include "support/scene_harness.h"
 #include "support/skill_table_writer.h"
 #include "support/touches.h"
@@ -60,6 +61,11 @@ protected:
         ASSERT_NE(w, nullptr);
         player = &h.world.AddPlayer(kX, kY);
         KuiDesc::ClearScriptCache();
+        testsupport::Picture button;
+        button.width = 80, button.height = 30;
+        button.rgba.assign(80 * 30 * 4, 200);
+        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(KuiDesc::kButtonNormal), testsupport::EncodePng(button)));
+        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(KuiDesc::kButtonPressed), testsupport::EncodePng(button)));
     }
     void TearDown() override {
         SetCoreOption(CORE_OPTION_EQUIP_COMPARE, 0);
@@ -478,6 +484,92 @@ TEST(DescComparePlacement, BesideTheFirstFrame) {
         EXPECT_EQ(at.y, c.expect.y);
         EXPECT_EQ(x, c.fFirstX);
     }
+}
+
+// The skill table of the skill cases: one row per id, levels described by "SkillDesc".
+class DescSkillTest : public DescTest {
+protected:
+    void SetUp() override {
+        DescTest::SetUp();
+        testsupport::SkillRows rows;
+        for (const auto &r : std::vector<std::vector<std::string>>{
+                 {"10", "1", "65637", "-3"}, {"11", "1", "0", "-2"}, {"12", "1", "1", "-2"}, {"2500", "1", "102", "-2"}})
+            rows.push_back({{"SkillId", r[0]},
+                            {"SkillStyle", r[1]},
+                            {"SkillName", "S" + r[0]},
+                            {"SkillDesc", "D" + r[0]},
+                            {"Attrib", r[2]},
+                            {"EqtLimit", r[3]},
+                            {"MaxLevel", "63"}});
+        ASSERT_TRUE(testsupport::WriteSkillTable(h.pak.dir().path(), rows));
+        ASSERT_TRUE(g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"));
+        ASSERT_TRUE(g_SkillManager.Init());
+    }
+    std::vector<Line> Skill(int nId, int nKind = SKILL_OBJECT_PANEL) {
+        return Lines(DESC_KIND_SKILL, KUiItemdObject{nKind, nId, 0, 0, 0, 1, 1, 0, 600, 100, 40, 40},
+                     DESC_SOURCE_SKILL);
+    }
+};
+
+TEST_F(DescSkillTest, LevelsRestrictionsAndStyle) {
+    // Not learned: the next level from the panel, neither from a choice list.
+    const std::vector<Line> panel = Skill(10);
+    const Line *pNext = Find(panel, "Đẳng cấp kế tiếp");
+    ASSERT_NE(pNext, nullptr);
+    EXPECT_EQ(pNext->colour, eng::Color3B(255, 0, 0));
+    EXPECT_EQ(Find(Skill(10, SKILL_OBJECT_CHOICE), "Đẳng cấp kế tiếp"), nullptr);
+    EXPECT_NE(Find(panel, "S10"), nullptr);
+    EXPECT_NE(Find(panel, "D10"), nullptr);
+    EXPECT_NE(Find(panel, "Hạn chế vũ khí: ám khí"), nullptr);
+    // Attrib 65637 is style code 102.
+    {
+        const Line *pStyle = Find(panel, "Lưu phái");
+        ASSERT_NE(pStyle, nullptr);
+        EXPECT_NE(pStyle->text.find("Đao pháp (Ngoại công)"), std::string::npos) << pStyle->text;
+        EXPECT_EQ(pStyle->colour, eng::Color3B(255, 255, 0));
+    }
+
+    // Learned at 10 with 2 added: the level line; at 63 no next level.
+    player->m_SkillList.Add(10, 10, 0, 0, 0);
+    player->m_SkillList.SetAddLevel(10, 2);
+    player->m_SkillList.SetCurLevel(10, 12);
+    const std::vector<Line> learned = Skill(10);
+    EXPECT_EQ(Text(learned, "Đẳng cấp hiện thời"), "Đẳng cấp hiện thời: 12 (10+2)\n");
+    EXPECT_NE(Find(learned, "Đẳng cấp kế tiếp"), nullptr);
+    player->m_SkillList.SetCurLevel(10, 63);
+    EXPECT_EQ(Find(Skill(10), "Đẳng cấp kế tiếp"), nullptr);
+
+    // Style codes 0 and 1: no level line and no style line; EqtLimit -2: no restriction.
+    for (int nId : {11, 12}) {
+        player->m_SkillList.Add(nId, 3, 0, 0, 0);
+        player->m_SkillList.SetCurLevel(nId, 3);
+        const std::vector<Line> lines = Skill(nId);
+        EXPECT_EQ(Find(lines, "Đẳng cấp hiện thời"), nullptr) << nId;
+        EXPECT_EQ(Find(lines, "Lưu phái"), nullptr) << nId;
+        EXPECT_EQ(Find(lines, "Hạn chế vũ khí"), nullptr) << nId;
+    }
+    // Skill id 2500 is outside the skill descriptions' range.
+    EXPECT_TRUE(Skill(2500).empty());
+}
+
+TEST_F(DescSkillTest, StatesShowTheirAttributesButTheSkippedOnes) {
+    KMagicAttrib attribs[3] = {{0, {1, 0, 1}, 0}, {59, {1, 0, 1}, 0}, {kMagicFire, {-4, 0, -6}, 0}};
+    player->SetStateSkillEffect(player->m_Index, 2500, 3, 0, attribs, 3, -1, 0);
+    ASSERT_NE(player->GetSkillStateNode(2500), nullptr);
+    const KUiItemdObject state{0, 2500, -1, 0, 0, 1, 1, 0, 600, 100, 40, 40};
+    const std::vector<Line> lines = Lines(DESC_KIND_STATE, state, DESC_SOURCE_NONE);
+    int nAttribs = 0;
+    for (const Line &l : lines)
+        nAttribs += l.text.rfind("Sát thương Hỏa sát", 0) == 0;
+    EXPECT_EQ(nAttribs, 1);
+    EXPECT_NE(Find(lines, "S2500 cấp 3"), nullptr);
+    EXPECT_NE(Find(lines, "D2500"), nullptr);
+
+    // Only the skipped type: the description and the title alone.
+    player->ClearSkillState(2500);
+    KMagicAttrib only[1] = {{59, {1, 0, 1}, 0}};
+    player->SetStateSkillEffect(player->m_Index, 2500, 3, 0, only, 1, -1, 0);
+    EXPECT_EQ(Lines(DESC_KIND_STATE, state, DESC_SOURCE_NONE).size(), 2u);
 }
 
 } // namespace
