@@ -174,8 +174,8 @@ public:
 
     // ---- Descriptions (game_world_desc.cpp). The description of a tapped thing under tag 12,
     // replacing the open one; with the comparison option on, an equipment item's worn counterpart
-    // under tag 13 beside it (code 15, no callback).
-    void OpenDesc(int nKind, const KUiItemdObject &obj, int nContainer);
+    // under tag 13 beside it (code 15, no callback). A null record does nothing.
+    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer);
     void closeDescCallback(eng::Node *pNode);
     // Where the comparison copy goes beside the first frame (fButtonWidth 0 without buttons),
     // and the first frame's new x.

@@ -26,7 +26,7 @@ int CompareSlot(int nDetail) {
 
 const KItem *DescribedItem(const KUiItemdObject &obj, int nContainer) {
     if (nContainer == DESC_SOURCE_NPC_SHOP) {
-        const int nGoods = BuySell.GetItemIndex(obj.nExtra, obj.nIndex);
+        const int nGoods = BuySell.GetItemIndex(obj.nCellState, obj.nIndex);
         return nGoods >= 0 ? BuySell.GetItem(nGoods) : nullptr;
     }
     if (!Item || obj.nIndex < ITEM_INDEX_MIN || obj.nIndex > ITEM_INDEX_MAX)
@@ -63,7 +63,10 @@ void GameWorld::PlaceCompareFrame(const eng::Rect &first, float fButtonWidth, co
     *pFirstX = fFirstX;
 }
 
-void GameWorld::OpenDesc(int nKind, const KUiItemdObject &obj, int nContainer) {
+void GameWorld::OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer) {
+    if (!pRecord)
+        return;
+    const KUiItemdObject obj = *pRecord;
     DropStaleFlag(GW_TAG_DESC);
     DropStaleFlag(GW_TAG_DESC_COMPARE);
     if (IsPanelOpen(GW_TAG_DESC))

@@ -6,10 +6,35 @@
 
 #include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
-#include "ui/items/item_object.h"
+#include "ui/items/item_records.h"
 
 class KItem;
 class KTabFile;
+// The container field of a cell record as the price line reads it.
+enum DESC_CELL_PLACE {
+    DESC_CELL_PLACE_BAG = 5,
+    DESC_CELL_PLACE_SHOP = 10,
+};
+
+// The currency of a shop's prices; the text-item currency names itself.
+enum CURRENCY_KIND {
+    CURRENCY_TEXT_ITEM = -1,
+    CURRENCY_MONEY = 0,
+    CURRENCY_COIN = 1,
+    CURRENCY_BOUND_COIN = 2,
+    CURRENCY_FORTUNE = 3,
+    CURRENCY_REPUTE = 4,
+    CURRENCY_ACCUMULATION = 5,
+    CURRENCY_HONOUR = 6,
+    CURRENCY_PRESTIGE = 7,
+};
+
+// Object kinds of skill list entries.
+enum {
+    SKILL_OBJECT_PANEL = 0x10003,  // the skill panel's list
+    SKILL_OBJECT_CHOICE = 0x30003, // the left, right and support choice lists
+};
+
 namespace eng {
 class Label;
 class Sprite;

@@ -215,7 +215,7 @@ void KuiDesc::addItemDesc() {
     // 1. The item.
     KItem *pItem = nullptr;
     if (m_nContainer == DESC_SOURCE_NPC_SHOP) {
-        const int nGoods = BuySell.GetItemIndex(m_Obj.nExtra, m_Obj.nIndex);
+        const int nGoods = BuySell.GetItemIndex(m_Obj.nCellState, m_Obj.nIndex);
         pItem = nGoods >= 0 ? BuySell.GetItem(nGoods) : nullptr;
     } else if (Item && m_Obj.nIndex >= ITEM_INDEX_MIN && m_Obj.nIndex <= ITEM_INDEX_MAX) {
         pItem = &Item[m_Obj.nIndex];
@@ -519,10 +519,10 @@ void KuiDesc::addItemDesc() {
     // The price line, only while the NPC shop is open.
     std::string price;
     if (pWorld->IsPanelOpen(GW_TAG_NPC_SHOP) && pPlayer) {
-        if (m_Obj.nPlace == DESC_CELL_PLACE_BAG) {
+        if (m_Obj.nContainer == DESC_CELL_PLACE_BAG) {
             const int n = pPlayer->m_ItemList.CountCommonItem(0, GENRE_MINE, 2, -1, -1, -1, ITEM_PLACE_BAG);
             price = DescText("Giá: ") + AmountText(item.GetSellPrice(n)) + DescText(" lượng");
-        } else if (m_Obj.nPlace == DESC_CELL_PLACE_SHOP) {
+        } else if (m_Obj.nContainer == DESC_CELL_PLACE_SHOP) {
             const int64_t nBase = item.m_nShopPrice ? item.m_nShopPrice : item.m_nPrice;
             const int64_t nValue = static_cast<int64_t>(pPlayer->m_btPriceRate) * nBase / 100;
             price = DescText("Giá: ") + AmountText(nValue) + CurrencySuffix(pPlayer->m_nBuySellWord);

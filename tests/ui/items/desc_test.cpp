@@ -98,8 +98,8 @@ protected:
     static KUiItemdObject Obj(int nIndex, int nPlace = DESC_CELL_PLACE_BAG, float x = 600, float y = 100) {
         return KUiItemdObject{4, nIndex, -1, 0, 0, 1, 1, nPlace, x, y, 40, 40};
     }
-    KuiDesc *Open(int nKind, const KUiItemdObject &obj, int nCode) {
-        w->OpenDesc(nKind, obj, nCode);
+    KuiDesc *Open(int nKind, KUiItemdObject obj, int nCode) {
+        w->OpenDesc(nKind, &obj, nCode);
         return dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
     }
     std::vector<Line> Lines(int nKind, const KUiItemdObject &obj, int nCode) {
