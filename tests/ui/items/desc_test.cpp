@@ -11,6 +11,7 @@
 #include "core/npc/npc_set.h"
 #include "core/npc/skill_manager.h"
 #include "core/player/item.h"
+#include "core/player/item_generator.h"
 #include "core/player/item_set.h"
 #include "core/player/player.h"
 #include "core/world/core_globals.h"
@@ -24,7 +25,9 @@
 #include "support/files.h"
 #include "support/picture_writers.h"
 #include "support/scene_harness.h"
+#include "support/item_table_writer.h"
 #include "support/skill_table_writer.h"
+#include "support/solid_sprite.h"
 #include "support/touches.h"
 #include "ui/items/desc.h"
 
@@ -56,6 +59,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(h.ok());
         testsupport::MergeLayouts(h.layout, testsupport::DescLayouts());
+        h.pak.AddWhole("\\spr\\item\\pic.spr",
+                       testsupport::SolidFrameSprite(30, 40, 15, 20, {{{200, 10, 10}, 30, 40}}));
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -276,6 +281,60 @@ TEST_F(DescTest, MagicAttributeColoursEmptySlotsAndSetPieces) {
     for (const Line &l : Lines(0, Obj(31), DESC_SOURCE_BAG))
         nEmpty += l.text == "Chưa khảm nạm";
     EXPECT_EQ(nEmpty, 3);
+}
+
+TEST_F(DescTest, SetPiecesWalkTheGoldRecordsAndTheWornPieceIsGreen) {
+    // Set numbers 5 (piece 1), 5 (2), 7, 5 (3), 5 (1): three lines, the walk stops at the second 1.
+    testsupport::ItemTableWriter tables(h.pak.dir().path());
+    const int sets[][2] = {{5, 1}, {5, 2}, {7, 1}, {5, 3}, {5, 1}};
+    tables.Records("GoldEquip.txt", 5);
+    for (int i = 0; i < 5; ++i)
+        tables.Row("GoldEquip.txt", i,
+                   {{1, "P" + std::to_string(i)}, {52, std::to_string(sets[i][0])}, {55, std::to_string(sets[i][1])}});
+    ASSERT_TRUE(tables.Write());
+    ASSERT_TRUE(ItemGen.Init());
+    KPlayer &me = Player[CLIENT_PLAYER_INDEX];
+    me.m_ItemList.Init(CLIENT_PLAYER_INDEX);
+    KItem &worn = Fresh(90, 0, 7);
+    worn.m_btClass = 2;
+    worn.m_shSetNum = 5;
+    worn.m_shSetPiece = 2;
+    ASSERT_NE(me.m_ItemList.Add(90, ITEM_PLACE_EQUIP, EQUIP_SLOT_HEAD, 0), 0);
+    KItem &it = Fresh(91, 0, 2);
+    it.m_btClass = 2;
+    it.m_shSetNum = 5;
+    const std::vector<Line> lines = Lines(0, Obj(91), DESC_SOURCE_BAG);
+    std::vector<std::string> shown;
+    for (const Line &l : lines)
+        if (l.text.size() == 2 && l.text[0] == 'P')
+            shown.push_back(l.text + (l.colour == eng::Color3B(0, 255, 0) ? " green" : " dark"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"P0 dark", "P1 green", "P3 dark"}));
+    // What the next test reads of the tables is its own.
+    ASSERT_TRUE(tables.Missing("GoldEquip.txt").Write());
+    ItemGen.Init();
+}
+
+TEST_F(DescTest, PicturesOfTheComparisonCopyAndTheChatLink) {
+    KItem &it = Fresh(92, 0, 2);
+    std::strcpy(it.m_szImageName, "\\spr\\item\\pic.spr");
+    KuiDesc *pBag = Open(0, Obj(92), DESC_SOURCE_BAG);
+    ASSERT_NE(pBag, nullptr);
+    EXPECT_EQ(pBag->picture(), nullptr);
+    KuiDesc *pCompare = Open(0, Obj(92), DESC_SOURCE_COMPARE);
+    ASSERT_NE(pCompare, nullptr);
+    ASSERT_NE(pCompare->picture(), nullptr);
+    EXPECT_EQ(pCompare->picture()->contentSize().width, 30);
+    // The lines start right of the picture column: picture width + 20.
+    std::vector<Line> lines;
+    CollectLines(pCompare, lines);
+    EXPECT_FLOAT_EQ(pCompare->frameRect().size.width, 200 + 30 + KuiDesc::PICTURE_MARGIN);
+    EXPECT_GE(pCompare->frameRect().size.height, 40 + KuiDesc::PICTURE_MARGIN);
+    // A missing picture and no unknown one: no picture, the lines 20 in.
+    std::strcpy(it.m_szImageName, "\\spr\\item\\none.spr");
+    KuiDesc *pNone = Open(0, Obj(92), DESC_SOURCE_CHAT_LINK);
+    ASSERT_NE(pNone, nullptr);
+    EXPECT_EQ(pNone->picture(), nullptr);
+    EXPECT_FLOAT_EQ(pNone->frameRect().size.width, 200 + KuiDesc::PICTURE_MARGIN);
 }
 
 TEST_F(DescTest, ExpiryTimesInUtcPlusSeven) {
