@@ -407,7 +407,7 @@ TEST_F(DescTest, PlacementBesideTheCellAndOnTheScreen) {
     }
     // The popup pulls a low cell up by its margin first: y 410.
     Fresh(60);
-    KuiDesc *p = Open(0, Obj(60, DESC_CELL_PLACE_BAG, 300, 720 - 5), DESC_SOURCE_BAG);
+    KuiDesc *p = Open(0, Obj(60, DESC_CELL_PLACE_BAG, 300, 720 - 5), DESC_SOURCE_NONE);
     ASSERT_NE(p, nullptr);
     const eng::Rect r = p->frameRect();
     EXPECT_FLOAT_EQ(r.origin.y, 720 - r.size.height - KuiDesc::SCREEN_MARGIN);
@@ -425,7 +425,7 @@ TEST_F(DescTest, PlacementBesideTheCellAndOnTheScreen) {
 
 TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     Fresh(61);
-    KuiDesc *p = Open(0, Obj(61, DESC_CELL_PLACE_BAG, 600, 300), DESC_SOURCE_BAG);
+    KuiDesc *p = Open(0, Obj(61, DESC_CELL_PLACE_BAG, 600, 300), DESC_SOURCE_NONE);
     ASSERT_NE(p, nullptr);
     p->retain();
     p->addButtonDesc("Ok", 0);
