@@ -35,6 +35,7 @@ class KuiMyMenu;
 class KuiPlayerFun;
 class KuiTeam2;
 class KStaticGuage;
+struct KUiItemdObject;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -171,6 +172,17 @@ public:
     std::vector<std::string> m_SubSkillCalls;
     enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
     char m_szAdvStr[ADV_STR_SIZE] = {};
+
+    // ---- Descriptions (game_world_desc.cpp). The description of a tapped thing under tag 12,
+    // replacing the open one; with the comparison option on, an equipment item's worn counterpart
+    // under tag 13 beside it (code 15, no callback). A null record does nothing.
+    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer);
+    void closeDescCallback(eng::Node *pNode);
+    // Where the comparison copy goes beside the first frame (fButtonWidth 0 without buttons),
+    // and the first frame's new x.
+    static void PlaceCompareFrame(const eng::Rect &first, float fButtonWidth, const eng::Size &compare,
+                                  const eng::Size &visible, eng::Vec2 *pCompare, float *pFirstX);
+    // ---- end of the descriptions
 
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
