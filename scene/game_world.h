@@ -238,16 +238,6 @@ public:
     bool OpenSelfPlayerShop(const char *pAdvText);
     // Whether a screen point lies on the background of an open panel other than pAsker.
     bool IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker);
-    // The description request of the item grids. Until the description popup lands it only keeps
-    // the last request.
-    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nCode);
-    struct KDescRequest {
-        int nKind = 0;
-        KUiItemdObject record{};
-        int nCode = 0;
-    };
-    KDescRequest m_LastDescRequest;
-    int m_nDescRequests = 0;
     // ---- end of the item windows
 
     // Panel open flags by tag.

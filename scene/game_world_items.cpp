@@ -137,12 +137,3 @@ bool GameWorld::IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAs
     }
     return false;
 }
-
-void GameWorld::OpenDesc(int nKind, KUiItemdObject *pRecord, int nCode) {
-    if (!pRecord)
-        return;
-    m_LastDescRequest.nKind = nKind;
-    m_LastDescRequest.record = *pRecord;
-    m_LastDescRequest.nCode = nCode;
-    ++m_nDescRequests;
-}

@@ -283,8 +283,7 @@ void KuiItem::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
     if (end.bTap) {
         const int code = m_bGiveMode ? DESC_SOURCE_GIVE : DESC_SOURCE_BAG;
         m_bGiveMode = false;
-        if (w)
-            w->OpenDesc(DESC_KIND_ITEM, &end.tap, code);
+        g_RequestItemDesc(DESC_KIND_ITEM, end.tap, code);
         return;
     }
     Drop(end, location);

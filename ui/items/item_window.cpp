@@ -36,3 +36,20 @@ void g_SetLabelTcvn(eng::Label *pLabel, std::string &shown, const std::string &t
     shown = tcvn;
     pLabel->setString(tcvn2utf8(tcvn, 1));
 }
+
+KItemDescRequest &g_LastItemDescRequest() {
+    static KItemDescRequest s_Last;
+    return s_Last;
+}
+
+void g_RequestItemDesc(int nKind, const KUiItemdObject &record, int nCode) {
+    KItemDescRequest &last = g_LastItemDescRequest();
+    last.nKind = nKind;
+    last.record = record;
+    last.nCode = nCode;
+    ++last.nCount;
+    if (GameWorld *w = g_ItemWindowScene()) {
+        KUiItemdObject copy = record;
+        w->OpenDesc(nKind, &copy, nCode);
+    }
+}

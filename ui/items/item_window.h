@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/geometry.h"
+#include "ui/items/item_records.h"
 
 namespace eng {
 class Label;
@@ -29,3 +30,14 @@ eng::Node *g_MakeSprFrame(const char *pUtf8Path, int nFrame);
 // Sets a label's text (TCVN3, shown converted) only when it changed; the shown TCVN3 text is kept
 // in shown.
 void g_SetLabelTcvn(eng::Label *pLabel, std::string &shown, const std::string &tcvn);
+
+// The description request of the item windows, through the main scene; the last request is kept
+// (tests read it).
+struct KItemDescRequest {
+    int nKind = 0;
+    KUiItemdObject record{};
+    int nCode = 0;
+    int nCount = 0;
+};
+KItemDescRequest &g_LastItemDescRequest();
+void g_RequestItemDesc(int nKind, const KUiItemdObject &record, int nCode);

@@ -235,8 +235,7 @@ void KuiStoreBox::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
     KItemGrid::KTouchEnd end = m_Grid.TouchEnded(location);
     GameWorld *w = g_ItemWindowScene();
     if (end.bTap) {
-        if (w)
-            w->OpenDesc(DESC_KIND_ITEM, &end.tap, DESC_SOURCE_STORE_BOX);
+        g_RequestItemDesc(DESC_KIND_ITEM, end.tap, DESC_SOURCE_STORE_BOX);
         return;
     }
     if (!g_pCoreShell || (w && w->isDisablePickPut()) || !m_Grid.Claims(location))

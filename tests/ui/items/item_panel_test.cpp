@@ -155,10 +155,10 @@ TEST_F(ItemPanelTest, TouchEndsAsTapOrDrop) {
     ClearSent();
     testsupport::TouchAt(eng::TouchPhase::Ended, pa.x + 5, pa.y - 5);
     EXPECT_EQ(Bag()->zOrder(), GameWorld::HUD_Z);
-    ASSERT_EQ(w->m_nDescRequests, 1);
-    const KUiItemdObject &r = w->m_LastDescRequest.record;
-    EXPECT_EQ(w->m_LastDescRequest.nKind, DESC_KIND_ITEM);
-    EXPECT_EQ(w->m_LastDescRequest.nCode, DESC_SOURCE_BAG);
+    ASSERT_EQ(g_LastItemDescRequest().nCount, 1);
+    const KUiItemdObject &r = g_LastItemDescRequest().record;
+    EXPECT_EQ(g_LastItemDescRequest().nKind, DESC_KIND_ITEM);
+    EXPECT_EQ(g_LastItemDescRequest().nCode, DESC_SOURCE_BAG);
     EXPECT_EQ(std::vector<int>({r.nKind, r.nIndex, r.nCellState, r.nX, r.nY, r.nWidth, r.nHeight, r.nContainer}),
               std::vector<int>({4, a, -1, 0, 0, 1, 1, 5}));
     EXPECT_EQ(r.fRectX + r.fRectY + r.fRectWidth + r.fRectHeight, 0);
@@ -193,7 +193,7 @@ TEST_F(ItemPanelTest, TouchEndsAsTapOrDrop) {
             testsupport::TouchAt(eng::TouchPhase::Moved, p.x, p.y);
         testsupport::TouchAt(eng::TouchPhase::Ended, c.path.back().x, c.path.back().y);
         EXPECT_EQ(Sent(), c.sent) << c.name;
-        EXPECT_EQ(w->m_nDescRequests, 1) << c.name;
+        EXPECT_EQ(g_LastItemDescRequest().nCount, 1) << c.name;
         if (std::string(c.name) == "over page 3, then (1, 1)") {
             EXPECT_EQ(Bag()->grid().ShownPage(), 3);
             EXPECT_EQ(Cell(Bag()->background(), a), nullptr) << "A's old nodes are gone";
@@ -210,10 +210,10 @@ TEST_F(ItemPanelTest, TouchEndsAsTapOrDrop) {
     h.step();
     ASSERT_TRUE(Bag()->isGiveMode());
     testsupport::Tap(pa.x, pa.y);
-    EXPECT_EQ(w->m_LastDescRequest.nCode, DESC_SOURCE_GIVE);
+    EXPECT_EQ(g_LastItemDescRequest().nCode, DESC_SOURCE_GIVE);
     testsupport::Tap(pb.x, pb.y);
-    EXPECT_EQ(w->m_LastDescRequest.nCode, DESC_SOURCE_BAG);
-    EXPECT_EQ(w->m_LastDescRequest.record.nIndex, b);
+    EXPECT_EQ(g_LastItemDescRequest().nCode, DESC_SOURCE_BAG);
+    EXPECT_EQ(g_LastItemDescRequest().record.nIndex, b);
 
     // The server removes the dragged item: the drag ends and the bag is lowered.
     ReopenBag();

@@ -72,6 +72,7 @@ protected:
         List().Init(CLIENT_PLAYER_INDEX);
         h.UseRealFacade();
         h.world.net.connected = true;
+        g_LastItemDescRequest() = KItemDescRequest{};
     }
     void TearDown() override {
         h.UseRecordingFacade();

@@ -168,8 +168,8 @@ TEST_F(StoreBoxTest, RoomsMarksPushesAndDrops) {
 
     // A tap opens the description with the box's code.
     testsupport::Tap(from.x, from.y);
-    EXPECT_EQ(w->m_LastDescRequest.nCode, DESC_SOURCE_STORE_BOX);
-    EXPECT_EQ(w->m_LastDescRequest.record.nIndex, a);
+    EXPECT_EQ(g_LastItemDescRequest().nCode, DESC_SOURCE_STORE_BOX);
+    EXPECT_EQ(g_LastItemDescRequest().record.nIndex, a);
 
     // "Sắp xếp" reaches its button through the window.
     testsupport::FakeCoreShell &shell = h.shell;
