@@ -12,6 +12,7 @@
 #include "platform/engine/widget.h"
 #include "render/world_drawer.h"
 #include "scene/game_world_tags.h"
+#include "ui/items/item_records.h"
 
 namespace eng {
 class Animation;
@@ -218,6 +219,26 @@ public:
     void closeChatListPad(eng::Node *pNode);
     void closePlayerFunPadCallback(eng::Node *pNode);
     void closeInforPadCallback(eng::Node *pNode);
+
+    // ---- Item windows (game_world_items.cpp): the bag, the storage box, the NPC shop and the
+    // treasure chest, their openers and close callbacks, and what the item grids ask the scene.
+    void OpenInventory();
+    void OpenMouseGet() override;
+    void OpenStoreBox() override;
+    void closeItemPadCallback(eng::Node *pNode);
+    void closeStorePadCallback(eng::Node *pNode);
+    // An item change routed by its container to the open item windows.
+    void UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced);
+    // While a trading or input window is open the bag moves and throws nothing.
+    bool isDisablePickPut();
+    // The bag rises above the other windows while an item is dragged.
+    void SetItemPadDragPriority(bool bDragging);
+    bool TryDropItemToPlayerShop(KUiItemdObject *pRecord, const eng::Vec2 &point);
+    // The own stall in set-up mode; false while it cannot be opened.
+    bool OpenSelfPlayerShop(const char *pAdvText);
+    // Whether a screen point lies on the background of an open panel other than pAsker.
+    bool IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker);
+    // ---- end of the item windows
 
     // Panel open flags by tag.
     bool IsPanelOpen(int nTag) const { return nTag >= 0 && nTag < GW_TAG_COUNT && m_bPanelOpen[nTag]; }
