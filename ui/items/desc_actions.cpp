@@ -234,14 +234,15 @@ void KuiDesc::OpenChoice(const char *pTitle, const char *pSizeSection, const cha
     PopupLayer *p = PopupLayer::create(kChoiceBackground, 0);
     if (!p)
         return;
-    p->setTitle(DescText(pTitle).c_str(), CHOICE_TITLE_SIZE);
+    // The dialog draws UTF-8 as given.
+    p->setTitle(pTitle, CHOICE_TITLE_SIZE);
     if (pContent)
-        p->setContentText(DescText(pContent).c_str(), CHOICE_FONT_SIZE, CHOICE_CONTENT_MARGIN_X,
+        p->setContentText(pContent, CHOICE_FONT_SIZE, CHOICE_CONTENT_MARGIN_X,
                           CHOICE_CONTENT_MARGIN_Y);
     const eng::Vec2 size = DescLayout::Point(pSizeSection, "Size");
     p->setContentSize(eng::Size(size.x, size.y));
     for (const auto &b : buttons)
-        p->addButton(kChoiceButton, kChoiceButtonPressed, DescText(b.first).c_str(), b.second, nFontSize);
+        p->addButton(kChoiceButton, kChoiceButtonPressed, b.first, b.second, nFontSize);
     p->setCallbackFunc(this, static_cast<DialogCallback>(&KuiDesc::onButtonTouched));
     addChild(p, CHILD_Z, CHILD_CHOICE);
     m_bChoiceOpen = true;
