@@ -76,6 +76,21 @@ enum DESC_CHOICE {
     DESC_CHOICE_NO_PRICE = 30,
 };
 
+// The skill bar as the skill actions use it. A stand-in seam until the main scene's skill bar
+// answers these itself: the scene (or a test) registers one; without it a skill description
+// offers only "Tăng điểm".
+class iDescSkillBar {
+public:
+    enum { SUB_SKILL_TOGGLE = 2, SUB_SKILL_TAKES_MODE = 2, NO_SLOT = -1 };
+    virtual ~iDescSkillBar() = default;
+    // The bar slot holding the skill, NO_SLOT when none.
+    virtual int GetSubIndexBySkillID(int nSkillId) = 0;
+    virtual int GetSkillIDBySubIndex(int nSlot) = 0;
+    // 0 or -1 not placed, SUB_SKILL_TAKES_MODE placed with a use mode to choose.
+    virtual int SetSubSkillInfo(int nKind, int nSkillId, int nUseMode) = 0;
+    virtual void SetSubSkillUseMode(int nSlot, int nMode) = 0;
+};
+
 // Object kinds of skill list entries.
 enum {
     SKILL_OBJECT_PANEL = 0x10003,  // the skill panel's list
@@ -136,7 +151,13 @@ public:
     void onButtonTouched(eng::Node *pSender);
     // The confirmation's answer: tag 1 accepted (the popup closes), 0 cancelled.
     void tradeConfirmCallBack(eng::Node *pSender);
+    // The skill-point input's answer (the edit box, tag 0 when cancelled).
+    void getStringPadCallBack(eng::Node *pSender);
     bool isChoiceOpen() const { return m_bChoiceOpen; }
+    bool isNumberOpen() const { return m_bNumberOpen; }
+    static iDescSkillBar *s_pSkillBar;
+    // Whether one of the saved bar slots (tasks 261..269) holds the skill.
+    static bool check_value2(int nSkillId);
     bool isConfirmOpen() const { return m_bConfirmOpen; }
     // The end of the preview animation's sequence.
     void finish() {}
@@ -199,6 +220,9 @@ private:
     void OpenChoice(const char *pTitle, const char *pSizeSection, const char *pContent,
                     const std::initializer_list<std::pair<const char *, int>> &buttons, int nFontSize);
     void SetButtonsTouch(bool bOn);
+    void PerformSkillAction(int nAction);
+    void ToggleSkillBar();
+    void OpenUseModeDialog(const char *pSizeSection);
 
     bool m_bOpen = false;
     eng::Ref *m_pTarget = nullptr;

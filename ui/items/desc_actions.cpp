@@ -1,10 +1,15 @@
 // The action buttons under a description, chosen by the container code and the open windows,
 // and what they do: at once, after a choice dialog, or through the confirmation popup.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "base/code_page.h"
 #include "base/ini_file.h"
+#include "core/npc/npc.h"
+#include "core/npc/skill.h"
+#include "core/npc/skill_list.h"
+#include "core/npc/skill_manager.h"
 #include "core/player/buy_sell.h"
 #include "core/player/ime_item.h"
 #include "core/player/item.h"
@@ -16,7 +21,9 @@
 #include "platform/engine/label.h"
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
+#include "platform/engine/edit_box.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/get_string.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/desc.h"
 #include "ui/items/desc_layout.h"
@@ -31,6 +38,12 @@ enum {
     LOCK_INSURED = -1,
     USE_ITEM_AT_ONCE = 0,
     TASK_QUICK_KEY_FIRST = 270,
+    TASK_SKILL_BAR_FIRST = 260, // slot s is task 260 + s
+    SKILL_BAR_SLOTS = 9,
+    SKILL_FIELD_LEN = 8,
+    SKILL_MODE_SCALE = 10,
+    SKILL_POINT_DIGITS = 8,
+    SKILL_CHOICE_FONT_SIZE = 12,
     CHOICE_FONT_SIZE = 14,
     CHOICE_TITLE_SIZE = 16,
     CHOICE_CONTENT_MARGIN_X = 50,
@@ -157,9 +170,138 @@ void KuiDesc::addItemButtons(const KItem &item) {
     }
 }
 
-// The skill buttons arrive with the skill bar's slot queries; until then a skill description
-// offers none.
-void KuiDesc::addSkillButtons() {}
+iDescSkillBar *KuiDesc::s_pSkillBar = nullptr;
+
+bool KuiDesc::check_value2(int nSkillId) {
+    if (!Player)
+        return false;
+    const KPlayerTask &task = Player[CLIENT_PLAYER_INDEX].m_cTask;
+    for (int t = TASK_SKILL_BAR_FIRST + 1; t <= TASK_SKILL_BAR_FIRST + SKILL_BAR_SLOTS; ++t) {
+        const int v = task.GetSaveVal(t);
+        if (v > 0 && ZEF_StringGetValue(SKILL_FIELD_LEN, v, 1) == nSkillId)
+            return true;
+    }
+    return false;
+}
+
+void KuiDesc::addSkillButtons() {
+    if (!g_pCoreShell || !World())
+        return;
+    const int nId = m_Obj.nIndex;
+    addButtonDesc(DescText("Tăng điểm").c_str(), DESC_ACTION_SKILL_POINTS);
+    KNpc *pNpc = Player && Npc && Player[CLIENT_PLAYER_INDEX].m_nIndex > 0 && Player[CLIENT_PLAYER_INDEX].m_nIndex < MAX_NPC
+                     ? &Npc[Player[CLIENT_PLAYER_INDEX].m_nIndex]
+                     : nullptr;
+    if (!pNpc || !s_pSkillBar)
+        return;
+    if (s_pSkillBar->GetSkillIDBySubIndex(0) != nId && pNpc->m_SkillList.GetSkillLRInfo(nId, true))
+        addButtonDesc(DescText("Phím chính").c_str(), DESC_ACTION_MAIN_SKILL);
+    if (!pNpc->m_SkillList.GetSkillLRInfo(nId, false))
+        return;
+    if (s_pSkillBar->GetSubIndexBySkillID(nId) != iDescSkillBar::NO_SLOT || check_value2(nId)) {
+        addButtonDesc(DescText("Hủy phụ").c_str(), DESC_ACTION_SKILL_BAR);
+        KSkill *pSkill = g_SkillManager.InstanceSkill(nId, 1);
+        if (pSkill && !pSkill->m_bIsAura)
+            addButtonDesc(DescText("Thiết đặt").c_str(), DESC_ACTION_SKILL_MODE);
+    } else {
+        addButtonDesc(DescText("Phím phụ").c_str(), DESC_ACTION_SKILL_BAR);
+    }
+}
+
+void KuiDesc::OpenUseModeDialog(const char *pSizeSection) {
+    OpenChoice("Xin lựa chọn phương thức sử dụng kỹ năng:", pSizeSection,
+               "\nTự tìm mục tiêu: Khi dùng sẽ tự tìm mục tiêu gần nhất để thi triển.\n\nKhông mục tiêu: Lập tức thi "
+               "triển kỹ năng liên tục vào vị trí con trỏ ảo.\n\nHướng nhìn nhân vật: Thi triển theo hướng nhìn và "
+               "phạm vi thi triển kỹ năng dựa vào khoảng cách di chuyển joystick bên trái.\n\nChạm và nhả: Thi triển "
+               "kỹ năng tại vị trí trỏ ảo chỉ sau khi nhả.\n\n",
+               {{"Tự tìm mục tiêu", DESC_CHOICE_MODE_NEAREST},
+                {"Không mục tiêu", DESC_CHOICE_MODE_NO_TARGET},
+                {"Hướng nhìn", DESC_CHOICE_MODE_FACING},
+                {"Chạm và nhả", DESC_CHOICE_MODE_TOUCH_RELEASE}},
+               SKILL_CHOICE_FONT_SIZE);
+}
+
+void KuiDesc::ToggleSkillBar() {
+    const int nId = m_Obj.nIndex;
+    if (!s_pSkillBar) {
+        closePopLayer(nullptr);
+        return;
+    }
+    KPlayerTask *pTask = Player ? &Player[CLIENT_PLAYER_INDEX].m_cTask : nullptr;
+    auto clear = [pTask](int nTask) {
+        g_pCoreShell->OperationRequest(CORE_OP_SET_TASK_VALUE, nTask, 0);
+        if (pTask)
+            pTask->SetSaveVal(nTask, 0);
+    };
+    if (s_pSkillBar->GetSubIndexBySkillID(nId) != iDescSkillBar::NO_SLOT || check_value2(nId)) {
+        for (int i = 0; i < SKILL_BAR_SLOTS; ++i) {
+            const int s = s_pSkillBar->GetSubIndexBySkillID(nId);
+            if (s == iDescSkillBar::NO_SLOT)
+                break;
+            s_pSkillBar->SetSubSkillInfo(iDescSkillBar::SUB_SKILL_TOGGLE, nId, 0);
+            clear(TASK_SKILL_BAR_FIRST + s);
+        }
+        for (int t = TASK_SKILL_BAR_FIRST + 1; pTask && t <= TASK_SKILL_BAR_FIRST + SKILL_BAR_SLOTS; ++t) {
+            const int v = pTask->GetSaveVal(t);
+            if (v > 0 && ZEF_StringGetValue(SKILL_FIELD_LEN, v, 1) == nId)
+                clear(t);
+        }
+        closePopLayer(nullptr);
+        return;
+    }
+    const int r = s_pSkillBar->SetSubSkillInfo(iDescSkillBar::SUB_SKILL_TOGGLE, nId, 0);
+    const int s = s_pSkillBar->GetSubIndexBySkillID(nId);
+    if (r > 0 && s != iDescSkillBar::NO_SLOT)
+        g_pCoreShell->OperationRequest(CORE_OP_SET_TASK_VALUE, TASK_SKILL_BAR_FIRST + s, nId * SKILL_MODE_SCALE);
+    if (r == iDescSkillBar::SUB_SKILL_TAKES_MODE)
+        OpenUseModeDialog("KuiDesc.AutoLayout.Size.2281.0");
+    else
+        closePopLayer(nullptr);
+}
+
+void KuiDesc::PerformSkillAction(int nAction) {
+    const int nId = m_Obj.nIndex;
+    switch (nAction) {
+    case DESC_ACTION_SKILL_POINTS: {
+        if (eng::Node *pOld = childByTag(CHILD_NUMBER))
+            pOld->removeFromParent(true);
+        const int nFree = static_cast<int>(g_pCoreShell->GetGameData(CORE_DATA_SKILL_POINTS, 0, 0));
+        KuiGetString *p = KuiGetString::create(DescText("Tăng kỹ năng").c_str(), DescText("Nhập số điểm").c_str(), "1",
+                                               1, SKILL_POINT_DIGITS, nFree, false, this,
+                                               static_cast<DialogCallback>(&KuiDesc::getStringPadCallBack));
+        if (!p)
+            return;
+        addChild(p, CHILD_Z, CHILD_NUMBER);
+        m_bNumberOpen = true;
+        return;
+    }
+    case DESC_ACTION_MAIN_SKILL:
+        g_pCoreShell->OperationRequest(CORE_OP_SET_SKILL, 0, nId);
+        closePopLayer(nullptr);
+        return;
+    case DESC_ACTION_SKILL_BAR:
+        ToggleSkillBar();
+        return;
+    case DESC_ACTION_SKILL_MODE:
+        OpenUseModeDialog("KuiDesc.AutoLayout.Size.2308.0");
+        return;
+    default:
+        return;
+    }
+}
+
+void KuiDesc::getStringPadCallBack(eng::Node *pSender) {
+    eng::EditBox *pBox = dynamic_cast<eng::EditBox *>(pSender);
+    if (pBox && pBox->tag() != 0 && g_pCoreShell) {
+        const int n = pBox->intValue();
+        const int nFree = static_cast<int>(g_pCoreShell->GetGameData(CORE_DATA_SKILL_POINTS, 0, 0));
+        if (n > 0)
+            g_pCoreShell->OperationRequest(CORE_OP_ADD_SKILL_LEVEL, static_cast<uintptr_t>(m_Obj.nIndex),
+                                           std::min(n, nFree));
+    }
+    m_bNumberOpen = false;
+    closePopLayer(nullptr);
+}
 
 KUiObjAtContRegion KuiDesc::Region(int nContainer) const {
     KUiObjAtContRegion r = {};
@@ -261,6 +403,9 @@ void KuiDesc::PerformAction(int nAction) {
     };
     const bool bBox = pWorld->IsPanelOpen(GW_TAG_STORE_BOX);
     switch (m_nContainer) {
+    case DESC_SOURCE_SKILL:
+        PerformSkillAction(nAction);
+        return;
     case DESC_SOURCE_BAG:
         switch (nAction) {
         case DESC_ACTION_USE:
@@ -398,6 +543,18 @@ void KuiDesc::onButtonTouched(eng::Node *pSender) {
         return;
     const int nChoice = pSender->tag();
     const KItem *pItem = Item && m_Obj.nIndex >= 1 && m_Obj.nIndex < MAX_ITEM ? &Item[m_Obj.nIndex] : nullptr;
+    if (m_nContainer == DESC_SOURCE_SKILL && nChoice >= DESC_CHOICE_MODE_NEAREST &&
+        nChoice <= DESC_CHOICE_MODE_TOUCH_RELEASE) {
+        const int nMode = nChoice - DESC_CHOICE_MODE_NEAREST;
+        const int s = s_pSkillBar ? s_pSkillBar->GetSubIndexBySkillID(m_Obj.nIndex) : iDescSkillBar::NO_SLOT;
+        if (s != iDescSkillBar::NO_SLOT) {
+            s_pSkillBar->SetSubSkillUseMode(s, nMode);
+            g_pCoreShell->OperationRequest(CORE_OP_SET_TASK_VALUE, TASK_SKILL_BAR_FIRST + s,
+                                           m_Obj.nIndex * SKILL_MODE_SCALE + nMode);
+        }
+        closePopLayer(nullptr);
+        return;
+    }
     if (m_nContainer == DESC_SOURCE_BAG && nChoice >= DESC_CHOICE_QUICK_KEY_1 && nChoice <= DESC_CHOICE_QUICK_KEY_3) {
         const int k = nChoice - DESC_CHOICE_QUICK_KEY_1;
         const int n = pItem ? g_cImeItem.Create(k, pItem->GetGenre(), pItem->GetDetailType(), pItem->GetParticular(),

@@ -8,6 +8,8 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
+#include "core/npc/skill_manager.h"
+#include "core/world/core_init.h"
 #include "ui/base/popup_layer.h"
 #include "ui/trade/trade_confirm.h"
 
@@ -33,9 +35,11 @@ protected:
             const bool bRegion = std::find(std::begin(kRegionOps), std::end(kRegionOps), uOper) != std::end(kRegionOps);
             if (!bRegion && uOper != CORE_OP_GIVE_ITEM && uOper != CORE_OP_SET_TASK_VALUE && uOper != CORE_OP_REFINE_ITEM)
                 return;
-            ops.push_back({uOper,
-                           bRegion && uParam ? reinterpret_cast<const KUiObjAtContRegion *>(uParam)->nContainer : -1,
-                           nParam});
+            // A task value's id travels as p1: kept in the container's place.
+            const int nFirst = uOper == CORE_OP_SET_TASK_VALUE ? static_cast<int>(uParam)
+                               : bRegion && uParam ? reinterpret_cast<const KUiObjAtContRegion *>(uParam)->nContainer
+                                                   : -1;
+            ops.push_back({uOper, nFirst, nParam});
         };
     }
     void TearDown() override {
@@ -400,6 +404,163 @@ TEST_F(TradeConfirmTest, TheDescriptionClosesOnAcceptAndStaysOnCancel) {
         pDesc->release();
     }
     w->SetPanelOpen(GW_TAG_NPC_SHOP, false);
+}
+
+// The skill bar's answers, recorded; slots hold skill ids.
+class RecordingSkillBar final : public iDescSkillBar {
+public:
+    int GetSubIndexBySkillID(int nSkillId) override {
+        for (int s = 0; s < 10; ++s)
+            if (slots[s] == nSkillId)
+                return s;
+        return NO_SLOT;
+    }
+    int GetSkillIDBySubIndex(int nSlot) override { return nSlot >= 0 && nSlot < 10 ? slots[nSlot] : 0; }
+    int SetSubSkillInfo(int nKind, int nSkillId, int nUseMode) override {
+        calls.push_back("SetSubSkillInfo " + std::to_string(nKind) + " " + std::to_string(nSkillId) + " " +
+                        std::to_string(nUseMode));
+        const int s = GetSubIndexBySkillID(nSkillId);
+        if (s != NO_SLOT) {
+            slots[s] = 0;
+            return -1;
+        }
+        if (placeAt > 0)
+            slots[placeAt] = nSkillId;
+        return answer;
+    }
+    void SetSubSkillUseMode(int nSlot, int nMode) override {
+        calls.push_back("SetSubSkillUseMode " + std::to_string(nSlot) + " " + std::to_string(nMode));
+    }
+    int slots[10] = {};
+    int placeAt = 0;
+    int answer = 0;
+    std::vector<std::string> calls;
+};
+
+class DescSkillActionTest : public DescActionTest {
+protected:
+    void SetUp() override {
+        DescActionTest::SetUp();
+        testsupport::SkillRows rows;
+        for (const char *pId : {"30", "31"})
+            rows.push_back({{"SkillId", pId},
+                            {"SkillStyle", "1"},
+                            {"SkillName", "S"},
+                            {"IsAura", std::string(pId) == "31" ? "1" : "0"},
+                            {"Attrib", "102"},
+                            {"MaxLevel", "63"}});
+        ASSERT_TRUE(testsupport::WriteSkillTable(h.pak.dir().path(), rows));
+        ASSERT_TRUE(g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"));
+        ASSERT_TRUE(g_SkillManager.Init());
+        for (int nId : {30, 31}) {
+            player->m_SkillList.Add(nId, 1, 0, 0, 0);
+            player->m_SkillList.SetCurLevel(nId, 1);
+        }
+        KuiDesc::s_pSkillBar = &bar;
+    }
+    void TearDown() override {
+        KuiDesc::s_pSkillBar = nullptr;
+        DescActionTest::TearDown();
+    }
+    KuiDesc *OpenSkill(int nId) {
+        return Open(DESC_KIND_SKILL, KUiItemdObject{SKILL_OBJECT_PANEL, nId, 0, 0, 0, 1, 1, 0, 600, 300, 40, 40},
+                    DESC_SOURCE_SKILL);
+    }
+    std::vector<std::string> SkillButtons(int nId) {
+        std::vector<std::string> out;
+        KuiDesc *p = OpenSkill(nId);
+        if (p && p->buttonGroup())
+            for (eng::Node *c : p->buttonGroup()->children())
+                if (eng::Button *b = dynamic_cast<eng::Button *>(c))
+                    out.push_back(std::to_string(b->tag()) + " " + b->titleText());
+        return out;
+    }
+    std::vector<Op> Tasks() const {
+        std::vector<Op> out;
+        for (const Op &o : ops)
+            if (o.uOper == CORE_OP_SET_TASK_VALUE)
+                out.push_back(o);
+        return out;
+    }
+    RecordingSkillBar bar;
+};
+
+TEST_F(DescSkillActionTest, SkillButtonsFollowTheBar) {
+    EXPECT_EQ(SkillButtons(30), (std::vector<std::string>{"13 Tăng điểm", "19 Phím chính", "20 Phím phụ"}));
+    bar.slots[3] = 30;
+    EXPECT_EQ(SkillButtons(30),
+              (std::vector<std::string>{"13 Tăng điểm", "19 Phím chính", "20 Hủy phụ", "21 Thiết đặt"}));
+    bar.slots[4] = 31;
+    EXPECT_EQ(SkillButtons(31), (std::vector<std::string>{"13 Tăng điểm", "19 Phím chính", "20 Hủy phụ"}));
+    // The main skill of slot 0 offers no "Phím chính".
+    bar.slots[0] = 30;
+    EXPECT_EQ(SkillButtons(30).size(), 3u);
+}
+
+TEST_F(DescSkillActionTest, TheBarToggleClearsEverySlotAndItsTasks) {
+    // On the bar twice: both slots and their tasks cleared, on the server and locally.
+    bar.slots[2] = bar.slots[5] = 30;
+    Player[CLIENT_PLAYER_INDEX].m_cTask.SetSaveVal(262, 300);
+    Player[CLIENT_PLAYER_INDEX].m_cTask.SetSaveVal(265, 301);
+    ASSERT_NE(OpenSkill(30), nullptr);
+    ops.clear();
+    Press(DESC_ACTION_SKILL_BAR);
+    std::vector<std::pair<long long, long long>> tasks;
+    for (const Op &o : ops)
+        if (o.uOper == CORE_OP_SET_TASK_VALUE)
+            tasks.push_back({static_cast<long long>(o.nContainer), o.nParam});
+    EXPECT_EQ(bar.slots[2], 0);
+    EXPECT_EQ(bar.slots[5], 0);
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(262), 0);
+    EXPECT_EQ(Player[CLIENT_PLAYER_INDEX].m_cTask.GetSaveVal(265), 0);
+    EXPECT_EQ(Tasks().size(), 2u);
+    EXPECT_EQ(w->childByTag(GW_TAG_DESC), nullptr);
+
+    // Put on at slot 4 with a use mode to choose: "Hướng nhìn" stores mode 2.
+    bar.placeAt = 4;
+    bar.answer = iDescSkillBar::SUB_SKILL_TAKES_MODE;
+    ASSERT_NE(OpenSkill(30), nullptr);
+    ops.clear();
+    Press(DESC_ACTION_SKILL_BAR);
+    Choose(DESC_CHOICE_MODE_FACING);
+    EXPECT_EQ(bar.calls.back(), "SetSubSkillUseMode 4 2");
+    const std::vector<Op> set = Tasks();
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0].nParam, 300);
+    EXPECT_EQ(set[1].nParam, 302);
+    EXPECT_EQ(w->childByTag(GW_TAG_DESC), nullptr);
+}
+
+TEST_F(DescSkillActionTest, SkillPointsSpendAtMostTheFreeOnes) {
+    h.shell.Set("GetGameData", 5);
+    struct {
+        const char *pTyped;
+        int nTag;
+        long long nSpent; // -1 nothing sent
+    } const cases[] = {{"8", 1, 5}, {"0", 1, -1}, {"3", 0, -1}};
+    for (const auto &c : cases) {
+        ASSERT_NE(OpenSkill(30), nullptr);
+        KuiDesc *p = dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
+        p->retain();
+        Press(DESC_ACTION_SKILL_POINTS);
+        EXPECT_TRUE(p->isNumberOpen());
+        ASSERT_NE(p->childByTag(KuiDesc::CHILD_NUMBER), nullptr);
+        eng::EditBox *pBox = eng::EditBox::create(eng::Size(10, 10));
+        pBox->retain();
+        pBox->setText(c.pTyped);
+        pBox->setTag(c.nTag);
+        h.shell.calls.clear();
+        p->getStringPadCallBack(pBox);
+        pBox->release();
+        const std::vector<std::string> sent = h.shell.Named("OperationRequest");
+        if (c.nSpent < 0)
+            EXPECT_TRUE(sent.empty()) << c.pTyped;
+        else
+            EXPECT_EQ(sent, (std::vector<std::string>{"OperationRequest " + std::to_string(CORE_OP_ADD_SKILL_LEVEL) +
+                                                      " 30 " + std::to_string(c.nSpent)}));
+        EXPECT_EQ(w->childByTag(GW_TAG_DESC), nullptr);
+        p->release();
+    }
 }
 
 } // namespace
