@@ -184,6 +184,12 @@ public:
                                   const eng::Size &visible, eng::Vec2 *pCompare, float *pFirstX);
     // ---- end of the descriptions
 
+    // ---- Trade windows (game_world_trade.cpp). Another player's equipment under tag 33,
+    // replacing an open one; a null record does nothing.
+    void OpenParadeItem(KUiPlayerParade *pRecord) override;
+    void closeParadeItemCallback(eng::Node *pNode);
+    // ---- end of the trade windows
+
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
     void OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2, const char *pText,
