@@ -36,6 +36,7 @@ class KuiPlayerFun;
 class KuiTeam2;
 class KStaticGuage;
 struct KUiItemdObject;
+class KuiPlayerTrade;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -188,6 +189,16 @@ public:
     // replacing an open one; a null record does nothing.
     void OpenParadeItem(KUiPlayerParade *pRecord) override;
     void closeParadeItemCallback(eng::Node *pNode);
+    // The player trade (tag 35, modal) after the close-all, beside a new bag; its forwarders do
+    // nothing without the open window. An ended trade closes it, a wager hand only empties it.
+    void OpenPlayerTrade(KUiPlayerItem *pPartner, int nMode) override;
+    void closeTradeCallback(eng::Node *pNode);
+    void UpdateTradeOperData(int nPartnerPick) override;
+    void UpdateTradeEnd(int bHandOver) override;
+    void OnTarChangedItem(KUiObjAtRegion *pChange, int bAdded) override;
+    // A change of the own offer (item container 6).
+    void OnSelfChangedItem(KUiObjAtRegion *pChange, int bAdded);
+    KuiPlayerTrade *TradePanel();
     // ---- end of the trade windows
 
     // Chat functions of the scene.

@@ -81,6 +81,9 @@ void GameWorld::UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced) {
             if (KuiItem *p = dynamic_cast<KuiItem *>(childByTag(GW_TAG_ITEM)))
                 p->UpdateItem(pRecord, bPlaced);
         break;
+    case ITEM_UI_CONTAINER_TRADE:
+        OnSelfChangedItem(pRecord, bPlaced);
+        break;
     case ITEM_UI_CONTAINER_BOX:
         if (IsPanelOpen(GW_TAG_STORE_BOX))
             if (KuiStoreBox *p = dynamic_cast<KuiStoreBox *>(childByTag(GW_TAG_STORE_BOX)))
