@@ -65,8 +65,12 @@ void Build(benchmark::State &state, bool bSkipScript) {
     KuiDesc::ClearScriptCache();
 }
 
-void BM_ItemDesc_script(benchmark::State &state) { Build(state, false); }
-void BM_ItemDesc_noScript(benchmark::State &state) { Build(state, true); }
+void BM_ItemDesc_script(benchmark::State &state) {
+    Build(state, false);
+}
+void BM_ItemDesc_noScript(benchmark::State &state) {
+    Build(state, true);
+}
 
 BENCHMARK(BM_ItemDesc_script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ItemDesc_noScript)->Unit(benchmark::kMicrosecond);

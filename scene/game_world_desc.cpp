@@ -16,9 +16,9 @@ enum { ITEM_INDEX_MIN = 1, ITEM_INDEX_MAX = 511, GENRE_EQUIPMENT = 0, DETAIL_MAX
 
 // The equipment slot an item of a detail type is worn in; both rings compare with the first.
 int CompareSlot(int nDetail) {
-    static const int kSlots[] = {EQUIP_SLOT_WEAPON, EQUIP_SLOT_WEAPON, EQUIP_SLOT_BODY,  EQUIP_SLOT_RING1,
-                                 EQUIP_SLOT_AMULET, EQUIP_SLOT_FOOT,   EQUIP_SLOT_BELT,  EQUIP_SLOT_HEAD,
-                                 EQUIP_SLOT_CUFF};
+    static const int kSlots[] = {EQUIP_SLOT_WEAPON, EQUIP_SLOT_WEAPON, EQUIP_SLOT_BODY,
+                                 EQUIP_SLOT_RING1,  EQUIP_SLOT_AMULET, EQUIP_SLOT_FOOT,
+                                 EQUIP_SLOT_BELT,   EQUIP_SLOT_HEAD,   EQUIP_SLOT_CUFF};
     if (nDetail < 0 || nDetail > DETAIL_MAX)
         return -1;
     return nDetail < 9 ? kSlots[nDetail] : nDetail;

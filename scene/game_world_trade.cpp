@@ -46,8 +46,7 @@ void GameWorld::closeTradeCallback(eng::Node *) {
 }
 
 KuiPlayerTrade *GameWorld::TradePanel() {
-    return IsPanelOpen(GW_TAG_PLAYER_TRADE) ? dynamic_cast<KuiPlayerTrade *>(childByTag(GW_TAG_PLAYER_TRADE))
-                                            : nullptr;
+    return IsPanelOpen(GW_TAG_PLAYER_TRADE) ? dynamic_cast<KuiPlayerTrade *>(childByTag(GW_TAG_PLAYER_TRADE)) : nullptr;
 }
 
 void GameWorld::UpdateTradeOperData(int nPartnerPick) {

@@ -143,8 +143,8 @@ void KuiDesc::setFramePosition(const eng::Vec2 &p) {
         m_pRoot->setPosition(p);
 }
 
-eng::Vec2 KuiDesc::PlaceBesideCell(const eng::Vec2 &cell, const eng::Size &frame, int nButtons,
-                                   const eng::Size &button, const eng::Size &visible) {
+eng::Vec2 KuiDesc::PlaceBesideCell(const eng::Vec2 &cell, const eng::Size &frame, int nButtons, const eng::Size &button,
+                                   const eng::Size &visible) {
     float x = cell.x - frame.width;
     if (nButtons > 0)
         x -= button.width;
@@ -164,14 +164,12 @@ void KuiDesc::PlaceRoot(float fWidth, float fHeight, const char *pButtonSection)
     if (m_pButtons && pButtonSection)
         m_pButtons->setPosition(
             static_cast<float>(fWidth + KuiLayout::Div(m_ButtonSize.width, DescLayout::Float(pButtonSection, "N0"))),
-            static_cast<float>(fHeight -
-                               KuiLayout::Div(m_ButtonSize.height, DescLayout::Float(pButtonSection, "N1"))));
+            static_cast<float>(fHeight - KuiLayout::Div(m_ButtonSize.height, DescLayout::Float(pButtonSection, "N1"))));
     eng::Vec2 cell(m_Obj.fRectX, m_Obj.fRectY);
     // The popup must fit under the visible height with a margin.
     if (cell.y + fHeight > visibleSize.height)
         cell.y = visibleSize.height - fHeight - SCREEN_MARGIN;
-    m_RootOrigin =
-        PlaceBesideCell(cell, eng::Size(fWidth, fHeight), m_nButtonCount, m_ButtonSize, visibleSize);
+    m_RootOrigin = PlaceBesideCell(cell, eng::Size(fWidth, fHeight), m_nButtonCount, m_ButtonSize, visibleSize);
     m_pRoot->setPosition(m_RootOrigin);
 }
 

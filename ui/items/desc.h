@@ -229,9 +229,9 @@ private:
     DialogCallback m_pCallback = nullptr;
     eng::Vec2 m_RootOrigin;
     eng::Size m_RootSize;
-    eng::ColorLayer *m_pRoot = nullptr;      // a child
-    eng::WidgetLayer *m_pButtons = nullptr;  // a child of the root
-    eng::Sprite *m_pPicture = nullptr;       // a child of the root
+    eng::ColorLayer *m_pRoot = nullptr;     // a child
+    eng::WidgetLayer *m_pButtons = nullptr; // a child of the root
+    eng::Sprite *m_pPicture = nullptr;      // a child of the root
     KUiItemdObject m_Obj = {};
     int m_nContainer = DESC_SOURCE_NONE;
     eng::Size m_ButtonSize;

@@ -18,10 +18,10 @@
 #include "core/world/core_shell_ids.h"
 #include "core/world/ui_records.h"
 #include "platform/engine/button.h"
+#include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
-#include "platform/engine/edit_box.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/popup_layer.h"
@@ -57,7 +57,9 @@ const char *const kChoiceBackground = "ui/attribute_btn_1.png";
 const char *const kChoiceButton = "ui/textbg2_1.png";
 const char *const kChoiceButtonPressed = "ui/textbg2_2.png";
 
-GameWorld *World() { return dynamic_cast<GameWorld *>(g_pGameWorld); }
+GameWorld *World() {
+    return dynamic_cast<GameWorld *>(g_pGameWorld);
+}
 
 bool Trading() {
     return g_pCoreShell && g_pCoreShell->GetGameData(CORE_DATA_TRADE_STATE, 0, 0) != 0;
@@ -189,9 +191,10 @@ void KuiDesc::addSkillButtons() {
         return;
     const int nId = m_Obj.nIndex;
     addButtonDesc(DescText("Tăng điểm").c_str(), DESC_ACTION_SKILL_POINTS);
-    KNpc *pNpc = Player && Npc && Player[CLIENT_PLAYER_INDEX].m_nIndex > 0 && Player[CLIENT_PLAYER_INDEX].m_nIndex < MAX_NPC
-                     ? &Npc[Player[CLIENT_PLAYER_INDEX].m_nIndex]
-                     : nullptr;
+    KNpc *pNpc =
+        Player && Npc && Player[CLIENT_PLAYER_INDEX].m_nIndex > 0 && Player[CLIENT_PLAYER_INDEX].m_nIndex < MAX_NPC
+            ? &Npc[Player[CLIENT_PLAYER_INDEX].m_nIndex]
+            : nullptr;
     if (!pNpc || !s_pSkillBar)
         return;
     if (s_pSkillBar->GetSkillIDBySubIndex(0) != nId && pNpc->m_SkillList.GetSkillLRInfo(nId, true))
@@ -379,8 +382,7 @@ void KuiDesc::OpenChoice(const char *pTitle, const char *pSizeSection, const cha
     // The dialog draws UTF-8 as given.
     p->setTitle(pTitle, CHOICE_TITLE_SIZE);
     if (pContent)
-        p->setContentText(pContent, CHOICE_FONT_SIZE, CHOICE_CONTENT_MARGIN_X,
-                          CHOICE_CONTENT_MARGIN_Y);
+        p->setContentText(pContent, CHOICE_FONT_SIZE, CHOICE_CONTENT_MARGIN_X, CHOICE_CONTENT_MARGIN_Y);
     const eng::Vec2 size = DescLayout::Point(pSizeSection, "Size");
     p->setContentSize(eng::Size(size.x, size.y));
     for (const auto &b : buttons)
@@ -409,7 +411,8 @@ void KuiDesc::PerformAction(int nAction) {
     case DESC_SOURCE_BAG:
         switch (nAction) {
         case DESC_ACTION_USE:
-            use(ITEM_UI_CONTAINER_BAG, bBox ? static_cast<int>(ITEM_UI_CONTAINER_BOX) : static_cast<int>(USE_ITEM_AT_ONCE));
+            use(ITEM_UI_CONTAINER_BAG,
+                bBox ? static_cast<int>(ITEM_UI_CONTAINER_BOX) : static_cast<int>(USE_ITEM_AT_ONCE));
             return;
         case DESC_ACTION_EQUIP:
             use(ITEM_UI_CONTAINER_BAG, bBox ? ITEM_UI_CONTAINER_BOX : ITEM_UI_CONTAINER_EQUIP);

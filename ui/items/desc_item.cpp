@@ -173,7 +173,9 @@ struct KDescLine {
 };
 using KDescGroup = std::vector<KDescLine>;
 
-KPlayer *ClientPlayer() { return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr; }
+KPlayer *ClientPlayer() {
+    return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
+}
 
 KNpc *PlayerNpc() {
     KPlayer *p = ClientPlayer();
@@ -247,9 +249,8 @@ void KuiDesc::addItemDesc() {
         bool bPreview = false;
         if (bEquipment && nDetail == DETAIL_PREVIEW && item.m_shPreviewNpc >= 0 && pNpc) {
             char path[256] = {};
-            const int n = pNpc->GetNormalNpcActionSpr(item.m_shPreviewNpc,
-                                                      1 + static_cast<int>(g_Random(PREVIEW_ACTIONS)), path,
-                                                      sizeof path);
+            const int n = pNpc->GetNormalNpcActionSpr(
+                item.m_shPreviewNpc, 1 + static_cast<int>(g_Random(PREVIEW_ACTIONS)), path, sizeof path);
             bWanted = true;
             bPreview = true;
             if (n > 1 && path[0])
@@ -299,8 +300,7 @@ void KuiDesc::addItemDesc() {
 
     // 4. The lines, by group.
     KDescGroup groups[5];
-    auto add = [&](int nGroup, const std::string &text, int nSize, int nAnchor, const char *pX,
-                   const Color3B &colour) {
+    auto add = [&](int nGroup, const std::string &text, int nSize, int nAnchor, const char *pX, const Color3B &colour) {
         if (text.empty())
             return;
         if (eng::Label *p = MakeLine(text, nSize, nAnchor, colour))
@@ -354,8 +354,7 @@ void KuiDesc::addItemDesc() {
         const int64_t nPrice = item.m_nServerValue;
         // Coins are negative: every coin price prints as its plain value.
         const std::string amount = nPrice < 10000 ? std::to_string(std::llabs(nPrice)) : AmountText(nPrice);
-        add(1, DescText("Định giá: ") + amount + DescText(nPrice < 1 ? " Xu" : " lượng"), 652, 653, "Q",
-            kYellow);
+        add(1, DescText("Định giá: ") + amount + DescText(nPrice < 1 ? " Xu" : " lượng"), 652, 653, "Q", kYellow);
     }
     if (bEquipment && item.m_shChangeAppearance != APPEARANCE_NONE) {
         const int v = item.m_shChangeAppearance;
@@ -417,8 +416,7 @@ void KuiDesc::addItemDesc() {
         if (bEquipment && nDetail == DETAIL_BOOK) {
             add(2, text, 776, 777, "W", kYellow);
         } else if (i >= MAGIC_SLOT_GOLD_FIRST) {
-            const char *pFormat =
-                item.m_btClass <= 1 ? "[Thuộc tính cường hóa] %s" : "[Thuộc tính bộ trang bị] %s";
+            const char *pFormat = item.m_btClass <= 1 ? "[Thuộc tính cường hóa] %s" : "[Thuộc tính bộ trang bị] %s";
             const bool bActive = nActiveGold > 0;
             if (bActive)
                 --nActiveGold;
@@ -585,18 +583,16 @@ void KuiDesc::addItemDesc() {
     float fHeight = fStack + 1;
     if (m_pPicture) {
         fHeight = std::max(fHeight, pictureSize.height + PICTURE_MARGIN);
-        m_pPicture->setPosition(
-            static_cast<float>(DescLayout::Generated("AQ", 0) +
-                               KuiLayout::Div(pictureSize.width, DescLayout::Generated("AQ", 1))),
-            static_cast<float>(KuiLayout::Div(fHeight, DescLayout::Generated("AQ", 2))));
+        m_pPicture->setPosition(static_cast<float>(DescLayout::Generated("AQ", 0) +
+                                                   KuiLayout::Div(pictureSize.width, DescLayout::Generated("AQ", 1))),
+                                static_cast<float>(KuiLayout::Div(fHeight, DescLayout::Generated("AQ", 2))));
     }
     PlaceRoot(fWidth, fHeight, "Desc.Generated.AR");
     if (m_nContainer == DESC_SOURCE_CHAT_LINK) {
-        m_RootOrigin = eng::Vec2(
-            static_cast<float>(KuiLayout::Div(visibleSize.width, DescLayout::Generated("AT", 0)) -
-                               KuiLayout::Div(fWidth, DescLayout::Generated("AT", 1))),
-            static_cast<float>(KuiLayout::Div(visibleSize.height, DescLayout::Generated("AT", 2)) -
-                               KuiLayout::Div(fHeight, DescLayout::Generated("AT", 3))));
+        m_RootOrigin = eng::Vec2(static_cast<float>(KuiLayout::Div(visibleSize.width, DescLayout::Generated("AT", 0)) -
+                                                    KuiLayout::Div(fWidth, DescLayout::Generated("AT", 1))),
+                                 static_cast<float>(KuiLayout::Div(visibleSize.height, DescLayout::Generated("AT", 2)) -
+                                                    KuiLayout::Div(fHeight, DescLayout::Generated("AT", 3))));
         m_pRoot->setPosition(m_RootOrigin);
     }
 }

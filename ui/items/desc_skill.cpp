@@ -204,8 +204,7 @@ void KuiDesc::addSkillDesc() {
         if (const char *p = g_DescSkillStyleText(nStyle))
             place(MakeLine(DescText(p) + "\n", 1710, 1711, kYellow, LINE_FONT_SIZE, true));
     place(MakeLine(Field(pShown->m_szDesc, sizeof pShown->m_szDesc), 1720, 1721, kWhite));
-    eng::Label *pName = MakeLine(Field(pShown->m_szName, sizeof pShown->m_szName), 1727, 1729, kYellow,
-                                 NAME_FONT_SIZE);
+    eng::Label *pName = MakeLine(Field(pShown->m_szName, sizeof pShown->m_szName), 1727, 1729, kYellow, NAME_FONT_SIZE);
     float fTop = y;
     if (pName) {
         pName->setPosition(fColumn, y);
@@ -226,10 +225,10 @@ void KuiDesc::addSkillDesc() {
         const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
                              pIcon->contentSize().height * pIcon->scaleY());
         fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
-        pIcon->setPosition(
-            static_cast<float>(DescLayout::Generated("BE", 0) + KuiLayout::Div(icon.width, DescLayout::Generated("BE", 1))),
-            static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BE", 2)) -
-                               DescLayout::Generated("BE", 3)));
+        pIcon->setPosition(static_cast<float>(DescLayout::Generated("BE", 0) +
+                                              KuiLayout::Div(icon.width, DescLayout::Generated("BE", 1))),
+                           static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BE", 2)) -
+                                              DescLayout::Generated("BE", 3)));
         m_pPicture = pIcon;
         m_pRoot->addChild(pIcon);
     }
@@ -295,10 +294,10 @@ void KuiDesc::addStateDesc() {
         const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
                              pIcon->contentSize().height * pIcon->scaleY());
         fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
-        pIcon->setPosition(
-            static_cast<float>(DescLayout::Generated("BM", 0) + KuiLayout::Div(icon.width, DescLayout::Generated("BM", 1))),
-            static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BM", 2)) -
-                               DescLayout::Generated("BM", 3)));
+        pIcon->setPosition(static_cast<float>(DescLayout::Generated("BM", 0) +
+                                              KuiLayout::Div(icon.width, DescLayout::Generated("BM", 1))),
+                           static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BM", 2)) -
+                                              DescLayout::Generated("BM", 3)));
         m_pPicture = pIcon;
         m_pRoot->addChild(pIcon);
     }

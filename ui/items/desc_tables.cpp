@@ -217,20 +217,11 @@ const KDescKeyText kSkillStyles[] = {
 static_assert(std::size(kSkillStyles) == 78, "78 style codes");
 
 const KDescKeyText kWeaponLimits[] = {
-    {-3, "Hạn chế vũ khí: ám khí"},
-    {-1, "Hạn chế vũ khí: Triền Thủ"},
-    {0, "Hạn chế vũ khí: Kiếm"},
-    {1, "Hạn chế vũ khí: Đơn Đao"},
-    {2, "Hạn chế vũ khí: Côn Bổng"},
-    {3, "Hạn chế vũ khí: Thương"},
-    {4, "Hạn chế vũ khí: Song Chùy"},
-    {5, "Hạn chế vũ khí: Song Đao"},
-    {7, "Hạn chế vũ khí: Đao Thuẫn"},
-    {8, "Hạn chế vũ khí: Thuẫn Đao"},
-    {100, "Hạn chế vũ khí: Phi Tiêu"},
-    {101, "Hạn chế vũ khí: Phi Đao"},
-    {102, "Hạn chế vũ khí: Tụ Tiễn"},
-    {103, "Hạn chế vũ khí: Cầm"},
+    {-3, "Hạn chế vũ khí: ám khí"},   {-1, "Hạn chế vũ khí: Triền Thủ"}, {0, "Hạn chế vũ khí: Kiếm"},
+    {1, "Hạn chế vũ khí: Đơn Đao"},   {2, "Hạn chế vũ khí: Côn Bổng"},   {3, "Hạn chế vũ khí: Thương"},
+    {4, "Hạn chế vũ khí: Song Chùy"}, {5, "Hạn chế vũ khí: Song Đao"},   {7, "Hạn chế vũ khí: Đao Thuẫn"},
+    {8, "Hạn chế vũ khí: Thuẫn Đao"}, {100, "Hạn chế vũ khí: Phi Tiêu"}, {101, "Hạn chế vũ khí: Phi Đao"},
+    {102, "Hạn chế vũ khí: Tụ Tiễn"}, {103, "Hạn chế vũ khí: Cầm"},
 };
 
 const char *Find(const KDescKeyText *pBegin, const KDescKeyText *pEnd, int nKey) {

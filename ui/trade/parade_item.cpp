@@ -32,13 +32,15 @@ namespace {
 const char *const kFile = kPanelsLayoutFile;
 
 const char *const kSlotNames[KuiParadeItem::SLOT_COUNT] = {
-    "Cap",  "Weapon", "Necklace", "Bangle", "Cloth",  "Sash",   "Ring1", "Ring2", "Pendant",
-    "Shoes", "Horse", "Mask",     "Mantle", "Signet", "Shipin", "Hoods", "Coat",  "Book",
+    "Cap",   "Weapon", "Necklace", "Bangle", "Cloth",  "Sash",   "Ring1", "Ring2", "Pendant",
+    "Shoes", "Horse",  "Mask",     "Mantle", "Signet", "Shipin", "Hoods", "Coat",  "Book",
 };
 
 enum { ENHANCE_PURPLE_MIN = 6, ENHANCE_YELLOW_MIN = 10, MARK_CANNOT_EQUIP = 1, REGION_KIND_ITEM = 4 };
 
-double G(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+double G(const char *pSection, const char *pKey) {
+    return KuiLayout::Float(kFile, pSection, pKey);
+}
 
 int32_t ReadInt(const KUiPlayerParade &r, int nOffset) {
     const uint8_t *p = r.Data + nOffset;
@@ -53,7 +55,9 @@ std::string ReadText(const KUiPlayerParade &r, int nOffset, size_t nSize) {
     return std::string(p, pEnd ? static_cast<const char *>(pEnd) - p : nSize);
 }
 
-std::string Number(int n) { return std::to_string(n); }
+std::string Number(int n) {
+    return std::to_string(n);
+}
 
 } // namespace
 
@@ -134,10 +138,10 @@ bool KuiParadeItem::addDialogData() {
         const char *pSection;
         eng::Color3B colour;
     } const rows[LABEL_COUNT] = {
-        {175, "KuiParadeItem.Generated.F", {0, 255, 0}},   {181, "KuiParadeItem.Generated.G", {255, 217, 78}},
+        {175, "KuiParadeItem.Generated.F", {0, 255, 0}},    {181, "KuiParadeItem.Generated.G", {255, 217, 78}},
         {187, "KuiParadeItem.Generated.H", {255, 217, 78}}, {193, "KuiParadeItem.Generated.I", {0, 255, 0}},
-        {199, "KuiParadeItem.Generated.J", {0, 255, 0}},   {205, "KuiParadeItem.Generated.K", {0, 255, 0}},
-        {217, "KuiParadeItem.Generated.M", {0, 255, 0}},   {223, "KuiParadeItem.Generated.N", {0, 255, 0}},
+        {199, "KuiParadeItem.Generated.J", {0, 255, 0}},    {205, "KuiParadeItem.Generated.K", {0, 255, 0}},
+        {217, "KuiParadeItem.Generated.M", {0, 255, 0}},    {223, "KuiParadeItem.Generated.N", {0, 255, 0}},
         {230, "KuiParadeItem.Generated.O", {0, 255, 0}},
     };
     for (int i = 0; i < LABEL_COUNT; ++i) {
@@ -212,9 +216,13 @@ void KuiParadeItem::UpdateEquip(const KUiObjAtRegion *pRecord, int bShown) {
         }
 }
 
-const char *KuiParadeItem::SlotName(int nRow) { return nRow >= 0 && nRow < SLOT_COUNT ? kSlotNames[nRow] : ""; }
+const char *KuiParadeItem::SlotName(int nRow) {
+    return nRow >= 0 && nRow < SLOT_COUNT ? kSlotNames[nRow] : "";
+}
 
-std::string KuiParadeItem::ParadeEquipLayoutKey(int nRow) { return std::string("ParadeItem.Equip.") + SlotName(nRow); }
+std::string KuiParadeItem::ParadeEquipLayoutKey(int nRow) {
+    return std::string("ParadeItem.Equip.") + SlotName(nRow);
+}
 
 void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
     if (nRow < 0 || nRow >= SLOT_COUNT || !m_pBackground)
@@ -269,7 +277,8 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
                 pTint->setColor(eng::Color3B(128, 0, 0));
         }
         if (!m_pBackground->childByName(name + "_border"))
-            if (BorderLight *pBorder = BorderLight::create(item.m_btClass, item.m_wEnhanceTimes, eng::Size(size.x, size.y))) {
+            if (BorderLight *pBorder =
+                    BorderLight::create(item.m_btClass, item.m_wEnhanceTimes, eng::Size(size.x, size.y))) {
                 pBorder->setContentSize(eng::Size(size.x, size.y));
                 pBorder->setPosition(corner);
                 pBorder->setName(name + "_border");
@@ -296,11 +305,11 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
     pPicture->setTexture(pTexture);
     pPicture->setTextureRect(eng::Rect(0, 0, pTexture->contentSize().width, pTexture->contentSize().height));
     const char *t = "KuiParadeItem.Generated.T";
-    pPicture->setPosition(
-        static_cast<float>(G(t, "A") + offset.x + KuiLayout::Div(size.x, G(t, "B")) -
-                           KuiLayout::Div(pTexture->contentSize().width, G(t, "C"))),
-        static_cast<float>(H - offset.y - KuiLayout::Div(size.y + pTexture->contentSize().height, G(t, "D")) -
-                           SLOT_BASE));
+    pPicture->setPosition(static_cast<float>(G(t, "A") + offset.x + KuiLayout::Div(size.x, G(t, "B")) -
+                                             KuiLayout::Div(pTexture->contentSize().width, G(t, "C"))),
+                          static_cast<float>(H - offset.y -
+                                             KuiLayout::Div(size.y + pTexture->contentSize().height, G(t, "D")) -
+                                             SLOT_BASE));
 }
 
 void KuiParadeItem::registerWithTouchDispatcher() {
@@ -328,8 +337,9 @@ bool KuiParadeItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         if (r.contains(at)) {
             pPicture->setColor(eng::Color3B(255, 255, 0));
             if (pWorld) {
-                KUiItemdObject obj = {VIEWED_KIND, m_nSlotItems[row], 0, 0, 0, 0, 0, VIEWED_CONTAINER,
-                                      r.origin.x, r.origin.y, r.size.width, r.size.height};
+                KUiItemdObject obj = {
+                    VIEWED_KIND,  m_nSlotItems[row], 0, 0, 0, 0, 0, VIEWED_CONTAINER, r.origin.x, r.origin.y,
+                    r.size.width, r.size.height};
                 pWorld->OpenDesc(DESC_KIND_ITEM, &obj, DESC_SOURCE_VIEWED_EQUIPMENT);
             }
         } else {

@@ -18,10 +18,11 @@ const char *const kFile = kPanelsLayoutFile;
 enum { TRADE_OWN_LOCK = 1, TRADE_OWN_DECISION = 2 };
 
 const char *const kOwnTexts[KuiPlayerFolk::PICKS] = {"Bạn chọn Búa", "Bạn chọn Bao", "Bạn chọn Kéo"};
-const char *const kPartnerTexts[KuiPlayerFolk::PICKS] = {"Đối thủ chọn Búa", "Đối thủ chọn Bao",
-                                                         "Đối thủ chọn Kéo"};
+const char *const kPartnerTexts[KuiPlayerFolk::PICKS] = {"Đối thủ chọn Búa", "Đối thủ chọn Bao", "Đối thủ chọn Kéo"};
 
-bool ValidPick(int n) { return n >= FOLK_STONE && n <= FOLK_SCISSORS; }
+bool ValidPick(int n) {
+    return n >= FOLK_STONE && n <= FOLK_SCISSORS;
+}
 
 } // namespace
 
@@ -80,7 +81,8 @@ void KuiPlayerFolk::addDialogData() {
     }
     m_pPartnerPicture = eng::Sprite::create(kPictures[FOLK_STONE]);
     if (m_pPartnerPicture) {
-        m_pPartnerPicture->setAnchorPoint(KuiLayout::Point(kFile, "KuiPlayerTrade.AutoLayout.Anchor.1119.0", "AnchorPoint"));
+        m_pPartnerPicture->setAnchorPoint(
+            KuiLayout::Point(kFile, "KuiPlayerTrade.AutoLayout.Anchor.1119.0", "AnchorPoint"));
         ApplyLayoutInParent(m_pPartnerPicture, m_pBackground, kFile, "PlayerFolk.OtherChoice");
         m_pPartnerPicture->setVisible(false);
         m_pBackground->addChild(m_pPartnerPicture);
@@ -91,9 +93,9 @@ void KuiPlayerFolk::addDialogData() {
     static const char *const kSections[PICKS] = {"PlayerFolk.StoneButton", "PlayerFolk.ClothButton",
                                                  "PlayerFolk.ForfexButton"};
     for (int i = 0; i < PICKS; ++i) {
-        eng::MenuItemSprite *b = eng::MenuItemSprite::create(eng::Sprite::create(kPictures[i]),
-                                                             eng::Sprite::create(kPictures[i]), nullptr,
-                                                             [this](eng::Ref *s) { onSelect(s); });
+        eng::MenuItemSprite *b =
+            eng::MenuItemSprite::create(eng::Sprite::create(kPictures[i]), eng::Sprite::create(kPictures[i]), nullptr,
+                                        [this](eng::Ref *s) { onSelect(s); });
         if (!b)
             continue;
         b->setTag(i);

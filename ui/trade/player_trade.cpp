@@ -44,9 +44,13 @@ enum {
     REGION_KIND_ITEM = 4,
 };
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+double F(const char *pSection, const char *pKey) {
+    return KuiLayout::Float(kFile, pSection, pKey);
+}
 
-bool TradeFlag(int n) { return g_pCoreShell && g_pCoreShell->GetGameData(CORE_DATA_TRADE_STATE, n, 0) != 0; }
+bool TradeFlag(int n) {
+    return g_pCoreShell && g_pCoreShell->GetGameData(CORE_DATA_TRADE_STATE, n, 0) != 0;
+}
 
 std::string Key(uint32_t uId, const char *pSuffix) {
     char s[48];
@@ -132,9 +136,9 @@ void KuiPlayerTrade::addDialogData(int nMode) {
     m_pPartnerName = label(tcvn2utf8(line, 1), NAME_FONT_SIZE, eng::Color3B(255, 255, 0),
                            "KuiPlayerTrade.AutoLayout.Anchor.126.0", "PlayerTrade.OtherName");
 
-    eng::MenuItemSprite *pView = eng::MenuItemSprite::create(eng::Sprite::create("ui/textbg_1.png"),
-                                                             eng::Sprite::create("ui/textbg_2.png"), nullptr,
-                                                             [this](eng::Ref *s) { viewEquipCallBackFunc(s); });
+    eng::MenuItemSprite *pView =
+        eng::MenuItemSprite::create(eng::Sprite::create("ui/textbg_1.png"), eng::Sprite::create("ui/textbg_2.png"),
+                                    nullptr, [this](eng::Ref *s) { viewEquipCallBackFunc(s); });
     if (pView) {
         pView->setScale(static_cast<float>(F("PlayerTrade.ViewEquip", "Scale")));
         if (eng::Label *pText = eng::Label::create("Xem tin tức", kFont, LABEL_FONT_SIZE)) {
@@ -145,24 +149,23 @@ void KuiPlayerTrade::addDialogData(int nMode) {
         }
         if (eng::Menu *pMenu = eng::Menu::create({pView})) {
             const eng::Vec2 at = KuiLayout::Position(kFile, "PlayerTrade.ViewEquipMenu");
-            pMenu->setPosition(
-                static_cast<float>(m_BgSize.width -
-                                   KuiLayout::Div(pView->contentSize().width,
-                                                  F("KuiPlayerTrade.AutoLayout.PointExpr.143.0", "N0")) +
-                                   at.x),
-                m_BgSize.height + at.y);
+            pMenu->setPosition(static_cast<float>(m_BgSize.width -
+                                                  KuiLayout::Div(pView->contentSize().width,
+                                                                 F("KuiPlayerTrade.AutoLayout.PointExpr.143.0", "N0")) +
+                                                  at.x),
+                               m_BgSize.height + at.y);
             m_pBackground->addChild(pMenu);
         }
     }
     m_pStatus = label("", NAME_FONT_SIZE, eng::Color3B(255, 255, 0), "KuiPlayerTrade.AutoLayout.Anchor.149.0",
                       "PlayerTrade.TradeInfo");
 
-    m_pLock = eng::MenuItemSprite::create(eng::Sprite::create("ui/trade_1_1.png"),
-                                          eng::Sprite::create("ui/trade_1_2.png"), nullptr,
-                                          [this](eng::Ref *s) { okCallBackFunc(s); });
-    m_pTrade = eng::MenuItemSprite::create(eng::Sprite::create("ui/trade_2_1.png"),
-                                           eng::Sprite::create("ui/trade_2_2.png"), nullptr,
-                                           [this](eng::Ref *s) { tradeCallBackFunc(s); });
+    m_pLock =
+        eng::MenuItemSprite::create(eng::Sprite::create("ui/trade_1_1.png"), eng::Sprite::create("ui/trade_1_2.png"),
+                                    nullptr, [this](eng::Ref *s) { okCallBackFunc(s); });
+    m_pTrade =
+        eng::MenuItemSprite::create(eng::Sprite::create("ui/trade_2_1.png"), eng::Sprite::create("ui/trade_2_2.png"),
+                                    nullptr, [this](eng::Ref *s) { tradeCallBackFunc(s); });
     eng::Menu *pButtons = eng::Menu::create();
     if (pButtons) {
         const float fScale = static_cast<float>(F("PlayerTrade.BottomButton", "Scale"));
@@ -170,10 +173,11 @@ void KuiPlayerTrade::addDialogData(int nMode) {
             m_pLock->setScale(fScale);
             const eng::Vec2 at = KuiLayout::Position(kFile, "PlayerTrade.Ok");
             m_pLock->setPosition(
-                static_cast<float>(-KuiLayout::Div(m_BgSize.width, F("KuiPlayerTrade.AutoLayout.PointExpr.159.0", "N0")) +
-                                   KuiLayout::Div(fScale * m_pLock->contentSize().width,
-                                                  F("KuiPlayerTrade.AutoLayout.PointExpr.159.0", "N1")) +
-                                   at.x),
+                static_cast<float>(
+                    -KuiLayout::Div(m_BgSize.width, F("KuiPlayerTrade.AutoLayout.PointExpr.159.0", "N0")) +
+                    KuiLayout::Div(fScale * m_pLock->contentSize().width,
+                                   F("KuiPlayerTrade.AutoLayout.PointExpr.159.0", "N1")) +
+                    at.x),
                 at.y);
             pButtons->addChild(m_pLock);
         }
@@ -211,8 +215,8 @@ void KuiPlayerTrade::addDialogData(int nMode) {
     m_nOwnPick = NO_PICK;
     m_nMode = nMode;
     if (nMode)
-        if (KuiPlayerFolk *pFolk = KuiPlayerFolk::create(
-                this, static_cast<DialogCallback>(&KuiPlayerTrade::tradeFolkCallBackFunc))) {
+        if (KuiPlayerFolk *pFolk =
+                KuiPlayerFolk::create(this, static_cast<DialogCallback>(&KuiPlayerTrade::tradeFolkCallBackFunc))) {
             pFolk->setDestFolk(NO_PICK);
             m_pBackground->addChild(pFolk, 0, CHILD_FOLK);
         }
@@ -236,8 +240,8 @@ void KuiPlayerTrade::UpdateTradeOperData(int nPartnerPick) {
     const char *pStatus = nullptr;
     if (bOwnDecided) {
         if (m_nMode && bPartnerDecided) {
-            if (KuiPlayerFolk *pFolk = m_pBackground ? dynamic_cast<KuiPlayerFolk *>(m_pBackground->childByTag(CHILD_FOLK))
-                                                     : nullptr)
+            if (KuiPlayerFolk *pFolk =
+                    m_pBackground ? dynamic_cast<KuiPlayerFolk *>(m_pBackground->childByTag(CHILD_FOLK)) : nullptr)
                 pFolk->setDestFolk(nPartnerPick);
             return;
         }
@@ -395,23 +399,34 @@ int KuiPlayerTrade::AddObject(const KUiObjAtRegion *pChange, bool bOwn) {
         pPicture = t ? eng::Sprite::createWithTexture(t) : nullptr;
         if (pPicture) {
             if (item.m_btPicWidth != 1 && item.m_btPicWidth)
-                pPicture->setScaleX(static_cast<float>(
-                    KuiLayout::Div(size, F(kCell, "CurWidth") * item.m_btPicWidth)));
+                pPicture->setScaleX(static_cast<float>(KuiLayout::Div(size, F(kCell, "CurWidth") * item.m_btPicWidth)));
             if (item.m_btPicHeight != 1 && item.m_btPicHeight)
-                pPicture->setScaleY(static_cast<float>(
-                    KuiLayout::Div(size, F(kCell, "CurHeight") * item.m_btPicHeight)));
+                pPicture->setScaleY(
+                    static_cast<float>(KuiLayout::Div(size, F(kCell, "CurHeight") * item.m_btPicHeight)));
             pPicture->setName(Key(uId, ""));
             pGrid->addChild(pPicture, 1);
         }
     }
     if (pPicture)
-        pPicture->setPosition(start.x + size * x + gap * x + size * w / 2, H - (start.y + size * y + gap * y + size * h / 2));
-    KUiItemdObject obj = {pChange->nKind, pChange->nIndex, static_cast<int>(uKey), pChange->nX, pChange->nY,
-                          pChange->nWidth, pChange->nHeight, bOwn ? OWN_CONTAINER : PARTNER_CONTAINER, 0, 0, 0, 0};
+        pPicture->setPosition(start.x + size * x + gap * x + size * w / 2,
+                              H - (start.y + size * y + gap * y + size * h / 2));
+    KUiItemdObject obj = {pChange->nKind,
+                          pChange->nIndex,
+                          static_cast<int>(uKey),
+                          pChange->nX,
+                          pChange->nY,
+                          pChange->nWidth,
+                          pChange->nHeight,
+                          bOwn ? OWN_CONTAINER : PARTNER_CONTAINER,
+                          0,
+                          0,
+                          0,
+                          0};
     (bOwn ? m_OwnCells : m_PartnerCells)[uKey] = obj;
 
     const eng::Size tintSize(size * w - padding, size * h - padding);
-    const eng::Vec2 corner(start.x + size * x + gap * x + inset.x, H - (start.y + size * y + gap * y + size * h + inset.y));
+    const eng::Vec2 corner(start.x + size * x + gap * x + inset.x,
+                           H - (start.y + size * y + gap * y + size * h + inset.y));
     eng::Node *pTint = pGrid->childByName(Key(uId, "_color"));
     if (!pTint) {
         eng::ColorLayer *p = eng::ColorLayer::create(eng::Color4B(0, 93, 57, 150), tintSize.width, tintSize.height);

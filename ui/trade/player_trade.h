@@ -40,7 +40,8 @@ public:
     static constexpr const char *kFont = "fonts/SanFranciscoText-BoldG2.otf";
     static constexpr const char *kBackground = "ui/trade.png";
 
-    static KuiPlayerTrade *create(const KUiPlayerItem *pPartner, int nMode, eng::Ref *pTarget, DialogCallback pCallback);
+    static KuiPlayerTrade *create(const KUiPlayerItem *pPartner, int nMode, eng::Ref *pTarget,
+                                  DialogCallback pCallback);
 
     bool init() override;
     void update(float) override {}

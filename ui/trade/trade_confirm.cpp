@@ -75,8 +75,8 @@ const char *BackgroundOf(int nAction, const char **pOffsetKey) {
 
 } // namespace
 
-KuiTradeConfirm *KuiTradeConfirm::create(const KUiObjAtContRegion *pRegion, const KUiItemBuySelInfo *pInfo,
-                                         int nAction, eng::Ref *pTarget, DialogCallback pCallback) {
+KuiTradeConfirm *KuiTradeConfirm::create(const KUiObjAtContRegion *pRegion, const KUiItemBuySelInfo *pInfo, int nAction,
+                                         eng::Ref *pTarget, DialogCallback pCallback) {
     KuiTradeConfirm *p = eng::createObject<KuiTradeConfirm>();
     if (!p)
         return nullptr;
@@ -108,8 +108,7 @@ bool KuiTradeConfirm::init() {
     return true;
 }
 
-void KuiTradeConfirm::addDialogData(const KUiObjAtContRegion *pRegion, const KUiItemBuySelInfo *pInfo,
-                                    int nAction) {
+void KuiTradeConfirm::addDialogData(const KUiObjAtContRegion *pRegion, const KUiItemBuySelInfo *pInfo, int nAction) {
     m_nAction = nAction;
     if (!g_pCoreShell)
         return;
@@ -124,15 +123,14 @@ void KuiTradeConfirm::addDialogData(const KUiObjAtContRegion *pRegion, const KUi
     if (!pBack)
         return;
     ApplyLayoutInParent(pBack, m_pRoot, kFile, "TradeConfirm.Background");
-    pBack->setPosition(pBack->position().x,
-                       pBack->position().y -
-                           static_cast<float>(KuiLayout::ToInt(KuiLayout::Float(kFile, "TradeConfirm.Background", pOffsetKey))));
+    pBack->setPosition(pBack->position().x, pBack->position().y - static_cast<float>(KuiLayout::ToInt(KuiLayout::Float(
+                                                                      kFile, "TradeConfirm.Background", pOffsetKey))));
     m_pRoot->addChild(pBack);
 
     eng::MenuItemSprite *pOk = eng::MenuItemSprite::create(PictureSprite(kOk, 0), PictureSprite(kOk, 1), nullptr,
                                                            [this](eng::Ref *s) { confirmCallBackFunc(s); });
-    eng::MenuItemSprite *pCancel = eng::MenuItemSprite::create(
-        PictureSprite(kCancel, 0), PictureSprite(kCancel, 1), nullptr, [this](eng::Ref *s) { cancelCallBackFunc(s); });
+    eng::MenuItemSprite *pCancel = eng::MenuItemSprite::create(PictureSprite(kCancel, 0), PictureSprite(kCancel, 1),
+                                                               nullptr, [this](eng::Ref *s) { cancelCallBackFunc(s); });
     eng::Menu *pMenu = eng::Menu::create();
     if (pMenu) {
         if (pOk) {
@@ -199,9 +197,13 @@ void KuiTradeConfirm::registerWithTouchDispatcher() {
 }
 
 // Modal: every touch stops here.
-bool KuiTradeConfirm::ccTouchBegan(eng::Touch *, eng::TouchEvent *) { return true; }
+bool KuiTradeConfirm::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
+    return true;
+}
 
-int KuiTradeConfirm::BoxNumber() const { return m_pEdit ? eng::EditBox::parseInt(m_pEdit->text()) : 0; }
+int KuiTradeConfirm::BoxNumber() const {
+    return m_pEdit ? eng::EditBox::parseInt(m_pEdit->text()) : 0;
+}
 
 void KuiTradeConfirm::SetBox(int n) {
     if (!m_pEdit)
@@ -224,7 +226,8 @@ int KuiTradeConfirm::GetBuyNumberLimit() const {
     const KItem *pGoods = nGoods >= 0 ? BuySell.GetItem(nGoods) : nullptr;
     if (pGoods && pGoods->GetGenre() == GENRE_MEDICINE && Player && g_pCoreShell) {
         KItemList &list = Player[CLIENT_PLAYER_INDEX].m_ItemList;
-        const bool bExpanded = static_cast<int>(g_pCoreShell->GetGameData(CORE_DATA_EQUIP_EXPAND, 0, 0)) > EXPANDED_ROWS;
+        const bool bExpanded =
+            static_cast<int>(g_pCoreShell->GetGameData(CORE_DATA_EQUIP_EXPAND, 0, 0)) > EXPANDED_ROWS;
         const int nCap = bExpanded ? static_cast<int>(MEDICINE_CAP_EXPANDED) : static_cast<int>(MEDICINE_CAP);
         int nHeld = 0;
         for (int nPlace : {ITEM_PLACE_BAG, ITEM_PLACE_QUICK, ITEM_PLACE_HAND})

@@ -47,8 +47,8 @@ TEST_F(DescTest, PriceLinesFollowTheShopAndTheStall) {
     struct {
         int nPrice;
         const char *pExpect;
-    } const stalls[] = {{-20000, "Định giá: 20000 Xu"}, {20000, "Định giá: 2 vạn lượng"},
-                        {25300, "Định giá: 2 vạn 5300 lượng"}};
+    } const stalls[] = {
+        {-20000, "Định giá: 20000 Xu"}, {20000, "Định giá: 2 vạn lượng"}, {25300, "Định giá: 2 vạn 5300 lượng"}};
     for (const auto &c : stalls) {
         Fresh(12).m_nServerValue = c.nPrice;
         const std::vector<Line> lines = Lines(0, Obj(12), DESC_SOURCE_BAG);
@@ -71,7 +71,8 @@ TEST_F(DescTest, NamePermissionDurabilitySeriesAndAppearanceLines) {
 
     // Permissions.
     Fresh(23);
-    EXPECT_EQ(Text(Lines(0, Obj(23), DESC_SOURCE_BAG), "Có thể bán"), "Có thể bán tiệm, có thể giao dịch, có thể vứt bỏ");
+    EXPECT_EQ(Text(Lines(0, Obj(23), DESC_SOURCE_BAG), "Có thể bán"),
+              "Có thể bán tiệm, có thể giao dịch, có thể vứt bỏ");
     Fresh(24).m_shExpireMode = -1;
     const std::vector<Line> locked = Lines(0, Obj(24), DESC_SOURCE_BAG);
     EXPECT_EQ(Text(locked, "Không thể bán"), "Không thể bán tiệm, không thể giao dịch, không thể vứt bỏ");
@@ -212,6 +213,65 @@ TEST_F(DescTest, PicturesOfTheComparisonCopyAndTheChatLink) {
     EXPECT_FLOAT_EQ(pNone->frameRect().size.width, 200 + KuiDesc::PICTURE_MARGIN);
 }
 
+TEST_F(DescTest, LinesStackFromTheNotesUpToTheName) {
+    KItem &it = Fresh(93, 0, 2);
+    it.m_nWealth = 5;                                                // group 1
+    it.m_aryMagicAttrib[0] = KMagicAttrib{kMagicFire, {1, 0, 2}, 0}; // group 2
+    it.m_btSeries = 1;                                               // group 5
+    it.m_nPrice = 4000;
+    w->SetPanelOpen(GW_TAG_NPC_SHOP, true);
+    KuiDesc *p = Open(0, Obj(93), DESC_SOURCE_NONE);
+    w->SetPanelOpen(GW_TAG_NPC_SHOP, false);
+    ASSERT_NE(p, nullptr);
+    std::vector<std::pair<std::string, float>> ys;
+    std::vector<const eng::Node *> stack = {p};
+    while (!stack.empty()) {
+        const eng::Node *n = stack.back();
+        stack.pop_back();
+        if (const eng::Label *l = dynamic_cast<const eng::Label *>(n))
+            ys.push_back({l->string(), l->convertToWorldSpace(eng::Vec2(0, 0)).y});
+        for (const eng::Node *c : n->children())
+            stack.push_back(c);
+    }
+    auto y = [&](const std::string &prefix) {
+        for (const auto &e : ys)
+            if (e.first.rfind(prefix, 0) == 0)
+                return e.second;
+        ADD_FAILURE() << prefix;
+        return 0.0f;
+    };
+    // Read from the top: name, price, group 5, group 2, group 1.
+    EXPECT_GT(y("N [cấp"), y("Giá"));
+    EXPECT_GT(y("Giá"), y("Thuộc tính ngũ hành"));
+    EXPECT_GT(y("Thuộc tính ngũ hành"), y("Sát thương Hỏa sát"));
+    EXPECT_GT(y("Sát thương Hỏa sát"), y("Trị số tài phú"));
+    const eng::Rect frame = p->frameRect();
+    EXPECT_GE(y("Trị số tài phú"), frame.origin.y);
+    EXPECT_LE(y("N [cấp") + 16, frame.origin.y + frame.size.height + 1);
+}
+
+TEST_F(DescTest, HorseAttributesFollowTheServersModeAndTheRide) {
+    KItem &it = Fresh(94, 0, 10);
+    it.m_aryBaseAttrib[1] = KMagicAttrib{kMagicFire, {3, 0, 4}, 0};
+    struct {
+        int nMode, nRiding;
+        eng::Color3B colour;
+    } const cases[] = {{2, 0, {120, 120, 120}},
+                       {2, 1, {255, 207, 181}},
+                       {100, 0, {255, 207, 181}},
+                       {1, 0, {255, 207, 181}},
+                       {-1, 0, {255, 255, 255}}};
+    for (const auto &c : cases) {
+        NpcSet.m_nItemDescMode = c.nMode;
+        player->m_RideHorse = c.nRiding;
+        const std::vector<Line> lines = Lines(0, Obj(94), DESC_SOURCE_BAG);
+        const Line *pLine = Find(lines, "Sát thương Hỏa sát");
+        ASSERT_NE(pLine, nullptr);
+        EXPECT_EQ(pLine->colour, c.colour) << c.nMode << " " << c.nRiding;
+    }
+    player->m_RideHorse = 0;
+}
+
 TEST_F(DescTest, ExpiryTimesInUtcPlusSeven) {
     struct {
         int64_t nSeconds;
@@ -308,8 +368,8 @@ TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     h.step();
     eng::Widget *pButton = p->buttonGroup()->widgetByTag(0);
     ASSERT_NE(pButton, nullptr);
-    const eng::Vec2 at = pButton->convertToWorldSpace(
-        eng::Vec2(pButton->contentSize().width / 2, pButton->contentSize().height / 2));
+    const eng::Vec2 at =
+        pButton->convertToWorldSpace(eng::Vec2(pButton->contentSize().width / 2, pButton->contentSize().height / 2));
     testsupport::Tap(at.x, at.y);
     h.step();
     EXPECT_EQ(w->childByTag(GW_TAG_DESC), p);
@@ -319,9 +379,10 @@ TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     int nBegan = 0;
     eng::Button *pBelow = w->m_pControlButtons[GW_CONTROL_ROLE];
     ASSERT_NE(pBelow, nullptr);
-    pBelow->addTouchEventListener([&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
-    const eng::Vec2 below = pBelow->convertToWorldSpace(
-        eng::Vec2(pBelow->contentSize().width / 2, pBelow->contentSize().height / 2));
+    pBelow->addTouchEventListener(
+        [&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
+    const eng::Vec2 below =
+        pBelow->convertToWorldSpace(eng::Vec2(pBelow->contentSize().width / 2, pBelow->contentSize().height / 2));
     testsupport::Tap(below.x, below.y);
     h.step();
     EXPECT_EQ(w->childByTag(GW_TAG_DESC), nullptr);
@@ -426,8 +487,10 @@ protected:
     void SetUp() override {
         DescTest::SetUp();
         testsupport::SkillRows rows;
-        for (const auto &r : std::vector<std::vector<std::string>>{
-                 {"10", "1", "65637", "-3"}, {"11", "1", "0", "-2"}, {"12", "1", "1", "-2"}, {"2500", "1", "102", "-2"}})
+        for (const auto &r : std::vector<std::vector<std::string>>{{"10", "1", "65637", "-3"},
+                                                                   {"11", "1", "0", "-2"},
+                                                                   {"12", "1", "1", "-2"},
+                                                                   {"2500", "1", "102", "-2"}})
             rows.push_back({{"SkillId", r[0]},
                             {"SkillStyle", r[1]},
                             {"SkillName", "S" + r[0]},

@@ -32,9 +32,10 @@ protected:
         f.sections.push_back({"KuiParadeItem.Generated.A", {{"A", "2"}, {"B", "2"}}});
         f.sections.push_back({"KuiParadeItem.Generated.T", {{"A", "0"}, {"B", "2"}, {"C", "2"}, {"D", "2"}}});
         for (int i = 0; i < KuiParadeItem::SLOT_COUNT; ++i)
-            f.sections.push_back({KuiParadeItem::ParadeEquipLayoutKey(i),
-                                  {{"Offset", std::to_string(10 + 45 * (i % 6)) + "," + std::to_string(10 + 45 * (i / 6))},
-                                   {"Size", "40,40"}}});
+            f.sections.push_back(
+                {KuiParadeItem::ParadeEquipLayoutKey(i),
+                 {{"Offset", std::to_string(10 + 45 * (i % 6)) + "," + std::to_string(10 + 45 * (i / 6))},
+                  {"Size", "40,40"}}});
         testsupport::MergeLayouts(h.layout, {f});
         DescTest::SetUp();
         testsupport::Picture bg;
@@ -76,8 +77,8 @@ TEST_F(ParadeItemTest, TheCardShowsTheRecordAsItIs) {
     EXPECT_EQ(Text(p, KuiParadeItem::LABEL_NAME), "Ann");
     EXPECT_EQ(Text(p, KuiParadeItem::LABEL_GUILD), "Chưa vào bang");
     EXPECT_EQ(Text(p, KuiParadeItem::LABEL_108), "?");
-    for (int n : {KuiParadeItem::LABEL_112, KuiParadeItem::LABEL_116, KuiParadeItem::LABEL_120,
-                  KuiParadeItem::LABEL_132})
+    for (int n :
+         {KuiParadeItem::LABEL_112, KuiParadeItem::LABEL_116, KuiParadeItem::LABEL_120, KuiParadeItem::LABEL_132})
         EXPECT_EQ(Text(p, n), "0") << n;
     EXPECT_EQ(Text(p, KuiParadeItem::LABEL_REBIRTH), "Trùng sinh 0");
     EXPECT_EQ(Text(p, KuiParadeItem::LABEL_RANK), "");
@@ -124,7 +125,7 @@ TEST_F(ParadeItemTest, PiecesLandByTheirPlaceAndOpenTheirDescription) {
         KItem &it = Fresh(100 + i, 0, 2);
         std::strcpy(it.m_szImageName, "\\spr\\item\\pic.spr");
     }
-    Fresh(103, 0, 2); // no picture
+    Fresh(103, 0, 2);              // no picture
     h.shell.Set("GetGameData", 1); // the viewing player cannot wear them
     for (int i = 0; i < 3; ++i) {
         const KUiObjAtRegion r = {11, 100 + i, 0, places[i], 1, 1};

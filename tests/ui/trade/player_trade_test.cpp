@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/npc/npc.h"
 #include "core/player/item_list.h"
 #include "core/player/player.h"
 #include "core/world/core_shell_ids.h"
@@ -25,9 +26,9 @@ protected:
             ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(pFile), testsupport::EncodePng(pic)));
         pic.width = pic.height = 40;
         pic.rgba.assign(40 * 40 * 4, 200);
-        for (const char *pFile : {"ui/trade_1_1.png", "ui/trade_1_2.png", "ui/trade_2_1.png", "ui/trade_2_2.png",
-                                  "ui/textbg_1.png", "ui/textbg_2.png", KuiPlayerFolk::kPictures[0],
-                                  KuiPlayerFolk::kPictures[1], KuiPlayerFolk::kPictures[2]})
+        for (const char *pFile :
+             {"ui/trade_1_1.png", "ui/trade_1_2.png", "ui/trade_2_1.png", "ui/trade_2_2.png", "ui/textbg_1.png",
+              "ui/textbg_2.png", KuiPlayerFolk::kPictures[0], KuiPlayerFolk::kPictures[1], KuiPlayerFolk::kPictures[2]})
             ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(pFile), testsupport::EncodePng(pic)));
         h.UseRealFacade();
         Me().m_ItemList.Init(CLIENT_PLAYER_INDEX);
@@ -190,8 +191,8 @@ TEST_F(PlayerTradeTest, OfferCellsKeepGrowingKeysAndOpenTheirOwnItem) {
     h.step();
     eng::Node *pTint = p->ownGrid()->childByName("item_" + std::to_string(Item[101].GetID()) + "_color");
     ASSERT_NE(pTint, nullptr);
-    const eng::Vec2 at = pTint->convertToWorldSpace(
-        eng::Vec2(pTint->contentSize().width / 2, pTint->contentSize().height / 2));
+    const eng::Vec2 at =
+        pTint->convertToWorldSpace(eng::Vec2(pTint->contentSize().width / 2, pTint->contentSize().height / 2));
     testsupport::Tap(at.x, at.y);
     h.step();
     KuiDesc *pDesc = dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
@@ -203,8 +204,8 @@ TEST_F(PlayerTradeTest, OfferCellsKeepGrowingKeysAndOpenTheirOwnItem) {
 TEST_F(PlayerTradeTest, WagerHandsPickShowAndStay) {
     KuiPlayerTrade *p = OpenTrade(1);
     ASSERT_NE(p, nullptr);
-    KuiPlayerFolk *pFolk = dynamic_cast<KuiPlayerFolk *>(p->tradeButton()->parent()->parent()->childByTag(
-        KuiPlayerTrade::CHILD_FOLK));
+    KuiPlayerFolk *pFolk =
+        dynamic_cast<KuiPlayerFolk *>(p->tradeButton()->parent()->parent()->childByTag(KuiPlayerTrade::CHILD_FOLK));
     ASSERT_NE(pFolk, nullptr);
     EXPECT_EQ(pFolk->infoLabel()->string(), "Bạn chưa chọn");
     EXPECT_EQ(pFolk->partnerLabel()->string(), "Đối thủ chưa chọn");
@@ -242,6 +243,29 @@ TEST_F(PlayerTradeTest, WagerHandsPickShowAndStay) {
     EXPECT_EQ(pFolk->partnerLabel()->string(), "Đối thủ chưa chọn");
     EXPECT_EQ(pFolk->resultLabel()->string(), "Đang đợi");
     EXPECT_EQ(pFolk->infoLabel()->string(), "Bạn chọn Kéo");
+}
+
+TEST_F(PlayerTradeTest, TheEquipmentButtonAsksByThePartnersName) {
+    std::strcpy(Npc[7].m_Name, "Ann");
+    partner.nIndex = 7;
+    KuiPlayerTrade *p = OpenTrade(0);
+    ASSERT_NE(p, nullptr);
+    h.UseRecordingFacade();
+    std::vector<std::string> asked;
+    h.shell.onOperation = [&](unsigned uOper, uintptr_t uParam, intptr_t) {
+        if (uOper == CORE_OP_VIEW_EQUIP)
+            asked.push_back(uParam ? reinterpret_cast<const char *>(uParam) : "(null)");
+    };
+    p->viewEquipCallBackFunc(nullptr);
+    // A partner index outside the NPC pool asks nothing.
+    partner.nIndex = 1024;
+    h.UseRealFacade();
+    KuiPlayerTrade *pFar = OpenTrade(0);
+    ASSERT_NE(pFar, nullptr);
+    h.UseRecordingFacade();
+    pFar->viewEquipCallBackFunc(nullptr);
+    h.shell.onOperation = nullptr;
+    EXPECT_EQ(asked, (std::vector<std::string>{"Ann"}));
 }
 
 TEST(PlayerFolkOutcome, StoneScissorsCloth) {
