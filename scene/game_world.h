@@ -12,6 +12,7 @@
 #include "platform/engine/widget.h"
 #include "render/world_drawer.h"
 #include "scene/game_world_tags.h"
+#include "ui/items/item_records.h"
 
 namespace eng {
 class Animation;
@@ -34,6 +35,8 @@ class KuiMyMenu;
 class KuiPlayerFun;
 class KuiTeam2;
 class KStaticGuage;
+struct KUiItemdObject;
+class KuiPlayerTrade;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -201,6 +204,32 @@ public:
     void NewRankArrive(unsigned int uParam, KRankMessage *pRecords) override;
     void closeRankInfoCallback(eng::Node *pNode);
     // ---- end of the task journal and the ladders
+    // ---- Descriptions (game_world_desc.cpp). The description of a tapped thing under tag 12,
+    // replacing the open one; with the comparison option on, an equipment item's worn counterpart
+    // under tag 13 beside it (code 15, no callback). A null record does nothing.
+    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer);
+    void closeDescCallback(eng::Node *pNode);
+    // Where the comparison copy goes beside the first frame (fButtonWidth 0 without buttons),
+    // and the first frame's new x.
+    static void PlaceCompareFrame(const eng::Rect &first, float fButtonWidth, const eng::Size &compare,
+                                  const eng::Size &visible, eng::Vec2 *pCompare, float *pFirstX);
+    // ---- end of the descriptions
+
+    // ---- Trade windows (game_world_trade.cpp). Another player's equipment under tag 33,
+    // replacing an open one; a null record does nothing.
+    void OpenParadeItem(KUiPlayerParade *pRecord) override;
+    void closeParadeItemCallback(eng::Node *pNode);
+    // The player trade (tag 35, modal) after the close-all, beside a new bag; its forwarders do
+    // nothing without the open window. An ended trade closes it, a wager hand only empties it.
+    void OpenPlayerTrade(KUiPlayerItem *pPartner, int nMode) override;
+    void closeTradeCallback(eng::Node *pNode);
+    void UpdateTradeOperData(int nPartnerPick) override;
+    void UpdateTradeEnd(int bHandOver) override;
+    void OnTarChangedItem(KUiObjAtRegion *pChange, int bAdded) override;
+    // A change of the own offer (item container 6).
+    void OnSelfChangedItem(KUiObjAtRegion *pChange, int bAdded);
+    KuiPlayerTrade *TradePanel();
+    // ---- end of the trade windows
 
     // Chat functions of the scene.
     void SetChatCurChannel(const char *pResourceName);
@@ -237,6 +266,26 @@ public:
     void closeChatListPad(eng::Node *pNode);
     void closePlayerFunPadCallback(eng::Node *pNode);
     void closeInforPadCallback(eng::Node *pNode);
+
+    // ---- Item windows (game_world_items.cpp): the bag, the storage box, the NPC shop and the
+    // treasure chest, their openers and close callbacks, and what the item grids ask the scene.
+    void OpenInventory();
+    void OpenMouseGet() override;
+    void OpenStoreBox() override;
+    void closeItemPadCallback(eng::Node *pNode);
+    void closeStorePadCallback(eng::Node *pNode);
+    // An item change routed by its container to the open item windows.
+    void UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced);
+    // While a trading or input window is open the bag moves and throws nothing.
+    bool isDisablePickPut();
+    // The bag rises above the other windows while an item is dragged.
+    void SetItemPadDragPriority(bool bDragging);
+    bool TryDropItemToPlayerShop(KUiItemdObject *pRecord, const eng::Vec2 &point);
+    // The own stall in set-up mode; false while it cannot be opened.
+    bool OpenSelfPlayerShop(const char *pAdvText);
+    // Whether a screen point lies on the background of an open panel other than pAsker.
+    bool IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker);
+    // ---- end of the item windows
 
     // Panel open flags by tag.
     bool IsPanelOpen(int nTag) const { return nTag >= 0 && nTag < GW_TAG_COUNT && m_bPanelOpen[nTag]; }

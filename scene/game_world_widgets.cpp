@@ -157,7 +157,7 @@ void GameWorld::UpdateItem(KUiObjAtContRegion *pRecord, int bPlaced) {
             UpdateImmediaItem(pRecord->nX, 0, 0);
         break;
     default:
-        // The item panels take their notices once they exist.
+        UpdateItemWindows(pRecord, bPlaced);
         break;
     }
 }

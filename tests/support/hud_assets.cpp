@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/code_page.h"
 #include "support/files.h"
 #include "support/picture_writers.h"
 #include "support/solid_sprite.h"
@@ -99,6 +100,22 @@ std::vector<HudAsset> MakeAssets() {
     for (const Row &r : rows)
         out.push_back({r.path, r.w, r.h, colour(), false});
     for (const Row &r : sprites)
+        out.push_back({r.path, r.w, r.h, colour(), true});
+    // The item windows: backgrounds, buttons, the close sprite and the number input's sprites,
+    // the ones named in Chinese under their GBK bytes.
+    const std::vector<Row> itemPictures = {
+        {"ui/item.png", 300, 400},      {"ui/box.png", 300, 400},       {"ui/btn_sel3_1.png", 60, 20},
+        {"ui/btn_sel3_2.png", 60, 20},  {"ui/btn_sel2_1.png", 30, 30},  {"ui/btn_sel2_2.png", 30, 30},
+    };
+    for (const Row &r : itemPictures)
+        out.push_back({r.path, r.w, r.h, colour(), false});
+    const std::vector<Row> itemSprites = {
+        {utf2gbk("\\spr\\Ui3\\状态与装备\\装备和属性－关闭.spr"), 24, 24},
+        {utf2gbk("\\spr\\Ui3\\特殊对话条\\输入文字条2.spr"), 300, 100},
+        {utf2gbk("\\Spr\\Ui3\\特殊对话条\\输入文字条－确定.spr"), 60, 30},
+        {utf2gbk("\\Spr\\Ui3\\特殊对话条\\输入文字条－取消.spr"), 60, 30},
+    };
+    for (const Row &r : itemSprites)
         out.push_back({r.path, r.w, r.h, colour(), true});
     return out;
 }

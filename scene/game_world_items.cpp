@@ -1,0 +1,142 @@
+// The main scene's side of the item windows: their openers and close callbacks, the routing of
+// item changes to them and the questions their grids ask.
+#include <cstring>
+
+#include "core/world/core_shell.h"
+#include "core/world/core_shell_ids.h"
+#include "scene/game_world.h"
+#include "ui/base/game_globals.h"
+#include "ui/base/kui_callback.h"
+#include "ui/items/item_panel.h"
+#include "ui/items/store_box.h"
+
+namespace {
+
+constexpr int kDraggingZ = 27;
+
+// While one of these is open the bag neither moves nor throws items.
+constexpr int kNoPickPutTags[] = {GW_TAG_NPC_SHOP, GW_TAG_GET_STRING,     GW_TAG_PLAYER_TRADE, GW_TAG_EXCHANGE_ITEM,
+                                  GW_TAG_ENCHASE,  GW_TAG_TREASURE_CHEST, GW_TAG_MARKET};
+
+} // namespace
+
+void GameWorld::OpenInventory() {
+    DropStaleFlag(GW_TAG_ITEM);
+    if (IsPanelOpen(GW_TAG_ITEM))
+        return;
+    if (KuiItem *p = KuiItem::create(false, this, KuiCallback(&GameWorld::closeItemPadCallback)))
+        AddPanel(p, GW_TAG_ITEM);
+}
+
+void GameWorld::OpenMouseGet() {
+    DropStaleFlag(GW_TAG_ITEM);
+    ClosePanel(GW_TAG_ITEM);
+    if (KuiItem *p = KuiItem::create(true, this, KuiCallback(&GameWorld::closeItemPadCallback)))
+        AddPanel(p, GW_TAG_ITEM);
+}
+
+void GameWorld::closeItemPadCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_ITEM, false);
+    if (!IsPanelOpen(GW_TAG_PLAYER_TRADE))
+        return;
+    if (g_pCoreShell)
+        g_pCoreShell->OperationRequest(CORE_OP_TRADE_CANCEL, 0, 0);
+    removeChildByTag(GW_TAG_PLAYER_TRADE, true);
+    SetPanelOpen(GW_TAG_PLAYER_TRADE, false);
+    EnableTouch(true);
+}
+
+void GameWorld::OpenStoreBox() {
+    DropStaleFlag(GW_TAG_STORE_BOX);
+    KuiStoreBox *pBox = KuiStoreBox::create(this, KuiCallback(&GameWorld::closeStorePadCallback));
+    // A box that cannot be closed is not opened: nothing changes, the touch stays as it was.
+    if (!pBox)
+        return;
+    const bool bWasOpen = IsPanelOpen(GW_TAG_STORE_BOX);
+    if (bWasOpen) {
+        removeChildByTag(GW_TAG_STORE_BOX, true);
+        SetPanelOpen(GW_TAG_STORE_BOX, false);
+    }
+    // The bag is always opened anew beside the box, and before it.
+    DropStaleFlag(GW_TAG_ITEM);
+    ClosePanel(GW_TAG_ITEM);
+    if (KuiItem *pBag = KuiItem::create(false, this, KuiCallback(&GameWorld::closeItemPadCallback)))
+        AddPanel(pBag, GW_TAG_ITEM);
+    AddPanel(pBox, GW_TAG_STORE_BOX);
+    if (!bWasOpen)
+        EnableTouch(false);
+}
+
+void GameWorld::closeStorePadCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_STORE_BOX, false);
+    EnableTouch(true);
+}
+
+void GameWorld::UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced) {
+    if (!pRecord)
+        return;
+    switch (pRecord->nContainer) {
+    case ITEM_UI_CONTAINER_BAG:
+        if (IsPanelOpen(GW_TAG_ITEM))
+            if (KuiItem *p = dynamic_cast<KuiItem *>(childByTag(GW_TAG_ITEM)))
+                p->UpdateItem(pRecord, bPlaced);
+        break;
+    case ITEM_UI_CONTAINER_TRADE:
+        OnSelfChangedItem(pRecord, bPlaced);
+        break;
+    case ITEM_UI_CONTAINER_BOX:
+        if (IsPanelOpen(GW_TAG_STORE_BOX))
+            if (KuiStoreBox *p = dynamic_cast<KuiStoreBox *>(childByTag(GW_TAG_STORE_BOX)))
+                p->UpdateItem(pRecord, bPlaced);
+        break;
+    default:
+        break;
+    }
+}
+
+bool GameWorld::isDisablePickPut() {
+    for (int tag : kNoPickPutTags)
+        if (IsPanelOpen(tag))
+            return true;
+    if (IsPanelOpen(GW_TAG_PLAYER_SHOP))
+        // Only the own stall being set up takes items; until the stall window lands none is.
+        return true;
+    return false;
+}
+
+void GameWorld::SetItemPadDragPriority(bool bDragging) {
+    if (eng::Node *p = childByTag(GW_TAG_ITEM))
+        reorderChild(p, bDragging ? kDraggingZ : HUD_Z);
+}
+
+bool GameWorld::TryDropItemToPlayerShop(KUiItemdObject *pRecord, const eng::Vec2 &) {
+    // The own stall takes an item for pricing once the stall window lands.
+    if (!pRecord || !IsPanelOpen(GW_TAG_PLAYER_SHOP) || !childByTag(GW_TAG_PLAYER_SHOP))
+        return false;
+    return false;
+}
+
+bool GameWorld::OpenSelfPlayerShop(const char *) {
+    // The stall window is not built yet: nothing opens.
+    return false;
+}
+
+bool GameWorld::IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker) {
+    for (int tag = 0; tag < GW_TAG_COUNT; ++tag) {
+        if (!IsPanelOpen(tag))
+            continue;
+        eng::Node *pPanel = childByTag(tag);
+        if (!pPanel || pPanel == pAsker || !pPanel->isVisible())
+            continue;
+        // A panel's pictures are its direct children: the background and what stands beside it.
+        for (const eng::Node *c : pPanel->children()) {
+            if (!c->isVisible())
+                continue;
+            const eng::Vec2 local = c->convertToNodeSpace(point);
+            const eng::Size s = c->contentSize();
+            if (local.x >= 0 && local.y >= 0 && local.x <= s.width && local.y <= s.height)
+                return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// The item windows on the main scene: the scene harness with the item windows' layout, the real
+// facade over the world's own player, pool items placed in the bag or the box, and the screen
+// points of their cells.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/code_page.h"
+#include "core/npc/npc.h"
+#include "core/player/item.h"
+#include "core/player/item_list.h"
+#include "core/player/item_set.h"
+#include "core/player/player.h"
+#include "platform/engine/label.h"
+#include "scene/game_world.h"
+#include "support/common_dialog_layouts.h"
+#include "support/item_maker.h"
+#include "support/item_window_layouts.h"
+#include "support/scene_harness.h"
+#include "support/touches.h"
+#include "ui/items/item_grid.h"
+#include "ui/items/item_panel.h"
+#include "ui/items/item_window.h"
+#include "ui/items/store_box.h"
+
+namespace itemtest {
+
+using testsupport::SceneHarness;
+
+// Bag and box backgrounds (300 x 400) centred at (440, 360) and (900, 360); cells 38 with a
+// pitch of 44 from (32, 56) below each top-left corner.
+constexpr float kBagLeft = 290, kBoxLeft = 750, kTop = 560;
+
+inline eng::Vec2 CellCentre(float fLeft, int nColumn, int nRow) {
+    return eng::Vec2(fLeft + 32 + 44 * nColumn + 19, kTop - 56 - 44 * nRow - 19);
+}
+inline eng::Vec2 BagCell(int c, int r) {
+    return CellCentre(kBagLeft, c, r);
+}
+inline eng::Vec2 BoxCell(int c, int r) {
+    return CellCentre(kBoxLeft, c, r);
+}
+// Page button p of the bag (30 x 30, centred).
+// The close sprite's path as the asset writer names it.
+inline std::string CloseSpritePath() {
+    return utf2gbk(kItemCloseSprite);
+}
+inline eng::Vec2 BagPageButton(int p) {
+    return eng::Vec2(kBagLeft + 280, 160 + 330 - 44.0f * p);
+}
+
+class ItemWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.ok());
+        testsupport::MergeLayouts(h.layout, testsupport::ItemWindowLayouts());
+        testsupport::MergeLayouts(h.layout, testsupport::CommonDialogLayouts());
+        h.omitAssets = omit;
+        ASSERT_NE(h.Build(), nullptr);
+        w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        if (Player[CLIENT_PLAYER_INDEX].m_nIndex <= 0)
+            h.world.AddPlayer(5 * 512 + 256, 7 * 1024 + 512);
+        ItemSet.Init();
+        List().Init(CLIENT_PLAYER_INDEX);
+        h.UseRealFacade();
+        h.world.net.connected = true;
+        g_LastItemDescRequest() = KItemDescRequest{};
+    }
+    void TearDown() override {
+        h.UseRecordingFacade();
+        Me().m_btEquipExpand = 0;
+        Me().m_btExpandBox = 0;
+        ItemSet.Init();
+    }
+
+    static KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
+    static KItemList &List() { return Player[CLIENT_PLAYER_INDEX].m_ItemList; }
+
+    // A pool item placed at (x, y) of the bag (y counts rows over all pages) or the box.
+    int Place(const testsupport::ItemSpec &spec, int nPlace, int x, int y) {
+        const int n = testsupport::MakePoolItem(spec);
+        EXPECT_NE(n, 0);
+        if (n)
+            EXPECT_NE(List().Add(n, nPlace, x, y), 0);
+        return n;
+    }
+    KuiItem *Bag() const { return dynamic_cast<KuiItem *>(w->childByTag(GW_TAG_ITEM)); }
+    KuiStoreBox *Box() const { return dynamic_cast<KuiStoreBox *>(w->childByTag(GW_TAG_STORE_BOX)); }
+    void ReopenBag() {
+        w->ClosePanel(GW_TAG_ITEM);
+        w->OpenInventory();
+        h.step();
+    }
+    static std::string Key(int nIndex) { return KItemGrid::Key(Item[nIndex].GetID()); }
+    static eng::Node *Cell(eng::Node *pBackground, int nIndex, const char *pSuffix = "") {
+        return pBackground->childByName(Key(nIndex) + pSuffix);
+    }
+    // The client's sends since the last clear: move commands as their call, packets as bytes.
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> out;
+        for (const std::string &c : h.world.rec.calls)
+            if (c.rfind("SendClientCmd", 0) == 0)
+                out.push_back(c);
+        for (const auto &p : h.world.net.packets) {
+            std::string s;
+            for (unsigned char b : p) {
+                char x[4];
+                std::snprintf(x, sizeof(x), "%02X ", b);
+                s += x;
+            }
+            out.push_back(s.empty() ? s : s.substr(0, s.size() - 1));
+        }
+        return out;
+    }
+    void ClearSent() {
+        h.world.rec.calls.clear();
+        h.world.net.packets.clear();
+    }
+
+    SceneHarness h;
+    GameWorld *w = nullptr;
+    // Assets left out of the fixture (as HudAsset paths); set before SetUp.
+    std::set<std::string> omit;
+};
+
+} // namespace itemtest

@@ -1,0 +1,55 @@
+#include "ui/items/item_window.h"
+
+#include "base/code_page.h"
+#include "base/get_ini_data.h"
+#include "core/world/game_world.h"
+#include "platform/engine/label.h"
+#include "platform/engine/menu_item.h"
+#include "platform/engine/sprite.h"
+#include "scene/game_world.h"
+
+GameWorld *g_ItemWindowScene() {
+    return dynamic_cast<GameWorld *>(g_pGameWorld);
+}
+
+eng::Node *g_MakeSprFrame(const char *pUtf8Path, int nFrame) {
+    std::string path = utf2gbk(pUtf8Path);
+    for (char &c : path)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    int w = 0, h = 0, frames = 0;
+    eng::Texture *pTexture = _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 1, 0);
+    return pTexture ? eng::Sprite::createWithTexture(pTexture) : nullptr;
+}
+
+eng::MenuItemSprite *g_MakeSprButton(const char *pUtf8Path, std::function<void(eng::Ref *)> callback) {
+    eng::Node *pNormal = g_MakeSprFrame(pUtf8Path, 0);
+    eng::Node *pPressed = pNormal ? g_MakeSprFrame(pUtf8Path, 1) : nullptr;
+    if (!pNormal || !pPressed)
+        return nullptr;
+    return eng::MenuItemSprite::create(pNormal, pPressed, nullptr, std::move(callback));
+}
+
+void g_SetLabelTcvn(eng::Label *pLabel, std::string &shown, const std::string &tcvn) {
+    if (!pLabel || shown == tcvn)
+        return;
+    shown = tcvn;
+    pLabel->setString(tcvn2utf8(tcvn, 1));
+}
+
+KItemDescRequest &g_LastItemDescRequest() {
+    static KItemDescRequest s_Last;
+    return s_Last;
+}
+
+void g_RequestItemDesc(int nKind, const KUiItemdObject &record, int nCode) {
+    KItemDescRequest &last = g_LastItemDescRequest();
+    last.nKind = nKind;
+    last.record = record;
+    last.nCode = nCode;
+    ++last.nCount;
+    if (GameWorld *w = g_ItemWindowScene()) {
+        KUiItemdObject copy = record;
+        w->OpenDesc(nKind, &copy, nCode);
+    }
+}
