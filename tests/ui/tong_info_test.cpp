@@ -66,6 +66,8 @@ protected:
         ASSERT_TRUE(h.ok());
         testsupport::MergeLayouts(h.layout, testsupport::GuildLayouts());
         ASSERT_TRUE(testsupport::WriteGuildAssets(h.pak.dir().path(), h.pak, omit));
+        if (!omit.empty()) // the shared HUD pictures carry some of the same sprites
+            h.omitAssets.insert(utf2gbk(omit));
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
