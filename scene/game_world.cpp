@@ -274,7 +274,6 @@ void GameWorld::mainRunCallback(eng::Ref *) {}
 void GameWorld::mainPkCallback(eng::Ref *) {}
 void GameWorld::hideTeam2Callback(eng::Ref *) {}
 void GameWorld::mainHorseCallback(eng::Ref *) {}
-void GameWorld::autoShortKeyCallback(eng::Ref *) {}
 void GameWorld::noticeCallback(eng::Ref *) {}
 void GameWorld::campaignCallback(eng::Ref *) {}
 void GameWorld::hidecontrolCallback(eng::Ref *) {}

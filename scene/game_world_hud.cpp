@@ -244,6 +244,13 @@ void GameWorld::draw() {
             g_pCoreShell->OperationRequest(CORE_OP_QUERY_LADDER, 1, 0);
             m_bLadderAsked = true;
         }
+        if (m_pJoystick) {
+            m_pJoystick->m_nPlayerNpc = nPlayerNpc;
+            if (m_bJoyPlayerPointSet)
+                m_pJoystick->m_PlayerPoint = m_JoyPlayerPoint;
+            if (m_pJoystick->isMoving())
+                m_pJoystick->onRun();
+        }
         if (s_nHudFrame % HUD_REFRESH_EVERY == 0)
             RefreshHud(nPlayerNpc);
         UpdateSubSkill();

@@ -31,6 +31,8 @@ public:
         return Call("OperationRequest", uOper, static_cast<long long>(uParam), nParam);
     }
     unsigned int GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) override {
+        if (onGameData)
+            onGameData(uDataId, uParam, nParam);
         return static_cast<unsigned>(Call("GetGameData", uDataId, static_cast<long long>(uParam), nParam));
     }
     int TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
@@ -43,6 +45,8 @@ public:
     void Goto(int nDir, int nMode) override { Call("Goto", nDir, nMode); }
     int FindSelectNPC(int x, int y, int nRelation, bool bSelect, void *pReturn, int &nKind) override {
         nKind = kind;
+        if (onFindSelectNpc && pReturn)
+            onFindSelectNpc(pReturn);
         return Call("FindSelectNPC", x, y, nRelation, bSelect, P(pReturn));
     }
     int FindSelectObject(int x, int y, bool bSelect, int &nObjectIdx, int &nKind) override {
@@ -110,6 +114,9 @@ public:
     std::map<int, int> taskValues;
     // Sees each OperationRequest before it is recorded (texts behind uParam are read here).
     std::function<void(unsigned int, uintptr_t, intptr_t)> onOperation;
+    // Fill the records behind GetGameData's uParam and FindSelectNPC's pReturn.
+    std::function<void(unsigned int, uintptr_t, intptr_t)> onGameData;
+    std::function<void(void *)> onFindSelectNpc;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;
