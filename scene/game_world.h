@@ -209,10 +209,7 @@ public:
     enum { STRING_BOX_HIDDEN = -2, TEXT_REPLY_MAX = 32 };
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
-    // Until the skill bar lands: its answer to SetSubSkillInfo (-1 already on the bar, 0 refused)
-    // and whether a 0 came from the skill itself (not only its picture). Calls as "flag id mode".
-    int m_nSubSkillAnswer = -1;
-    bool m_bSubSkillRefused = false;
+    // LoadTaskSetting's calls of SetSubSkillInfo, as "kind id mode".
     std::vector<std::string> m_SubSkillCalls;
     enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
     char m_szAdvStr[ADV_STR_SIZE] = {};

@@ -333,7 +333,8 @@ TEST_F(GameWorldInputTest, JoystickClaimsItsRegionAndSteers) {
     EXPECT_TRUE(h.shell.Named("SetNpcCurPos").empty());
 
     h.engine.touchMoved(1, 550, kH - 200);
-    joy->m_PlayerPoint = eng::Vec2(600, 300);
+    w->m_JoyPlayerPoint = eng::Vec2(600, 300);
+    w->m_bJoyPlayerPointSet = true;
     EXPECT_EQ(joy->knobPoint(), eng::Vec2(400, 200));
     EXPECT_TRUE(joy->isMoving());
     h.step(2);
@@ -521,6 +522,31 @@ TEST_F(GameWorldInputTest, SubSkillTaskValuesAndModes) {
     EXPECT_EQ(h.shell.Named("OperationRequest").front(), "OperationRequest 7 0 1");
     for (int t = 260; t < 270; ++t)
         EXPECT_EQ(TaskWrite(t), 0) << t;
+}
+
+TEST_F(GameWorldInputTest, SavedSlotsComeBackOnEntering) {
+    AddPlayer();
+    struct Case {
+        const char *name;
+        int nValue;
+        bool bCleared;
+        int nSlotId;
+    };
+    const Case cases[] = {
+        {"placed with its mode", BIG * 10 + 3, false, BIG},
+        {"already on the bar", BIG * 10 + 3, false, BIG},
+        {"refused as passive", PASSIVE * 10, true, 0},
+        {"its icon is missing", NO_ICON * 10, false, 0},
+    };
+    for (const Case &c : cases) {
+        h.shell.calls.clear();
+        h.shell.taskValues = {{264, c.nValue}};
+        w->LoadTaskSetting();
+        EXPECT_EQ(TaskWrite(264), c.bCleared ? 0 : -1) << c.name;
+        EXPECT_EQ(w->GetSubIndexBySkillID(c.nValue / 10), c.nSlotId ? 2 : -1) << c.name;
+    }
+    EXPECT_EQ(w->GetUseModeBySubIndex(2), 3);
+    h.shell.taskValues.clear();
 }
 
 TEST_F(GameWorldInputTest, CoolDownLabels) {
