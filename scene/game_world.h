@@ -164,6 +164,33 @@ public:
     KuiMyMenu *skillMenu() const { return m_pSkillMenu; }
     // ---- end of the world taps and the skill bar
 
+    // ---- HUD buttons and the context menu (game_world_buttons.cpp)
+    // The context menu's actions on the selected player, in menu order.
+    enum {
+        ACTION_CHAT,
+        ACTION_FRIEND,
+        ACTION_TRADE,
+        ACTION_WAGER,
+        ACTION_ASK_JOIN_TEAM,
+        ACTION_INVITE_TEAM,
+        ACTION_FOLLOW,
+        ACTION_VIEW_EQUIP,
+        ACTION_BLACK_LIST,
+        ACTION_TONG,
+        ACTION_ASK_JOIN_TONG,
+        ACTION_INVITE_TONG,
+        ACTION_ENMITY,
+        ACTION_VIEW_STALL,
+        ACTION_GM,
+        ACTION_CLOSE,
+        ACTION_COUNT
+    };
+    void PopUpContextPeopleMenu();
+    void actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type);
+    // The actions offered on a target with that record, in order.
+    std::vector<int> ContextActions(int nTarget, const KUiPlayerItem &record) const;
+    // ---- end of the HUD buttons
+
     // Entering and leaving the world (game_world_enter.cpp).
     void NotifyToStartGame() override;
     void NotifyToSyncWorld() override;
@@ -393,6 +420,13 @@ private:
     void DropStaleFlag(int nTag);
     void CloseDialogForNew(int nTag);
     void AddPanel(eng::Node *pPanel, int nTag);
+
+    // The HUD buttons (game_world_buttons.cpp). A panel whose class is not there yet opens as a
+    // named plain layer under its tag.
+    void OpenStandInPanel(int nTag, const char *pName);
+    void PlayerAction(int nAction);
+    void DropSelectedTarget();
+    bool TargetRecord(int nTarget, KUiPlayerItem &record) const;
 
     // The skill bar (skill_bar.cpp).
     void SubSkillAuraStep();

@@ -56,6 +56,8 @@ public:
     }
     int FindSpecialNPC(const char *pName, void *pReturn, int &nKind) override {
         nKind = kind;
+        if (onFindSpecialNpc && pReturn)
+            onFindSpecialNpc(pReturn);
         return Text("FindSpecialNPC " + S(pName) + " " + std::to_string(P(pReturn)));
     }
     int LockSomeoneUseSkill(int nTarget, int nSkillId) override {
@@ -117,6 +119,7 @@ public:
     // Fill the records behind GetGameData's uParam and FindSelectNPC's pReturn.
     std::function<void(unsigned int, uintptr_t, intptr_t)> onGameData;
     std::function<void(void *)> onFindSelectNpc;
+    std::function<void(void *)> onFindSpecialNpc;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;

@@ -148,6 +148,9 @@ LayoutFile MainSceneLayout() {
     s.push_back({Generated("Size", 9661), {{"Size", "60,16"}}});
     s.push_back({"Attack_Direction", {{"Scale", "1"}}});
     s.push_back(At("PK_Menu_Hide", "640,-400"));
+    s.push_back(At("PK_Menu_Show", "0,0"));
+    s.push_back(At("Control_Layer_Hide", "700,-200"));
+    s.push_back(At("SelectNpc_Menu", "900,500"));
 
     // Generated sections: every anchor (0, 0), text boxes, heights and widths.
     for (int n : {367,  400,  407,  413,  423,  429,  435,  441,  447,  453,  459,  465,  471, 477, 483,
