@@ -17,6 +17,7 @@
 #include "platform/engine/button.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/widget_layer.h"
+#include "scene/big_map.h"
 #include "scene/game_world.h"
 #include "scene/system_message_node.h"
 #include "ui/base/campaign_panel.h"
@@ -279,8 +280,14 @@ void GameWorld::maxmapCallBackFunc(eng::Ref *) {
         SetPanelOpen(GW_TAG_MAX_MAP, false);
         return;
     }
-    if (m_MapDraw.miniMap.bPictureShown)
-        OpenStandInPanel(GW_TAG_MAX_MAP, "KuiMaxMap");
+    if (!m_MapDraw.miniMap.bPictureShown)
+        return;
+    if (KuiMaxMap *p = KuiMaxMap::create(this, KuiCallback(&GameWorld::closeMaxMapPadFunc)))
+        AddPanel(p, GW_TAG_MAX_MAP);
+}
+
+void GameWorld::closeMaxMapPadFunc(eng::Node *) {
+    SetPanelOpen(GW_TAG_MAX_MAP, false);
 }
 
 void GameWorld::worldmapCallback(eng::Ref *) {
