@@ -187,6 +187,7 @@ public:
     };
     void PopUpContextPeopleMenu();
     void closeMaxMapPadFunc(eng::Node *pNode);
+    void closeWorldMapPadCallback(eng::Node *pNode);
     void actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type);
     // The actions offered on a target with that record, in order.
     std::vector<int> ContextActions(int nTarget, const KUiPlayerItem &record) const;

@@ -20,6 +20,7 @@
 #include "scene/big_map.h"
 #include "scene/game_world.h"
 #include "scene/system_message_node.h"
+#include "scene/world_map.h"
 #include "ui/base/campaign_panel.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/information.h"
@@ -298,7 +299,12 @@ void GameWorld::worldmapCallback(eng::Ref *) {
         SetPanelOpen(GW_TAG_WORLD_MAP, false);
         return;
     }
-    OpenStandInPanel(GW_TAG_WORLD_MAP, "KuiWorldMap");
+    if (KuiWorldMap *p = KuiWorldMap::create(this, KuiCallback(&GameWorld::closeWorldMapPadCallback)))
+        AddPanel(p, GW_TAG_WORLD_MAP);
+}
+
+void GameWorld::closeWorldMapPadCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_WORLD_MAP, false);
 }
 
 void GameWorld::campaignCallback(eng::Ref *) {

@@ -17,6 +17,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/widget_layer.h"
+#include "scene/big_map.h"
 #include "scene/game_world.h"
 #include "scene/system_message_node.h"
 #include "support/scene_harness.h"
@@ -192,11 +193,11 @@ TEST_F(GameWorldButtonsTest, MapCampaignAutoAndNoticeButtons) {
     EXPECT_EQ(At(GW_TAG_MAX_MAP), nullptr);
     w->m_MapDraw.miniMap.bPictureShown = true;
     w->maxmapCallBackFunc(nullptr);
-    EXPECT_EQ(Name(GW_TAG_MAX_MAP), "KuiMaxMap");
+    EXPECT_NE(dynamic_cast<KuiMaxMap *>(At(GW_TAG_MAX_MAP)), nullptr);
     w->maxmapCallBackFunc(nullptr);
     EXPECT_EQ(At(GW_TAG_MAX_MAP), nullptr);
     w->worldmapCallback(nullptr);
-    EXPECT_EQ(Name(GW_TAG_WORLD_MAP), "KuiWorldMap");
+    EXPECT_NE(At(GW_TAG_WORLD_MAP), nullptr);
     w->worldmapCallback(nullptr);
     EXPECT_FALSE(w->IsPanelOpen(GW_TAG_WORLD_MAP));
 
