@@ -138,6 +138,8 @@ bool KuiMaxMap::init() {
     setTouchEnabled(true);
     scheduleUpdate();
     m_Pan = eng::Vec2();
+    m_Markers.assign(FLAG_FIRST + FLAGS_MAX - OWN_MARKER + 1,
+                     KMarkerNode{nullptr, nullptr, std::string(), -1, 0, false, 0, 0, 0, 0, false});
     return true;
 }
 
@@ -300,60 +302,124 @@ eng::Vec2 KuiMaxMap::CurrentPan() const {
     return eng::Vec2(m_PanAtStart.x + m_LastPoint.x - m_DragStart.x, m_PanAtStart.y + m_LastPoint.y - m_DragStart.y);
 }
 
+KuiMaxMap::KMarkerNode *KuiMaxMap::MarkerSlot(int nId) {
+    const int nRange = FLAG_FIRST + FLAGS_MAX - OWN_MARKER;
+    if (nId == ROUTE_LABEL)
+        return &m_Markers[nRange];
+    if (nId < OWN_MARKER || nId >= FLAG_FIRST + FLAGS_MAX)
+        return nullptr;
+    return &m_Markers[nId - OWN_MARKER];
+}
+
+inline bool KuiMaxMap::Unchanged(const KMarkerNode &n, const KMarker &m, int nKind) {
+    // Most markers stand still from frame to frame: nothing to do for those.
+    return n.pSprite && n.nKind == nKind && n.uColor == m.uColor && n.nLeft == m.nLeft && n.nTop == m.nTop &&
+           n.nRight == m.nRight && n.nBottom == m.nBottom && (n.bShown || n.bMissing) &&
+           (nKind == KIND_SQUARE || std::strcmp(n.text.c_str(), m.pText ? m.pText : "") == 0);
+}
+
+inline void KuiMaxMap::Mark(const KMarker &m, int nKind, int nId) {
+    if (nId >= OWN_MARKER && nId < FLAG_FIRST + FLAGS_MAX && Unchanged(m_Markers[nId - OWN_MARKER], m, nKind))
+        return;
+    drawImage(m, nKind, nId, true);
+}
+
 void KuiMaxMap::drawImage(const KMarker &m, int nKind, int nId, bool bShow) {
     if (!m_pWindow)
         return;
-    auto *s = dynamic_cast<eng::Sprite *>(m_pWindow->childByTag(nId));
-    if (!s) {
+    KMarkerNode *pNode = MarkerSlot(nId);
+    if (!pNode)
+        return;
+    if (!pNode->pSprite) {
         if (!bShow)
             return;
-        s = eng::Sprite::create();
+        eng::Sprite *s = eng::Sprite::create();
         if (!s)
             return;
         s->setAnchorPoint(KuiLayout::Point(L, "SpritePart.OriginAnchor", "AnchorPoint"));
         m_pWindow->addChild(s, nId, nId);
+        *pNode = KMarkerNode{s, nullptr, std::string(), -1, 0, false, 0, 0, 0, 0, true};
     }
-    auto *pLabel = dynamic_cast<eng::Label *>(s->childByTag(kLabelTag));
+    KMarkerNode &node = *pNode;
+    eng::Sprite *s = node.pSprite;
     if (!bShow) {
-        s->setVisible(false);
-        if (pLabel)
-            pLabel->setString("");
+        if (node.bShown) {
+            s->setVisible(false);
+            node.bShown = false;
+        }
+        if (node.pLabel && !node.text.empty()) {
+            node.pLabel->setString("");
+            node.text.clear();
+        }
         return;
     }
-    s->setVisible(true);
+    const char *pText = m.pText ? m.pText : "";
+    if (Unchanged(node, m, nKind))
+        return;
+    node.nLeft = m.nLeft;
+    node.nTop = m.nTop;
+    node.nRight = m.nRight;
+    node.nBottom = m.nBottom;
+    if (!node.bShown) {
+        s->setVisible(true);
+        node.bShown = true;
+    }
     s->setPosition(static_cast<float>(m.nLeft), static_cast<float>(m.nTop));
     const eng::Color3B colour = Rgb(m.uColor);
+    const bool bNewColour = node.uColor != m.uColor || node.nKind != nKind;
+    node.uColor = m.uColor;
     if (nKind == KIND_SQUARE || nKind == KIND_NAMED_SQUARE) {
-        s->setTexture(nullptr);
-        s->setTextureRect(eng::Rect(0, 0, static_cast<float>(m.nRight - m.nLeft), static_cast<float>(m.nBottom - m.nTop)));
-        s->setColor(colour);
-    } else if (nKind == KIND_LABEL) {
-        s->setTexture(nullptr);
-        s->setTextureRect(eng::Rect());
-    } else if (nKind == KIND_PICTURE) {
-        int w = 0, h = 0, frames = 0;
-        eng::Texture *t =
-            _getinidata.getinidata_one(LowerAscii(m.text).c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
-        if (!t) {
-            s->setVisible(false);
-            return;
+        const float w = static_cast<float>(m.nRight - m.nLeft), h = static_cast<float>(m.nBottom - m.nTop);
+        if (node.nKind != nKind || s->textureRect().size.width != w || s->textureRect().size.height != h) {
+            s->setTexture(nullptr);
+            s->setTextureRect(eng::Rect(0, 0, w, h));
         }
-        s->setTexture(t);
-        s->setTextureRect(eng::Rect(0, 0, t->contentSize().width, t->contentSize().height));
-        s->setColor(eng::Color3B(255, 255, 255));
+        if (bNewColour)
+            s->setColor(colour);
+    } else if (nKind == KIND_LABEL) {
+        if (node.nKind != nKind) {
+            s->setTexture(nullptr);
+            s->setTextureRect(eng::Rect());
+        }
+    } else if (nKind == KIND_PICTURE) {
+        if (node.nKind != nKind || node.text != pText) {
+            int w = 0, h = 0, frames = 0;
+            eng::Texture *t = _getinidata.getinidata_one(LowerAscii(pText).c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
+            node.nKind = nKind;
+            node.text = pText;
+            node.bMissing = t == nullptr;
+            if (t) {
+                s->setTexture(t);
+                s->setTextureRect(eng::Rect(0, 0, t->contentSize().width, t->contentSize().height));
+                s->setColor(eng::Color3B(255, 255, 255));
+            }
+        }
+        // A missing picture leaves its marker out.
+        if (node.bMissing) {
+            s->setVisible(false);
+            node.bShown = false;
+        }
+        return;
     }
     if (nKind == KIND_NAMED_SQUARE || nKind == KIND_LABEL) {
-        if (!pLabel) {
-            pLabel = eng::Label::create("", kLabelFont, 12);
-            if (!pLabel)
+        if (!node.pLabel) {
+            node.pLabel = eng::Label::create("", kLabelFont, 12);
+            if (!node.pLabel)
                 return;
-            s->addChild(pLabel, 0, kLabelTag);
+            s->addChild(node.pLabel, 0, kLabelTag);
         }
-        const char *pOff = nKind == KIND_LABEL ? "KuiMaxMap.Generated.K" : "KuiMaxMap.Generated.I";
-        pLabel->setPosition(static_cast<float>(Num(pOff, "A")), static_cast<float>(Num(pOff, "B")));
-        pLabel->setColor(colour);
-        pLabel->setString(tcvn2utf8(m.text.c_str(), 1));
+        if (node.nKind != nKind) {
+            const char *pOff = nKind == KIND_LABEL ? "KuiMaxMap.Generated.K" : "KuiMaxMap.Generated.I";
+            node.pLabel->setPosition(static_cast<float>(Num(pOff, "A")), static_cast<float>(Num(pOff, "B")));
+        }
+        if (bNewColour)
+            node.pLabel->setColor(colour);
+        if (node.text != pText) {
+            node.text = pText;
+            node.pLabel->setString(tcvn2utf8(pText, 1));
+        }
     }
+    node.nKind = nKind;
 }
 
 void KuiMaxMap::draw() {
@@ -379,8 +445,8 @@ void KuiMaxMap::draw() {
     }
     m_pMap->setPosition(mx, my);
 
-    auto square = [](int x, int y, int n, uint32_t c, const std::string &text = "") {
-        return KMarker{x, y, x + n, y + n, c, text};
+    auto square = [](int x, int y, int n, uint32_t c, const char *pText = nullptr) {
+        return KMarker{x, y, x + n, y + n, c, pText};
     };
     auto at = [&](int px, int py, int &x, int &y) {
         x = static_cast<int>(cw / 2 + (px - fx) / 16 - 1 + P.x);
@@ -398,7 +464,7 @@ void KuiMaxMap::draw() {
         std::memcpy(szName, m.Name, sizeof m.Name);
         const bool bOther = !nOwn || std::strncmp(szName, Npc[nOwn].m_Name, sizeof m.Name) != 0;
         if (!bInTeam || !szName[0] || !bOther || (m.nValue1 == 0 && m.nValue2 == 0)) {
-            drawImage(KMarker{}, KIND_NAMED_SQUARE, TEAM_MARKER_FIRST + i, false);
+            drawImage(KMarker{0, 0, 0, 0, 0, nullptr}, KIND_NAMED_SQUARE, TEAM_MARKER_FIRST + i, false);
             continue;
         }
         int x = 0, y = 0;
@@ -410,7 +476,7 @@ void KuiMaxMap::draw() {
     const int nCount = static_cast<int>(route.size());
     if (nCount != m_nRouteCount) {
         for (int id = ROUTE_FIRST; id <= ROUTE_END; ++id)
-            drawImage(KMarker{}, KIND_SQUARE, id, false);
+            drawImage(KMarker{0, 0, 0, 0, 0, nullptr}, KIND_SQUARE, id, false);
         m_nRouteCount = nCount;
     }
     bool bLabel = false;
@@ -419,7 +485,7 @@ void KuiMaxMap::draw() {
         at(route[n].first, route[n].second, x, y);
         // The end flag and its label keep their own ids however long the route.
         if (n < ROUTE_DOTS)
-            drawImage(square(x, y, 3, kGreenArgb), KIND_SQUARE, ROUTE_FIRST + n, true);
+            Mark(square(x, y, 3, kGreenArgb), KIND_SQUARE, ROUTE_FIRST + n);
         if (n != nCount - 1)
             continue;
         drawImage(KMarker{x, y, x, y, 0xFFFFFFFFu, kRouteEndPicture}, KIND_PICTURE, ROUTE_END, true);
@@ -436,9 +502,9 @@ void KuiMaxMap::draw() {
         }
     }
     if (!bLabel)
-        drawImage(KMarker{}, KIND_LABEL, ROUTE_LABEL, false);
+        drawImage(KMarker{0, 0, 0, 0, 0, nullptr}, KIND_LABEL, ROUTE_LABEL, false);
     if (nCount == 0)
-        drawImage(KMarker{}, KIND_PICTURE, ROUTE_END, false);
+        drawImage(KMarker{0, 0, 0, 0, 0, nullptr}, KIND_PICTURE, ROUTE_END, false);
 
     int id = FLAG_FIRST;
     for (const KFlagMap &f : m_mapFlagMap) {
@@ -448,8 +514,14 @@ void KuiMaxMap::draw() {
             continue;
         const int u = f.nX * 16 + ox * 32 - fx + 8, v = f.nY * 32 + oy * 32 - fy + 8;
         const int x = static_cast<int>(cw / 2 + u / 16 - 1 + P.x), y = static_cast<int>(ch / 2 + P.y - (v / 32 - 1));
-        char text[sizeof f.szContent + 1] = {};
-        std::memcpy(text, f.szContent, sizeof f.szContent);
-        drawImage(KMarker{x, y, x, y, kYellowArgb, text}, f.nType == 1 ? KIND_LABEL : KIND_PICTURE, id++, true);
+        // The server's text may fill its field without a terminator.
+        const char *pText = f.szContent;
+        char text[sizeof f.szContent + 1];
+        if (!std::memchr(f.szContent, 0, sizeof f.szContent)) {
+            std::memcpy(text, f.szContent, sizeof f.szContent);
+            text[sizeof f.szContent] = 0;
+            pText = text;
+        }
+        Mark(KMarker{x, y, x, y, kYellowArgb, pText}, f.nType == 1 ? KIND_LABEL : KIND_PICTURE, id++);
     }
 }

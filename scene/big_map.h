@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
@@ -8,6 +9,7 @@
 
 namespace eng {
 class ClippingNode;
+class Label;
 class ColorLayer;
 class EditBox;
 class Sprite;
@@ -42,7 +44,7 @@ public:
     struct KMarker {
         int nLeft, nTop, nRight, nBottom;
         uint32_t uColor;
-        std::string text;
+        const char *pText; // TCVN3, or a picture path; may be null
     };
 
     static KuiMaxMap *create(eng::Ref *pTarget, KuiCallbackN pCallback);
@@ -81,4 +83,23 @@ private:
     bool m_bDragging = false;
     eng::Vec2 m_DragStart, m_LastPoint, m_Pan, m_PanAtStart;
     int m_nRouteCount = -1;
+    // The markers by id, as made in the window (some two thousand: found without a child search),
+    // with the text each shows, so that an unchanged one is not converted again.
+    struct KMarkerNode {
+        eng::Sprite *pSprite;
+        eng::Label *pLabel;
+        std::string text;
+        int nKind;
+        uint32_t uColor;
+        bool bMissing; // the picture of text did not load
+        int nLeft, nTop, nRight, nBottom;
+        bool bShown; // the sprite's visibility, kept here so that a still marker is not touched
+    };
+    // Ids OWN_MARKER up to FLAG_FIRST + FLAGS_MAX, then ROUTE_LABEL; null for any other id.
+    KMarkerNode *MarkerSlot(int nId);
+    // A shown marker that has not changed since the last frame.
+    static bool Unchanged(const KMarkerNode &n, const KMarker &m, int nKind);
+    // drawImage (shown) unless the marker stands as it was.
+    void Mark(const KMarker &m, int nKind, int nId);
+    std::vector<KMarkerNode> m_Markers;
 };
