@@ -100,7 +100,8 @@ void BM_MaxMapDraw_ref(benchmark::State &state) {
                               static_cast<float>(ch / 2 - ((32 * i - fy) / 32 - 1)));
         for (int i = 0; i < kFlags; ++i) {
             const int u = (i % 40) * 16 - fx + 8, v = (i / 40) * 32 - fy + 8;
-            at[kRoute + i] = eng::Vec2(static_cast<float>(cw / 2 + u / 16 - 1), static_cast<float>(ch / 2 - (v / 32 - 1)));
+            at[kRoute + i] =
+                eng::Vec2(static_cast<float>(cw / 2 + u / 16 - 1), static_cast<float>(ch / 2 - (v / 32 - 1)));
         }
         for (size_t i = 0; i < nodes.size(); ++i)
             nodes[i]->setPosition(at[i]);

@@ -40,7 +40,8 @@ constexpr uint32_t kGreenArgb = 0xFF00FF00u;
 constexpr int kLabelTag = 1;
 constexpr const char *kLabelFont = GameWorld::kFontName;
 // "\spr\ui3\小地图\地图小旗帜.spr" in the archive's code page.
-constexpr const char kRouteEndPicture[] = "\\spr\\ui3\\\xD0\xA1\xB5\xD8\xCD\xBC\\\xB5\xD8\xCD\xBC\xD0\xA1\xC6\xEC\xD6\xC4.spr";
+constexpr const char kRouteEndPicture[] =
+    "\\spr\\ui3\\\xD0\xA1\xB5\xD8\xCD\xBC\\\xB5\xD8\xCD\xBC\xD0\xA1\xC6\xEC\xD6\xC4.spr";
 
 double Num(const char *pSection, const char *pKey) {
     return KuiLayout::Float(L, pSection, pKey);

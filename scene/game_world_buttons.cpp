@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "autoplay/auto_play_panel.h"
 #include "base/code_page.h"
 #include "base/sprintf.h"
 #include "core/npc/npc.h"
@@ -27,7 +28,6 @@
 #include "ui/character/team2.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/player_fun.h"
-#include "autoplay/auto_play_panel.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ std::string Shown(const char *pUtf8) {
 }
 
 const char *const kActionNames[GameWorld::ACTION_COUNT] = {
-    "Tán gẫu", "Hảo hữu",      "Giao dịch", "Oẳn tù tì",    "Xin nhập đội", "Tổ đội",  "Theo sau",    "Tin tức",
-    "Sổ đen",  "Bang hội",     "Xin vào bang", "Mời vào bang", "Cừu sát",   "Xem hàng", "Thao tác GM", "Đóng"};
+    "Tán gẫu", "Hảo hữu",  "Giao dịch",    "Oẳn tù tì",    "Xin nhập đội", "Tổ đội",   "Theo sau",    "Tin tức",
+    "Sổ đen",  "Bang hội", "Xin vào bang", "Mời vào bang", "Cừu sát",      "Xem hàng", "Thao tác GM", "Đóng"};
 
 int OwnNpc() {
     return g_PlayerNpcIndex();
@@ -562,7 +562,8 @@ void GameWorld::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
         action.nSub = CORE_TONG_ACTION_APPLY_JOIN;
         action.nIndex = r.nIndex;
         std::memcpy(action.szName, r.Name, sizeof action.szName);
-        g_pCoreShell->TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&action), static_cast<intptr_t>(pName));
+        g_pCoreShell->TongOperation(CORE_TONG_ACTION, reinterpret_cast<uintptr_t>(&action),
+                                    static_cast<intptr_t>(pName));
         break;
     }
     case ACTION_ENMITY:

@@ -36,8 +36,8 @@ void GameWorld::touchFinish() {
 }
 
 void GameWorld::OpenStateDesc(int nStateId, const eng::Rect &rCell) {
-    m_StateDescCalls.push_back(std::to_string(nStateId) + " " + std::to_string(static_cast<int>(rCell.origin.x)) +
-                               " " + std::to_string(static_cast<int>(rCell.origin.y)) + " " +
+    m_StateDescCalls.push_back(std::to_string(nStateId) + " " + std::to_string(static_cast<int>(rCell.origin.x)) + " " +
+                               std::to_string(static_cast<int>(rCell.origin.y)) + " " +
                                std::to_string(static_cast<int>(rCell.size.width)) + " " +
                                std::to_string(static_cast<int>(rCell.size.height)));
 }

@@ -28,8 +28,7 @@ public:
     // The knob and the base may be null (a picture that did not load).
     static Joystick *JoystickWithCenter(const eng::Vec2 &centre, float fRadius, eng::Sprite *pKnob, eng::Sprite *pBase,
                                         int nMode);
-    Joystick *initWithCenter(const eng::Vec2 &centre, float fRadius, eng::Sprite *pKnob, eng::Sprite *pBase,
-                             int nMode);
+    Joystick *initWithCenter(const eng::Vec2 &centre, float fRadius, eng::Sprite *pKnob, eng::Sprite *pBase, int nMode);
     void setCoreShell(iCoreShell *pShell) { m_pCoreShell = pShell; }
     iCoreShell *coreShell() const { return m_pCoreShell; }
 

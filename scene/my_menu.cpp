@@ -167,8 +167,8 @@ void KuiMyMenu::setSpriteOrder(int nZ) {
 }
 
 float KuiMyMenu::getUseRadius() const {
-    const float r = (m_pRing ? m_pRing->contentSize().width / 2 : 0) +
-                    static_cast<float>(GetCoreOption(CORE_OPTION_SKILL_RADIUS));
+    const float r =
+        (m_pRing ? m_pRing->contentSize().width / 2 : 0) + static_cast<float>(GetCoreOption(CORE_OPTION_SKILL_RADIUS));
     return r < MIN_USE_RADIUS ? static_cast<float>(MIN_USE_RADIUS) : r;
 }
 

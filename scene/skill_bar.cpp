@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/code_page.h"
-#include "base/ini_file.h"
 #include "base/get_ini_data.h"
+#include "base/ini_file.h"
 #include "base/sprintf.h"
 #include "core/npc/npc.h"
 #include "core/npc/skill.h"
@@ -47,10 +47,9 @@ const eng::Color3B kGrey(166, 166, 166);
 const eng::Color3B kYellow(255, 255, 0);
 
 constexpr const char *kChatIcon = "ui/chat/ch_default.png";
-constexpr const char *kModeTexts[] = {"Thiết lập thi triển kỹ năng tự động mục tiêu gần nhất",
-                                      "Thiết lập thi triển kỹ năng tại vị trí chỉ định",
-                                      "Thiết lập thi triển kỹ năng theo hướng nhân vật",
-                                      "Thiết lập thi triển kỹ năng tại vị trí chỉ định"};
+constexpr const char *kModeTexts[] = {
+    "Thiết lập thi triển kỹ năng tự động mục tiêu gần nhất", "Thiết lập thi triển kỹ năng tại vị trí chỉ định",
+    "Thiết lập thi triển kỹ năng theo hướng nhân vật", "Thiết lập thi triển kỹ năng tại vị trí chỉ định"};
 
 int PlayerNpc() {
     return g_PlayerNpcIndex();
@@ -270,7 +269,7 @@ void GameWorld::UpdateSubSkill() {
         } else if (uFrame < slot.uNextCastTime) {
             char s[32];
             std::snprintf(s, sizeof s, "%0.1f",
-                       static_cast<double>(slot.uNextCastTime - uFrame) / LOGIC_FRAMES_PER_SECOND);
+                          static_cast<double>(slot.uNextCastTime - uFrame) / LOGIC_FRAMES_PER_SECOND);
             pLabel->setString(s);
             pLabel->setVisible(true);
             slot.pButton->setColor(kGrey);
@@ -374,8 +373,7 @@ void GameWorld::subSkillCallback(eng::Ref *pSender) {
     if (!g_pCoreShell)
         return;
     const int nMode = m_SubSkill[nSlot].nUseMode;
-    const bool bToward =
-        nMode == USE_MODE_DIRECTION || (nSkillId == kSkillTowardPoint && nMode == USE_MODE_HELD);
+    const bool bToward = nMode == USE_MODE_DIRECTION || (nSkillId == kSkillTowardPoint && nMode == USE_MODE_HELD);
     Player[CLIENT_PLAYER_INDEX].SetRightSkill(nSkillId);
     g_pCoreShell->UseSkill(static_cast<int>(at.x), static_cast<int>(at.y), nSkillId, bToward ? -1 : 1);
 }

@@ -34,7 +34,8 @@ constexpr float kFrameSeconds = 0.1f;
 // The pictures under "\Spr\Ui3\小地图\" in the archive's code page, lower-cased for the look-up.
 const std::string kFolder = "\\spr\\ui3\\\xD0\xA1\xB5\xD8\xCD\xBC\\";
 const std::string kGuidePicture = kFolder + "\xB4\xF2\xB9\xD6\xCF\xF2\xB5\xBC\xC9\xBD\xB6\xB4\xCD\xBC.spr";
-const std::string kWorldPicture = kFolder + "\xE1\xB0\xB7\xE5\xB4\xF3\xB5\xD8\xCD\xBC" "2.spr";
+const std::string kWorldPicture = kFolder + "\xE1\xB0\xB7\xE5\xB4\xF3\xB5\xD8\xCD\xBC"
+                                            "2.spr";
 const std::string kArrowPicture = kFolder + "arrow.spr";
 constexpr const char *kMapList = "\\Settings\\MapList.ini";
 
@@ -43,15 +44,14 @@ struct KMapTypeIcon {
     const char *pPicture;
     int dx, dy;
 };
-const KMapTypeIcon kTypeIcons[] = {{"City", "city.spr", 25, 13},           {"Capital", "capital.spr", 30, 14},
-                                   {"Cave", "cave.spr", 23, 15},           {"Battlefield", "battlefield.spr", 19, 17},
-                                   {"Field", "field.spr", 16, 14},         {"Others", "others.spr", 23, 13},
-                                   {"Country", "country.spr", 25, 13},     {"Tong", "tong.spr", 16, 17}};
+const KMapTypeIcon kTypeIcons[] = {{"City", "city.spr", 25, 13},       {"Capital", "capital.spr", 30, 14},
+                                   {"Cave", "cave.spr", 23, 15},       {"Battlefield", "battlefield.spr", 19, 17},
+                                   {"Field", "field.spr", 16, 14},     {"Others", "others.spr", 23, 13},
+                                   {"Country", "country.spr", 25, 13}, {"Tong", "tong.spr", 16, 17}};
 const KMapTypeIcon kOtherIcon = {"", "arrow.spr", 50, 64};
-const char *const kCitySections[CITY_WAR_COUNT] = {"KuiWorldMap.Generated.N", "KuiWorldMap.Generated.J",
-                                                   "KuiWorldMap.Generated.O", "KuiWorldMap.Generated.M",
-                                                   "KuiWorldMap.Generated.L", "KuiWorldMap.Generated.K",
-                                                   "KuiWorldMap.Generated.P"};
+const char *const kCitySections[CITY_WAR_COUNT] = {
+    "KuiWorldMap.Generated.N", "KuiWorldMap.Generated.J", "KuiWorldMap.Generated.O", "KuiWorldMap.Generated.M",
+    "KuiWorldMap.Generated.L", "KuiWorldMap.Generated.K", "KuiWorldMap.Generated.P"};
 
 double Num(const char *pSection, const char *pKey) {
     return KuiLayout::Float(L, pSection, pKey);
@@ -214,13 +214,15 @@ void KuiWorldMap::addDialogData() {
         const char *Q = "KuiWorldMap.Generated.Q", *R = "KuiWorldMap.Generated.R";
         if (eng::Button *close = MakeButton("Đóng", BUTTON_CLOSE)) {
             close->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType e) { oktouchEvent(s, e); });
-            close->setPosition(static_cast<float>(Num(Q, "A")), Div(vis.height, Num(Q, "B")) - static_cast<float>(Num(Q, "C")));
+            close->setPosition(static_cast<float>(Num(Q, "A")),
+                               Div(vis.height, Num(Q, "B")) - static_cast<float>(Num(Q, "C")));
             controls->addWidget(close);
         }
         m_pSwitch = MakeButton("Bản đồ VEDO", BUTTON_SWITCH);
         if (m_pSwitch) {
             m_pSwitch->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType e) { oktouchEvent(s, e); });
-            m_pSwitch->setPosition(static_cast<float>(Num(R, "A")), Div(vis.height, Num(R, "B")) + static_cast<float>(Num(R, "C")));
+            m_pSwitch->setPosition(static_cast<float>(Num(R, "A")),
+                                   Div(vis.height, Num(R, "B")) + static_cast<float>(Num(R, "C")));
             controls->addWidget(m_pSwitch);
         }
     }

@@ -256,9 +256,7 @@ protected:
         h.shell.Set("FindSpecialNPC", 1);
     }
     KNpc &Own() { return Npc[testsupport::NpcWorld::PLAYER_NPC]; }
-    eng::WidgetLayer *Menu() const {
-        return dynamic_cast<eng::WidgetLayer *>(w->m_pControlLayer->childByTag(1));
-    }
+    eng::WidgetLayer *Menu() const { return dynamic_cast<eng::WidgetLayer *>(w->m_pControlLayer->childByTag(1)); }
     std::vector<int> Tags() const {
         std::vector<int> out;
         if (eng::WidgetLayer *m = Menu())

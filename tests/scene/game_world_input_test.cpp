@@ -59,9 +59,9 @@ enum {
 };
 
 testsupport::SkillRow Row(int nId, std::vector<std::pair<std::string, std::string>> more = {}) {
-    testsupport::SkillRow r = {{"SkillId", std::to_string(nId)}, {"SkillStyle", "0"}, {"IsAura", "0"},
-                               {"TargetEnemy", "0"},           {"AttackRadius", "300"}, {"MisslesForm", "0"},
-                               {"SkillIcon", kIcon}};
+    testsupport::SkillRow r = {
+        {"SkillId", std::to_string(nId)}, {"SkillStyle", "0"},  {"IsAura", "0"},     {"TargetEnemy", "0"},
+        {"AttackRadius", "300"},          {"MisslesForm", "0"}, {"SkillIcon", kIcon}};
     for (auto &kv : more)
         for (auto &c : r)
             if (c.first == kv.first)
@@ -129,9 +129,9 @@ protected:
     // The facade calls of the world taps and the stick, in order.
     std::vector<std::string> Calls() const {
         static const std::set<std::string> kept = {
-            "FindSelectNPC",    "GetGameData",      "OperationRequest", "GetNPCRelation", "LockSomeoneUseSkill",
-            "LockSomeoneAction", "FindSelectObject", "LockObjectAction", "GotoWhere",      "SetNpcCurPos",
-            "UseSkill"};
+            "FindSelectNPC",       "GetGameData",       "OperationRequest", "GetNPCRelation",
+            "LockSomeoneUseSkill", "LockSomeoneAction", "FindSelectObject", "LockObjectAction",
+            "GotoWhere",           "SetNpcCurPos",      "UseSkill"};
         std::vector<std::string> out;
         for (const std::string &c : h.shell.calls) {
             if (!kept.count(c.substr(0, c.find(' '))))
@@ -557,7 +557,9 @@ TEST_F(GameWorldInputTest, CoolDownLabels) {
     npc.m_SkillList.SetNextCastTime(OTHER, 45);
     npc.m_SkillList.SetLevel(npc.m_SkillList.FindSame(BIG), 0);
     w->UpdateSubSkill();
-    auto label = [&](int slot) { return dynamic_cast<eng::Label *>(w->subSkillSlot(slot).pButton->childByName("nextcasttext")); };
+    auto label = [&](int slot) {
+        return dynamic_cast<eng::Label *>(w->subSkillSlot(slot).pButton->childByName("nextcasttext"));
+    };
     const unsigned uNext = w->subSkillSlot(2).uNextCastTime;
     ASSERT_GT(uNext, 1000u);
     SubWorld[0].m_dwCurrentTime = uNext - 45;
@@ -606,9 +608,12 @@ TEST(SkillAimDirections, ConvertDir360ToDir64) {
         float fAngle;
         int nDir;
     };
-    const Case cases[] = {{0, 16},        {90, 32},
-                          {270, 0},       {359.9f, 15},
-                          {5.624f, 16},   {5.625f, 17},
+    const Case cases[] = {{0, 16},
+                          {90, 32},
+                          {270, 0},
+                          {359.9f, 15},
+                          {5.624f, 16},
+                          {5.625f, 17},
                           {std::numeric_limits<float>::quiet_NaN(), 16},
                           {std::numeric_limits<float>::infinity(), 16}};
     for (const Case &c : cases)

@@ -22,7 +22,8 @@ using testsupport::SceneHarness;
 
 const std::string kFolder = "\\spr\\ui3\\\xD0\xA1\xB5\xD8\xCD\xBC\\";
 const std::string kGuide = kFolder + "\xB4\xF2\xB9\xD6\xCF\xF2\xB5\xBC\xC9\xBD\xB6\xB4\xCD\xBC.spr";
-const std::string kWorld = kFolder + "\xE1\xB0\xB7\xE5\xB4\xF3\xB5\xD8\xCD\xBC" "2.spr";
+const std::string kWorld = kFolder + "\xE1\xB0\xB7\xE5\xB4\xF3\xB5\xD8\xCD\xBC"
+                                     "2.spr";
 
 testsupport::SprWriter Solid(uint16_t w, uint16_t h, uint8_t r, int nFrames = 1) {
     std::vector<testsupport::SolidFrame> frames;
@@ -51,7 +52,8 @@ protected:
         set("KuiWorldMap.Generated.I", "D", "4");
         set("KuiWorldMap.AutoLayout.PointExpr.480.0", "N0", "2");
         set("KuiWorldMap.AutoLayout.PointExpr.480.0", "N1", "2");
-        for (const char *s : {"KuiWorldMap.GeneratedScale.A", "KuiWorldMap.GeneratedScale.B", "KuiWorldMap.GeneratedScale.C"})
+        for (const char *s :
+             {"KuiWorldMap.GeneratedScale.A", "KuiWorldMap.GeneratedScale.B", "KuiWorldMap.GeneratedScale.C"})
             set(s, "A", "1");
         std::memset(m_CityWarInfo, 0, sizeof m_CityWarInfo);
     }
