@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/file_path.h"
+#include "core/player/team.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
 #include "platform/engine/button.h"
@@ -191,6 +192,31 @@ TEST_F(BigMapTest, RouteMarkersKeepTheirIds) {
     auto *end = dynamic_cast<eng::Sprite *>(Marker(m, KuiMaxMap::ROUTE_END));
     EXPECT_TRUE(!end || end->textureRect().size.width != 3);
     EXPECT_NE(dynamic_cast<eng::Label *>(Marker(m, KuiMaxMap::ROUTE_LABEL)->childByTag(1)), nullptr);
+}
+
+TEST_F(BigMapTest, ThePictureShowsOnlyInsideTheWindowAndTheTeamBesideThePlayer) {
+    AddPicture();
+    h.world.place.nFocusX = 512;
+    h.world.place.nFocusY = 1024;
+    KTeam &team = g_Team[0];
+    team.m_nCaptain = 0;
+    std::strcpy(team.m_sMember[1].Name, "Mate");
+    team.m_sMember[1].nValue1 = 512; // where the player stands
+    team.m_sMember[1].nValue2 = 1024;
+    KuiMaxMap *m = Open();
+    ASSERT_NE(m, nullptr);
+    h.step(2);
+    // The picture starts at the window's middle and would reach past its right edge.
+    const testsupport::Pixel map{200, 40, 90, 255};
+    EXPECT_TRUE(h.engine.expectRect(640 + 120, 360 + 10, 60, 40, map, 2, "max_map_inside"));
+    std::string why;
+    EXPECT_FALSE(h.engine.expectRect(640 + 210, 360 + 10, 40, 40, map, 2, "max_map_outside", &why));
+    const eng::Vec2 own = Marker(m, KuiMaxMap::OWN_MARKER)->position();
+    EXPECT_EQ(own, eng::Vec2(100, 75));
+    ASSERT_TRUE(Shown(m, KuiMaxMap::TEAM_MARKER_FIRST + 1));
+    EXPECT_EQ(Marker(m, KuiMaxMap::TEAM_MARKER_FIRST + 1)->position(), eng::Vec2(own.x - 1, own.y + 1));
+    EXPECT_FALSE(Shown(m, KuiMaxMap::TEAM_MARKER_FIRST));
+    team.Release();
 }
 
 } // namespace
