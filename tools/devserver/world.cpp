@@ -28,7 +28,8 @@ constexpr int kWalkSpeed = 5, kRunSpeed = 10; // map units a frame, as the 76 te
 constexpr int kRefreshFrames = 36;            // 77 for every NPC in view, 2 s
 constexpr int kWorldFrameFrames = 90;         // 163, 5 s
 constexpr int kReviveMs = 5000;
-constexpr int64_t kPickUpRange = 96, kDialogRange = 128, kSkillSlack = 64;
+// The client acts on a locked ground object as soon as it is closer than 400 map units.
+constexpr int64_t kPickUpRange = 400, kDialogRange = 128, kSkillSlack = 64;
 constexpr int64_t kPositionSlack = 128; // how far the client's own point may lie from the server's
 constexpr int kBagColumns = 6, kBagRows = 10;
 constexpr int kHurtFrames = 6;
