@@ -276,7 +276,6 @@ void GameWorld::hideTeam2Callback(eng::Ref *) {}
 void GameWorld::mainHorseCallback(eng::Ref *) {}
 void GameWorld::autoShortKeyCallback(eng::Ref *) {}
 void GameWorld::noticeCallback(eng::Ref *) {}
-void GameWorld::campaignCallback(eng::Ref *) {}
 void GameWorld::hidecontrolCallback(eng::Ref *) {}
 void GameWorld::ladderCallBackFunc(eng::Ref *) {}
 void GameWorld::maxmapCallBackFunc(eng::Ref *) {}

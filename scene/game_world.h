@@ -161,6 +161,15 @@ public:
     void closeGetStringPadCallback(eng::Node *pNode);
     void closeProgressBarCallback(eng::Node *pNode);
     enum { STRING_BOX_HIDDEN = -2, TEXT_REPLY_MAX = 32 };
+    // The options panel (the control bar's button 7), modal; the campaign button's panel; the
+    // task panel's picture viewer, each one above the last.
+    void OpenOptions();
+    void closeOptionsPadCallback(eng::Node *pNode);
+    void closeCampaignCallback(eng::Node *pNode);
+    void showPicView(const char *pPath);
+    void closeShowPicCallback(eng::Node *pNode);
+    enum { SHOW_PIC_Z = 1000000001 };
+    static constexpr const char *kCampaignPicture = "\\spr\\ui3\\campaign\\battlereport.spr";
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
     // Until the skill bar lands: its answer to SetSubSkillInfo (-1 already on the bar, 0 refused)
