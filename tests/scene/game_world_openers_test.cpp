@@ -4,22 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/code_page.h"
+#include "core/npc/npc_res_list.h"
+#include "core/player/player.h"
 #include "core/world/core_globals.h"
+#include "core/world/core_shell.h"
 #include "core/world/sub_world.h"
 #include "platform/engine/layer.h"
 #include "scene/game_world.h"
 #include "support/dialog_layouts.h"
 #include "support/files.h"
+#include "support/npc_draw_preset.h"
+#include "support/npc_res_writer.h"
 #include "support/picture_writers.h"
+#include "support/player_tables.h"
 #include "support/scene_harness.h"
 #include "support/solid_sprite.h"
 #include "ui/base/campaign_panel.h"
 #include "ui/base/options_panel.h"
 #include "ui/base/progress_bar.h"
+#include "ui/base/sel_color.h"
 #include "ui/base/sprite_viewer.h"
 #include "ui/items/exchange_item.h"
 
@@ -186,6 +194,100 @@ TEST_F(GameWorldOpenersTest, WeaponSwapTakesTheTimedBar) {
     w->OpenProgressBar(tcvn.c_str(), 5);
     EXPECT_TRUE(pExchange->m_Calls.empty());
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_PROGRESS_BAR));
+}
+
+} // namespace
+
+namespace {
+
+// The colour chooser's preview drawn by the real facade from the own character's body parts.
+class GameWorldColourPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.ok());
+        testsupport::MergeLayouts(h.layout, testsupport::DialogLayouts());
+        const std::string root = h.pak.dir().path();
+        for (const char *p : {"ui/slider/slider1.png", "ui/slider/slider2.png", "ui/slider/slider3.png"})
+            ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(p), Png(100, 10)));
+        for (const char *p : {"ui/textbg_1.png", "ui/textbg_2.png"})
+            ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(p), Png(80, 30)));
+        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file("ui/selcolor.png"), Png(400, 300)));
+        std::string gate = utf2gbk(KuiSelColor::kGateSprite);
+        for (char &c : gate)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        h.pak.AddWhole(gate, Board(30, 30));
+        testsupport::NpcResWriter rw;
+        testsupport::AddNpcDrawPreset(rw);
+        ASSERT_TRUE(rw.WriteToDisk(root));
+        // The body-part files the preset's tables name, each of 64 frames in 8 directions.
+        const struct {
+            const char *part;
+            int rows;
+        } parts[] = {{"helm", 29}, {"cloak", 41}, {"armor", 3}, {"weapon", 2}, {"horse", 2}, {"mantle", 2}};
+        for (const auto &pt : parts)
+            for (int r = 0; r < pt.rows; ++r)
+                for (int a = 0; a < 2; ++a)
+                    h.pak.AddWhole("\\spr\\man\\" + std::string(pt.part) + "_" + std::to_string(r) + "_" +
+                                       std::to_string(a) + ".spr",
+                                   testsupport::PresetSprite(64, 8, 1));
+        ASSERT_TRUE(testsupport::WriteMenuStateTable(root));
+        ASSERT_NE(h.Build(), nullptr);
+        w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        // The list keeps the nodes that earlier tests read from their own files.
+        g_NpcResList.~KNpcResList();
+        new (&g_NpcResList) KNpcResList();
+        ASSERT_EQ(g_NpcResList.Init(), 1);
+        h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512 + 100, testsupport::NpcWorld::CENTRE_Y * 1024 + 200);
+        h.UseRealFacade();
+    }
+    void TearDown() override {
+        h.UseRecordingFacade();
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
+        g_NpcResList.~KNpcResList();
+        new (&g_NpcResList) KNpcResList();
+    }
+    int ShownParts(const KuiSelColor *p) const {
+        int n = 0;
+        if (p->preview())
+            for (const eng::Node *c : p->preview()->children())
+                n += c->isVisible();
+        return n;
+    }
+
+    SceneHarness h;
+    GameWorld *w = nullptr;
+};
+
+TEST_F(GameWorldColourPreviewTest, FacadeDrawReachesTheOpenChooserOnly) {
+    enum { PREVIEW_KIND = 1, HUE = 9 };
+    w->OpenSelColor(PREVIEW_KIND * 1000 + HUE);
+    auto *p = dynamic_cast<KuiSelColor *>(w->childByTag(GW_TAG_SEL_COLOR));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->preview(), nullptr);
+    p->retain();
+    const int nBefore = ShownParts(p);
+
+    // Flag clear: the facade's parts go nowhere.
+    w->SetPanelOpen(GW_TAG_SEL_COLOR, false);
+    g_pCoreShell->DrawCustom(0, PREVIEW_KIND, 0, 0, HUE);
+    EXPECT_EQ(ShownParts(p), nBefore);
+    w->SetPanelOpen(GW_TAG_SEL_COLOR, true);
+    // Another first argument is not the chooser's preview.
+    g_pCoreShell->DrawCustom(1, PREVIEW_KIND, 0, 0, HUE);
+    EXPECT_EQ(ShownParts(p), nBefore);
+
+    g_pCoreShell->DrawCustom(0, PREVIEW_KIND, 0, 0, HUE);
+    EXPECT_TRUE(p->preview()->isVisible());
+    const int nParts = ShownParts(p);
+    EXPECT_GT(nParts, nBefore);
+    // Each drawn part has one node of its own: drawing again adds none.
+    const size_t nNodes = p->preview()->children().size();
+    g_pCoreShell->DrawCustom(0, PREVIEW_KIND, 0, 0, HUE);
+    EXPECT_EQ(p->preview()->children().size(), nNodes);
+    EXPECT_EQ(ShownParts(p), nParts);
+    p->release();
 }
 
 } // namespace
