@@ -118,6 +118,12 @@ public:
     char m_szPlayerName[32] = {};
     // ---- end of the HUD
 
+    // The character sheet (game_world_character.cpp): tag 15, not modal; equipment changes go to
+    // it while it is open.
+    void OpenRoleState();
+    void closeRoleStatePadCallback(eng::Node *pNode);
+    void UpdateRoleStateEquip(const KUiObjAtContRegion *pRecord, int bPlaced);
+
     // Entering and leaving the world (game_world_enter.cpp).
     void NotifyToStartGame() override;
     void NotifyToSyncWorld() override;

@@ -156,6 +156,9 @@ void GameWorld::UpdateItem(KUiObjAtContRegion *pRecord, int bPlaced) {
         else
             UpdateImmediaItem(pRecord->nX, 0, 0);
         break;
+    case ITEM_UI_CONTAINER_EQUIP:
+        UpdateRoleStateEquip(pRecord, bPlaced);
+        break;
     default:
         // The item panels take their notices once they exist.
         break;

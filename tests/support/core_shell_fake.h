@@ -31,7 +31,8 @@ public:
         return Call("OperationRequest", uOper, static_cast<long long>(uParam), nParam);
     }
     unsigned int GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) override {
-        return static_cast<unsigned>(Call("GetGameData", uDataId, static_cast<long long>(uParam), nParam));
+        const auto n = static_cast<unsigned>(Call("GetGameData", uDataId, static_cast<long long>(uParam), nParam));
+        return onGameData ? onGameData(uDataId, uParam, nParam) : n;
     }
     int TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
         return Call("TongOperation", uOper, static_cast<long long>(uParam), nParam);
@@ -110,6 +111,8 @@ public:
     std::map<int, int> taskValues;
     // Sees each OperationRequest before it is recorded (texts behind uParam are read here).
     std::function<void(unsigned int, uintptr_t, intptr_t)> onOperation;
+    // Answers each GetGameData after it is recorded (fills the record behind uParam).
+    std::function<unsigned int(unsigned int, uintptr_t, intptr_t)> onGameData;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;
