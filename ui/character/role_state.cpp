@@ -31,6 +31,7 @@
 #include "ui/base/layout.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/portrait.h"
+#include "ui/character/role_attrib.h"
 
 namespace {
 
@@ -739,9 +740,13 @@ void KuiRoleState::outfitbuttonCallBackFunc(eng::Ref *pSender) {
 }
 
 void KuiRoleState::roleAttribbuttonCallBackFunc(eng::Ref *) {
-    // The second sheet (tag 1003) opens here once it is built.
     if (m_bSubPanelOpen)
         return;
+    KuiRoleAttrib *p = KuiRoleAttrib::create(this, KuiCallback(&KuiRoleState::closeRoleOTPadCallBack));
+    if (!p)
+        return;
+    addChild(p, 0, TAG_ATTRIB_PANEL);
+    m_bSubPanelOpen = true;
 }
 
 void KuiRoleState::roleFaceCallBackFunc(eng::Ref *pSender) {
