@@ -577,7 +577,13 @@ void KuiRoleAttrib::UpdateAttribRows() {
     }
     char s[TEXT_SIZE];
     for (int i = 0; i < ATTRIB_ROWS; ++i) {
-        t_snprintf(s, sizeof s, RowFormat(i).c_str(), kRows[i].pValue(*pNpc, player));
+        // Polled every frame: a row whose value stayed keeps its text and its node.
+        const int nValue = kRows[i].pValue(*pNpc, player);
+        if (m_bRowValueSet[i] && nValue == m_nRowValues[i])
+            continue;
+        m_bRowValueSet[i] = true;
+        m_nRowValues[i] = nValue;
+        t_snprintf(s, sizeof s, RowFormat(i).c_str(), nValue);
         std::string text = tcvn2utf8(s, 1);
         eng::Widget *pCell = m_pAttribList->itemAt(i);
         if (!pCell)

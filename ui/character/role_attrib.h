@@ -123,6 +123,8 @@ private:
     bool m_bPopupOpen = false;
     bool m_bOpen = false;
     std::string m_RowTexts[ATTRIB_ROWS];
+    int m_nRowValues[ATTRIB_ROWS] = {};
+    bool m_bRowValueSet[ATTRIB_ROWS] = {};
     bool m_bRowsMade = false;
     int m_nRowBuilds = 0;
 };

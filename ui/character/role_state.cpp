@@ -419,6 +419,13 @@ void KuiRoleState::UpdateBaseData() {
 void KuiRoleState::UpdateRuntimeInfo() {
     KUiVitals v = {};
     g_pCoreShell->GetGameData(CORE_DATA_RUNTIME_INFO, reinterpret_cast<uintptr_t>(&v), 0);
+    // Polled every frame: the same record leaves the labels as they are.
+    if (m_bVitalsShown && v.nLife == m_LastVitals.nLife && v.nMaxLife == m_LastVitals.nMaxLife &&
+        v.nMana == m_LastVitals.nMana && v.nMaxMana == m_LastVitals.nMaxMana && v.nStamina == m_LastVitals.nStamina &&
+        v.nMaxStamina == m_LastVitals.nMaxStamina)
+        return;
+    m_bVitalsShown = true;
+    m_LastVitals = {v.nMaxLife, v.nLife, v.nMaxMana, v.nMana, v.nMaxStamina, v.nStamina};
     char s[64];
     t_snprintf(s, sizeof s, "%d/%d", v.nLife, v.nMaxLife);
     SetLabel(LABEL_LIFE, s);
@@ -431,6 +438,10 @@ void KuiRoleState::UpdateRuntimeInfo() {
 void KuiRoleState::UpdateAttributeInfo() {
     KUiRoleSheet r = {};
     g_pCoreShell->GetGameData(CORE_DATA_ROLE_ATTRIBUTES, reinterpret_cast<uintptr_t>(&r), 0);
+    if (m_bSheetShown && std::memcmp(r.nValues, m_LastSheet.nValues, sizeof r.nValues) == 0)
+        return;
+    m_bSheetShown = true;
+    std::memcpy(m_LastSheet.nValues, r.nValues, sizeof r.nValues);
     const int *v = r.nValues;
     char s[TEXT_SIZE];
 

@@ -164,4 +164,13 @@ private:
     int m_nFreePoints = 0;
     // The portrait number whose picture the face button shows; -1 none yet.
     int m_nFaceShown = -1;
+    // The records the labels show, so that an unchanged frame touches none of them.
+    struct KShownVitals {
+        int nMaxLife, nLife, nMaxMana, nMana, nMaxStamina, nStamina;
+    } m_LastVitals = {};
+    struct KShownSheet {
+        int nValues[35];
+    } m_LastSheet = {};
+    bool m_bVitalsShown = false;
+    bool m_bSheetShown = false;
 };

@@ -100,7 +100,7 @@ protected:
         h.shell.onGameData = [this](unsigned int id, uintptr_t p1, intptr_t p2) -> unsigned int {
             switch (id) {
             case CORE_DATA_MERIDIAN_LEVEL:
-                return p2 == MERIDIAN ? LEVEL : static_cast<unsigned>(p2 % 2);
+                return p2 == MERIDIAN ? static_cast<unsigned>(LEVEL) : static_cast<unsigned>(p2 % 2);
             case CORE_DATA_MERIDIAN_MAP:
                 if (p1)
                     *reinterpret_cast<KMERIDIANMAP *>(p1) = map;
