@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,7 +127,9 @@ protected:
         auto set = [&](const std::string &section, const std::string &key, const std::string &value) {
             testsupport::SetLayoutKey(h.layout, kPanels, section, key, value);
         };
-        set("RoleState.Root", "Position", "100,50");
+        set("RoleState.Root", "Position", "440,110");
+        set("RoleState.RoleName", "Position", "150,420");
+        set("RoleState.Series", "Position", "150,390");
         set("RoleState.EquipGlobal", "CellSize", "30");
         set("RoleState.EquipGlobal", "CellCurWidth", "1");
         set("RoleState.EquipGlobal", "CellCurHeight", "1");
@@ -304,6 +307,46 @@ TEST_F(RoleStateTest, VietnameseNameAndSeriesFromTcvnBytes) {
     EXPECT_EQ(Text(p, KuiRoleState::LABEL_NAME), "Tiêu Dao Khách");
     EXPECT_EQ(Text(p, KuiRoleState::LABEL_SERIES), "Hệ Mộc");
     EXPECT_EQ(Text(p, KuiRoleState::LABEL_NAME).find("\xEF\xBF\xBD"), std::string::npos);
+
+    // Drawn as a label of the same text, font, size and colour draws it, and not as one without
+    // the marks.
+    h.step();
+    struct Case {
+        int label;
+        const char *plain;
+    } cases[] = {{KuiRoleState::LABEL_NAME, "Tieu Dao Khach"}, {KuiRoleState::LABEL_SERIES, "He Moc"}};
+    for (const Case &c : cases) {
+        eng::Label *pShown = p->label(c.label);
+        const eng::Vec2 a = pShown->convertToWorldSpace(eng::Vec2(0, 0));
+        const eng::Size size = pShown->contentSize();
+        const int x = static_cast<int>(a.x), y = static_cast<int>(a.y);
+        const int wPx = static_cast<int>(size.width) + 1, hPx = static_cast<int>(size.height) + 1;
+        ASSERT_GT(wPx, 4);
+        const std::vector<testsupport::Pixel> shown = h.engine.readPixels(x, y, wPx, hPx);
+        auto paint = [&](const std::string &text) {
+            eng::Label *ref = eng::Label::create(text, KuiRoleState::kFont, 14);
+            ref->setAnchorPoint(pShown->anchorPoint());
+            ref->setPosition(pShown->position());
+            ref->setColor(pShown->color());
+            pShown->setVisible(false);
+            pShown->parent()->addChild(ref, pShown->zOrder());
+            h.step();
+            std::vector<testsupport::Pixel> px = h.engine.readPixels(x, y, wPx, hPx);
+            ref->removeFromParent(true);
+            pShown->setVisible(true);
+            return px;
+        };
+        auto same = [](const std::vector<testsupport::Pixel> &u, const std::vector<testsupport::Pixel> &v) {
+            if (u.size() != v.size())
+                return false;
+            for (size_t i = 0; i < u.size(); ++i)
+                if (std::abs(u[i].r - v[i].r) > 2 || std::abs(u[i].g - v[i].g) > 2 || std::abs(u[i].b - v[i].b) > 2)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(same(shown, paint(pShown->string()))) << c.plain;
+        EXPECT_FALSE(same(shown, paint(c.plain))) << c.plain;
+    }
 }
 
 TEST_F(RoleStateTest, EquipmentBoxesTheirTextsTintsAndTaps) {
