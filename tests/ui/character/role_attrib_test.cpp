@@ -67,7 +67,7 @@ protected:
             testsupport::SetLayoutKey(h.layout, KuiRoleAttrib::kLayoutFile, section, key, value);
         };
         set("RoleAttrib.Root", "Position", "200,100");
-        set("RoleAttrib.Root", "Scale", "1");
+        set("RoleAttrib.Root", "Scale", m_Scale);
         set("RoleAttrib.Page", "Size", "400,400");
         set("RoleAttrib.AttribList", "Size", "320,300");
         set("RoleAttrib.TitleList", "Size", "320,300");
@@ -171,6 +171,7 @@ protected:
         return out;
     }
 
+    std::string m_Scale = "1";
     SceneHarness h;
     GameWorld *w = nullptr;
     KNpc *me = nullptr;
@@ -320,6 +321,32 @@ TEST_F(RoleAttribTest, AcupointPopupByPoint) {
         EXPECT_FALSE(p->isPopupOpen());
         EXPECT_EQ(p->childByTag(KuiRoleAttrib::TAG_POPUP), nullptr);
     }
+}
+
+class RoleAttribScaledTest : public RoleAttribTest {
+protected:
+    void SetUp() override {
+        m_Scale = "1.5";
+        RoleAttribTest::SetUp();
+    }
+};
+
+TEST_F(RoleAttribScaledTest, ATapOnTheDrawnTabActs) {
+    KuiRoleAttrib *p = Open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_FLOAT_EQ(p->root()->scaleX(), 1.5f);
+    eng::Widget *pTab = p->tabs()->widgetByTag(KuiRoleAttrib::PAGE_MERIDIANS);
+    ASSERT_NE(pTab, nullptr);
+    // The tab's centre as drawn, through its whole transform.
+    const eng::Vec2 c =
+        pTab->convertToWorldSpace(eng::Vec2(pTab->contentSize().width / 2, pTab->contentSize().height / 2));
+    const float fy = static_cast<float>(SceneHarness::kHeight) - c.y;
+    h.engine.touchBegan(1, c.x, fy);
+    h.step();
+    h.engine.touchEnded(1, c.x, fy);
+    h.step();
+    EXPECT_TRUE(p->page(KuiRoleAttrib::PAGE_MERIDIANS)->isVisible());
+    EXPECT_FALSE(p->page(KuiRoleAttrib::PAGE_ATTRIBUTES)->isVisible());
 }
 
 } // namespace
