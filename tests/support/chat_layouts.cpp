@@ -13,6 +13,7 @@ const LayoutTable &ChatLayouts() {
              {"Emoji.AutoLayout.Anchor.162.0", {{"AnchorPoint", "0,0"}}},
              {"Emoji.AutoLayout.PositionExpr.163.0", {{"N0", "0"}, {"N1", "0"}}},
              {"Emoji.AutoLayout.Size.165.0", {{"W0", "4"}}},
+             {"Emoji.AutoLayout.PositionExpr.1265.0", {{"N0", "2"}, {"N1", "2"}}},
          }},
     };
     return s_table;
