@@ -269,27 +269,48 @@ private:
 
 // Each occurrence of the code becomes the code point; ":" and a letter only between non-words.
 void ReplaceShortCode(U32 &text, const U32 &code, uint32_t cp) {
-    if (code.empty() || text.size() < code.size())
+    const size_t m = code.size();
+    if (m == 0 || text.size() < m)
         return;
-    const bool bWordCode = code.size() == 2 && code[0] == ':' && code[1] < 128 && std::isalpha(static_cast<int>(code[1]));
+    const bool bWordCode = m == 2 && code[0] == ':' && code[1] < 128 && std::isalpha(static_cast<int>(code[1]));
+    U32 out;
+    out.reserve(text.size());
     size_t i = 0;
-    while (i + code.size() <= text.size()) {
-        if (!std::equal(code.begin(), code.end(), text.begin() + static_cast<long>(i))) {
-            ++i;
+    const size_t n = text.size();
+    while (i < n) {
+        if (text[i] != code[0] || i + m > n || !std::equal(code.begin(), code.end(), text.begin() + static_cast<long>(i))) {
+            out.push_back(text[i++]);
             continue;
         }
-        if (bWordCode) {
-            const bool bBefore = i > 0 && isWordByte(text[i - 1]);
-            const bool bAfter = i + 2 < text.size() && isWordByte(text[i + 2]);
-            if (bBefore || bAfter) {
-                i += 2;
-                continue;
-            }
+        if (bWordCode && ((i > 0 && isWordByte(text[i - 1])) || (i + 2 < n && isWordByte(text[i + 2])))) {
+            out.push_back(text[i]);
+            out.push_back(text[i + 1]);
+            i += 2;
+            continue;
         }
-        text.erase(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(i + code.size()));
-        text.insert(text.begin() + static_cast<long>(i), cp);
-        i += 1;
+        out.push_back(cp);
+        i += m;
     }
+    text.swap(out);
+}
+
+struct KSearchCode {
+    U32 code;
+    uint32_t codePoint;
+};
+
+// The catalogue's codes as code points, made again when the catalogue changes.
+const std::vector<KSearchCode> &SearchCodes() {
+    static std::vector<KSearchCode> s_codes;
+    static unsigned s_nGeneration = ~0u;
+    if (s_nGeneration != Emoji::catalogueGeneration()) {
+        s_codes.clear();
+        for (const EmojiItem &e : Emoji::catalogue())
+            if (e.codePoint != 0 && !e.shortCode.empty())
+                s_codes.push_back({eng::utf8Decode(e.shortCode), e.codePoint});
+        s_nGeneration = Emoji::catalogueGeneration();
+    }
+    return s_codes;
 }
 
 } // namespace
@@ -307,9 +328,14 @@ std::string Emoji::utf32ToUtf8(const std::vector<uint32_t> &text) {
 
 std::vector<std::vector<uint32_t>> Emoji::breakEmojiAndText(const std::string &text) {
     U32 cps = utf8ToUtf32(text);
-    for (const EmojiItem &e : mEmojList)
-        if (e.codePoint != 0)
-            ReplaceShortCode(cps, utf8ToUtf32(e.shortCode), e.codePoint);
+    // Replacing only ever removes characters, so what the text held at first bounds what to try.
+    bool seen[128] = {};
+    for (uint32_t c : cps)
+        if (c < 128)
+            seen[c] = true;
+    for (const KSearchCode &c : SearchCodes())
+        if (c.code[0] >= 128 || seen[c.code[0]])
+            ReplaceShortCode(cps, c.code, c.codePoint);
     std::vector<U32> tokens;
     U32 run;
     bool bInTag = false;

@@ -68,6 +68,9 @@ public:
     static const EmojiItem *itemOf(uint32_t codePoint);
     // The host's copy of the catalogue (any thread): what the last load made, empty before it.
     static std::vector<host::EmojiEntry> hostEmojiList();
+    // The list as it stands (no load), and a number that changes whenever it may have changed.
+    static const std::vector<EmojiItem> &catalogue() { return mEmojList; }
+    static unsigned catalogueGeneration() { return s_nGeneration; }
     // Tests: the list, the maps and the host's copy emptied, the loaded flag cleared.
     static void ResetForTests();
 
@@ -89,6 +92,7 @@ public:
 private:
     static std::vector<EmojiItem> mEmojList;
     static bool s_bLoaded;
+    static unsigned s_nGeneration;
 };
 
 // At start-up: the rich-text builder of the renderer, the start scene's catalogue request and the

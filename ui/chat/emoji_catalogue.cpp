@@ -222,6 +222,7 @@ void RebuildHostList(const std::vector<EmojiItem> &list) {
 
 std::vector<EmojiItem> Emoji::mEmojList;
 bool Emoji::s_bLoaded = false;
+unsigned Emoji::s_nGeneration = 0;
 
 void Emoji::initEmojiCodeMap() {
     for (const KShortCode &c : kShortCodes)
@@ -250,12 +251,16 @@ void Emoji::loadEmoji() {
     if (bLoaded)
         ini.GetInteger("List", "Count", 0, &nCount);
     mEmojList.clear();
-    for (int i = 1; i <= nCount; ++i) {
+    ++s_nGeneration;
+    // A huge count in a short file: done once every section of the file was met.
+    const int nSections = bLoaded ? ini.GetSectionCount() - (ini.IsSectionExist("List") ? 1 : 0) : 0;
+    int nMet = 0;
+    for (int i = 1; i <= nCount && nMet < nSections; ++i) {
         char section[32];
         std::snprintf(section, sizeof(section), "Face%d", i);
-        // A huge count in a short file: stop at the first missing section.
         if (!ini.IsSectionExist(section))
             continue;
+        ++nMet;
         EmojiItem e;
         e.shortCode = Value(ini, section, "Text");
         if (e.shortCode.empty())
@@ -301,6 +306,7 @@ std::vector<host::EmojiEntry> Emoji::hostEmojiList() {
 
 void Emoji::ResetForTests() {
     mEmojList.clear();
+    ++s_nGeneration;
     s_bLoaded = false;
     CodeMap().clear();
     UnicodeMap().clear();
