@@ -34,6 +34,7 @@ class KuiMyMenu;
 class KuiPlayerFun;
 class KuiTeam2;
 class KStaticGuage;
+struct KUiItemdObject;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -194,6 +195,10 @@ public:
     void SetChatInputText(int nKind, const char *pName);
     void onsendCallback(eng::Ref *pSender);
     void onchatOptionCallback(eng::Ref *pSender);
+    // A recorded voice clip waits in the chat input.
+    void SetChatAudioMsg();
+    // The description popup of an item (kind 0) or skill (kind 1); source 3 is worn equipment.
+    void OpenDesc(int nKind, const KUiItemdObject &object, int nSource);
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 
