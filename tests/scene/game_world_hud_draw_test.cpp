@@ -150,7 +150,10 @@ protected:
             ClearStates();
         g_OrdinSkillsSetting.Clear();
         g_SkillManager.Init();
+        // Without the file the table goes back to its defaults.
+        std::remove((h.pak.dir().path() + "/settings/faction/\xC3\xC5\xC5\xC9\xC9\xE8\xB6\xA8.ini").c_str());
         g_Faction.Init();
+        EXPECT_EQ(g_Faction.GetSeries(4), 0);
         GameWorld::HudFrameCounter() = 0;
         g_SubWorldSet.m_uPingTime = 0;
         KPlayer &p = Player[CLIENT_PLAYER_INDEX];
