@@ -195,6 +195,11 @@ public:
     // The actions offered on a target with that record, in order.
     std::vector<int> ContextActions(int nTarget, const KUiPlayerItem &record) const;
     // ---- end of the HUD buttons
+    // The character sheet (game_world_character.cpp): tag 15, not modal; equipment changes go to
+    // it while it is open.
+    void OpenRoleState();
+    void closeRoleStatePadCallback(eng::Node *pNode);
+    void UpdateRoleStateEquip(const KUiObjAtContRegion *pRecord, int bPlaced);
 
     // Entering and leaving the world (game_world_enter.cpp).
     void NotifyToStartGame() override;
@@ -239,6 +244,15 @@ public:
     void closeGetStringPadCallback(eng::Node *pNode);
     void closeProgressBarCallback(eng::Node *pNode);
     enum { STRING_BOX_HIDDEN = -2, TEXT_REPLY_MAX = 32 };
+    // The options panel (the control bar's button 7), modal; the campaign button's panel; the
+    // task panel's picture viewer, each one above the last.
+    void OpenOptions();
+    void closeOptionsPadCallback(eng::Node *pNode);
+    void closeCampaignCallback(eng::Node *pNode);
+    void showPicView(const char *pPath);
+    void closeShowPicCallback(eng::Node *pNode);
+    enum { SHOW_PIC_Z = 1000000001 };
+    static constexpr const char *kCampaignPicture = "\\spr\\ui3\\campaign\\battlereport.spr";
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
     // LoadTaskSetting's calls of SetSubSkillInfo, as "kind id mode".
@@ -311,6 +325,10 @@ public:
     void SetChatInputText(int nKind, const char *pName);
     void onsendCallback(eng::Ref *pSender);
     void onchatOptionCallback(eng::Ref *pSender);
+    // A recorded voice clip waits in the chat input.
+    void SetChatAudioMsg();
+    // The description popup of an item (kind 0) or skill (kind 1); source 3 is worn equipment.
+    void OpenDesc(int nKind, const KUiItemdObject &object, int nSource);
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

@@ -4,6 +4,7 @@
 
 #include "core/world/client_callback.h"
 #include "scene/game_world.h"
+#include "ui/items/item_object.h"
 
 namespace {
 std::string Text(const char *p) {
@@ -50,4 +51,16 @@ void GameWorld::onsendCallback(eng::Ref *) {
 
 void GameWorld::onchatOptionCallback(eng::Ref *) {
     RecordChat("onchatOptionCallback");
+}
+
+void GameWorld::SetChatAudioMsg() {
+    RecordChat("SetChatAudioMsg");
+}
+
+void GameWorld::OpenDesc(int nKind, const KUiItemdObject &o, int nSource) {
+    RecordChat("OpenDesc " + std::to_string(nKind) + " {" + std::to_string(o.nKind) + " " + std::to_string(o.nIndex) +
+               " " + std::to_string(o.nCellState) + " " + std::to_string(o.nX) + " " + std::to_string(o.nY) + " " +
+               std::to_string(o.nWidth) + " " + std::to_string(o.nHeight) + " " + std::to_string(o.nContainer) +
+               "} " + (o.fRectX == 0 && o.fRectY == 0 && o.fRectWidth == 0 && o.fRectHeight == 0 ? "empty" : "rect") +
+               " " + std::to_string(nSource));
 }

@@ -19,6 +19,7 @@
 #include "core/npc/skill.h"
 #include "core/npc/skill_manager.h"
 #include "core/npc/state_node.h"
+#include "core/player/faction.h"
 #include "core/player/ime_item.h"
 #include "core/player/player.h"
 #include "core/player/player_sync.h"
@@ -547,10 +548,12 @@ void GameWorld::RefreshSelectedTarget(int nPlayerNpc) {
         m_pControlLayer->removeChildByTag(1, true);
     eng::Texture *pIcon = nullptr;
     if (t.m_Kind == NPC_KIND_PLAYER) {
-        int nSeries = 0;
-        // The NPC record carries no faction: a series outside 0..4 counts as 0.
-        if (t.m_Series >= 0 && t.m_Series < SERIES_COUNT)
-            nSeries = t.m_Series;
+        // The NPC's own series, else its faction's; anything outside 0..4 counts as 0.
+        int nSeries = t.m_Series;
+        if (nSeries < 0 || nSeries >= SERIES_COUNT)
+            nSeries = t.m_Faction >= 0 && t.m_Faction < MAX_FACTION ? g_Faction.GetSeries(t.m_Faction) : 0;
+        if (nSeries < 0 || nSeries >= SERIES_COUNT)
+            nSeries = 0;
         const int nFemale = t.m_TemplateIndex == PLAYER_TEMPLATE_FEMALE || t.m_Female == 1 ? 1 : 0;
         t_snprintf(s, sizeof s, "ui/%d-%d.png", nSeries, nFemale);
         pIcon = eng::TextureCache::instance().addImage(s);

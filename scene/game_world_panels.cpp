@@ -5,19 +5,26 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "base/sprintf.h"
+#include "core/world/sub_world.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/edit_box.h"
 #include "platform/engine/layer.h"
 #include "scene/game_world.h"
 #include "scene/system_message_node.h"
+#include "core/world/core_globals.h"
+#include "ui/base/campaign_panel.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/npc_dialog.h"
+#include "ui/base/options_panel.h"
 #include "ui/base/progress_bar.h"
 #include "ui/base/sel_color.h"
+#include "ui/base/sprite_viewer.h"
 #include "ui/character/team2.h"
+#include "ui/items/exchange_item.h"
 
 namespace {
 
@@ -177,6 +184,13 @@ void GameWorld::closeGetStringPadCallback(eng::Node *pNode) {
 }
 
 void GameWorld::OpenProgressBar(const char *pText, int nDuration) {
+    // A weapon swap in the exchange panel shows the timed action itself.
+    if (nDuration > 0 && IsPanelOpen(GW_TAG_EXCHANGE_ITEM)) {
+        auto *pExchange = dynamic_cast<KuiExchangeItem *>(childByTag(GW_TAG_EXCHANGE_ITEM));
+        if (pExchange && pExchange->IsWeaponSwapMode() &&
+            pExchange->startHoanBinhEffect(tcvn2utf8(pText ? pText : "", 1), nDuration))
+            return;
+    }
     DropStaleFlag(GW_TAG_PROGRESS_BAR);
     if (IsPanelOpen(GW_TAG_PROGRESS_BAR)) {
         removeChildByTag(GW_TAG_PROGRESS_BAR, true);
@@ -244,4 +258,58 @@ void GameWorld::ReloadAllTask() {
     if (KuiTeam2 *p = dynamic_cast<KuiTeam2 *>(childByTag(GW_TAG_TEAM2)))
         p->UpdateTask(nullptr);
     ReloadTaskPanel();
+}
+
+void GameWorld::OpenOptions() {
+    DropStaleFlag(GW_TAG_OPTIONS);
+    if (IsPanelOpen(GW_TAG_OPTIONS))
+        return;
+    KuiOptions *p = KuiOptions::create(this, static_cast<DialogCallback>(&GameWorld::closeOptionsPadCallback));
+    if (!p)
+        return;
+    AddPanel(p, GW_TAG_OPTIONS);
+    EnableTouch(false);
+}
+
+void GameWorld::closeOptionsPadCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_OPTIONS, false);
+    EnableTouch(true);
+}
+
+void GameWorld::campaignCallback(eng::Ref *) {
+    if (!IsBattleMap(SubWorld ? SubWorld[0].m_nMapID : -1))
+        return;
+    DropStaleFlag(GW_TAG_CAMPAIGN);
+    if (ClosePanel(GW_TAG_CAMPAIGN))
+        return;
+    if (!m_CampaignInfo.szText[0]) {
+        t_snprintf(m_CampaignInfo.szText, sizeof m_CampaignInfo.szText, "%s", kCampaignPicture);
+        m_CampaignInfo.nX = 0;
+        m_CampaignInfo.nY = 0;
+    }
+    KuiCampaign *p = KuiCampaign::create(this, KuiCallback(&GameWorld::closeCampaignCallback));
+    if (p)
+        AddPanel(p, GW_TAG_CAMPAIGN);
+}
+
+void GameWorld::closeCampaignCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_CAMPAIGN, false);
+}
+
+void GameWorld::showPicView(const char *pPath) {
+    if (!pPath)
+        return;
+    // Each viewer goes above the last one: the z-order ties break by arrival.
+    KuiShowPic *p = KuiShowPic::create(pPath, this, KuiCallback(&GameWorld::closeShowPicCallback));
+    if (p)
+        addChild(p, SHOW_PIC_Z);
+}
+
+void GameWorld::closeShowPicCallback(eng::Node *) {
+    eng::Node *pTask = childByTag(GW_TAG_TASK_INFO);
+    if (!pTask || pTask->isVisible())
+        return;
+    if (eng::Layer *pLayer = dynamic_cast<eng::Layer *>(pTask))
+        pLayer->setTouchEnabled(true);
+    pTask->setVisible(true);
 }

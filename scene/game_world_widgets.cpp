@@ -26,13 +26,13 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/texture_cache.h"
-#include "render/chat_rich_text.h"
 #include "render/layout_values.h"
 #include "scene/game_world.h"
 #include "scene/hud_values.h"
 #include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/team2.h"
+#include "ui/chat/emoji.h"
 
 namespace {
 
@@ -155,6 +155,9 @@ void GameWorld::UpdateItem(KUiObjAtContRegion *pRecord, int bPlaced) {
                               static_cast<unsigned>(pRecord->nIndex));
         else
             UpdateImmediaItem(pRecord->nX, 0, 0);
+        break;
+    case ITEM_UI_CONTAINER_EQUIP:
+        UpdateRoleStateEquip(pRecord, bPlaced);
         break;
     default:
         UpdateItemWindows(pRecord, bPlaced);
@@ -291,7 +294,7 @@ void GameWorld::RefreshStaticGuages() {
                     p = pNext;
                     continue;
                 }
-                g_ChatRichTextBuilder().Append(pRich, text, colour, kFontName, g->m_byFontSize);
+                Emoji::genRichElement(true, pRich, text, nullptr, colour, kFontName, g->m_byFontSize);
                 pRich->setAnchorPoint(eng::Vec2(0.5f, 1.0f));
                 m_pStaticGuageLayer->addChild(pRich);
                 g->m_pRichText = pRich;

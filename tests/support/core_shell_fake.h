@@ -33,7 +33,8 @@ public:
     unsigned int GetGameData(unsigned int uDataId, uintptr_t uParam, intptr_t nParam) override {
         if (onGameData)
             onGameData(uDataId, uParam, nParam);
-        return static_cast<unsigned>(Call("GetGameData", uDataId, static_cast<long long>(uParam), nParam));
+        const auto n = static_cast<unsigned>(Call("GetGameData", uDataId, static_cast<long long>(uParam), nParam));
+        return answerGameData ? answerGameData(uDataId, uParam, nParam) : n;
     }
     int TongOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
         if (onTong)
@@ -124,6 +125,8 @@ public:
     std::function<void(unsigned int, uintptr_t, intptr_t)> onTong;
     std::function<void(void *)> onFindSelectNpc;
     std::function<void(void *)> onFindSpecialNpc;
+    // Answers each GetGameData after it is recorded (and may fill the record behind uParam).
+    std::function<unsigned int(unsigned int, uintptr_t, intptr_t)> answerGameData;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;
