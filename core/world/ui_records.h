@@ -116,9 +116,10 @@ struct KUiItemBuySelInfo {
     char Name[80];
     int nBasePrice;
     int nActionPrice;
-    int nShopMode;
+    int nShopMode; // the currency kind
+    int nExtra;    // left as the caller set it: the market goods id of a market purchase
 };
-static_assert(sizeof(KUiItemBuySelInfo) == 92, "shared with the shop panels");
+static_assert(sizeof(KUiItemBuySelInfo) == 96, "shared with the shop panels");
 
 // Filled by the team record of the player (KPlayerTeam::GetInfo); the facade passes it through.
 struct KUiPlayerTeam {

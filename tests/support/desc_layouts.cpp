@@ -52,6 +52,27 @@ LayoutTable DescLayouts() {
     f.sections.push_back(Generated("BF", "1", "1"));
     f.sections.push_back(Generated("BM", "0", "1", "1", "0"));
     f.sections.push_back(Generated("AT", "2", "2", "2", "2"));
+    // The choice dialogs' sizes.
+    for (int n : {2041, 2131, 2152, 2167, 2281, 2308, 2373, 2388})
+        f.sections.push_back({"KuiDesc.AutoLayout.Size." + std::to_string(n) + ".0", {{"Size", "400,300"}}});
+    // The confirmation: its root in the middle, the controls inside it.
+    f.sections.push_back({"TradeConfirm.Root", {{"Position", "640,360"}, {"Scale", "1"}}});
+    f.sections.push_back({"TradeConfirm.Background",
+                          {{"Position", "100,60"},
+                           {"OffsetYBuy", "0"},
+                           {"OffsetYSale", "0"},
+                           {"OffsetYRepair", "0"},
+                           {"OffsetYSeparate", "0"},
+                           {"OffsetYSetPrice", "0"},
+                           {"OffsetYBuyStore", "0"}}});
+    f.sections.push_back({"TradeConfirm.Ok", {{"Position", "50,20"}}});
+    f.sections.push_back({"TradeConfirm.Close", {{"Position", "150,20"}}});
+    f.sections.push_back({"TradeConfirm.Menu", {{"Position", "0,0"}}});
+    f.sections.push_back({"TradeConfirm.Name", {{"Position", "100,100"}}});
+    f.sections.push_back({"TradeConfirm.Price", {{"Position", "100,80"}}});
+    f.sections.push_back({"TradeConfirm.Edit", {{"Position", "100,50"}, {"Size", "100,30"}}});
+    f.sections.push_back({"KuiTradeConfirm.AutoLayout.Anchor.183.0", {{"AnchorPoint", "0.5,0.5"}}});
+    f.sections.push_back({"KuiTradeConfirm.AutoLayout.Anchor.190.0", {{"AnchorPoint", "0.5,0.5"}}});
     return {f};
 }
 

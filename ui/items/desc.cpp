@@ -125,12 +125,7 @@ void KuiDesc::addButtonDesc(const char *pLabel, int nAction) {
     pButton->setPosition(static_cast<float>(DescLayout::Float("Desc.Generated.BQ", "N0")),
                          -(static_cast<float>(m_nButtonCount) * m_ButtonSize.height));
     pButton->setTag(nAction);
-    pButton->addTouchEventListener([pButton](eng::Ref *, eng::TouchEventType t) {
-        if (t == eng::TouchEventType::Began)
-            pButton->setTitleColor(eng::Color3B(255, 255, 0));
-        else if (t == eng::TouchEventType::Moved || t == eng::TouchEventType::Ended)
-            pButton->setTitleColor(eng::Color3B(255, 255, 255));
-    });
+    pButton->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { oktouchEvent(s, t); });
     m_pButtons->addWidget(pButton);
     ++m_nButtonCount;
 }

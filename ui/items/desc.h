@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/engine/layer.h"
+#include "platform/engine/widget.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/items/item_records.h"
 
@@ -27,6 +30,65 @@ enum CURRENCY_KIND {
     CURRENCY_ACCUMULATION = 5,
     CURRENCY_HONOUR = 6,
     CURRENCY_PRESTIGE = 7,
+};
+
+// The action buttons' tags.
+enum DESC_ACTION {
+    DESC_ACTION_USE = 0,
+    DESC_ACTION_SPLIT = 1,
+    DESC_ACTION_QUICK_KEY = 3,
+    DESC_ACTION_UNEQUIP = 7,
+    DESC_ACTION_TAKE_OUT = 8,
+    DESC_ACTION_BUY = 9,
+    DESC_ACTION_SELL = 10,
+    DESC_ACTION_REPAIR = 11,
+    DESC_ACTION_TRADE_TAKE_BACK = 12,
+    DESC_ACTION_SKILL_POINTS = 13,
+    DESC_ACTION_GIVE = 18,
+    DESC_ACTION_MAIN_SKILL = 19,
+    DESC_ACTION_SKILL_BAR = 20,
+    DESC_ACTION_SKILL_MODE = 21,
+    DESC_ACTION_ADVERTISE = 26,
+    DESC_ACTION_PRICE = 27,
+    DESC_ACTION_BUY_STALL = 31,
+    DESC_ACTION_ATTACH = 32,
+    DESC_ACTION_DETACH = 33,
+    DESC_ACTION_EQUIP = 34,
+    DESC_ACTION_EXCHANGE_ADD = 35,
+    DESC_ACTION_EXCHANGE_REMOVE = 36,
+    DESC_ACTION_ENCHASE_PUT = 37,
+    DESC_ACTION_TRADE_PUT = 38,
+    DESC_ACTION_REFINE = 39,
+};
+
+// Tags of the choice dialogs' buttons beside the actions.
+enum DESC_CHOICE {
+    DESC_CHOICE_CANCEL = -1,
+    DESC_CHOICE_QUICK_KEY_1 = 4,
+    DESC_CHOICE_QUICK_KEY_2 = 5,
+    DESC_CHOICE_QUICK_KEY_3 = 6,
+    DESC_CHOICE_MODE_NEAREST = 22,
+    DESC_CHOICE_MODE_NO_TARGET = 23,
+    DESC_CHOICE_MODE_FACING = 24,
+    DESC_CHOICE_MODE_TOUCH_RELEASE = 25,
+    DESC_CHOICE_PRICE_TAELS = 28,
+    DESC_CHOICE_PRICE_COINS = 29,
+    DESC_CHOICE_NO_PRICE = 30,
+};
+
+// The skill bar as the skill actions use it. A stand-in seam until the main scene's skill bar
+// answers these itself: the scene (or a test) registers one; without it a skill description
+// offers only "Tăng điểm".
+class iDescSkillBar {
+public:
+    enum { SUB_SKILL_TOGGLE = 2, SUB_SKILL_TAKES_MODE = 2, NO_SLOT = -1 };
+    virtual ~iDescSkillBar() = default;
+    // The bar slot holding the skill, NO_SLOT when none.
+    virtual int GetSubIndexBySkillID(int nSkillId) = 0;
+    virtual int GetSkillIDBySubIndex(int nSlot) = 0;
+    // 0 or -1 not placed, SUB_SKILL_TAKES_MODE placed with a use mode to choose.
+    virtual int SetSubSkillInfo(int nKind, int nSkillId, int nUseMode) = 0;
+    virtual void SetSubSkillUseMode(int nSlot, int nMode) = 0;
 };
 
 // Object kinds of skill list entries.
@@ -83,6 +145,20 @@ public:
     void closePopLayer(eng::Node *pSender);
     // One action button under the popup's column; nothing before the button group exists.
     void addButtonDesc(const char *pLabel, int nAction);
+    // The buttons' touch: the title turns yellow while pressed; a release performs the action.
+    void oktouchEvent(eng::Ref *pSender, eng::TouchEventType type);
+    // A choice dialog's answer (the pressed button's tag).
+    void onButtonTouched(eng::Node *pSender);
+    // The confirmation's answer: tag 1 accepted (the popup closes), 0 cancelled.
+    void tradeConfirmCallBack(eng::Node *pSender);
+    // The skill-point input's answer (the edit box, tag 0 when cancelled).
+    void getStringPadCallBack(eng::Node *pSender);
+    bool isChoiceOpen() const { return m_bChoiceOpen; }
+    bool isNumberOpen() const { return m_bNumberOpen; }
+    static iDescSkillBar *s_pSkillBar;
+    // Whether one of the saved bar slots (tasks 261..269) holds the skill.
+    static bool check_value2(int nSkillId);
+    bool isConfirmOpen() const { return m_bConfirmOpen; }
     // The end of the preview animation's sequence.
     void finish() {}
 
@@ -136,6 +212,17 @@ private:
     void CreateButtonGroup();
     void PlaceRoot(float fWidth, float fHeight, const char *pButtonSection);
     std::string ScriptText(const KItem &item);
+    // Actions (desc_actions.cpp).
+    void PerformAction(int nAction);
+    struct KUiObjAtContRegion Region(int nContainer) const;
+    // Opens the confirmation of action n for the region; false when the price query refused.
+    bool ConfirmAction(int nConfirmAction, int nContainer, unsigned uPriceQuery);
+    void OpenChoice(const char *pTitle, const char *pSizeSection, const char *pContent,
+                    const std::initializer_list<std::pair<const char *, int>> &buttons, int nFontSize);
+    void SetButtonsTouch(bool bOn);
+    void PerformSkillAction(int nAction);
+    void ToggleSkillBar();
+    void OpenUseModeDialog(const char *pSizeSection);
 
     bool m_bOpen = false;
     eng::Ref *m_pTarget = nullptr;

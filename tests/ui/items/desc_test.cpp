@@ -1,133 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "base/code_page.h"
-#include "base/tab_file.h"
-#include "core/npc/magic_desc.h"
-#include "core/npc/npc.h"
-#include "core/npc/npc_set.h"
-#include "core/npc/skill_manager.h"
-#include "core/player/item.h"
-#include "core/player/item_generator.h"
-#include "core/player/item_set.h"
-#include "core/player/player.h"
-#include "core/world/core_globals.h"
-#include "core/world/core_init.h"
-#include "core/world/core_option.h"
-#include "platform/engine/button.h"
-#include "platform/engine/label.h"
-#include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
-#include "support/desc_layouts.h"
-#include "support/files.h"
-#include "support/item_table_writer.h"
-#include "support/picture_writers.h"
-#include "support/scene_harness.h"
-#include "support/skill_table_writer.h"
-#include "support/solid_sprite.h"
-#include "support/touches.h"
-#include "ui/items/desc.h"
+#include "desc_fixture.h"
 
 namespace {
 
-using testsupport::SceneHarness;
-
-constexpr int kMagicFire = 63; // described without templates: "Sát thương Hỏa sát: a - c điểm"
-
-struct Line {
-    std::string text;
-    eng::Color3B colour;
-};
-
-void CollectLines(const eng::Node *p, std::vector<Line> &out) {
-    for (const eng::Node *c : p->children()) {
-        if (const eng::Label *l = dynamic_cast<const eng::Label *>(c))
-            if (!dynamic_cast<const eng::Button *>(c->parent()))
-                out.push_back({l->string(), l->color()});
-        CollectLines(c, out);
-    }
-}
-
-class DescTest : public ::testing::Test {
-protected:
-    static constexpr int kX = testsupport::NpcWorld::CENTRE_X * 512 + 100;
-    static constexpr int kY = testsupport::NpcWorld::CENTRE_Y * 1024 + 200;
-
-    void SetUp() override {
-        ASSERT_TRUE(h.ok());
-        testsupport::MergeLayouts(h.layout, testsupport::DescLayouts());
-        h.pak.AddWhole("\\spr\\item\\pic.spr",
-                       testsupport::SolidFrameSprite(30, 40, 15, 20, {{{200, 10, 10}, 30, 40}}));
-        ASSERT_NE(h.Build(), nullptr);
-        w = SceneHarness::game();
-        ASSERT_NE(w, nullptr);
-        player = &h.world.AddPlayer(kX, kY);
-        KuiDesc::ClearScriptCache();
-        testsupport::Picture button;
-        button.width = 80, button.height = 30;
-        button.rgba.assign(80 * 30 * 4, 200);
-        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(KuiDesc::kButtonNormal), testsupport::EncodePng(button)));
-        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(KuiDesc::kButtonPressed), testsupport::EncodePng(button)));
-    }
-    void TearDown() override {
-        SetCoreOption(CORE_OPTION_EQUIP_COMPARE, 0);
-        KuiDesc::ClearScriptCache();
-        NpcSet.m_nItemDescMode = -1;
-        g_OrdinSkillsSetting.Clear();
-        g_SkillManager.Init();
-        g_pCoreShell = &h.shell;
-    }
-
-    // A fresh pool item of that genre and detail: no attributes, no locks, series 9 (none).
-    static KItem &Fresh(int n, int nGenre = 1, int nDetail = 0) {
-        KItem &it = Item[n];
-        it = KItem();
-        it.SetID(5000 + n);
-        it.m_wGenre = static_cast<uint16_t>(nGenre);
-        it.m_nDetailType = nDetail;
-        it.m_btSeries = 9;
-        it.m_nCurrentDur = 5;
-        it.m_nStackNum = 1;
-        std::strcpy(it.m_szName, "N");
-        for (KMagicAttrib &a : it.m_aryMagicAttrib)
-            a = KMagicAttrib{0, {0, 0, 0}, 0};
-        for (KMagicAttrib &a : it.m_aryBaseAttrib)
-            a = KMagicAttrib{0, {0, 0, 0}, 0};
-        for (KMagicAttrib &a : it.m_aryRequireAttrib)
-            a = KMagicAttrib{0, {0, 0, 0}, 0};
-        return it;
-    }
-    static KUiItemdObject Obj(int nIndex, int nPlace = DESC_CELL_PLACE_BAG, float x = 600, float y = 100) {
-        return KUiItemdObject{4, nIndex, -1, 0, 0, 1, 1, nPlace, x, y, 40, 40};
-    }
-    KuiDesc *Open(int nKind, KUiItemdObject obj, int nCode) {
-        w->OpenDesc(nKind, &obj, nCode);
-        return dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
-    }
-    std::vector<Line> Lines(int nKind, const KUiItemdObject &obj, int nCode) {
-        std::vector<Line> out;
-        if (KuiDesc *p = Open(nKind, obj, nCode))
-            CollectLines(p, out);
-        return out;
-    }
-    static const Line *Find(const std::vector<Line> &lines, const std::string &prefix) {
-        for (const Line &l : lines)
-            if (l.text.compare(0, prefix.size(), prefix) == 0)
-                return &l;
-        return nullptr;
-    }
-    static std::string Text(const std::vector<Line> &lines, const std::string &prefix) {
-        const Line *p = Find(lines, prefix);
-        return p ? p->text : "(none)";
-    }
-
-    SceneHarness h;
-    GameWorld *w = nullptr;
-    KNpc *player = nullptr;
-};
+using namespace desctest;
 
 TEST_F(DescTest, PriceLinesFollowTheShopAndTheStall) {
     // Bag sell prices with the NPC shop open; nothing with only the storage box open.
@@ -172,8 +47,8 @@ TEST_F(DescTest, PriceLinesFollowTheShopAndTheStall) {
     struct {
         int nPrice;
         const char *pExpect;
-    } const stalls[] = {
-        {-20000, "Định giá: 20000 Xu"}, {20000, "Định giá: 2 vạn lượng"}, {25300, "Định giá: 2 vạn 5300 lượng"}};
+    } const stalls[] = {{-20000, "Định giá: 20000 Xu"}, {20000, "Định giá: 2 vạn lượng"},
+                        {25300, "Định giá: 2 vạn 5300 lượng"}};
     for (const auto &c : stalls) {
         Fresh(12).m_nServerValue = c.nPrice;
         const std::vector<Line> lines = Lines(0, Obj(12), DESC_SOURCE_BAG);
@@ -196,8 +71,7 @@ TEST_F(DescTest, NamePermissionDurabilitySeriesAndAppearanceLines) {
 
     // Permissions.
     Fresh(23);
-    EXPECT_EQ(Text(Lines(0, Obj(23), DESC_SOURCE_BAG), "Có thể bán"),
-              "Có thể bán tiệm, có thể giao dịch, có thể vứt bỏ");
+    EXPECT_EQ(Text(Lines(0, Obj(23), DESC_SOURCE_BAG), "Có thể bán"), "Có thể bán tiệm, có thể giao dịch, có thể vứt bỏ");
     Fresh(24).m_shExpireMode = -1;
     const std::vector<Line> locked = Lines(0, Obj(24), DESC_SOURCE_BAG);
     EXPECT_EQ(Text(locked, "Không thể bán"), "Không thể bán tiệm, không thể giao dịch, không thể vứt bỏ");
@@ -408,7 +282,7 @@ TEST_F(DescTest, PlacementBesideTheCellAndOnTheScreen) {
     }
     // The popup pulls a low cell up by its margin first: y 410.
     Fresh(60);
-    KuiDesc *p = Open(0, Obj(60, DESC_CELL_PLACE_BAG, 300, 720 - 5), DESC_SOURCE_BAG);
+    KuiDesc *p = Open(0, Obj(60, DESC_CELL_PLACE_BAG, 300, 720 - 5), DESC_SOURCE_NONE);
     ASSERT_NE(p, nullptr);
     const eng::Rect r = p->frameRect();
     EXPECT_FLOAT_EQ(r.origin.y, 720 - r.size.height - KuiDesc::SCREEN_MARGIN);
@@ -426,7 +300,7 @@ TEST_F(DescTest, PlacementBesideTheCellAndOnTheScreen) {
 
 TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     Fresh(61);
-    KuiDesc *p = Open(0, Obj(61, DESC_CELL_PLACE_BAG, 600, 300), DESC_SOURCE_BAG);
+    KuiDesc *p = Open(0, Obj(61, DESC_CELL_PLACE_BAG, 600, 300), DESC_SOURCE_NONE);
     ASSERT_NE(p, nullptr);
     p->retain();
     p->addButtonDesc("Ok", 0);
@@ -434,8 +308,8 @@ TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     h.step();
     eng::Widget *pButton = p->buttonGroup()->widgetByTag(0);
     ASSERT_NE(pButton, nullptr);
-    const eng::Vec2 at =
-        pButton->convertToWorldSpace(eng::Vec2(pButton->contentSize().width / 2, pButton->contentSize().height / 2));
+    const eng::Vec2 at = pButton->convertToWorldSpace(
+        eng::Vec2(pButton->contentSize().width / 2, pButton->contentSize().height / 2));
     testsupport::Tap(at.x, at.y);
     h.step();
     EXPECT_EQ(w->childByTag(GW_TAG_DESC), p);
@@ -445,10 +319,9 @@ TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     int nBegan = 0;
     eng::Button *pBelow = w->m_pControlButtons[GW_CONTROL_ROLE];
     ASSERT_NE(pBelow, nullptr);
-    pBelow->addTouchEventListener(
-        [&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
-    const eng::Vec2 below =
-        pBelow->convertToWorldSpace(eng::Vec2(pBelow->contentSize().width / 2, pBelow->contentSize().height / 2));
+    pBelow->addTouchEventListener([&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
+    const eng::Vec2 below = pBelow->convertToWorldSpace(
+        eng::Vec2(pBelow->contentSize().width / 2, pBelow->contentSize().height / 2));
     testsupport::Tap(below.x, below.y);
     h.step();
     EXPECT_EQ(w->childByTag(GW_TAG_DESC), nullptr);
@@ -553,10 +426,8 @@ protected:
     void SetUp() override {
         DescTest::SetUp();
         testsupport::SkillRows rows;
-        for (const auto &r : std::vector<std::vector<std::string>>{{"10", "1", "65637", "-3"},
-                                                                   {"11", "1", "0", "-2"},
-                                                                   {"12", "1", "1", "-2"},
-                                                                   {"2500", "1", "102", "-2"}})
+        for (const auto &r : std::vector<std::vector<std::string>>{
+                 {"10", "1", "65637", "-3"}, {"11", "1", "0", "-2"}, {"12", "1", "1", "-2"}, {"2500", "1", "102", "-2"}})
             rows.push_back({{"SkillId", r[0]},
                             {"SkillStyle", r[1]},
                             {"SkillName", "S" + r[0]},
