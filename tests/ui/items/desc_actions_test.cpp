@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "base/code_page.h"
+#include "core/npc/skill_manager.h"
 #include "core/player/item_list.h"
+#include "core/world/core_init.h"
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/edit_box.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
-#include "core/npc/skill_manager.h"
-#include "core/world/core_init.h"
 #include "ui/base/popup_layer.h"
 #include "ui/trade/trade_confirm.h"
 
@@ -29,11 +29,14 @@ protected:
     void SetUp() override {
         DescTest::SetUp();
         h.shell.onOperation = [this](unsigned uOper, uintptr_t uParam, intptr_t nParam) {
-            static const unsigned kRegionOps[] = {CORE_OP_USE_ITEM,       CORE_OP_SELL,        CORE_OP_REPAIR,
-                                                  CORE_OP_BUY,            CORE_OP_SPLIT_STACK, CORE_OP_SET_STALL_PRICE,
-                                                  CORE_OP_BUY_FROM_STALL, CORE_OP_ATTACH_ITEM, CORE_OP_BUY_TEXT_ITEM};
+            static const unsigned kRegionOps[] = {CORE_OP_USE_ITEM,       CORE_OP_SELL,
+                                                  CORE_OP_REPAIR,         CORE_OP_BUY,
+                                                  CORE_OP_SPLIT_STACK,    CORE_OP_SET_STALL_PRICE,
+                                                  CORE_OP_BUY_FROM_STALL, CORE_OP_ATTACH_ITEM,
+                                                  CORE_OP_BUY_TEXT_ITEM};
             const bool bRegion = std::find(std::begin(kRegionOps), std::end(kRegionOps), uOper) != std::end(kRegionOps);
-            if (!bRegion && uOper != CORE_OP_GIVE_ITEM && uOper != CORE_OP_SET_TASK_VALUE && uOper != CORE_OP_REFINE_ITEM)
+            if (!bRegion && uOper != CORE_OP_GIVE_ITEM && uOper != CORE_OP_SET_TASK_VALUE &&
+                uOper != CORE_OP_REFINE_ITEM)
                 return;
             // A task value's id travels as p1: kept in the container's place.
             const int nFirst = uOper == CORE_OP_SET_TASK_VALUE ? static_cast<int>(uParam)
@@ -58,13 +61,12 @@ protected:
     }
     std::string Title(int nIndex, int nCode, int nTag) {
         KuiDesc *p = Open(0, Obj(nIndex), nCode);
-        eng::Button *b = p && p->buttonGroup() ? dynamic_cast<eng::Button *>(p->buttonGroup()->widgetByTag(nTag))
-                                               : nullptr;
+        eng::Button *b =
+            p && p->buttonGroup() ? dynamic_cast<eng::Button *>(p->buttonGroup()->widgetByTag(nTag)) : nullptr;
         return b ? b->titleText() : "(none)";
     }
     static void TapNode(const eng::Node *p) {
-        const eng::Vec2 at =
-            p->convertToWorldSpace(eng::Vec2(p->contentSize().width / 2, p->contentSize().height / 2));
+        const eng::Vec2 at = p->convertToWorldSpace(eng::Vec2(p->contentSize().width / 2, p->contentSize().height / 2));
         testsupport::Tap(at.x, at.y);
     }
     // Presses the action button of the open description.
@@ -138,11 +140,12 @@ TEST_F(DescActionTest, ButtonsByCodeAndOpenWindows) {
     struct {
         int nCode;
         std::vector<int> tags;
-    } const byCode[] = {{DESC_SOURCE_STORE_BOX, {8}},     {DESC_SOURCE_ENCHASE_SLOT, {8}}, {DESC_SOURCE_ENCHASE_GRID, {8}},
-                        {DESC_SOURCE_MARKET, {9}},        {DESC_SOURCE_CURRENCY_SHOP, {9}}, {DESC_SOURCE_OWN_TRADE, {12}},
-                        {DESC_SOURCE_EXCHANGE, {36}},     {DESC_SOURCE_GIVE, {18}},         {DESC_SOURCE_STALL, {31}},
-                        {DESC_SOURCE_NONE, {}},           {DESC_SOURCE_CHAT_LINK, {}},      {DESC_SOURCE_VIEWED_EQUIPMENT, {}},
-                        {DESC_SOURCE_PARTNER_TRADE, {}},  {DESC_SOURCE_COMPARE, {}}};
+    } const byCode[] = {
+        {DESC_SOURCE_STORE_BOX, {8}},    {DESC_SOURCE_ENCHASE_SLOT, {8}},  {DESC_SOURCE_ENCHASE_GRID, {8}},
+        {DESC_SOURCE_MARKET, {9}},       {DESC_SOURCE_CURRENCY_SHOP, {9}}, {DESC_SOURCE_OWN_TRADE, {12}},
+        {DESC_SOURCE_EXCHANGE, {36}},    {DESC_SOURCE_GIVE, {18}},         {DESC_SOURCE_STALL, {31}},
+        {DESC_SOURCE_NONE, {}},          {DESC_SOURCE_CHAT_LINK, {}},      {DESC_SOURCE_VIEWED_EQUIPMENT, {}},
+        {DESC_SOURCE_PARTNER_TRADE, {}}, {DESC_SOURCE_COMPARE, {}}};
     for (const auto &c : byCode)
         EXPECT_EQ(Buttons(10, c.nCode), c.tags) << c.nCode;
 
@@ -264,11 +267,10 @@ protected:
                 if (c >= 'A' && c <= 'Z')
                     c = static_cast<char>(c - 'A' + 'a');
             const bool bRoot = std::string(pPath) == KuiTradeConfirm::kRoot;
-            h.pak.AddWhole(path, testsupport::SolidFrameSprite(bRoot ? 300 : 60, bRoot ? 150 : 30, 0, 0,
-                                                               {{{40, 40, 40}, uint16_t(bRoot ? 300 : 60),
-                                                                 uint16_t(bRoot ? 150 : 30)},
-                                                                {{80, 80, 80}, uint16_t(bRoot ? 300 : 60),
-                                                                 uint16_t(bRoot ? 150 : 30)}}));
+            h.pak.AddWhole(path, testsupport::SolidFrameSprite(
+                                     bRoot ? 300 : 60, bRoot ? 150 : 30, 0, 0,
+                                     {{{40, 40, 40}, uint16_t(bRoot ? 300 : 60), uint16_t(bRoot ? 150 : 30)},
+                                      {{80, 80, 80}, uint16_t(bRoot ? 300 : 60), uint16_t(bRoot ? 150 : 30)}}));
         }
         DescActionTest::SetUp();
     }
@@ -330,7 +332,7 @@ TEST_F(TradeConfirmTest, TotalsAndOperationsOfTheOtherActions) {
         int nAction, nPrice, nKind;
         const char *pTyped; // null: as it opens
         const char *pTotal;
-        unsigned uOper;     // 0: nothing sent
+        unsigned uOper; // 0: nothing sent
         long long nParam;
     } const cases[] = {
         {TRADE_CONFIRM_PRICE_COINS, 0, 4, "20000", "2 vạn Xu", CORE_OP_SET_STALL_PRICE, -20000},
@@ -387,7 +389,8 @@ TEST_F(TradeConfirmTest, TheDescriptionClosesOnAcceptAndStaysOnCancel) {
         // A tap outside it is swallowed: the control bar's button gets no began.
         int nBegan = 0;
         eng::Button *pBelow = w->m_pControlButtons[GW_CONTROL_ROLE];
-        pBelow->addTouchEventListener([&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
+        pBelow->addTouchEventListener(
+            [&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
         TapNode(pBelow);
         h.step();
         EXPECT_EQ(nBegan, 0);

@@ -47,8 +47,8 @@ TEST_F(DescTest, PriceLinesFollowTheShopAndTheStall) {
     struct {
         int nPrice;
         const char *pExpect;
-    } const stalls[] = {{-20000, "Định giá: 20000 Xu"}, {20000, "Định giá: 2 vạn lượng"},
-                        {25300, "Định giá: 2 vạn 5300 lượng"}};
+    } const stalls[] = {
+        {-20000, "Định giá: 20000 Xu"}, {20000, "Định giá: 2 vạn lượng"}, {25300, "Định giá: 2 vạn 5300 lượng"}};
     for (const auto &c : stalls) {
         Fresh(12).m_nServerValue = c.nPrice;
         const std::vector<Line> lines = Lines(0, Obj(12), DESC_SOURCE_BAG);
@@ -71,7 +71,8 @@ TEST_F(DescTest, NamePermissionDurabilitySeriesAndAppearanceLines) {
 
     // Permissions.
     Fresh(23);
-    EXPECT_EQ(Text(Lines(0, Obj(23), DESC_SOURCE_BAG), "Có thể bán"), "Có thể bán tiệm, có thể giao dịch, có thể vứt bỏ");
+    EXPECT_EQ(Text(Lines(0, Obj(23), DESC_SOURCE_BAG), "Có thể bán"),
+              "Có thể bán tiệm, có thể giao dịch, có thể vứt bỏ");
     Fresh(24).m_shExpireMode = -1;
     const std::vector<Line> locked = Lines(0, Obj(24), DESC_SOURCE_BAG);
     EXPECT_EQ(Text(locked, "Không thể bán"), "Không thể bán tiệm, không thể giao dịch, không thể vứt bỏ");
@@ -308,8 +309,8 @@ TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     h.step();
     eng::Widget *pButton = p->buttonGroup()->widgetByTag(0);
     ASSERT_NE(pButton, nullptr);
-    const eng::Vec2 at = pButton->convertToWorldSpace(
-        eng::Vec2(pButton->contentSize().width / 2, pButton->contentSize().height / 2));
+    const eng::Vec2 at =
+        pButton->convertToWorldSpace(eng::Vec2(pButton->contentSize().width / 2, pButton->contentSize().height / 2));
     testsupport::Tap(at.x, at.y);
     h.step();
     EXPECT_EQ(w->childByTag(GW_TAG_DESC), p);
@@ -319,9 +320,10 @@ TEST_F(DescTest, ATapOnAButtonKeepsThePopupAndAnyOtherClosesItAndGoesOn) {
     int nBegan = 0;
     eng::Button *pBelow = w->m_pControlButtons[GW_CONTROL_ROLE];
     ASSERT_NE(pBelow, nullptr);
-    pBelow->addTouchEventListener([&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
-    const eng::Vec2 below = pBelow->convertToWorldSpace(
-        eng::Vec2(pBelow->contentSize().width / 2, pBelow->contentSize().height / 2));
+    pBelow->addTouchEventListener(
+        [&](eng::Ref *, eng::TouchEventType t) { nBegan += t == eng::TouchEventType::Began; });
+    const eng::Vec2 below =
+        pBelow->convertToWorldSpace(eng::Vec2(pBelow->contentSize().width / 2, pBelow->contentSize().height / 2));
     testsupport::Tap(below.x, below.y);
     h.step();
     EXPECT_EQ(w->childByTag(GW_TAG_DESC), nullptr);
@@ -426,8 +428,10 @@ protected:
     void SetUp() override {
         DescTest::SetUp();
         testsupport::SkillRows rows;
-        for (const auto &r : std::vector<std::vector<std::string>>{
-                 {"10", "1", "65637", "-3"}, {"11", "1", "0", "-2"}, {"12", "1", "1", "-2"}, {"2500", "1", "102", "-2"}})
+        for (const auto &r : std::vector<std::vector<std::string>>{{"10", "1", "65637", "-3"},
+                                                                   {"11", "1", "0", "-2"},
+                                                                   {"12", "1", "1", "-2"},
+                                                                   {"2500", "1", "102", "-2"}})
             rows.push_back({{"SkillId", r[0]},
                             {"SkillStyle", r[1]},
                             {"SkillName", "S" + r[0]},

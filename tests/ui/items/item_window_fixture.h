@@ -68,6 +68,7 @@ protected:
         testsupport::MergeLayouts(h.layout, testsupport::ItemWindowLayouts());
         testsupport::MergeLayouts(h.layout, testsupport::CommonDialogLayouts());
         h.omitAssets = omit;
+        BeforeBuild();
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -118,6 +119,9 @@ protected:
                 p->m_nPrice = 700;
             }
     }
+
+    // Layouts and pak entries of the windows a test adds (the pak opens in the build).
+    virtual void BeforeBuild() {}
 
     static KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
     static KItemList &List() { return Player[CLIENT_PLAYER_INDEX].m_ItemList; }

@@ -16,14 +16,22 @@
 #include "net/game_client.h"
 #include "net/net_client_link.h"
 #include "net/protocol_size.h"
+#include "platform/engine/button.h"
+#include "platform/engine/edit_box.h"
+#include "platform/engine/widget_layer.h"
 #include "support/chat_msg_writer.h"
+#include "support/desc_layouts.h"
 #include "support/holder_msg_writer.h"
 #include "support/item_msg_writer.h"
 #include "support/login_servers.h"
+#include "support/picture_writers.h"
+#include "support/solid_sprite.h"
 #include "tests/net/net_test_helpers.h"
 #include "tests/ui/items/item_window_fixture.h"
+#include "ui/items/desc.h"
 #include "ui/items/shop.h"
 #include "ui/items/treasure_chest.h"
+#include "ui/trade/trade_confirm.h"
 
 namespace {
 
@@ -76,6 +84,32 @@ protected:
         return {};
     }
 
+    // The description and the count confirmation, for the road of a purchase.
+    void BeforeBuild() override {
+        testsupport::MergeLayouts(h.layout, testsupport::DescLayouts());
+        for (const char *pPath :
+             {KuiTradeConfirm::kRoot, KuiTradeConfirm::kBackBuy, KuiTradeConfirm::kOk, KuiTradeConfirm::kCancel}) {
+            std::string path = utf2gbk(pPath);
+            for (char &c : path)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            const uint16_t width = std::string(pPath) == KuiTradeConfirm::kRoot ? 300 : 60;
+            const uint16_t height = std::string(pPath) == KuiTradeConfirm::kRoot ? 150 : 30;
+            h.pak.AddWhole(
+                path, testsupport::SolidFrameSprite(width, height, 0, 0,
+                                                    {{{40, 40, 40}, width, height}, {{80, 80, 80}, width, height}}));
+        }
+        testsupport::Picture button;
+        button.width = 80, button.height = 30;
+        button.rgba.assign(80 * 30 * 4, 200);
+        for (const char *pPicture : {KuiDesc::kButtonNormal, KuiDesc::kButtonPressed})
+            testsupport::WriteFile(h.pak.dir().file(pPicture), testsupport::EncodePng(button));
+    }
+    static void TapNode(const eng::Node *p) {
+        const eng::Vec2 at = p->convertToWorldSpace(eng::Vec2(p->contentSize().width / 2, p->contentSize().height / 2));
+        testsupport::Tap(at.x, at.y);
+    }
+
     testsupport::GameServer game;
     std::unique_ptr<CGameClient> client;
 };
@@ -103,6 +137,10 @@ TEST_F(ItemWindowsServerTest, BagMoveThroughTheServer) {
 
 TEST_F(ItemWindowsServerTest, ShopOpenedByTheServerBuysThroughTheConnection) {
     WriteShop(6);
+    // Equipment, so that the potion limit does not count, and money for three.
+    for (int g = 0; g < 6; ++g)
+        BuySell.GetItem(g)->m_wGenre = 0;
+    List().SetMoney(100000, 0, 0);
     testsupport::SaleBoxFields sale;
     sale.nShop = 2;
     sale.nMode = 0;
@@ -120,11 +158,25 @@ TEST_F(ItemWindowsServerTest, ShopOpenedByTheServerBuysThroughTheConnection) {
     const KItemDescRequest &d = g_LastItemDescRequest();
     EXPECT_EQ(d.nCode, DESC_SOURCE_NPC_SHOP);
     EXPECT_EQ(d.record.nIndex, 4);
-    // What the confirmation sends for a count of 3.
-    KUiObjAtContRegion goods{};
-    goods.nKind = d.record.nKind;
-    goods.nIndex = d.record.nIndex;
-    g_pCoreShell->OperationRequest(CORE_OP_BUY, reinterpret_cast<uintptr_t>(&goods), 3);
+    // The description offers "Mua"; it opens the count confirmation, which buys 3.
+    h.step();
+    auto *desc = dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->container(), DESC_SOURCE_NPC_SHOP);
+    ASSERT_NE(desc->buttonGroup(), nullptr);
+    auto *buy = dynamic_cast<eng::Button *>(desc->buttonGroup()->widgetByTag(DESC_ACTION_BUY));
+    ASSERT_NE(buy, nullptr);
+    EXPECT_EQ(buy->titleText(), "Mua");
+    TapNode(buy);
+    h.step();
+    auto *confirm = dynamic_cast<KuiTradeConfirm *>(desc->childByTag(KuiDesc::CHILD_CONFIRM));
+    ASSERT_NE(confirm, nullptr);
+    confirm->editBox()->setText("3");
+    confirm->editBoxTextChanged(confirm->editBox(), "3");
+    eng::Node *sender = eng::Node::create();
+    sender->retain();
+    confirm->confirmCallBackFunc(sender);
+    sender->release();
     EXPECT_EQ(NextOf(0x5E), (Bytes{0x5E, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}));
     shop->closeCallBackFunc(nullptr);
     EXPECT_EQ(w->m_nModalCount, 0);
