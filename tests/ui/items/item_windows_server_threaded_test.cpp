@@ -200,13 +200,28 @@ TEST_F(ItemWindowsServerTest, CurrencyShopFromAScriptAction) {
     auto *price = dynamic_cast<eng::Label *>(tint->childByName("Shop.SpecialItemPrice"));
     ASSERT_NE(price, nullptr);
     EXPECT_NE(price->string().find(" Điểm"), std::string::npos) << price->string();
-    // Buying 2 of its third item: client notification 21 with 2 x 65536 + 2.
+    // Buying 2 of its third item through "Mua" and the confirmation: client notification 21
+    // with 2 x 65536 + 2.
     const eng::Rect r = shop->getRect(tint, 0);
     testsupport::Tap(r.origin.x + 10, r.origin.y + 10);
-    KUiObjAtContRegion goods{};
-    goods.nKind = g_LastItemDescRequest().record.nKind;
-    goods.nIndex = g_LastItemDescRequest().record.nIndex;
-    g_pCoreShell->OperationRequest(CORE_OP_BUY_TEXT_ITEM, reinterpret_cast<uintptr_t>(&goods), 2);
+    EXPECT_EQ(g_LastItemDescRequest().nCode, DESC_SOURCE_CURRENCY_SHOP);
+    h.step();
+    auto *desc = dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
+    ASSERT_NE(desc, nullptr);
+    ASSERT_NE(desc->buttonGroup(), nullptr);
+    auto *buy = dynamic_cast<eng::Button *>(desc->buttonGroup()->widgetByTag(DESC_ACTION_BUY));
+    ASSERT_NE(buy, nullptr);
+    EXPECT_EQ(buy->titleText(), "Mua");
+    TapNode(buy);
+    h.step();
+    auto *confirm = dynamic_cast<KuiTradeConfirm *>(desc->childByTag(KuiDesc::CHILD_CONFIRM));
+    ASSERT_NE(confirm, nullptr);
+    confirm->editBox()->setText("2");
+    confirm->editBoxTextChanged(confirm->editBox(), "2");
+    eng::Node *sender = eng::Node::create();
+    sender->retain();
+    confirm->confirmCallBackFunc(sender);
+    sender->release();
     const Bytes notify = NextOf(0x77);
     ASSERT_GE(notify.size(), 6u);
     EXPECT_EQ(notify[1], 21);
