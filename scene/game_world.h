@@ -362,8 +362,14 @@ public:
     void OpenInventory();
     void OpenMouseGet() override;
     void OpenStoreBox() override;
+    void OpenNpcShop(int nKind) override;
+    // The text is TCVN3 (converted for the chest).
+    void OpenTreasureChest(const char *pText) override;
+    void SetTreasureChestSlidePos(int nPos) override;
     void closeItemPadCallback(eng::Node *pNode);
     void closeStorePadCallback(eng::Node *pNode);
+    void closeNpcShopPadCallback(eng::Node *pNode);
+    void closeTreasureChestCallback(eng::Node *pNode);
     // An item change routed by its container to the open item windows.
     void UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced);
     // While a trading or input window is open the bag moves and throws nothing.

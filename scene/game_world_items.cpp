@@ -2,13 +2,16 @@
 // item changes to them and the questions their grids ask.
 #include <cstring>
 
+#include "base/code_page.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "scene/game_world.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/kui_callback.h"
 #include "ui/items/item_panel.h"
+#include "ui/items/shop.h"
 #include "ui/items/store_box.h"
+#include "ui/items/treasure_chest.h"
 
 namespace {
 
@@ -70,6 +73,56 @@ void GameWorld::OpenStoreBox() {
 void GameWorld::closeStorePadCallback(eng::Node *) {
     SetPanelOpen(GW_TAG_STORE_BOX, false);
     EnableTouch(true);
+}
+
+void GameWorld::OpenNpcShop(int nKind) {
+    DropStaleFlag(GW_TAG_NPC_SHOP);
+    KuiShop *pShop = KuiShop::create(nKind, this, KuiCallback(&GameWorld::closeNpcShopPadCallback));
+    // A shop that cannot be closed is not opened: the touch stays as it was.
+    if (!pShop)
+        return;
+    OpenInventory();
+    const bool bWasOpen = IsPanelOpen(GW_TAG_NPC_SHOP);
+    if (bWasOpen) {
+        removeChildByTag(GW_TAG_NPC_SHOP, true);
+        SetPanelOpen(GW_TAG_NPC_SHOP, false);
+    }
+    AddPanel(pShop, GW_TAG_NPC_SHOP);
+    if (!bWasOpen)
+        EnableTouch(false);
+}
+
+void GameWorld::closeNpcShopPadCallback(eng::Node *) {
+    if (g_pCoreShell)
+        g_pCoreShell->OperationRequest(CORE_OP_CLEAR_TEXT_ITEMS, 0, 0);
+    SetPanelOpen(GW_TAG_NPC_SHOP, false);
+    EnableTouch(true);
+}
+
+void GameWorld::OpenTreasureChest(const char *pText) {
+    DropStaleFlag(GW_TAG_TREASURE_CHEST);
+    const std::string text = tcvn2utf8(pText ? pText : "", 1);
+    KuiTreasureChest *pChest =
+        KuiTreasureChest::create(text.c_str(), this, KuiCallback(&GameWorld::closeTreasureChestCallback));
+    if (!pChest)
+        return;
+    OpenInventory();
+    ClosePanel(GW_TAG_TREASURE_CHEST);
+    AddPanel(pChest, GW_TAG_TREASURE_CHEST);
+}
+
+void GameWorld::closeTreasureChestCallback(eng::Node *) {
+    if (g_pCoreShell)
+        g_pCoreShell->OperationRequest(CORE_OP_CLEAR_TEXT_ITEMS, 0, 0);
+    SetPanelOpen(GW_TAG_TREASURE_CHEST, false);
+}
+
+void GameWorld::SetTreasureChestSlidePos(int nPos) {
+    // Answers after the chest closed are dropped.
+    if (!IsPanelOpen(GW_TAG_TREASURE_CHEST))
+        return;
+    if (KuiTreasureChest *p = dynamic_cast<KuiTreasureChest *>(childByTag(GW_TAG_TREASURE_CHEST)))
+        p->SetSlidePos(nPos);
 }
 
 void GameWorld::UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced) {

@@ -165,8 +165,8 @@ TEST(RoadStages, ScriptOrder) {
 }
 
 // The project's own list: every stage of the core road required, the desktop road's stages
-// required as far as their scenes have landed (start-up to the world and its NPCs, the restart and
-// the role creation) and pending after.
+// required as far as their scenes have landed (start-up to the world and its NPCs, the shop, the
+// restart and the role creation) and pending after.
 TEST(RoadStages, TheProjectListParses) {
     StageList list;
     std::string error;

@@ -101,11 +101,12 @@ std::vector<HudAsset> MakeAssets() {
         out.push_back({r.path, r.w, r.h, colour(), false});
     for (const Row &r : sprites)
         out.push_back({r.path, r.w, r.h, colour(), true});
-    // The item windows: backgrounds, buttons, the close sprite and the number input's sprites,
-    // the ones named in Chinese under their GBK bytes.
+    // The item windows: backgrounds, buttons, the close sprites, the chest's sprites and the
+    // number input's, the ones named in Chinese under their GBK bytes.
     const std::vector<Row> itemPictures = {
         {"ui/item.png", 300, 400},      {"ui/box.png", 300, 400},       {"ui/btn_sel3_1.png", 60, 20},
         {"ui/btn_sel3_2.png", 60, 20},  {"ui/btn_sel2_1.png", 30, 30},  {"ui/btn_sel2_2.png", 30, 30},
+        {"ui/npcshop.png", 300, 400},   {"ui/itembg.png", 38, 38},      {"ui/shoptab.png", 38, 38},
     };
     for (const Row &r : itemPictures)
         out.push_back({r.path, r.w, r.h, colour(), false});
@@ -114,6 +115,11 @@ std::vector<HudAsset> MakeAssets() {
         {utf2gbk("\\spr\\Ui3\\特殊对话条\\输入文字条2.spr"), 300, 100},
         {utf2gbk("\\Spr\\Ui3\\特殊对话条\\输入文字条－确定.spr"), 60, 30},
         {utf2gbk("\\Spr\\Ui3\\特殊对话条\\输入文字条－取消.spr"), 60, 30},
+        {utf2gbk("\\spr\\Ui3\\买卖\\新奇珍阁界面\\购物车关闭按键_vn.spr"), 24, 24},
+        {"\\spr\\Ui3\\TreasureChest\\main.spr", 460, 440},
+        {utf2gbk("\\spr\\Ui3\\TreasureChest\\开始抽奖按钮.spr"), 80, 30},
+        {utf2gbk("\\spr\\Ui3\\TreasureChest\\关闭a.spr"), 24, 24},
+        {"\\spr\\Ui3\\TreasureChest\\slide.spr", 58, 58},
     };
     for (const Row &r : itemSprites)
         out.push_back({r.path, r.w, r.h, colour(), true});

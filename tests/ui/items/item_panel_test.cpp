@@ -134,6 +134,18 @@ TEST_F(ItemPanelTest, CellLabelsTintsAndPictureScales) {
     EXPECT_FLOAT_EQ(Cell(bg, items[2])->scaleX(), 1);
     EXPECT_EQ(Cell(bg, priced, "_color")->color(), eng::Color3B(101, 73, 21)) << "priced in the own stall";
     Npc[Me().m_nIndex].m_StallName[0] = 0;
+
+    // Picture fallbacks: an item picture that cannot be read falls back to the bag's picture
+    // when it lies under "\spr\item\" (upper case is lowered first), else to the unknown
+    // picture (absent here: an empty sprite).
+    const int under = Place(testsupport::Potion(), ITEM_PLACE_BAG, 0, 2);
+    std::snprintf(Item[under].m_szImageName, sizeof(Item[under].m_szImageName), "\\Spr\\Item\\gone.spr");
+    const int other = Place(testsupport::Potion(), ITEM_PLACE_BAG, 1, 2);
+    std::snprintf(Item[other].m_szImageName, sizeof(Item[other].m_szImageName), "\\spr\\other\\gone.spr");
+    ReopenBag();
+    bg = Bag()->background();
+    EXPECT_EQ(Cell(bg, under)->contentSize(), eng::Size(48, 40));
+    EXPECT_EQ(Cell(bg, other)->contentSize(), eng::Size(0, 0));
 }
 
 TEST_F(ItemPanelTest, TouchEndsAsTapOrDrop) {

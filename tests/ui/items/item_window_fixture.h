@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,16 +15,20 @@
 
 #include "base/code_page.h"
 #include "core/npc/npc.h"
+#include "core/player/buy_sell.h"
 #include "core/player/item.h"
 #include "core/player/item_list.h"
 #include "core/player/item_set.h"
 #include "core/player/player.h"
+#include "core/player/text_item.h"
 #include "platform/engine/label.h"
 #include "scene/game_world.h"
 #include "support/common_dialog_layouts.h"
+#include "support/files.h"
 #include "support/item_maker.h"
 #include "support/item_window_layouts.h"
 #include "support/scene_harness.h"
+#include "support/tab_writer.h"
 #include "support/touches.h"
 #include "ui/items/item_grid.h"
 #include "ui/items/item_panel.h"
@@ -63,6 +68,7 @@ protected:
         testsupport::MergeLayouts(h.layout, testsupport::ItemWindowLayouts());
         testsupport::MergeLayouts(h.layout, testsupport::CommonDialogLayouts());
         h.omitAssets = omit;
+        BeforeBuild();
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -78,8 +84,44 @@ protected:
         h.UseRecordingFacade();
         Me().m_btEquipExpand = 0;
         Me().m_btExpandBox = 0;
+        Me().m_nBuySellShop = -1;
+        Me().m_nBuySellWord = 0;
+        Me().m_btPriceRate = 100;
+        g_cTextItem.Clear();
+        if (m_bShopWritten) {
+            std::remove(h.pak.dir().file("settings/goods.txt").c_str());
+            BuySell.Init(); // no files: back to no shops
+        }
         ItemSet.Init();
     }
+
+    // The shop tables: goods 1..n are potions priced 1000 (then base price 700 with shop price
+    // 0 for goods given in basePriced); row 2 lists them column by column (0-based row 2).
+    void WriteShop(int nGoods, const std::vector<int> &basePriced = {}) {
+        std::vector<std::vector<std::string>> goods = {
+            {"name", "class", "genre", "detail", "particular", "level", "series", "price"}};
+        for (int i = 0; i < nGoods; ++i)
+            goods.push_back({"g" + std::to_string(i), "0", "1", "2", "0", "1", "0", "1000"});
+        std::vector<std::vector<std::string>> shops = {{"shop"}, {"a"}, {"b"}, {"c"}};
+        for (int c = 0; c < nGoods; ++c) {
+            shops[0].push_back("s" + std::to_string(c));
+            shops[1].push_back("");
+            shops[2].push_back("");
+            shops[3].push_back(std::to_string(c + 1));
+        }
+        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file("settings/goods.txt"), testsupport::TabText(goods)));
+        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file("settings/buysell.txt"), testsupport::TabText(shops)));
+        ASSERT_TRUE(BuySell.Init());
+        m_bShopWritten = true;
+        for (int g : basePriced)
+            if (KItem *p = BuySell.GetItem(g)) {
+                p->m_nShopPrice = 0;
+                p->m_nPrice = 700;
+            }
+    }
+
+    // Layouts and pak entries of the windows a test adds (the pak opens in the build).
+    virtual void BeforeBuild() {}
 
     static KPlayer &Me() { return Player[CLIENT_PLAYER_INDEX]; }
     static KItemList &List() { return Player[CLIENT_PLAYER_INDEX].m_ItemList; }
@@ -129,6 +171,7 @@ protected:
     GameWorld *w = nullptr;
     // Assets left out of the fixture (as HudAsset paths); set before SetUp.
     std::set<std::string> omit;
+    bool m_bShopWritten = false;
 };
 
 } // namespace itemtest

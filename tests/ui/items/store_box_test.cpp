@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,20 @@ TEST_F(StoreBoxTest, RoomsMarksPushesAndDrops) {
     testsupport::Tap(from.x, from.y);
     EXPECT_EQ(g_LastItemDescRequest().nCode, DESC_SOURCE_STORE_BOX);
     EXPECT_EQ(g_LastItemDescRequest().record.nIndex, a);
+
+    // Tints: equipment that cannot be worn is red in the box too; a stall price leaves it.
+    testsupport::ItemSpec broken = testsupport::Equipment(2);
+    broken.nDur = 0;
+    const int red = Place(broken, ITEM_PLACE_BOX, 4, 0);
+    const int priced = Place(testsupport::Potion(), ITEM_PLACE_BOX, 4, 1);
+    Item[priced].m_nServerValue = 500;
+    std::strcpy(Npc[Me().m_nIndex].m_StallName, "stall");
+    box->grid().Redraw();
+    Cell(bg, priced, "_color")->setColor(eng::Color3B(1, 2, 3));
+    h.step();
+    EXPECT_EQ(Cell(bg, red, "_color")->color(), eng::Color3B(128, 0, 0));
+    EXPECT_EQ(Cell(bg, priced, "_color")->color(), eng::Color3B(1, 2, 3)) << "mark 2 leaves the box's tint";
+    Npc[Me().m_nIndex].m_StallName[0] = 0;
 
     // "Sắp xếp" reaches its button through the window.
     testsupport::FakeCoreShell &shell = h.shell;
