@@ -35,7 +35,6 @@ const char *const F = GameWorld::kLayoutFile;
 const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kPkTitle(125, 255, 216);
-constexpr const char *kCampaignPicture = "\\spr\\ui3\\campaign\\battlereport.spr";
 constexpr int kContextMenuTag = 1;
 constexpr int kContextMenuZ = 1003;
 constexpr int kNpcKindPlayer = 1;
@@ -91,11 +90,11 @@ void GameWorld::controlTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     switch (pButton->tag()) {
     case GW_CONTROL_ROLE:
         if (bFreeOrShop && !IsPanelOpen(GW_TAG_ROLE_STATE))
-            OpenStandInPanel(GW_TAG_ROLE_STATE, "KuiRoleState");
+            OpenRoleState();
         break;
     case GW_CONTROL_ITEM_BOX:
         if (bFree && !IsPanelOpen(GW_TAG_ITEM))
-            OpenStandInPanel(GW_TAG_ITEM, "KuiItem");
+            OpenInventory();
         break;
     case GW_CONTROL_FRIEND:
         if (!bFree)
@@ -115,24 +114,8 @@ void GameWorld::controlTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
             OpenStandInPanel(GW_TAG_SKILL, "KuiSkill");
         break;
     case GW_CONTROL_TASK:
-        if (!bFree)
-            break;
-        if (eng::Node *p = childByTag(GW_TAG_TASK_INFO)) {
-            auto *pLayer = dynamic_cast<eng::Layer *>(p);
-            if (p->isVisible()) {
-                if (pLayer)
-                    pLayer->setTouchEnabled(false);
-                p->setVisible(false);
-            } else {
-                if (pLayer)
-                    pLayer->setTouchEnabled(true);
-                p->setVisible(true);
-            }
-        } else if (eng::Layer *pTask = eng::Layer::create()) {
-            pTask->setName("KuiTaskInfo");
-            addChild(pTask, HUD_Z, GW_TAG_TASK_INFO);
-            g_pCoreShell->OperationRequest(CORE_OP_QUERY_TASK_INDEX, 0, 0);
-        }
+        if (bFree)
+            OpenTaskInfo();
         break;
     case GW_CONTROL_TEAM:
         if (bFree && !IsPanelOpen(GW_TAG_TEAM))
@@ -142,15 +125,13 @@ void GameWorld::controlTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
         if (!bFree || IsPanelOpen(GW_TAG_TONG_INFO))
             break;
         if (g_pCoreShell->TongOperation(CORE_TONG_IS_MEMBER, 0, 0))
-            OpenStandInPanel(GW_TAG_TONG_INFO, "KuiTongInfo");
+            OpenTongInfo();
         else
             SystemChatLine("Bạn chưa gia nhập Bang hội!");
         break;
     case GW_CONTROL_OPTION:
-        if (bFree && !IsPanelOpen(GW_TAG_OPTIONS)) {
-            OpenStandInPanel(GW_TAG_OPTIONS, "KuiOptions");
-            EnableTouch(false);
-        }
+        if (bFree)
+            OpenOptions();
         break;
     case GW_CONTROL_MARKET:
         if (bFreeOrShop)
@@ -305,23 +286,6 @@ void GameWorld::worldmapCallback(eng::Ref *) {
 
 void GameWorld::closeWorldMapPadCallback(eng::Node *) {
     SetPanelOpen(GW_TAG_WORLD_MAP, false);
-}
-
-void GameWorld::campaignCallback(eng::Ref *) {
-    if (m_nModalCount > 0 || !SubWorld || !IsBattleMap(SubWorld[0].m_nMapID))
-        return;
-    if (IsPanelOpen(GW_TAG_CAMPAIGN)) {
-        removeChildByTag(GW_TAG_CAMPAIGN, true);
-        SetPanelOpen(GW_TAG_CAMPAIGN, false);
-        return;
-    }
-    if (!m_CampaignInfo.szText[0]) {
-        t_snprintf(m_CampaignInfo.szText, sizeof m_CampaignInfo.szText, "%s", kCampaignPicture);
-        m_CampaignInfo.nX = 0;
-        m_CampaignInfo.nY = 0;
-    }
-    if (KuiCampaign *p = KuiCampaign::create(this, nullptr))
-        AddPanel(p, GW_TAG_CAMPAIGN);
 }
 
 void GameWorld::autoCallback(eng::Ref *) {

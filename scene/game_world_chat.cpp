@@ -4,7 +4,7 @@
 
 #include "core/world/client_callback.h"
 #include "scene/game_world.h"
-#include "ui/items/item_object.h"
+#include "ui/items/item_records.h"
 
 namespace {
 std::string Text(const char *p) {

@@ -277,7 +277,7 @@ void GameWorld::closeOptionsPadCallback(eng::Node *) {
 }
 
 void GameWorld::campaignCallback(eng::Ref *) {
-    if (!IsBattleMap(SubWorld ? SubWorld[0].m_nMapID : -1))
+    if (m_nModalCount > 0 || !IsBattleMap(SubWorld ? SubWorld[0].m_nMapID : -1))
         return;
     DropStaleFlag(GW_TAG_CAMPAIGN);
     if (ClosePanel(GW_TAG_CAMPAIGN))

@@ -17,11 +17,11 @@ namespace {
 using testsupport::ItemSpec;
 
 // The shop work at the medicine seller of a city: shop row 0 open, goods in every column.
-class ShopTest : public BrainWorld {
+class AutoShopTest : public BrainWorld {
 public:
     enum { CITY = 1, COLUMNS = 19, LIFE_COLUMN = 8, MANA_COLUMN = 17 };
 
-    ShopTest() {
+    AutoShopTest() {
         world.World().m_SubWorldID = world.World().m_nMapID = CITY;
         MyNpc().m_FightMode = 0;
         std::vector<std::vector<std::string>> goods(COLUMNS, std::vector<std::string>{"0", "1", "0"});
@@ -43,7 +43,7 @@ public:
         ClearSent();
         world.notes.messages.clear();
     }
-    ~ShopTest() override { BuySell.Init(); }
+    ~AutoShopTest() override { BuySell.Init(); }
 
     KItem &Goods(int nColumn) { return *BuySell.GetItem(BuySell.GetItemIndex(0, nColumn)); }
     void SetGoods(int nColumn, int nGenre, int nDetail, int nParticular, int nPrice) {
@@ -87,7 +87,7 @@ public:
     testsupport::AutoPlaySceneRecorder scene;
 };
 
-TEST_F(ShopTest, LifePotionPurchases) {
+TEST_F(AutoShopTest, LifePotionPurchases) {
     struct Case {
         const char *name;
         int nHeld, nOther; // of the kind, other medicine
@@ -137,7 +137,7 @@ TEST_F(ShopTest, LifePotionPurchases) {
     }
 }
 
-TEST_F(ShopTest, ARefusedLifePurchaseGoesOnToManaAndAMissingStackIsSorted) {
+TEST_F(AutoShopTest, ARefusedLifePurchaseGoesOnToManaAndAMissingStackIsSorted) {
     brain.m_Set.m_bBuyLifePotion = brain.m_Set.m_bBuyManaPotion = 1;
     brain.m_Set.m_byLifePotionBuyCount = 40;
     brain.m_Set.m_byManaPotionBuyCount = 40;
@@ -170,7 +170,7 @@ TEST_F(ShopTest, ARefusedLifePurchaseGoesOnToManaAndAMissingStackIsSorted) {
     Me().m_ItemList.ResetInventorySort();
 }
 
-TEST_F(ShopTest, RoomForAPurchase) {
+TEST_F(AutoShopTest, RoomForAPurchase) {
     struct Case {
         int s, r, c, n, room;
     } cases[] = {
@@ -198,7 +198,7 @@ TEST_F(ShopTest, RoomForAPurchase) {
     EXPECT_EQ(brain.PurchaseRoomFor(g, 8), 0); // a stack of 8 fits neither the room of 4 nor a cell
 }
 
-TEST_F(ShopTest, Repairs) {
+TEST_F(AutoShopTest, Repairs) {
     const auto worn = [&](int nSlot, int nDur) {
         ItemSpec s = testsupport::Equipment(nSlot == 0 ? 7 : 2); // head, body
         s.nDur = nDur;
@@ -243,7 +243,7 @@ TEST_F(ShopTest, Repairs) {
     EXPECT_EQ(Step(), 19);
 }
 
-TEST_F(ShopTest, NoMoneyForARepairIsReported) {
+TEST_F(AutoShopTest, NoMoneyForARepairIsReported) {
     ItemSpec s = testsupport::Equipment(7); // the head slot
     s.nDur = 50;
     s.base = {{0, 31, 100}};
@@ -257,7 +257,7 @@ TEST_F(ShopTest, NoMoneyForARepairIsReported) {
     EXPECT_EQ(Step(), 19);
 }
 
-TEST_F(ShopTest, Sales) {
+TEST_F(AutoShopTest, Sales) {
     brain.m_Set.m_bSellJunk = 1;
     const int nItem = Bag(testsupport::Equipment(0), 3, 3);
     const auto sell = [&] {
@@ -300,7 +300,7 @@ TEST_F(ShopTest, Sales) {
     EXPECT_EQ(Me().m_cAI.m_nSaleRecoveryPending, 0);
 }
 
-TEST_F(ShopTest, TownPortalScrolls) {
+TEST_F(AutoShopTest, TownPortalScrolls) {
     brain.m_Set.m_bBuyPortalScroll = 1;
     brain.m_Set.m_byPortalScrollCount = 10;
     ItemSpec scroll;
@@ -341,7 +341,7 @@ TEST_F(ShopTest, TownPortalScrolls) {
     EXPECT_EQ(Step(), 27);
 }
 
-TEST_F(ShopTest, WaitingTextsAreThrottled) {
+TEST_F(AutoShopTest, WaitingTextsAreThrottled) {
     brain.NotifyAutoMedicineWait("one");
     brain.NotifyAutoMedicineWait("two");
     Advance(10000);
@@ -357,7 +357,7 @@ TEST_F(ShopTest, WaitingTextsAreThrottled) {
 
 namespace {
 
-TEST_F(ShopTest, TheServiceTickBuysThenMovesOn) {
+TEST_F(AutoShopTest, TheServiceTickBuysThenMovesOn) {
     brain.m_Set.m_bBuyLifePotion = 1;
     brain.m_Set.m_byLifePotionBuyCount = 5;
     Goods(LIFE_COLUMN).m_nMaxStack = 100;

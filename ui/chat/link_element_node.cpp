@@ -25,7 +25,7 @@
 #include "ui/base/popup_layer.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/emoji.h"
-#include "ui/items/item_object.h"
+#include "ui/items/item_records.h"
 
 namespace {
 

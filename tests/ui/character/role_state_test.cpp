@@ -154,6 +154,8 @@ protected:
         ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file("spr/uigiaodien/hanhtrang.png"), Png(20, 20)));
         if (!bNoClose)
             h.pak.AddWhole(GbkKey(KuiRoleState::kCloseSprite), Board(20, 20));
+        else // the shared HUD pictures carry the same sprite
+            h.omitAssets.insert(utf2gbk(KuiRoleState::kCloseSprite));
         h.pak.AddWhole(GbkKey(KuiRoleState::kToggleSprite), Board(16, 16));
         for (const char *p : {KuiGetString::kInputBar, KuiGetString::kInputOk, KuiGetString::kInputCancel})
             h.pak.AddWhole(GbkKey(p), Board(120, 30));
