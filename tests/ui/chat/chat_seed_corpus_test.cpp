@@ -13,6 +13,7 @@
 #include "support/core_pools.h"
 #include "support/data_root.h"
 #include "support/files.h"
+#include "support/chat_channel_writer.h"
 #include "support/map_writer.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/chat_utf.h"
@@ -75,6 +76,22 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
         out.push_back({"item", Markup(true, "<Thanh Kiếm>", "0,0,0,0,0,1,0,7,3,33,")});
         out.push_back({"voice", Markup(true, "<Tin nhắn thoại>", "#/etc/hosts")});
         out.push_back({"overlong", Markup(true, "\xC0\xBC" "c=Red>x")});
+        return out;
+    }
+    if (target == "fuzz_chat_channel_table") {
+        testsupport::ChatChannelWriter twenty;
+        twenty.Count(20);
+        testsupport::ChatChannelWriter longValues;
+        longValues.Set(0, "Name", std::string(40, 'N')).Set(1, "FormatName", std::string(80, 'F'));
+        longValues.Set(2, "MenuText", std::string(100, 'M')).Set(3, "Sound", std::string(200, 'S'));
+        // Then: open "WORLD" as id 33, push a line on it, send it, and build frames.
+        Bytes tail{0xFF, 0, 33, 0, 5, 'W', 'O', 'R', 'L', 'D', 1, 33, 0, 5, 'h', 'e', 'l', 'l', 'o',
+                   2, 60, 0, 0, 3, 1, 2, 8, 'a', 'b', 'c', 'd', '1', ',', '2', ','};
+        Bytes file = testsupport::ChatChannelWriter().Bytes();
+        file.insert(file.end(), tail.begin(), tail.end());
+        out.push_back({"channels.ini", file});
+        out.push_back({"twenty.ini", twenty.Bytes()});
+        out.push_back({"long_values.ini", longValues.Bytes()});
         return out;
     }
     if (target == "fuzz_emoji_codes") {
@@ -143,7 +160,8 @@ std::string CorpusDir(const std::string &target) {
 
 TEST(ChatFuzzSeeds, MatchTheWriters) {
     const bool write = std::getenv("WRITE_FUZZ_SEEDS") != nullptr;
-    for (const char *target : {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes"}) {
+    for (const char *target : {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes",
+                               "fuzz_chat_channel_table"}) {
         for (const auto &seed : Seeds(target)) {
             const std::string path = CorpusDir(target) + "/" + seed.first;
             SCOPED_TRACE(path);
