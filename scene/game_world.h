@@ -12,6 +12,7 @@
 #include "platform/engine/widget.h"
 #include "render/world_drawer.h"
 #include "scene/game_world_tags.h"
+#include "ui/chat/voice_assembly.h"
 
 namespace eng {
 class Animation;
@@ -187,6 +188,13 @@ public:
     void OnSendChannelMessage(int nChannelId, const char *pText, int nLength);
     void NotifyChannelID(const char *pName, int nId, int nCost, int nKind) override;
     int GetChannelIndex(const char *pName);
+    // Every channel line the server delivers (also the own echo and guild chat as 10000).
+    void ChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
+                               const char *pAttachment, int nFlags, bool bOk) override;
+    // Removes the control units of kinds 10 and 2..6 in place; the new length.
+    int FilterTextColor(char *pText, int nLength);
+    enum { CHAT_ATTACH_MAX = 255, CHAT_TEXT_MAX = 10239, EMOTE_TEXT_MAX = 256 };
+    KVoiceAssembly m_VoiceAssembly;
     void ReplaceSpecialName(char *pDest, size_t nSize, const char *pText);
     // Appends a system line to the chat list ("Hệ thống: ").
     void ChatSystemLine(const char *pUtf8);

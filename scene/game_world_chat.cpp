@@ -4,7 +4,14 @@
 #include <string>
 
 #include "core/world/client_callback.h"
+#include <algorithm>
+
 #include "base/code_page.h"
+#include "base/encode_text.h"
+#include "base/ini_file.h"
+#include "core/world/core_time.h"
+#include "core/world/ui_records.h"
+#include "ui/chat/chat_centre.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/edit_box.h"
@@ -155,4 +162,129 @@ void GameWorld::OpenDesc(int nKind, const KUiItemdObject &o, int nSource) {
                std::to_string(o.nWidth) + " " + std::to_string(o.nHeight) + " " + std::to_string(o.nContainer) +
                "} " + (o.fRectX == 0 && o.fRectY == 0 && o.fRectWidth == 0 && o.fRectHeight == 0 ? "empty" : "rect") +
                " " + std::to_string(nSource));
+}
+
+int GameWorld::FilterTextColor(char *pText, int nLength) {
+    if (!pText || nLength <= 0)
+        return 0;
+    for (unsigned char cKind : {10, 2, 3, 4, 5, 6})
+        nLength = TClearSpecialCtrlInEncodedText(pText, nLength, cKind);
+    if (nLength < 0)
+        nLength = 0;
+    pText[nLength] = 0;
+    return nLength;
+}
+
+namespace {
+
+// The emote sentences by number, "$N" standing for the sender.
+const char *EmoteSentence(int n) {
+    static constexpr auto k1 = g_MakeTcvn("$N cười đắc ý");
+    static constexpr auto k2 = g_MakeTcvn("$N mắc cỡ đỏ mặt");
+    static constexpr auto k3 = g_MakeTcvn("$N khóc thầm");
+    static constexpr auto k4 = g_MakeTcvn("$N toát mồ hôi");
+    static constexpr auto k5 = g_MakeTcvn("$N mơ mộng đa tình");
+    static constexpr auto k6 = g_MakeTcvn("$N chóng mặt quay cuồng");
+    static constexpr auto k7 = g_MakeTcvn("$N bốc hỏa giận dữ");
+    static constexpr auto k8 = g_MakeTcvn("$N vẫy tay tạm biệt");
+    const char *kAll[] = {k1.c_str(), k2.c_str(), k3.c_str(), k4.c_str(), k5.c_str(), k6.c_str(), k7.c_str(), k8.c_str()};
+    return n >= 1 && n <= 8 ? kAll[n - 1] : nullptr;
+}
+
+constexpr char kEmoteMark = 7;
+
+} // namespace
+
+void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
+                                      const char *pAttachment, int nFlags, bool bOk) {
+    if (!pText || !pSender || !m_pPlayerFun)
+        return;
+    if (!bOk) {
+        ChatSystemLine("Xin thử lại! Tần số vẫn chưa mở, không thể chuyển tin tức!");
+        return;
+    }
+    KChatChannels &ch = m_pPlayerFun->channels();
+    std::string attachment = pAttachment ? std::string(pAttachment, strnlen(pAttachment, CHAT_ATTACH_MAX)) : "";
+    std::string text;
+    if (attachment.find("audiomessage") != std::string::npos) {
+        std::string path;
+        if (m_VoiceAssembly.AddPiece(pSender, attachment, pText, nLength > 0 ? static_cast<size_t>(nLength) : 0,
+                                     IR_GetCurrentTime(), &path) != KVoiceAssembly::CLIP_DONE)
+            return;
+        static constexpr auto kVoice = g_MakeTcvn("<Tin nhắn thoại>");
+        text = std::string(kVoice.c_str()) + "(phone)";
+        attachment = "#" + path;
+    } else {
+        text.assign(pText, strnlen(pText, static_cast<size_t>(std::max(0, std::min(nLength, int(CHAT_TEXT_MAX))))));
+    }
+    int nIndex = -1;
+    if (nChannelId == CHAT_CHANNEL_COMMAND) {
+        // Server text commands: "//" words are handled by the command table; plain texts are notices
+        // of the GM channel.
+        if (std::strstr(pSender, "//"))
+            return;
+        for (int i = 0; i < ch.GetChannelCount() && nIndex < 0; ++i)
+            if (ch.IsChannelType(i, SELF_CHANNEL_GM))
+                nIndex = i;
+        if (nIndex < 0)
+            return;
+        nChannelId = ch.GetChannelID(nIndex);
+    } else if (nChannelId == CHAT_CHANNEL_NEARBY_ROUTE) {
+        for (int i = 0; i < ch.GetChannelCount() && nIndex < 0; ++i)
+            if (ch.IsChannelType(i, SELF_CHANNEL_NEARBY))
+                nIndex = i;
+        if (nIndex < 0)
+            return;
+        nChannelId = ch.GetChannelID(nIndex);
+    } else if (nChannelId == CHAT_CHANNEL_IGNORED) {
+        return;
+    } else {
+        nIndex = ch.GetChannelIndex(nChannelId);
+        if (nIndex < 0)
+            return;
+    }
+    // A black-listed sender is not heard, on the nearby route too.
+    if (nChannelId != CHAT_CHANNEL_COMMAND) {
+        auto *pCentre = dynamic_cast<KuiChatCentre *>(childByTag(GW_TAG_CHAT_CENTRE));
+        if (pCentre && pCentre->IsInBlackName(pSender))
+            return;
+    }
+    if (!ch.GetChannelSubscribe(nIndex))
+        return;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    const int nFiltered = FilterTextColor(buf.data(), static_cast<int>(text.size()));
+    const std::string filtered(buf.data(), static_cast<size_t>(nFiltered));
+    if (!filtered.empty() && filtered[0] == kEmoteMark) {
+        const char *p = filtered.c_str() + 1;
+        const int n = ZEF_StringGetInt(&p, 0);
+        if (const char *pSentence = EmoteSentence(n)) {
+            std::string line = pSentence;
+            for (size_t at; (at = line.find("$N")) != std::string::npos;)
+                line.replace(at, 2, pSender);
+            if (line.size() > EMOTE_TEXT_MAX)
+                line.resize(EMOTE_TEXT_MAX);
+            static constexpr auto kEmote = g_MakeTcvn("Biểu cảm");
+            if (m_pChatList)
+                m_pChatList->NewChannelMessageArrival(nChannelId, kEmote.c_str(), line.c_str(),
+                                                      static_cast<int>(line.size()), nullptr, 0);
+            m_pPlayerFun->NewChannelMessageArrival(nChannelId, kEmote.c_str(), line.c_str(),
+                                                   static_cast<int>(line.size()), nullptr, 0);
+        }
+    } else {
+        if (m_pChatList)
+            m_pChatList->NewChannelMessageArrival(nChannelId, pSender, filtered.c_str(), nFiltered,
+                                                  attachment.c_str(), nFlags);
+        m_pPlayerFun->NewChannelMessageArrival(nChannelId, pSender, filtered.c_str(), nFiltered, attachment.c_str(),
+                                               nFlags);
+    }
+    if (ch.IsChannelType(nIndex, SELF_CHANNEL_NEARBY) && g_pCoreShell) {
+        KUiPlayerItem who{};
+        int nKind = 0;
+        if (g_pCoreShell->FindSpecialNPC(pSender, &who, nKind)) {
+            // The bubble gets the drawn text with its own length.
+            const std::string utf8 = tcvn2utf8(filtered, 1);
+            g_pCoreShell->ChatSpecialPlayer(&who, utf8.c_str(), static_cast<unsigned short>(std::min<size_t>(utf8.size(), 65535)));
+        }
+    }
 }

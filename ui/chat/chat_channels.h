@@ -30,6 +30,8 @@ enum {
 enum {
     CHAT_CHANNEL_TONG_LOCAL = 10000, // guild text goes through the guild operation
     CHAT_CHANNEL_COMMAND = -1,       // the server's text commands
+    CHAT_CHANNEL_NEARBY_ROUTE = -2,  // shown on the nearby channel
+    CHAT_CHANNEL_IGNORED = -3,
     CHAT_RESOURCE_MAX = 9,
     CHAT_NAME_SIZE = 32,
     CHAT_SOUND_SIZE = 80,

@@ -44,3 +44,10 @@ int KuiPlayerFun::GetChannelData(int &nChannelId, unsigned char &cOption1, unsig
 void KuiPlayerFun::PopChannelData(int nChannelId) {
     m_Channels.PopChannelData(static_cast<uint32_t>(nChannelId));
 }
+
+void KuiPlayerFun::NewChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
+                                            const char *pAttachment, int nFlags) {
+    record("NewChannelMessageArrival " + std::to_string(nChannelId) + " " + (pSender ? pSender : "") + "|" +
+           (pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : "") + "|" +
+           (pAttachment ? pAttachment : "") + "|" + std::to_string(nFlags));
+}

@@ -17,6 +17,9 @@ public:
     enum { CHANNEL_TEXT_COPY_MAX = 1023 };
     int GetChannelData(int &nChannelId, unsigned char &cOption1, unsigned char &cOption2, char *pText, int &nLength);
     void PopChannelData(int nChannelId);
+    // A channel line for the panel's own list (recorded until the panel's widgets are built).
+    void NewChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
+                                  const char *pAttachment, int nFlags);
     // The channel table, the activated channels and their queues (read once at creation).
     KChatChannels &channels() { return m_Channels; }
     int PushChannelData(int nChannelId, const char *pText, int nLength) {
