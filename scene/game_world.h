@@ -191,6 +191,10 @@ public:
     // Every channel line the server delivers (also the own echo and guild chat as 10000).
     void ChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
                                const char *pAttachment, int nFlags, bool bOk) override;
+    // A server text command (sender field pWord, argument pText): true when the field held a
+    // command word, handled or not.
+    bool ServerTextCommand(const char *pWord, const char *pText);
+    enum { INFORMATION_KIND_REVIVE = 3, AUTOPLAY_SOURCE_SERVER = 4, PLAYER_ACTION_INTERACTIVE = 5 };
     // Removes the control units of kinds 10 and 2..6 in place; the new length.
     int FilterTextColor(char *pText, int nLength);
     enum { CHAT_ATTACH_MAX = 255, CHAT_TEXT_MAX = 10239, EMOTE_TEXT_MAX = 256 };

@@ -11,6 +11,11 @@
 #include "base/ini_file.h"
 #include "core/world/core_time.h"
 #include "core/world/ui_records.h"
+#include "core/world/auto_play.h"
+#include "core/world/core_globals.h"
+#include "core/world/scene_place_if.h"
+#include "scene/static_guage.h"
+#include "ui/character/information.h"
 #include "ui/chat/chat_centre.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
@@ -219,9 +224,8 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
     }
     int nIndex = -1;
     if (nChannelId == CHAT_CHANNEL_COMMAND) {
-        // Server text commands: "//" words are handled by the command table; plain texts are notices
-        // of the GM channel.
-        if (std::strstr(pSender, "//"))
+        // Server text commands; plain texts are notices of the GM channel.
+        if (ServerTextCommand(pSender, text.c_str()))
             return;
         for (int i = 0; i < ch.GetChannelCount() && nIndex < 0; ++i)
             if (ch.IsChannelType(i, SELF_CHANNEL_GM))
@@ -287,4 +291,153 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
             g_pCoreShell->ChatSpecialPlayer(&who, utf8.c_str(), static_cast<unsigned short>(std::min<size_t>(utf8.size(), 65535)));
         }
     }
+}
+
+namespace {
+
+bool Contains(const char *p, const char *w) {
+    return std::strstr(p, w) != nullptr;
+}
+
+// Text up to the separator (or the end), cut to n - 1 bytes; the cursor moves past the separator.
+bool Field(const char *&p, char cSep, char *pOut, size_t n) {
+    const char *end = std::strchr(p, cSep);
+    const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    const size_t k = std::min(len, n - 1);
+    std::memcpy(pOut, p, k);
+    pOut[k] = 0;
+    p += len + (end ? 1 : 0);
+    return end != nullptr;
+}
+
+} // namespace
+
+bool GameWorld::ServerTextCommand(const char *pWord, const char *pText) {
+    if (!pWord || !pText)
+        return false;
+    const std::string word = pWord;
+    if (Contains(pWord, "//SHOWTEXT//")) {
+        const size_t eq = word.find('=');
+        int n = -1;
+        if (eq != std::string::npos && eq + 1 < word.size()) {
+            const char *p = pWord + eq + 1;
+            n = ZEF_StringGetInt(&p, -1);
+        }
+        UpdateImmediaText(pText, n);
+        return true;
+    }
+    if (Contains(pWord, "//DIRECT//")) {
+        const char *p = pText;
+        const int a = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, '/');
+        const int b = ZEF_StringGetInt(&p, 0);
+        // The walk doubles x: both stay inside the map coordinates.
+        if (a >= 1 && a <= CROSS_MAP_COORD_MAX && b >= 1 && b <= CROSS_MAP_COORD_MAX && g_pScenePlace)
+            g_pScenePlace->SetPathFinder(2 * a, b);
+        return true;
+    }
+    if (word == "//CLOSEWINDOW//") {
+        if (std::strcmp(pText, "ALL") == 0) {
+            NotifyToCloseIfVisible();
+        } else if (std::strcmp(pText, "RENASCENCE") == 0 && IsPanelOpen(GW_TAG_INFORMATION)) {
+            auto *pInfo = dynamic_cast<KuiInformation *>(childByTag(GW_TAG_INFORMATION));
+            if (pInfo && pInfo->kind() == INFORMATION_KIND_REVIVE) {
+                removeChildByTag(GW_TAG_INFORMATION, true);
+                SetPanelOpen(GW_TAG_INFORMATION, false);
+            }
+        }
+        return true;
+    }
+    if (Contains(pWord, "//CITYWAR//")) {
+        static const struct {
+            const char *name;
+            int city;
+        } kCities[] = {{"fengxiang", 1}, {"bianjing", 5}, {"yangzhou", 4}, {"linan", 3},
+                       {"xiangyang", 0}, {"chengdu", 2},  {"dali", 6}};
+        int nCity = -1;
+        for (const auto &c : kCities)
+            if (nCity < 0 && Contains(pWord, c.name))
+                nCity = c.city;
+        if (nCity < 0)
+            return true;
+        KCityWarInfo &r = m_CityWarInfo[nCity];
+        const char *p = pText;
+        char num[32];
+        if (!Field(p, '|', r.szOccupier, sizeof(r.szOccupier)))
+            return true;
+        if (!Field(p, '|', r.szGovernor, sizeof(r.szGovernor)))
+            return true;
+        const bool bMore = Field(p, '|', num, sizeof(num));
+        const char *q = num;
+        r.nTaxRate = ZEF_StringGetInt(&q, 0);
+        if (!bMore)
+            return true;
+        Field(p, '|', num, sizeof(num));
+        q = num;
+        r.nPriceRate = ZEF_StringGetInt(&q, 0);
+        return true;
+    }
+    if (word == "//REMOVESKILLSET//") {
+        if (std::strcmp(pText, "SUB") == 0 || std::strcmp(pText, "ALL") == 0)
+            RemoveSkillSettings();
+        return true;
+    }
+    const bool bKill = Contains(pWord, "//KILLNOTICE//");
+    if (bKill || Contains(pWord, "//STATICGUAGE//")) {
+        auto *g = new KStaticGuage();
+        const char *p = pText;
+        Field(p, '&', g->m_szText, sizeof(g->m_szText));
+        g->m_nTextLen = static_cast<int>(std::strlen(g->m_szText));
+        if (bKill) {
+            g->m_bRich = g->m_bMoving = true;
+        } else {
+            g->m_nTextLen = TEncodeText(g->m_szText, g->m_nTextLen);
+        }
+        g->m_nDuration = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_uEndTime = IR_GetCurrentTime() + static_cast<uint32_t>(g->m_nDuration);
+        g->m_byFontSize = static_cast<uint8_t>(ZEF_StringGetInt(&p, KStaticGuage::DEFAULT_FONT_SIZE));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_byRed = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_byGreen = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_byBlue = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_nX = static_cast<int16_t>(ZEF_StringGetInt(&p, 0));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_nY = static_cast<int16_t>(ZEF_StringGetInt(&p, 0));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_nRow = static_cast<int8_t>(ZEF_StringGetInt(&p, KStaticGuage::ROW_WAITING));
+        m_StaticGuageList.AddTail(g);
+        ReSortStaticGuageList(g, false);
+        return true;
+    }
+    if (word == "//TASKTRACK//") {
+        UpdateTaskTrack(pText);
+        return true;
+    }
+    if (word == "//AUTOPLAY//") {
+        if (g_pAutoPlay) {
+            if (std::strcmp(pText, "START") == 0 && !g_pAutoPlay->IsActiving())
+                g_pAutoPlay->SetActiving(AUTOPLAY_SOURCE_SERVER);
+            else if (std::strcmp(pText, "STOP") == 0 && g_pAutoPlay->IsActiving())
+                g_pAutoPlay->StopAutoWithError("May chu yeu cau tam dung thao tac AUTO.");
+        }
+        autoShortKeyCallback(nullptr);
+        return true;
+    }
+    if (Contains(pWord, "//PA_INTERACTIVE//")) {
+        if (g_pCoreShell)
+            g_pCoreShell->OperationRequest(CORE_OP_PLAYER_ACTION, PLAYER_ACTION_INTERACTIVE,
+                                           reinterpret_cast<intptr_t>(pText));
+        return true;
+    }
+    if (Contains(pWord, "//SOUND//")) {
+        if (g_pCoreShell)
+            g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(pText), 0);
+        return true;
+    }
+    // Windows, ladders, campaigns, task records and the AI's target wait for their panels.
+    return Contains(pWord, "//");
 }

@@ -4,7 +4,13 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/wall_clock.h"
 #include "core/player/player.h"
+#include "core/world/core_globals.h"
+#include "core/world/core_shell_ids.h"
+#include "core/world/core_time.h"
+#include "scene/static_guage.h"
+#include "support/auto_play_recorder.h"
 #include "scene/game_world.h"
 #include "support/chat_channel_writer.h"
 #include "support/core_shell_fake.h"
@@ -145,6 +151,62 @@ TEST_F(ChatArrivalScene, VoicePiecesBecomeAVoiceRow) {
     ASSERT_EQ(rows[0].rfind(head, 0), 0u) << rows[0];
     const std::string path = rows[0].substr(head.size());
     EXPECT_TRUE(KVoiceClipStore::instance().IsClip(path));
+}
+
+TEST_F(ChatArrivalScene, ServerTextCommands) {
+    Line(-1, "//SHOWTEXT//=30", Tcvn("Còn lại"));
+    EXPECT_EQ(w->m_nCountdownEnd, static_cast<int>(g_WallClockSeconds()) + 30);
+
+    h.world.rec.calls.clear();
+    for (const char *t : {"100/200", "0/5", "70000/5"})
+        Line(-1, "//DIRECT//", t);
+    EXPECT_EQ(h.world.Named("KScenePlaceC::SetPathFinder"),
+              std::vector<std::string>{"KScenePlaceC::SetPathFinder 200 200"});
+
+    const KCityWarInfo keep = m_CityWarInfo[6];
+    m_CityWarInfo[6].nTaxRate = 9;
+    m_CityWarInfo[6].nPriceRate = 8;
+    Line(-1, "//CITYWAR//yangzhou", "A|B|5|6");
+    Line(-1, "//CITYWAR//dali", "C|D");
+    EXPECT_STREQ(m_CityWarInfo[4].szOccupier, "A");
+    EXPECT_STREQ(m_CityWarInfo[4].szGovernor, "B");
+    EXPECT_EQ(m_CityWarInfo[4].nTaxRate, 5);
+    EXPECT_EQ(m_CityWarInfo[4].nPriceRate, 6);
+    EXPECT_STREQ(m_CityWarInfo[6].szGovernor, "D");
+    EXPECT_EQ(m_CityWarInfo[6].nTaxRate, 9);
+    m_CityWarInfo[6] = keep;
+    std::memset(&m_CityWarInfo[4], 0, sizeof(m_CityWarInfo[4]));
+
+    IR_UpdateTime();
+    Line(-1, "//STATICGUAGE//", "t&1000,20,1,2,3,4,5,6");
+    Line(-1, "//KILLNOTICE//", "a<color=1,2,3>b&5");
+    std::vector<KStaticGuage *> gauges;
+    for (KNode *p = w->m_StaticGuageList.GetHead(); p; p = p->GetNext())
+        gauges.push_back(static_cast<KStaticGuage *>(p));
+    ASSERT_EQ(gauges.size(), 2u);
+    EXPECT_EQ(gauges[0]->m_nDuration, 1000);
+    EXPECT_EQ(gauges[0]->m_uEndTime, IR_GetCurrentTime() + 1000);
+    EXPECT_EQ(gauges[0]->m_byRed, 1);
+    EXPECT_EQ(gauges[0]->m_byBlue, 3);
+    EXPECT_EQ(gauges[0]->m_nX, 4);
+    EXPECT_EQ(gauges[0]->m_nY, 5);
+    EXPECT_FALSE(gauges[0]->m_bRich);
+    EXPECT_STREQ(gauges[1]->m_szText, "a<color=1,2,3>b");
+    EXPECT_TRUE(gauges[1]->m_bRich && gauges[1]->m_bMoving);
+
+    testsupport::AutoPlayRecorder ai;
+    Line(-1, "//AUTOPLAY//", "STOP"); // off: nothing to stop
+    EXPECT_TRUE(ai.calls.empty());
+    Line(-1, "//AUTOPLAY//", "START");
+    EXPECT_EQ(ai.m_ActivingSources, std::vector<int>{GameWorld::AUTOPLAY_SOURCE_SERVER});
+
+    shell.calls.clear();
+    Line(-1, "//SOUND//", "\\sound\\a.wav");
+    const std::vector<std::string> ops = shell.Named("OperationRequest");
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].rfind("OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " ", 0), 0u);
+    Line(-1, "//FOO//", "x");
+    EXPECT_TRUE(Rows().empty());
 }
 
 } // namespace
