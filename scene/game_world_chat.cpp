@@ -9,19 +9,19 @@
 #include "base/code_page.h"
 #include "base/encode_text.h"
 #include "base/ini_file.h"
-#include "core/world/core_time.h"
-#include "core/world/ui_records.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
-#include "core/world/scene_place_if.h"
-#include "scene/static_guage.h"
-#include "ui/character/information.h"
-#include "ui/chat/chat_centre.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
+#include "core/world/core_time.h"
+#include "core/world/scene_place_if.h"
+#include "core/world/ui_records.h"
 #include "platform/engine/edit_box.h"
 #include "scene/game_world.h"
+#include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
+#include "ui/character/information.h"
+#include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/emoji.h"
@@ -164,9 +164,9 @@ void GameWorld::SetChatAudioMsg() {
 void GameWorld::OpenDesc(int nKind, const KUiItemdObject &o, int nSource) {
     RecordChat("OpenDesc " + std::to_string(nKind) + " {" + std::to_string(o.nKind) + " " + std::to_string(o.nIndex) +
                " " + std::to_string(o.nCellState) + " " + std::to_string(o.nX) + " " + std::to_string(o.nY) + " " +
-               std::to_string(o.nWidth) + " " + std::to_string(o.nHeight) + " " + std::to_string(o.nContainer) +
-               "} " + (o.fRectX == 0 && o.fRectY == 0 && o.fRectWidth == 0 && o.fRectHeight == 0 ? "empty" : "rect") +
-               " " + std::to_string(nSource));
+               std::to_string(o.nWidth) + " " + std::to_string(o.nHeight) + " " + std::to_string(o.nContainer) + "} " +
+               (o.fRectX == 0 && o.fRectY == 0 && o.fRectWidth == 0 && o.fRectHeight == 0 ? "empty" : "rect") + " " +
+               std::to_string(nSource));
 }
 
 int GameWorld::FilterTextColor(char *pText, int nLength) {
@@ -192,7 +192,8 @@ const char *EmoteSentence(int n) {
     static constexpr auto k6 = g_MakeTcvn("$N chóng mặt quay cuồng");
     static constexpr auto k7 = g_MakeTcvn("$N bốc hỏa giận dữ");
     static constexpr auto k8 = g_MakeTcvn("$N vẫy tay tạm biệt");
-    const char *kAll[] = {k1.c_str(), k2.c_str(), k3.c_str(), k4.c_str(), k5.c_str(), k6.c_str(), k7.c_str(), k8.c_str()};
+    const char *kAll[] = {k1.c_str(), k2.c_str(), k3.c_str(), k4.c_str(),
+                          k5.c_str(), k6.c_str(), k7.c_str(), k8.c_str()};
     return n >= 1 && n <= 8 ? kAll[n - 1] : nullptr;
 }
 
@@ -277,8 +278,8 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         }
     } else {
         if (m_pChatList)
-            m_pChatList->NewChannelMessageArrival(nChannelId, pSender, filtered.c_str(), nFiltered,
-                                                  attachment.c_str(), nFlags);
+            m_pChatList->NewChannelMessageArrival(nChannelId, pSender, filtered.c_str(), nFiltered, attachment.c_str(),
+                                                  nFlags);
         m_pPlayerFun->NewChannelMessageArrival(nChannelId, pSender, filtered.c_str(), nFiltered, attachment.c_str(),
                                                nFlags);
     }
@@ -288,7 +289,8 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         if (g_pCoreShell->FindSpecialNPC(pSender, &who, nKind)) {
             // The bubble gets the drawn text with its own length.
             const std::string utf8 = tcvn2utf8(filtered, 1);
-            g_pCoreShell->ChatSpecialPlayer(&who, utf8.c_str(), static_cast<unsigned short>(std::min<size_t>(utf8.size(), 65535)));
+            g_pCoreShell->ChatSpecialPlayer(&who, utf8.c_str(),
+                                            static_cast<unsigned short>(std::min<size_t>(utf8.size(), 65535)));
         }
     }
 }

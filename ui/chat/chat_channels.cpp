@@ -391,7 +391,8 @@ int KChatChannels::AddActivateChannel(const KChannelActivateInfo &info) {
     KChannelActivateInfo &c = grown[m_nActivateChannels];
     c = info;
     const int r = info.ResourceIndex;
-    c.uLastSendMsgTime = static_cast<int32_t>(Now() - static_cast<uint32_t>(ValidResource(r) ? m_ChannelResources[r].nSendMsgInterval : 0));
+    c.uLastSendMsgTime = static_cast<int32_t>(
+        Now() - static_cast<uint32_t>(ValidResource(r) ? m_ChannelResources[r].nSendMsgInterval : 0));
     c.nCurrentSendMsgNum = 0;
     c.uBufferOffset = 0;
     std::memset(c.Buffer, 0, sizeof(c.Buffer));

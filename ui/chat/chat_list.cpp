@@ -64,7 +64,8 @@ int KuiChatList::NewChannelMessageArrival(int nChannelId, const char *pSender, c
     const int r = ch.GetChannelResourceIndex(n);
     const KRow row = r >= 0 && r < 8 ? kRows[r] : KRow{"ui/chat/ch_default.png", 11};
     const int nValue = row.kind == 6 && (nFlags & FLAG_GUILD_MASTER) ? 2 : 0;
-    const std::string text = pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : "";
+    const std::string text =
+        pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : "";
     record("NewChannelMessageArrival " + std::string(row.picture) + " " + std::to_string(row.kind) + " " +
            std::to_string(nValue) + " " + NamePrefix(pSender, nFlags) + "|" + text + "|" +
            (pAttachment ? pAttachment : ""));

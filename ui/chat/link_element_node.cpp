@@ -13,9 +13,9 @@
 #include "core/world/sub_world.h"
 #include "platform/engine/director.h"
 #include "platform/engine/label.h"
+#include "platform/engine/layer.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
-#include "platform/engine/layer.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "platform/host/host.h"
@@ -174,9 +174,8 @@ eng::Color3B LinkElementNode::ColourOf(int nColourCode) {
     }
 }
 
-LinkElementNode *LinkElementNode::create(int nKind, const std::string &label, const std::string &data,
-                                         int nColourCode, const std::string &fontName, float fFontSize,
-                                         uint8_t opacity) {
+LinkElementNode *LinkElementNode::create(int nKind, const std::string &label, const std::string &data, int nColourCode,
+                                         const std::string &fontName, float fFontSize, uint8_t opacity) {
     LinkElementNode *p = new LinkElementNode();
     if (!p->init(nKind, label, data, nColourCode, fontName, fFontSize, opacity)) {
         delete p;

@@ -32,7 +32,9 @@ public:
     bool IsChannelType(int nChannelIndex, int nSelfChannel) const {
         return m_Channels.IsChannelType(nChannelIndex, nSelfChannel);
     }
-    int SwitchChannelSubscribe(int nChannelIndex, bool bOn) { return m_Channels.SwitchChannelSubscribe(nChannelIndex, bOn); }
+    int SwitchChannelSubscribe(int nChannelIndex, bool bOn) {
+        return m_Channels.SwitchChannelSubscribe(nChannelIndex, bOn);
+    }
 
     static bool s_bRefuseCreate;
 

@@ -10,10 +10,10 @@
 #include "core/player/item_generator.h"
 #include "core/player/item_set.h"
 #include "platform/engine/message_box.h"
+#include "support/chat_channel_writer.h"
 #include "support/core_pools.h"
 #include "support/data_root.h"
 #include "support/files.h"
-#include "support/chat_channel_writer.h"
 #include "support/map_writer.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/chat_utf.h"
@@ -60,13 +60,38 @@ Bytes Of(const std::string &s) {
 std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
     std::vector<std::pair<std::string, Bytes>> out;
     if (target == "fuzz_chat_markup") {
-        const char *texts[] = {"<c=Red>hi<c> there", "<c=RED>x", "<c=Purple>x", "<c=65280>x", "<c=0,128,255>x",
-                               "<c=300,0,0>x", "<c=-1,0,0>x", "<c=1,2>x", "<c>a", "<font=0>a", "<font=-3>a",
-                               "<font=500>a", "<font=20>a<font>b", "<fn=fonts/x.ttf>a", "<fn=/proc/self/mem>a",
-                               "<pos=11,1600,3200>", "<pos=12,8,16>", "<pos=Home,11,1600,32000>",
-                               "<npcpos=Lan,11,8,16>", "<npcpos=Lan,11,8>", "<cb=Open,abc>", "<link=x>",
-                               "<link=Go,https://a.b>", "<img=\\spr\\a.spr>", "<img=abc>", "<x>", "a<x", "a:Db",
-                               "a :D b", ":D", "x(bl)y", "a:0b"};
+        const char *texts[] = {"<c=Red>hi<c> there",
+                               "<c=RED>x",
+                               "<c=Purple>x",
+                               "<c=65280>x",
+                               "<c=0,128,255>x",
+                               "<c=300,0,0>x",
+                               "<c=-1,0,0>x",
+                               "<c=1,2>x",
+                               "<c>a",
+                               "<font=0>a",
+                               "<font=-3>a",
+                               "<font=500>a",
+                               "<font=20>a<font>b",
+                               "<fn=fonts/x.ttf>a",
+                               "<fn=/proc/self/mem>a",
+                               "<pos=11,1600,3200>",
+                               "<pos=12,8,16>",
+                               "<pos=Home,11,1600,32000>",
+                               "<npcpos=Lan,11,8,16>",
+                               "<npcpos=Lan,11,8>",
+                               "<cb=Open,abc>",
+                               "<link=x>",
+                               "<link=Go,https://a.b>",
+                               "<img=\\spr\\a.spr>",
+                               "<img=abc>",
+                               "<x>",
+                               "a<x",
+                               "a:Db",
+                               "a :D b",
+                               ":D",
+                               "x(bl)y",
+                               "a:0b"};
         int i = 0;
         for (const char *t : texts)
             out.push_back({"text_" + std::to_string(i++), Markup(true, t)});
@@ -75,7 +100,8 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
         out.push_back({"selector", Markup(true, "hi (dh)")});
         out.push_back({"item", Markup(true, "<Thanh Kiếm>", "0,0,0,0,0,1,0,7,3,33,")});
         out.push_back({"voice", Markup(true, "<Tin nhắn thoại>", "#/etc/hosts")});
-        out.push_back({"overlong", Markup(true, "\xC0\xBC" "c=Red>x")});
+        out.push_back({"overlong", Markup(true, "\xC0\xBC"
+                                                "c=Red>x")});
         return out;
     }
     if (target == "fuzz_chat_channel_table") {
@@ -85,8 +111,8 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
         longValues.Set(0, "Name", std::string(40, 'N')).Set(1, "FormatName", std::string(80, 'F'));
         longValues.Set(2, "MenuText", std::string(100, 'M')).Set(3, "Sound", std::string(200, 'S'));
         // Then: open "WORLD" as id 33, push a line on it, send it, and build frames.
-        Bytes tail{0xFF, 0, 33, 0, 5, 'W', 'O', 'R', 'L', 'D', 1, 33, 0, 5, 'h', 'e', 'l', 'l', 'o',
-                   2, 60, 0, 0, 3, 1, 2, 8, 'a', 'b', 'c', 'd', '1', ',', '2', ','};
+        Bytes tail{0xFF, 0, 33, 0, 5, 'W', 'O', 'R', 'L', 'D', 1,   33,  0,   5,   'h', 'e', 'l', 'l',
+                   'o',  2, 60, 0, 0, 3,   1,   2,   8,   'a', 'b', 'c', 'd', '1', ',', '2', ','};
         Bytes file = testsupport::ChatChannelWriter().Bytes();
         file.insert(file.end(), tail.begin(), tail.end());
         out.push_back({"channels.ini", file});
@@ -160,8 +186,8 @@ std::string CorpusDir(const std::string &target) {
 
 TEST(ChatFuzzSeeds, MatchTheWriters) {
     const bool write = std::getenv("WRITE_FUZZ_SEEDS") != nullptr;
-    for (const char *target : {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes",
-                               "fuzz_chat_channel_table"}) {
+    for (const char *target :
+         {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes", "fuzz_chat_channel_table"}) {
         for (const auto &seed : Seeds(target)) {
             const std::string path = CorpusDir(target) + "/" + seed.first;
             SCOPED_TRACE(path);

@@ -13,8 +13,8 @@
 #include "support/core_shell_fake.h"
 #include "support/scene_harness.h"
 #include "ui/base/game_globals.h"
-#include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_catalogue.h"
+#include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
@@ -94,8 +94,8 @@ TEST_F(ChatSendScene, TypedLinesWaitForTheirTurnAndGoOutFromTheDrawStep) {
     EXPECT_TRUE(SystemLines().empty());
     Draw();
     ASSERT_EQ(shell.sent.size(), 1u);
-    EXPECT_EQ(shell.sent[0], (Bytes{0xFB, 0x15, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x21, 0, 0, 0, 0x05, 0x06,
-                                    0x02, 0x12, 'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(shell.sent[0], (Bytes{0xFB, 0x15, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x21, 0,
+                                    0,    0,    0x05, 0x06, 0x02, 0x12, 'h',  'e',  'l',  'l',  'o'}));
     h.clock.advance(20 * 1000000LL);
     w->OnSendChannelMessage(0x21, "again", 5);
     w->OnSendChannelMessage(0x21, "third", 5);
@@ -121,14 +121,17 @@ TEST_F(ChatSendScene, TypedLinesWaitForTheirTurnAndGoOutFromTheDrawStep) {
     w->OnDirectSendChannelMessage(-1, 5, 2, "x", 1);
     w->OnDirectSendChannelMessage(0x21, 5, 2, "x", 0);
     ASSERT_EQ(shell.sent.size(), 1u);
-    EXPECT_EQ(std::string(shell.sent[0].begin() + 16, shell.sent[0].end()), "\x12" "a:)");
+    EXPECT_EQ(std::string(shell.sent[0].begin() + 16, shell.sent[0].end()), "\x12"
+                                                                            "a:)");
 }
 
 TEST_F(ChatSendScene, GuildLinesGoThroughTheGuildAndVoiceMarkersSendNothing) {
     w->m_strAttachment = "1,2,3,";
     w->OnDirectSendChannelMessage(CHAT_CHANNEL_TONG_LOCAL, 0, 0, "bang", 4);
     EXPECT_TRUE(shell.sent.empty());
-    EXPECT_EQ(shell.tong, std::vector<std::string>{std::to_string(CORE_TONG_SEND_TEXT) + " \x12" "bang\x11" "1,2,3,"});
+    EXPECT_EQ(shell.tong, std::vector<std::string>{std::to_string(CORE_TONG_SEND_TEXT) + " \x12"
+                                                                                         "bang\x11"
+                                                                                         "1,2,3,"});
     EXPECT_TRUE(w->m_strAttachment.empty());
     shell.tong.clear();
     const std::string longText(300, 'g');

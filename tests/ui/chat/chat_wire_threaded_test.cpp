@@ -79,8 +79,8 @@ TEST(ChatWireRoad, QueriesAnswersSubscriptionsAndALine) {
         w->OnSendChannelMessage(0x21, "hello", 5);
         GameWorld::HudFrameCounter() = 0;
         h.step();
-        EXPECT_EQ(NextChat(s), (testsupport::Bytes{0xFB, 0x15, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x21, 0, 0, 0,
-                                                0x05, 0x06, 0x02, 0x12, 'h', 'e', 'l', 'l', 'o'}));
+        EXPECT_EQ(NextChat(s), (testsupport::Bytes{0xFB, 0x15, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x21, 0,
+                                                   0,    0,    0x05, 0x06, 0x02, 0x12, 'h',  'e',  'l',  'l',  'o'}));
         h.UseRecordingFacade();
     }
     Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
