@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -104,6 +105,26 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
                                                 "c=Red>x")});
         return out;
     }
+    if (target == "fuzz_chat_arrival") {
+        // Three pieces of one clip from one sender, then a bad piece from another.
+        Bytes clip(900);
+        for (size_t i = 0; i < clip.size(); ++i)
+            clip[i] = static_cast<uint8_t>(i * 31);
+        const Bytes text = Voice(clip);
+        Bytes seed;
+        for (size_t at = 0, k = 1; at < text.size(); at += 400, ++k) {
+            const size_t n = std::min<size_t>(400, text.size() - at);
+            Bytes piece{'a', 'p', static_cast<uint8_t>(k), static_cast<uint8_t>(at + n >= text.size() ? 'E' : 'D')};
+            piece.insert(piece.end(), text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(at + n));
+            seed.insert(seed.end(), {0, 8, '-', 'L', 'a', 'n', '-', '1', '.', 'm'});
+            seed.push_back(static_cast<uint8_t>(piece.size() & 0xFF));
+            seed.push_back(static_cast<uint8_t>(piece.size() >> 8));
+            seed.insert(seed.end(), piece.begin(), piece.end());
+        }
+        out.push_back({"one_clip", seed});
+        out.push_back({"bad_piece", {1, 0, 2, 0, 'x', 'y'}});
+        return out;
+    }
     if (target == "fuzz_chat_channel_table") {
         testsupport::ChatChannelWriter twenty;
         twenty.Count(20);
@@ -186,8 +207,8 @@ std::string CorpusDir(const std::string &target) {
 
 TEST(ChatFuzzSeeds, MatchTheWriters) {
     const bool write = std::getenv("WRITE_FUZZ_SEEDS") != nullptr;
-    for (const char *target :
-         {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes", "fuzz_chat_channel_table"}) {
+    for (const char *target : {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes",
+                               "fuzz_chat_channel_table", "fuzz_chat_arrival"}) {
         for (const auto &seed : Seeds(target)) {
             const std::string path = CorpusDir(target) + "/" + seed.first;
             SCOPED_TRACE(path);
