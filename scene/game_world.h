@@ -195,6 +195,7 @@ public:
     // command word, handled or not.
     bool ServerTextCommand(const char *pWord, const char *pText);
     enum { INFORMATION_KIND_REVIVE = 3, AUTOPLAY_SOURCE_SERVER = 4, PLAYER_ACTION_INTERACTIVE = 5 };
+    enum { CAMPAIGN_CHILD_MAX = 256 };
     // Removes the control units of kinds 10 and 2..6 in place; the new length.
     int FilterTextColor(char *pText, int nLength);
     enum { CHAT_ATTACH_MAX = 255, CHAT_TEXT_MAX = 10239, EMOTE_TEXT_MAX = 256 };

@@ -8,6 +8,7 @@
 
 #include "base/code_page.h"
 #include "base/encode_text.h"
+#include "base/game_script_funs.h"
 #include "base/ini_file.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
@@ -15,8 +16,10 @@
 #include "core/world/core_shell_ids.h"
 #include "core/world/core_time.h"
 #include "core/world/scene_place_if.h"
+#include "core/world/sub_world.h"
 #include "core/world/ui_records.h"
 #include "platform/engine/edit_box.h"
+#include "platform/engine/menu_item.h"
 #include "scene/game_world.h"
 #include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
@@ -440,6 +443,86 @@ bool GameWorld::ServerTextCommand(const char *pWord, const char *pText) {
             g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(pText), 0);
         return true;
     }
-    // Windows, ladders, campaigns, task records and the AI's target wait for their panels.
+    if (word == "//TASKINDEX//") {
+        KTaskIndex t{};
+        const char *p = pText;
+        Field(p, '&', t.szTitle, sizeof(t.szTitle));
+        t.nTaskId = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, ',');
+        t.nValue = ZEF_StringGetInt(&p, 0);
+        t.nTitleLen = TEncodeText(t.szTitle, static_cast<int>(std::strlen(t.szTitle)));
+        UpdateTaskIndex(&t);
+        return true;
+    }
+    if (word == "//TASKINFO//") {
+        KTaskInfo t{};
+        const char *p = pText;
+        t.nTaskId = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, '&');
+        const size_t n = std::min(std::strlen(p), sizeof(t.szText) - 1);
+        std::memcpy(t.szText, p, n);
+        t.szText[n] = 0;
+        t.nTextLen = TEncodeText(t.szText, static_cast<int>(n));
+        UpdateTaskInfo(&t);
+        return true;
+    }
+    const bool bBattle = SubWorld && IsBattleMap(SubWorld[0].m_nMapID);
+    if (word == "//CAMPAIGNINFO//") {
+        if (bBattle) {
+            const char *p = pText;
+            Field(p, '&', m_CampaignInfo.szText, sizeof(m_CampaignInfo.szText));
+            m_CampaignInfo.nX = ZEF_StringGetInt(&p, 0);
+            ZEF_StringSkipSymbol(&p, ',');
+            m_CampaignInfo.nY = ZEF_StringGetInt(&p, 0);
+            if (m_pCampaignButton) {
+                ApplyLayoutWithContentAlign(m_pCampaignButton, kLayoutFile, "ShortTools_Campaign_Show");
+                m_pCampaignButton->setVisible(true);
+                m_pCampaignButton->setEnabled(true);
+            }
+        } else {
+            m_CampaignInfo = KCampaignInfo{};
+            m_mapCampainChild.clear();
+            if (IsPanelOpen(GW_TAG_CAMPAIGN))
+                removeChildByTag(GW_TAG_CAMPAIGN, true);
+            SetPanelOpen(GW_TAG_CAMPAIGN, false);
+            if (m_pCampaignButton) {
+                ApplyLayoutWithContentAlign(m_pCampaignButton, kLayoutFile, "ShortTools_Campaign_Hide");
+                m_pCampaignButton->setVisible(false);
+                m_pCampaignButton->setEnabled(false);
+            }
+        }
+        return true;
+    }
+    if (word == "//CAMPAIGNCHILD//") {
+        if (!bBattle) {
+            m_mapCampainChild.clear();
+            return true;
+        }
+        const char *p = std::strchr(pText, '#');
+        // Each entry: '#' id '&' text '&' a ',' b; id -1 clears the map.
+        for (int nGuard = 0; p && nGuard < CAMPAIGN_CHILD_MAX; ++nGuard) {
+            ++p;
+            const int nId = ZEF_StringGetInt(&p, 0);
+            if (nId == -1) {
+                m_mapCampainChild.clear();
+                break;
+            }
+            ZEF_StringSkipSymbol(&p, '&');
+            KCampaignInfo c{};
+            Field(p, '&', c.szText, sizeof(c.szText));
+            c.nX = ZEF_StringGetInt(&p, 0);
+            ZEF_StringSkipSymbol(&p, ',');
+            c.nY = ZEF_StringGetInt(&p, 0);
+            m_mapCampainChild[nId] = c;
+            p = std::strchr(p, '#');
+        }
+        return true;
+    }
+    if (Contains(pWord, "//TARGETNAME//")) {
+        if (g_pAutoPlay)
+            g_pAutoPlay->SetTargetName(pText);
+        return true;
+    }
+    // Windows, ladders, special sprites, flag maps and task reloads wait for their panels.
     return Contains(pWord, "//");
 }

@@ -9,6 +9,7 @@
 #include "core/world/core_globals.h"
 #include "core/world/core_shell_ids.h"
 #include "core/world/core_time.h"
+#include "core/world/sub_world.h"
 #include "scene/game_world.h"
 #include "scene/static_guage.h"
 #include "support/auto_play_recorder.h"
@@ -205,8 +206,30 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     const std::vector<std::string> ops = shell.Named("OperationRequest");
     ASSERT_EQ(ops.size(), 1u);
     EXPECT_EQ(ops[0].rfind("OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " ", 0), 0u);
+    Line(-1, "//TARGETNAME//", Tcvn("Hắc Y Nhân"));
+    EXPECT_EQ(ai.calls.back(), "SetTargetName " + Tcvn("Hắc Y Nhân"));
     Line(-1, "//FOO//", "x");
     EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(ChatArrivalScene, CampaignRecordsOnlyOnBattleMaps) {
+    const int nMap = SubWorld[0].m_nMapID;
+    SubWorld[0].m_nMapID = 324;
+    Line(-1, "//CAMPAIGNINFO//", "pic.spr&7,8");
+    EXPECT_STREQ(m_CampaignInfo.szText, "pic.spr");
+    EXPECT_EQ(m_CampaignInfo.nX, 7);
+    EXPECT_EQ(m_CampaignInfo.nY, 8);
+    Line(-1, "//CAMPAIGNCHILD//", "#3&x&1,2");
+    ASSERT_EQ(m_mapCampainChild.count(3), 1u);
+    EXPECT_STREQ(m_mapCampainChild[3].szText, "x");
+    EXPECT_EQ(m_mapCampainChild[3].nY, 2);
+    Line(-1, "//CAMPAIGNCHILD//", "#4&y&1,2#-1&y&0,0");
+    EXPECT_TRUE(m_mapCampainChild.empty());
+    Line(-1, "//CAMPAIGNCHILD//", "#5&z&1,2");
+    SubWorld[0].m_nMapID = nMap;
+    Line(-1, "//CAMPAIGNINFO//", "pic.spr&7,8");
+    EXPECT_EQ(m_CampaignInfo.szText[0], 0);
+    EXPECT_TRUE(m_mapCampainChild.empty());
 }
 
 } // namespace
