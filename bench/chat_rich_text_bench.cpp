@@ -12,13 +12,12 @@
 #include "platform/engine/utf8.h"
 #include "support/engine_harness.h"
 #include "support/sprite_pak.h"
-#include "ui/chat/emoji.h"
 #include "ui/chat/chat_catalogue.h"
+#include "ui/chat/emoji.h"
 
 namespace {
 
 constexpr const char *kFont = "fonts/SanFranciscoText-BoldG2.otf";
-
 
 const std::string &PlainLine() {
     static const std::string s = [] {

@@ -13,6 +13,7 @@
 #include "render/world_drawer.h"
 #include "scene/game_world_tags.h"
 #include "ui/items/item_records.h"
+#include "ui/chat/voice_assembly.h"
 
 namespace eng {
 class Animation;
@@ -327,8 +328,34 @@ public:
     void onchatOptionCallback(eng::Ref *pSender);
     // A recorded voice clip waits in the chat input.
     void SetChatAudioMsg();
-    // The description popup of an item (kind 0) or skill (kind 1); source 3 is worn equipment.
-    void OpenDesc(int nKind, const KUiItemdObject &object, int nSource);
+    // Channel chat (game_world_chat.cpp): queues a typed line, answers the server's channel ids,
+    // sends one due line; names of channels by the channel table.
+    void OnSendChannelMessage(int nChannelId, const char *pText, int nLength);
+    void NotifyChannelID(const char *pName, int nId, int nCost, int nKind) override;
+    int GetChannelIndex(const char *pName);
+    // Every channel line the server delivers (also the own echo and guild chat as 10000).
+    void ChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
+                               const char *pAttachment, int nFlags, bool bOk) override;
+    // A server text command (sender field pWord, argument pText): true when the field held a
+    // command word, handled or not.
+    bool ServerTextCommand(const char *pWord, const char *pText);
+    enum { INFORMATION_KIND_REVIVE = 3, AUTOPLAY_SOURCE_SERVER = 4, PLAYER_ACTION_INTERACTIVE = 5 };
+    enum { CAMPAIGN_CHILD_MAX = 256 };
+    // Removes the control units of kinds 10 and 2..6 in place; the new length.
+    int FilterTextColor(char *pText, int nLength);
+    enum { CHAT_ATTACH_MAX = 255, CHAT_TEXT_MAX = 10239, EMOTE_TEXT_MAX = 256 };
+    KVoiceAssembly m_VoiceAssembly;
+    void ReplaceSpecialName(char *pDest, size_t nSize, const char *pText);
+    // Appends a system line to the chat list ("Hệ thống: ").
+    void ChatSystemLine(const char *pUtf8);
+    // The attachment marker, its length and the attachment text emptied.
+    void ClearAttachment();
+    enum { PENDING_CHANNEL_SIZE = 32, PENDING_TEXT_SIZE = 256, ATTACH_MARK_SIZE = 512 };
+    char m_szPendingChannel[PENDING_CHANNEL_SIZE] = {};
+    char m_szPendingText[PENDING_TEXT_SIZE] = {};
+    char m_szAttachMark[ATTACH_MARK_SIZE] = {};
+    int m_nAttachMarkLen = 0;
+    std::string m_strAttachment;
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

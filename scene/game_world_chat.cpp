@@ -1,10 +1,35 @@
 // The chat handling of the main scene: each call is kept as a text for the chat code to come.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/world/client_callback.h"
+#include <algorithm>
+
+#include "base/code_page.h"
+#include "base/encode_text.h"
+#include "base/game_script_funs.h"
+#include "base/ini_file.h"
+#include "core/world/auto_play.h"
+#include "core/world/core_globals.h"
+#include "core/world/core_shell.h"
+#include "core/world/core_shell_ids.h"
+#include "core/world/core_time.h"
+#include "core/world/scene_place_if.h"
+#include "core/world/sub_world.h"
+#include "core/world/ui_records.h"
+#include "platform/engine/edit_box.h"
+#include "platform/engine/menu_item.h"
 #include "scene/game_world.h"
 #include "ui/items/item_records.h"
+#include "scene/static_guage.h"
+#include "ui/base/game_globals.h"
+#include "ui/character/information.h"
+#include "ui/chat/chat_centre.h"
+#include "ui/chat/chat_channels.h"
+#include "ui/chat/chat_list.h"
+#include "ui/chat/emoji.h"
+#include "ui/chat/player_fun.h"
 
 namespace {
 std::string Text(const char *p) {
@@ -20,6 +45,10 @@ std::string SenderName(const KUiPlayerItem *p) {
 
 void GameWorld::QueryAllChannel() {
     RecordChat("QueryAllChannel");
+    if (!m_pPlayerFun)
+        return;
+    m_pPlayerFun->channels().ReleaseActivateChannelAll();
+    m_pPlayerFun->QueryAllChannel();
 }
 
 void GameWorld::AMessageArrival(KSystemMessage *pMsg, void *pParam) {
@@ -32,9 +61,87 @@ void GameWorld::SetChatCurChannel(const char *pResourceName) {
 
 void GameWorld::OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2,
                                            const char *pText, int nLength) {
-    RecordChat("OnDirectSendChannelMessage " + std::to_string(nChannelId) + " " + std::to_string(cOption1) + " " +
-               std::to_string(cOption2) + " " + (pText && nLength > 0 ? std::string(pText, nLength) : "") + " " +
-               std::to_string(nLength));
+    if (!g_pCoreShell || nChannelId == CHAT_CHANNEL_COMMAND || !pText || nLength <= 0)
+        return;
+    // Voice clips do not travel: the marker goes and nothing is sent.
+    if (m_strAttachment == "audiomessage") {
+        ClearAttachment();
+        return;
+    }
+    std::string text(1, kChatUtf8Mark);
+    text += Emoji::replaceEmojToShortCode(std::string(pText, strnlen(pText, static_cast<size_t>(nLength))));
+    if (nChannelId == CHAT_CHANNEL_TONG_LOCAL) {
+        std::string attachment = m_strAttachment;
+        g_FitChatText(text, attachment, CHAT_TONG_TEXT_MAX);
+        if (!attachment.empty())
+            text += kChatAttachMark + attachment;
+        g_pCoreShell->TongOperation(CORE_TONG_SEND_TEXT, reinterpret_cast<uintptr_t>(text.c_str()),
+                                    static_cast<intptr_t>(text.size()));
+    } else {
+        std::vector<uint8_t> msg =
+            g_ChatChannelMsg(static_cast<uint32_t>(nChannelId), cOption1, cOption2, text, m_strAttachment);
+        g_pCoreShell->SendNewDataToServer(msg.data(), static_cast<int>(msg.size()));
+    }
+    ClearAttachment();
+}
+
+void GameWorld::ClearAttachment() {
+    m_szAttachMark[0] = 0;
+    m_nAttachMarkLen = 0;
+    m_strAttachment.clear();
+}
+
+void GameWorld::ChatSystemLine(const char *pUtf8) {
+    static constexpr auto kSender = g_MakeTcvn("Hệ thống: ");
+    if (m_pChatList)
+        m_pChatList->MessageArrival(0, kSender.c_str(), utf2tcvn(pUtf8, 1).c_str(), nullptr, -1, 0);
+}
+
+void GameWorld::OnSendChannelMessage(int nChannelId, const char *pText, int nLength) {
+    if (!pText || nLength <= 0 || nChannelId == CHAT_CHANNEL_COMMAND)
+        return;
+    const int nDelay =
+        m_pPlayerFun ? m_pPlayerFun->channels().PushChannelData(static_cast<uint32_t>(nChannelId), pText, nLength) : -1;
+    if (nDelay < 0) {
+        ChatSystemLine("Không thể sử dụng thiên lý truyền âm liên tục, xin Bạn phải vận khí trước");
+    } else if (nDelay > 0) {
+        char line[128];
+        std::snprintf(line, sizeof(line), "Tin nhắn sẽ được gửi đi sau %d giây", nDelay);
+        ChatSystemLine(line);
+    }
+}
+
+void GameWorld::NotifyChannelID(const char *pName, int nId, int nCost, int nKind) {
+    if (!m_pPlayerFun)
+        return;
+    m_pPlayerFun->channels().OpenChannel(pName, static_cast<uint32_t>(nId), static_cast<uint8_t>(nCost),
+                                         static_cast<uint8_t>(nKind));
+    if (m_szPendingChannel[0]) {
+        const int n = GetChannelIndex(m_szPendingChannel);
+        if (n >= 0) {
+            m_nCurChannel = n;
+            m_szPendingChannel[0] = 0;
+            if (m_szPendingText[0]) {
+                const std::string pending = m_szPendingText;
+                m_szPendingText[0] = 0;
+                if (m_pChatInput && m_pChatInput->text() == pending)
+                    onsendCallback(nullptr);
+            }
+        }
+    }
+    if (m_nCurChannel < 0 && !m_szPendingChannel[0])
+        SetChatCurChannel("CH_NEARBY");
+}
+
+int GameWorld::GetChannelIndex(const char *pName) {
+    return m_pPlayerFun ? m_pPlayerFun->channels().GetChannelIndex(pName) : -1;
+}
+
+void GameWorld::ReplaceSpecialName(char *pDest, size_t nSize, const char *pText) {
+    if (m_pPlayerFun)
+        m_pPlayerFun->channels().ReplaceChannelName(pDest, nSize, pText);
+    else if (pDest && nSize)
+        pDest[0] = 0;
 }
 
 void GameWorld::msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender) {
@@ -57,10 +164,357 @@ void GameWorld::SetChatAudioMsg() {
     RecordChat("SetChatAudioMsg");
 }
 
-void GameWorld::OpenDesc(int nKind, const KUiItemdObject &o, int nSource) {
-    RecordChat("OpenDesc " + std::to_string(nKind) + " {" + std::to_string(o.nKind) + " " + std::to_string(o.nIndex) +
-               " " + std::to_string(o.nCellState) + " " + std::to_string(o.nX) + " " + std::to_string(o.nY) + " " +
-               std::to_string(o.nWidth) + " " + std::to_string(o.nHeight) + " " + std::to_string(o.nContainer) +
-               "} " + (o.fRectX == 0 && o.fRectY == 0 && o.fRectWidth == 0 && o.fRectHeight == 0 ? "empty" : "rect") +
-               " " + std::to_string(nSource));
+int GameWorld::FilterTextColor(char *pText, int nLength) {
+    if (!pText || nLength <= 0)
+        return 0;
+    for (unsigned char cKind : {10, 2, 3, 4, 5, 6})
+        nLength = TClearSpecialCtrlInEncodedText(pText, nLength, cKind);
+    if (nLength < 0)
+        nLength = 0;
+    pText[nLength] = 0;
+    return nLength;
+}
+
+namespace {
+
+// The emote sentences by number, "$N" standing for the sender.
+const char *EmoteSentence(int n) {
+    static constexpr auto k1 = g_MakeTcvn("$N cười đắc ý");
+    static constexpr auto k2 = g_MakeTcvn("$N mắc cỡ đỏ mặt");
+    static constexpr auto k3 = g_MakeTcvn("$N khóc thầm");
+    static constexpr auto k4 = g_MakeTcvn("$N toát mồ hôi");
+    static constexpr auto k5 = g_MakeTcvn("$N mơ mộng đa tình");
+    static constexpr auto k6 = g_MakeTcvn("$N chóng mặt quay cuồng");
+    static constexpr auto k7 = g_MakeTcvn("$N bốc hỏa giận dữ");
+    static constexpr auto k8 = g_MakeTcvn("$N vẫy tay tạm biệt");
+    const char *kAll[] = {k1.c_str(), k2.c_str(), k3.c_str(), k4.c_str(),
+                          k5.c_str(), k6.c_str(), k7.c_str(), k8.c_str()};
+    return n >= 1 && n <= 8 ? kAll[n - 1] : nullptr;
+}
+
+constexpr char kEmoteMark = 7;
+
+} // namespace
+
+void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
+                                      const char *pAttachment, int nFlags, bool bOk) {
+    if (!pText || !pSender || !m_pPlayerFun)
+        return;
+    if (!bOk) {
+        ChatSystemLine("Xin thử lại! Tần số vẫn chưa mở, không thể chuyển tin tức!");
+        return;
+    }
+    KChatChannels &ch = m_pPlayerFun->channels();
+    std::string attachment = pAttachment ? std::string(pAttachment, strnlen(pAttachment, CHAT_ATTACH_MAX)) : "";
+    std::string text;
+    if (attachment.find("audiomessage") != std::string::npos) {
+        std::string path;
+        if (m_VoiceAssembly.AddPiece(pSender, attachment, pText, nLength > 0 ? static_cast<size_t>(nLength) : 0,
+                                     IR_GetCurrentTime(), &path) != KVoiceAssembly::CLIP_DONE)
+            return;
+        static constexpr auto kVoice = g_MakeTcvn("<Tin nhắn thoại>");
+        text = std::string(kVoice.c_str()) + "(phone)";
+        attachment = "#" + path;
+    } else {
+        text.assign(pText, strnlen(pText, static_cast<size_t>(std::max(0, std::min(nLength, int(CHAT_TEXT_MAX))))));
+    }
+    int nIndex = -1;
+    if (nChannelId == CHAT_CHANNEL_COMMAND) {
+        // Server text commands; plain texts are notices of the GM channel.
+        if (ServerTextCommand(pSender, text.c_str()))
+            return;
+        for (int i = 0; i < ch.GetChannelCount() && nIndex < 0; ++i)
+            if (ch.IsChannelType(i, SELF_CHANNEL_GM))
+                nIndex = i;
+        if (nIndex < 0)
+            return;
+        nChannelId = ch.GetChannelID(nIndex);
+    } else if (nChannelId == CHAT_CHANNEL_NEARBY_ROUTE) {
+        for (int i = 0; i < ch.GetChannelCount() && nIndex < 0; ++i)
+            if (ch.IsChannelType(i, SELF_CHANNEL_NEARBY))
+                nIndex = i;
+        if (nIndex < 0)
+            return;
+        nChannelId = ch.GetChannelID(nIndex);
+    } else if (nChannelId == CHAT_CHANNEL_IGNORED) {
+        return;
+    } else {
+        nIndex = ch.GetChannelIndex(nChannelId);
+        if (nIndex < 0)
+            return;
+    }
+    // A black-listed sender is not heard, on the nearby route too.
+    if (nChannelId != CHAT_CHANNEL_COMMAND) {
+        auto *pCentre = dynamic_cast<KuiChatCentre *>(childByTag(GW_TAG_CHAT_CENTRE));
+        if (pCentre && pCentre->IsInBlackName(pSender))
+            return;
+    }
+    if (!ch.GetChannelSubscribe(nIndex))
+        return;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    const int nFiltered = FilterTextColor(buf.data(), static_cast<int>(text.size()));
+    const std::string filtered(buf.data(), static_cast<size_t>(nFiltered));
+    if (!filtered.empty() && filtered[0] == kEmoteMark) {
+        const char *p = filtered.c_str() + 1;
+        const int n = ZEF_StringGetInt(&p, 0);
+        if (const char *pSentence = EmoteSentence(n)) {
+            std::string line = pSentence;
+            for (size_t at; (at = line.find("$N")) != std::string::npos;)
+                line.replace(at, 2, pSender);
+            if (line.size() > EMOTE_TEXT_MAX)
+                line.resize(EMOTE_TEXT_MAX);
+            static constexpr auto kEmote = g_MakeTcvn("Biểu cảm");
+            if (m_pChatList)
+                m_pChatList->NewChannelMessageArrival(nChannelId, kEmote.c_str(), line.c_str(),
+                                                      static_cast<int>(line.size()), nullptr, 0);
+            m_pPlayerFun->NewChannelMessageArrival(nChannelId, kEmote.c_str(), line.c_str(),
+                                                   static_cast<int>(line.size()), nullptr, 0);
+        }
+    } else {
+        if (m_pChatList)
+            m_pChatList->NewChannelMessageArrival(nChannelId, pSender, filtered.c_str(), nFiltered, attachment.c_str(),
+                                                  nFlags);
+        m_pPlayerFun->NewChannelMessageArrival(nChannelId, pSender, filtered.c_str(), nFiltered, attachment.c_str(),
+                                               nFlags);
+    }
+    if (ch.IsChannelType(nIndex, SELF_CHANNEL_NEARBY) && g_pCoreShell) {
+        KUiPlayerItem who{};
+        int nKind = 0;
+        if (g_pCoreShell->FindSpecialNPC(pSender, &who, nKind)) {
+            // The bubble gets the drawn text with its own length.
+            const std::string utf8 = tcvn2utf8(filtered, 1);
+            g_pCoreShell->ChatSpecialPlayer(&who, utf8.c_str(),
+                                            static_cast<unsigned short>(std::min<size_t>(utf8.size(), 65535)));
+        }
+    }
+}
+
+namespace {
+
+bool Contains(const char *p, const char *w) {
+    return std::strstr(p, w) != nullptr;
+}
+
+// Text up to the separator (or the end), cut to n - 1 bytes; the cursor moves past the separator.
+bool Field(const char *&p, char cSep, char *pOut, size_t n) {
+    const char *end = std::strchr(p, cSep);
+    const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    const size_t k = std::min(len, n - 1);
+    std::memcpy(pOut, p, k);
+    pOut[k] = 0;
+    p += len + (end ? 1 : 0);
+    return end != nullptr;
+}
+
+} // namespace
+
+bool GameWorld::ServerTextCommand(const char *pWord, const char *pText) {
+    if (!pWord || !pText)
+        return false;
+    const std::string word = pWord;
+    if (Contains(pWord, "//SHOWTEXT//")) {
+        const size_t eq = word.find('=');
+        int n = -1;
+        if (eq != std::string::npos && eq + 1 < word.size()) {
+            const char *p = pWord + eq + 1;
+            n = ZEF_StringGetInt(&p, -1);
+        }
+        UpdateImmediaText(pText, n);
+        return true;
+    }
+    if (Contains(pWord, "//DIRECT//")) {
+        const char *p = pText;
+        const int a = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, '/');
+        const int b = ZEF_StringGetInt(&p, 0);
+        // The walk doubles x: both stay inside the map coordinates.
+        if (a >= 1 && a <= CROSS_MAP_COORD_MAX && b >= 1 && b <= CROSS_MAP_COORD_MAX && g_pScenePlace)
+            g_pScenePlace->SetPathFinder(2 * a, b);
+        return true;
+    }
+    if (word == "//CLOSEWINDOW//") {
+        if (std::strcmp(pText, "ALL") == 0) {
+            NotifyToCloseIfVisible();
+        } else if (std::strcmp(pText, "RENASCENCE") == 0 && IsPanelOpen(GW_TAG_INFORMATION)) {
+            auto *pInfo = dynamic_cast<KuiInformation *>(childByTag(GW_TAG_INFORMATION));
+            if (pInfo && pInfo->kind() == INFORMATION_KIND_REVIVE) {
+                removeChildByTag(GW_TAG_INFORMATION, true);
+                SetPanelOpen(GW_TAG_INFORMATION, false);
+            }
+        }
+        return true;
+    }
+    if (Contains(pWord, "//CITYWAR//")) {
+        static const struct {
+            const char *name;
+            int city;
+        } kCities[] = {{"fengxiang", 1}, {"bianjing", 5}, {"yangzhou", 4}, {"linan", 3},
+                       {"xiangyang", 0}, {"chengdu", 2},  {"dali", 6}};
+        int nCity = -1;
+        for (const auto &c : kCities)
+            if (nCity < 0 && Contains(pWord, c.name))
+                nCity = c.city;
+        if (nCity < 0)
+            return true;
+        KCityWarInfo &r = m_CityWarInfo[nCity];
+        const char *p = pText;
+        char num[32];
+        if (!Field(p, '|', r.szOccupier, sizeof(r.szOccupier)))
+            return true;
+        if (!Field(p, '|', r.szGovernor, sizeof(r.szGovernor)))
+            return true;
+        const bool bMore = Field(p, '|', num, sizeof(num));
+        const char *q = num;
+        r.nTaxRate = ZEF_StringGetInt(&q, 0);
+        if (!bMore)
+            return true;
+        Field(p, '|', num, sizeof(num));
+        q = num;
+        r.nPriceRate = ZEF_StringGetInt(&q, 0);
+        return true;
+    }
+    if (word == "//REMOVESKILLSET//") {
+        if (std::strcmp(pText, "SUB") == 0 || std::strcmp(pText, "ALL") == 0)
+            RemoveSkillSettings();
+        return true;
+    }
+    const bool bKill = Contains(pWord, "//KILLNOTICE//");
+    if (bKill || Contains(pWord, "//STATICGUAGE//")) {
+        auto *g = new KStaticGuage();
+        const char *p = pText;
+        Field(p, '&', g->m_szText, sizeof(g->m_szText));
+        g->m_nTextLen = static_cast<int>(std::strlen(g->m_szText));
+        if (bKill) {
+            g->m_bRich = g->m_bMoving = true;
+        } else {
+            g->m_nTextLen = TEncodeText(g->m_szText, g->m_nTextLen);
+        }
+        g->m_nDuration = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_uEndTime = IR_GetCurrentTime() + static_cast<uint32_t>(g->m_nDuration);
+        g->m_byFontSize = static_cast<uint8_t>(ZEF_StringGetInt(&p, KStaticGuage::DEFAULT_FONT_SIZE));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_byRed = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_byGreen = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_byBlue = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_nX = static_cast<int16_t>(ZEF_StringGetInt(&p, 0));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_nY = static_cast<int16_t>(ZEF_StringGetInt(&p, 0));
+        ZEF_StringSkipSymbol(&p, ',');
+        g->m_nRow = static_cast<int8_t>(ZEF_StringGetInt(&p, KStaticGuage::ROW_WAITING));
+        m_StaticGuageList.AddTail(g);
+        ReSortStaticGuageList(g, false);
+        return true;
+    }
+    if (word == "//TASKTRACK//") {
+        UpdateTaskTrack(pText);
+        return true;
+    }
+    if (word == "//AUTOPLAY//") {
+        if (g_pAutoPlay) {
+            if (std::strcmp(pText, "START") == 0 && !g_pAutoPlay->IsActiving())
+                g_pAutoPlay->SetActiving(AUTOPLAY_SOURCE_SERVER);
+            else if (std::strcmp(pText, "STOP") == 0 && g_pAutoPlay->IsActiving())
+                g_pAutoPlay->StopAutoWithError("May chu yeu cau tam dung thao tac AUTO.");
+        }
+        autoShortKeyCallback(nullptr);
+        return true;
+    }
+    if (Contains(pWord, "//PA_INTERACTIVE//")) {
+        if (g_pCoreShell)
+            g_pCoreShell->OperationRequest(CORE_OP_PLAYER_ACTION, PLAYER_ACTION_INTERACTIVE,
+                                           reinterpret_cast<intptr_t>(pText));
+        return true;
+    }
+    if (Contains(pWord, "//SOUND//")) {
+        if (g_pCoreShell)
+            g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(pText), 0);
+        return true;
+    }
+    if (word == "//TASKINDEX//") {
+        KTaskIndex t{};
+        const char *p = pText;
+        Field(p, '&', t.szTitle, sizeof(t.szTitle));
+        t.nTaskId = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, ',');
+        t.nValue = ZEF_StringGetInt(&p, 0);
+        t.nTitleLen = TEncodeText(t.szTitle, static_cast<int>(std::strlen(t.szTitle)));
+        UpdateTaskIndex(&t);
+        return true;
+    }
+    if (word == "//TASKINFO//") {
+        KTaskInfo t{};
+        const char *p = pText;
+        t.nTaskId = ZEF_StringGetInt(&p, 0);
+        ZEF_StringSkipSymbol(&p, '&');
+        const size_t n = std::min(std::strlen(p), sizeof(t.szText) - 1);
+        std::memcpy(t.szText, p, n);
+        t.szText[n] = 0;
+        t.nTextLen = TEncodeText(t.szText, static_cast<int>(n));
+        UpdateTaskInfo(&t);
+        return true;
+    }
+    const bool bBattle = SubWorld && IsBattleMap(SubWorld[0].m_nMapID);
+    if (word == "//CAMPAIGNINFO//") {
+        if (bBattle) {
+            const char *p = pText;
+            Field(p, '&', m_CampaignInfo.szText, sizeof(m_CampaignInfo.szText));
+            m_CampaignInfo.nX = ZEF_StringGetInt(&p, 0);
+            ZEF_StringSkipSymbol(&p, ',');
+            m_CampaignInfo.nY = ZEF_StringGetInt(&p, 0);
+            if (m_pCampaignButton) {
+                ApplyLayoutWithContentAlign(m_pCampaignButton, kLayoutFile, "ShortTools_Campaign_Show");
+                m_pCampaignButton->setVisible(true);
+                m_pCampaignButton->setEnabled(true);
+            }
+        } else {
+            m_CampaignInfo = KCampaignInfo{};
+            m_mapCampainChild.clear();
+            if (IsPanelOpen(GW_TAG_CAMPAIGN))
+                removeChildByTag(GW_TAG_CAMPAIGN, true);
+            SetPanelOpen(GW_TAG_CAMPAIGN, false);
+            if (m_pCampaignButton) {
+                ApplyLayoutWithContentAlign(m_pCampaignButton, kLayoutFile, "ShortTools_Campaign_Hide");
+                m_pCampaignButton->setVisible(false);
+                m_pCampaignButton->setEnabled(false);
+            }
+        }
+        return true;
+    }
+    if (word == "//CAMPAIGNCHILD//") {
+        if (!bBattle) {
+            m_mapCampainChild.clear();
+            return true;
+        }
+        const char *p = std::strchr(pText, '#');
+        // Each entry: '#' id '&' text '&' a ',' b; id -1 clears the map.
+        for (int nGuard = 0; p && nGuard < CAMPAIGN_CHILD_MAX; ++nGuard) {
+            ++p;
+            const int nId = ZEF_StringGetInt(&p, 0);
+            if (nId == -1) {
+                m_mapCampainChild.clear();
+                break;
+            }
+            ZEF_StringSkipSymbol(&p, '&');
+            KCampaignInfo c{};
+            Field(p, '&', c.szText, sizeof(c.szText));
+            c.nX = ZEF_StringGetInt(&p, 0);
+            ZEF_StringSkipSymbol(&p, ',');
+            c.nY = ZEF_StringGetInt(&p, 0);
+            m_mapCampainChild[nId] = c;
+            p = std::strchr(p, '#');
+        }
+        return true;
+    }
+    if (Contains(pWord, "//TARGETNAME//")) {
+        if (g_pAutoPlay)
+            g_pAutoPlay->SetTargetName(pText);
+        return true;
+    }
+    // Windows, ladders, special sprites, flag maps and task reloads wait for their panels.
+    return Contains(pWord, "//");
 }

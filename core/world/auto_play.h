@@ -65,6 +65,8 @@ public:
     // -- Player and item messages --
     // Automatic play stops and shows its reason (plain ASCII).
     virtual void StopAutoWithError(const char *pText) { (void)pText; }
+    // The player AI's target name, as the server's text command names it (at most 79 bytes kept).
+    virtual void SetTargetName(const char *pText) { (void)pText; }
     // The server's money after a sync: carried and stored.
     virtual void NoteAutoMoneySync(int nMoney, int nStoreMoney) {
         (void)nMoney;

@@ -19,6 +19,7 @@ public:
 
     void MarkAutoInventoryIncomplete() override { calls.push_back("MarkAutoInventoryIncomplete"); }
     void StopAutoWithError(const char *pText) override { calls.push_back(std::string("StopAutoWithError ") + pText); }
+    void SetTargetName(const char *pText) override { calls.push_back(std::string("SetTargetName ") + pText); }
     void NoteAutoMoneySync(int nMoney, int nStore) override {
         calls.push_back("NoteAutoMoneySync " + std::to_string(nMoney) + " " + std::to_string(nStore));
     }

@@ -25,3 +25,12 @@ void KuiChatCentre::SavePrivateSetting(KIniFile *pFile) {
 void KuiChatCentre::_removeDelegate(bool bOn) {
     record(std::string("_removeDelegate ") + (bOn ? "1" : "0"));
 }
+
+bool KuiChatCentre::IsInBlackName(const char *pName) const {
+    if (!pName || !pName[0])
+        return false;
+    for (const std::string &n : m_BlackNames)
+        if (n == pName)
+            return true;
+    return false;
+}

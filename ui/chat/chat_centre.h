@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/base/recording_panel.h"
 
 class KIniFile;
@@ -15,6 +18,12 @@ public:
     void SavePrivateSetting(KIniFile *pFile);
     void _removeDelegate(bool bOn);
 
+    // Whether the player listed the sender as not to be heard (the friend panel fills the list).
+    bool IsInBlackName(const char *pName) const;
+    void AddBlackNameForTests(const std::string &name) { m_BlackNames.push_back(name); }
     // Tests: create gives null while set.
     static bool s_bRefuseCreate;
+
+private:
+    std::vector<std::string> m_BlackNames;
 };

@@ -25,11 +25,11 @@ struct KNamedColour {
     uint8_t r, g, b;
 };
 const KNamedColour kColourNames[] = {
-    {"Black", 0, 0, 0},        {"White", 255, 255, 255}, {"Red", 255, 0, 0},      {"r", 255, 0, 0},
-    {"Green", 0, 255, 0},      {"g", 0, 255, 0},         {"Blue", 100, 100, 255}, {"b", 100, 100, 255},
-    {"Yellow", 255, 255, 0},   {"yel", 255, 255, 0},     {"Orange", 252, 171, 58}, {"Pink", 255, 0, 200},
-    {"Cyan", 0, 255, 255},     {"Metal", 246, 255, 117}, {"Wood", 0, 255, 120},   {"Water", 78, 124, 255},
-    {"Fire", 255, 90, 0},      {"Earth", 254, 207, 179}, {"Gold", 255, 199, 0},   {"Gray", 189, 190, 189},
+    {"Black", 0, 0, 0},      {"White", 255, 255, 255}, {"Red", 255, 0, 0},       {"r", 255, 0, 0},
+    {"Green", 0, 255, 0},    {"g", 0, 255, 0},         {"Blue", 100, 100, 255},  {"b", 100, 100, 255},
+    {"Yellow", 255, 255, 0}, {"yel", 255, 255, 0},     {"Orange", 252, 171, 58}, {"Pink", 255, 0, 200},
+    {"Cyan", 0, 255, 255},   {"Metal", 246, 255, 117}, {"Wood", 0, 255, 120},    {"Water", 78, 124, 255},
+    {"Fire", 255, 90, 0},    {"Earth", 254, 207, 179}, {"Gold", 255, 199, 0},    {"Gray", 189, 190, 189},
 };
 
 bool EqualNoCase(const std::string &a, const char *b) {
@@ -278,7 +278,8 @@ void ReplaceShortCode(U32 &text, const U32 &code, uint32_t cp) {
     size_t i = 0;
     const size_t n = text.size();
     while (i < n) {
-        if (text[i] != code[0] || i + m > n || !std::equal(code.begin(), code.end(), text.begin() + static_cast<long>(i))) {
+        if (text[i] != code[0] || i + m > n ||
+            !std::equal(code.begin(), code.end(), text.begin() + static_cast<long>(i))) {
             out.push_back(text[i++]);
             continue;
         }
@@ -369,8 +370,7 @@ std::vector<std::vector<uint32_t>> Emoji::breakEmojiAndText(const std::string &t
 }
 
 std::vector<KChatElementDesc> Emoji::parseRichText(bool bMarkup, const std::string &text, const char *pExtra,
-                                                   const eng::Color3B &colour, const std::string &font,
-                                                   float fSize) {
+                                                   const eng::Color3B &colour, const std::string &font, float fSize) {
     KMarkupParser parser(colour, font, fSize);
     const std::string extra = pExtra ? pExtra : "";
     for (const U32 &token : breakEmojiAndText(text)) {
@@ -397,7 +397,8 @@ std::vector<KChatElementDesc> Emoji::parseRichText(bool bMarkup, const std::stri
             const int n = createItemByBuff(extra.c_str());
             bool bLinked = false;
             if (n > 0) {
-                const std::string name = tcvn2utf8(Item[n].m_szName, strnlen(Item[n].m_szName, sizeof(Item[n].m_szName)), 1);
+                const std::string name =
+                    tcvn2utf8(Item[n].m_szName, strnlen(Item[n].m_szName, sizeof(Item[n].m_szName)), 1);
                 if (!name.empty() && t.find(name) != std::string::npos) {
                     parser.Link(LINK_KIND_ITEM, t, extra, Item[n].GetQuality());
                     bLinked = true;

@@ -80,8 +80,8 @@ void Emoji::genRichElement(bool bMarkup, eng::RichText *pRich, const std::string
     for (const KChatElementDesc &d : parseRichText(bMarkup, text, pExtra, colour, font, fSize)) {
         switch (d.kind) {
         case KChatElementDesc::TEXT:
-            if (eng::RichElementText *e =
-                    eng::RichElementText::create(TEXT_ELEMENT_TAG, d.colour, 255, d.text, d.font, static_cast<float>(d.size)))
+            if (eng::RichElementText *e = eng::RichElementText::create(TEXT_ELEMENT_TAG, d.colour, 255, d.text, d.font,
+                                                                       static_cast<float>(d.size)))
                 pRich->pushBackElement(e);
             break;
         case KChatElementDesc::EMOJI: {
@@ -106,8 +106,8 @@ void Emoji::genRichElement(bool bMarkup, eng::RichText *pRich, const std::string
             eng::Texture *t = _getinidata.getinidata_one(d.sprPath.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
             if (!t)
                 break;
-            if (LinkElementNode *e = LinkElementNode::create(d.linkKind, t, d.linkData, static_cast<float>(w),
-                                                             static_cast<float>(h))) {
+            if (LinkElementNode *e =
+                    LinkElementNode::create(d.linkKind, t, d.linkData, static_cast<float>(w), static_cast<float>(h))) {
                 pRich->pushBackElement(e);
                 pRich->formatText();
             }

@@ -51,8 +51,13 @@ size_t utf8_strlen(const char *pText) {
     size_t n = 0;
     for (size_t i = 0; i < nBytes; ++n) {
         const unsigned char b = p[i];
-        size_t nLen = b < 0x80 ? 1 : b >= 0xFC && b <= 0xFD ? 6 : b >= 0xF8 && b < 0xFC ? 5 : b >= 0xF0 && b < 0xF8 ? 4
-                      : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC0 && b < 0xE0 ? 2 : 1;
+        size_t nLen = b < 0x80                 ? 1
+                      : b >= 0xFC && b <= 0xFD ? 6
+                      : b >= 0xF8 && b < 0xFC  ? 5
+                      : b >= 0xF0 && b < 0xF8  ? 4
+                      : b >= 0xE0 && b < 0xF0  ? 3
+                      : b >= 0xC0 && b < 0xE0  ? 2
+                                               : 1;
         // A sequence cut short by the end counts as one character.
         if (i + nLen > nBytes)
             nLen = 1;

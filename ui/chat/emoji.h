@@ -31,8 +31,8 @@ struct KChatElementDesc {
     uint32_t codePoint = 0; // EMOJI
     int linkKind = 0;       // LINK, PICTURE (KChatLinkKind)
     std::string linkData;
-    int colourCode = 0;     // LINK (KChatLinkColour)
-    std::string sprPath;    // PICTURE
+    int colourCode = 0;  // LINK (KChatLinkColour)
+    std::string sprPath; // PICTURE
 };
 
 // The emoji catalogue, short codes, and chat texts as rich-text elements. Main thread only,

@@ -13,9 +13,9 @@
 #include "core/world/sub_world.h"
 #include "platform/engine/director.h"
 #include "platform/engine/label.h"
+#include "platform/engine/layer.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
-#include "platform/engine/layer.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "platform/host/host.h"
@@ -26,11 +26,12 @@
 #include "ui/chat/audio_message.h"
 #include "ui/chat/emoji.h"
 #include "ui/items/item_records.h"
+#include "ui/items/item_window.h"
 
 namespace {
 
 // The item description popup of an item link: no place in a grid, a whole item of the pool.
-enum { ITEM_DESC_KIND = 0, ITEM_LINK_CONTAINER = 5, ITEM_LINK_SOURCE = 1 };
+enum { ITEM_LINK_CONTAINER = 5 };
 enum { WEB_POPUP_Z = 1000 };
 constexpr int kCoordMax = 65535;
 
@@ -84,14 +85,14 @@ void OpenItemLink(const std::string &data) {
     const int n = Emoji::createItemByBuff(data.c_str());
     if (n <= 0)
         return;
-    if (GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld)) {
+    {
         KUiItemdObject o = {};
         o.nKind = 0;
         o.nIndex = n;
         o.nWidth = Item[n].m_btWidth;
         o.nHeight = Item[n].m_btHeight;
         o.nContainer = ITEM_LINK_CONTAINER;
-        pWorld->OpenDesc(ITEM_DESC_KIND, o, ITEM_LINK_SOURCE);
+        g_RequestItemDesc(DESC_KIND_ITEM, o, DESC_SOURCE_CHAT_LINK);
     }
     ItemSet.Remove(n);
 }
@@ -174,9 +175,8 @@ eng::Color3B LinkElementNode::ColourOf(int nColourCode) {
     }
 }
 
-LinkElementNode *LinkElementNode::create(int nKind, const std::string &label, const std::string &data,
-                                         int nColourCode, const std::string &fontName, float fFontSize,
-                                         uint8_t opacity) {
+LinkElementNode *LinkElementNode::create(int nKind, const std::string &label, const std::string &data, int nColourCode,
+                                         const std::string &fontName, float fFontSize, uint8_t opacity) {
     LinkElementNode *p = new LinkElementNode();
     if (!p->init(nKind, label, data, nColourCode, fontName, fFontSize, opacity)) {
         delete p;

@@ -62,8 +62,8 @@ bool KVoiceClipStore::PrepareFolder() {
     return fu.isDirectoryExist(folder) || fu.createDirectory(folder);
 }
 
-bool KVoiceClipStore::WriteNew(const char *pFormat, long long nFirst, bool bCounter, const void *pData,
-                               size_t nLength, std::string *pPath) {
+bool KVoiceClipStore::WriteNew(const char *pFormat, long long nFirst, bool bCounter, const void *pData, size_t nLength,
+                               std::string *pPath) {
     const std::string folder = Folder();
     long long n = nFirst;
     for (int nTry = 0; nTry < NAME_TRIES; ++nTry, ++n) {
@@ -98,8 +98,7 @@ bool KVoiceClipStore::WriteChannelClip(const void *pData, size_t nLength, std::s
 bool KVoiceClipStore::WritePrivateClip(const void *pData, size_t nLength, std::string *pPath) {
     if (!PrepareFolder())
         return false;
-    return WriteNew("voicemessage%lld.m4a", static_cast<long long>(eng::timeOfDayMs()), false, pData, nLength,
-                    pPath);
+    return WriteNew("voicemessage%lld.m4a", static_cast<long long>(eng::timeOfDayMs()), false, pData, nLength, pPath);
 }
 
 bool KVoiceClipStore::IsClip(const std::string &path) const {

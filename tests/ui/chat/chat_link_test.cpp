@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ui/items/item_window.h"
 
 #include <memory>
 #include <string>
@@ -209,11 +210,17 @@ TEST_F(ChatLinkScene, ItemLinksOpenTheDescriptionOfATemporaryItem) {
     const int nW = Item[nProbe].m_btWidth, nH = Item[nProbe].m_btHeight;
     ItemSet.Remove(nProbe);
     const int nUsed = ItemSet.GetUsedCount();
-    const size_t nCalls = w->chatCalls().size();
+    g_LastItemDescRequest() = KItemDescRequest{};
     TapLink(LINK_KIND_ITEM, text);
-    ASSERT_EQ(w->chatCalls().size(), nCalls + 1);
-    EXPECT_EQ(w->chatCalls().back(), "OpenDesc 0 {0 " + std::to_string(nProbe) + " 0 0 0 " + std::to_string(nW) +
-                                         " " + std::to_string(nH) + " 5} empty 1");
+    const KItemDescRequest &r = g_LastItemDescRequest();
+    EXPECT_EQ(r.nCount, 1);
+    EXPECT_EQ(r.nKind, DESC_KIND_ITEM);
+    EXPECT_EQ(r.nCode, DESC_SOURCE_CHAT_LINK);
+    EXPECT_EQ(r.record.nIndex, nProbe);
+    EXPECT_EQ(r.record.nWidth, nW);
+    EXPECT_EQ(r.record.nHeight, nH);
+    EXPECT_EQ(r.record.nContainer, 5);
+    EXPECT_EQ(r.record.fRectWidth, 0.0f);
     EXPECT_EQ(ItemSet.GetUsedCount(), nUsed);
 
     // Nothing for empty data and unknown kinds, nor when the pool is full.
@@ -224,7 +231,7 @@ TEST_F(ChatLinkScene, ItemLinksOpenTheDescriptionOfATemporaryItem) {
     EXPECT_EQ(ItemSet.GetUsedCount(), MAX_ITEM - 1);
     EXPECT_EQ(Emoji::createItemByBuff(text.c_str()), 0);
     TapLink(LINK_KIND_ITEM, text);
-    EXPECT_EQ(w->chatCalls().size(), nCalls + 1);
+    EXPECT_EQ(g_LastItemDescRequest().nCount, 1);
 }
 
 TEST_F(ChatLinkScene, PositionLinksWalkWithinTheBounds) {
@@ -237,7 +244,6 @@ TEST_F(ChatLinkScene, PositionLinksWalkWithinTheBounds) {
         TapLink(LINK_KIND_POSITION, bad);
         EXPECT_EQ(w->m_nCrossMapId, -1) << bad;
     }
-
 }
 
 TEST_F(ChatLinkScene, WebLinksAskFirstAndOpenOnlyPlainAddresses) {
@@ -248,9 +254,15 @@ TEST_F(ChatLinkScene, WebLinksAskFirstAndOpenOnlyPlainAddresses) {
     const std::string longest = "https://" + std::string(247, 'a');
     const std::string tooLong = longest + "b";
     const Case cases[] = {
-        {"https://example.org/a", true}, {"HTTP://x", true},         {longest.c_str(), true},
-        {"javascript:alert(1)", false},  {"file:///etc/passwd", false}, {"https://a b", false},
-        {"http://", false},              {tooLong.c_str(), false},   {"https://a\x7f", false},
+        {"https://example.org/a", true},
+        {"HTTP://x", true},
+        {longest.c_str(), true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"https://a b", false},
+        {"http://", false},
+        {tooLong.c_str(), false},
+        {"https://a\x7f", false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ChatLinkIsWebAddress(c.data), c.popup) << c.data;
@@ -434,7 +446,8 @@ TEST_F(ChatLinkLook, PositionLinksWithoutTheMainSceneWalkOnTheCurrentMap) {
         tap(data);
     SubWorld[0].m_nMapID = 12;
     tap("11,1600,3200");
-    EXPECT_EQ(rec.Named("KScenePlaceC::SetPathFinder"), std::vector<std::string>{"KScenePlaceC::SetPathFinder 3200 3200"});
+    EXPECT_EQ(rec.Named("KScenePlaceC::SetPathFinder"),
+              std::vector<std::string>{"KScenePlaceC::SetPathFinder 3200 3200"});
 }
 
 TEST_F(ChatLinkLook, ColourCodesPickTheLabelColour) {
@@ -443,7 +456,7 @@ TEST_F(ChatLinkLook, ColourCodesPickTheLabelColour) {
         eng::Color3B colour;
     };
     const Case cases[] = {
-        {0, {255, 255, 255}}, {1, {100, 100, 255}}, {2, {255, 0, 66}},   {3, {204, 51, 255}},
+        {0, {255, 255, 255}}, {1, {100, 100, 255}}, {2, {255, 0, 66}},    {3, {204, 51, 255}},
         {4, {255, 217, 78}},  {5, {255, 217, 78}},  {7, {255, 255, 255}}, {1000, {255, 255, 0}},
     };
     for (const Case &c : cases) {

@@ -242,9 +242,9 @@ TEST(ChatUtf, EncodesEveryLength) {
         uint32_t cp;
         size_t bytes;
     };
-    for (const Case &c : {Case{0x7F, 1}, Case{0x80, 2}, Case{0x7FF, 2}, Case{0x800, 3}, Case{0xFFFF, 3},
-                          Case{0x10000, 4}, Case{0x1FFFFF, 4}, Case{0x200000, 5}, Case{0x3FFFFFF, 5},
-                          Case{0x4000000, 6}, Case{0x80000000, 0}}) {
+    for (const Case &c :
+         {Case{0x7F, 1}, Case{0x80, 2}, Case{0x7FF, 2}, Case{0x800, 3}, Case{0xFFFF, 3}, Case{0x10000, 4},
+          Case{0x1FFFFF, 4}, Case{0x200000, 5}, Case{0x3FFFFFF, 5}, Case{0x4000000, 6}, Case{0x80000000, 0}}) {
         std::string s;
         unicode2utf(s, c.cp);
         EXPECT_EQ(s.size(), c.bytes) << std::hex << c.cp;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/player/item_generator.h"
 #include "core/player/item_set.h"
 #include "platform/engine/message_box.h"
+#include "support/chat_channel_writer.h"
 #include "support/core_pools.h"
 #include "support/data_root.h"
 #include "support/files.h"
@@ -59,13 +61,38 @@ Bytes Of(const std::string &s) {
 std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
     std::vector<std::pair<std::string, Bytes>> out;
     if (target == "fuzz_chat_markup") {
-        const char *texts[] = {"<c=Red>hi<c> there", "<c=RED>x", "<c=Purple>x", "<c=65280>x", "<c=0,128,255>x",
-                               "<c=300,0,0>x", "<c=-1,0,0>x", "<c=1,2>x", "<c>a", "<font=0>a", "<font=-3>a",
-                               "<font=500>a", "<font=20>a<font>b", "<fn=fonts/x.ttf>a", "<fn=/proc/self/mem>a",
-                               "<pos=11,1600,3200>", "<pos=12,8,16>", "<pos=Home,11,1600,32000>",
-                               "<npcpos=Lan,11,8,16>", "<npcpos=Lan,11,8>", "<cb=Open,abc>", "<link=x>",
-                               "<link=Go,https://a.b>", "<img=\\spr\\a.spr>", "<img=abc>", "<x>", "a<x", "a:Db",
-                               "a :D b", ":D", "x(bl)y", "a:0b"};
+        const char *texts[] = {"<c=Red>hi<c> there",
+                               "<c=RED>x",
+                               "<c=Purple>x",
+                               "<c=65280>x",
+                               "<c=0,128,255>x",
+                               "<c=300,0,0>x",
+                               "<c=-1,0,0>x",
+                               "<c=1,2>x",
+                               "<c>a",
+                               "<font=0>a",
+                               "<font=-3>a",
+                               "<font=500>a",
+                               "<font=20>a<font>b",
+                               "<fn=fonts/x.ttf>a",
+                               "<fn=/proc/self/mem>a",
+                               "<pos=11,1600,3200>",
+                               "<pos=12,8,16>",
+                               "<pos=Home,11,1600,32000>",
+                               "<npcpos=Lan,11,8,16>",
+                               "<npcpos=Lan,11,8>",
+                               "<cb=Open,abc>",
+                               "<link=x>",
+                               "<link=Go,https://a.b>",
+                               "<img=\\spr\\a.spr>",
+                               "<img=abc>",
+                               "<x>",
+                               "a<x",
+                               "a:Db",
+                               "a :D b",
+                               ":D",
+                               "x(bl)y",
+                               "a:0b"};
         int i = 0;
         for (const char *t : texts)
             out.push_back({"text_" + std::to_string(i++), Markup(true, t)});
@@ -74,7 +101,44 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
         out.push_back({"selector", Markup(true, "hi (dh)")});
         out.push_back({"item", Markup(true, "<Thanh Kiếm>", "0,0,0,0,0,1,0,7,3,33,")});
         out.push_back({"voice", Markup(true, "<Tin nhắn thoại>", "#/etc/hosts")});
-        out.push_back({"overlong", Markup(true, "\xC0\xBC" "c=Red>x")});
+        out.push_back({"overlong", Markup(true, "\xC0\xBC"
+                                                "c=Red>x")});
+        return out;
+    }
+    if (target == "fuzz_chat_arrival") {
+        // Three pieces of one clip from one sender, then a bad piece from another.
+        Bytes clip(900);
+        for (size_t i = 0; i < clip.size(); ++i)
+            clip[i] = static_cast<uint8_t>(i * 31);
+        const Bytes text = Voice(clip);
+        Bytes seed;
+        for (size_t at = 0, k = 1; at < text.size(); at += 400, ++k) {
+            const size_t n = std::min<size_t>(400, text.size() - at);
+            Bytes piece{'a', 'p', static_cast<uint8_t>(k), static_cast<uint8_t>(at + n >= text.size() ? 'E' : 'D')};
+            piece.insert(piece.end(), text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(at + n));
+            seed.insert(seed.end(), {0, 8, '-', 'L', 'a', 'n', '-', '1', '.', 'm'});
+            seed.push_back(static_cast<uint8_t>(piece.size() & 0xFF));
+            seed.push_back(static_cast<uint8_t>(piece.size() >> 8));
+            seed.insert(seed.end(), piece.begin(), piece.end());
+        }
+        out.push_back({"one_clip", seed});
+        out.push_back({"bad_piece", {1, 0, 2, 0, 'x', 'y'}});
+        return out;
+    }
+    if (target == "fuzz_chat_channel_table") {
+        testsupport::ChatChannelWriter twenty;
+        twenty.Count(20);
+        testsupport::ChatChannelWriter longValues;
+        longValues.Set(0, "Name", std::string(40, 'N')).Set(1, "FormatName", std::string(80, 'F'));
+        longValues.Set(2, "MenuText", std::string(100, 'M')).Set(3, "Sound", std::string(200, 'S'));
+        // Then: open "WORLD" as id 33, push a line on it, send it, and build frames.
+        Bytes tail{0xFF, 0, 33, 0, 5, 'W', 'O', 'R', 'L', 'D', 1,   33,  0,   5,   'h', 'e', 'l', 'l',
+                   'o',  2, 60, 0, 0, 3,   1,   2,   8,   'a', 'b', 'c', 'd', '1', ',', '2', ','};
+        Bytes file = testsupport::ChatChannelWriter().Bytes();
+        file.insert(file.end(), tail.begin(), tail.end());
+        out.push_back({"channels.ini", file});
+        out.push_back({"twenty.ini", twenty.Bytes()});
+        out.push_back({"long_values.ini", longValues.Bytes()});
         return out;
     }
     if (target == "fuzz_emoji_codes") {
@@ -143,7 +207,8 @@ std::string CorpusDir(const std::string &target) {
 
 TEST(ChatFuzzSeeds, MatchTheWriters) {
     const bool write = std::getenv("WRITE_FUZZ_SEEDS") != nullptr;
-    for (const char *target : {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes"}) {
+    for (const char *target : {"fuzz_chat_links", "fuzz_voice_text", "fuzz_chat_markup", "fuzz_emoji_codes",
+                               "fuzz_chat_channel_table", "fuzz_chat_arrival"}) {
         for (const auto &seed : Seeds(target)) {
             const std::string path = CorpusDir(target) + "/" + seed.first;
             SCOPED_TRACE(path);
