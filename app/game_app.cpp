@@ -14,6 +14,7 @@
 #include "base/image_store.h"
 #include "base/ini_file.h"
 #include "base/pak_list.h"
+#include "core/world/scene_place.h"
 #include "core/world/sound.h"
 #include "net/client_commands.h"
 #include "net/client_globals.h"
@@ -144,6 +145,8 @@ bool GameApp::onLaunch() {
     d.setDisplayStats(false);
     d.setAnimationInterval(1.0 / 60.0);
     IgnoreSigpipe();
+    // The core's scene place (regions, their loader, the paint walk) instead of its stand-in.
+    g_RegisterScenePlace();
     visibleSize = d.visibleSize();
     origin = d.visibleOrigin();
     g_UiBase.Init();
@@ -308,7 +311,14 @@ GameApp *g_GetGameApp() {
     return App().get();
 }
 
+void g_EndGameApp() {
+    g_TerminateScenePlace();
+}
+
 void g_ResetGameAppForTests() {
+    g_EndGameApp();
+    if (g_pScenePlace == &g_ScenePlace)
+        g_SetScenePlace(nullptr);
     App().reset();
 }
 

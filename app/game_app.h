@@ -42,7 +42,12 @@ public:
 // client, which links the game as an ordinary archive, calls it itself. Repeating it is harmless.
 void g_RegisterGameApp();
 
+// The end of the host's run, before the engine goes: stops the core's scene place (its loader
+// thread) that the launch registered.
+void g_EndGameApp();
+
 // Tests: the application made by the first renderer start, or null.
 GameApp *g_GetGameApp();
-// Tests: drops the application (the next renderer start makes a new one).
+// Tests: ends and drops the application (the next renderer start makes a new one), and puts
+// the scene place's stand-in back.
 void g_ResetGameAppForTests();

@@ -249,6 +249,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "client: cannot write %s\n", o.screenshot.c_str());
         rc = 1;
     }
+    g_EndGameApp();
     eng::resetEngine();
     return rc;
 }

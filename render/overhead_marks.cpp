@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
@@ -150,14 +151,26 @@ void Bars(eng::Node *pNode, const eng::Size &back, eng::ColorLayer **ppBack, eng
     *ppFill = f;
 }
 
+// Icon paths whose sprite failed to load: a crowd of monsters of a series without an icon file
+// would otherwise look the file up (and log its absence) every frame.
+std::unordered_set<std::string> &MissingIcons() {
+    static std::unordered_set<std::string> s;
+    return s;
+}
+
 // Child 11 from frame 0 of the sprite, made when missing (an existing one keeps its texture).
 eng::Node *Icon(eng::Node *pNode, const char *pPath) {
     if (eng::Node *c = pNode->childByTag(OVERHEAD_TAG_ACTION))
         return c;
+    std::unordered_set<std::string> &missing = MissingIcons();
+    if (!missing.empty() && missing.count(pPath))
+        return nullptr;
     int w = 0, h = 0, frames = 0;
     eng::Texture *pTex = _getinidata.getinidata_one(pPath, 0, &w, &h, &frames, nullptr, 0, 0);
-    if (!pTex)
+    if (!pTex) {
+        missing.insert(pPath);
         return nullptr;
+    }
     eng::Sprite *s = eng::Sprite::createWithTexture(pTex);
     if (s)
         pNode->addChild(s, G1_OVERHEAD_Z, OVERHEAD_TAG_ACTION);
@@ -206,6 +219,10 @@ eng::Color3B PlayerBarColour(int nIndex, const KNpc &npc) {
 }
 
 } // namespace
+
+void G1OverheadMarksReset() {
+    MissingIcons().clear();
+}
 
 void KWorldDrawer::DrawOverheadMonsterBar(int nIndex, eng::Node *pNode, float plate) {
     const KNpc &npc = Npc[nIndex];

@@ -25,3 +25,6 @@ enum { PLAYER_ENMITY_FIGHTING = 2 };
 enum { PK_MODE_ORANGE = 1, PK_MODE_RED = 2, PK_MODE_PURPLE = 3 };
 // Top-ten ranks of the three badge pictures.
 enum { TOP_TEN_RANK_FIRST = 10, TOP_TEN_RANK_SECOND = 20, TOP_TEN_RANK_LAST = 50 };
+
+// Forgets the icon sprites that were found missing (a renderer reset, a new set of resources).
+void G1OverheadMarksReset();

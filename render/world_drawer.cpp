@@ -8,6 +8,7 @@
 #include "render/map_node_root.h"
 #include "render/name_text_cache.h"
 #include "render/overhead.h"
+#include "render/overhead_marks.h"
 #include "render/npc_sprite_batch.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
@@ -120,5 +121,6 @@ void G1ResetRenderer() {
     G1CrowdLabels::Shared().Reset();
     G1ResetNameText();
     G1OverheadResetGrouping();
+    G1OverheadMarksReset();
     G1OverheadFrameEnd();
 }

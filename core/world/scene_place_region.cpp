@@ -13,7 +13,7 @@
 
 namespace {
 
-enum { REGION_FILE_MAX = 64 * 1024 * 1024, PATH_MAX_LEN = 512, GROUND_BATCH_MAX = 600 };
+enum { REGION_FILE_MAX = 64 * 1024 * 1024, PATH_MAX_LEN = 512, GROUND_BATCH_MAX = 600, REGION_READ_PAGE = 4096 };
 
 std::atomic<int> s_nLoadFailures{0};
 
@@ -124,19 +124,61 @@ void KScenePlaceRegionC::FreeData(bool bKeepRoom) {
     GiveBackImage();
     m_nGroundTiles = 0;
     m_BuildinHead = KBuildinHead{};
+    m_pGroundTiles = nullptr;
+    m_uGroundTileBytes = 0;
+    m_pBuildinObjs = nullptr;
+    m_nBuildinObjs = 0;
+    m_uFileSize = 0;
     if (bKeepRoom) {
-        m_GroundTiles.clear();
+        m_GroundOwn.clear();
         m_CoverObjs.clear();
         m_Lights.clear();
-        m_BuildinObjs.clear();
+        m_BuildinOwn.clear();
         m_IpotObjs.clear();
         return;
     }
-    std::vector<unsigned char>().swap(m_GroundTiles);
+    m_pFile.reset();
+    m_uFileRoom = 0;
+    std::vector<unsigned char>().swap(m_GroundOwn);
     std::vector<KSPRCoverGroundObj>().swap(m_CoverObjs);
     std::vector<KBuildInLightInfo>().swap(m_Lights);
-    std::vector<KBuildinObj>().swap(m_BuildinObjs);
+    std::vector<KBuildinObj>().swap(m_BuildinOwn);
     std::vector<KIpotBuildinObj>().swap(m_IpotObjs);
+}
+
+bool KScenePlaceRegionC::ReadFile(KPakFile &file) {
+    m_uFileSize = 0;
+    // Room in whole pages, so that a disk read goes straight into it.
+    auto grow = [this](size_t uNeed, size_t uKeep) {
+        if (uNeed <= m_uFileRoom)
+            return true;
+        const size_t uRoom = (uNeed + REGION_READ_PAGE) / REGION_READ_PAGE * REGION_READ_PAGE;
+        // Not value-initialised: the read fills it.
+        std::unique_ptr<unsigned char[]> p(new (std::nothrow) unsigned char[uRoom]);
+        if (!p)
+            return false;
+        if (uKeep)
+            memcpy(p.get(), m_pFile.get(), uKeep);
+        m_pFile = std::move(p);
+        m_uFileRoom = uRoom;
+        return true;
+    };
+    uint32_t uRead = 0;
+    if (!file.IsFileInPak() && m_uFileRoom > 0) {
+        // A disk file asks for its size only when it fills the room the last load left.
+        uRead = file.Read(m_pFile.get(), static_cast<uint32_t>(m_uFileRoom));
+        if (uRead < m_uFileRoom) {
+            m_uFileSize = uRead;
+            return true;
+        }
+    }
+    const uint32_t uSize = file.Size();
+    if (uSize > REGION_FILE_MAX || uSize < uRead || !grow(uSize, uRead))
+        return false;
+    if (uSize > uRead && file.Read(m_pFile.get() + uRead, uSize - uRead) != uSize - uRead)
+        return false;
+    m_uFileSize = uSize;
+    return true;
 }
 
 void KScenePlaceRegionC::Clear() {
@@ -162,24 +204,23 @@ bool KScenePlaceRegionC::LoadRe(const char *pFolder) {
         return szFile;
     };
 
-    // One loader thread reads all records; its buffer is kept between regions.
+    // One loader thread reads all records; the buffer of separate files is kept between regions.
     thread_local std::vector<unsigned char> data;
     KPakFile file;
     if (bOk && file.Open(path("Region_C.dat"))) {
-        const bool bRead = ReadWhole(file, data);
+        // The record keeps the combined file's bytes: its tiles and objects are used in place.
+        const bool bRead = ReadFile(file);
         file.Close();
-        if (!bRead) {
+        if (!bRead)
             bOk = false;
-            data.clear();
-        }
-        const unsigned char *p = data.data();
-        const uint64_t uFile = data.size();
+        unsigned char *p = m_pFile.get();
+        const uint64_t uFile = m_uFileSize;
         uint64_t uStart = 0, uSize = 0;
         int n = g_RegionFileSection(p, uFile, REGION_SECTION_GROUND_IDX, uStart, uSize);
-        if (n < 0 || (n > 0 && !LoadGroundLayer(p + uStart, uSize)))
+        if (n < 0 || (n > 0 && !ReadGroundLayer(p + uStart, uSize, true)))
             bOk = false;
         n = g_RegionFileSection(p, uFile, REGION_SECTION_BUILDIN_IDX, uStart, uSize);
-        if (n < 0 || (n > 0 && !LoadAboveGroundObjects(p + uStart, uSize)))
+        if (n < 0 || (n > 0 && !ReadAboveGroundObjects(p + uStart, uSize, true)))
             bOk = false;
         n = g_RegionFileSection(p, uFile, REGION_SECTION_OBSTACLE_IDX, uStart, uSize);
         if (n > 0)
@@ -230,8 +271,14 @@ bool KScenePlaceRegionC::LoadRe(const char *pFolder) {
 }
 
 bool KScenePlaceRegionC::LoadGroundLayer(const unsigned char *pData, uint64_t uSize) {
+    return ReadGroundLayer(pData, uSize, false);
+}
+
+bool KScenePlaceRegionC::ReadGroundLayer(const unsigned char *pData, uint64_t uSize, bool bInPlace) {
     m_nGroundTiles = 0;
-    m_GroundTiles.clear();
+    m_pGroundTiles = nullptr;
+    m_uGroundTileBytes = 0;
+    m_GroundOwn.clear();
     m_CoverObjs.clear();
     if (!pData || uSize < REGION_GROUND_HEAD)
         return false;
@@ -252,7 +299,12 @@ bool KScenePlaceRegionC::LoadGroundLayer(const unsigned char *pData, uint64_t uS
             ++uValid;
         }
         if (uValid > 0) {
-            m_GroundTiles.assign(p, p + uAt);
+            if (!bInPlace) {
+                m_GroundOwn.assign(p, p + uAt);
+                p = m_GroundOwn.data();
+            }
+            m_pGroundTiles = p;
+            m_uGroundTileBytes = uAt;
             m_nGroundTiles = static_cast<uint32_t>(uValid);
         }
     }
@@ -270,7 +322,14 @@ bool KScenePlaceRegionC::LoadGroundLayer(const unsigned char *pData, uint64_t uS
 }
 
 bool KScenePlaceRegionC::LoadAboveGroundObjects(const unsigned char *pData, uint64_t uSize) {
-    m_BuildinObjs.clear();
+    // Read from the caller's bytes and copied out; const is kept, as nothing writes them.
+    return ReadAboveGroundObjects(const_cast<unsigned char *>(pData), uSize, false);
+}
+
+bool KScenePlaceRegionC::ReadAboveGroundObjects(unsigned char *pData, uint64_t uSize, bool bInPlace) {
+    m_pBuildinObjs = nullptr;
+    m_nBuildinObjs = 0;
+    m_BuildinOwn.clear();
     m_Lights.clear();
     m_BuildinHead = KBuildinHead{};
     if (!pData || uSize < REGION_BUILDIN_HEAD)
@@ -287,10 +346,16 @@ bool KScenePlaceRegionC::LoadAboveGroundObjects(const unsigned char *pData, uint
         static_cast<uint64_t>(head.nNumPoint) + head.nNumLine + head.nNumBranch > uObjs - head.nNumAboveHead)
         return false;
     m_BuildinHead = head;
-    const auto *pObjs = reinterpret_cast<const KBuildinObj *>(pData + REGION_BUILDIN_HEAD);
-    m_BuildinObjs.assign(pObjs, pObjs + uObjs);
+    // The records are packed (alignment 1): in place they are the file's own bytes.
+    auto *pObjs = reinterpret_cast<KBuildinObj *>(pData + REGION_BUILDIN_HEAD);
+    if (!bInPlace) {
+        m_BuildinOwn.assign(pObjs, pObjs + uObjs);
+        pObjs = m_BuildinOwn.data();
+    }
+    m_pBuildinObjs = uObjs ? pObjs : nullptr;
+    m_nBuildinObjs = static_cast<size_t>(uObjs);
     for (uint64_t i = 0; i < uObjs; ++i) {
-        KBuildinObj &o = m_BuildinObjs[i];
+        KBuildinObj &o = pObjs[i];
         o.szImage[sizeof(o.szImage) - 1] = 0;
         if (i >= uObjs - head.nNumAboveHead) {
             o.nEndX = 0;
@@ -318,9 +383,23 @@ void KScenePlaceRegionC::ClearTraps() {
 }
 
 bool KScenePlaceRegionC::LoadObstacle(const unsigned char *pData, uint64_t uSize) {
-    ClearObstacles();
-    if (!pData || uSize < REGION_OBSTACLE_BYTES)
+    if (!pData || uSize < REGION_OBSTACLE_BYTES) {
+        ClearObstacles();
         return true; // a short section holds no obstacles
+    }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The section is the cell table itself, column by column, little-endian.
+    static_assert(sizeof(m_Obstacles) == REGION_OBSTACLE_BYTES, "cell table as stored");
+    memcpy(m_Obstacles, pData, sizeof(m_Obstacles));
+    for (int c = 0; c < REGION_CELLS_X_MAX; ++c) {
+        uint32_t uMask = 0;
+        for (int r = 0; r < REGION_CELLS_Y_MAX; ++r)
+            uMask |= static_cast<uint32_t>(m_Obstacles[c][r] != 0) << r;
+        m_ObstacleMask[c] = uMask;
+    }
+    return true;
+#endif
+    ClearObstacles();
     for (int c = 0; c < REGION_CELLS_X_MAX; ++c) {
         for (int r = 0; r < REGION_CELLS_Y_MAX; ++r) {
             const uint32_t v = ReadU32(pData + 4 * (c * REGION_CELLS_Y_MAX + r));
@@ -412,11 +491,11 @@ void KScenePlaceRegionC::EnterProcessArea(KSPRegionGroundImage *pImage) {
         pImage->nRight = m_nLeft + REGION_WIDTH_UNITS;
         pImage->nBottom = m_nTop + REGION_HEIGHT_UNITS;
     }
-    const size_t nTree = m_BuildinObjs.size() - m_BuildinHead.nNumAboveHead;
+    const size_t nTree = m_nBuildinObjs - m_BuildinHead.nNumAboveHead;
     if (m_IpotObjs.empty() && nTree > 0) {
         m_IpotObjs.resize(nTree);
         for (size_t i = 0; i < nTree; ++i)
-            m_IpotObjs[i].pBio = &m_BuildinObjs[i];
+            m_IpotObjs[i].pBio = &m_pBuildinObjs[i];
     }
     for (size_t i = 0; i < m_IpotObjs.size(); ++i) {
         KIpotBuildinObj &e = m_IpotObjs[i];
@@ -455,13 +534,13 @@ void KScenePlaceRegionC::GetBuildinObjs(KIpotBuildinObj *&pPoints, int &nPoints,
 
 int KScenePlaceRegionC::GetAboveHeadLayer(KBuildinObj *&pFirst) {
     const int n = m_BuildinHead.nNumAboveHead;
-    pFirst = n ? m_BuildinObjs.data() + (m_BuildinObjs.size() - n) : nullptr;
+    pFirst = n ? m_pBuildinObjs + (m_nBuildinObjs - n) : nullptr;
     return n;
 }
 
 void KScenePlaceRegionC::GetBIOSBuildinObjs(KBuildinObj *&pObjs, int &nCount) {
-    pObjs = m_BuildinObjs.empty() ? nullptr : m_BuildinObjs.data();
-    nCount = static_cast<int>(m_BuildinObjs.size());
+    pObjs = m_pBuildinObjs;
+    nCount = static_cast<int>(m_nBuildinObjs);
 }
 
 void KScenePlaceRegionC::GetBuildinLights(KBuildInLightInfo *&pLights, int &nCount) {
@@ -547,7 +626,7 @@ void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
     for (uint32_t i = 0; i < m_nGroundTiles; ++i) {
         if (nCount == GROUND_BATCH_MAX)
             flush(static_cast<int>(i));
-        const unsigned char *p = m_GroundTiles.data() + uAt;
+        const unsigned char *p = m_pGroundTiles + uAt;
         const uint16_t uLen = ReadU16(p + 6);
         KRUGroundImage &q = s_Batch[nCount++];
         q = kBlank;

@@ -3,14 +3,18 @@
 // One region of the scene place's window: its ground tiles, cover objects, built-in scenery,
 // obstacle and trap cells, read from the region's data files.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "base/ini_file.h"
 #include "core/world/ipo_tree.h"
 #include "core/world/region.h"
 #include "core/world/ru_image.h"
+
+class KPakFile;
 
 enum {
     REGION_SECTION_OBSTACLE_IDX = 0,
@@ -149,7 +153,15 @@ public:
 
     // Read-only views for painting and tests.
     int GetTileCount() const { return static_cast<int>(m_nGroundTiles); }
-    const std::vector<unsigned char> &GetTileData() const { return m_GroundTiles; }
+    // The tile records (8 bytes and a name each) as read.
+    struct TileBytes {
+        const unsigned char *p;
+        size_t n;
+        const unsigned char *data() const { return p; }
+        size_t size() const { return n; }
+        unsigned char operator[](size_t i) const { return p[i]; }
+    };
+    TileBytes GetTileData() const { return TileBytes{m_pGroundTiles, m_uGroundTileBytes}; }
     int GetCoverCount() const { return static_cast<int>(m_CoverObjs.size()); }
     const KSPRCoverGroundObj *GetCoverObjs() const { return m_CoverObjs.data(); }
     const KBuildinHead &GetBuildinHead() const { return m_BuildinHead; }
@@ -173,17 +185,31 @@ private:
     void FreeData(bool bKeepRoom = false);
     void GiveBackImage();
     void PaintGroundDirect_Full(int nSlot);
+    // The section readers; bInPlace: the bytes are the record's own file buffer, so the tiles
+    // and the built-in objects are used where they lie instead of being copied out.
+    bool ReadGroundLayer(const unsigned char *pData, uint64_t uSize, bool bInPlace);
+    bool ReadAboveGroundObjects(unsigned char *pData, uint64_t uSize, bool bInPlace);
+    bool ReadFile(KPakFile &file);
 
     uint32_t m_NestMask = 0;
     uint32_t m_Status = STATUS_EMPTY;
     int m_nLeft = 0, m_nTop = 0;
     int m_nRegionX = 0, m_nRegionY = 0;
     KBuildinHead m_BuildinHead{};
-    std::vector<KBuildinObj> m_BuildinObjs;
+    // The combined file as read (its capacity kept between loads); the tiles and the built-in
+    // objects of a combined file point into it.
+    std::unique_ptr<unsigned char[]> m_pFile;
+    size_t m_uFileSize = 0, m_uFileRoom = 0;
+    // Their own copies when a section comes by pointer (separate files, tests).
+    std::vector<unsigned char> m_GroundOwn;
+    std::vector<KBuildinObj> m_BuildinOwn;
+    KBuildinObj *m_pBuildinObjs = nullptr;
+    size_t m_nBuildinObjs = 0;
     std::vector<KIpotBuildinObj> m_IpotObjs; // only while in the process area
     std::vector<KBuildInLightInfo> m_Lights;
     uint32_t m_nGroundTiles = 0;
-    std::vector<unsigned char> m_GroundTiles;    // raw tile records, walked in place
+    const unsigned char *m_pGroundTiles = nullptr; // raw tile records, walked in place
+    size_t m_uGroundTileBytes = 0;
     std::vector<KSPRCoverGroundObj> m_CoverObjs; // sorted by AddGrundCoverObj's order
     KSPRegionGroundImage *m_pGroundImage = nullptr;
     int m_nBuildingSprites = 0, m_nTreeSprites = 0;

@@ -190,6 +190,37 @@ TEST_F(ScenePlaceRegionTest, StatusRulesAndReload) {
     EXPECT_EQ(Content(r), "tiles 0 covers 0 objs 0 lights 0 o0,0=1 o15,31=3");
 }
 
+// A record keeps its file's bytes between loads: a larger file than the last one, then a
+// smaller one, each gives its own whole content.
+TEST_F(ScenePlaceRegionTest, ReusedRecordReadsLargerAndSmallerFiles) {
+    GroundSectionSpec big;
+    for (int i = 0; i < 600; ++i)
+        big.tiles.push_back({static_cast<uint16_t>(i % 16), static_cast<uint16_t>(i / 16), static_cast<uint16_t>(i),
+                             "ground\\tile_" + std::to_string(100000 + i) + "_with_a_long_name.spr"});
+    RegionFileBuilder large;
+    large.Section(0, ObstacleSection(SomeObstacles())).Section(4, GroundSection(big));
+    WriteCombined(Full(), 5, 7);
+    WriteCombined(large, 6, 7);
+    KScenePlaceRegionC r;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Load(r, 5, 7));
+        EXPECT_EQ(Content(r), "tiles 2 covers 1 objs 3 lights 1 o0,0=1 t2,3=7 t3,3=7 t4,3=7 t5,3=7 o15,31=3");
+        ASSERT_TRUE(Load(r, 6, 7));
+        EXPECT_EQ(Content(r), "tiles 600 covers 0 objs 0 lights 0 o0,0=1 o15,31=3");
+        // The tile records walk to the end of their bytes, the last one the last tile's.
+        const auto tiles = r.GetTileData();
+        size_t at = 0, last = 0;
+        for (int i = 0; i < r.GetTileCount(); ++i) {
+            ASSERT_LE(at + 8, tiles.size());
+            last = at;
+            at += 8 + (tiles[at + 6] | tiles[at + 7] << 8);
+        }
+        EXPECT_EQ(at, tiles.size());
+        const std::string name(reinterpret_cast<const char *>(tiles.data()) + last + 8, at - last - 8);
+        EXPECT_NE(name.find("tile_100599_"), std::string::npos) << name;
+    }
+}
+
 TEST_F(ScenePlaceRegionTest, ToLoadStoresTheIndex) {
     KScenePlaceRegionC r;
     ASSERT_TRUE(r.ToLoad(1, 2));

@@ -252,9 +252,17 @@ TEST_F(OverheadMarks, SeriesAndActionIcons) {
     auto *icon = dynamic_cast<eng::Sprite *>(Child(11, OVERHEAD_TAG_ACTION));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->contentSize().width, 6);
-    Add(12, 0).m_Series = 9; // no such file
-    Draw(12);
-    EXPECT_EQ(Child(12, OVERHEAD_TAG_ACTION), nullptr);
+    // No such file: no icon, and the miss is remembered rather than looked up every frame.
+    {
+        testsupport::LogCapture log;
+        Add(12, 0).m_Series = 9;
+        Add(13, 0).m_Series = 9;
+        for (int f = 0; f < 3; ++f)
+            Draw(12), Draw(13);
+        EXPECT_EQ(Child(12, OVERHEAD_TAG_ACTION), nullptr);
+        EXPECT_EQ(Child(13, OVERHEAD_TAG_ACTION), nullptr);
+        EXPECT_EQ(log.count("Image missing"), 1u);
+    }
 
     KNpc &rider = Add(20, 1);
     rider.m_CurrentCamp = NPC_CAMP_DISGUISED;

@@ -68,8 +68,8 @@ const LayoutTable &AppLayouts() {
           {"Btn_Quit", {{"Position", "0,0"}, {"Scale", "1"}}},
           {"Main_Menu", {{"Position", "640,400"}, {"VerticalPadding", "10"}}},
           {"Leaf_Effect", {{"Position", "200,600"}}}}},
-        // The list from (240, 200) to (940, 600) of the design; rows of three 200 x 60 buttons, the
-        // row centred as the list centres its items.
+        // The list on the panel, from (320, 160) to (960, 560) of the design; rows of three
+        // 200 x 60 buttons, the row centred as the list centres its items.
         {"scene_select_server.ini",
          {{"Root", {{"Scale", "1"}}},
           {"Background", {{"Position", "640,360"}, {"ScaleToScreen", "1,1"}}},
@@ -79,7 +79,7 @@ const LayoutTable &AppLayouts() {
           {"Menu", {{"Position", "640,100"}}},
           {"Label_Login", {{"Position", "0,0"}}},
           {"Label_Cancel", {{"Position", "0,0"}}},
-          {"Server_List", {{"Position", "240,200"}}},
+          {"Server_List", {{"Position", "320,160"}}},
           {"KuiSelServer.AutoLayout.Size.167.0", {{"H0", "400"}}},
           {"KuiSelServer.AutoLayout.Size.182.0", {{"Size", "200,60"}}},
           {"KuiSelServer.AutoLayout.Size.225.0", {{"H0", "10"}}},

@@ -87,7 +87,9 @@ public:
         kRoot = 1u << 12,
     };
 
-    explicit WorldScene(unsigned omit = 0, int size = 256) : m_Harness(size, size, size, size) {
+    explicit WorldScene(unsigned omit = 0, int size = 256) : WorldScene(omit, size, size) {}
+    // Frame = design = width x height.
+    WorldScene(unsigned omit, int width, int height) : m_Harness(width, height, width, height) {
         G1ResetRenderer();
         m_pPrevWorld = g_pGameWorld;
         g_pGameWorld = this;

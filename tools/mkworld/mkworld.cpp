@@ -498,7 +498,8 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
         w = 300, h = 200;
     s.width = uint16_t(w);
     s.height = uint16_t(h);
-    s.centerX = uint16_t(w / 2);
+    // Ground tiles hang from their top-left corner, so that a region's columns fill it edge to edge.
+    s.centerX = uint16_t(shape == kTile ? 0 : w / 2);
     s.centerY = uint16_t(shape == kTile ? 0 : h - 2);
     for (int f = 0; f < nFrames; ++f) {
         std::vector<testsupport::SprPixel> px;
