@@ -29,6 +29,7 @@
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
 #include "ui/items/item_grid.h"
+#include "ui/items/item_window.h"
 #include "ui/trade/trade_confirm.h"
 
 namespace {
@@ -436,7 +437,6 @@ bool KuiPlayerShop::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
     const eng::Vec2 at = pTouch->location();
-    GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
     // Acting may rebuild the map: act on a copy after the walk.
     bool bHit = false;
     KUiItemdObject hit = {};
@@ -464,8 +464,8 @@ bool KuiPlayerShop::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         if (m_bSelfStore) {
             hit.nY %= 6;
             TryDropItemForSale(&hit, at);
-        } else if (pWorld) {
-            pWorld->OpenDesc(DESC_KIND_ITEM, &hit, DESC_SOURCE_STALL);
+        } else {
+            g_RequestItemDesc(DESC_KIND_ITEM, hit, DESC_SOURCE_STALL);
         }
     }
     return HitTestScreenPoint(at);

@@ -9,7 +9,9 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu_item.h"
+#include "core/player/store_item.h"
 #include "support/desc_layouts.h"
+#include "support/holder_msg_writer.h"
 #include "support/picture_writers.h"
 #include "support/solid_sprite.h"
 #include "support/stall_layouts.h"
@@ -45,6 +47,8 @@ protected:
         testsupport::MergeLayouts(h.layout, testsupport::StallLayouts());
         for (const char *pPath : {KuiTradeConfirm::kRoot, KuiTradeConfirm::kBackBuy, KuiTradeConfirm::kOk,
                                   KuiTradeConfirm::kCancel}) {
+            if (bWithoutPad)
+                break;
             std::string path = utf2gbk(pPath);
             for (char &c : path)
                 if (c >= 'A' && c <= 'Z')
@@ -69,6 +73,8 @@ protected:
         MyNpc().m_StallName[0] = 0;
         ItemWindowTest::TearDown();
     }
+    // Set before SetUp: the price pad's pictures are left out, so it cannot be made.
+    bool bWithoutPad = false;
     static KNpc &MyNpc() { return Npc[Player[CLIENT_PLAYER_INDEX].m_nIndex]; }
     KuiPlayerShop *Shop() const { return dynamic_cast<KuiPlayerShop *>(w->childByTag(GW_TAG_PLAYER_SHOP)); }
     KuiPlayerShop *OpenOwn() {
@@ -205,6 +211,28 @@ TEST_F(PlayerShopTest, PricingAnItemThroughTheChooserAndThePad) {
     Choose(p, KuiPlayerShop::UNIT_NONE);
     EXPECT_TRUE(p->cells().empty());
     p->release();
+}
+
+class PlayerShopWithoutPadTest : public PlayerShopTest {
+protected:
+    void SetUp() override {
+        bWithoutPad = true;
+        PlayerShopTest::SetUp();
+    }
+};
+
+TEST_F(PlayerShopWithoutPadTest, APadThatCannotBeMadeLeavesDropsWorking) {
+    const int n = Place(testsupport::Potion(), ITEM_PLACE_BAG, 0, 0);
+    KuiPlayerShop *p = OpenOwn();
+    ASSERT_NE(p, nullptr);
+    KUiItemdObject obj = BagObj(n);
+    for (int nUnit : {KuiPlayerShop::UNIT_TAELS, KuiPlayerShop::UNIT_COINS}) {
+        ASSERT_TRUE(w->TryDropItemToPlayerShop(&obj, kOnShop)) << nUnit;
+        Choose(p, nUnit);
+        EXPECT_EQ(Pad(p), nullptr);
+        EXPECT_FALSE(p->isPricing()) << nUnit;
+    }
+    EXPECT_TRUE(w->TryDropItemToPlayerShop(&obj, kOnShop));
 }
 
 TEST_F(PlayerShopTest, StallButtonFollowsTheServersStallState) {
@@ -380,6 +408,101 @@ TEST_F(PlayerShopTest, CellsArePlacedByOrderFiveToARow) {
     }
     std::sort(places.begin(), places.end(), less);
     EXPECT_EQ(places, std::vector<eng::Vec2>(expected.begin(), expected.begin() + 5));
+}
+
+} // namespace
+
+namespace {
+
+using namespace itemtest;
+
+class PlayerShopBrowseTest : public PlayerShopTest {
+protected:
+    void TearDown() override {
+        g_cStoreItem.Clear();
+        PlayerShopTest::TearDown();
+    }
+    static void Feed(void (KStoreItem::*fn)(const uint8_t *, int), const testsupport::Bytes &m) {
+        (g_cStoreItem.*fn)(m.data(), static_cast<int>(m.size()));
+    }
+    static testsupport::StoreRecord Record(uint32_t uId, int nPage, int nCell) {
+        testsupport::StoreRecord r;
+        r.dwID = uId;
+        r.nPage = nPage;
+        r.nCell = nCell;
+        r.nServerValue = 700;
+        return r;
+    }
+};
+
+TEST_F(PlayerShopBrowseTest, BrowsingAStallFromTheServersMessages) {
+    Feed(&KStoreItem::GetItem, testsupport::StoreItemMsg(Record(0x51, 0, 0)));
+    Feed(&KStoreItem::GetItem, testsupport::StoreItemMsg(Record(0x52, 1, 2)));
+    ASSERT_NE(g_cStoreItem.GetCell(0), 0) << "the core made the stall's items";
+    Feed(&KStoreItem::GetData, testsupport::ViewStoreItemMsg(0x1234));
+    h.step();
+    KuiPlayerShop *p = Shop();
+    ASSERT_NE(p, nullptr);
+    p->retain();
+    EXPECT_FALSE(p->isSelfStore());
+    EXPECT_NE(Bag(), nullptr);
+    EXPECT_EQ(w->m_nModalCount, 1);
+    EXPECT_TRUE(w->isDisablePickPut()) << "another player's stall takes no items";
+    EXPECT_EQ(p->cells().size(), 2u);
+    EXPECT_EQ(p->advBox(), nullptr);
+    EXPECT_EQ(p->stallButton(), nullptr);
+
+    // A tap on the first cell (five to a row from (32, 95)) asks for its description with the
+    // stall's code and never for the chooser.
+    g_LastItemDescRequest() = KItemDescRequest{};
+    testsupport::Tap(kShopLeft + 32 + 19, kShopTop - 95 - 19);
+    h.step();
+    EXPECT_EQ(g_LastItemDescRequest().nCount, 1);
+    EXPECT_EQ(g_LastItemDescRequest().nCode, DESC_SOURCE_STALL);
+    EXPECT_EQ(g_LastItemDescRequest().record.nContainer, KuiPlayerShop::PRICE_CONTAINER);
+    EXPECT_EQ(p->childByTag(KuiPlayerShop::CHILD_UNIT_CHOOSER), nullptr);
+    KUiItemdObject obj = g_LastItemDescRequest().record;
+    EXPECT_FALSE(w->TryDropItemToPlayerShop(&obj, kOnShop));
+    p->release();
+
+    // A cell sold: the core's notice rebuilds the window with the one left.
+    Feed(&KStoreItem::FinishBuy, testsupport::BuyStoreItemMsg(0x1234, 0, 0));
+    h.step();
+    ASSERT_NE(Shop(), nullptr);
+    EXPECT_EQ(Shop()->cells().size(), 1u);
+    EXPECT_EQ(w->m_nModalCount, 1);
+
+    // The stall closed: the window goes, the viewed stall is dropped and the touch comes back.
+    Feed(&KStoreItem::FinishBuy, testsupport::BuyStoreItemMsg(0, 0, 0));
+    h.step();
+    EXPECT_EQ(Shop(), nullptr);
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_PLAYER_SHOP));
+    EXPECT_EQ(w->m_nModalCount, 0);
+}
+
+TEST_F(PlayerShopBrowseTest, ClosingABrowsedStallClosesTheBagAndDropsTheView) {
+    Feed(&KStoreItem::GetItem, testsupport::StoreItemMsg(Record(0x51, 0, 0)));
+    KUiPlayerItem owner = {};
+    std::strcpy(owner.Name, "Bob");
+    owner.uId = 0x1234;
+    w->OpenPlayerShop(&owner);
+    h.step();
+    KuiPlayerShop *p = Shop();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->nameLabel()->string(), "Bob");
+    p->buttonCallBackFunc(nullptr);
+    EXPECT_EQ(Shop(), nullptr);
+    EXPECT_EQ(Bag(), nullptr);
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_ITEM));
+    EXPECT_EQ(w->m_nModalCount, 0);
+    EXPECT_EQ(g_cStoreItem.GetCell(0), 0) << "the viewed stall is dropped";
+
+    // The own stall replaces nothing modal: its opening lifts the level that is not there.
+    ASSERT_TRUE(w->OpenSelfPlayerShop(""));
+    EXPECT_EQ(w->m_nModalCount, 0);
+    ASSERT_NE(Shop(), nullptr);
+    Shop()->cancelStoreCallBackFunc(nullptr);
+    EXPECT_NE(Bag(), nullptr) << "the own stall leaves the bag open";
 }
 
 } // namespace
