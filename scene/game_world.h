@@ -38,6 +38,7 @@ class KStaticGuage;
 struct KUiItemdObject;
 class KuiPlayerTrade;
 class KuiPlayerShop;
+class KuiMarket;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -237,6 +238,15 @@ public:
     void closeChatListPad(eng::Node *pNode);
     void closePlayerFunPadCallback(eng::Node *pNode);
     void closeInforPadCallback(eng::Node *pNode);
+
+    // ---- The auction market (game_world_market.cpp): modal under tag 48 beside the bag,
+    // replacing an open one; the core's answers and refresh requests go to it.
+    void OpenMarket();
+    void closeMarketCallback(eng::Node *pNode);
+    void UpdateMarketData() override;
+    void UpdateMarketGoods() override;
+    KuiMarket *MarketPanel();
+    // ---- end of the auction market
 
     // ---- Stalls (game_world_stall.cpp). Another player's stall (modal, beside the bag) rebuilt
     // on each notice, closed with the viewed stall dropped for a null owner; the own stall being
