@@ -38,6 +38,8 @@ class KuiTeam2;
 class KStaticGuage;
 struct KUiItemdObject;
 class KuiPlayerTrade;
+class KuiPlayerShop;
+class KuiMarket;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -383,6 +385,24 @@ public:
     void closeChatListPad(eng::Node *pNode);
     void closePlayerFunPadCallback(eng::Node *pNode);
     void closeInforPadCallback(eng::Node *pNode);
+
+    // ---- The auction market (game_world_market.cpp): modal under tag 48 beside the bag,
+    // replacing an open one; the core's answers and refresh requests go to it.
+    void OpenMarket();
+    void closeMarketCallback(eng::Node *pNode);
+    void UpdateMarketData() override;
+    void UpdateMarketGoods() override;
+    KuiMarket *MarketPanel();
+    // ---- end of the auction market
+
+    // ---- Stalls (game_world_stall.cpp). Another player's stall (modal, beside the bag) rebuilt
+    // on each notice, closed with the viewed stall dropped for a null owner; the own stall being
+    // set up (not modal). A bag change redraws the own stall's grid.
+    void OpenPlayerShop(KUiPlayerItem *pOwner) override;
+    void closePlayerShopCallback(eng::Node *pNode);
+    KuiPlayerShop *ShopPanel();
+    void UpdateSelfShopItems();
+    // ---- end of the stalls
 
     // ---- Item windows (game_world_items.cpp): the bag, the storage box, the NPC shop and the
     // treasure chest, their openers and close callbacks, and what the item grids ask the scene.

@@ -6,6 +6,7 @@
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "scene/game_world.h"
+#include "ui/trade/player_shop.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/kui_callback.h"
 #include "ui/items/item_panel.h"
@@ -133,6 +134,7 @@ void GameWorld::UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced) {
         if (IsPanelOpen(GW_TAG_ITEM))
             if (KuiItem *p = dynamic_cast<KuiItem *>(childByTag(GW_TAG_ITEM)))
                 p->UpdateItem(pRecord, bPlaced);
+        UpdateSelfShopItems();
         break;
     case ITEM_UI_CONTAINER_TRADE:
         OnSelfChangedItem(pRecord, bPlaced);
@@ -151,27 +153,17 @@ bool GameWorld::isDisablePickPut() {
     for (int tag : kNoPickPutTags)
         if (IsPanelOpen(tag))
             return true;
-    if (IsPanelOpen(GW_TAG_PLAYER_SHOP))
-        // Only the own stall being set up takes items; until the stall window lands none is.
-        return true;
+    if (IsPanelOpen(GW_TAG_PLAYER_SHOP)) {
+        // Only the own stall being set up takes items.
+        const KuiPlayerShop *p = dynamic_cast<KuiPlayerShop *>(childByTag(GW_TAG_PLAYER_SHOP));
+        return !p || !p->isSelfStore();
+    }
     return false;
 }
 
 void GameWorld::SetItemPadDragPriority(bool bDragging) {
     if (eng::Node *p = childByTag(GW_TAG_ITEM))
         reorderChild(p, bDragging ? kDraggingZ : HUD_Z);
-}
-
-bool GameWorld::TryDropItemToPlayerShop(KUiItemdObject *pRecord, const eng::Vec2 &) {
-    // The own stall takes an item for pricing once the stall window lands.
-    if (!pRecord || !IsPanelOpen(GW_TAG_PLAYER_SHOP) || !childByTag(GW_TAG_PLAYER_SHOP))
-        return false;
-    return false;
-}
-
-bool GameWorld::OpenSelfPlayerShop(const char *) {
-    // The stall window is not built yet: nothing opens.
-    return false;
 }
 
 bool GameWorld::IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker) {

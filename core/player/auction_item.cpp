@@ -81,11 +81,11 @@ void KAuctionItem::GetData(const uint8_t *pMsg, int nLen) {
     e.nIndex = i;
     e.nWidth = item.m_btWidth;
     e.nHeight = item.m_btHeight;
-    e.nPrice = I32(pMsg, 5);
+    e.nAuctionId = I32(pMsg, 5);
     CopyField(e.szName, sizeof(e.szName), reinterpret_cast<const uint8_t *>(item.m_szName), sizeof(item.m_szName));
     CopyField(e.szSeller, sizeof(e.szSeller), pMsg + 17, 112);
     e.nEntryValue = I32(pMsg, 13);
-    e.nServerValue = item.m_nServerValue;
+    e.nPrice = item.m_nServerValue;
     ++m_nCount;
     if (I32(pMsg, 1) != 0)
         CoreDataChanged(CORE_NOTIFY_MARKET_DATA, 0, 0);

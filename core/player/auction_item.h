@@ -18,11 +18,11 @@ struct KAuctionEntry {
     int nZero[2];
     int nWidth;
     int nHeight;
-    int nPrice;
+    int nAuctionId; // message offset 5: the sale a purchase names
     char szName[80];
     char szSeller[32];
     int nEntryValue;
-    int nServerValue;
+    int nPrice; // message offset 269 (also the item's m_nServerValue): above 0 silver, else coins
 };
 
 // The market result page: at most ten entries.

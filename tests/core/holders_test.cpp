@@ -281,7 +281,7 @@ TEST_F(Holders, TextItems) {
 
 TEST_F(Holders, AuctionEntries) {
     AuctionRecord r;
-    r.nClass = 0, r.nGenre = 1, r.nDetail137 = 2, r.nGold141 = 99, r.nPrice = 750, r.nEntryValue = 8;
+    r.nClass = 0, r.nGenre = 1, r.nDetail137 = 2, r.nGold141 = 99, r.nAuctionId = 750, r.nEntryValue = 8;
     r.nServerValue = 41, r.nPreview = 0x10007;
     g_cAuctionItem.GetData(AuctionItemMsg(r).data(), 277);
     ASSERT_EQ(g_cAuctionItem.GetCount(), 1);
@@ -294,11 +294,11 @@ TEST_F(Holders, AuctionEntries) {
     EXPECT_EQ(e.nZero[0] + e.nZero[1], 0);
     EXPECT_EQ(e.nWidth, item.m_btWidth);
     EXPECT_EQ(e.nHeight, item.m_btHeight);
-    EXPECT_EQ(e.nPrice, 750);
+    EXPECT_EQ(e.nAuctionId, 750);
     EXPECT_STREQ(e.szName, "Potion2");
     EXPECT_STREQ(e.szSeller, "Sam");
     EXPECT_EQ(e.nEntryValue, 8);
-    EXPECT_EQ(e.nServerValue, 41);
+    EXPECT_EQ(e.nPrice, 41);
     EXPECT_TRUE(m_Notes.Of(CORE_NOTIFY_MARKET_DATA).empty());
 
     r.nClass = 2, r.nGenre = 0, r.nGold141 = 7, r.nLast = 1, r.bSellerNul = false, r.seller = "Z";

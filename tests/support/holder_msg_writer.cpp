@@ -117,7 +117,7 @@ Bytes AuctionItemMsg(const AuctionRecord &r) {
     Bytes b(277, 0);
     b[0] = 160;
     PutLE(b, 1, static_cast<uint32_t>(r.nLast));
-    PutLE(b, 5, static_cast<uint32_t>(r.nPrice));
+    PutLE(b, 5, static_cast<uint32_t>(r.nAuctionId));
     PutLE(b, 13, static_cast<uint32_t>(r.nEntryValue));
     if (r.bSellerNul) {
         PutText(b, 17, r.seller.substr(0, 111));

@@ -58,7 +58,9 @@ Bytes BuyStoreItemMsg(int32_t nOwner, int nPage, int nCell);
 
 // S2C_AUCTION_ITEM (160).
 struct AuctionRecord {
-    int nLast = 0, nPrice = 100, nEntryValue = 0;
+    // Offsets 1 (last-record flag), 5 (the sale's auction id) and 13; the asking price is
+    // nServerValue at offset 269.
+    int nLast = 0, nAuctionId = 100, nEntryValue = 0;
     std::string seller = "Sam";
     bool bSellerNul = true; // false fills 17..128 with the seller text repeated, no NUL
     int nClass = 0, nGenre = 1, nDetail137 = 0, nGold141 = 0, nParticular = 0, nLevel = 1, nSeries = 0;
