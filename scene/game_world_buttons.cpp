@@ -188,7 +188,7 @@ void GameWorld::ladderCallBackFunc(eng::Ref *) {
 void GameWorld::mainExcCallback(eng::Ref *) {
     if (m_nModalCount > 0 || !g_pCoreShell)
         return;
-    OpenStandInPanel(GW_TAG_MARKET, "KuiMarket");
+    OpenMarket();
 }
 
 void GameWorld::mainPkCallback(eng::Ref *pSender) {
