@@ -7,6 +7,7 @@
 #include "app/sel_server.h"
 #include "app/splash_scene.h"
 #include "ui/base/scene_table.h"
+#include "ui/chat/emoji.h"
 
 void g_RegisterAppScenes() {
     g_RegisterSceneFactory(SceneNames::kSplash, [] { return SplashScene::scene(); });
@@ -16,4 +17,5 @@ void g_RegisterAppScenes() {
     g_RegisterLoginScenes();
     g_RegisterCreationScenes();
     g_RegisterMainScene();
+    g_RegisterChatServices();
 }

@@ -34,6 +34,7 @@ class KuiMyMenu;
 class KuiPlayerFun;
 class KuiTeam2;
 class KStaticGuage;
+struct KUiItemdObject;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -210,6 +211,26 @@ public:
     void SetChatInputText(int nKind, const char *pName);
     void onsendCallback(eng::Ref *pSender);
     void onchatOptionCallback(eng::Ref *pSender);
+    // A recorded voice clip waits in the chat input.
+    void SetChatAudioMsg();
+    // Channel chat (game_world_chat.cpp): queues a typed line, answers the server's channel ids,
+    // sends one due line; names of channels by the channel table.
+    void OnSendChannelMessage(int nChannelId, const char *pText, int nLength);
+    void NotifyChannelID(const char *pName, int nId, int nCost, int nKind) override;
+    int GetChannelIndex(const char *pName);
+    void ReplaceSpecialName(char *pDest, size_t nSize, const char *pText);
+    // Appends a system line to the chat list ("Hệ thống: ").
+    void ChatSystemLine(const char *pUtf8);
+    // The attachment marker, its length and the attachment text emptied.
+    void ClearAttachment();
+    enum { PENDING_CHANNEL_SIZE = 32, PENDING_TEXT_SIZE = 256, ATTACH_MARK_SIZE = 512 };
+    char m_szPendingChannel[PENDING_CHANNEL_SIZE] = {};
+    char m_szPendingText[PENDING_TEXT_SIZE] = {};
+    char m_szAttachMark[ATTACH_MARK_SIZE] = {};
+    int m_nAttachMarkLen = 0;
+    std::string m_strAttachment;
+    // The description popup of an item (kind 0) or skill (kind 1); source 3 is worn equipment.
+    void OpenDesc(int nKind, const KUiItemdObject &object, int nSource);
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

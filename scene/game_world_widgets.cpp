@@ -26,13 +26,13 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/texture_cache.h"
-#include "render/chat_rich_text.h"
 #include "render/layout_values.h"
 #include "scene/game_world.h"
 #include "scene/hud_values.h"
 #include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/team2.h"
+#include "ui/chat/emoji.h"
 
 namespace {
 
@@ -291,7 +291,7 @@ void GameWorld::RefreshStaticGuages() {
                     p = pNext;
                     continue;
                 }
-                g_ChatRichTextBuilder().Append(pRich, text, colour, kFontName, g->m_byFontSize);
+                Emoji::genRichElement(true, pRich, text, nullptr, colour, kFontName, g->m_byFontSize);
                 pRich->setAnchorPoint(eng::Vec2(0.5f, 1.0f));
                 m_pStaticGuageLayer->addChild(pRich);
                 g->m_pRichText = pRich;

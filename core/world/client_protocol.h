@@ -107,6 +107,7 @@ enum KTextCmdKind {
     TEXT_CMD_UNLOCK = 3,           // the item lock code
     TEXT_CMD_STALL_SWITCH = 4,     // opens or closes the own stall
     TEXT_CMD_GM = 5,               // a command the server authorises
+    TEXT_CMD_CHAT_LINK = 6,        // the command a tapped chat link carries
     TEXT_CMD_STALL_NAME = 9,
 };
 

@@ -15,7 +15,7 @@ namespace testsupport {
 
 // Every entry as a call text "Name arg ..." in order (pointers as 0 or 1, texts as given); the
 // result set for the call's name is returned, else 0.
-class FakeCoreShell final : public iCoreShell {
+class FakeCoreShell : public iCoreShell {
 public:
     int Breathe() override {
         const int n = Call("Breathe");

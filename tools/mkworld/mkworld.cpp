@@ -10,6 +10,7 @@
 
 #include "base/code_page.h"
 #include "net/account_messages.h"
+#include "support/chat_channel_writer.h"
 #include "support/creation_kit.h"
 #include "support/files.h"
 #include "support/ini_writer.h"
@@ -372,6 +373,9 @@ bool Builder::WriteCreationFiles() {
 
 bool Builder::WriteSettings() {
     if (!testsupport::WriteDefaultPlayerTables(m_stage))
+        return false;
+    // The chat channel table of the nine channels.
+    if (!Text(testsupport::ChatChannelWriter::Path(), testsupport::ChatChannelWriter().Text()))
         return false;
     // Shops: shop s on row s + 2 (the client counts shops from 0); cells are 1-based goods rows.
     Rows goods = {{"Name", "Class", "Genre", "Detail", "Particular", "Level", "Series", "Price"}};
