@@ -264,26 +264,6 @@ void GameWorld::SleepMs(int nMs) {
 }
 
 // Callbacks whose work belongs to the HUD, input and panel code.
-void GameWorld::mainImmediaCallback(eng::Ref *) {}
-void GameWorld::controlTouchEvent(eng::Ref *, eng::TouchEventType) {}
-void GameWorld::pktouchEvent(eng::Ref *, eng::TouchEventType) {}
-void GameWorld::mainExcCallback(eng::Ref *) {}
-void GameWorld::mainInteractiveCallback(eng::Ref *) {}
-void GameWorld::mainSitCallback(eng::Ref *) {}
-void GameWorld::mainRunCallback(eng::Ref *) {}
-void GameWorld::mainPkCallback(eng::Ref *) {}
-void GameWorld::hideTeam2Callback(eng::Ref *) {}
-void GameWorld::mainHorseCallback(eng::Ref *) {}
-void GameWorld::autoShortKeyCallback(eng::Ref *) {}
-void GameWorld::noticeCallback(eng::Ref *) {}
-void GameWorld::campaignCallback(eng::Ref *) {}
-void GameWorld::hidecontrolCallback(eng::Ref *) {}
-void GameWorld::ladderCallBackFunc(eng::Ref *) {}
-void GameWorld::maxmapCallBackFunc(eng::Ref *) {}
-void GameWorld::worldmapCallback(eng::Ref *) {}
-void GameWorld::autoCallback(eng::Ref *) {}
-void GameWorld::actionlistCallback(eng::Ref *) {}
-void GameWorld::playerfunCallback(eng::Ref *) {}
 void GameWorld::closeChatListPad(eng::Node *) {}
 void GameWorld::closePlayerFunPadCallback(eng::Node *) {}
 void GameWorld::closeInforPadCallback(eng::Node *) {

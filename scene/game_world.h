@@ -110,14 +110,89 @@ public:
     void UpdateImmediaText(const char *pText, int nSeconds);
     // Gives the gauges at the gauge's position their rows (at most three shown).
     void ReSortStaticGuageList(KStaticGuage *pGauge, bool bRemoving);
-    // The sub-skill step of the skill bar; nothing until the skill bar fills it.
-    void UpdateSubSkill() {}
     // The HUD frame counter and the combat level-of-detail memory (process-wide); tests set them.
     static int &HudFrameCounter();
     static void ResetCombatLod();
     // The player's character name as the chat code reads it.
     char m_szPlayerName[32] = {};
     // ---- end of the HUD
+
+    // ---- World taps, the skill bar and skill aiming (game_world_input.cpp, skill_bar.cpp)
+    // The scene's own touch handler: only a began set acts, on its first touch.
+    void ccTouchesBegan(eng::TouchSet *pTouches, eng::TouchEvent *pEvent) override;
+    // The end of the tap marker's animation.
+    void touchFinish();
+    // The last world tap: its view point, then the world point handed to the facade.
+    eng::Vec2 m_TouchPoint;
+    // A tap on a state icon opens its description; the calls as "state cx cy cw ch" until the
+    // description panel is there to take them.
+    void OpenStateDesc(int nStateId, const eng::Rect &rCell);
+    std::vector<std::string> m_StateDescCalls;
+    // The attack-range ring and the direction marker of an aimed skill.
+    void setAttackSprRadVisible(bool bVisible);
+    void setAttackSprRadSize(float fRange);
+    void setAttackSprDirVisible(bool bVisible);
+    void setAttackSprDirPosition(const eng::Vec2 &p, int nDirIndex, int nAngle);
+
+    // Skill bar: slot 0 the main skill, 1 auras only, 2..9 the others. Its choices live in the
+    // player's task values TASK_SKILL_BAR + slot = id * 10 + use mode.
+    enum { TASK_SKILL_BAR = 260 };
+    enum { USE_MODE_NEAREST = 0, USE_MODE_HELD = 1, USE_MODE_DIRECTION = 2, USE_MODE_RELEASE = 3 };
+    enum { SUB_SKILL_MAIN = 0, SUB_SKILL_ADD = 1, SUB_SKILL_TOGGLE = 2 };
+    enum { SUB_SKILL_REFUSED = 0, SUB_SKILL_ON_BAR = -1, SUB_SKILL_AURA = 1, SUB_SKILL_ENEMY = 2, SUB_SKILL_OTHER = 3 };
+    struct KSubSkillSlot {
+        eng::MenuItemSprite *pButton;
+        float x, y;
+        int nSkillId;
+        int nLevel;
+        int nUseMode;
+        unsigned uNextCastTime;
+    };
+    int SetSubSkillInfo(int nKind, int nSkillId, int nUseMode) override;
+    // After a 0 of SetSubSkillInfo: whether only the skill's picture was missing.
+    bool m_bSubSkillPictureOnly = false;
+    void SubSkillChanged() override;
+    void UpdateSkill(KUiSkillData *pData) override;
+    void RemoveSkillSettings() override;
+    void UpdateSubSkill();
+    int GetSubIndexBySkillID(int nSkillId) const;
+    int GetSkillIDBySubIndex(int nSlot) const;
+    int GetUseModeBySubIndex(int nSlot) const;
+    void SetSubSkillUseMode(int nSlot, int nMode);
+    void subSkillCallback(eng::Ref *pSender);
+    void customSkillAttack(int nSkillId, float x, float y);
+    const KSubSkillSlot &subSkillSlot(int nSlot) const { return m_SubSkill[nSlot]; }
+    KuiMyMenu *skillMenu() const { return m_pSkillMenu; }
+    // ---- end of the world taps and the skill bar
+
+    // ---- HUD buttons and the context menu (game_world_buttons.cpp)
+    // The context menu's actions on the selected player, in menu order.
+    enum {
+        ACTION_CHAT,
+        ACTION_FRIEND,
+        ACTION_TRADE,
+        ACTION_WAGER,
+        ACTION_ASK_JOIN_TEAM,
+        ACTION_INVITE_TEAM,
+        ACTION_FOLLOW,
+        ACTION_VIEW_EQUIP,
+        ACTION_BLACK_LIST,
+        ACTION_TONG,
+        ACTION_ASK_JOIN_TONG,
+        ACTION_INVITE_TONG,
+        ACTION_ENMITY,
+        ACTION_VIEW_STALL,
+        ACTION_GM,
+        ACTION_CLOSE,
+        ACTION_COUNT
+    };
+    void PopUpContextPeopleMenu();
+    void closeMaxMapPadFunc(eng::Node *pNode);
+    void closeWorldMapPadCallback(eng::Node *pNode);
+    void actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type);
+    // The actions offered on a target with that record, in order.
+    std::vector<int> ContextActions(int nTarget, const KUiPlayerItem &record) const;
+    // ---- end of the HUD buttons
 
     // Entering and leaving the world (game_world_enter.cpp).
     void NotifyToStartGame() override;
@@ -164,10 +239,7 @@ public:
     enum { STRING_BOX_HIDDEN = -2, TEXT_REPLY_MAX = 32 };
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
-    // Until the skill bar lands: its answer to SetSubSkillInfo (-1 already on the bar, 0 refused)
-    // and whether a 0 came from the skill itself (not only its picture). Calls as "flag id mode".
-    int m_nSubSkillAnswer = -1;
-    bool m_bSubSkillRefused = false;
+    // LoadTaskSetting's calls of SetSubSkillInfo, as "kind id mode".
     std::vector<std::string> m_SubSkillCalls;
     enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
     char m_szAdvStr[ADV_STR_SIZE] = {};
@@ -402,6 +474,21 @@ private:
     void DropStaleFlag(int nTag);
     void CloseDialogForNew(int nTag);
     void AddPanel(eng::Node *pPanel, int nTag);
+
+    // The HUD buttons (game_world_buttons.cpp). A panel whose class is not there yet opens as a
+    // named plain layer under its tag.
+    void OpenStandInPanel(int nTag, const char *pName);
+    void PlayerAction(int nAction);
+    void DropSelectedTarget();
+    bool TargetRecord(int nTarget, KUiPlayerItem &record) const;
+
+    // The skill bar (skill_bar.cpp).
+    void SubSkillAuraStep();
+    void ClearSubSkillSlot(int nSlot);
+    void SetSubSkillTask(int nSlot, int nSkillId, int nMode);
+    void SystemChatLine(const char *pUtf8);
+    void ToggleAura(int nSkillId);
+    KSubSkillSlot m_SubSkill[SKILL_BAR_SLOTS] = {};
 
     bool m_bLeaving = false;
     bool m_bTransSceneOpen = false;

@@ -139,8 +139,9 @@ bool GameWorld::IsAutoPlayPanelReady() {
 
 int GameWorld::SetSubSkillInfoForTask(int nFlag, int nSkillId, int nMode, bool &bRefused) {
     m_SubSkillCalls.push_back(std::to_string(nFlag) + " " + std::to_string(nSkillId) + " " + std::to_string(nMode));
-    bRefused = m_nSubSkillAnswer == 0 && m_bSubSkillRefused;
-    return m_nSubSkillAnswer;
+    const int nResult = SetSubSkillInfo(nFlag, nSkillId, nMode);
+    bRefused = nResult == SUB_SKILL_REFUSED && !m_bSubSkillPictureOnly;
+    return nResult;
 }
 
 void GameWorld::LoadTaskSetting() {

@@ -244,6 +244,20 @@ void GameWorld::draw() {
             g_pCoreShell->OperationRequest(CORE_OP_QUERY_LADDER, 1, 0);
             m_bLadderAsked = true;
         }
+        if (m_pJoystick) {
+            m_pJoystick->m_nPlayerNpc = nPlayerNpc;
+            if (m_bJoyPlayerPointSet) {
+                m_pJoystick->m_PlayerPoint = m_JoyPlayerPoint;
+            } else if (SubWorld) {
+                // Until the body node is placed, the point it will take.
+                int x = 0, y = 0;
+                Npc[nPlayerNpc].GetMpsPos(&x, &y);
+                SubWorld[0].GetLocalPositionByMps(x, y, 0);
+                m_pJoystick->m_PlayerPoint = eng::Vec2(static_cast<float>(x), visible.height - static_cast<float>(y));
+            }
+            if (m_pJoystick->isMoving())
+                m_pJoystick->onRun();
+        }
         if (s_nHudFrame % HUD_REFRESH_EVERY == 0)
             RefreshHud(nPlayerNpc);
         UpdateSubSkill();

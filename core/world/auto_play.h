@@ -117,7 +117,7 @@ public:
     virtual void PlayerAIOnAutoMoneyReconnect() {}
     virtual void PlayerAIBeginAutoInventorySnapshot() {}
     // The switch source of leaving the game.
-    enum { ACTIVING_SOURCE_LEAVE = 3 };
+    enum { ACTIVING_SOURCE_BUTTON = 1, ACTIVING_SOURCE_LEAVE = 3 };
     // KPlayerAI::SetActiving (source of the switch) and the brain's
     // settings-loaded mark (the per-character settings reached it).
     virtual void SetActiving(int nSource) { (void)nSource; }

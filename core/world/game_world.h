@@ -45,7 +45,8 @@ public:
     virtual void AMessageArrival(KSystemMessage *, void *) {}
     virtual void ANewsMessageArrival(KNewsMessage *, _SYSTEMTIME *) {}
     virtual void ANewsMessage2Arrival(KNewsMessage *, _SYSTEMTIME *) {}
-    virtual void SetSubSkillInfo(int, int, int) {}
+    // The skill bar: 0 refused, -1 already there or removed, 1 aura, 2 enemy-target, 3 other.
+    virtual int SetSubSkillInfo(int, int, int) { return 0; }
     virtual void SubSkillChanged() {}
     virtual void UpdateItem(KUiObjAtContRegion *, int) {}
     virtual void UpdateSkill(KUiSkillData *) {}

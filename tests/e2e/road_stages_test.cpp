@@ -183,7 +183,7 @@ TEST(RoadStages, TheProjectListParses) {
     }
     EXPECT_EQ(nCore, 13);
     EXPECT_EQ(desktopRequired, (std::vector<std::string>{"launch", "splash", "update", "start", "servers", "login",
-                                                         "select", "world", "npc", "restart", "create"}));
+                                                         "select", "world", "npc", "walk", "skill", "restart", "create"}));
     EXPECT_EQ(list.stages.front().name, "launch");
     EXPECT_EQ(list.stages.back().name, "create");
 }

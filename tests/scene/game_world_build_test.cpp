@@ -74,7 +74,8 @@ TEST_F(GameWorldBuildTest, ChildrenInOrderWithKindZAndTag) {
     EXPECT_FALSE(w->m_pPlayerFun->isVisible());
     EXPECT_FALSE(w->m_pTapEffect->isVisible());
     EXPECT_EQ(w->m_pTapEffect->opacity(), 150);
-    EXPECT_TRUE(w->m_pSkillMenu->children().empty());
+    for (eng::Node *c : w->m_pSkillMenu->children())
+        EXPECT_EQ(dynamic_cast<eng::MenuItem *>(c), nullptr) << "the skill menu starts without buttons";
     EXPECT_TRUE(w->m_pSkillStateLayer->children().empty());
     EXPECT_TRUE(w->m_pControlLayer->children().empty());
     EXPECT_EQ(w->getJoyStick()->mode(), 2);

@@ -105,7 +105,9 @@ TEST_F(GameWorldEnterTest, TaskValuesRebuildTheBars) {
     shell.taskValues = {{260, 530}, {262, 1232}, {263, -5}, {272, 1002003}, {273, 4}};
     g_cImeItem.Clear();
     w->LoadTaskSetting();
-    std::vector<std::string> want = {Op(CORE_OP_SET_SKILL, 0, 53)};
+    // No skill table here: skill 123 is refused and its value cleared (the bar's own cases are
+    // the skill bar's tests).
+    std::vector<std::string> want = {Op(CORE_OP_SET_SKILL, 0, 53), Op(CORE_OP_SET_TASK_VALUE, 262, 0)};
     // The quick bar's item is made only where the item tables are loaded; a failure clears both values.
     if (g_cImeItem.GetItem(1) == 0) {
         want.push_back(Op(CORE_OP_SET_TASK_VALUE, 272, 0));
@@ -114,34 +116,8 @@ TEST_F(GameWorldEnterTest, TaskValuesRebuildTheBars) {
     EXPECT_EQ(shell.Named("OperationRequest"), want);
     EXPECT_EQ(w->m_SubSkillCalls, (std::vector<std::string>{"1 123 2"}));
 
-    struct Case {
-        const char *name;
-        int nValue;
-        int nAnswer;
-        bool bRefused;
-        bool bCleared;
-    };
-    const Case cases[] = {
-        {"already on the bar", 12343, -1, false, false},
-        {"refused as passive", 12343, 0, true, true},
-        {"its icon is missing", 501, 0, false, false},
-        {"placed", 501, 1, false, false},
-    };
-    for (const Case &c : cases) {
-        shell.calls.clear();
-        w->m_SubSkillCalls.clear();
-        shell.taskValues = {{264, c.nValue}};
-        w->m_nSubSkillAnswer = c.nAnswer;
-        w->m_bSubSkillRefused = c.bRefused;
-        w->LoadTaskSetting();
-        EXPECT_EQ(w->m_SubSkillCalls.size(), 1u) << c.name;
-        const std::vector<std::string> want =
-            c.bCleared ? std::vector<std::string>{Op(CORE_OP_SET_TASK_VALUE, 264, 0)} : std::vector<std::string>{};
-        EXPECT_EQ(shell.Named("OperationRequest"), want) << c.name;
-    }
     // A value outside nine digits comes back whole as the skill id.
     w->m_SubSkillCalls.clear();
-    w->m_nSubSkillAnswer = -1;
     shell.taskValues = {{261, 2000000000}};
     w->LoadTaskSetting();
     ASSERT_EQ(w->m_SubSkillCalls.size(), 1u);

@@ -96,7 +96,10 @@ public:
         if (p)
             messages.push_back(p->szMessage);
     }
-    void SetSubSkillInfo(int a, int b, int c) override { Log("SetSubSkillInfo", a, b, c); }
+    int SetSubSkillInfo(int a, int b, int c) override {
+        Log("SetSubSkillInfo", a, b, c);
+        return 0;
+    }
     void UpdateItem(KUiObjAtContRegion *p, int n) override { Log("UpdateItem", Ptr(p), n); }
     void UpdateSkill(KUiSkillData *p) override { Log("UpdateSkill", Ptr(p)); }
     void UpdateDataTeam(KUiPlayerTeam *p) override { Log("UpdateDataTeam", Ptr(p)); }

@@ -47,6 +47,8 @@ public:
     void Goto(int nDir, int nMode) override { Call("Goto", nDir, nMode); }
     int FindSelectNPC(int x, int y, int nRelation, bool bSelect, void *pReturn, int &nKind) override {
         nKind = kind;
+        if (onFindSelectNpc && pReturn)
+            onFindSelectNpc(pReturn);
         return Call("FindSelectNPC", x, y, nRelation, bSelect, P(pReturn));
     }
     int FindSelectObject(int x, int y, bool bSelect, int &nObjectIdx, int &nKind) override {
@@ -56,6 +58,8 @@ public:
     }
     int FindSpecialNPC(const char *pName, void *pReturn, int &nKind) override {
         nKind = kind;
+        if (onFindSpecialNpc && pReturn)
+            onFindSpecialNpc(pReturn);
         return Text("FindSpecialNPC " + S(pName) + " " + std::to_string(P(pReturn)));
     }
     int LockSomeoneUseSkill(int nTarget, int nSkillId) override {
@@ -114,9 +118,12 @@ public:
     std::map<int, int> taskValues;
     // Sees each OperationRequest before it is recorded (texts behind uParam are read here).
     std::function<void(unsigned int, uintptr_t, intptr_t)> onOperation;
-    // Fill the records of GetGameData and read those of TongOperation before they are recorded.
+    // Fill the records behind GetGameData's uParam and FindSelectNPC's pReturn; read those of
+    // TongOperation before they are recorded.
     std::function<void(unsigned int, uintptr_t, intptr_t)> onGameData;
     std::function<void(unsigned int, uintptr_t, intptr_t)> onTong;
+    std::function<void(void *)> onFindSelectNpc;
+    std::function<void(void *)> onFindSpecialNpc;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;

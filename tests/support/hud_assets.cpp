@@ -92,6 +92,16 @@ std::vector<HudAsset> MakeAssets() {
         out.push_back({r.path, r.w, r.h, colour(), false});
     for (const Row &r : sprites)
         out.push_back({r.path, r.w, r.h, colour(), true});
+    // The skill bar's and the aiming pad's pictures.
+    const std::vector<Row> skillBar = {
+        {"useskill_z.png", 40, 40},
+        {"circle.png", 60, 60},
+        {"ui/vohinhdoc_subskill.png", 48, 48},
+        {"spr/uigiaodien/auto_open.png", 32, 32},
+        {"spr/uigiaodien/auto_open_s.png", 32, 32},
+    };
+    for (const Row &r : skillBar)
+        out.push_back({r.path, r.w, r.h, colour(), false});
     return out;
 }
 

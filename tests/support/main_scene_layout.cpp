@@ -41,7 +41,7 @@ LayoutFile MainSceneLayout() {
     s.push_back(At("Immedia_Item_0", "620,140"));
     s.push_back(At("Immedia_Item_1", "660,140"));
     s.push_back(At("Immedia_Item_2", "700,140"));
-    s.push_back(At("Attack_Radius", "0,0"));
+    s.push_back(At("Attack_Radius", "0,0", {{"ScaleRadiusBase", "100"}}));
     // Control bar: nine buttons 60 apart.
     s.push_back(At("Control_Layer", "700,0"));
     const char *const buttons[] = {"Control_Btn_Role",  "Control_Btn_ItemBox", "Control_Btn_Friend",
@@ -136,6 +136,22 @@ LayoutFile MainSceneLayout() {
     s.push_back(At("Team2_Show", "1000,300"));
     s.push_back(At("Team2_Hide", "1400,300"));
 
+    // Skill bar: the main skill at the right, the nine chosen ones in an arc left of it; the
+    // aiming sprites and the PK menu's hidden place.
+    s.push_back(Scaled("SubSkill_0", "1180,80"));
+    for (int i = 1; i < 10; ++i)
+        s.push_back(Scaled("SubSkill_" + std::to_string(i), std::to_string(1180 - 70 * ((i + 1) / 2)) + "," +
+                                                              std::to_string(i % 2 ? 180 : 60)));
+    s.push_back(Scaled("SubSkill_Circle", "0,0"));
+    s.push_back(At("SubSkill_CastTimeLabel", "0,0"));
+    s.push_back({Generated("Anchor", 9654), {{"AnchorPoint", "0,0"}}});
+    s.push_back({Generated("Size", 9661), {{"Size", "60,16"}}});
+    s.push_back({"Attack_Direction", {{"Scale", "1"}}});
+    s.push_back(At("PK_Menu_Hide", "640,-400"));
+    s.push_back(At("PK_Menu_Show", "0,0"));
+    s.push_back(At("Control_Layer_Hide", "700,-200"));
+    s.push_back(At("SelectNpc_Menu", "900,500"));
+
     // Generated sections: every anchor (0, 0), text boxes, heights and widths.
     for (int n : {367,  400,  407,  413,  423,  429,  435,  441,  447,  453,  459,  465,  471, 477, 483,
                   489,  495,  775,  781,  787,  798,  805,  810,  816,  849,  895,  901,  916, 922, 1025,
@@ -158,7 +174,12 @@ LayoutTable MainSceneLayoutTable() {
     LayoutFile f = MainSceneLayout();
     for (const IniSection &r : GameWorldLayoutSections())
         f.sections.push_back({r.name, r.keys});
-    return {f};
+    // The skill menu's pad: a plain anchor, no press growth, pictures unscaled.
+    LayoutFile panels{"ui_panels.ini",
+                      {{"KuiMyMenu.AutoLayout.Anchor.142.0", {{"AnchorPoint", "0,0"}}},
+                       {"KuiMyMenu.Generated.A", {{"A", "1"}}},
+                       {"KuiMyMenu.ScaleDelta", {{"A", "0.1"}}}}};
+    return {f, panels};
 }
 
 namespace {

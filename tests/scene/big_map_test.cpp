@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "core/world/auto_play.h"
+#include "core/world/core_globals.h"
+#include "platform/engine/button.h"
+#include "platform/engine/clipping_node.h"
+#include "platform/engine/edit_box.h"
+#include "platform/engine/label.h"
+#include "platform/engine/sprite.h"
+#include "platform/engine/texture_cache.h"
+#include "platform/host/app_event.h"
+#include "scene/big_map.h"
+#include "scene/game_world.h"
+#include "support/scene_harness.h"
+
+namespace {
+
+using testsupport::SceneHarness;
+
+constexpr const char *kPicture = "\\maps\\test_map.jpg";
+
+class BigMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.ok());
+        const char *P = KuiMaxMap::kLayoutFile;
+        auto set = [&](const char *section, const char *key, const char *value) {
+            testsupport::SetLayoutKey(h.layout, P, section, key, value);
+        };
+        set("KuiMaxMap.Generated.A", "A", "0");
+        set("KuiMaxMap.Generated.A", "B", "0");
+        for (const char *k : {"A", "B", "C", "D"})
+            set("KuiMaxMap.Generated.B", k, "2");
+        set("KuiMaxMap.Generated.C", "A", "2");
+        set("KuiMaxMap.Generated.C", "B", "2");
+        set("KuiMaxMap.Generated.C", "W", "200");
+        set("KuiMaxMap.Generated.C", "H", "150");
+        set("KuiMaxMap.Generated.D", "A", "0");
+        set("KuiMaxMap.Generated.D", "B", "-30");
+        set("KuiMaxMap.Generated.E", "A", "80");
+        set("KuiMaxMap.Generated.E", "B", "-30");
+        set("KuiMaxMap.Generated.F", "A", "160");
+        set("KuiMaxMap.Generated.F", "B", "-30");
+        set("KuiMaxMap.Generated.M", "A", "0");
+        set("KuiMaxMap.Generated.M", "B", "0");
+        set("SpritePart.OriginAnchor", "AnchorPoint", "0,0");
+        ASSERT_NE(h.Build(), nullptr);
+        w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        host::setAppEventRecorder([this](const std::string &name, int64_t, int64_t) { events.push_back(name); });
+        auto *auto_play = dynamic_cast<KAutoPlayMarks *>(g_pAutoPlay);
+        ASSERT_NE(auto_play, nullptr);
+        marks = auto_play;
+    }
+    void TearDown() override {
+        host::setAppEventRecorder(nullptr);
+        marks->m_WalkingPos.clear();
+        m_mapFlagMap.clear();
+        eng::TextureCache::instance().removeTextureForKey(Key());
+    }
+    static std::string Key() { return std::to_string(g_FileName2Id(kPicture)) + "-0"; }
+    void AddPicture() {
+        std::vector<unsigned char> rgba(256 * 256 * 4, 0);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = 200;
+            rgba[i + 1] = 40;
+            rgba[i + 2] = 90;
+            rgba[i + 3] = 255;
+        }
+        ASSERT_NE(eng::TextureCache::instance().addRGBA(Key(), rgba.data(), rgba.size(), 256, 256), nullptr);
+        w->m_MapDraw.miniMap.maxMapPicPath = kPicture;
+        w->m_MapDraw.miniMap.bPictureShown = true;
+    }
+    KuiMaxMap *Open() {
+        w->maxmapCallBackFunc(nullptr);
+        return dynamic_cast<KuiMaxMap *>(w->childByTag(GW_TAG_MAX_MAP));
+    }
+    std::vector<std::string> Walks() const { return h.world.rec.Named("KScenePlaceC::SetPathFinder"); }
+    eng::Node *Marker(KuiMaxMap *m, int id) const { return m->window()->childByTag(id); }
+    bool Shown(KuiMaxMap *m, int id) const { return Marker(m, id) && Marker(m, id)->isVisible(); }
+
+    SceneHarness h;
+    GameWorld *w = nullptr;
+    KAutoPlayMarks *marks = nullptr;
+    std::vector<std::string> events;
+};
+
+TEST_F(BigMapTest, WithoutThePictureThePanelIsEmptyAndLetsTapsThrough) {
+    w->m_MapDraw.miniMap.bPictureShown = true;
+    w->m_MapDraw.miniMap.maxMapPicPath = kPicture;
+    KuiMaxMap *m = Open();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->window(), nullptr);
+    h.shell.calls.clear();
+    h.engine.touchBegan(1, 700, 320);
+    h.engine.touchEnded(1, 700, 320);
+    EXPECT_EQ(h.shell.Named("FindSelectNPC").size(), 1u);
+    w->maxmapCallBackFunc(nullptr);
+    EXPECT_EQ(w->childByTag(GW_TAG_MAX_MAP), nullptr);
+}
+
+TEST_F(BigMapTest, TypedTargets) {
+    AddPicture();
+    KuiMaxMap *m = Open();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->editBox(), nullptr);
+    eng::Button *find = nullptr;
+    for (eng::Node *c : m->children())
+        for (eng::Node *d : c->children())
+            for (eng::Node *e : d->children())
+                if (e->tag() == KuiMaxMap::BUTTON_FIND && dynamic_cast<eng::Button *>(e))
+                    find = dynamic_cast<eng::Button *>(e);
+    ASSERT_NE(find, nullptr);
+    struct Case {
+        const char *text;
+        std::vector<std::string> walks;
+    };
+    const Case cases[] = {{"100/200", {"KScenePlaceC::SetPathFinder 1600 3200"}},
+                          {"100/0", {}},
+                          {"abc", {}},
+                          {"", {}},
+                          {"100200", {}},
+                          {"99999999999/1", {}}};
+    for (const Case &c : cases) {
+        h.world.rec.calls.clear();
+        events.clear();
+        m->editBox()->setText(c.text);
+        m->oktouchEvent(find, eng::TouchEventType::Ended);
+        EXPECT_EQ(Walks(), c.walks) << c.text;
+        EXPECT_EQ(events.size(), c.walks.size()) << c.text;
+    }
+}
+
+TEST_F(BigMapTest, TapWalksAndDragPans) {
+    AddPicture();
+    h.world.place.nFocusX = 0;
+    h.world.place.nFocusY = 0;
+    KuiMaxMap *m = Open();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->window(), nullptr);
+    h.step();
+    h.world.rec.calls.clear();
+    events.clear();
+    // The window stands at (640, 360) engine, 200 x 150.
+    h.engine.touchBegan(1, 700, 720 - 400);
+    h.engine.touchMoved(1, 704, 720 - 400);
+    h.engine.touchEnded(1, 704, 720 - 400);
+    EXPECT_EQ(Walks().size(), 1u);
+    EXPECT_EQ(events, (std::vector<std::string>{"path_finder__max_map_touch_map"}));
+
+    h.step();
+    const eng::Vec2 before = m->mapSprite()->position();
+    const eng::Vec2 own = Marker(m, KuiMaxMap::OWN_MARKER)->position();
+    h.world.rec.calls.clear();
+    h.engine.touchBegan(1, 700, 720 - 400);
+    h.engine.touchMoved(1, 715, 720 - 400);
+    h.engine.touchMoved(1, 730, 720 - 400);
+    h.engine.touchEnded(1, 730, 720 - 400);
+    EXPECT_TRUE(Walks().empty());
+    h.step();
+    EXPECT_EQ(m->mapSprite()->position(), eng::Vec2(before.x + 30, before.y));
+    EXPECT_EQ(Marker(m, KuiMaxMap::OWN_MARKER)->position(), eng::Vec2(own.x + 30, own.y));
+}
+
+TEST_F(BigMapTest, RouteMarkersKeepTheirIds) {
+    AddPicture();
+    KuiMaxMap *m = Open();
+    ASSERT_NE(m, nullptr);
+    marks->m_WalkingPos = {{16, 32}, {32, 64}, {48, 96}, {64, 128}};
+    h.step();
+    for (int id = 2000; id < 2004; ++id)
+        EXPECT_TRUE(Shown(m, id)) << id;
+    EXPECT_FALSE(Shown(m, 2004));
+    EXPECT_TRUE(Shown(m, KuiMaxMap::ROUTE_LABEL));
+    auto *label = dynamic_cast<eng::Label *>(Marker(m, KuiMaxMap::ROUTE_LABEL)->childByTag(1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->string(), "(0, 0)");
+    marks->m_WalkingPos.clear();
+    h.step();
+    for (int id : {2000, 2003, static_cast<int>(KuiMaxMap::ROUTE_END), static_cast<int>(KuiMaxMap::ROUTE_LABEL)})
+        EXPECT_FALSE(Shown(m, id)) << id;
+
+    marks->m_WalkingPos.assign(1200, {16, 32});
+    h.step();
+    EXPECT_TRUE(Shown(m, 2998));
+    // The end flag's id is never a dot, and the label stays a label.
+    auto *end = dynamic_cast<eng::Sprite *>(Marker(m, KuiMaxMap::ROUTE_END));
+    EXPECT_TRUE(!end || end->textureRect().size.width != 3);
+    EXPECT_NE(dynamic_cast<eng::Label *>(Marker(m, KuiMaxMap::ROUTE_LABEL)->childByTag(1)), nullptr);
+}
+
+} // namespace
