@@ -14,7 +14,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
-#include "ui/base/npc_dialog.h"
+#include "ui/character/npc_dialog.h"
 #include "ui/base/progress_bar.h"
 #include "ui/base/sel_color.h"
 #include "ui/character/team2.h"

@@ -61,6 +61,7 @@ std::vector<HudAsset> MakeAssets() {
             rows.push_back({std::string("spr/uigiaodien/") + x + suffix, 48, 40});
     for (int i = 0; i < 15; ++i)
         rows.push_back({"touch/c" + std::to_string(i) + ".png", 16, 16});
+    rows.push_back({"ui/textbg3_1.png", 100, 30});
     const std::vector<Row> sprites = {
         {"\\spr\\Ui4\\qvellipse.spr", 60, 30},
         {"\\spr\\uigiaodien\\cho.spr", 40, 40},
@@ -78,6 +79,10 @@ std::vector<HudAsset> MakeAssets() {
         {"\\Spr\\Ui3\\\xD6\xF7\xBD\xE7\xC3\xE6\\\xD6\xF7\xBD\xE7\xC3\xE6\xB0\xB4\xC5\xA5"
          "\xA3\xAD\xCF\xB5\xCD\xB3\xD1\xA1\xCF\xEE.spr",
          32, 24},
+        // The NPC dialogs: "\Spr\Ui3\npc对话条\npc描述.spr" and "\Spr\Ui3\NPC对话条\对话条2.spr".
+        {"\\Spr\\Ui3\\npc\xB6\xD4\xBB\xB0\xCC\xF5\\npc\xC3\xE8\xCA\xF6.spr", 600, 400},
+        {"\\Spr\\Ui3\\NPC\xB6\xD4\xBB\xB0\xCC\xF5\\\xB6\xD4\xBB\xB0\xCC\xF5" "2.spr", 600, 200},
+        {"\\spr\\npc\\a.spr", 40, 40},
     };
     std::vector<HudAsset> out;
     int i = 0;

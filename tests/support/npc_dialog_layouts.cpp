@@ -1,0 +1,40 @@
+#include "support/npc_dialog_layouts.h"
+
+namespace testsupport {
+
+LayoutTable NpcDialogLayouts() {
+    return {{"ui_panels.ini",
+             {{"KuiDialog.Generated.A", {{"A", "2"}, {"B", "2"}}},
+              {"KuiDialog.GeneratedScale.A", {{"A", "1"}}},
+              {"KuiDialog.AutoLayout.Anchor.188.0", {{"AnchorPoint", "0,0"}}},
+              {"KuiDialog.Generated.C", {{"A", "30"}, {"B", "260"}}},
+              {"KuiDialog.Generated.D", {{"A", "40"}, {"B", "270"}}},
+              {"KuiDialog.AutoLayout.Size.200.0", {{"Size", "400,120"}}},
+              {"KuiDialog.AutoLayout.Size.205.0", {{"Size", "520,120"}}},
+              {"KuiDialog.Generated.E", {{"A", "100"}, {"B", "380"}}},
+              {"KuiDialog.Generated.F", {{"A", "40"}, {"B", "380"}}},
+              {"KuiDialog.AutoLayout.Anchor.208.0", {{"AnchorPoint", "0,1"}}},
+              {"KuiDialog.AutoLayout.Size.223.0", {{"Size", "400,120"}}},
+              {"KuiDialog.AutoLayout.Size.228.0", {{"Size", "520,120"}}},
+              {"KuiDialog.Generated.G", {{"A", "100"}, {"B", "260"}}},
+              {"KuiDialog.Generated.H", {{"A", "40"}, {"B", "260"}}},
+              {"KuiDialog.AutoLayout.Anchor.245.0", {{"AnchorPoint", "0,1"}}},
+              {"KuiDialog.Generated.I", {{"A", "0"}, {"B", "0"}}},
+              {"KuiDialog.AutoLayout.Anchor.255.0", {{"AnchorPoint", "0,1"}}},
+              {"KuiDialog.Generated.J", {{"A", "0"}, {"B", "0"}, {"C", "1"}}},
+              {"KuiDialog.Generated.K", {{"A", "0"}, {"B", "0"}}},
+              {"KuiDialog.AutoLayout.Anchor.292.0", {{"AnchorPoint", "0,0"}}},
+              {"KuiDialog.AutoLayout.Size.295.0", {{"W0", "10"}, {"H0", "0"}}},
+              {"KuiDialog.Generated.L", {{"A", "2"}, {"B", "2"}}},
+              {"KuiDialog.Generated.M", {{"A", "10"}, {"B", "1"}, {"C", "5"}, {"D", "1"}}},
+              {"KuiDialog.AutoLayout.Size.318.0", {{"W0", "10"}, {"H0", "0"}}},
+              {"KuiDialog.AutoLayout.Anchor.315.0", {{"AnchorPoint", "0,0"}}},
+              {"KuiDialog.Generated.N", {{"A", "2"}, {"B", "2"}}},
+              {"KuiDialog2.Generated.A", {{"A", "2"}, {"B", "4"}}},
+              {"KuiDialog2.GeneratedScale.A", {{"A", "1"}}},
+              {"KuiDialog2.AutoLayout.Size.84.0", {{"Size", "560,160"}}},
+              {"KuiDialog2.AutoLayout.Anchor.88.0", {{"AnchorPoint", "0,1"}}},
+              {"KuiDialog2.AutoLayout.PointExpr.85.0", {{"N0", "20"}, {"N1", "180"}}}}}};
+}
+
+} // namespace testsupport

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "support/layout_kit.h"
+
+namespace testsupport {
+
+// The layout of the NPC question and speech dialogs in "ui_panels.ini", for a 1280 x 720 design
+// with a question frame of 600 x 400 and a speech frame of 600 x 200: the frames centred and
+// unscaled, answers laid out from their lower left corner in one column (gap 10, row gap 5).
+LayoutTable NpcDialogLayouts();
+
+} // namespace testsupport
