@@ -402,4 +402,55 @@ TEST_F(NpcDialogTest, VietnameseTextsDrawnFromTcvn) {
     w->CreatDialog2(nullptr, 0);
 }
 
+// The answer grid for column counts and row divisors, on a plain scene (the layout is re-read).
+TEST(NpcDialogGrid, AnswersStandInTheirColumnsAndRows) {
+    SceneHarness h;
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.WriteFixtures());
+    eng::Scene *scene = eng::Scene::create();
+    h.engine.director().runWithScene(scene);
+    h.step();
+    struct Case {
+        const char *pColumns, *pDivisor;
+        int nAnswers;
+        std::vector<eng::Vec2> places;
+    };
+    std::vector<eng::Vec2> column;
+    for (int i = 0; i < 10; ++i)
+        column.push_back(eng::Vec2(42, 158.f - 35.f * static_cast<float>(i)));
+    const std::vector<Case> cases = {
+        {"1", "1", 10, column},
+        {"0", "0", 3, {{42, 158}, {152, 158}, {262, 158}}},
+        {"2", "2", 4, {{42, 158}, {152, 158}, {42, 123}, {152, 123}}},
+        {"2", "2", 0, {{42, 158}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pColumns) + "," + c.pDivisor + " " + std::to_string(c.nAnswers));
+        testsupport::LayoutTable layout = h.layout;
+        testsupport::SetLayoutKey(layout, kPanelsLayoutFile, "KuiDialog.Generated.M", "B", c.pColumns);
+        testsupport::SetLayoutKey(layout, kPanelsLayoutFile, "KuiDialog.Generated.M", "D", c.pDivisor);
+        ASSERT_TRUE(testsupport::WriteLayoutFiles(h.pak.dir().path(), layout));
+        KuiLayout::ResetForTests();
+        std::vector<std::string> answers;
+        for (int i = 0; i < c.nAnswers; ++i)
+            answers.push_back("A" + std::to_string(i));
+        Question q("Q", answers);
+        KuiDialog *d = KuiDialog::create(q.get(), nullptr, nullptr);
+        ASSERT_NE(d, nullptr);
+        scene->addChild(d);
+        EXPECT_EQ(d->background()->contentSize().height, 400);
+        EXPECT_EQ(d->answerCount(), static_cast<int>(c.places.size()));
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            ASSERT_NE(d->answerButton(static_cast<int>(i)), nullptr) << i;
+            EXPECT_EQ(d->answerButton(static_cast<int>(i))->position(), c.places[i]) << i;
+            EXPECT_EQ(d->answerButton(static_cast<int>(i))->zOrder(), 1);
+        }
+        EXPECT_EQ(d->answerButton(static_cast<int>(c.places.size())), nullptr);
+        // The core's record is left as it came.
+        EXPECT_EQ(q.bytes(), Question("Q", answers).bytes());
+        scene->removeChild(d, true);
+    }
+    h.engine.director().reset();
+}
+
 } // namespace
