@@ -63,6 +63,37 @@ KUiInformationParam Record(const std::string &text, int bEnd) {
     return r;
 }
 
+// The pixels under a label as drawn now (frame pixels are design units here).
+std::vector<testsupport::Pixel> PixelsUnder(SceneHarness &h, eng::Node *pLabel) {
+    h.step();
+    const eng::Rect r = pLabel->nodeToWorldTransform().applyToRect(
+        eng::Rect(0, 0, pLabel->contentSize().width, pLabel->contentSize().height));
+    return h.engine.readPixels(static_cast<int>(r.minX()), static_cast<int>(r.minY()),
+                               static_cast<int>(r.size.width), static_cast<int>(r.size.height));
+}
+
+// The label's pixels against those of a label the test paints in its place from a text, with the
+// same font, size, box, alignment and colour.
+bool PaintedAs(SceneHarness &h, eng::Label *pLabel, const std::string &utf8) {
+    const std::vector<testsupport::Pixel> got = PixelsUnder(h, pLabel);
+    eng::Label *pRef = eng::Label::create(utf8, KuiDialog::kFont, pLabel->fontSize(), pLabel->dimensions(),
+                                          pLabel->horizontalAlignment(), pLabel->verticalAlignment());
+    pRef->setColor(pLabel->color());
+    pRef->setAnchorPoint(pLabel->anchorPoint());
+    pRef->setPosition(pLabel->position());
+    pLabel->parent()->addChild(pRef, pLabel->zOrder());
+    pLabel->setVisible(false);
+    const std::vector<testsupport::Pixel> want = PixelsUnder(h, pRef);
+    pLabel->setVisible(true);
+    pRef->removeFromParent(true);
+    if (got.size() != want.size() || got.empty())
+        return false;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].r != want[i].r || got[i].g != want[i].g || got[i].b != want[i].b)
+            return false;
+    return true;
+}
+
 template <class T> std::vector<T *> ChildrenOf(eng::Node *p) {
     std::vector<T *> out;
     for (eng::Node *c : p->children())
@@ -394,11 +425,21 @@ TEST_F(NpcDialogTest, VietnameseTextsDrawnFromTcvn) {
     EXPECT_EQ(labels[0]->string().find("\xEF\xBF\xBD"), std::string::npos);
     EXPECT_EQ(static_cast<eng::Label *>(d->answerButton(0)->childByTag(0))->string(), "Thành Đô");
     EXPECT_EQ(static_cast<eng::Label *>(d->answerButton(1)->childByTag(0))->string(), "Kết thúc đối thoại");
+    EXPECT_TRUE(PaintedAs(h, labels[0], "Ngươi muốn đi đâu?"));
+    EXPECT_FALSE(PaintedAs(h, labels[0], "Nguoi muon di dau?"));
+    auto *pCity = static_cast<eng::Label *>(d->answerButton(0)->childByTag(0));
+    EXPECT_TRUE(PaintedAs(h, pCity, "Thành Đô"));
+    EXPECT_FALSE(PaintedAs(h, pCity, "Thanh Do"));
+    auto *pEnd = static_cast<eng::Label *>(d->answerButton(1)->childByTag(0));
+    EXPECT_TRUE(PaintedAs(h, pEnd, "Kết thúc đối thoại"));
+    EXPECT_FALSE(PaintedAs(h, pEnd, "Ket thuc doi thoai"));
     w->CreatDialog(nullptr);
     KUiInformationParam r = Record(std::string(kQuestion.c_str()), 0);
     w->CreatDialog2(&r, 1);
     ASSERT_NE(Speech(), nullptr);
     EXPECT_EQ(Speech()->label()->string(), "Ngươi muốn đi đâu?");
+    EXPECT_TRUE(PaintedAs(h, Speech()->label(), "Ngươi muốn đi đâu?"));
+    EXPECT_FALSE(PaintedAs(h, Speech()->label(), "Nguoi muon di dau?"));
     w->CreatDialog2(nullptr, 0);
 }
 
