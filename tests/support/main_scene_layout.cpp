@@ -182,6 +182,7 @@ LayoutTable MainSceneLayoutTable() {
                        {"KuiMyMenu.ScaleDelta", {{"A", "0.1"}}}}};
     LayoutTable t{f, panels};
     MergeLayouts(t, NpcDialogLayouts());
+    MergeLayouts(t, SortSkillLayouts());
     return t;
 }
 

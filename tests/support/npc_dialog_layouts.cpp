@@ -37,4 +37,12 @@ LayoutTable NpcDialogLayouts() {
               {"KuiDialog2.AutoLayout.PointExpr.85.0", {{"N0", "20"}, {"N1", "180"}}}}}};
 }
 
+LayoutTable SortSkillLayouts() {
+    return {{"ui_panels.ini",
+             {{"KuiSortSkill.AutoLayout.PositionExpr.52.0", {{"N0", "2"}, {"N1", "0"}, {"N2", "300"}}},
+              {"KuiSortSkill.GeneratedScale.A", {{"A", "1"}}},
+              {"KuiSortSkill.AutoLayout.Anchor.75.0", {{"AnchorPoint", "0,0"}}},
+              {"KuiSortSkill.Generated.A", {{"A", "0"}, {"B", "0"}}}}}};
+}
+
 } // namespace testsupport

@@ -8,5 +8,7 @@ namespace testsupport {
 // with a question frame of 600 x 400 and a speech frame of 600 x 200: the frames centred and
 // unscaled, answers laid out from their lower left corner in one column (gap 10, row gap 5).
 LayoutTable NpcDialogLayouts();
+// The skill picker: its frame at (640, 300), unscaled, the icons from its lower left corner.
+LayoutTable SortSkillLayouts();
 
 } // namespace testsupport
