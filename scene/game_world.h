@@ -303,6 +303,10 @@ public:
     std::string m_strAttachment;
     // The description popup of an item (kind 0) or skill (kind 1); source 3 is worn equipment.
     void OpenDesc(int nKind, const KUiItemdObject &object, int nSource);
+
+    // The skill panel (game_world_team.cpp): button 3 opens it under its tag while none is open.
+    void OpenSkillPanel();
+    void closeSkillPanelCallback(eng::Node *pNode);
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

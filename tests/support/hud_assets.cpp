@@ -62,6 +62,8 @@ std::vector<HudAsset> MakeAssets() {
     for (int i = 0; i < 15; ++i)
         rows.push_back({"touch/c" + std::to_string(i) + ".png", 16, 16});
     rows.push_back({"ui/textbg3_1.png", 100, 30});
+    rows.push_back({"ui/skill.png", 700, 500});
+    rows.push_back({"ui/objtab.png", 100, 60});
     const std::vector<Row> sprites = {
         {"\\spr\\Ui4\\qvellipse.spr", 60, 30},
         {"\\spr\\uigiaodien\\cho.spr", 40, 40},
@@ -83,6 +85,7 @@ std::vector<HudAsset> MakeAssets() {
         {"\\Spr\\Ui3\\npc\xB6\xD4\xBB\xB0\xCC\xF5\\npc\xC3\xE8\xCA\xF6.spr", 600, 400},
         {"\\Spr\\Ui3\\NPC\xB6\xD4\xBB\xB0\xCC\xF5\\\xB6\xD4\xBB\xB0\xCC\xF5" "2.spr", 600, 200},
         {"\\spr\\npc\\a.spr", 40, 40},
+        {"\\spr\\skill\\unknownskill.spr", 30, 30},
     };
     std::vector<HudAsset> out;
     int i = 0;

@@ -183,6 +183,7 @@ LayoutTable MainSceneLayoutTable() {
     LayoutTable t{f, panels};
     MergeLayouts(t, NpcDialogLayouts());
     MergeLayouts(t, SortSkillLayouts());
+    MergeLayouts(t, SkillLayouts());
     return t;
 }
 

@@ -45,4 +45,33 @@ LayoutTable SortSkillLayouts() {
               {"KuiSortSkill.Generated.A", {{"A", "0"}, {"B", "0"}}}}}};
 }
 
+LayoutTable SkillLayouts() {
+    return {{"ui_panels.ini",
+             {{"Skill.Root", {{"Position", "640,360"}, {"ContentAlign", "0,0"}}},
+              {"Skill.Close", {{"Position", "660,460"}, {"Scale", "1"}}},
+              {"Skill.Menu", {{"Position", "0,0"}}},
+              {"Skill.PointLabel", {{"Position", "40,470"}}},
+              {"Skill.List", {{"Position", "20,20"}, {"Size", "660,420"}}},
+              {"Skill.Item",
+               {{"Size", "100,60"},
+                {"Columns", "4"},
+                {"ColumnIndexOffset", "0"},
+                {"ColumnGap", "10"},
+                {"RowExtraHeight", "10"},
+                {"EmptyRowHeight", "0"}}},
+              {"Skill.ItemIcon", {{"Position", "10,30"}, {"Scale", "1"}}},
+              {"Skill.ItemName", {{"Position", "40,50"}}},
+              {"Skill.ItemClass", {{"Position", "40,30"}}},
+              {"Skill.ItemLevel", {{"Position", "40,10"}}},
+              {"Skill.ItemText", {{"Size", "60,16"}}},
+              {"KuiSkill.Generated.A", {{"A", "2"}, {"B", "2"}}},
+              {"KuiSkill.AutoLayout.Anchor.92.0", {{"AnchorPoint", "0.5,0.5"}}},
+              {"KuiSkill.AutoLayout.Anchor.97.0", {{"AnchorPoint", "0.5,0.5"}}},
+              {"KuiSkill.AutoLayout.Anchor.116.0", {{"AnchorPoint", "0,0"}}},
+              {"KuiSkill.AutoLayout.Anchor.247.0", {{"AnchorPoint", "0.5,0.5"}}},
+              {"KuiSkill.AutoLayout.Anchor.265.0", {{"AnchorPoint", "0,0.5"}}},
+              {"KuiSkill.AutoLayout.Anchor.278.0", {{"AnchorPoint", "0,0.5"}}},
+              {"KuiSkill.AutoLayout.Anchor.286.0", {{"AnchorPoint", "0,0.5"}}}}}};
+}
+
 } // namespace testsupport

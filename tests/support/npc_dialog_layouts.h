@@ -10,5 +10,8 @@ namespace testsupport {
 LayoutTable NpcDialogLayouts();
 // The skill picker: its frame at (640, 300), unscaled, the icons from its lower left corner.
 LayoutTable SortSkillLayouts();
+// The skill panel: a 700 x 500 frame at (640, 360); tiles of 100 x 60 in four columns (row extra
+// height 10, empty rows 0).
+LayoutTable SkillLayouts();
 
 } // namespace testsupport

@@ -208,8 +208,7 @@ void KuiDialog::addRichQuestion(const std::string &utf8, bool bPicture) {
     pList->setTouchEnabled(true);
     pList->setBounceEnabled(true);
     pList->setGravity(eng::ListViewGravity::Left);
-    pList->setContentSize(
-        SizeOf(bPicture ? "KuiDialog.AutoLayout.Size.223.0" : "KuiDialog.AutoLayout.Size.228.0"));
+    pList->setContentSize(SizeOf(bPicture ? "KuiDialog.AutoLayout.Size.223.0" : "KuiDialog.AutoLayout.Size.228.0"));
     const char *pPlace = bPicture ? "KuiDialog.Generated.G" : "KuiDialog.Generated.H";
     pList->setPosition(Ff(pPlace, "A"), Ff(pPlace, "B"));
     pWidgets->addWidget(pList);
@@ -241,8 +240,8 @@ void KuiDialog::addRichQuestion(const std::string &utf8, bool bPicture) {
     if (nRows <= 1) {
         pButton->setPosition(Ff("KuiDialog.Generated.K", "A"), y - Ff("KuiDialog.Generated.K", "B"));
     } else {
-        const float fShift = (static_cast<float>(nRows) - Ff("KuiDialog.Generated.J", "C")) * size.height /
-                             static_cast<float>(nRows);
+        const float fShift =
+            (static_cast<float>(nRows) - Ff("KuiDialog.Generated.J", "C")) * size.height / static_cast<float>(nRows);
         pButton->setPosition(Ff("KuiDialog.Generated.J", "A"), y - Ff("KuiDialog.Generated.J", "B") - fShift);
     }
     pItem->addChild(pButton, 1, TAG_ITEM_BUTTON);
@@ -259,8 +258,8 @@ void KuiDialog::addAnswer(int i, const std::string &utf8, bool bEnd) {
     const eng::Size s = pButton->contentSize();
     const char *pBox = bEnd ? "KuiDialog.AutoLayout.Size.318.0" : "KuiDialog.AutoLayout.Size.295.0";
     const eng::Size box(s.width - Ff(pBox, "W0"), s.height + Ff(pBox, "H0"));
-    eng::Label *pLabel = eng::Label::create(utf8, kFont, ANSWER_FONT_SIZE, box,
-                                            eng::TextHAlignment::Center, eng::TextVAlignment::Center);
+    eng::Label *pLabel = eng::Label::create(utf8, kFont, ANSWER_FONT_SIZE, box, eng::TextHAlignment::Center,
+                                            eng::TextVAlignment::Center);
     if (pLabel) {
         const char *pPlace = bEnd ? "KuiDialog.Generated.N" : "KuiDialog.Generated.L";
         pLabel->setPosition(static_cast<float>(KuiLayout::Div(s.width, F(pPlace, "A"))),
@@ -374,8 +373,7 @@ void KuiDialog::closePopLayer(eng::Node *pSender) {
 
 // ---- speech dialog
 
-KuiDialog2 *KuiDialog2::create(KUiInformationParam *pParams, int nCount, eng::Ref *pTarget,
-                               KuiCallbackN pCallback) {
+KuiDialog2 *KuiDialog2::create(KUiInformationParam *pParams, int nCount, eng::Ref *pTarget, KuiCallbackN pCallback) {
     KuiDialog2 *p = new KuiDialog2();
     if (!p->init()) {
         p->release();

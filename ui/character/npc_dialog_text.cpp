@@ -123,8 +123,8 @@ int PrepareSpeech(const KUiInformationParam *pRecord, char (&out)[SPEECH_SIZE]) 
     n = static_cast<int>(BoundedLen(pRecord->sInformation, static_cast<size_t>(n)));
     std::memcpy(out, pRecord->sInformation, static_cast<size_t>(n));
     out[n] = 0;
-    static const unsigned char kKinds[] = {ENCODE_TEXT_ENTER,      ENCODE_TEXT_COLOR,      ENCODE_TEXT_COLOR_END,
-                                           ENCODE_TEXT_BORDER,     ENCODE_TEXT_BORDER_END, ENCODE_TEXT_PIC,
+    static const unsigned char kKinds[] = {ENCODE_TEXT_ENTER,       ENCODE_TEXT_COLOR,      ENCODE_TEXT_COLOR_END,
+                                           ENCODE_TEXT_BORDER,      ENCODE_TEXT_BORDER_END, ENCODE_TEXT_PIC,
                                            kEncodedUnitAfterPicture};
     for (unsigned char k : kKinds) {
         const int m = TClearSpecialCtrlInEncodedText(out, n, k);

@@ -15,6 +15,7 @@
 #include "core/player/player.h"
 #include "core/player/script_action.h"
 #include "core/world/core_shell_ids.h"
+#include "net/client_commands_trace.h"
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
 #include "platform/engine/rich_text.h"
@@ -26,12 +27,11 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/sprite_viewer.h"
 #include "ui/character/npc_dialog.h"
-#include "net/client_commands_trace.h"
 
 namespace {
 
-using testsupport::SceneHarness;
 using eng::TouchPhase;
+using testsupport::SceneHarness;
 
 // A question record as the core allocates it: room for max(count, 1) answers.
 class Question {
@@ -68,8 +68,8 @@ std::vector<testsupport::Pixel> PixelsUnder(SceneHarness &h, eng::Node *pLabel) 
     h.step();
     const eng::Rect r = pLabel->nodeToWorldTransform().applyToRect(
         eng::Rect(0, 0, pLabel->contentSize().width, pLabel->contentSize().height));
-    return h.engine.readPixels(static_cast<int>(r.minX()), static_cast<int>(r.minY()),
-                               static_cast<int>(r.size.width), static_cast<int>(r.size.height));
+    return h.engine.readPixels(static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.size.width),
+                               static_cast<int>(r.size.height));
 }
 
 // The label's pixels against those of a label the test paints in its place from a text, with the
@@ -320,8 +320,8 @@ TEST_F(NpcDialogTest, TraceEventBeforeTheSelectWhileTheServerWaits) {
         d->ccTouchEnded(&t, nullptr);
         d->release();
         ASSERT_EQ(trace.events.size(), 1u);
-        EXPECT_EQ(trace.events[0], (std::array<int, 4>{KuiDialog::AUTO_TOWN_TRACE_DIALOG_ANSWER, 1, c.nTraceX,
-                                                        c.nTraceY}));
+        EXPECT_EQ(trace.events[0],
+                  (std::array<int, 4>{KuiDialog::AUTO_TOWN_TRACE_DIALOG_ANSWER, 1, c.nTraceX, c.nTraceY}));
         EXPECT_EQ(order, std::vector<std::string>{"select after 1"});
         EXPECT_EQ(Dialog(), nullptr);
     }
@@ -360,8 +360,8 @@ TEST_F(NpcDialogTest, SpeechShowsOneRecordPerTap) {
         int bWaiting;
         bool bSent;
     };
-    for (const Case &c : {Case{{1}, 1, true}, Case{{0, 0, 1}, 1, true}, Case{{1, 0, 0}, 1, false},
-                          Case{{1}, 0, true}}) {
+    for (const Case &c :
+         {Case{{1}, 1, true}, Case{{0, 0, 1}, 1, true}, Case{{1, 0, 0}, 1, false}, Case{{1}, 0, true}}) {
         std::vector<KUiInformationParam> records;
         for (size_t i = 0; i < c.ends.size(); ++i)
             records.push_back(Record("R" + std::to_string(i), c.ends[i]));
@@ -384,8 +384,8 @@ TEST_F(NpcDialogTest, SpeechShowsOneRecordPerTap) {
         d->release();
         EXPECT_EQ(w->m_nModalCount, 0);
         // The facade is asked on an end reply; the landed one sends only while the server waits.
-        EXPECT_EQ(Operations(), c.bSent ? std::vector<std::string>{Op(CORE_OP_DIALOG_SPEAK_DONE, 0)}
-                                        : std::vector<std::string>{});
+        EXPECT_EQ(Operations(),
+                  c.bSent ? std::vector<std::string>{Op(CORE_OP_DIALOG_SPEAK_DONE, 0)} : std::vector<std::string>{});
     }
 }
 

@@ -28,8 +28,7 @@ testsupport::SkillRow Row(int nId, const char *pIcon = kIcon) {
 struct Opener : eng::Ref {
     std::vector<std::string> answers;
     void Answer(const KUiSkillData *p) {
-        answers.push_back(p ? std::to_string(p->uGenre) + " " + std::to_string(p->nId) + " " +
-                                  std::to_string(p->nLevel)
+        answers.push_back(p ? std::to_string(p->uGenre) + " " + std::to_string(p->nId) + " " + std::to_string(p->nLevel)
                             : "null");
     }
 };
