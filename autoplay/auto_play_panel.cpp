@@ -1088,8 +1088,8 @@ void KuiAutoPlay::touchBtnEvent(eng::Ref *pSender, eng::TouchEventType type) {
         b->setTitleText(Shown("Chọn kỹ năng"));
         m_pPickerButton = b;
         KuiSortSkill *pPicker =
-            KuiSortSkill::create(bAttack ? KuiSortSkill::SKILL_ATTACK : KuiSortSkill::SKILL_SUPPORT, this,
-                                 [this](const KUiSkillData *pRecord) { sortSkillCallBack(pRecord); });
+            KuiSortSkill::create(bAttack ? SORT_SKILL_ATTACK : SORT_SKILL_SUPPORT, this,
+                                 KuiSortSkillAnswer(&KuiAutoPlay::sortSkillCallBack));
         if (!pPicker)
             break;
         addChild(pPicker, 2, TAG_SKILL_PICKER);

@@ -358,6 +358,9 @@ public:
     char m_szAttachMark[ATTACH_MARK_SIZE] = {};
     int m_nAttachMarkLen = 0;
     std::string m_strAttachment;
+    // The skill panel (game_world_team.cpp): button 3 opens it under its tag while none is open.
+    void OpenSkillPanel();
+    void closeSkillPanelCallback(eng::Node *pNode);
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

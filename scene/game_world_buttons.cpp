@@ -110,8 +110,8 @@ void GameWorld::controlTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
         }
         break;
     case GW_CONTROL_SKILL:
-        if (bFree && !IsPanelOpen(GW_TAG_SKILL))
-            OpenStandInPanel(GW_TAG_SKILL, "KuiSkill");
+        if (bFree)
+            OpenSkillPanel();
         break;
     case GW_CONTROL_TASK:
         if (bFree)

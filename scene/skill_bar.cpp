@@ -22,6 +22,7 @@
 #include "platform/engine/sprite.h"
 #include "render/layout_values.h"
 #include "scene/game_world.h"
+#include "ui/character/skill.h"
 #include "scene/joystick.h"
 #include "scene/my_menu.h"
 #include "ui/base/game_globals.h"
@@ -296,8 +297,11 @@ void GameWorld::SubSkillChanged() {
     }
 }
 
-void GameWorld::UpdateSkill(KUiSkillData *) {
-    // The skill panel takes the record once it is there; the bar drops what the player lost.
+void GameWorld::UpdateSkill(KUiSkillData *pData) {
+    // The open skill panel takes the record; the bar drops what the player lost.
+    if (pData && IsPanelOpen(GW_TAG_SKILL))
+        if (auto *p = dynamic_cast<KuiSkill *>(childByTag(GW_TAG_SKILL)))
+            p->UpdateSkill(pData);
     KSkillList *pList = PlayerSkills();
     for (int i = 0; i < SKILL_BAR_SLOTS; ++i) {
         if (m_SubSkill[i].nSkillId < 1)

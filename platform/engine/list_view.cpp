@@ -221,6 +221,16 @@ void ListView::interceptBegan(const Vec2 &world) {
             break;
         }
     }
+    // An item may be smaller than what it holds (grid rows of no height): a touched widget of
+    // its own selects it then.
+    for (size_t i = 0; i < m_items.size() && m_selected < 0; ++i)
+        for (Node *c : m_items[i]->children()) {
+            auto *w = dynamic_cast<Widget *>(c);
+            if (w && w->isTouchEnabled() && w->isVisible() && w->hitTest(world)) {
+                m_selected = static_cast<int>(i);
+                break;
+            }
+        }
     send(ListViewEventType::SelectedItemStart);
 }
 
@@ -252,9 +262,10 @@ bool ListView::interceptMoved(const Vec2 &world) {
     return tookOver;
 }
 
-void ListView::interceptEnded(const Vec2 &) {
+void ListView::interceptEnded(const Vec2 &world) {
     if (!m_tracking)
         return;
+    m_touchEnd = world;
     m_tracking = false;
     if (!m_scrolling) {
         send(ListViewEventType::SelectedItemEnd);

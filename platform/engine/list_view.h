@@ -43,6 +43,8 @@ public:
     Widget *itemAt(int index) const;
     const std::vector<Widget *> &items() const { return m_items; }
     int currentSelectedIndex() const { return m_selected; }
+    // Where the last touch the list followed ended (world space).
+    const Vec2 &touchEndPosition() const { return m_touchEnd; }
 
     // Lays the items out now.
     void refreshView();
@@ -88,7 +90,7 @@ private:
     Listener m_listListener;
 
     bool m_tracking = false, m_scrolling = false;
-    Vec2 m_start, m_last;
+    Vec2 m_start, m_last, m_touchEnd;
     bool m_animating = false;
     float m_from = 0, m_to = 0, m_elapsed = 0, m_duration = 0;
 };

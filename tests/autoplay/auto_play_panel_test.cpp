@@ -677,30 +677,37 @@ TEST_F(AutoPlayPanelBehaviourTest, SkillPickers) {
     KuiAutoPlay *p = OpenLoaded();
     ASSERT_NE(p, nullptr);
     const auto picker = [&] { return dynamic_cast<KuiSortSkill *>(p->childByTag(KuiAutoPlay::TAG_SKILL_PICKER)); };
+    // The picker answers its opener, then removes itself.
+    const auto answer = [&](const KUiSkillData *pRecord) {
+        KuiSortSkill *pPicker = picker();
+        ASSERT_NE(pPicker, nullptr);
+        p->sortSkillCallBack(pRecord);
+        pPicker->removeFromParent(true);
+    };
     Set().m_nAttackSkill[0] = 9;
     Press(p, 111);
     EXPECT_EQ(Set().m_nAttackSkill[0], 0);
     EXPECT_EQ(Widget(p, 111)->titleText(), "Chọn kỹ năng");
     ASSERT_NE(picker(), nullptr);
-    EXPECT_EQ(picker()->kind(), KuiSortSkill::SKILL_ATTACK);
+    EXPECT_EQ(picker()->kind(), SORT_SKILL_ATTACK);
     const KUiSkillData known{0x30003, 53, 1};
-    picker()->Answer(&known);
+    answer(&known);
     EXPECT_EQ(Set().m_nAttackSkill[0], 53);
     EXPECT_EQ(Widget(p, 111)->titleText(), "Kim Cang");
     EXPECT_FALSE(p->skillPickerOpen());
     for (int nId : {777, 3000}) {
         Press(p, 111);
         const KUiSkillData other{0x30003, nId, 1};
-        picker()->Answer(&other);
+        answer(&other);
         EXPECT_EQ(Set().m_nAttackSkill[0], 0) << nId;
     }
     Press(p, 111);
-    picker()->Answer(nullptr); // closed without a choice
+    picker()->closePopLayer(nullptr); // closed without a choice
     EXPECT_EQ(Set().m_nAttackSkill[0], 0);
     Press(p, 114);
     ASSERT_NE(picker(), nullptr);
-    EXPECT_EQ(picker()->kind(), KuiSortSkill::SKILL_SUPPORT);
-    picker()->Answer(&known);
+    EXPECT_EQ(picker()->kind(), SORT_SKILL_SUPPORT);
+    answer(&known);
     EXPECT_EQ(Set().m_nSupportSkill[1], 53);
     g_OrdinSkillsSetting.Clear();
     g_SkillManager.Init();

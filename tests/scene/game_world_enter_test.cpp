@@ -26,7 +26,6 @@
 #include "support/scene_harness.h"
 #include "ui/base/scene_table.h"
 #include "ui/base/get_string.h"
-#include "ui/base/npc_dialog.h"
 #include "ui/base/trans_scene.h"
 #include "ui/chat/chat_centre.h"
 
@@ -498,39 +497,6 @@ TEST_F(GameWorldEnterTest, TaskTrackGoesToTheSidePanel) {
     w->removeChildByTag(GW_TAG_TEAM2, true);
     w->UpdateTaskTrack("t");
     w->ReloadAllTask();
-}
-
-TEST_F(GameWorldEnterTest, ScriptDialogsReplaceAndCloseOnNull) {
-    KUiQuestionAndAnswer *pQuestion = reinterpret_cast<KUiQuestionAndAnswer *>(&h);
-    // Two modal openings: the count stays at one level per dialog shown.
-    w->CreatDialog(pQuestion);
-    w->CreatDialog(pQuestion);
-    EXPECT_EQ(Touch(), "1 off off off");
-    ASSERT_NE(dynamic_cast<KuiDialog *>(w->childByTag(GW_TAG_NPC_DIALOG)), nullptr);
-    w->CreatDialog(nullptr);
-    EXPECT_EQ(w->childByTag(GW_TAG_NPC_DIALOG), nullptr);
-    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_NPC_DIALOG));
-    EXPECT_EQ(Touch(), "0 on on on");
-
-    w->CreatDialog2(reinterpret_cast<KUiInformationParam *>(&h), 3);
-    auto *p = dynamic_cast<KuiDialog2 *>(w->childByTag(GW_TAG_DIALOG2));
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->calls().front(), "create 3");
-    EXPECT_EQ(Touch(), "1 off off off");
-    p->retain();
-    p->closeSelf();
-    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_DIALOG2));
-    EXPECT_EQ(w->childByTag(GW_TAG_DIALOG2), nullptr);
-    EXPECT_EQ(Touch(), "0 on on on");
-    p->release();
-
-    // A dialog that cannot be made adds nothing and keeps the touch.
-    KuiDialog::s_bRefuseCreate = true;
-    w->CreatDialog(pQuestion);
-    KuiDialog::s_bRefuseCreate = false;
-    EXPECT_EQ(w->childByTag(GW_TAG_NPC_DIALOG), nullptr);
-    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_NPC_DIALOG));
-    EXPECT_EQ(Touch(), "0 on on on");
 }
 
 } // namespace

@@ -68,6 +68,9 @@ std::vector<HudAsset> MakeAssets() {
             rows.push_back({std::string("spr/uigiaodien/") + x + suffix, 48, 40});
     for (int i = 0; i < 15; ++i)
         rows.push_back({"touch/c" + std::to_string(i) + ".png", 16, 16});
+    rows.push_back({"ui/textbg3_1.png", 100, 30});
+    rows.push_back({"ui/skill.png", 700, 500});
+    rows.push_back({"ui/objtab.png", 100, 60});
     const std::vector<Row> sprites = {
         // The automatic-play panel's check box.
         {"\\Spr\\Ui3\\\xCF\xB5\xCD\xB3\xD1\xA1\xCF\xEE\\\xB6\xA9\xD4\xC4\xB4\xF2\xB9\xB4\xB0\xB4\xC5\xA5.spr", 24, 24},
@@ -87,6 +90,11 @@ std::vector<HudAsset> MakeAssets() {
         {"\\Spr\\Ui3\\\xD6\xF7\xBD\xE7\xC3\xE6\\\xD6\xF7\xBD\xE7\xC3\xE6\xB0\xB4\xC5\xA5"
          "\xA3\xAD\xCF\xB5\xCD\xB3\xD1\xA1\xCF\xEE.spr",
          32, 24},
+        // The NPC dialogs: "\Spr\Ui3\npc对话条\npc描述.spr" and "\Spr\Ui3\NPC对话条\对话条2.spr".
+        {"\\Spr\\Ui3\\npc\xB6\xD4\xBB\xB0\xCC\xF5\\npc\xC3\xE8\xCA\xF6.spr", 600, 400},
+        {"\\Spr\\Ui3\\NPC\xB6\xD4\xBB\xB0\xCC\xF5\\\xB6\xD4\xBB\xB0\xCC\xF5" "2.spr", 600, 200},
+        {"\\spr\\npc\\a.spr", 40, 40},
+        {"\\spr\\skill\\unknownskill.spr", 30, 30},
     };
     std::vector<HudAsset> out;
     int i = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/game_world_layout.h"
+#include "support/npc_dialog_layouts.h"
 
 namespace testsupport {
 
@@ -179,7 +180,11 @@ LayoutTable MainSceneLayoutTable() {
                       {{"KuiMyMenu.AutoLayout.Anchor.142.0", {{"AnchorPoint", "0,0"}}},
                        {"KuiMyMenu.Generated.A", {{"A", "1"}}},
                        {"KuiMyMenu.ScaleDelta", {{"A", "0.1"}}}}};
-    return {f, panels};
+    LayoutTable t{f, panels};
+    MergeLayouts(t, NpcDialogLayouts());
+    MergeLayouts(t, SortSkillLayouts());
+    MergeLayouts(t, SkillLayouts());
+    return t;
 }
 
 namespace {

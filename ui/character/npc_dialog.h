@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/engine/layer.h"
+#include "ui/base/kui_callback.h"
+#include "ui/character/npc_dialog_text.h"
+
+struct KUiQuestionAndAnswer;
+struct KUiInformationParam;
+
+namespace eng {
+class Label;
+class Sprite;
+} // namespace eng
+
+// A server script's question to the player, with its answers as buttons; the answer pressed and
+// released goes back to the server and closes the dialog. It claims every touch while open.
+// Main thread only.
+class KuiDialog : public eng::Layer {
+public:
+    enum {
+        TOUCH_PRIORITY = -130,
+        ANSWER_ORIGIN_X = 42,
+        ANSWER_ORIGIN_Y_OFFSET = 242,
+        TEXT_FONT_SIZE = 16,
+        ANSWER_FONT_SIZE = 13,
+        TAG_ANSWER_LABEL = 0,
+        TAG_ITEM_BUTTON = 1,
+        TAG_ITEM_TEXT = 2,
+        // The trace event of an answer chosen while the server waits.
+        AUTO_TOWN_TRACE_DIALOG_ANSWER = 11,
+    };
+    static constexpr const char *kFont = "fonts/SanFranciscoText-BoldG2.otf";
+    static constexpr const char *kAnswerPicture = "ui/textbg3_1.png";
+    // The background's path as the archive names it, before the GBK conversion.
+    static constexpr const char *kBackgroundUtf8 = "\\Spr\\Ui3\\npc对话条\\npc描述.spr";
+    static constexpr const char *kEndDialog = "Kết thúc đối thoại";
+
+    // Null when the background does not load. The record is read only during the call.
+    static KuiDialog *create(KUiQuestionAndAnswer *pQuestion, eng::Ref *pTarget, KuiCallbackN pCallback);
+    ~KuiDialog() override;
+
+    bool init() override;
+    void update(float) override {}
+    void draw() override {}
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
+    void ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
+    void ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
+
+    // The hit area of an answer button: its bounding box in world space.
+    eng::Rect getRect(eng::Node *pButton) const;
+    void closePopLayer(eng::Node *pSender);
+
+    eng::Sprite *background() const { return m_pBackground; }
+    eng::Sprite *answerButton(int i) const;
+    int answerCount() const { return m_nAnswerCount; }
+    int pressedAnswer() const { return m_nPressed; }
+    bool isOpen() const { return m_bOpen; }
+
+private:
+    void addDialogData(KUiQuestionAndAnswer *pQuestion);
+    void addPicture(const npc_dialog_text::Picture &picture);
+    void addPlainQuestion(const std::string &utf8, bool bPicture);
+    void addRichQuestion(const std::string &utf8, bool bPicture);
+    void addAnswer(int i, const std::string &utf8, bool bEnd);
+    void colourAnswer(int i, bool bYellow);
+
+    bool m_bOpen = false;
+    eng::Ref *m_pTarget = nullptr;
+    KuiCallbackN m_pCallback = nullptr;
+    eng::Vec2 m_BackgroundPos;
+    eng::Size m_BackgroundSize;
+    eng::Sprite *m_pBackground = nullptr; // a child
+    int m_nAnswerCount = 0;
+    int m_nPressed = -1;
+    int m_nAnswerX = 0;
+    int m_nAnswerYOffset = 0;
+    bool m_bClosed = false;
+};
+
+// What an NPC says, one record per tap; after the last, the end of the speech goes to the server
+// when its script waits for it. It claims every touch while open. Main thread only.
+class KuiDialog2 : public eng::Layer {
+public:
+    enum { TOUCH_PRIORITY = -128, TEXT_FONT_SIZE = 16 };
+    static constexpr const char *kFont = "fonts/SanFranciscoText-BoldG2.otf";
+    static constexpr const char *kBackgroundUtf8 = "\\Spr\\Ui3\\NPC对话条\\对话条2.spr";
+
+    // nCount records; null when the background does not load. The records are copied.
+    static KuiDialog2 *create(KUiInformationParam *pParams, int nCount, eng::Ref *pTarget, KuiCallbackN pCallback);
+    ~KuiDialog2() override;
+
+    bool init() override;
+    void update(float) override {}
+    void draw() override {}
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
+
+    void SpeakWords(const KUiInformationParam *pParams, int nCount);
+    void Show(const KUiInformationParam &record);
+    void hidePoplayer();
+    void closePopLayer(eng::Node *pSender);
+
+    eng::Sprite *background() const { return m_pBackground; }
+    eng::Label *label() const { return m_pLabel; }
+    int recordCount() const { return m_nCount; }
+    int nextRecord() const { return m_nNext; }
+    bool isOpen() const { return m_bOpen; }
+
+private:
+    void addDialogData();
+    void releaseQueue();
+
+    bool m_bOpen = false;
+    eng::Ref *m_pTarget = nullptr;
+    KuiCallbackN m_pCallback = nullptr;
+    eng::Vec2 m_BackgroundPos;
+    eng::Size m_BackgroundSize;
+    eng::Sprite *m_pBackground = nullptr; // a child
+    eng::Label *m_pLabel = nullptr;       // a child of the background
+    KUiInformationParam *m_pQueue = nullptr;
+    int m_nCount = 0;
+    int m_nNext = 0;
+    bool m_bClosed = false;
+};
