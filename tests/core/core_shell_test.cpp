@@ -217,6 +217,15 @@ TEST_F(Facade, LockSomeoneUseSkill) {
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 6), 1);
     EXPECT_EQ(MyNpc().m_DeferredSkill, 6);
 
+    // Dropping the lock drops the brain's target that the skill set with it, not one of its own.
+    EXPECT_EQ(m_Shell.LockSomeoneAction(0), 1);
+    EXPECT_EQ(MyNpc().m_LockedNpc, 0);
+    EXPECT_EQ(m_Brain.m_nTargetNpc, 0);
+    m_Brain.m_nTargetNpc = 9;
+    MyNpc().m_LockedNpc = 7;
+    EXPECT_EQ(m_Shell.LockSomeoneAction(0), 1);
+    EXPECT_EQ(m_Brain.m_nTargetNpc, 9);
+
     testsupport::Relate(kMe, 8, relation_ally);
     MyNpc().m_LockedNpc = 0;
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(8, 6), 0);
