@@ -126,10 +126,6 @@ public:
     void touchFinish();
     // The last world tap: its view point, then the world point handed to the facade.
     eng::Vec2 m_TouchPoint;
-    // A tap on a state icon opens its description; the calls as "state cx cy cw ch" until the
-    // description panel is there to take them.
-    void OpenStateDesc(int nStateId, const eng::Rect &rCell);
-    std::vector<std::string> m_StateDescCalls;
     // The attack-range ring and the direction marker of an aimed skill.
     void setAttackSprRadVisible(bool bVisible);
     void setAttackSprRadSize(float fRange);
