@@ -92,6 +92,7 @@ GameWorld::~GameWorld() {
         if (g_pGameWorld == this)
             g_pGameWorld = nullptr;
     }
+    RegisterDescSkillBar(false);
     if (G1VisualBatchQueuing(this))
         G1VisualBatchClose();
     KuiLayout::ReleaseSafeAreaRecords(this);

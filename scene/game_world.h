@@ -37,6 +37,7 @@ class KuiTeam2;
 class KStaticGuage;
 struct KUiItemdObject;
 class KuiPlayerTrade;
+class iDescSkillBar;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -157,6 +158,10 @@ public:
     int GetSkillIDBySubIndex(int nSlot) const;
     int GetUseModeBySubIndex(int nSlot) const;
     void SetSubSkillUseMode(int nSlot, int nMode);
+    // The bar as the descriptions' skill actions reach it (KuiDesc::s_pSkillBar): registered by
+    // init, dropped by the destructor.
+    void RegisterDescSkillBar(bool bOn);
+    iDescSkillBar *m_pDescSkillBar = nullptr; // owned
     void subSkillCallback(eng::Ref *pSender);
     void customSkillAttack(int nSkillId, float x, float y);
     const KSubSkillSlot &subSkillSlot(int nSlot) const { return m_SubSkill[nSlot]; }

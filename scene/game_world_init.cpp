@@ -199,6 +199,7 @@ bool GameWorld::init() {
     if (!eng::Layer::init())
         return false;
     g_pGameWorld = this;
+    RegisterDescSkillBar(true);
     if (eng::AudioEngine *pAudio = eng::AudioEngine::instance())
         if (pAudio->isMusicPlaying())
             pAudio->stopMusic(true);
