@@ -36,7 +36,6 @@ bool s_bBattleLayoutApplied = false;
 bool s_bTeam2VisibleBefore = true;
 bool s_bCampaignShown = false;
 
-
 const int kBattleMaps[] = {324, 325, 379, 380};
 
 int CurrentMapId() {
@@ -93,6 +92,7 @@ GameWorld::~GameWorld() {
             g_pGameWorld = nullptr;
     }
     RegisterDescSkillBar(false);
+    RegisterRoleStateDesc(false);
     if (G1VisualBatchQueuing(this))
         G1VisualBatchClose();
     KuiLayout::ReleaseSafeAreaRecords(this);

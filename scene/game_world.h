@@ -162,6 +162,9 @@ public:
     // init, dropped by the destructor.
     void RegisterDescSkillBar(bool bOn);
     iDescSkillBar *m_pDescSkillBar = nullptr; // owned
+    // The role sheet's worn-item taps open descriptions (KuiRoleState::s_pOpenItemDesc): set by init,
+    // dropped by the destructor.
+    static void RegisterRoleStateDesc(bool bOn);
     void subSkillCallback(eng::Ref *pSender);
     void customSkillAttack(int nSkillId, float x, float y);
     const KSubSkillSlot &subSkillSlot(int nSlot) const { return m_SubSkill[nSlot]; }

@@ -200,6 +200,7 @@ bool GameWorld::init() {
         return false;
     g_pGameWorld = this;
     RegisterDescSkillBar(true);
+    RegisterRoleStateDesc(true);
     if (eng::AudioEngine *pAudio = eng::AudioEngine::instance())
         if (pAudio->isMusicPlaying())
             pAudio->stopMusic(true);
