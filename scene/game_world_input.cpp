@@ -78,8 +78,18 @@ void GameWorld::ccTouchesBegan(eng::TouchSet *pTouches, eng::TouchEvent *) {
             const eng::Rect cell(bar.x - size.width * k / 2 + c.x, bar.y - size.height * k / 2 + c.y * k,
                                  size.width * k, size.height * k);
             if (cell.contains(at)) {
-                KUiItemdObject state = {0, pIcon->tag(), -1, 0, 0, 0, 0, 0,
-                                        cell.origin.x, cell.origin.y, cell.size.width, cell.size.height};
+                KUiItemdObject state = {0,
+                                        pIcon->tag(),
+                                        -1,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        cell.origin.x,
+                                        cell.origin.y,
+                                        cell.size.width,
+                                        cell.size.height};
                 OpenDesc(DESC_KIND_STATE, &state, DESC_SOURCE_NONE);
                 return;
             }

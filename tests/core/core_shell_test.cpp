@@ -6,10 +6,10 @@
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_shell.h"
-#include "support/core_pools.h"
-#include "support/core_fakes.h"
-#include "support/npc_builder.h"
 #include "npc_skill_fixture.h"
+#include "support/core_fakes.h"
+#include "support/core_pools.h"
+#include "support/npc_builder.h"
 
 namespace {
 
@@ -389,10 +389,9 @@ TEST_F(Facade, Breathe) {
         world.bProfile = profile;
         EXPECT_EQ(m_Shell.Breathe(), 1);
         // Without a map the world step plays no regions.
-        Calls want =
-            profile ? Calls{"G1PerfAddSample 12", "KNpcSet::CheckBalance", "G1PerfAddSample 13",
-                            "G1PerfAddSample 10", "KScenePlaceC::Breathe", "G1PerfAddSample 11"}
-                    : Calls{"KNpcSet::CheckBalance", "KScenePlaceC::Breathe"};
+        Calls want = profile ? Calls{"G1PerfAddSample 12", "KNpcSet::CheckBalance", "G1PerfAddSample 13",
+                                     "G1PerfAddSample 10", "KScenePlaceC::Breathe", "G1PerfAddSample 11"}
+                             : Calls{"KNpcSet::CheckBalance", "KScenePlaceC::Breathe"};
         EXPECT_EQ(m_Rec.calls, want) << profile;
     }
 }
