@@ -36,7 +36,6 @@ bool s_bBattleLayoutApplied = false;
 bool s_bTeam2VisibleBefore = true;
 bool s_bCampaignShown = false;
 
-
 const int kBattleMaps[] = {324, 325, 379, 380};
 
 int CurrentMapId() {
@@ -92,6 +91,8 @@ GameWorld::~GameWorld() {
         if (g_pGameWorld == this)
             g_pGameWorld = nullptr;
     }
+    RegisterDescSkillBar(false);
+    RegisterRoleStateDesc(false);
     if (G1VisualBatchQueuing(this))
         G1VisualBatchClose();
     KuiLayout::ReleaseSafeAreaRecords(this);

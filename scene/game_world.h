@@ -40,6 +40,7 @@ struct KUiItemdObject;
 class KuiPlayerTrade;
 class KuiPlayerShop;
 class KuiMarket;
+class iDescSkillBar;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -129,10 +130,6 @@ public:
     void touchFinish();
     // The last world tap: its view point, then the world point handed to the facade.
     eng::Vec2 m_TouchPoint;
-    // A tap on a state icon opens its description; the calls as "state cx cy cw ch" until the
-    // description panel is there to take them.
-    void OpenStateDesc(int nStateId, const eng::Rect &rCell);
-    std::vector<std::string> m_StateDescCalls;
     // The attack-range ring and the direction marker of an aimed skill.
     void setAttackSprRadVisible(bool bVisible);
     void setAttackSprRadSize(float fRange);
@@ -164,6 +161,13 @@ public:
     int GetSkillIDBySubIndex(int nSlot) const;
     int GetUseModeBySubIndex(int nSlot) const;
     void SetSubSkillUseMode(int nSlot, int nMode);
+    // The bar as the descriptions' skill actions reach it (KuiDesc::s_pSkillBar): registered by
+    // init, dropped by the destructor.
+    void RegisterDescSkillBar(bool bOn);
+    iDescSkillBar *m_pDescSkillBar = nullptr; // owned
+    // The role sheet's worn-item taps open descriptions (KuiRoleState::s_pOpenItemDesc): set by init,
+    // dropped by the destructor.
+    static void RegisterRoleStateDesc(bool bOn);
     void subSkillCallback(eng::Ref *pSender);
     void customSkillAttack(int nSkillId, float x, float y);
     const KSubSkillSlot &subSkillSlot(int nSlot) const { return m_SubSkill[nSlot]; }

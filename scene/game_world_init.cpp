@@ -199,6 +199,8 @@ bool GameWorld::init() {
     if (!eng::Layer::init())
         return false;
     g_pGameWorld = this;
+    RegisterDescSkillBar(true);
+    RegisterRoleStateDesc(true);
     if (eng::AudioEngine *pAudio = eng::AudioEngine::instance())
         if (pAudio->isMusicPlaying())
             pAudio->stopMusic(true);

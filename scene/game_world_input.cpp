@@ -17,6 +17,7 @@
 #include "scene/joystick.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/items/item_records.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ void GameWorld::touchFinish() {
         return;
     m_pTapEffect->stopAllActions();
     m_pTapEffect->setVisible(false);
-}
-
-void GameWorld::OpenStateDesc(int nStateId, const eng::Rect &rCell) {
-    m_StateDescCalls.push_back(std::to_string(nStateId) + " " + std::to_string(static_cast<int>(rCell.origin.x)) + " " +
-                               std::to_string(static_cast<int>(rCell.origin.y)) + " " +
-                               std::to_string(static_cast<int>(rCell.size.width)) + " " +
-                               std::to_string(static_cast<int>(rCell.size.height)));
 }
 
 void GameWorld::ccTouchesBegan(eng::TouchSet *pTouches, eng::TouchEvent *) {
@@ -84,7 +78,19 @@ void GameWorld::ccTouchesBegan(eng::TouchSet *pTouches, eng::TouchEvent *) {
             const eng::Rect cell(bar.x - size.width * k / 2 + c.x, bar.y - size.height * k / 2 + c.y * k,
                                  size.width * k, size.height * k);
             if (cell.contains(at)) {
-                OpenStateDesc(pIcon->tag(), cell);
+                KUiItemdObject state = {0,
+                                        pIcon->tag(),
+                                        -1,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        cell.origin.x,
+                                        cell.origin.y,
+                                        cell.size.width,
+                                        cell.size.height};
+                OpenDesc(DESC_KIND_STATE, &state, DESC_SOURCE_NONE);
                 return;
             }
         }

@@ -28,6 +28,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/chat/chat_list.h"
+#include "ui/items/desc.h"
 
 namespace {
 
@@ -423,4 +424,36 @@ void GameWorld::autoShortKeyCallback(eng::Ref *pSender) {
             pButton->setCallback([this](eng::Ref *s) { autoShortKeyCallback(s); });
         }
     }
+}
+
+namespace {
+
+// The descriptions' view of the bar: the scene's own slots and placing.
+class KDescSkillBar final : public iDescSkillBar {
+public:
+    explicit KDescSkillBar(GameWorld &world) : m_World(world) {}
+    int GetSubIndexBySkillID(int nSkillId) override { return m_World.GetSubIndexBySkillID(nSkillId); }
+    int GetSkillIDBySubIndex(int nSlot) override { return m_World.GetSkillIDBySubIndex(nSlot); }
+    int SetSubSkillInfo(int nKind, int nSkillId, int nUseMode) override {
+        return m_World.SetSubSkillInfo(nKind, nSkillId, nUseMode);
+    }
+    void SetSubSkillUseMode(int nSlot, int nMode) override { m_World.SetSubSkillUseMode(nSlot, nMode); }
+
+private:
+    GameWorld &m_World;
+};
+
+} // namespace
+
+void GameWorld::RegisterDescSkillBar(bool bOn) {
+    if (bOn) {
+        if (!m_pDescSkillBar)
+            m_pDescSkillBar = new KDescSkillBar(*this);
+        KuiDesc::s_pSkillBar = m_pDescSkillBar;
+        return;
+    }
+    if (KuiDesc::s_pSkillBar == m_pDescSkillBar)
+        KuiDesc::s_pSkillBar = nullptr;
+    delete m_pDescSkillBar;
+    m_pDescSkillBar = nullptr;
 }

@@ -262,6 +262,10 @@ int KCoreShell::LockSomeoneAction(int nTarget) {
     if (nTarget == n && Me()->m_cTask.GetSaveVal(239) == 0)
         return 0;
     if (!ValidNpc(nTarget)) {
+        // A skill's lock also made the NPC the brain's target: drop both, or the approach goes on
+        // after the lock is gone. A target the brain picked itself stays.
+        if (npc.m_LockedNpc > 0 && g_pAutoPlay->GetTargetNpc() == npc.m_LockedNpc)
+            g_pAutoPlay->SetTargetNpc(0);
         npc.m_LockedNpc = 0;
         npc.m_FollowNpc = 0;
         return 1;

@@ -6,10 +6,10 @@
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
 #include "core/world/core_shell.h"
-#include "support/core_pools.h"
-#include "support/core_fakes.h"
-#include "support/npc_builder.h"
 #include "npc_skill_fixture.h"
+#include "support/core_fakes.h"
+#include "support/core_pools.h"
+#include "support/npc_builder.h"
 
 namespace {
 
@@ -217,6 +217,15 @@ TEST_F(Facade, LockSomeoneUseSkill) {
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(7, 6), 1);
     EXPECT_EQ(MyNpc().m_DeferredSkill, 6);
 
+    // Dropping the lock drops the brain's target that the skill set with it, not one of its own.
+    EXPECT_EQ(m_Shell.LockSomeoneAction(0), 1);
+    EXPECT_EQ(MyNpc().m_LockedNpc, 0);
+    EXPECT_EQ(m_Brain.m_nTargetNpc, 0);
+    m_Brain.m_nTargetNpc = 9;
+    MyNpc().m_LockedNpc = 7;
+    EXPECT_EQ(m_Shell.LockSomeoneAction(0), 1);
+    EXPECT_EQ(m_Brain.m_nTargetNpc, 9);
+
     testsupport::Relate(kMe, 8, relation_ally);
     MyNpc().m_LockedNpc = 0;
     EXPECT_EQ(m_Shell.LockSomeoneUseSkill(8, 6), 0);
@@ -380,10 +389,9 @@ TEST_F(Facade, Breathe) {
         world.bProfile = profile;
         EXPECT_EQ(m_Shell.Breathe(), 1);
         // Without a map the world step plays no regions.
-        Calls want =
-            profile ? Calls{"G1PerfAddSample 12", "KNpcSet::CheckBalance", "G1PerfAddSample 13",
-                            "G1PerfAddSample 10", "KScenePlaceC::Breathe", "G1PerfAddSample 11"}
-                    : Calls{"KNpcSet::CheckBalance", "KScenePlaceC::Breathe"};
+        Calls want = profile ? Calls{"G1PerfAddSample 12", "KNpcSet::CheckBalance", "G1PerfAddSample 13",
+                                     "G1PerfAddSample 10", "KScenePlaceC::Breathe", "G1PerfAddSample 11"}
+                             : Calls{"KNpcSet::CheckBalance", "KScenePlaceC::Breathe"};
         EXPECT_EQ(m_Rec.calls, want) << profile;
     }
 }

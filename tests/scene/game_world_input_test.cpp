@@ -25,11 +25,14 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
+#include "scene/game_world_tags.h"
 #include "scene/joystick.h"
 #include "scene/my_menu.h"
 #include "support/scene_harness.h"
 #include "support/skill_table_writer.h"
 #include "ui/chat/chat_list.h"
+#include "ui/items/desc.h"
+#include "ui/items/item_records.h"
 
 namespace {
 
@@ -305,12 +308,20 @@ TEST_F(GameWorldInputTest, StateIconTapOpensItsDescription) {
     h.shell.Set("FindSelectNPC", 1);
     h.shell.calls.clear();
     Tap(95, kH - 85);
-    EXPECT_TRUE(w->m_StateDescCalls.empty());
+    EXPECT_EQ(w->childByTag(GW_TAG_DESC), nullptr);
     EXPECT_EQ(h.shell.Named("FindSelectNPC").size(), 1u);
     h.shell.calls.clear();
     Tap(115, kH - 105);
-    EXPECT_EQ(w->m_StateDescCalls, (std::vector<std::string>{"77 110 100 40 40"}));
-    EXPECT_TRUE(Calls().empty());
+    auto *desc = dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
+    ASSERT_NE(desc, nullptr);
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_DESC));
+    const KUiItemdObject &o = desc->object();
+    EXPECT_EQ(o.nIndex, 77);
+    EXPECT_EQ(o.nCellState, -1);
+    EXPECT_EQ(desc->container(), DESC_SOURCE_NONE);
+    EXPECT_EQ((std::vector<float>{o.fRectX, o.fRectY, o.fRectWidth, o.fRectHeight}),
+              (std::vector<float>{110, 100, 40, 40}));
+    EXPECT_TRUE(h.shell.Named("FindSelectNPC").empty());
 }
 
 // ---- Joystick

@@ -201,6 +201,17 @@ TEST_F(TaskInfoTest, TextsBecomeRowsAndTheIndexReloads) {
         dynamic_cast<eng::RichText *>(panel->textList()->itemAt(1)->childByTag(KuiTaskInfo::TEXT_ROW_TAG))
             ->elementAt(0));
     EXPECT_EQ(el2->text(), std::string(512, 'x'));
+    // Task texts are chat markup: a place link becomes its own element after the text run.
+    std::memset(&t, 0, sizeof t);
+    std::strcpy(t.szText, "go <pos=11,1600,3200>");
+    w->UpdateTaskInfo(&t);
+    ASSERT_EQ(panel->textList()->items().size(), 3u);
+    auto *linked = dynamic_cast<eng::RichText *>(panel->textList()->itemAt(2)->childByTag(KuiTaskInfo::TEXT_ROW_TAG));
+    ASSERT_NE(linked, nullptr);
+    ASSERT_GE(linked->elementCount(), 2);
+    auto *lead = dynamic_cast<eng::RichElementText *>(linked->elementAt(0));
+    ASSERT_NE(lead, nullptr);
+    EXPECT_EQ(lead->text(), "go ");
 
     h.shell.calls.clear();
     w->ReloadTaskIndex();

@@ -32,6 +32,7 @@
 #include "ui/base/ui_base.h"
 #include "ui/character/portrait.h"
 #include "ui/character/role_attrib.h"
+#include "ui/items/border_light.h"
 
 namespace {
 
@@ -214,16 +215,6 @@ enum {
     RS_WORLD_RANK = 33,
     RS_REFINE = 34,
 };
-
-// The item border of a cell; the item windows' animated light replaces it.
-eng::Node *MakeBorderLight(int nClass, int nEnhance, const eng::Size &size) {
-    (void)nClass;
-    (void)nEnhance;
-    eng::Node *p = eng::Node::create();
-    if (p)
-        p->setContentSize(size);
-    return p;
-}
 
 std::string Key(const char *pName, const char *pSuffix) {
     return std::string(pName) + pSuffix;
@@ -670,7 +661,8 @@ void KuiRoleState::AddEquipBox(int nRow, int nItem, bool bEquipped) {
             }
         }
         if (!m_pRoot->childByName(kBorder)) {
-            if (eng::Node *pBorder = MakeBorderLight(item.m_btClass, item.m_wEnhanceTimes, eng::Size(size.x, size.y))) {
+            if (BorderLight *pBorder =
+                    BorderLight::create(item.m_btClass, item.m_wEnhanceTimes, eng::Size(size.x, size.y))) {
                 pBorder->setPosition(corner);
                 m_pRoot->addChild(pBorder, 2, kBorder);
             }

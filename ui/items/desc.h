@@ -76,9 +76,8 @@ enum DESC_CHOICE {
     DESC_CHOICE_NO_PRICE = 30,
 };
 
-// The skill bar as the skill actions use it. A stand-in seam until the main scene's skill bar
-// answers these itself: the scene (or a test) registers one; without it a skill description
-// offers only "Tăng điểm".
+// The skill bar as the skill actions use it: the main scene registers its bar while it lives (a
+// test may register its own); without one a skill description offers only "Tăng điểm".
 class iDescSkillBar {
 public:
     enum { SUB_SKILL_TOGGLE = 2, SUB_SKILL_TAKES_MODE = 2, NO_SLOT = -1 };

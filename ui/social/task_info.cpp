@@ -19,6 +19,7 @@
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
+#include "ui/chat/emoji.h"
 
 namespace {
 
@@ -45,12 +46,6 @@ eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
     if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
         return nullptr;
     return eng::Sprite::createWithTexture(frames[nFrame]);
-}
-
-// Until the chat rich-text builder lands: one text element with the text, colour, font and size.
-void AppendRichText(eng::RichText *pRich, const std::string &utf8, const eng::Color3B &colour, const char *pFont,
-                    float fSize) {
-    pRich->pushBackElement(eng::RichElementText::create(1, colour, 255, utf8, pFont, fSize));
 }
 
 eng::ListView *MakeList(const char *pSection) {
@@ -325,7 +320,8 @@ void KuiTaskInfo::AddMsgInfo(KTaskInfo *pInfo) {
     pRich->ignoreContentAdaptWithSize(false);
     pRich->setContentSize(eng::Size(fWidth, fHeight));
     pRich->setAnchorPoint(Anchor("KuiTaskInfo.AutoLayout.Anchor.281.0"));
-    AppendRichText(pRich, tcvn2utf8(text, 1), kText, kFont, kTextSize);
+    // Task texts carry the chat markup (colours, links) and emoji.
+    Emoji::genRichElement(true, pRich, tcvn2utf8(text, 1), nullptr, kText, kFont, kTextSize);
     pRich->formatText();
     const eng::Size size = pRich->renderedSize();
     pRich->setContentSize(size);

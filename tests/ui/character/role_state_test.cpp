@@ -26,6 +26,7 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
+#include "scene/game_world_tags.h"
 #include "support/dialog_layouts.h"
 #include "support/files.h"
 #include "support/picture_writers.h"
@@ -34,6 +35,8 @@
 #include "ui/base/get_string.h"
 #include "ui/character/portrait.h"
 #include "ui/character/role_state.h"
+#include "ui/items/border_light.h"
+#include "ui/items/desc.h"
 
 namespace {
 
@@ -412,6 +415,18 @@ TEST_F(RoleStateTest, EquipmentBoxesTheirTextsTintsAndTaps) {
     EXPECT_EQ(Descs(), (std::vector<int>{nRing * 100 + 6}));
     EXPECT_EQ(root->childByName("Ring1")->color().b, 0);
     EXPECT_EQ(root->childByName("Weapon")->color().b, 255);
+    // The scene's own route: the tap opens the worn item's description panel.
+    GameWorld::RegisterRoleStateDesc(true);
+    EXPECT_TRUE(p->ccTouchBegan(&touch, nullptr));
+    auto *pDesc = dynamic_cast<KuiDesc *>(w->childByTag(GW_TAG_DESC));
+    ASSERT_NE(pDesc, nullptr);
+    EXPECT_EQ(pDesc->object().nIndex, nRing);
+    EXPECT_EQ(pDesc->object().nX, 6);
+    EXPECT_EQ(pDesc->object().nContainer, KuiRoleState::CONTAINER_EQUIPMENT);
+    EXPECT_EQ(pDesc->container(), KuiRoleState::DESC_SOURCE_WORN);
+    EXPECT_EQ(Descs().size(), 1u);
+    // The worn items' border is the item windows' running light.
+    EXPECT_NE(dynamic_cast<BorderLight *>(root->childByName("Ring1_border")), nullptr);
 
     // Through the scene's item notice: the weapon taken off, then worn again.
     KUiObjAtContRegion off = Equip(nSword, 1);

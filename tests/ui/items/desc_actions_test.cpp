@@ -500,6 +500,20 @@ TEST_F(DescSkillActionTest, SkillButtonsFollowTheBar) {
     EXPECT_EQ(SkillButtons(30).size(), 3u);
 }
 
+TEST_F(DescSkillActionTest, TheScenesOwnBarAnswersWhileItIsRegistered) {
+    // The scene registers its bar at init; the fixture's recording bar stood in front of it.
+    w->RegisterDescSkillBar(true);
+    ASSERT_NE(w->m_pDescSkillBar, nullptr);
+    EXPECT_EQ(KuiDesc::s_pSkillBar, w->m_pDescSkillBar);
+    EXPECT_EQ(SkillButtons(30), (std::vector<std::string>{"13 Tăng điểm", "19 Phím chính", "20 Phím phụ"}));
+    EXPECT_EQ(KuiDesc::s_pSkillBar->GetSkillIDBySubIndex(0), w->GetSkillIDBySubIndex(0));
+    EXPECT_EQ(KuiDesc::s_pSkillBar->GetSubIndexBySkillID(30), iDescSkillBar::NO_SLOT);
+    w->RegisterDescSkillBar(false);
+    EXPECT_EQ(KuiDesc::s_pSkillBar, nullptr);
+    EXPECT_EQ(w->m_pDescSkillBar, nullptr);
+    EXPECT_EQ(SkillButtons(30), (std::vector<std::string>{"13 Tăng điểm"}));
+}
+
 TEST_F(DescSkillActionTest, TheBarToggleClearsEverySlotAndItsTasks) {
     // On the bar twice: both slots and their tasks cleared, on the server and locally.
     bar.slots[2] = bar.slots[5] = 30;
