@@ -20,10 +20,22 @@
 #include "scene/big_map.h"
 #include "scene/game_world.h"
 #include "scene/system_message_node.h"
+#include "support/common_dialog_layouts.h"
+#include "support/dialog_layouts.h"
+#include "support/files.h"
+#include "support/guild_kit.h"
+#include "support/item_window_layouts.h"
+#include "support/picture_writers.h"
 #include "support/scene_harness.h"
+#include "support/task_kit.h"
 #include "ui/base/layout.h"
+#include "ui/base/options_panel.h"
 #include "ui/character/information.h"
 #include "ui/chat/chat_list.h"
+#include "ui/character/role_state.h"
+#include "ui/items/item_panel.h"
+#include "ui/social/task_info.h"
+#include "ui/social/tong_info.h"
 
 namespace {
 
@@ -42,6 +54,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(h.ok());
         m_nMap = SubWorld[0].m_nMapID;
+        // The panels the control bar opens, with what they need to be made.
+        for (const auto *t : {&testsupport::ItemWindowLayouts(), &testsupport::CommonDialogLayouts(),
+                              &testsupport::DialogLayouts(), &testsupport::TaskLayouts(), &testsupport::GuildLayouts()})
+            testsupport::MergeLayouts(h.layout, *t);
+        ASSERT_TRUE(testsupport::WriteTaskAssets(h.pak.dir().path(), h.pak));
+        ASSERT_TRUE(testsupport::WriteGuildAssets(h.pak.dir().path(), h.pak));
+        testsupport::Picture sheet;
+        sheet.width = 400;
+        sheet.height = 500;
+        sheet.rgba.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 180);
+        for (const char *p : {"ui/male-state.png", "ui/female-state.png"})
+            ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(p), testsupport::EncodePng(sheet)));
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -53,6 +77,7 @@ protected:
         std::memset(&m_CampaignInfo, 0, sizeof m_CampaignInfo);
         h.shell.onFindSpecialNpc = nullptr;
         h.shell.onOperation = nullptr;
+        h.shell.onGameData = nullptr;
         h.shell.taskValues.clear();
     }
     eng::Node *At(int nTag) const { return w->childByTag(nTag); }
@@ -63,6 +88,14 @@ protected:
     std::string LastChat() const {
         const auto &c = w->m_pChatList->calls();
         return c.empty() ? "" : c.back();
+    }
+    // The operation requests but the panels' opening sounds.
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> out;
+        for (const auto &r : h.shell.Named("OperationRequest"))
+            if (r.rfind(Op(CORE_OP_PLAY_SOUND, 0, 0), 0) != 0)
+                out.push_back(r);
+        return out;
     }
     static eng::Vec2 Layout(const char *pSection) { return KuiLayout::Position(GameWorld::kLayoutFile, pSection); }
 
@@ -77,10 +110,11 @@ TEST_F(GameWorldButtonsTest, ControlBarUnderTheShopOnlyOpensTheRoleAndTheMarket)
     h.shell.calls.clear();
     for (int i = 0; i < GW_CONTROL_COUNT; ++i)
         Control(i);
-    EXPECT_EQ(Name(GW_TAG_ROLE_STATE), "KuiRoleState");
+    EXPECT_NE(dynamic_cast<KuiRoleState *>(At(GW_TAG_ROLE_STATE)), nullptr);
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_ROLE_STATE));
     for (int tag : {GW_TAG_ITEM, GW_TAG_SKILL, GW_TAG_TASK_INFO, GW_TAG_TEAM, GW_TAG_TONG_INFO, GW_TAG_OPTIONS})
         EXPECT_EQ(At(tag), nullptr) << tag;
-    EXPECT_EQ(h.shell.Named("OperationRequest"), (std::vector<std::string>{Op(CORE_OP_OPEN_MARKET, 0, 0)}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{Op(CORE_OP_OPEN_MARKET, 0, 0)}));
     w->SetPanelOpen(GW_TAG_NPC_SHOP, false);
     w->m_nModalCount = 0;
 }
@@ -90,7 +124,7 @@ TEST_F(GameWorldButtonsTest, ControlBarButtons) {
         Control(GW_CONTROL_ITEM_BOX, e);
     EXPECT_EQ(At(GW_TAG_ITEM), nullptr);
     Control(GW_CONTROL_ITEM_BOX);
-    EXPECT_EQ(Name(GW_TAG_ITEM), "KuiItem");
+    EXPECT_NE(dynamic_cast<KuiItem *>(At(GW_TAG_ITEM)), nullptr);
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_ITEM));
 
     w->m_pChatList->clearCalls();
@@ -99,21 +133,28 @@ TEST_F(GameWorldButtonsTest, ControlBarButtons) {
                               g_Utf8ToTcvn("Bạn chưa gia nhập Bang hội!") + "  -1 0");
     EXPECT_EQ(At(GW_TAG_TONG_INFO), nullptr);
     h.shell.Set("TongOperation", 1);
+    // The guild panel closes at once for a player it cannot name.
+    h.shell.onGameData = [](unsigned id, uintptr_t p, intptr_t) {
+        if (id == CORE_DATA_NPC_INFO && p)
+            std::strcpy(reinterpret_cast<KUiNpcSummary *>(p)->Name, "Ta");
+    };
+    h.shell.Set("FindSpecialNPC", 1);
     Control(GW_CONTROL_TONG);
-    EXPECT_EQ(Name(GW_TAG_TONG_INFO), "KuiTongInfo");
+    EXPECT_NE(dynamic_cast<KuiTongInfo *>(At(GW_TAG_TONG_INFO)), nullptr);
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_TONG_INFO));
 
     h.shell.calls.clear();
     Control(GW_CONTROL_TASK);
-    ASSERT_NE(At(GW_TAG_TASK_INFO), nullptr);
-    EXPECT_EQ(h.shell.Named("OperationRequest"), (std::vector<std::string>{Op(CORE_OP_QUERY_TASK_INDEX, 0, 0)}));
+    ASSERT_NE(dynamic_cast<KuiTaskInfo *>(At(GW_TAG_TASK_INFO)), nullptr);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{Op(CORE_OP_QUERY_TASK_INDEX, 0, 0)}));
     Control(GW_CONTROL_TASK);
     EXPECT_FALSE(At(GW_TAG_TASK_INFO)->isVisible());
     Control(GW_CONTROL_TASK);
     EXPECT_TRUE(At(GW_TAG_TASK_INFO)->isVisible());
-    EXPECT_EQ(h.shell.Named("OperationRequest").size(), 1u);
+    EXPECT_EQ(Requests().size(), 1u);
 
     Control(GW_CONTROL_OPTION);
-    EXPECT_EQ(Name(GW_TAG_OPTIONS), "KuiOptions");
+    EXPECT_NE(dynamic_cast<KuiOptions *>(At(GW_TAG_OPTIONS)), nullptr);
     EXPECT_EQ(w->m_nModalCount, 1);
     // Modal now: the others wait.
     Control(GW_CONTROL_SKILL);
