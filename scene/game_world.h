@@ -356,6 +356,19 @@ public:
     char m_szAttachMark[ATTACH_MARK_SIZE] = {};
     int m_nAttachMarkLen = 0;
     std::string m_strAttachment;
+    // Chat input and private messages (game_world_chat_input.cpp).
+    int AddRecentPlayer(const char *pName);
+    void InputCurrentChannel(int nIndex);
+    void SetChatBlackList(const char *pName);
+    void SetChatItemMsg(int nItemIndex);
+    void OnSendSomeoneMessage(const char *pReceiver, const char *pText, int nLength);
+    void MSNMessageArrival(const char *pSender, const char *pReceiver, const char *pText, int nLength,
+                           const char *pAttachment, bool bOk) override;
+    void SetAutoReply(const char *pText, int nLength);
+    void ClearAutoReply();
+    bool IsAutoReplyOn() const;
+    bool IsMyFriend(const char *pName);
+    enum { CHAT_INPUT_MAX = 255, CHAT_WORD_SIZE = 32, AUTO_REPLY_TEXT_MAX = 88, ITEM_PROP_TEXT_SIZE = 565 };
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 
