@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/code_page.h"
+#include "core/npc/npc.h"
+#include "core/player/player.h"
+#include "platform/engine/edit_box.h"
+#include "scene/game_world.h"
+#include "scene/game_world_tags.h"
+#include "support/chat_channel_writer.h"
+#include "support/core_shell_fake.h"
+#include "support/scene_harness.h"
+#include "ui/base/game_globals.h"
+#include "ui/chat/audio_message.h"
+#include "ui/chat/chat_centre.h"
+#include "ui/chat/chat_channels.h"
+#include "ui/chat/chat_list.h"
+#include "ui/chat/player_fun.h"
+#include "ui/chat/voice_clip_store.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class SendShell : public testsupport::FakeCoreShell {
+public:
+    void SendNewDataToServer(void *pData, int nLength) override {
+        sent.emplace_back(static_cast<uint8_t *>(pData), static_cast<uint8_t *>(pData) + nLength);
+    }
+    std::vector<Bytes> sent;
+};
+
+struct Private {
+    std::string receiver, text;
+};
+
+// The private lines among the sent frames: receiver and text plus attachment.
+std::vector<Private> PrivateLines(const std::vector<Bytes> &sent) {
+    std::vector<Private> out;
+    for (const Bytes &b : sent)
+        if (b.size() >= CHAT_PRIVATE_HEAD && b[0] == C2S_EXTEND_CHAT && b[3] == CHAT_EXT_PRIVATE) {
+            const char *p = reinterpret_cast<const char *>(b.data());
+            out.push_back({std::string(p + 8, strnlen(p + 8, CHAT_NAME_SIZE)),
+                           std::string(p + CHAT_PRIVATE_HEAD, b.size() - CHAT_PRIVATE_HEAD)});
+        }
+    return out;
+}
+
+int CountSub(const std::vector<Bytes> &sent, int nSub) {
+    int n = 0;
+    for (const Bytes &b : sent)
+        n += b.size() > 3 && b[0] == C2S_EXTEND_CHAT && b[3] == nSub;
+    return n;
+}
+
+// The main scene with the channel file, the own character "Minh", the nearby, world and GM channels,
+// and a friends panel.
+class ChatInputScene : public ::testing::Test {
+public:
+    testsupport::SceneHarness h;
+    SendShell shell;
+    GameWorld *w = nullptr;
+    KChatChannels *ch = nullptr;
+    KuiChatCentre *centre = nullptr;
+    int nNearby = -1, nWorld = -1, nGm = -1;
+
+    void SetUp() override {
+        ASSERT_TRUE(h.ok());
+        h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
+        ASSERT_NE(h.Build(), nullptr);
+        w = testsupport::SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->m_pPlayerFun, nullptr);
+        ASSERT_NE(w->m_pChatInput, nullptr);
+        ASSERT_NE(w->m_pChatList, nullptr);
+        KNpc &own = h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512, testsupport::NpcWorld::CENTRE_Y * 1024);
+        std::snprintf(own.m_Name, sizeof(own.m_Name), "%s", "Minh");
+        g_pCoreShell = &shell;
+        ch = &w->m_pPlayerFun->channels();
+        w->NotifyChannelID("\\S", 0x22, 0, 0);
+        w->NotifyChannelID("WORLD", 0x21, 5, 2);
+        w->NotifyChannelID("GM", 0x23, 0, 0);
+        nNearby = ch->FindActivateChannelIndex(0x22u);
+        nWorld = ch->FindActivateChannelIndex(0x21u);
+        nGm = ch->FindActivateChannelIndex(0x23u);
+        ASSERT_TRUE(nNearby >= 0 && nWorld >= 0 && nGm >= 0);
+        ASSERT_TRUE(ch->IsChannelType(nGm, SELF_CHANNEL_GM));
+        centre = dynamic_cast<KuiChatCentre *>(w->childByTag(GW_TAG_CHAT_CENTRE));
+        if (!centre) {
+            centre = KuiChatCentre::create(nullptr, nullptr);
+            ASSERT_NE(centre, nullptr);
+            w->addChild(centre, 1, GW_TAG_CHAT_CENTRE);
+        }
+        KVoiceClipStore::instance().ResetForTests();
+        shell.sent.clear();
+        shell.calls.clear();
+    }
+    void TearDown() override {
+        KVoiceClipStore::instance().ResetForTests();
+        h.UseRecordingFacade();
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
+    }
+    void Type(const std::string &line) {
+        w->m_pChatInput->setText(line);
+        w->onsendCallback(nullptr);
+    }
+    // The first waiting text (of that channel when nIndex >= 0), or "" when nothing waits.
+    std::string Queued(int nIndex) {
+        uint32_t id = 0;
+        uint8_t cost = 0, kind = 0;
+        const char *p = nullptr;
+        int n = 0;
+        h.clock.advance(3600LL * 1000000);
+        if (!ch->GetChannelData(id, cost, kind, p, n))
+            return "";
+        if (nIndex >= 0 && ch->GetChannelIndex(static_cast<int>(id)) != nIndex)
+            return "(other channel)";
+        std::string s(p, static_cast<size_t>(n));
+        ch->PopChannelData(id);
+        return s;
+    }
+    std::vector<std::string> ListRows(const char *pStart) {
+        std::vector<std::string> out;
+        for (const std::string &c : w->m_pChatList->calls())
+            if (c.rfind(pStart, 0) == 0)
+                out.push_back(tcvn2utf8(c, 1));
+        return out;
+    }
+    std::vector<std::string> PanelRows() {
+        std::vector<std::string> out;
+        for (const std::string &c : w->m_pPlayerFun->calls())
+            if (c.rfind("MessageArrival", 0) == 0)
+                out.push_back(c);
+        return out;
+    }
+    static std::string System(const std::string &text) { return "MessageArrival 0 Hệ thống:  " + text + "  -1 0"; }
+};
+
+TEST_F(ChatInputScene, PrivateLinesGoToTheNamedPlayerAndKeepThePartner) {
+    Type("/Lan hello");
+    const std::vector<Private> lines = PrivateLines(shell.sent);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].receiver, "Lan");
+    EXPECT_EQ(lines[0].text, "hello");
+    EXPECT_STREQ(w->m_szChatNames[0], "Lan");
+    EXPECT_EQ(w->m_nChatNameCount, 1);
+    EXPECT_EQ(w->m_pChatInput->text(), "/Lan ");
+    EXPECT_EQ(w->GetChannelIndex("Lan"), ch->GetChannelCount());
+
+    // No message part, or the own name: nothing goes out.
+    shell.sent.clear();
+    for (const char *line : {"/Lan", "/Minh hi", "/ hi"})
+        Type(line);
+    EXPECT_TRUE(shell.sent.empty());
+
+    // A linked item whose marker was deleted from the box travels without its attachment.
+    std::snprintf(w->m_szAttachMark, sizeof(w->m_szAttachMark), "%s", "<Kiếm>");
+    w->m_nAttachMarkLen = static_cast<int>(std::strlen(w->m_szAttachMark));
+    w->m_strAttachment = "1,2,3,";
+    Type("/Lan no item");
+    ASSERT_EQ(PrivateLines(shell.sent).size(), 1u);
+    EXPECT_EQ(PrivateLines(shell.sent)[0].text, "no item");
+    EXPECT_TRUE(w->m_strAttachment.empty());
+
+    // Kept with its marker, the attachment follows byte 0x11 once and is cleared.
+    shell.sent.clear();
+    std::snprintf(w->m_szAttachMark, sizeof(w->m_szAttachMark), "%s", "<Kiếm>");
+    w->m_nAttachMarkLen = static_cast<int>(std::strlen(w->m_szAttachMark));
+    w->m_strAttachment = "1,2,3,";
+    Type("/Lan xem <Kiếm>");
+    ASSERT_EQ(PrivateLines(shell.sent).size(), 1u);
+    EXPECT_EQ(PrivateLines(shell.sent)[0].text, "xem <Kiếm>\x11"
+                                                "1,2,3,");
+    EXPECT_TRUE(w->m_strAttachment.empty());
+}
+
+TEST_F(ChatInputScene, RecentPartnersKeepTheLastTen) {
+    const int nCount = ch->GetChannelCount();
+    EXPECT_EQ(w->AddRecentPlayer(nullptr), -1);
+    EXPECT_EQ(w->AddRecentPlayer(""), -1);
+    EXPECT_EQ(w->AddRecentPlayer("Minh"), -1);
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        EXPECT_EQ(w->AddRecentPlayer(name.c_str()), nCount + std::min(i, 9)) << name;
+    }
+    EXPECT_STREQ(w->m_szChatNames[0], "P1");
+    EXPECT_STREQ(w->m_szChatNames[9], "P10");
+    EXPECT_EQ(w->m_nChatNameCount, 10);
+    // A known name keeps its slot; a channel title is found as the channel.
+    EXPECT_EQ(w->AddRecentPlayer("P5"), nCount + 4);
+    EXPECT_EQ(w->GetChannelIndex("CH_WORLD"), nWorld);
+    EXPECT_EQ(w->GetChannelIndex(nullptr), -1);
+    // Choosing a partner's slot makes the jabber channel current (not activated here: -1).
+    w->InputCurrentChannel(nCount + 2);
+    EXPECT_EQ(w->chatCalls().back(), "SetChatCurChannel CH_JABBER");
+    w->InputCurrentChannel(nWorld);
+    EXPECT_EQ(w->m_nCurChannel, nWorld);
+}
+
+TEST_F(ChatInputScene, ChannelLinesFollowTheCurrentOrTheNamedChannel) {
+    struct Case {
+        const char *line;
+        int current;
+        int expectChannel; // -1: nothing queued
+        const char *expectText;
+    };
+    const Case cases[] = {
+        {"xin chào", nNearby, nNearby, "xin chào"},
+        {"&WORLD hi", nNearby, nWorld, "hi"},
+        {"&CH_WORLD hi", nNearby, nWorld, "hi"},
+        {"?gmx", nNearby, -1, ""},
+        {"?GMx", nWorld, -1, ""},
+        {"?gm", nNearby, nNearby, "?gm"},
+        {"?gmx", nGm, nGm, "?gmx"},
+        {"&NOSUCH hi", nNearby, -1, ""},
+        {"hello", -1, nNearby, "hello"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        w->m_nCurChannel = c.current;
+        w->m_szPendingChannel[0] = 0;
+        Type(c.line);
+        if (c.expectChannel < 0) {
+            EXPECT_EQ(Queued(-1), "");
+            EXPECT_EQ(w->m_pChatInput->text(), c.line);
+        } else {
+            EXPECT_EQ(Queued(c.expectChannel), c.expectText);
+            EXPECT_EQ(w->m_pChatInput->text(), "");
+            EXPECT_EQ(w->m_nCurChannel, c.expectChannel);
+        }
+    }
+    // A closed channel is subscribed again before its line waits.
+    ASSERT_EQ(ch->SwitchChannelSubscribe(nWorld, false), 1);
+    shell.sent.clear();
+    w->m_nCurChannel = nNearby;
+    Type("&WORLD again");
+    EXPECT_EQ(CountSub(shell.sent, CHAT_EXT_SUBSCRIBE), 1);
+    EXPECT_TRUE(ch->GetChannelSubscribe(nWorld));
+    EXPECT_EQ(Queued(nWorld), "again");
+}
+
+TEST_F(ChatInputScene, ALineForTheWorldWaitsForItsIdOnce) {
+    ch->ReleaseActivateChannelAll();
+    w->SetChatCurChannel("CH_WORLD");
+    EXPECT_STREQ(w->m_szPendingChannel, "CH_WORLD");
+    EXPECT_EQ(w->m_nCurChannel, -1);
+    Type("hello");
+    EXPECT_STREQ(w->m_szPendingText, "hello");
+    EXPECT_EQ(w->m_pPlayerFun->calls().back(), "QueryAllChannel");
+    w->NotifyChannelID("WORLD", 0x21, 5, 2);
+    const int nW = ch->FindActivateChannelIndex(0x21u);
+    EXPECT_EQ(Queued(nW), "hello");
+    EXPECT_EQ(Queued(nW), "");
+
+    // Edited before the answer: the waiting text is not the box's, nothing goes.
+    ch->ReleaseActivateChannelAll();
+    w->SetChatCurChannel("CH_WORLD");
+    Type("hello");
+    w->m_pChatInput->setText("khác");
+    w->NotifyChannelID("WORLD", 0x21, 5, 2);
+    EXPECT_EQ(Queued(ch->FindActivateChannelIndex(0x21u)), "");
+}
+
+TEST_F(ChatInputScene, TheAutomaticReplySwitchesFromTheBox) {
+    Type("/AutoReply đi vắng");
+    EXPECT_STREQ(w->m_szAutoReply, "đi vắng[/AutoReply]");
+    EXPECT_TRUE(w->IsAutoReplyOn());
+    EXPECT_EQ(w->m_pChatInput->text(), "");
+    Type("/AutoReply");
+    EXPECT_FALSE(w->IsAutoReplyOn());
+    EXPECT_EQ(ListRows("MessageArrival"), (std::vector<std::string>{System("Bật chế độ tự động hồi âm"),
+                                                                     System("Hủy chế độ tự động hồi âm")}));
+    EXPECT_TRUE(shell.sent.empty());
+
+    // At most 88 bytes of the text, never inside a letter.
+    const std::string ascii(100, 'a');
+    w->SetAutoReply(ascii.c_str(), static_cast<int>(ascii.size()));
+    EXPECT_EQ(std::string(w->m_szAutoReply), std::string(88, 'a') + "[/AutoReply]");
+    const std::string viet = std::string(87, 'b') + "ằ" + std::string(5, 'c'); // the letter spans 87..89
+    ASSERT_EQ(viet.size(), 95u);
+    w->SetAutoReply(viet.c_str(), static_cast<int>(viet.size()));
+    EXPECT_EQ(std::string(w->m_szAutoReply), std::string(87, 'b') + "[/AutoReply]");
+    // A settings value without the marker leaves it off.
+    std::snprintf(w->m_szAutoReply, sizeof(w->m_szAutoReply), "%s", "đi vắng");
+    EXPECT_FALSE(w->IsAutoReplyOn());
+}
+
+TEST_F(ChatInputScene, PrivateArrivalsAreShownAndAnsweredOnce) {
+    w->SetAutoReply("vắng", static_cast<int>(std::strlen("vắng")));
+    centre->AddFriendForTests("Lan");
+    struct Case {
+        const char *sender, *receiver, *text;
+        bool ok;
+        int replies;
+        int sounds;
+        const char *listRow; // "" for none
+    };
+    const Case cases[] = {
+        {"Lan", "Minh", "chào", true, 1, 1, "ui/chat/ch_friend.png 12 2 Lan: |chào|"},
+        {"Lan", "Minh", "x[/AutoReply]", true, 0, 1, "ui/chat/ch_friend.png 12 2 Lan: |x[/AutoReply]|"},
+        {"Minh", "Hoa", "hi", true, 0, 0, "ui/chat/ch_self.png 12 1 Hoa: |hi|"},
+        {"Tuan", "Minh", "yo", true, 1, 0, "ui/chat/ch_stranger.png 12 0 Tuan: |yo|"},
+        {"Minh", "Hoa", "hi", false, 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.sender) + " " + c.text);
+        shell.sent.clear();
+        shell.calls.clear();
+        w->m_pChatList->clearCalls();
+        w->m_pPlayerFun->clearCalls();
+        w->MSNMessageArrival(c.sender, c.receiver, c.text, static_cast<int>(std::strlen(c.text)), "", c.ok);
+        const std::vector<Private> replies = PrivateLines(shell.sent);
+        ASSERT_EQ(static_cast<int>(replies.size()), c.replies);
+        if (c.replies) {
+            EXPECT_EQ(replies[0].receiver, c.sender);
+            EXPECT_EQ(replies[0].text, "vắng[/AutoReply]");
+        }
+        int nSounds = 0;
+        for (const std::string &op : shell.Named("OperationRequest"))
+            nSounds += op == "OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " 0 6";
+        EXPECT_EQ(nSounds, c.sounds);
+        if (!c.ok) {
+            EXPECT_EQ(ListRows("MessageArrival"),
+                      std::vector<std::string>{
+                          System("Xin thông cảm, Hoa hiện không trực tuyến, tin tức không thể gửi đến!")});
+            EXPECT_TRUE(PanelRows().empty());
+            continue;
+        }
+        EXPECT_EQ(ListRows("MessageArrival"), std::vector<std::string>{std::string("MessageArrival ") + c.listRow});
+        EXPECT_EQ(PanelRows().size(), 2u);
+    }
+    // The panel's pages: "Tất cả" and "Mật" with the friend's kinds.
+    w->m_pPlayerFun->clearCalls();
+    w->MSNMessageArrival("Lan", "Minh", "a\x0A"
+                                        "b",
+                         3, "", true);
+    EXPECT_EQ(PanelRows(), (std::vector<std::string>{"MessageArrival 0 ui/chat/ch_friend.png 12 2 Lan: |ab|",
+                                                     "MessageArrival 4 ui/chat/ch_friend.png 2 0 Lan: |ab|"}));
+
+    // A black-listed sender is not heard and not answered.
+    centre->AddBlackList("Ban", "");
+    shell.sent.clear();
+    w->m_pChatList->clearCalls();
+    w->m_pPlayerFun->clearCalls();
+    w->MSNMessageArrival("Ban", "Minh", "spam", 4, "", true);
+    EXPECT_TRUE(shell.sent.empty());
+    EXPECT_TRUE(ListRows("MessageArrival").empty());
+    EXPECT_TRUE(PanelRows().empty());
+}
+
+TEST_F(ChatInputScene, PrivateVoiceClipsAreStoredAndShownAndNeverSent) {
+    std::string clip(600, 'v');
+    for (size_t i = 0; i < clip.size(); ++i)
+        clip[i] = static_cast<char>(i * 7);
+    std::string text;
+    BinaryStringEncode(reinterpret_cast<const unsigned char *>(clip.data()), clip.size(), text);
+    w->MSNMessageArrival("Tuan", "Minh", text.c_str(), static_cast<int>(text.size()), "audiomessage", true);
+    const std::vector<std::string> rows = ListRows("MessageArrival");
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string head = "MessageArrival ui/chat/ch_stranger.png 12 0 Tuan: |<Tin nhắn thoại>(phone)|#";
+    ASSERT_EQ(rows[0].rfind(head, 0), 0u) << rows[0];
+    EXPECT_TRUE(KVoiceClipStore::instance().IsClip(rows[0].substr(head.size())));
+    EXPECT_EQ(KVoiceClipStore::instance().ClipCount(), 1u);
+    // A text that does not decode is dropped silently.
+    w->m_pChatList->clearCalls();
+    w->MSNMessageArrival("Tuan", "Minh", "garbage", 7, "audiomessage", true);
+    EXPECT_TRUE(ListRows("MessageArrival").empty());
+
+    // The own voice marker sends nothing on the private route either.
+    w->SetChatAudioMsg();
+    EXPECT_EQ(w->m_strAttachment, "audiomessage");
+    EXPECT_EQ(w->m_pChatInput->text(), "<Tin nhắn thoại>");
+    shell.sent.clear();
+    Type("/Lan <Tin nhắn thoại>");
+    EXPECT_TRUE(PrivateLines(shell.sent).empty());
+    EXPECT_TRUE(w->m_strAttachment.empty());
+}
+
+TEST_F(ChatInputScene, ThePlayerNameAndTheBlackListFromOtherPanels) {
+    w->SetChatInputText(0, "Lan");
+    EXPECT_EQ(w->m_pChatInput->text(), "/Lan ");
+    w->SetChatInputText(0, "");
+    EXPECT_EQ(w->m_pChatInput->text(), "/Lan ");
+    w->SetChatBlackList("Ban");
+    EXPECT_TRUE(centre->IsInBlackName("Ban"));
+}
+
+} // namespace
