@@ -368,6 +368,23 @@ public:
     void ClearAutoReply();
     bool IsAutoReplyOn() const;
     bool IsMyFriend(const char *pName);
+    // The chat options popup and its menus (game_world_chat_popups.cpp).
+    void oncustomSend(eng::Node *pNode);
+    void processPhrase(eng::Node *pNode);
+    void processRecentPlayer(eng::Node *pNode);
+    void processEmote(eng::Node *pNode);
+    void switchChatListVisible();
+    enum {
+        CHAT_OPTION_PHRASE = 0,
+        CHAT_OPTION_RECENT = 1,
+        CHAT_OPTION_EMOTE = 2,
+        CHAT_OPTION_CHAT_LIST = 3,
+        CHAT_OPTION_CLOSE = 1000,
+        CHAT_POPUP_Z = 7,
+        CHAT_PHRASE_COUNT = 10,
+        CHAT_EMOTE_COUNT = 8,
+        CHAT_MENU_CLOSE = -1,
+    };
     enum { CHAT_INPUT_MAX = 255, CHAT_WORD_SIZE = 32, AUTO_REPLY_TEXT_MAX = 88, ITEM_PROP_TEXT_SIZE = 565 };
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }

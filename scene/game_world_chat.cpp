@@ -137,10 +137,6 @@ void GameWorld::msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender) {
     RecordChat(std::string("msgToHeap ") + MessageText(pMsg) + " " + SenderName(pSender));
 }
 
-void GameWorld::onchatOptionCallback(eng::Ref *) {
-    RecordChat("onchatOptionCallback");
-}
-
 int GameWorld::FilterTextColor(char *pText, int nLength) {
     if (!pText || nLength <= 0)
         return 0;
