@@ -1,6 +1,7 @@
 #include "support/hud_assets.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/code_page.h"
 #include "support/files.h"
@@ -133,6 +134,12 @@ std::vector<HudAsset> MakeAssets() {
     };
     for (const Row &r : skillBar)
         out.push_back({r.path, r.w, r.h, colour(), false});
+    // The chat emotes.
+    for (int i = 1; i <= 8; ++i) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "\\Spr\\Ui3\\emote\\%02d.spr", i);
+        out.push_back({path, 32, 32, colour(), true});
+    }
     return out;
 }
 

@@ -8,6 +8,12 @@
 #include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "platform/engine/edit_box.h"
+#include "platform/engine/label.h"
+#include "platform/engine/menu.h"
+#include "support/files.h"
+#include "support/picture_writers.h"
+#include "ui/base/popup_layer.h"
+#include "ui/base/popup_menu.h"
 #include "scene/game_world.h"
 #include "scene/game_world_tags.h"
 #include "support/chat_channel_writer.h"
@@ -386,6 +392,127 @@ TEST_F(ChatInputScene, ThePlayerNameAndTheBlackListFromOtherPanels) {
     EXPECT_EQ(w->m_pChatInput->text(), "/Lan ");
     w->SetChatBlackList("Ban");
     EXPECT_TRUE(centre->IsInBlackName("Ban"));
+}
+
+} // namespace
+
+namespace {
+
+void Labels(const eng::Node *n, std::vector<std::string> &out) {
+    if (const auto *l = dynamic_cast<const eng::Label *>(n))
+        out.push_back(l->string());
+    for (const eng::Node *c : n->children())
+        Labels(c, out);
+}
+
+template <class T> T *Opened(GameWorld *w) {
+    T *found = nullptr;
+    for (eng::Node *c : w->children())
+        if (T *p = dynamic_cast<T *>(c))
+            found = p;
+    return found;
+}
+
+std::vector<std::string> ButtonTitles(PopupLayer *p) {
+    std::vector<std::string> out;
+    if (p && p->getMenuButton())
+        for (const eng::Node *c : p->getMenuButton()->children())
+            Labels(c, out);
+    return out;
+}
+
+testsupport::Picture Solid(int w, int h) {
+    testsupport::Picture p;
+    p.width = w;
+    p.height = h;
+    for (int i = 0; i < w * h; ++i)
+        p.rgba.insert(p.rgba.end(), {40, 40, 40, 255});
+    return p;
+}
+
+// The options popup and its menus, with the pictures of their buttons.
+class ChatOptionsScene : public ChatInputScene {
+public:
+    void SetUp() override {
+        for (const char *f : {"ui/attribute_btn_1.png", "ui/textbg2_1.png", "ui/textbg2_2.png", "ui/textbg_1.png",
+                              "ui/textbg_2.png", "spr/uigiaodien/chatbar.png"})
+            ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(f), testsupport::EncodePng(Solid(120, 40))));
+        ChatInputScene::SetUp();
+    }
+    void Choose(PopupLayer *p, int nTag) {
+        ASSERT_NE(p, nullptr);
+        eng::Node *b = p->getMenuButton() ? p->getMenuButton()->childByTag(nTag) : nullptr;
+        ASSERT_NE(b, nullptr) << nTag;
+        p->retain();
+        p->buttonCallback(b);
+        p->release();
+    }
+};
+
+TEST_F(ChatOptionsScene, TheOptionsPopupListsWhatCanBeDone) {
+    w->onchatOptionCallback(nullptr);
+    PopupLayer *p = Opened<PopupLayer>(w);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->getLabelTitle(), nullptr);
+    EXPECT_EQ(p->getLabelTitle()->string(), "Thiết lập hội thoại");
+    EXPECT_EQ(ButtonTitles(p), (std::vector<std::string>{"Tin vắn", "Biểu cảm", "Đóng hộp thoại", "Đóng"}));
+    Choose(p, GameWorld::CHAT_OPTION_CLOSE);
+    EXPECT_EQ(Opened<PopupLayer>(w), nullptr);
+
+    w->AddRecentPlayer("Lan");
+    w->onchatOptionCallback(nullptr);
+    p = Opened<PopupLayer>(w);
+    EXPECT_EQ(ButtonTitles(p), (std::vector<std::string>{"Tin vắn", "Gần đây", "Biểu cảm", "Đóng hộp thoại", "Đóng"}));
+    Choose(p, GameWorld::CHAT_OPTION_CLOSE);
+
+    // Not over a modal panel.
+    w->EnableTouch(false);
+    w->onchatOptionCallback(nullptr);
+    EXPECT_EQ(Opened<PopupLayer>(w), nullptr);
+    w->EnableTouch(true);
+}
+
+TEST_F(ChatOptionsScene, TheChatListHidesAndTheLabelMovesDown) {
+    ASSERT_NE(w->m_pChatAboveText, nullptr);
+    const float y = w->m_pChatAboveText->position().y;
+    w->onchatOptionCallback(nullptr);
+    Choose(Opened<PopupLayer>(w), GameWorld::CHAT_OPTION_CHAT_LIST);
+    EXPECT_FALSE(w->m_pChatList->isVisible());
+    EXPECT_FLOAT_EQ(w->m_pChatAboveText->position().y, y - 40);
+    w->onchatOptionCallback(nullptr);
+    PopupLayer *p = Opened<PopupLayer>(w);
+    EXPECT_EQ(ButtonTitles(p), (std::vector<std::string>{"Tin vắn", "Biểu cảm", "Mở hộp thoại", "Đóng"}));
+    Choose(p, GameWorld::CHAT_OPTION_CHAT_LIST);
+    EXPECT_TRUE(w->m_pChatList->isVisible());
+    EXPECT_FLOAT_EQ(w->m_pChatAboveText->position().y, y);
+}
+
+TEST_F(ChatOptionsScene, PhrasesAndEmotesGoToTheNearbyChannel) {
+    w->onchatOptionCallback(nullptr);
+    Choose(Opened<PopupLayer>(w), GameWorld::CHAT_OPTION_PHRASE);
+    PopupMenu *m = Opened<PopupMenu>(w);
+    ASSERT_NE(m, nullptr);
+    std::vector<std::string> titles;
+    Labels(m, titles);
+    ASSERT_EQ(titles.size(), 11u);
+    EXPECT_EQ(titles[0], "Các hạ ở đâu?:S");
+    EXPECT_EQ(titles[10], "Đóng");
+    eng::Node node;
+    node.setTag(0);
+    w->processPhrase(&node);
+    EXPECT_EQ(Queued(nNearby), "Các hạ ở đâu?:S");
+
+    w->onchatOptionCallback(nullptr);
+    Choose(Opened<PopupLayer>(w), GameWorld::CHAT_OPTION_EMOTE);
+    PopupLayer *p = Opened<PopupLayer>(w);
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::string> emotes = ButtonTitles(p);
+    ASSERT_EQ(emotes.size(), 8u);
+    EXPECT_EQ(emotes[0], "Đắc ý");
+    EXPECT_EQ(emotes[7], "Tạm biệt");
+    Choose(p, 3);
+    EXPECT_EQ(Queued(nNearby), "\x07"
+                               "3");
 }
 
 } // namespace
