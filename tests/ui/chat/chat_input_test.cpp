@@ -516,3 +516,32 @@ TEST_F(ChatOptionsScene, PhrasesAndEmotesGoToTheNearbyChannel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatInputScene, AnItemLinkWaitsInTheBoxAndTravelsAfterItsMarker) {
+    ASSERT_NE(Item, nullptr);
+    const int nIndex = 5;
+    KItem saved = Item[nIndex];
+    std::snprintf(Item[nIndex].m_szName, sizeof(Item[nIndex].m_szName), "%s", g_Utf8ToTcvn("Kiếm").c_str());
+    Item[nIndex].m_btLevel = 7;
+    char expect[GameWorld::ITEM_PROP_TEXT_SIZE] = {};
+    Item[nIndex].GetPropString(expect, sizeof(expect));
+    w->m_pChatInput->setText("xem ");
+    w->SetChatItemMsg(nIndex);
+    EXPECT_EQ(w->m_pChatInput->text(), "xem <Kiếm>");
+    EXPECT_EQ(w->m_strAttachment, expect);
+    EXPECT_EQ(w->m_nAttachMarkLen, static_cast<int>(std::strlen("<Kiếm>")));
+    Type("/Lan " + w->m_pChatInput->text());
+    const std::vector<Private> lines = PrivateLines(shell.sent);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, std::string("xem <Kiếm>\x11") + expect);
+    // Out of range: nothing changes.
+    w->m_pChatInput->setText("");
+    w->SetChatItemMsg(0);
+    w->SetChatItemMsg(-3);
+    EXPECT_EQ(w->m_pChatInput->text(), "");
+    Item[nIndex] = saved;
+}
+
+} // namespace
