@@ -374,6 +374,11 @@ public:
     void processRecentPlayer(eng::Node *pNode);
     void processEmote(eng::Node *pNode);
     void switchChatListVisible();
+    // The voice recording popup: music and effects are silent while it is open (at most
+    // RECORD_POPUP_MS); closing restores them from the options and stops the recorder.
+    void OpenRecordingPopup();
+    void closeRecordingPopup(eng::Node *pNode);
+    enum { RECORD_POPUP_MS = 10000, RECORD_STOP_TAG = 0 };
     enum {
         CHAT_OPTION_PHRASE = 0,
         CHAT_OPTION_RECENT = 1,

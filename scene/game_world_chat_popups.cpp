@@ -4,12 +4,16 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "core/world/core_option.h"
+#include "core/world/sound.h"
+#include "platform/engine/audio_engine.h"
 #include "platform/engine/label.h"
 #include "scene/game_world.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/popup_menu.h"
+#include "ui/chat/audio_message.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/player_fun.h"
@@ -87,8 +91,8 @@ void GameWorld::oncustomSend(eng::Node *pNode) {
         if (!m)
             return;
         for (int i = 0; i < CHAT_PHRASE_COUNT; ++i)
-            m->addButton("spr/uigiaodien/chatbar.png", "spr/uigiaodien/chatbar.png", tcvn2utf8(Phrase(i), 1).c_str(),
-                         i, kMenuText);
+            m->addButton("spr/uigiaodien/chatbar.png", "spr/uigiaodien/chatbar.png", tcvn2utf8(Phrase(i), 1).c_str(), i,
+                         kMenuText);
         m->addButton("spr/uigiaodien/chatbar.png", "spr/uigiaodien/chatbar.png", "Đóng", CHAT_MENU_CLOSE, kMenuText);
         addChild(m, CHAT_POPUP_Z);
         return;
@@ -182,4 +186,29 @@ void GameWorld::switchChatListVisible() {
         at.y += bHide ? -fOffset : fOffset;
         m_pChatAboveText->setPosition(at);
     }
+}
+
+void GameWorld::OpenRecordingPopup() {
+    PopupLayer *p = PopupLayer::create("ui/attribute_btn_1.png", 0);
+    if (!p)
+        return;
+    p->setTitle("Đang ghi âm...", 16);
+    p->addButton("ui/textbg2_1.png", "ui/textbg2_2.png", "Dừng ghi âm", RECORD_STOP_TAG, 14);
+    p->setShowTime(RECORD_POPUP_MS);
+    p->setCallbackFunc(this, static_cast<DialogCallback>(&GameWorld::closeRecordingPopup));
+    addChild(p, CHAT_POPUP_Z);
+    // The recording must not pick up the game's own sound.
+    if (g_pSound) {
+        g_pSound->setMusicVolume(0.f);
+        g_pSound->setEffectsVolume(0.f);
+    }
+}
+
+void GameWorld::closeRecordingPopup(eng::Node *) {
+    if (g_pSound) {
+        g_pSound->setMusicVolume(GetCoreOption(CORE_OPTION_MUSIC_VOLUME) * 0.01f);
+        g_pSound->setEffectsVolume(GetCoreOption(CORE_OPTION_EFFECT_VOLUME) * 0.01f);
+    }
+    if (AudioMessage *pAudio = AudioMessage::instance())
+        pAudio->stopRecord();
 }
