@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/code_page.h"
 #include "base/encode_text.h"
@@ -13,8 +14,11 @@
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/edit_box.h"
+#include "platform/engine/menu_item.h"
+#include "platform/engine/sprite.h"
 #include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/spr_frames.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
@@ -54,6 +58,43 @@ std::string OwnName() {
     if (n <= 0 || n >= MAX_NPC)
         return "";
     return std::string(Npc[n].m_Name, strnlen(Npc[n].m_Name, sizeof(Npc[n].m_Name)));
+}
+
+// The channel button's look by the channel: the first name the resource name contains wins.
+struct SelectorPicture {
+    const char *pName;
+    const char *pPath;
+};
+const SelectorPicture kSelectorPictures[] = {
+    {"CH_NEARBY", "\\Spr\\Ui3\\主界面\\主界面按钮-附近频道选择.spr"},
+    {"CH_TEAM", "\\Spr\\Ui3\\主界面\\主界面按钮-队伍频道选择.spr"},
+    {"CH_WORLD", "\\Spr\\Ui3\\主界面\\主界面按钮-世界频道选择.spr"},
+    {"CH_CITY", "\\Spr\\Ui3\\主界面\\主界面按钮-城市频道选择.spr"},
+    {"CH_TONG", "\\Spr\\Ui3\\主界面\\帮会聊天频道选择.spr"},
+    {"CH_FACTION", "\\Spr\\Ui3\\主界面\\主界面按钮-门派频道选择.spr"},
+    {"CH_JABBER", "\\Spr\\Ui3\\主界面\\聊天频道选择按键.spr"},
+    {"CH_MISSION", "\\Spr\\Ui3\\主界面\\主界面按钮-任务频道选择.spr"},
+    {"CH_SYSTEM", "\\Spr\\Ui3\\主界面\\主界面按钮-GM频道选择.spr"},
+};
+
+void ShowChannelSelector(eng::MenuItem *pButton, const char *pResourceName) {
+    auto *pItem = dynamic_cast<eng::MenuItemSprite *>(pButton);
+    if (!pItem || !pResourceName)
+        return;
+    for (const SelectorPicture &s : kSelectorPictures) {
+        if (!std::strstr(pResourceName, s.pName))
+            continue;
+        const std::vector<eng::Texture *> frames = g_LoadSprFrames(s.pPath);
+        if (frames.size() < 2)
+            return;
+        eng::Sprite *pNormal = eng::Sprite::createWithTexture(frames[0]);
+        eng::Sprite *pPressed = eng::Sprite::createWithTexture(frames[1]);
+        if (!pNormal || !pPressed)
+            return;
+        pItem->setNormalImage(pNormal);
+        pItem->setSelectedImage(pPressed);
+        return;
+    }
 }
 
 bool StartsWithGm(const std::string &s) {
@@ -108,6 +149,7 @@ void GameWorld::SetChatCurChannel(const char *pResourceName) {
         m_szPendingChannel[0] = 0;
     m_szPendingText[0] = 0;
     m_nCurChannel = n;
+    ShowChannelSelector(m_pChannelButton, pResourceName);
 }
 
 void GameWorld::InputCurrentChannel(int nIndex) {
@@ -130,8 +172,8 @@ void GameWorld::onsendCallback(eng::Ref *) {
     if (box.empty())
         return;
     std::string line = box.substr(0, Utf8Cut(box.data(), box.size(), CHAT_INPUT_MAX));
-    if (m_nAttachMarkLen > 0 && line.find(std::string(m_szAttachMark, static_cast<size_t>(m_nAttachMarkLen))) ==
-                                    std::string::npos)
+    if (m_nAttachMarkLen > 0 &&
+        line.find(std::string(m_szAttachMark, static_cast<size_t>(m_nAttachMarkLen))) == std::string::npos)
         ClearAttachment();
 
     char szWord[CHAT_WORD_SIZE] = {};
@@ -147,17 +189,21 @@ void GameWorld::onsendCallback(eng::Ref *) {
     buf.resize(CHAT_INPUT_MAX + 1, 0);
 
     if (line[0] == '/' && szWord[0]) {
-        if (std::strcmp(szWord, kAutoReplyWord) == 0) {
-            if (part.empty())
-                ClearAutoReply();
-            else
-                SetAutoReply(part.c_str(), static_cast<int>(part.size()));
+        const bool bAutoReply = std::strcmp(szWord, kAutoReplyWord) == 0;
+        // The counterpart of the line that switches the reply on; nothing else switches it off.
+        if (bAutoReply && part.empty()) {
+            ClearAutoReply();
             m_pChatInput->setText("");
             return;
         }
         const int nEncoded = TEncodeText(buf.data(), static_cast<int>(part.size()));
         if (nEncoded <= 0 || utf2tcvn(szWord, 1) == OwnName())
             return;
+        if (bAutoReply) {
+            SetAutoReply(buf.data(), nEncoded);
+            m_pChatInput->setText("");
+            return;
+        }
         OnSendSomeoneMessage(szWord, buf.data(), nEncoded);
         const int nIndex = AddRecentPlayer(szWord);
         if (nIndex >= 0) {
@@ -328,8 +374,9 @@ void GameWorld::MSNMessageArrival(const char *pSender, const char *pReceiver, co
             pPicture = bFriend ? "ui/chat/ch_friend.png" : "ui/chat/ch_stranger.png";
             nValue = bFriend ? 2 : 0;
         }
-        m_pChatList->MessageArrival(pPicture, prefix, filtered.c_str(), attachment.empty() ? nullptr : attachment.c_str(),
-                                    KuiChatList::ROW_KIND_PRIVATE, nValue);
+        m_pChatList->MessageArrival(pPicture, prefix, filtered.c_str(),
+                                    attachment.empty() ? nullptr : attachment.c_str(), KuiChatList::ROW_KIND_PRIVATE,
+                                    nValue);
     }
     if (!bOwn && filtered.find(kAutoReplyMark) == std::string::npos && IsAutoReplyOn())
         OnSendSomeoneMessage(pSender, m_szAutoReply, static_cast<int>(std::strlen(m_szAutoReply)));

@@ -140,6 +140,11 @@ std::vector<HudAsset> MakeAssets() {
         std::snprintf(path, sizeof(path), "\\Spr\\Ui3\\emote\\%02d.spr", i);
         out.push_back({path, 32, 32, colour(), true});
     }
+    // The chat channel selectors besides the world one above.
+    for (const char *name : {"主界面按钮-附近频道选择", "主界面按钮-队伍频道选择", "主界面按钮-城市频道选择",
+                             "帮会聊天频道选择", "主界面按钮-门派频道选择", "聊天频道选择按键",
+                             "主界面按钮-任务频道选择", "主界面按钮-GM频道选择"})
+        out.push_back({utf2gbk(std::string("\\Spr\\Ui3\\主界面\\") + name + ".spr"), 32, 24, colour(), true});
     return out;
 }
 
