@@ -1,25 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/code_page.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
+#include "core/world/core_option.h"
+#include "core/world/sound.h"
+#include "platform/engine/audio_silent.h"
 #include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu.h"
-#include "support/files.h"
-#include "support/picture_writers.h"
-#include "ui/base/popup_layer.h"
-#include "ui/base/popup_menu.h"
+#include "platform/engine/menu_item.h"
+#include "platform/engine/sprite.h"
+#include "platform/host/host.h"
 #include "scene/game_world.h"
 #include "scene/game_world_tags.h"
 #include "support/chat_channel_writer.h"
 #include "support/core_shell_fake.h"
+#include "support/files.h"
+#include "support/picture_writers.h"
+#include "support/recording_host.h"
 #include "support/scene_harness.h"
+#include "support/touches.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/popup_layer.h"
+#include "ui/base/popup_menu.h"
+#include "ui/base/spr_frames.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
@@ -75,7 +87,9 @@ public:
 
     void SetUp() override {
         ASSERT_TRUE(h.ok());
-        h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
+        // The world channel's short name "W".
+        h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(),
+                      testsupport::ChatChannelWriter().Set(2, "ShortName1", "W").Bytes());
         ASSERT_NE(h.Build(), nullptr);
         w = testsupport::SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -215,6 +229,7 @@ TEST_F(ChatInputScene, ChannelLinesFollowTheCurrentOrTheNamedChannel) {
     };
     const Case cases[] = {
         {"xin chào", nNearby, nNearby, "xin chào"},
+        {"&W hi", nNearby, nWorld, "hi"},
         {"&WORLD hi", nNearby, nWorld, "hi"},
         {"&CH_WORLD hi", nNearby, nWorld, "hi"},
         {"?gmx", nNearby, -1, ""},
@@ -277,8 +292,8 @@ TEST_F(ChatInputScene, TheAutomaticReplySwitchesFromTheBox) {
     EXPECT_EQ(w->m_pChatInput->text(), "");
     Type("/AutoReply");
     EXPECT_FALSE(w->IsAutoReplyOn());
-    EXPECT_EQ(ListRows("MessageArrival"), (std::vector<std::string>{System("Bật chế độ tự động hồi âm"),
-                                                                     System("Hủy chế độ tự động hồi âm")}));
+    EXPECT_EQ(ListRows("MessageArrival"),
+              (std::vector<std::string>{System("Bật chế độ tự động hồi âm"), System("Hủy chế độ tự động hồi âm")}));
     EXPECT_TRUE(shell.sent.empty());
 
     // At most 88 bytes of the text, never inside a letter.
@@ -340,8 +355,9 @@ TEST_F(ChatInputScene, PrivateArrivalsAreShownAndAnsweredOnce) {
     }
     // The panel's pages: "Tất cả" and "Mật" with the friend's kinds.
     w->m_pPlayerFun->clearCalls();
-    w->MSNMessageArrival("Lan", "Minh", "a\x0A"
-                                        "b",
+    w->MSNMessageArrival("Lan", "Minh",
+                         "a\x0A"
+                         "b",
                          3, "", true);
     EXPECT_EQ(PanelRows(), (std::vector<std::string>{"MessageArrival 0 ui/chat/ch_friend.png 12 2 Lan: |ab|",
                                                      "MessageArrival 4 ui/chat/ch_friend.png 2 0 Lan: |ab|"}));
@@ -542,6 +558,284 @@ TEST_F(ChatInputScene, AnItemLinkWaitsInTheBoxAndTravelsAfterItsMarker) {
     w->SetChatItemMsg(-3);
     EXPECT_EQ(w->m_pChatInput->text(), "");
     Item[nIndex] = saved;
+}
+
+} // namespace
+
+namespace {
+
+class RecordingPopupScene : public ChatOptionsScene {
+public:
+    testsupport::RecordingHost *host = nullptr;
+    eng::SilentAudioEngine audio;
+    eng::AudioEngine *savedSound = nullptr;
+    int savedMusic = 0, savedEffects = 0;
+
+    void SetUp() override {
+        ChatOptionsScene::SetUp();
+        auto rec = std::make_unique<testsupport::RecordingHost>();
+        host = rec.get();
+        host::setHost(std::move(rec));
+        savedSound = g_pSound;
+        g_pSound = &audio;
+        savedMusic = GetCoreOption(CORE_OPTION_MUSIC_VOLUME);
+        savedEffects = GetCoreOption(CORE_OPTION_EFFECT_VOLUME);
+        SetCoreOption(CORE_OPTION_MUSIC_VOLUME, 40);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, 70);
+        audio.setMusicVolume(1.f);
+        audio.setEffectsVolume(1.f);
+    }
+    void TearDown() override {
+        SetCoreOption(CORE_OPTION_MUSIC_VOLUME, savedMusic);
+        SetCoreOption(CORE_OPTION_EFFECT_VOLUME, savedEffects);
+        g_pSound = savedSound;
+        ChatOptionsScene::TearDown();
+        host::setHost(nullptr);
+    }
+    void Open() {
+        AudioMessage::instance()->startRecord();
+        w->OpenRecordingPopup();
+        ASSERT_NE(Opened<PopupLayer>(w), nullptr);
+        EXPECT_EQ(Opened<PopupLayer>(w)->getLabelTitle()->string(), "Đang ghi âm...");
+        EXPECT_FLOAT_EQ(audio.musicVolume(), 0.f);
+        EXPECT_FLOAT_EQ(audio.effectsVolume(), 0.f);
+    }
+    void ExpectRestored() {
+        EXPECT_EQ(Opened<PopupLayer>(w), nullptr);
+        EXPECT_FLOAT_EQ(audio.musicVolume(), 0.4f);
+        EXPECT_FLOAT_EQ(audio.effectsVolume(), 0.7f);
+        EXPECT_EQ(host->count("stopRecord"), 1);
+    }
+};
+
+TEST_F(RecordingPopupScene, StoppingRestoresTheSoundAndStopsTheRecorderOnce) {
+    Open();
+    EXPECT_EQ(ButtonTitles(Opened<PopupLayer>(w)), std::vector<std::string>{"Dừng ghi âm"});
+    Choose(Opened<PopupLayer>(w), GameWorld::RECORD_STOP_TAG);
+    h.step();
+    ExpectRestored();
+}
+
+TEST_F(RecordingPopupScene, TheRecordingEndsByItselfAfterTenSeconds) {
+    Open();
+    for (int i = 0; i < 12 && Opened<PopupLayer>(w); ++i) {
+        h.clock.advance(1000000);
+        h.step();
+    }
+    ExpectRestored();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<eng::Texture *> SelectorFrames(const char *pName) {
+    return g_LoadSprFrames((std::string("\\Spr\\Ui3\\主界面\\") + pName + ".spr").c_str());
+}
+
+eng::Texture *Look(eng::MenuItem *pButton, bool bPressed) {
+    auto *p = dynamic_cast<eng::MenuItemSprite *>(pButton);
+    if (!p)
+        return nullptr;
+    auto *s = dynamic_cast<eng::Sprite *>(bPressed ? p->selectedImage() : p->normalImage());
+    return s ? s->texture() : nullptr;
+}
+
+TEST_F(ChatInputScene, TheChannelButtonShowsTheChosenChannel) {
+    ASSERT_NE(w->m_pChannelButton, nullptr);
+    struct Case {
+        const char *channel;
+        const char *picture;
+    };
+    const Case cases[] = {
+        {"CH_NEARBY", "主界面按钮-附近频道选择"},
+        {"CH_WORLD", "主界面按钮-世界频道选择"},
+        {"CH_TEAM", "主界面按钮-队伍频道选择"},
+        {"CH_CITY", "主界面按钮-城市频道选择"},
+        {"CH_TONG", "帮会聊天频道选择"},
+        {"CH_FACTION", "主界面按钮-门派频道选择"},
+        {"CH_JABBER", "聊天频道选择按键"},
+        {"CH_MISSION", "主界面按钮-任务频道选择"},
+        {"CH_SYSTEM", "主界面按钮-GM频道选择"},
+        {"CH_WORLD_NEW", "主界面按钮-世界频道选择"},
+        // The first name of the table that it contains wins.
+        {"CH_TEAM_CH_NEARBY", "主界面按钮-附近频道选择"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.channel);
+        const std::vector<eng::Texture *> frames = SelectorFrames(c.picture);
+        ASSERT_GE(frames.size(), 2u);
+        w->SetChatCurChannel(c.channel);
+        EXPECT_EQ(Look(w->m_pChannelButton, false), frames[0]);
+        EXPECT_EQ(Look(w->m_pChannelButton, true), frames[1]);
+    }
+    // A name of no selector keeps the look.
+    w->SetChatCurChannel("CH_OTHER");
+    EXPECT_EQ(Look(w->m_pChannelButton, false), SelectorFrames("主界面按钮-附近频道选择")[0]);
+    // Sending on the world channel shows the world selector.
+    w->m_nCurChannel = nNearby;
+    Type("&WORLD hi");
+    EXPECT_EQ(Look(w->m_pChannelButton, false), SelectorFrames("主界面按钮-世界频道选择")[0]);
+}
+
+class ChatInputSceneWithoutMission : public ChatInputScene {
+public:
+    void SetUp() override {
+        h.omitAssets.insert(utf2gbk("\\Spr\\Ui3\\主界面\\主界面按钮-任务频道选择.spr"));
+        ChatInputScene::SetUp();
+    }
+};
+
+TEST_F(ChatInputSceneWithoutMission, AChannelWithoutItsPictureKeepsTheLook) {
+    w->SetChatCurChannel("CH_WORLD");
+    eng::Texture *pBefore = Look(w->m_pChannelButton, false);
+    ASSERT_NE(pBefore, nullptr);
+    w->SetChatCurChannel("CH_MISSION");
+    EXPECT_EQ(Look(w->m_pChannelButton, false), pBefore);
+    EXPECT_EQ(w->m_nCurChannel, w->GetChannelIndex("CH_MISSION"));
+}
+
+} // namespace
+
+namespace {
+
+void LabelNodes(eng::Node *n, std::vector<eng::Label *> &out) {
+    if (auto *l = dynamic_cast<eng::Label *>(n))
+        out.push_back(l);
+    for (eng::Node *c : n->children())
+        LabelNodes(c, out);
+}
+
+bool SamePixels(const std::vector<testsupport::Pixel> &u, const std::vector<testsupport::Pixel> &v) {
+    if (u.size() != v.size())
+        return false;
+    for (size_t i = 0; i < u.size(); ++i)
+        if (std::abs(u[i].r - v[i].r) > 2 || std::abs(u[i].g - v[i].g) > 2 || std::abs(u[i].b - v[i].b) > 2)
+            return false;
+    return true;
+}
+
+// The label's box as drawn, against a label of the given text the test paints in its place.
+void ExpectDrawnAs(testsupport::SceneHarness &h, eng::Label *pShown, const std::string &utf8,
+                   const std::string &plain) {
+    ASSERT_NE(pShown, nullptr);
+    EXPECT_EQ(pShown->string(), utf8);
+    h.step(30);
+    const eng::Size size = pShown->contentSize();
+    const eng::Vec2 a = pShown->convertToWorldSpace(eng::Vec2(0, 0));
+    const eng::Vec2 b = pShown->convertToWorldSpace(eng::Vec2(size.width, size.height));
+    const int x = static_cast<int>(std::min(a.x, b.x)), y = static_cast<int>(std::min(a.y, b.y));
+    const int wPx = static_cast<int>(std::abs(b.x - a.x)) + 1, hPx = static_cast<int>(std::abs(b.y - a.y)) + 1;
+    ASSERT_GT(wPx, 4);
+    const std::vector<testsupport::Pixel> shown = h.engine.readPixels(x, y, wPx, hPx);
+    auto paint = [&](const std::string &text) {
+        eng::Label *ref = eng::Label::create(text, pShown->fontName(), pShown->fontSize());
+        ref->setAnchorPoint(pShown->anchorPoint());
+        ref->setPosition(pShown->position());
+        ref->setScaleX(pShown->scaleX());
+        ref->setScaleY(pShown->scaleY());
+        ref->setColor(pShown->color());
+        pShown->setVisible(false);
+        pShown->parent()->addChild(ref, pShown->zOrder());
+        h.step();
+        std::vector<testsupport::Pixel> px = h.engine.readPixels(x, y, wPx, hPx);
+        ref->removeFromParent(true);
+        pShown->setVisible(true);
+        return px;
+    };
+    EXPECT_TRUE(SamePixels(shown, paint(utf8))) << utf8;
+    EXPECT_FALSE(SamePixels(shown, paint(plain))) << plain;
+}
+
+TEST_F(ChatOptionsScene, PhraseAndEmoteTitlesAreDrawnFromTheirTcvnBytes) {
+    w->onchatOptionCallback(nullptr);
+    Choose(Opened<PopupLayer>(w), GameWorld::CHAT_OPTION_PHRASE);
+    PopupMenu *m = Opened<PopupMenu>(w);
+    ASSERT_NE(m, nullptr);
+    std::vector<eng::Label *> phrases;
+    LabelNodes(m, phrases);
+    ASSERT_FALSE(phrases.empty());
+    ExpectDrawnAs(h, phrases[0], "Các hạ ở đâu?:S", "Cac ha o dau?:S");
+    m->removeFromParent(true);
+
+    w->onchatOptionCallback(nullptr);
+    Choose(Opened<PopupLayer>(w), GameWorld::CHAT_OPTION_EMOTE);
+    PopupLayer *p = Opened<PopupLayer>(w);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->getMenuButton(), nullptr);
+    std::vector<eng::Label *> emotes;
+    LabelNodes(p->getMenuButton(), emotes);
+    ASSERT_EQ(emotes.size(), 8u);
+    ExpectDrawnAs(h, emotes[0], "Đắc ý", "Dac y");
+}
+
+} // namespace
+
+namespace {
+
+eng::Vec2 Centre(const eng::Node *n) {
+    const eng::Size s = n->contentSize();
+    return n->convertToWorldSpace(eng::Vec2(s.width / 2, s.height / 2));
+}
+
+TEST_F(ChatInputScene, TypedIntoTheBoxAndSentWithTheButton) {
+    ASSERT_NE(w->m_pChatMenu, nullptr);
+    ASSERT_EQ(w->m_pChatMenu->children().size(), 3u);
+    const eng::Node *pSend = w->m_pChatMenu->children()[1];
+    const eng::Vec2 box = Centre(w->m_pChatInput), send = Centre(pSend);
+
+    testsupport::Tap(box.x, box.y);
+    ASSERT_TRUE(w->m_pChatInput->isEditing());
+    testsupport::EngineHarness::typeText("/Lan hello");
+    testsupport::EngineHarness::pressReturn();
+    h.step();
+    testsupport::Tap(send.x, send.y);
+    h.step();
+    const std::vector<Private> lines = PrivateLines(shell.sent);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].receiver, "Lan");
+    EXPECT_EQ(lines[0].text, "hello");
+    EXPECT_EQ(w->m_pChatInput->text(), "/Lan ");
+
+    // A channel line typed after the partner's name was cleared goes to the nearby channel.
+    testsupport::Tap(box.x, box.y);
+    for (int i = 0; i < 5; ++i)
+        testsupport::EngineHarness::pressBackspace();
+    testsupport::EngineHarness::typeText("xin chào");
+    testsupport::EngineHarness::pressReturn();
+    w->m_nCurChannel = nNearby;
+    testsupport::Tap(send.x, send.y);
+    h.step();
+    EXPECT_EQ(w->m_pChatInput->text(), "");
+    EXPECT_EQ(Queued(nNearby), "xin chào");
+}
+
+} // namespace
+
+namespace {
+
+// Text and attachment share the frame's one length byte, on the private route too.
+TEST_F(ChatInputScene, ALongPrivateLineWithAnItemFitsItsLengthByte) {
+    std::string att;
+    while (att.size() < 150)
+        att += std::to_string(att.size()) + ",";
+    std::snprintf(w->m_szAttachMark, sizeof(w->m_szAttachMark), "%s", "<Kiếm>");
+    w->m_nAttachMarkLen = static_cast<int>(std::strlen(w->m_szAttachMark));
+    w->m_strAttachment = att;
+    const std::string text = "<Kiếm>" + std::string(180, 'x');
+    Type("/Lan " + text);
+    ASSERT_EQ(shell.sent.size(), 1u);
+    const Bytes &b = shell.sent[0];
+    ASSERT_GT(b.size(), static_cast<size_t>(CHAT_PRIVATE_HEAD));
+    EXPECT_EQ(static_cast<size_t>(b[40]), b.size() - CHAT_PRIVATE_HEAD);
+    const std::string body(b.begin() + CHAT_PRIVATE_HEAD, b.end());
+    const size_t mark = body.find('\x11');
+    EXPECT_EQ(text.rfind(body.substr(0, mark), 0), 0u);
+    if (mark != std::string::npos) {
+        const std::string sentAtt = body.substr(mark + 1);
+        EXPECT_EQ(att.rfind(sentAtt, 0), 0u);
+        EXPECT_EQ(sentAtt.back(), ',');
+    }
 }
 
 } // namespace
