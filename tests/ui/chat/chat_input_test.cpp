@@ -362,6 +362,20 @@ TEST_F(ChatInputScene, PrivateArrivalsAreShownAndAnsweredOnce) {
     EXPECT_EQ(PanelRows(), (std::vector<std::string>{"MessageArrival 0 ui/chat/ch_friend.png 12 2 Lan: |ab|",
                                                      "MessageArrival 4 ui/chat/ch_friend.png 2 0 Lan: |ab|"}));
 
+    // A stranger's and the own echo's pages and kinds.
+    const std::pair<const char *, std::vector<std::string>> pages[] = {
+        {"Tuan",
+         {"MessageArrival 0 ui/chat/ch_stranger.png 12 0 Tuan: |yo|",
+          "MessageArrival 4 ui/chat/ch_stranger.png 0 0 Tuan: |yo|"}},
+        {"Minh",
+         {"MessageArrival 0 ui/chat/ch_self.png 12 1 Hoa: |yo|", "MessageArrival 4 ui/chat/ch_self.png 1 0 Hoa: |yo|"}},
+    };
+    for (const auto &pg : pages) {
+        w->m_pPlayerFun->clearCalls();
+        w->MSNMessageArrival(pg.first, std::string(pg.first) == "Minh" ? "Hoa" : "Minh", "yo", 2, "", true);
+        EXPECT_EQ(PanelRows(), pg.second) << pg.first;
+    }
+
     // A black-listed sender is not heard and not answered.
     centre->AddBlackList("Ban", "");
     shell.sent.clear();
