@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/encode_text.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "core/world/core_option.h"
@@ -850,6 +851,24 @@ TEST_F(ChatInputScene, ALongPrivateLineWithAnItemFitsItsLengthByte) {
         EXPECT_EQ(att.rfind(sentAtt, 0), 0u);
         EXPECT_EQ(sentAtt.back(), ',');
     }
+}
+
+} // namespace
+
+namespace {
+
+// The reply is stored as a typed private line travels: with its markup encoded.
+TEST_F(ChatInputScene, TheAutomaticReplyKeepsItsTextEncoded) {
+    const std::string part = "<enter=>vắng";
+    std::vector<char> buf(part.begin(), part.end());
+    buf.resize(256, 0);
+    const int n = TEncodeText(buf.data(), static_cast<int>(part.size()));
+    ASSERT_GT(n, 0);
+    const std::string encoded(buf.data(), static_cast<size_t>(n));
+    ASSERT_NE(encoded, part);
+    Type("/AutoReply " + part);
+    EXPECT_EQ(std::string(w->m_szAutoReply), encoded + "[/AutoReply]");
+    EXPECT_EQ(w->m_pChatInput->text(), "");
 }
 
 } // namespace
