@@ -365,6 +365,41 @@ public:
     // The skill panel (game_world_team.cpp): button 3 opens it under its tag while none is open.
     void OpenSkillPanel();
     void closeSkillPanelCallback(eng::Node *pNode);
+    // Chat input and private messages (game_world_chat_input.cpp).
+    int AddRecentPlayer(const char *pName);
+    void InputCurrentChannel(int nIndex);
+    void SetChatBlackList(const char *pName);
+    void SetChatItemMsg(int nItemIndex);
+    void OnSendSomeoneMessage(const char *pReceiver, const char *pText, int nLength);
+    void MSNMessageArrival(const char *pSender, const char *pReceiver, const char *pText, int nLength,
+                           const char *pAttachment, bool bOk) override;
+    void SetAutoReply(const char *pText, int nLength);
+    void ClearAutoReply();
+    bool IsAutoReplyOn() const;
+    bool IsMyFriend(const char *pName);
+    // The chat options popup and its menus (game_world_chat_popups.cpp).
+    void oncustomSend(eng::Node *pNode);
+    void processPhrase(eng::Node *pNode);
+    void processRecentPlayer(eng::Node *pNode);
+    void processEmote(eng::Node *pNode);
+    void switchChatListVisible();
+    // The voice recording popup: music and effects are silent while it is open (at most
+    // RECORD_POPUP_MS); closing restores them from the options and stops the recorder.
+    void OpenRecordingPopup();
+    void closeRecordingPopup(eng::Node *pNode);
+    enum { RECORD_POPUP_MS = 10000, RECORD_STOP_TAG = 0 };
+    enum {
+        CHAT_OPTION_PHRASE = 0,
+        CHAT_OPTION_RECENT = 1,
+        CHAT_OPTION_EMOTE = 2,
+        CHAT_OPTION_CHAT_LIST = 3,
+        CHAT_OPTION_CLOSE = 1000,
+        CHAT_POPUP_Z = 7,
+        CHAT_PHRASE_COUNT = 10,
+        CHAT_EMOTE_COUNT = 8,
+        CHAT_MENU_CLOSE = -1,
+    };
+    enum { CHAT_INPUT_MAX = 255, CHAT_WORD_SIZE = 32, AUTO_REPLY_TEXT_MAX = 88, ITEM_PROP_TEXT_SIZE = 565 };
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

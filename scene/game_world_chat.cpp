@@ -32,9 +32,6 @@
 #include "ui/chat/player_fun.h"
 
 namespace {
-std::string Text(const char *p) {
-    return p ? p : "";
-}
 std::string MessageText(const KSystemMessage *p) {
     return p ? std::string(p->szMessage, strnlen(p->szMessage, sizeof(p->szMessage))) : "(null)";
 }
@@ -53,10 +50,6 @@ void GameWorld::QueryAllChannel() {
 
 void GameWorld::AMessageArrival(KSystemMessage *pMsg, void *pParam) {
     RecordChat(std::string("AMessageArrival ") + MessageText(pMsg) + " " + (pParam ? "1" : "0"));
-}
-
-void GameWorld::SetChatCurChannel(const char *pResourceName) {
-    RecordChat("SetChatCurChannel " + Text(pResourceName));
 }
 
 void GameWorld::OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2,
@@ -133,10 +126,6 @@ void GameWorld::NotifyChannelID(const char *pName, int nId, int nCost, int nKind
         SetChatCurChannel("CH_NEARBY");
 }
 
-int GameWorld::GetChannelIndex(const char *pName) {
-    return m_pPlayerFun ? m_pPlayerFun->channels().GetChannelIndex(pName) : -1;
-}
-
 void GameWorld::ReplaceSpecialName(char *pDest, size_t nSize, const char *pText) {
     if (m_pPlayerFun)
         m_pPlayerFun->channels().ReplaceChannelName(pDest, nSize, pText);
@@ -146,22 +135,6 @@ void GameWorld::ReplaceSpecialName(char *pDest, size_t nSize, const char *pText)
 
 void GameWorld::msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender) {
     RecordChat(std::string("msgToHeap ") + MessageText(pMsg) + " " + SenderName(pSender));
-}
-
-void GameWorld::SetChatInputText(int nKind, const char *pName) {
-    RecordChat("SetChatInputText " + std::to_string(nKind) + " " + Text(pName));
-}
-
-void GameWorld::onsendCallback(eng::Ref *) {
-    RecordChat("onsendCallback");
-}
-
-void GameWorld::onchatOptionCallback(eng::Ref *) {
-    RecordChat("onchatOptionCallback");
-}
-
-void GameWorld::SetChatAudioMsg() {
-    RecordChat("SetChatAudioMsg");
 }
 
 int GameWorld::FilterTextColor(char *pText, int nLength) {

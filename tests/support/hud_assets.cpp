@@ -1,6 +1,7 @@
 #include "support/hud_assets.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/code_page.h"
 #include "support/files.h"
@@ -141,6 +142,17 @@ std::vector<HudAsset> MakeAssets() {
     };
     for (const Row &r : skillBar)
         out.push_back({r.path, r.w, r.h, colour(), false});
+    // The chat emotes.
+    for (int i = 1; i <= 8; ++i) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "\\Spr\\Ui3\\emote\\%02d.spr", i);
+        out.push_back({path, 32, 32, colour(), true});
+    }
+    // The chat channel selectors besides the world one above.
+    for (const char *name : {"主界面按钮-附近频道选择", "主界面按钮-队伍频道选择", "主界面按钮-城市频道选择",
+                             "帮会聊天频道选择", "主界面按钮-门派频道选择", "聊天频道选择按键",
+                             "主界面按钮-任务频道选择", "主界面按钮-GM频道选择"})
+        out.push_back({utf2gbk(std::string("\\Spr\\Ui3\\主界面\\") + name + ".spr"), 32, 24, colour(), true});
     return out;
 }
 

@@ -83,7 +83,7 @@ LayoutFile MainSceneLayout() {
     s.push_back({"Chat_ExpBg", {{"ScaleY", "1"}}});
     s.push_back(At("Chat_MaxExpBar", "0,110", {{"ScaleY", "1"}}));
     s.push_back({"Chat_MaxExpBg", {{"ScaleY", "1"}}});
-    s.push_back(At("Chat_AboveText", "0,130"));
+    s.push_back(At("Chat_AboveText", "0,130", {{"KeyboardOffsetY", "40"}}));
     s.push_back(At("Chat_InputBg", "100,50", {{"ContentAlign", "-0.5,0"}, {"ScaleX", "1"}}));
     s.push_back(At("Chat_InputEdit", "260,50"));
     s.push_back(At("Chat_Menu", "0,0"));

@@ -1,5 +1,7 @@
 #include "ui/chat/chat_centre.h"
 
+#include <algorithm>
+
 #include "base/ini_file.h"
 
 bool KuiChatCentre::s_bRefuseCreate = false;
@@ -33,4 +35,14 @@ bool KuiChatCentre::IsInBlackName(const char *pName) const {
         if (n == pName)
             return true;
     return false;
+}
+
+bool KuiChatCentre::IsMyFriend(const char *pName) const {
+    return pName && pName[0] && std::find(m_Friends.begin(), m_Friends.end(), pName) != m_Friends.end();
+}
+
+void KuiChatCentre::AddBlackList(const char *pName, const char *pGroup) {
+    record(std::string("AddBlackList ") + (pName ? pName : "") + "|" + (pGroup ? pGroup : ""));
+    if (pName && pName[0] && !IsInBlackName(pName))
+        m_BlackNames.push_back(pName);
 }

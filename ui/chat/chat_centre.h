@@ -21,9 +21,15 @@ public:
     // Whether the player listed the sender as not to be heard (the friend panel fills the list).
     bool IsInBlackName(const char *pName) const;
     void AddBlackNameForTests(const std::string &name) { m_BlackNames.push_back(name); }
+    // Whether the name is in the friend group (the server's relation list fills it).
+    bool IsMyFriend(const char *pName) const;
+    void AddFriendForTests(const std::string &name) { m_Friends.push_back(name); }
+    // Puts a name on the black list (the group text is kept for the friend panel).
+    void AddBlackList(const char *pName, const char *pGroup);
     // Tests: create gives null while set.
     static bool s_bRefuseCreate;
 
 private:
     std::vector<std::string> m_BlackNames;
+    std::vector<std::string> m_Friends;
 };

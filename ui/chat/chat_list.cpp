@@ -17,6 +17,18 @@ void KuiChatList::MessageArrival(int nIcon, const char *pSender, const char *pTe
            " " + (pLink ? pLink : "") + " " + std::to_string(nChannel) + " " + std::to_string(nFlag));
 }
 
+void KuiChatList::MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pLink,
+                                 int nKind, int nValue) {
+    record(std::string("MessageArrival ") + (pPicture ? pPicture : "") + " " + std::to_string(nKind) + " " +
+           std::to_string(nValue) + " " + (pPrefix ? pPrefix : "") + "|" + (pText ? pText : "") + "|" +
+           (pLink ? pLink : ""));
+}
+
+void KuiChatList::_removeDelegate(bool bOn) {
+    record(std::string("_removeDelegate ") + (bOn ? "1" : "0"));
+    setTouchEnabled(bOn);
+}
+
 void KuiChatList::SetPlayerFun(KuiPlayerFun *pPanel) {
     m_pPlayerFun = pPanel;
     record(std::string("SetPlayerFun ") + (pPanel ? "1" : "0"));

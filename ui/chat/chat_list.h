@@ -12,6 +12,12 @@ public:
     static KuiChatList *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     // Appends one line (texts TCVN3).
     void MessageArrival(int nIcon, const char *pSender, const char *pText, const char *pLink, int nChannel, int nFlag);
+    // One row with its picture and name prefix (texts TCVN3); private rows are of ROW_KIND_PRIVATE.
+    void MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pLink, int nKind,
+                        int nValue);
+    enum { ROW_KIND_PRIVATE = 12 };
+    // True shows it with its touch on; false takes its touch away (the caller hides it).
+    void _removeDelegate(bool bOn);
     // A channel line: 0 without the channel panel, 1 otherwise (nothing shown for a channel that
     // is not activated). The row's picture and kind follow the channel's position in the table.
     int NewChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,

@@ -20,6 +20,15 @@ public:
     // A channel line for the panel's own list (recorded until the panel's widgets are built).
     void NewChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
                                   const char *pAttachment, int nFlags);
+    // A private line for the panel's pages "Tất cả" and "Mật", with its friend or stranger colour.
+    void ShowMSNMessage(const char *pSender, const char *pReceiver, const char *pText, int nLength,
+                        const char *pAttachment);
+    // One row of one page list (recorded until the panel's widgets are built).
+    void MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pAttachment,
+                        int nPage, int nKind, int nValue);
+    enum { PAGE_ALL = 0, PAGE_PRIVATE = 4, MSN_TEXT_SIZE = 560, UI_SOUND_PRIVATE = 6 };
+    // Removes the control units of kinds 10 and 2..7 in place; the new length.
+    static int FilterTextColor(char *pText, int nLength);
     // The channel table, the activated channels and their queues (read once at creation).
     KChatChannels &channels() { return m_Channels; }
     int PushChannelData(int nChannelId, const char *pText, int nLength) {

@@ -436,7 +436,8 @@ void KuiDesc::PerformAction(int nAction) {
                 ConfirmAction(TRADE_CONFIRM_REPAIR, ITEM_UI_CONTAINER_BAG, CORE_DATA_REPAIR_PRICE);
             return;
         case DESC_ACTION_ADVERTISE:
-            // The chat link arrives with the chat input's item message.
+            if (GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld))
+                pWorld->SetChatItemMsg(m_Obj.nIndex);
             closePopLayer(nullptr);
             return;
         case DESC_ACTION_PRICE:

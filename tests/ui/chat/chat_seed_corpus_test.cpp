@@ -123,6 +123,28 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
         }
         out.push_back({"one_clip", seed});
         out.push_back({"bad_piece", {1, 0, 2, 0, 'x', 'y'}});
+        // Private records: flags (sender, receiver: 0 "A" the own name, 1 "B" a friend, 2 "C"
+        // black-listed; 0x20 not delivered; 0x40 a voice clip), attachment, text.
+        auto priv = [](uint8_t flags, const std::string &att, const Bytes &text) {
+            Bytes b{0x80, flags, static_cast<uint8_t>(att.size())};
+            b.insert(b.end(), att.begin(), att.end());
+            b.push_back(static_cast<uint8_t>(text.size() & 0xFF));
+            b.push_back(static_cast<uint8_t>(text.size() >> 8));
+            b.insert(b.end(), text.begin(), text.end());
+            return b;
+        };
+        auto bytes = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+        Bytes small(300);
+        for (size_t i = 0; i < small.size(); ++i)
+            small[i] = static_cast<uint8_t>(i * 7);
+        out.push_back({"private_friend", priv(0x01, "", bytes("chao"))});
+        out.push_back({"private_stranger_marked", priv(0x04, "", bytes("x[/AutoReply]"))});
+        out.push_back({"private_own_echo", priv(0x18, "", bytes("hi"))});
+        out.push_back({"private_offline", priv(0x38, "", bytes("hi"))});
+        out.push_back({"private_black_listed", priv(0x02, "", bytes("spam"))});
+        out.push_back({"private_item", priv(0x03, "0,0,0,0,0,1,0,7,3,33,", bytes("<Kiếm>"))});
+        out.push_back({"private_clip", priv(0x41, "", Voice(small))});
+        out.push_back({"private_bad_clip", priv(0x44, "", bytes("garbage"))});
         return out;
     }
     if (target == "fuzz_chat_channel_table") {

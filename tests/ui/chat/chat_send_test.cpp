@@ -157,7 +157,9 @@ TEST_F(ChatSendScene, APendingChannelSendsTheWaitingLineOnceItOpens) {
     EXPECT_EQ(w->m_szPendingChannel[0], 0);
     EXPECT_EQ(w->m_szPendingText[0], 0);
     std::vector<std::string> calls(w->chatCalls().begin() + static_cast<long>(nBefore), w->chatCalls().end());
-    EXPECT_EQ(calls, std::vector<std::string>{"onsendCallback"});
+    // The waiting line goes out once, and the world channel stays chosen.
+    EXPECT_EQ(calls, (std::vector<std::string>{"onsendCallback", "SetChatCurChannel CH_WORLD"}));
+    EXPECT_GT(c.QueuedBytes(c.FindActivateChannelIndex(0x21u)), 0);
 
     // The box changed meanwhile: nothing is sent again.
     c.ReleaseActivateChannelAll();
