@@ -40,6 +40,7 @@ struct KUiItemdObject;
 class KuiPlayerTrade;
 class KuiPlayerShop;
 class KuiMarket;
+class KuiExchangeItem;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -406,6 +407,17 @@ public:
     KuiPlayerShop *ShopPanel();
     void UpdateSelfShopItems();
     // ---- end of the stalls
+
+    // ---- Hand-in (game_world_upgrade.cpp): the script's item hand-in, modal under tag 44 beside
+    // the bag and replacing an open one; the description popup's "Giao" and "Xóa" go to it, and
+    // its close shows every bag cell it hid.
+    // The title is TCVN3 (converted for the panel).
+    void OpenExchangeItem(const char *pTitle, int nCount) override;
+    void closeExchangeItemCallback(eng::Node *pNode);
+    void AddExchangeItem(KUiItemdObject *pRecord);
+    void RemoveExchangeItem(KUiItemdObject *pRecord);
+    KuiExchangeItem *ExchangePanel();
+    // ---- end of the hand-in
 
     // ---- Item windows (game_world_items.cpp): the bag, the storage box, the NPC shop and the
     // treasure chest, their openers and close callbacks, and what the item grids ask the scene.
