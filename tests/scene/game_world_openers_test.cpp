@@ -158,7 +158,7 @@ TEST_F(GameWorldOpenersTest, PictureViewersStackAndGiveTheTaskPanelBack) {
 }
 
 TEST_F(GameWorldOpenersTest, WeaponSwapTakesTheTimedBar) {
-    KuiExchangeItem *pExchange = KuiExchangeItem::create("x", 1, w, nullptr);
+    KuiExchangeItem *pExchange = KuiExchangeItem::create("Hoán Binh Vũ Khí", 1, w, nullptr);
     ASSERT_NE(pExchange, nullptr);
     w->addChild(pExchange, GameWorld::HUD_Z, GW_TAG_EXCHANGE_ITEM);
     w->SetPanelOpen(GW_TAG_EXCHANGE_ITEM, true);

@@ -120,6 +120,22 @@ const LayoutTable &ItemWindowLayouts() {
              Anchor("KuiTreasureChest.AutoLayout.Anchor.641.0"),
              Anchor("KuiTreasureChest.AutoLayout.Anchor.762.0"),
              Anchor("KuiTreasureChest.AutoLayout.Anchor.780.0"),
+             // The hand-in: background (300 x 200) centred at (1040, 360); a grid of 5 columns
+             // from (20, 50) below its top-left corner with a pitch of 44.
+             {"ExchangeItem.Root", {{"Position", "1040,360"}}},
+             {"ExchangeItem.Button", {{"Scale", "1"}}},
+             {"ExchangeItem.Ok", {{"Position", "-40,0"}}},
+             {"ExchangeItem.Close", {{"Position", "40,0"}}},
+             {"ExchangeItem.Menu", {{"Position", "150,20"}}},
+             {"ExchangeItem.Grid",
+              {{"Start", "20,50"}, {"Columns", "5"}, {"Gap", "6"}, {"CellInset", "2"}, {"CellOffset", "1"}}},
+             {"ExchangeItem.Content", {{"Position", "20,180"}, {"Size", "260,20"}}},
+             {"ExchangeItem.ItemInfo", {{"Position", "20,30"}}},
+             {"ExchangeItem.CountLabel", {{"Offset", "2,2"}}},
+             Anchor("KuiExchangeItem.AutoLayout.Anchor.134.0"),
+             Anchor("KuiExchangeItem.AutoLayout.Anchor.144.0"),
+             Anchor("KuiExchangeItem.AutoLayout.Anchor.405.0"),
+             Anchor("KuiExchangeItem.AutoLayout.Anchor.444.0"),
          }},
     };
     return s_table;
