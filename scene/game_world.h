@@ -41,6 +41,7 @@ class KuiPlayerTrade;
 class KuiPlayerShop;
 class KuiMarket;
 class KuiExchangeItem;
+class KuiEnchase;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -417,6 +418,10 @@ public:
     void AddExchangeItem(KUiItemdObject *pRecord);
     void RemoveExchangeItem(KUiItemdObject *pRecord);
     KuiExchangeItem *ExchangePanel();
+    // The upgrade window, modal under tag 46 beside the bag; its close sends the closed state.
+    void OpenEnchase() override;
+    void closeEnchaseCallback(eng::Node *pNode);
+    KuiEnchase *EnchasePanel();
     // ---- end of the hand-in
 
     // ---- Item windows (game_world_items.cpp): the bag, the storage box, the NPC shop and the

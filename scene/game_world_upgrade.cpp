@@ -1,9 +1,48 @@
-// The main scene's item hand-in beside the bag.
+// The main scene's upgrade window and item hand-in beside the bag.
 #include "base/code_page.h"
+#include "core/world/core_shell.h"
+#include "core/world/core_shell_ids.h"
 #include "scene/game_world.h"
+#include "ui/base/game_globals.h"
 #include "ui/base/kui_callback.h"
+#include "ui/items/enchase.h"
 #include "ui/items/exchange_item.h"
 #include "ui/items/item_panel.h"
+
+KuiEnchase *GameWorld::EnchasePanel() {
+    return IsPanelOpen(GW_TAG_ENCHASE) ? dynamic_cast<KuiEnchase *>(childByTag(GW_TAG_ENCHASE)) : nullptr;
+}
+
+void GameWorld::OpenEnchase() {
+    NotifyToCloseIfVisible();
+    OpenInventory();
+    DropStaleFlag(GW_TAG_ENCHASE);
+    const bool bWasOpen = IsPanelOpen(GW_TAG_ENCHASE);
+    if (bWasOpen) {
+        if (g_pCoreShell)
+            g_pCoreShell->OperationRequest(CORE_OP_ENCHASE_STATE, 0, 0);
+        removeChildByTag(GW_TAG_ENCHASE, true);
+    }
+    KuiEnchase *p = KuiEnchase::create(this, KuiCallback(&GameWorld::closeEnchaseCallback));
+    if (!p) {
+        // Nothing could close a modal lock: the touch stays (or comes back) on.
+        if (bWasOpen) {
+            SetPanelOpen(GW_TAG_ENCHASE, false);
+            EnableTouch(true);
+        }
+        return;
+    }
+    AddPanel(p, GW_TAG_ENCHASE);
+    if (!bWasOpen)
+        EnableTouch(false);
+}
+
+void GameWorld::closeEnchaseCallback(eng::Node *) {
+    if (g_pCoreShell)
+        g_pCoreShell->OperationRequest(CORE_OP_ENCHASE_STATE, 0, 0);
+    SetPanelOpen(GW_TAG_ENCHASE, false);
+    EnableTouch(true);
+}
 
 KuiExchangeItem *GameWorld::ExchangePanel() {
     return IsPanelOpen(GW_TAG_EXCHANGE_ITEM) ? dynamic_cast<KuiExchangeItem *>(childByTag(GW_TAG_EXCHANGE_ITEM))
