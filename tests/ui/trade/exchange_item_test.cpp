@@ -10,6 +10,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
+#include "platform/engine/touch.h"
 #include "platform/engine/widget.h"
 #include "platform/engine/widget_layer.h"
 #include "support/desc_layouts.h"
@@ -276,6 +277,13 @@ TEST_F(WeaponSwapTest, TheTitleChoosesTheWorkshopFrame) {
     Status("Chọn 1 Vũ Khí Xanh và 1 Hoán Binh Thạch", kBrown);
     EXPECT_FALSE(p->progressBar()->isVisible());
     EXPECT_FALSE(p->ring(0)->isVisible());
+    // Touches inside the frame are the panel's; those on the dimmed screen beside it are not.
+    for (const auto &c : std::vector<std::pair<eng::Vec2, bool>>{
+             {{300, 360}, true}, {{1000, 360}, false}, {{300, 100}, false}, {{607, 609}, true}}) {
+        eng::Touch t;
+        t.setPixels(0, c.first.x, SceneHarness::kHeight - c.first.y);
+        EXPECT_EQ(p->ccTouchBegan(&t, nullptr), c.second) << c.first.x << "," << c.first.y;
+    }
     p->retain();
     PressSwap(KuiExchangeItem::BUTTON_CANCEL);
     EXPECT_EQ(p->parent(), nullptr);
