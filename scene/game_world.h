@@ -41,6 +41,8 @@ class KuiPlayerTrade;
 class KuiPlayerShop;
 class KuiMarket;
 class iDescSkillBar;
+class KuiExchangeItem;
+class KuiEnchase;
 
 // The in-game scene: one layer that lives from entering the world until leaving it. Its update is
 // the client's main loop (battle-map layout, network pump, logic frames, cross-map walk); its
@@ -445,6 +447,21 @@ public:
     KuiPlayerShop *ShopPanel();
     void UpdateSelfShopItems();
     // ---- end of the stalls
+
+    // ---- Hand-in (game_world_upgrade.cpp): the script's item hand-in, modal under tag 44 beside
+    // the bag and replacing an open one; the description popup's "Giao" and "Xóa" go to it, and
+    // its close shows every bag cell it hid.
+    // The title is TCVN3 (converted for the panel).
+    void OpenExchangeItem(const char *pTitle, int nCount) override;
+    void closeExchangeItemCallback(eng::Node *pNode);
+    void AddExchangeItem(KUiItemdObject *pRecord);
+    void RemoveExchangeItem(KUiItemdObject *pRecord);
+    KuiExchangeItem *ExchangePanel();
+    // The upgrade window, modal under tag 46 beside the bag; its close sends the closed state.
+    void OpenEnchase() override;
+    void closeEnchaseCallback(eng::Node *pNode);
+    KuiEnchase *EnchasePanel();
+    // ---- end of the hand-in
 
     // ---- Item windows (game_world_items.cpp): the bag, the storage box, the NPC shop and the
     // treasure chest, their openers and close callbacks, and what the item grids ask the scene.

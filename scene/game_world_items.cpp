@@ -9,6 +9,7 @@
 #include "ui/trade/player_shop.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/kui_callback.h"
+#include "ui/items/enchase.h"
 #include "ui/items/item_panel.h"
 #include "ui/items/shop.h"
 #include "ui/items/store_box.h"
@@ -143,6 +144,11 @@ void GameWorld::UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced) {
         if (IsPanelOpen(GW_TAG_STORE_BOX))
             if (KuiStoreBox *p = dynamic_cast<KuiStoreBox *>(childByTag(GW_TAG_STORE_BOX)))
                 p->UpdateItem(pRecord, bPlaced);
+        break;
+    case ITEM_UI_CONTAINER_COMPOUND:
+    case ITEM_UI_CONTAINER_COMPOUND_BOX:
+        if (KuiEnchase *p = EnchasePanel())
+            p->UpdateItem(pRecord, bPlaced, pRecord->nContainer);
         break;
     default:
         break;

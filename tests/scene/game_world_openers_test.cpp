@@ -158,41 +158,50 @@ TEST_F(GameWorldOpenersTest, PictureViewersStackAndGiveTheTaskPanelBack) {
 }
 
 TEST_F(GameWorldOpenersTest, WeaponSwapTakesTheTimedBar) {
-    KuiExchangeItem *pExchange = KuiExchangeItem::create("x", 1, w, nullptr);
-    ASSERT_NE(pExchange, nullptr);
-    w->addChild(pExchange, GameWorld::HUD_Z, GW_TAG_EXCHANGE_ITEM);
-    w->SetPanelOpen(GW_TAG_EXCHANGE_ITEM, true);
     const std::string tcvn = g_Utf8ToTcvn("Đổi vũ khí");
-    struct Case {
-        bool swap, accepts;
-        int duration;
-        bool handed, bar;
-    } cases[] = {
-        {true, true, 5, true, false},  // the effect runs in place of a bar
-        {true, false, 5, true, true},  // refused: the bar after all
-        {false, true, 5, false, true}, // not swapping weapons
-        {true, true, 0, false, true},  // no duration: never handed over
+    auto place = [this](const char *pTitle) {
+        w->removeChildByTag(GW_TAG_EXCHANGE_ITEM, true);
+        KuiExchangeItem *p = KuiExchangeItem::create(pTitle, 2, w, nullptr);
+        if (p) {
+            w->addChild(p, GameWorld::HUD_Z, GW_TAG_EXCHANGE_ITEM);
+            w->SetPanelOpen(GW_TAG_EXCHANGE_ITEM, true);
+        }
+        return p;
     };
-    for (const Case &c : cases) {
+    auto noBar = [this] {
         w->removeChildByTag(GW_TAG_PROGRESS_BAR, true);
         w->SetPanelOpen(GW_TAG_PROGRESS_BAR, false);
-        pExchange->m_Calls.clear();
-        pExchange->m_bWeaponSwapMode = c.swap;
-        pExchange->m_bEffectAccepts = c.accepts;
-        w->OpenProgressBar(tcvn.c_str(), c.duration);
-        EXPECT_EQ(pExchange->m_Calls,
-                  c.handed ? std::vector<std::string>{"startHoanBinhEffect Đổi vũ khí " + std::to_string(c.duration)}
-                           : std::vector<std::string>{})
-            << c.swap << c.accepts << c.duration;
-        EXPECT_EQ(w->IsPanelOpen(GW_TAG_PROGRESS_BAR), c.bar) << c.swap << c.accepts << c.duration;
-        EXPECT_EQ(dynamic_cast<KuiProgressBar *>(w->childByTag(GW_TAG_PROGRESS_BAR)) != nullptr, c.bar);
-    }
+    };
+    auto bar = [this] { return dynamic_cast<KuiProgressBar *>(w->childByTag(GW_TAG_PROGRESS_BAR)) != nullptr; };
+
+    KuiExchangeItem *pSwap = place("Hoán Binh Vũ Khí");
+    ASSERT_NE(pSwap, nullptr);
+    noBar();
+    w->OpenProgressBar(tcvn.c_str(), 0); // no loops: never handed over
+    EXPECT_TRUE(bar());
+    EXPECT_FALSE(pSwap->effectRunning());
+    noBar();
+    w->OpenProgressBar(tcvn.c_str(), 5); // the effect runs in place of a bar
+    EXPECT_FALSE(bar());
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_PROGRESS_BAR));
+    EXPECT_TRUE(pSwap->effectRunning());
+    w->OpenProgressBar(tcvn.c_str(), 5); // a second start is refused: the bar after all
+    EXPECT_TRUE(bar());
+
+    KuiExchangeItem *pPlain = place("Giao vật phẩm");
+    ASSERT_NE(pPlain, nullptr);
+    noBar();
+    w->OpenProgressBar(tcvn.c_str(), 5); // not swapping weapons
+    EXPECT_TRUE(bar());
+    EXPECT_FALSE(pPlain->effectRunning());
+
     // Without its flag the exchange panel is not asked.
+    pSwap = place("Hoán Binh Vũ Khí");
+    ASSERT_NE(pSwap, nullptr);
     w->SetPanelOpen(GW_TAG_EXCHANGE_ITEM, false);
-    pExchange->m_Calls.clear();
-    pExchange->m_bWeaponSwapMode = true;
+    noBar();
     w->OpenProgressBar(tcvn.c_str(), 5);
-    EXPECT_TRUE(pExchange->m_Calls.empty());
+    EXPECT_FALSE(pSwap->effectRunning());
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_PROGRESS_BAR));
 }
 

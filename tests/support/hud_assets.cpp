@@ -116,6 +116,7 @@ std::vector<HudAsset> MakeAssets() {
         {"ui/item.png", 300, 400},      {"ui/box.png", 300, 400},       {"ui/btn_sel3_1.png", 60, 20},
         {"ui/btn_sel3_2.png", 60, 20},  {"ui/btn_sel2_1.png", 30, 30},  {"ui/btn_sel2_2.png", 30, 30},
         {"ui/npcshop.png", 300, 400},   {"ui/itembg.png", 38, 38},      {"ui/shoptab.png", 38, 38},
+        {"ui/exchange.png", 300, 200},  {"ui/create.png", 480, 400},
     };
     for (const Row &r : itemPictures)
         out.push_back({r.path, r.w, r.h, colour(), false});
@@ -129,6 +130,9 @@ std::vector<HudAsset> MakeAssets() {
         {utf2gbk("\\spr\\Ui3\\TreasureChest\\开始抽奖按钮.spr"), 80, 30},
         {utf2gbk("\\spr\\Ui3\\TreasureChest\\关闭a.spr"), 24, 24},
         {"\\spr\\Ui3\\TreasureChest\\slide.spr", 58, 58},
+        {utf2gbk("\\Spr\\Ui3\\给予界面\\确定.spr"), 60, 30},
+        {utf2gbk("\\Spr\\Ui3\\给予界面\\取消.spr"), 60, 30},
+        {utf2gbk("\\spr\\Ui3\\铸造装备\\关闭.spr"), 24, 24},
     };
     for (const Row &r : itemSprites)
         out.push_back({r.path, r.w, r.h, colour(), true});

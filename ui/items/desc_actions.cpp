@@ -453,8 +453,19 @@ void KuiDesc::PerformAction(int nAction) {
         case DESC_ACTION_TRADE_PUT:
             use(ITEM_UI_CONTAINER_BAG, ITEM_UI_CONTAINER_TRADE);
             return;
+        case DESC_ACTION_EXCHANGE_ADD:
+            pWorld->AddExchangeItem(&m_Obj);
+            closePopLayer(nullptr);
+            return;
         default:
             break;
+        }
+        break;
+    case DESC_SOURCE_EXCHANGE:
+        if (nAction == DESC_ACTION_EXCHANGE_REMOVE) {
+            pWorld->RemoveExchangeItem(&m_Obj);
+            closePopLayer(nullptr);
+            return;
         }
         break;
     case DESC_SOURCE_GIVE:
