@@ -35,12 +35,6 @@ namespace {
 std::string Text(const char *p) {
     return p ? p : "";
 }
-std::string MessageText(const KSystemMessage *p) {
-    return p ? std::string(p->szMessage, strnlen(p->szMessage, sizeof(p->szMessage))) : "(null)";
-}
-std::string SenderName(const KUiPlayerItem *p) {
-    return p ? std::string(p->Name, strnlen(p->Name, sizeof(p->Name))) : "(null)";
-}
 } // namespace
 
 void GameWorld::QueryAllChannel() {
@@ -49,10 +43,6 @@ void GameWorld::QueryAllChannel() {
         return;
     m_pPlayerFun->channels().ReleaseActivateChannelAll();
     m_pPlayerFun->QueryAllChannel();
-}
-
-void GameWorld::AMessageArrival(KSystemMessage *pMsg, void *pParam) {
-    RecordChat(std::string("AMessageArrival ") + MessageText(pMsg) + " " + (pParam ? "1" : "0"));
 }
 
 void GameWorld::SetChatCurChannel(const char *pResourceName) {
@@ -142,10 +132,6 @@ void GameWorld::ReplaceSpecialName(char *pDest, size_t nSize, const char *pText)
         m_pPlayerFun->channels().ReplaceChannelName(pDest, nSize, pText);
     else if (pDest && nSize)
         pDest[0] = 0;
-}
-
-void GameWorld::msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender) {
-    RecordChat(std::string("msgToHeap ") + MessageText(pMsg) + " " + SenderName(pSender));
 }
 
 void GameWorld::SetChatInputText(int nKind, const char *pName) {
