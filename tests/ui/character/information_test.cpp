@@ -207,19 +207,21 @@ TEST_F(InformationTest, CountdownReconnectsOrQuits) {
     EXPECT_EQ(w->m_Reconnect.m_nReconnectState, CAutoReconnect::RECONNECT_WAIT);
     EXPECT_FALSE(w->IsLeaving());
 
-    // The reconnect opened its progress notice; a new count-down refused leaves the game.
+    // Refused, the game is left (no frame after it: the scene goes with the next one).
     p = Open("t", INFORMATION_KIND_COUNTDOWN);
     ASSERT_NE(p, nullptr);
-    Press(p->button(KuiInformation::kRefuse));
+    p->touchEvent(p->button(KuiInformation::kRefuse), static_cast<int>(eng::TouchEventType::Ended));
     EXPECT_TRUE(w->IsLeaving());
+    EXPECT_EQ(Shown(), nullptr);
 }
 
 TEST_F(InformationTest, FatalNoticeQuits) {
     KuiInformation *p = Open("t", INFORMATION_KIND_FATAL);
     ASSERT_NE(p, nullptr);
-    Press(p->button(KuiInformation::kAccept));
+    p->touchEvent(p->button(KuiInformation::kAccept), static_cast<int>(eng::TouchEventType::Ended));
     EXPECT_TRUE(w->IsLeaving());
     EXPECT_EQ(Shown(), nullptr);
+    EXPECT_FALSE(w->IsPanelOpen(GW_TAG_INFORMATION));
 }
 
 TEST_F(InformationTest, DragAndCancelFollowTheTitleColours) {
