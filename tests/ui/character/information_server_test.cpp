@@ -92,4 +92,40 @@ TEST_F(InformationServerTest, AFriendRequestAnswerCarriesTheRequestersName) {
     EXPECT_EQ(w->m_pChatList->calls().size(), nLines);
 }
 
+TEST_F(InformationServerTest, TeamAndTradeAnswersNameTheInviter) {
+    struct Row {
+        int type, kind;
+        const char *key;
+        testsupport::Bytes want;
+    } rows[] = {
+        // Team invitation refused: the captain's id, answer 0.
+        {SMT_TEAM, SMCT_TEAM_INVITE, KuiInformation::kRefuse, {C2S_TEAM_REPLY_INVITE, 0x34, 0x12, 0, 0, 0}},
+        {SMT_TEAM, SMCT_TEAM_INVITE, KuiInformation::kAccept, {C2S_TEAM_REPLY_INVITE, 0x34, 0x12, 0, 0, 1}},
+        // Trade invitation accepted: accept, the inviter's id, the trade kind 0.
+        {SMT_NORMAL,
+         SMCT_TRADE_INVITE,
+         KuiInformation::kAccept,
+         {C2S_TRADE_REPLY_INVITE, 1, 0x34, 0x12, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row &r : rows) {
+        KSystemMessage request{};
+        std::strcpy(request.szMessage, "Lan asks");
+        request.eType = static_cast<uint8_t>(r.type);
+        request.byConfirmType = static_cast<uint8_t>(r.kind);
+        request.byPriority = 3;
+        request.byParamSize = sizeof(KUiPlayerItem);
+        KUiPlayerItem lan{};
+        std::strcpy(lan.Name, "Lan");
+        lan.nIndex = 0x1234;
+        CoreDataChanged(CORE_NOTIFY_SYSTEM_MESSAGE, reinterpret_cast<uintptr_t>(&request),
+                        reinterpret_cast<intptr_t>(&lan));
+        w->noticeCallback(w->m_pNoticeButton);
+        KuiInformation *p = Popup();
+        ASSERT_NE(p, nullptr) << r.kind;
+        p->touchEvent(p->button(r.key), static_cast<int>(eng::TouchEventType::Ended));
+        EXPECT_EQ(NextOf(r.want[0]), r.want) << r.kind << " " << r.key;
+        EXPECT_EQ(Popup(), nullptr);
+    }
+}
+
 } // namespace
