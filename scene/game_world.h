@@ -104,7 +104,19 @@ public:
     void SleepMs(int nMs) override;
     // Chat (see game_world_chat.cpp).
     void QueryAllChannel() override;
+
+    // ---- System messages, the notice queue and the news tickers (game_world_notice.cpp)
     void AMessageArrival(KSystemMessage *pMsg, void *pParam) override;
+    // Queues a request behind the notice button (equal older ones go, at most 32 are kept).
+    void msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender);
+    void ANewsMessageArrival(KNewsMessage *pMsg, _SYSTEMTIME *pTime) override;
+    void ANewsMessage2Arrival(KNewsMessage *pMsg, _SYSTEMTIME *pTime) override;
+    long SystemMessageCount() const { return m_SystemMessageList.GetNodeCount(); }
+    const KList &SystemMessages() const { return m_SystemMessageList; }
+    // The reconnect count-down's answer: the automatic reconnect starts at once.
+    void NotifyToReconnect();
+    // ---- end of the system messages
+
 
     Joystick *getJoyStick() const { return m_pJoystick; }
 
@@ -330,7 +342,6 @@ public:
     void SetChatCurChannel(const char *pResourceName);
     void OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2, const char *pText,
                                     int nLength);
-    void msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender);
     void SetChatInputText(int nKind, const char *pName);
     void onsendCallback(eng::Ref *pSender);
     void onchatOptionCallback(eng::Ref *pSender);

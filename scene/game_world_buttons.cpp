@@ -328,8 +328,8 @@ void GameWorld::noticeCallback(eng::Ref *pSender) {
     if (!pNode)
         return;
     // The popup copies what it keeps: the node goes only after it is made.
-    KuiInformation *p = KuiInformation::create(pNode->m_Message.szMessage, pNode->m_Message.eType, &pNode->m_Sender,
-                                               this, KuiCallback(&GameWorld::closeInforPadCallback));
+    KuiInformation *p = KuiInformation::create(pNode->m_Message.szMessage, pNode->m_Message.byConfirmType,
+                                               &pNode->m_Sender, this, KuiCallback(&GameWorld::closeInforPadCallback));
     pNode->Remove();
     delete pNode;
     if (p)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/game_world_layout.h"
+#include "support/notice_layouts.h"
 #include "support/npc_dialog_layouts.h"
 
 namespace testsupport {
@@ -184,6 +185,7 @@ LayoutTable MainSceneLayoutTable() {
     MergeLayouts(t, NpcDialogLayouts());
     MergeLayouts(t, SortSkillLayouts());
     MergeLayouts(t, SkillLayouts());
+    MergeLayouts(t, NoticeLayouts());
     return t;
 }
 

@@ -107,7 +107,8 @@ TEST_F(ChatArrivalScene, LinesAreFilteredRoutedAndShown) {
     shell.inView = "Bad";
     Line(0x22, "Bad", "hi");
     Line(-2, "Bad", "hi");
-    EXPECT_EQ(Rows().size(), want.size());
+    // Only the system line of the closed channel came.
+    EXPECT_EQ(Rows().size(), want.size() + 1);
     EXPECT_TRUE(shell.bubbles.empty());
     centre->removeFromParent(true);
 }
