@@ -31,29 +31,12 @@
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
 
-namespace {
-std::string MessageText(const KSystemMessage *p) {
-    return p ? std::string(p->szMessage, strnlen(p->szMessage, sizeof(p->szMessage))) : "(null)";
-}
-std::string SenderName(const KUiPlayerItem *p) {
-    return p ? std::string(p->Name, strnlen(p->Name, sizeof(p->Name))) : "(null)";
-std::string Text(const char *p) {
-    return p ? p : "";
-}
-} // namespace
-
 void GameWorld::QueryAllChannel() {
     RecordChat("QueryAllChannel");
     if (!m_pPlayerFun)
         return;
     m_pPlayerFun->channels().ReleaseActivateChannelAll();
     m_pPlayerFun->QueryAllChannel();
-}
-
-void GameWorld::AMessageArrival(KSystemMessage *pMsg, void *pParam) {
-    RecordChat(std::string("AMessageArrival ") + MessageText(pMsg) + " " + (pParam ? "1" : "0"));
-void GameWorld::SetChatCurChannel(const char *pResourceName) {
-    RecordChat("SetChatCurChannel " + Text(pResourceName));
 }
 
 void GameWorld::OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2,
@@ -135,24 +118,6 @@ void GameWorld::ReplaceSpecialName(char *pDest, size_t nSize, const char *pText)
         m_pPlayerFun->channels().ReplaceChannelName(pDest, nSize, pText);
     else if (pDest && nSize)
         pDest[0] = 0;
-}
-
-void GameWorld::msgToHeap(KSystemMessage *pMsg, KUiPlayerItem *pSender) {
-    RecordChat(std::string("msgToHeap ") + MessageText(pMsg) + " " + SenderName(pSender));
-void GameWorld::SetChatInputText(int nKind, const char *pName) {
-    RecordChat("SetChatInputText " + std::to_string(nKind) + " " + Text(pName));
-}
-
-void GameWorld::onsendCallback(eng::Ref *) {
-    RecordChat("onsendCallback");
-}
-
-void GameWorld::onchatOptionCallback(eng::Ref *) {
-    RecordChat("onchatOptionCallback");
-}
-
-void GameWorld::SetChatAudioMsg() {
-    RecordChat("SetChatAudioMsg");
 }
 
 int GameWorld::FilterTextColor(char *pText, int nLength) {
