@@ -619,7 +619,8 @@ void KuiPlayerFun::MessageArrival(const char *pPicture, const char *pPrefix, con
         static_cast<float>(rowSize.height - fLine - (nRows - 1) * ROW_TEXT_HEIGHT + G("KuiPlayerFun.Generated.E", "B")));
     pRow->addChild(pButton, 1, ROW_BUTTON_TAG);
     pList->pushBackCustomItem(pRow);
-    if (!IsDeadlineAhead(m_uHoldScroll, IR_GetCurrentTime())) {
+    // 0: no touch holds the list.
+    if (m_uHoldScroll == 0 || !IsDeadlineAhead(m_uHoldScroll, IR_GetCurrentTime())) {
         pList->refreshView();
         pList->jumpToBottom();
     }

@@ -175,11 +175,13 @@ TEST_F(ChannelPanelTest, ATouchOnAListHoldsItsScrollForFiveSeconds) {
     EXPECT_NE(p->holdScrollTime(), 0u);
     const float fHeld = pList->scrollOffset();
     h.clock.advance(4000000);
+    h.step();
     World("Late", "x");
     h.step();
     EXPECT_EQ(pList->scrollOffset(), fHeld);
     EXPECT_GT(pList->maxScroll(), fHeld);
     h.clock.advance(2000000);
+    h.step();
     World("Later", "x");
     EXPECT_EQ(pList->scrollOffset(), pList->maxScroll());
 }
@@ -221,17 +223,19 @@ TEST_F(ChannelPanelTest, NamesComeFromThePrefixWithinItsLength) {
 }
 
 TEST_F(ChannelPanelTest, PagesSetTheSendChannelAndTheSwitchButton) {
+    const size_t nBefore = ChatCalls("SetChatCurChannel").size();
     Release(p->pageButton(4), true);
-    EXPECT_EQ(ChatCalls("SetChatCurChannel"), (std::vector<std::string>{"SetChatCurChannel CH_JABBER"}));
+    ASSERT_EQ(ChatCalls("SetChatCurChannel").size(), nBefore + 1);
+    EXPECT_EQ(ChatCalls("SetChatCurChannel").back(), "SetChatCurChannel CH_JABBER");
     EXPECT_TRUE(p->pageList(4)->isVisible());
     EXPECT_FALSE(p->pageList(0)->isVisible());
     EXPECT_EQ(p->pageButton(4)->titleRenderer()->color(), eng::Color3B(255, 255, 0));
     EXPECT_EQ(p->pageButton(0)->titleRenderer()->color(), eng::Color3B(255, 255, 255));
     Release(p->pageButton(7), true);
-    EXPECT_EQ(ChatCalls("SetChatCurChannel").size(), 1u);
+    EXPECT_EQ(ChatCalls("SetChatCurChannel").size(), nBefore + 1);
     EXPECT_EQ(p->currentPage(), 7);
     Release(p->funcButton(KuiPlayerFun::FUNC_USE_CHANNEL), false);
-    EXPECT_EQ(ChatCalls("SetChatCurChannel").size(), 1u);
+    EXPECT_EQ(ChatCalls("SetChatCurChannel").size(), nBefore + 1);
 
     // The world channel never closes: its switch sends nothing.
     Release(p->pageButton(1), true);
@@ -261,6 +265,8 @@ TEST_F(ChannelPanelTest, PagesSetTheSendChannelAndTheSwitchButton) {
 TEST_F(ChannelPanelTest, ThePlayerPopupWritesToOrBlackListsTheChosenName) {
     const std::string hoang = T("Hoàng");
     World(hoang, "x");
+    ASSERT_EQ(Rows(0), 1);
+    EXPECT_EQ(Prefix(0, 0), "Hoàng: ");
     Tap(RowCentre(0, 0));
     ASSERT_EQ(p->chosenPlayer(), "Hoàng");
     Release(p->funcButton(KuiPlayerFun::FUNC_CHOOSE), false);

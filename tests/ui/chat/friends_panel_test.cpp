@@ -144,7 +144,7 @@ TEST_F(FriendsPanelTest, RelationListsAndStatesFillTheGroups) {
     EXPECT_EQ(Titles(), (std::vector<std::string>{"An", "Binh", "Lan"}));
     EXPECT_TRUE(c->IsMyFriend("Binh"));
 
-    Deliver(testsupport::WriteFriendStatus(1, {"Lan"}));
+    Deliver(testsupport::WriteFriendStatus(1, {"Lan", ""}));
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Lan", "An", "Binh"}));
     EXPECT_EQ(c->MemberButton(0)->titleRenderer()->color(), eng::Color3B(255, 251, 107));
     EXPECT_EQ(c->MemberButton(1)->titleRenderer()->color(), eng::Color3B(0, 146, 156));
@@ -152,19 +152,19 @@ TEST_F(FriendsPanelTest, RelationListsAndStatesFillTheGroups) {
     EXPECT_EQ(Sounds(KuiChatCentre::UI_SOUND_ONLINE), 1);
 
     // An enemy who ends the relation: the text of a group without a friend's relation.
-    Deliver(testsupport::WriteFriendGroupNames(T("Cừu nhân"), {T("Hổ")}));
+    Deliver(testsupport::WriteFriendGroupNames(T("Cừu nhân"), {T("Hổ"), ""}));
     EXPECT_EQ(c->FindUnitIndexByRoleNameAtServerUnit(T("Hổ").c_str()), KFriendGroups::GROUP_ENEMIES);
     Lines();
-    Deliver(testsupport::WriteFriendStatus(5, {T("Hổ")}));
+    Deliver(testsupport::WriteFriendStatus(5, {T("Hổ"), ""}));
     EXPECT_EQ(Lines(), (std::vector<std::string>{T("Hổ đã hủy quan hệ với bạn!") + " 0"}));
     EXPECT_EQ(c->FindUnitIndexByRoleNameAtServerUnit(T("Hổ").c_str()), -1);
 
-    Deliver(testsupport::WriteFriendStatus(5, {"Lan"}));
+    Deliver(testsupport::WriteFriendStatus(5, {"Lan", ""}));
     EXPECT_EQ(Lines(), (std::vector<std::string>{T("Lan đã cắt quan hệ hảo hữu với bạn!") + " 0"}));
     EXPECT_EQ(Titles(), (std::vector<std::string>{"An", "Binh"}));
     // Unknown names and groups change nothing.
-    Deliver(testsupport::WriteFriendStatus(1, {"Nobody"}));
-    Deliver(testsupport::WriteFriendGroupNames(T("Thân nhân"), {"Tam"}));
+    Deliver(testsupport::WriteFriendStatus(1, {"Nobody", ""}));
+    Deliver(testsupport::WriteFriendGroupNames(T("Thân nhân"), {"Tam", ""}));
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(c->FindUnitIndexByRoleNameAtServerUnit("Tam"), -1);
     EXPECT_TRUE(shell.sent.empty());
