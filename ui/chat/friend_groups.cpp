@@ -129,6 +129,9 @@ bool KFriendGroups::AddBlackList(const char *pName, const char *pData, const cha
     const std::string name = BoundedName(pName);
     if (pOwnName && name == BoundedName(pOwnName))
         return false;
+    // The settings file keeps one name a line: a name with a line break could not come back.
+    if (name.find_first_of("\r\n") != std::string::npos)
+        return false;
     m_BlackList[name] = pData;
     AddFriendInfo(GROUP_BLACK_LIST, name.c_str(), pData);
     return true;

@@ -46,7 +46,8 @@ public:
     static int RelationOfGroup(const std::string &groupName);
     int RelationOfGroup(int nGroup) const;
 
-    // Refuses a null or empty name, the own name and a null data text.
+    // Refuses a null or empty name, the own name, a name with a line break (the settings file
+    // could not keep it) and a null data text.
     bool AddBlackList(const char *pName, const char *pData, const char *pOwnName);
     // True when the name was on the black list (it leaves "Sổ đen" too).
     bool RemoveBlackList(const char *pName);

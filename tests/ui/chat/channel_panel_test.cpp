@@ -18,6 +18,7 @@
 #include "scene/game_world.h"
 #include "support/chat_channel_writer.h"
 #include "support/friend_kit.h"
+#include "support/label_look.h"
 #include "support/scene_harness.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/chat_centre.h"
@@ -303,6 +304,10 @@ TEST_F(ChannelPanelTest, PrivateLinesGetTheirColours) {
     EXPECT_EQ(Prefix(0, 1), "Hoa: ");
     EXPECT_EQ(TextColour(0, 1), eng::Color3B(255, 226, 168));
     EXPECT_EQ(TextColour(4, 1), eng::Color3B(255, 226, 168));
+}
+
+TEST_F(ChannelPanelTest, APageTitleIsDrawnFromItsLiteral) {
+    EXPECT_TRUE(testsupport::DrawsLikeItsText(h, p->pageButton(1)->titleRenderer(), "Thế giới", "The gioi"));
 }
 
 TEST_F(ChannelPanelTest, TheCloseButtonSlidesThePanelOut) {

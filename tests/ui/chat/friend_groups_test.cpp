@@ -97,6 +97,7 @@ TEST(FriendGroups, BlackListRefusesTheOwnNameAndLeavesItsGroupOnRemoval) {
     EXPECT_FALSE(g.AddBlackList("", "", "Minh"));
     EXPECT_FALSE(g.AddBlackList(nullptr, "", "Minh"));
     EXPECT_FALSE(g.AddBlackList("Lan", nullptr, "Minh"));
+    EXPECT_FALSE(g.AddBlackList("La\nn", "", "Minh"));
     EXPECT_TRUE(g.AddBlackList("Lan", "d", "Minh"));
     EXPECT_TRUE(g.IsInBlackName("Lan"));
     EXPECT_TRUE(g.IsMember(KFriendGroups::GROUP_BLACK_LIST, "Lan"));

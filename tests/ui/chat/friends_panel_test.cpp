@@ -16,6 +16,7 @@
 #include "scene/game_world.h"
 #include "support/chat_msg_writer.h"
 #include "support/friend_kit.h"
+#include "support/label_look.h"
 #include "support/scene_harness.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/chat_centre.h"
@@ -309,9 +310,11 @@ TEST_F(FriendsPanelTest, TheBlackListIsSavedWithTheCharacterSettings) {
 TEST_F(FriendsPanelTest, AVietnameseMemberIsDrawnFromItsUtf8Title) {
     const std::string dung = T("Hoàng Dung");
     w->FriendInfo(dung.c_str(), "", "", 1, 0);
+    Show();
     ASSERT_NE(c->MemberButton(0), nullptr);
     EXPECT_EQ(c->MemberButton(0)->titleText(), "Hoàng Dung");
     EXPECT_EQ(c->MemberButton(0)->stringTag(), dung);
+    EXPECT_TRUE(testsupport::DrawsLikeItsText(h, c->MemberButton(0)->titleRenderer(), "Hoàng Dung", "Hoang Dung"));
 }
 
 } // namespace

@@ -21,7 +21,8 @@ const std::string &File() {
 
 void CheckNames(const KFriendGroups &g) {
     for (const auto &e : g.BlackList())
-        if (e.first.empty() || e.first.size() > KFriendGroups::ROLE_NAME_MAX || std::strlen(e.first.c_str()) != e.first.size())
+        if (e.first.empty() || e.first.size() > KFriendGroups::ROLE_NAME_MAX ||
+            std::strlen(e.first.c_str()) != e.first.size())
             std::abort();
     for (int i = 0; i < g.GroupCount(); ++i) {
         for (const auto &m : g.Group(i)->members)
@@ -42,10 +43,10 @@ void LeaveOthers(KFriendGroups &g, int nKeep, const char *pName) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const uint8_t *cut = static_cast<const uint8_t *>(std::memchr(data, 0xFF, size));
+    const uint8_t *cut = size ? static_cast<const uint8_t *>(std::memchr(data, 0xFF, size)) : nullptr;
     const size_t nFile = cut ? static_cast<size_t>(cut - data) : size;
-    if (!testsupport::WriteFile(File(), std::string("[BlackList]\n") +
-                                             std::string(reinterpret_cast<const char *>(data), nFile)))
+    const std::string section(reinterpret_cast<const char *>(data), nFile);
+    if (!testsupport::WriteFile(File(), "[BlackList]\n" + section))
         std::abort();
     KIniFile f;
     KFriendGroups g;
@@ -103,8 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CheckNames(g);
     KIniFile out;
     g.SavePrivateSetting(&out);
+    std::string text;
+    out.SaveToText(text);
+    KIniFile back;
+    if (!back.LoadFromBuffer(text.data(), text.size()))
+        std::abort();
     KFriendGroups again;
-    again.LoadPrivateSetting(&out, "Minh");
+    again.LoadPrivateSetting(&back, "Minh");
     if (again.BlackList().size() != g.BlackList().size())
         std::abort();
     for (const auto &e : g.BlackList())
