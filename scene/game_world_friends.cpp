@@ -50,8 +50,7 @@ void GameWorld::AddFriend(const char *pName, int nResult) {
 
 void GameWorld::FinishFriendList() {}
 
-void GameWorld::FriendInfo(const char *pName, const char *pGroup, const char *pGroupData, int nState,
-                           unsigned int) {
+void GameWorld::FriendInfo(const char *pName, const char *pGroup, const char *pGroupData, int nState, unsigned int) {
     auto *pCentre = dynamic_cast<KuiChatCentre *>(childByTag(GW_TAG_CHAT_CENTRE));
     if (Empty(pName) || !pCentre)
         return;

@@ -15,8 +15,7 @@
 
 namespace testsupport {
 
-inline bool DrawsLikeItsText(SceneHarness &h, eng::Label *pLabel, const std::string &same,
-                             const std::string &other) {
+inline bool DrawsLikeItsText(SceneHarness &h, eng::Label *pLabel, const std::string &same, const std::string &other) {
     if (!pLabel)
         return false;
     h.step();

@@ -301,10 +301,10 @@ void KuiChatCentre::UpdateGroup() {
     const std::vector<std::string> names = m_Groups.OrderedMembers(m_nSelectedGroup, &nOnline);
     for (size_t i = 0; i < names.size(); ++i) {
         const bool bOnline = static_cast<int>(i) < nOnline;
-        const eng::Size button = SizeOf(bOnline ? "KuiChatCentre.AutoLayout.Size.471.0"
-                                                : "KuiChatCentre.AutoLayout.Size.490.0");
-        const eng::Size row = SizeOf(bOnline ? "KuiChatCentre.AutoLayout.Size.477.0"
-                                             : "KuiChatCentre.AutoLayout.Size.496.0");
+        const eng::Size button =
+            SizeOf(bOnline ? "KuiChatCentre.AutoLayout.Size.471.0" : "KuiChatCentre.AutoLayout.Size.490.0");
+        const eng::Size row =
+            SizeOf(bOnline ? "KuiChatCentre.AutoLayout.Size.477.0" : "KuiChatCentre.AutoLayout.Size.496.0");
         const char *place = bOnline ? "KuiChatCentre.Generated.I" : "KuiChatCentre.Generated.J";
         eng::Button *p = eng::Button::create();
         p->setName("TextButton");

@@ -23,10 +23,8 @@ struct KRelationName {
     int nRelation;
 };
 const KRelationName kRelations[] = {
-    {kMate.c_str(), KFriendGroups::RELATION_FRIEND},
-    {kFriends.c_str(), KFriendGroups::RELATION_FRIEND},
-    {kRelatives.c_str(), KFriendGroups::RELATION_RELATIVE},
-    {kSpouse.c_str(), KFriendGroups::RELATION_SPOUSE},
+    {kMate.c_str(), KFriendGroups::RELATION_FRIEND},        {kFriends.c_str(), KFriendGroups::RELATION_FRIEND},
+    {kRelatives.c_str(), KFriendGroups::RELATION_RELATIVE}, {kSpouse.c_str(), KFriendGroups::RELATION_SPOUSE},
     {kEnemies.c_str(), KFriendGroups::RELATION_ENEMY},
 };
 

@@ -20,7 +20,7 @@ public:
     enum { RELATION_NONE = 0, RELATION_FRIEND = 1, RELATION_RELATIVE = 2, RELATION_SPOUSE = 3, RELATION_ENEMY = 4 };
 
     struct KGroup {
-        std::string name;                        // TCVN3
+        std::string name;                           // TCVN3
         std::map<std::string, std::string> members; // role name -> data text (kept, not shown)
         std::map<std::string, uint8_t> states;      // role name -> state, STATE_ONLINE online
         int nNumber = 0;

@@ -43,8 +43,8 @@ const char *const kPageNormal = "ui/attribute_btn_1.png";
 const char *const kPagePressed = "ui/attribute_btn_2.png";
 const char *const kPopupNormal = "ui/textbg2_1.png";
 const char *const kPopupPressed = "ui/textbg2_2.png";
-const char *const kPageTitles[KuiPlayerFun::PAGE_COUNT] = {"Tất cả",    "Thế giới",  "Môn phái",  "Đội ngũ",
-                                                           "Mật",       "Bang phái", "Nghị luận", "Hệ thống"};
+const char *const kPageTitles[KuiPlayerFun::PAGE_COUNT] = {"Tất cả", "Thế giới",  "Môn phái",  "Đội ngũ",
+                                                           "Mật",    "Bang phái", "Nghị luận", "Hệ thống"};
 const char *const kOpenChannel = "Mở kênh này";
 const char *const kCloseChannel = "Đóng kênh này";
 
@@ -125,7 +125,7 @@ void RowColours(int nList, int nKind, int nValue, eng::Color3B *pName, eng::Colo
         *pText = eng::Color3B(66, 190, 255);
         return;
     case 4:
-        *pText = nKind == 1 ? eng::Color3B(255, 226, 168)
+        *pText = nKind == 1   ? eng::Color3B(255, 226, 168)
                  : nKind == 2 ? eng::Color3B(255, 151, 255)
                               : eng::Color3B(255, 202, 255);
         return;
@@ -228,8 +228,7 @@ void KuiPlayerFun::addDialogData() {
         pList->setTag(i);
         pList->setContentSize(listSize);
         pList->setGravity(eng::ListViewGravity::Left);
-        pList->addEventListener(
-            [this](eng::Ref *s, eng::ListViewEventType t) { selectedPlayersListItemEvent(s, t); });
+        pList->addEventListener([this](eng::Ref *s, eng::ListViewEventType t) { selectedPlayersListItemEvent(s, t); });
         const bool bShown = i == 0;
         pList->setVisible(bShown);
         pList->setTouchEnabled(bShown);
@@ -541,10 +540,10 @@ int KuiPlayerFun::NewChannelMessageArrival(int nChannelId, const char *pSender, 
         int nRows;
     };
     static const KPosition kPositions[PAGE_COUNT] = {
-        {"ui/chat/ch_nearby.png", {{0, 10}, {0, 0}}, 1},  {"ui/chat/ch_team.png", {{0, 7}, {3, -1}}, 2},
-        {"ui/chat/ch_global.png", {{0, 4}, {1, -1}}, 2},  {"ui/chat/ch_faction.png", {{0, 8}, {2, -1}}, 2},
-        {"ui/chat/ch_default.png", {{0, 9}, {7, 0}}, 2},  {"ui/chat/ch_local.png", {{0, 5}, {0, 0}}, 1},
-        {"ui/chat/ch_tong.png", {{0, 6}, {5, -1}}, 2},    {"ui/chat/ch_mission.png", {{0, 13}, {6, -1}}, 2},
+        {"ui/chat/ch_nearby.png", {{0, 10}, {0, 0}}, 1}, {"ui/chat/ch_team.png", {{0, 7}, {3, -1}}, 2},
+        {"ui/chat/ch_global.png", {{0, 4}, {1, -1}}, 2}, {"ui/chat/ch_faction.png", {{0, 8}, {2, -1}}, 2},
+        {"ui/chat/ch_default.png", {{0, 9}, {7, 0}}, 2}, {"ui/chat/ch_local.png", {{0, 5}, {0, 0}}, 1},
+        {"ui/chat/ch_tong.png", {{0, 6}, {5, -1}}, 2},   {"ui/chat/ch_mission.png", {{0, 13}, {6, -1}}, 2},
     };
     const int r = m_Channels.GetChannelResourceIndex(n);
     if (r < 0 || r >= PAGE_COUNT) {
@@ -571,11 +570,11 @@ int KuiPlayerFun::FilterTextColor(char *pText, int nLength) {
     return nLength;
 }
 
-void KuiPlayerFun::MessageArrival(const char *pPicture, const char *pPrefix, const char *pText,
-                                  const char *pAttachment, int nPage, int nKind, int nValue) {
-    record("MessageArrival " + std::to_string(nPage) + " " + (pPicture ? pPicture : "") + " " +
-           std::to_string(nKind) + " " + std::to_string(nValue) + " " + (pPrefix ? pPrefix : "") + "|" +
-           (pText ? pText : "") + "|" + (pAttachment ? pAttachment : ""));
+void KuiPlayerFun::MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pAttachment,
+                                  int nPage, int nKind, int nValue) {
+    record("MessageArrival " + std::to_string(nPage) + " " + (pPicture ? pPicture : "") + " " + std::to_string(nKind) +
+           " " + std::to_string(nValue) + " " + (pPrefix ? pPrefix : "") + "|" + (pText ? pText : "") + "|" +
+           (pAttachment ? pAttachment : ""));
     eng::ListView *pList = pageList(nPage);
     if (!pList)
         return;
@@ -613,10 +612,10 @@ void KuiPlayerFun::MessageArrival(const char *pPicture, const char *pPrefix, con
     pButton->setAnchorPoint(Anchor("KuiPlayerFun.AutoLayout.Anchor.1024.0"));
     // On the single line, or lower by the rows the text wrapped into.
     const float fLine = static_cast<float>(KuiLayout::Div(ROW_TEXT_HEIGHT, G("KuiPlayerFun.Generated.F", "B")));
-    pButton->setPosition(
-        static_cast<float>(KuiLayout::Div(rowSize.width, G("KuiPlayerFun.Generated.F", "A")) +
-                           G("KuiPlayerFun.Generated.E", "A")),
-        static_cast<float>(rowSize.height - fLine - (nRows - 1) * ROW_TEXT_HEIGHT + G("KuiPlayerFun.Generated.E", "B")));
+    pButton->setPosition(static_cast<float>(KuiLayout::Div(rowSize.width, G("KuiPlayerFun.Generated.F", "A")) +
+                                            G("KuiPlayerFun.Generated.E", "A")),
+                         static_cast<float>(rowSize.height - fLine - (nRows - 1) * ROW_TEXT_HEIGHT +
+                                            G("KuiPlayerFun.Generated.E", "B")));
     pRow->addChild(pButton, 1, ROW_BUTTON_TAG);
     pList->pushBackCustomItem(pRow);
     // 0: no touch holds the list.

@@ -79,9 +79,12 @@ TEST(FriendGroups, GroupNamesGiveTheirRelation) {
         const char *name;
         int relation;
     } cases[] = {
-        {"Bạn", KFriendGroups::RELATION_FRIEND},       {"Hảo hữu", KFriendGroups::RELATION_FRIEND},
-        {"Thân nhân", KFriendGroups::RELATION_RELATIVE}, {"Phối ngẫu", KFriendGroups::RELATION_SPOUSE},
-        {"Cừu nhân", KFriendGroups::RELATION_ENEMY},    {"Sổ đen", KFriendGroups::RELATION_NONE},
+        {"Bạn", KFriendGroups::RELATION_FRIEND},
+        {"Hảo hữu", KFriendGroups::RELATION_FRIEND},
+        {"Thân nhân", KFriendGroups::RELATION_RELATIVE},
+        {"Phối ngẫu", KFriendGroups::RELATION_SPOUSE},
+        {"Cừu nhân", KFriendGroups::RELATION_ENEMY},
+        {"Sổ đen", KFriendGroups::RELATION_NONE},
         {"", KFriendGroups::RELATION_NONE},
     };
     for (const auto &c : cases)

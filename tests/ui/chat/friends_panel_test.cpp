@@ -140,8 +140,8 @@ TEST_F(FriendsPanelTest, TheSettingsLoadMakesItHiddenOffScreen) {
 
 TEST_F(FriendsPanelTest, RelationListsAndStatesFillTheGroups) {
     // A group text without a line break has an empty group name: its entries are friends.
-    Deliver(testsupport::WriteFriendList({{T("Hảo hữu") + "\nnhóm", {{0, "An", 1}, {0, "Lan", 2}}},
-                                          {"plain", {{0, "Binh", 3}}}}));
+    Deliver(testsupport::WriteFriendList(
+        {{T("Hảo hữu") + "\nnhóm", {{0, "An", 1}, {0, "Lan", 2}}}, {"plain", {{0, "Binh", 3}}}}));
     EXPECT_EQ(Titles(), (std::vector<std::string>{"An", "Binh", "Lan"}));
     EXPECT_TRUE(c->IsMyFriend("Binh"));
 
