@@ -67,10 +67,9 @@ const char *const kGroupTitles[KFriendGroups::GROUP_COUNT] = {"Hảo hữu", "C�
 
 KuiChatCentre *KuiChatCentre::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     KuiChatCentre *p = KuiMakeRecordingPanel<KuiChatCentre>(pTarget, pCallback, "create");
-    if (p) {
+    // Made hidden with the settings: the open sound plays each time it is shown instead.
+    if (p)
         p->addDialogData();
-        PlayDialogOpenSound();
-    }
     return p;
 }
 
