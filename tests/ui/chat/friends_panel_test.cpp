@@ -271,6 +271,24 @@ TEST_F(FriendsPanelTest, AHiddenPanelLetsTheTapThrough) {
     EXPECT_FALSE(w->m_TouchPoint == eng::Vec2(-1, -1));
 }
 
+TEST_F(FriendsPanelTest, GroupButtonsAndTheCloseButtonAnswerTaps) {
+    w->AddPeople(T("Cừu nhân").c_str(), T("Hổ").c_str(), 0);
+    w->FriendInfo("Lan", "", "", 1, 0);
+    Show();
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"Lan"}));
+    Tap(Centre(c->GroupButton(KFriendGroups::GROUP_ENEMIES)));
+    EXPECT_EQ(c->selectedGroup(), KFriendGroups::GROUP_ENEMIES);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Hổ"}));
+    EXPECT_EQ(c->GroupButton(1)->titleRenderer()->color(), eng::Color3B(255, 255, 0));
+    EXPECT_EQ(c->GroupButton(0)->titleRenderer()->color(), eng::Color3B(255, 255, 255));
+    // The close button sits at (background width, 280) of the background.
+    const eng::Vec2 close = c->background()->convertToWorldSpace(eng::Vec2(400, 280));
+    Tap(close);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(w->childByTag(GW_TAG_CHAT_CENTRE), c);
+    EXPECT_GT(c->background()->position().x, SceneHarness::kWidth);
+}
+
 TEST_F(FriendsPanelTest, EveryGameStartQueriesTheGroupsOnce) {
     w->FriendInfo("Lan", "", "", 1, 0);
     for (int i = 0; i < 2; ++i) {
