@@ -390,6 +390,17 @@ public:
     void ClearAutoReply();
     bool IsAutoReplyOn() const;
     bool IsMyFriend(const char *pName);
+    // The friends panel's entries (game_world_friends.cpp): each does nothing for a null or empty
+    // name or without the panel. Names and group names are TCVN3.
+    void FriendInvite(const char *pName) override;
+    void AddFriend(const char *pName, int nResult) override;
+    void FinishFriendList() override;
+    void FriendInfo(const char *pName, const char *pGroup, const char *pGroupData, int nState,
+                    unsigned int uValue) override;
+    void FriendStatus(const char *pName, int nState) override;
+    void AddPeople(const char *pGroup, const char *pName, int nValue) override;
+    void RemovePeople(const char *pName) override;
+    void RemoveBlackList(const char *pName);
     // The chat options popup and its menus (game_world_chat_popups.cpp).
     void oncustomSend(eng::Node *pNode);
     void processPhrase(eng::Node *pNode);

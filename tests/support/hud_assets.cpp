@@ -157,6 +157,20 @@ std::vector<HudAsset> MakeAssets() {
                              "帮会聊天频道选择", "主界面按钮-门派频道选择", "聊天频道选择按键",
                              "主界面按钮-任务频道选择", "主界面按钮-GM频道选择"})
         out.push_back({utf2gbk(std::string("\\Spr\\Ui3\\主界面\\") + name + ".spr"), 32, 24, colour(), true});
+    // The channel and friends panels: backgrounds, buttons and the row pictures.
+    const std::vector<Row> chatPanels = {
+        {"ui/playerfun.png", 480, 400},       {"ui/chatcentre.png", 400, 300},
+        {"ui/attribute_btn_1.png", 90, 30},   {"ui/attribute_btn_2.png", 90, 30},
+        {"ui/textbg2_1.png", 80, 28},         {"ui/textbg2_2.png", 80, 28},
+        {"ui/chat/ch_nearby.png", 16, 16},    {"ui/chat/ch_team.png", 16, 16},
+        {"ui/chat/ch_global.png", 16, 16},    {"ui/chat/ch_faction.png", 16, 16},
+        {"ui/chat/ch_default.png", 16, 16},   {"ui/chat/ch_local.png", 16, 16},
+        {"ui/chat/ch_tong.png", 16, 16},      {"ui/chat/ch_mission.png", 16, 16},
+        {"ui/chat/ch_self.png", 16, 16},      {"ui/chat/ch_friend.png", 16, 16},
+        {"ui/chat/ch_stranger.png", 16, 16},
+    };
+    for (const Row &r : chatPanels)
+        out.push_back({r.path, r.w, r.h, colour(), false});
     return out;
 }
 
