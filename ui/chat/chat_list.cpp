@@ -151,7 +151,9 @@ void KuiChatList::AddRow(const char *pPicture, const std::string &prefix, const 
     Emoji::genRichElement(nKind == KIND_DEFAULT, pRich, tcvn2utf8(text.c_str(), 1), pLink, colour, kFont, FONT_SIZE);
     pRich->formatText();
     const eng::Size rendered = pRich->renderedSize();
+    // Laid out again in its own size, so its rows start at its top.
     pRich->setContentSize(rendered);
+    pRich->formatText();
     eng::Layout *pRow = eng::Layout::create();
     pRow->setContentSize(eng::Size(fWidth, rendered.height > static_cast<float>(ROW_HEIGHT) ? rendered.height : static_cast<float>(ROW_HEIGHT)));
     ApplyLayoutToNode(pRich, kFile, "KuiChatList.Generated.B");

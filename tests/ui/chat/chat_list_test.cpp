@@ -171,7 +171,9 @@ TEST_F(ChatListScene, VietnameseRowDrawsLikeItsReference) {
     World("\x12Lan Anh", "\x12Xin chào cả nhà");
     h.step();
     ASSERT_NE(Element(0, 2), nullptr);
+    EXPECT_EQ(Element(0, 1)->text(), "Lan Anh: ");
     EXPECT_EQ(Element(0, 2)->text(), "Xin chào cả nhà");
+    EXPECT_EQ(RowText(0)->convertToWorldSpace(eng::Vec2(0, 0)).y, at.y);
     EXPECT_TRUE(same(got, grab()));
 }
 
