@@ -10,11 +10,14 @@
 #include "base/encode_text.h"
 #include "base/game_script_funs.h"
 #include "base/ini_file.h"
+#include "core/npc/npc.h"
+#include "core/player/player.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "core/world/core_time.h"
+#include "core/world/scene_place.h"
 #include "core/world/scene_place_if.h"
 #include "core/world/sub_world.h"
 #include "core/world/ui_records.h"
@@ -25,6 +28,7 @@
 #include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/information.h"
+#include "ui/character/team2.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
@@ -331,6 +335,58 @@ bool GameWorld::ServerTextCommand(const char *pWord, const char *pText) {
         // The walk doubles x: both stay inside the map coordinates.
         if (a >= 1 && a <= CROSS_MAP_COORD_MAX && b >= 1 && b <= CROSS_MAP_COORD_MAX && g_pScenePlace)
             g_pScenePlace->SetPathFinder(2 * a, b);
+        return true;
+    }
+    if (Contains(pWord, "//INSTANTSPR//")) {
+        // path '#' n ',' m: only the path is used.
+        char path[INSTANT_SPR_PATH_MAX + 1];
+        const char *p = pText;
+        Field(p, '#', path, sizeof path);
+        if (Player && Npc) {
+            const int n = Player[CLIENT_PLAYER_INDEX].m_nIndex;
+            if (n >= 1 && n < MAX_NPC)
+                Npc[n].m_DataRes.SetSpecialSpr(path);
+        }
+        return true;
+    }
+    if (word == "//OPENWINDOW//") {
+        if (std::strcmp(pText, "RANKINFO") == 0) {
+            OpenRankInfo();
+        } else if (std::strcmp(pText, "Market") == 0) {
+            OpenInventory();
+            const bool bWasOpen = IsPanelOpen(GW_TAG_MARKET);
+            if (childByTag(GW_TAG_MARKET))
+                removeChildByTag(GW_TAG_MARKET, true);
+            SetPanelOpen(GW_TAG_MARKET, false);
+            OpenStandInPanel(GW_TAG_MARKET, "KuiMarket");
+            if (!bWasOpen)
+                EnableTouch(false);
+        } else if (std::strcmp(pText, "CAMPAIGN") == 0) {
+            campaignCallback(nullptr);
+        }
+        return true;
+    }
+    if (word == "//SHOWLADDER//") {
+        OpenRankInfoWithText(pText);
+        return true;
+    }
+    if (word == "//SETFLAGMAP//") {
+        g_ScenePlace.SetFlagMap(pText);
+        return true;
+    }
+    if (word == "//TASKRELOAD//") {
+        const bool bTrack = std::strcmp(pText, "TRACK") == 0;
+        if (std::strcmp(pText, "INFO") == 0) {
+            if (IsPanelOpen(GW_TAG_TASK_INFO))
+                ReloadTaskPanel();
+        } else if (bTrack || std::strcmp(pText, "INDEX") == 0) {
+            // The side panel follows the tracked tasks even while the journal is closed.
+            if (bTrack)
+                if (auto *pTeam = dynamic_cast<KuiTeam2 *>(childByTag(GW_TAG_TEAM2)))
+                    pTeam->UpdateTask(nullptr);
+            if (IsPanelOpen(GW_TAG_TASK_INFO))
+                ReloadTaskIndex();
+        }
         return true;
     }
     if (word == "//CLOSEWINDOW//") {

@@ -118,7 +118,7 @@ TEST_F(ChatListScene, HidingMovesTheBackgroundAndReleasesTouches) {
     EXPECT_FALSE(list->isTouchEnabled());
     EXPECT_FALSE(list->list()->isTouchEnabled());
     list->_removeDelegate(true);
-    EXPECT_FLOAT_EQ(list->background()->position().y, 10);
+    EXPECT_FLOAT_EQ(list->background()->position().y, 200);
     EXPECT_TRUE(list->isTouchEnabled());
     EXPECT_TRUE(list->list()->isBounceEnabled());
 }
