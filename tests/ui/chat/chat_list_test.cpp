@@ -9,6 +9,7 @@
 #include "platform/engine/layout.h"
 #include "platform/engine/list_view.h"
 #include "platform/engine/rich_text.h"
+#include "platform/engine/touch.h"
 #include "platform/engine/utf8.h"
 #include "scene/game_world.h"
 #include "support/chat_channel_writer.h"
@@ -113,11 +114,25 @@ TEST_F(ChatListScene, PrefixAndKindColours) {
 }
 
 TEST_F(ChatListScene, HidingMovesTheBackgroundAndReleasesTouches) {
+    // Frame pixels from the top left of the background's centre.
+    auto claims = [&] {
+        const eng::Size s = list->background()->contentSize();
+        const eng::Vec2 c = list->background()->convertToWorldSpace(eng::Vec2(s.width / 2, s.height / 2));
+        eng::Touch t;
+        t.setPixels(1, c.x, static_cast<float>(testsupport::SceneHarness::kHeight) - c.y);
+        eng::Touch outside;
+        outside.setPixels(2, c.x + s.width, static_cast<float>(testsupport::SceneHarness::kHeight) - c.y);
+        EXPECT_FALSE(list->ccTouchBegan(&outside, nullptr));
+        return list->ccTouchBegan(&t, nullptr);
+    };
+    EXPECT_TRUE(claims());
     list->_removeDelegate(false);
     EXPECT_FLOAT_EQ(list->background()->position().y, -400);
     EXPECT_FALSE(list->isTouchEnabled());
     EXPECT_FALSE(list->list()->isTouchEnabled());
+    EXPECT_FALSE(list->isTouchEnabled() && claims());
     list->_removeDelegate(true);
+    EXPECT_TRUE(claims());
     EXPECT_FLOAT_EQ(list->background()->position().y, 200);
     EXPECT_TRUE(list->isTouchEnabled());
     EXPECT_TRUE(list->list()->isBounceEnabled());
