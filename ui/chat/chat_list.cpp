@@ -14,6 +14,7 @@
 #include "ui/chat/player_fun.h"
 
 bool KuiChatList::s_bRefuseCreate = false;
+bool KuiChatList::s_bOpen = false;
 
 namespace {
 
@@ -34,7 +35,22 @@ enum { LINE_TEXT_MAX = 10239 };
 } // namespace
 
 KuiChatList *KuiChatList::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    return KuiMakeRecordingPanel<KuiChatList>(pTarget, pCallback, "create");
+    KuiChatList *p = KuiMakeRecordingPanel<KuiChatList>(pTarget, pCallback, "create");
+    if (p)
+        s_bOpen = true;
+    return p;
+}
+
+KuiChatList::~KuiChatList() {
+    s_bOpen = false;
+}
+
+void KuiChatList::closePopLayer(eng::Ref *pSender) {
+    retain();
+    if (m_pTarget && m_pCallback)
+        (m_pTarget->*m_pCallback)(dynamic_cast<eng::Node *>(pSender));
+    removeFromParent(true);
+    release();
 }
 
 bool KuiChatList::init() {
@@ -126,7 +142,7 @@ void KuiChatList::MessageArrival(int nIcon, const char *pSender, const char *pTe
     record("MessageArrival " + std::to_string(nIcon) + " " + (pSender ? pSender : "") + " " + (pText ? pText : "") +
            " " + (pLink ? pLink : "") + " " + std::to_string(nChannel) + " " + std::to_string(nFlag));
     // The sender field is the whole prefix here, the channel the row kind and the flag its value.
-    AddRow(nIcon == 0 ? "ui/chat/ch_default.png" : nullptr, Text(pSender, NAME_PREFIX_MAX),
+    AddRow(nIcon == 0 ? "ui/chat/ch_default.png" : nullptr, tcvn2utf8(Text(pSender, NAME_PREFIX_MAX).c_str(), 1),
            Text(pText, LINE_TEXT_MAX), pLink, nChannel, nFlag);
 }
 
@@ -146,16 +162,17 @@ void KuiChatList::AddRow(const char *pPicture, const std::string &prefix, const 
     if (pPicture && pPicture[0])
         pRich->pushBackElement(eng::RichElementImage::create(0, eng::Color3B(255, 255, 255), 255, pPicture));
     if (!prefix.empty())
-        pRich->pushBackElement(eng::RichElementText::create(1, name, 255, tcvn2utf8(prefix.c_str(), 1), kFont,
-                                                            FONT_SIZE));
-    Emoji::genRichElement(nKind == KIND_DEFAULT, pRich, tcvn2utf8(text.c_str(), 1), pLink, colour, kFont, FONT_SIZE);
+        pRich->pushBackElement(eng::RichElementText::create(1, name, 255, prefix, kFont, FONT_SIZE));
+    Emoji::genRichElement(nKind == KIND_DEFAULT, pRich, tcvn2utf8(text.c_str(), 1), pLink && pLink[0] ? pLink : nullptr,
+                          colour, kFont, FONT_SIZE);
     pRich->formatText();
     const eng::Size rendered = pRich->renderedSize();
     // Laid out again in its own size, so its rows start at its top.
     pRich->setContentSize(rendered);
     pRich->formatText();
     eng::Layout *pRow = eng::Layout::create();
-    pRow->setContentSize(eng::Size(fWidth, rendered.height > static_cast<float>(ROW_HEIGHT) ? rendered.height : static_cast<float>(ROW_HEIGHT)));
+    pRow->setContentSize(eng::Size(
+        fWidth, rendered.height > static_cast<float>(ROW_HEIGHT) ? rendered.height : static_cast<float>(ROW_HEIGHT)));
     ApplyLayoutToNode(pRich, kFile, "KuiChatList.Generated.B");
     pRow->addChild(pRich);
     m_pList->pushBackCustomItem(pRow);
@@ -234,6 +251,10 @@ int KuiChatList::NewChannelMessageArrival(int nChannelId, const char *pSender, c
     const std::string prefix = NamePrefix(pSender, nFlags);
     record("NewChannelMessageArrival " + std::string(row.picture) + " " + std::to_string(row.kind) + " " +
            std::to_string(nValue) + " " + prefix + "|" + text + "|" + (pAttachment ? pAttachment : ""));
-    AddRow(row.picture, prefix, text, pAttachment, row.kind, nValue);
+    // The titles are TCVN3; the sender may be UTF-8 after a 0x12, so each part is converted alone.
+    const std::string titles = NamePrefix(nullptr, nFlags);
+    const std::string sender = prefix.size() > titles.size() ? prefix.substr(titles.size()) : std::string();
+    AddRow(row.picture, tcvn2utf8(titles.c_str(), 1) + tcvn2utf8(sender.c_str(), 1), text, pAttachment, row.kind,
+           nValue);
     return 1;
 }

@@ -18,8 +18,14 @@ class TouchEvent;
 // background. Every call is also kept as a text (see KuiRecordingPanel). Main thread only.
 class KuiChatList : public KuiRecordingPanel {
 public:
-    enum { TOUCH_PRIORITY = -127, ROWS_KEPT = 3, ROW_HEIGHT = 20, FONT_SIZE = 12, BACKGROUND_OPACITY = 10,
-           FRAME_OPACITY = 150 };
+    enum {
+        TOUCH_PRIORITY = -127,
+        ROWS_KEPT = 3,
+        ROW_HEIGHT = 20,
+        FONT_SIZE = 12,
+        BACKGROUND_OPACITY = 10,
+        FRAME_OPACITY = 150
+    };
     // Row kinds: the colours of a line.
     enum {
         KIND_SYSTEM = -1,
@@ -60,13 +66,21 @@ public:
     void _removeDelegate(bool bShow);
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
+    // The stored callback with the sender, then removal from the parent.
+    void closePopLayer(eng::Ref *pSender);
+    // Set by create, cleared when the strip goes.
+    static bool IsOpen() { return s_bOpen; }
+    ~KuiChatList() override;
+
     eng::ColorLayer *background() const { return m_pBackground; }
     eng::ListView *list() const { return m_pList; }
 
     static bool s_bRefuseCreate;
 
 private:
+    static bool s_bOpen;
     KuiPlayerFun *m_pPlayerFun = nullptr;
+    // The prefix in UTF-8, the text as it came.
     void AddRow(const char *pPicture, const std::string &prefix, const std::string &text, const char *pLink, int nKind,
                 int nValue);
 

@@ -14,6 +14,7 @@
 #include "scene/game_world.h"
 #include "support/chat_channel_writer.h"
 #include "support/scene_harness.h"
+#include "support/touches.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/player_fun.h"
@@ -86,6 +87,10 @@ TEST_F(ChatListScene, PrefixAndKindColours) {
     list->MessageArrival(0, Tcvn("Hệ thống: ").c_str(), "y", nullptr, KuiChatList::KIND_SYSTEM, 0);
     EXPECT_TRUE(Same(Element(1, 1)->color(), eng::Color3B(255, 0, 0)));
     EXPECT_TRUE(Same(Element(1, 2)->color(), eng::Color3B(255, 255, 0)));
+    // A UTF-8 sender behind the titles.
+    World("\x12Lê", "z", 0x42);
+    ASSERT_NE(Element(2, 1), nullptr);
+    EXPECT_EQ(Element(2, 1)->text(), "[Đại lý Xu][Thái thú Thành Đô]Lê: ");
 
     struct Case {
         int kind, value;
@@ -126,11 +131,22 @@ TEST_F(ChatListScene, HidingMovesTheBackgroundAndReleasesTouches) {
         return list->ccTouchBegan(&t, nullptr);
     };
     EXPECT_TRUE(claims());
+    // A tap on the shown strip stays there; once hidden, a tap at the same place reaches the scene.
+    const eng::Size s = list->background()->contentSize();
+    const eng::Vec2 c = list->background()->convertToWorldSpace(eng::Vec2(s.width / 2, s.height / 2));
+    const eng::Vec2 none(-1, -1);
+    w->m_TouchPoint = none;
+    testsupport::Tap(c.x, c.y);
+    h.step();
+    EXPECT_EQ(w->m_TouchPoint.x, none.x);
     list->_removeDelegate(false);
     EXPECT_FLOAT_EQ(list->background()->position().y, -400);
     EXPECT_FALSE(list->isTouchEnabled());
     EXPECT_FALSE(list->list()->isTouchEnabled());
     EXPECT_FALSE(list->isTouchEnabled() && claims());
+    testsupport::Tap(c.x, c.y);
+    h.step();
+    EXPECT_NE(w->m_TouchPoint.x, none.x);
     list->_removeDelegate(true);
     EXPECT_TRUE(claims());
     EXPECT_FLOAT_EQ(list->background()->position().y, 200);
@@ -190,6 +206,25 @@ TEST_F(ChatListScene, VietnameseRowDrawsLikeItsReference) {
     EXPECT_EQ(Element(0, 2)->text(), "Xin chào cả nhà");
     EXPECT_EQ(RowText(0)->convertToWorldSpace(eng::Vec2(0, 0)).y, at.y);
     EXPECT_TRUE(same(got, grab()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChatListScene, MadeOpenInTheChatBarAndClosedByItsLayer) {
+    EXPECT_TRUE(KuiChatList::IsOpen());
+    EXPECT_EQ(list->tag(), GW_CHAT_LIST);
+    EXPECT_EQ(list->zOrder(), GameWorld::HUD_Z);
+    EXPECT_EQ(list->playerFun(), w->m_pPlayerFun);
+    eng::Node *pBar = list->parent();
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(pBar->tag(), GW_TAG_CHAT);
+    list->retain();
+    list->closePopLayer(nullptr);
+    EXPECT_EQ(list->parent(), nullptr);
+    pBar->addChild(list, GameWorld::HUD_Z, GW_CHAT_LIST);
+    list->release();
 }
 
 } // namespace
