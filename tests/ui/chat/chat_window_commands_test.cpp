@@ -13,6 +13,7 @@
 #include "support/scene_harness.h"
 #include "ui/character/team2.h"
 #include "ui/chat/chat_list.h"
+#include "ui/chat/server_command.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(ChatWindowCommands, FlagMapAndInstantSprite) {
     const int n = nKeep >= 1 && nKeep < MAX_NPC ? nKeep : 1;
     Player[CLIENT_PLAYER_INDEX].m_nIndex = n;
     Command("//INSTANTSPR//", std::string(300, 'a') + "#1,2");
-    EXPECT_LE(std::strlen(Npc[n].m_DataRes.m_SpecialSpr.m_szName), static_cast<size_t>(GameWorld::INSTANT_SPR_PATH_MAX));
+    EXPECT_LE(std::strlen(Npc[n].m_DataRes.m_SpecialSpr.m_szName), static_cast<size_t>(SERVER_CMD_SPR_PATH_MAX));
     Command("//INSTANTSPR//", "#1,2");
     EXPECT_EQ(Npc[n].m_DataRes.m_SpecialSpr.m_szName[0], 0);
     Player[CLIENT_PLAYER_INDEX].m_nIndex = nKeep;
