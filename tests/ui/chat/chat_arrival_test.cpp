@@ -17,6 +17,7 @@
 #include "support/core_shell_fake.h"
 #include "support/scene_harness.h"
 #include "ui/base/game_globals.h"
+#include "ui/character/information.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
@@ -122,9 +123,20 @@ TEST_F(ChatArrivalScene, NearbyLinesRaiseBubblesAndEmotesBecomeSentences) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], "NewChannelMessageArrival ui/chat/ch_nearby.png 10 0 Biểu cảm: |Lan khóc thầm|");
     EXPECT_EQ(shell.bubbles.size(), 3u); // the emote that shows nothing still raises its bubble
-    // Control units are taken out of the text.
-    Line(0x21, "Lan", std::string("a\x02\x01\x02\x03") + "b");
-    EXPECT_EQ(Rows().size(), 3u);
+}
+
+TEST_F(ChatArrivalScene, ControlUnitsGoAndAWorldLineShowsOnceInEach) {
+    shell.inView = "Lan";
+    w->m_pPlayerFun->clearCalls();
+    // A colour unit with its end, a line break and a picture unit.
+    Line(0x21, "Lan", std::string("a\x02\x01\x02\x03") + "b\x03\x0A" + "c\x06\x05\x01" + "d");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"NewChannelMessageArrival ui/chat/ch_global.png 4 0 Lan: |abcd|"});
+    std::vector<std::string> panel;
+    for (const std::string &c : w->m_pPlayerFun->calls())
+        if (c.rfind("NewChannelMessageArrival", 0) == 0)
+            panel.push_back(c);
+    EXPECT_EQ(panel, std::vector<std::string>{"NewChannelMessageArrival 33 Lan|abcd||0"});
+    EXPECT_TRUE(shell.bubbles.empty());
 }
 
 TEST_F(ChatArrivalScene, NoticesOfTheServerGoToTheGmChannel) {
@@ -187,7 +199,10 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     ASSERT_EQ(gauges.size(), 2u);
     EXPECT_EQ(gauges[0]->m_nDuration, 1000);
     EXPECT_EQ(gauges[0]->m_uEndTime, IR_GetCurrentTime() + 1000);
+    EXPECT_EQ(gauges[0]->m_byFontSize, 20);
     EXPECT_EQ(gauges[0]->m_byRed, 1);
+    EXPECT_EQ(gauges[0]->m_byGreen, 2);
+    EXPECT_STREQ(gauges[0]->m_szText, "t");
     EXPECT_EQ(gauges[0]->m_byBlue, 3);
     EXPECT_EQ(gauges[0]->m_nX, 4);
     EXPECT_EQ(gauges[0]->m_nY, 5);
@@ -201,6 +216,13 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     Line(-1, "//AUTOPLAY//", "START");
     EXPECT_EQ(ai.m_ActivingSources, std::vector<int>{GameWorld::AUTOPLAY_SOURCE_SERVER});
 
+    // While on, START only refreshes the button, which writes its line.
+    w->m_pChatList->clearCalls();
+    Line(-1, "//AUTOPLAY//", "START");
+    EXPECT_EQ(ai.m_ActivingSources, std::vector<int>{GameWorld::AUTOPLAY_SOURCE_SERVER});
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_NE(Rows()[0].find("Hiện đang trong chế độ tự đánh"), std::string::npos) << Rows()[0];
+
     shell.calls.clear();
     Line(-1, "//SOUND//", "\\sound\\a.wav");
     const std::vector<std::string> ops = shell.Named("OperationRequest");
@@ -211,6 +233,21 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     w->m_pChatList->clearCalls(); // the automatic-play switch writes its own system lines
     Line(-1, "//FOO//", "x");
     EXPECT_EQ(Rows(), std::vector<std::string>{});
+}
+
+TEST_F(ChatArrivalScene, RevivalPopupClosesOnlyForItsKind) {
+    for (int nKind : {static_cast<int>(GameWorld::INFORMATION_KIND_REVIVE), -2}) {
+        KuiInformation *pInfo = KuiInformation::create("x", nKind, nullptr, nullptr, nullptr);
+        ASSERT_NE(pInfo, nullptr);
+        w->addChild(pInfo, GameWorld::HUD_Z, GW_TAG_INFORMATION);
+        w->SetPanelOpen(GW_TAG_INFORMATION, true);
+        Line(-1, "//CLOSEWINDOW//", "RENASCENCE");
+        const bool bRevive = nKind == GameWorld::INFORMATION_KIND_REVIVE;
+        EXPECT_EQ(w->childByTag(GW_TAG_INFORMATION) == nullptr, bRevive) << nKind;
+        EXPECT_EQ(w->IsPanelOpen(GW_TAG_INFORMATION), !bRevive) << nKind;
+        w->removeChildByTag(GW_TAG_INFORMATION, true);
+        w->SetPanelOpen(GW_TAG_INFORMATION, false);
+    }
 }
 
 TEST_F(ChatArrivalScene, CampaignRecordsOnlyOnBattleMaps) {
