@@ -228,3 +228,22 @@ TEST_F(ChatListScene, MadeOpenInTheChatBarAndClosedByItsLayer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatListScene, GuildLinesByTheMasterFlag) {
+    KChatChannels &ch = w->m_pPlayerFun->channels();
+    ch.EnsureTongLocalChannel();
+    const int n = ch.GetChannelIndex(CHAT_CHANNEL_TONG_LOCAL);
+    ASSERT_GE(n, 0);
+    ASSERT_EQ(ch.GetChannelResourceIndex(n), 6);
+    for (int nFlags : {0x20, 0}) {
+        list->NewChannelMessageArrival(CHAT_CHANNEL_TONG_LOCAL, "A", "x", 1, "", nFlags);
+        const size_t last = list->list()->items().size() - 1;
+        ASSERT_NE(Element(last, 2), nullptr);
+        EXPECT_TRUE(Same(Element(last, 2)->color(), nFlags ? eng::Color3B(222, 117, 0) : eng::Color3B(255, 247, 0)))
+            << nFlags;
+    }
+}
+
+} // namespace
