@@ -224,7 +224,8 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         text.assign(pText, strnlen(pText, static_cast<size_t>(std::max(0, std::min(nLength, int(CHAT_TEXT_MAX))))));
     }
     int nIndex = -1;
-    if (nChannelId == CHAT_CHANNEL_COMMAND) {
+    const bool bNotice = nChannelId == CHAT_CHANNEL_COMMAND;
+    if (bNotice) {
         // Server text commands; plain texts are notices of the GM channel.
         if (ServerTextCommand(pSender, text.c_str()))
             return;
@@ -248,8 +249,8 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         if (nIndex < 0)
             return;
     }
-    // A black-listed sender is not heard, on the nearby route too.
-    if (nChannelId != CHAT_CHANNEL_COMMAND) {
+    // A black-listed sender is not heard, on the nearby route too; the server's notices are.
+    if (!bNotice) {
         auto *pCentre = dynamic_cast<KuiChatCentre *>(childByTag(GW_TAG_CHAT_CENTRE));
         if (pCentre && pCentre->IsInBlackName(pSender))
             return;

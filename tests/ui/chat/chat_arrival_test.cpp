@@ -109,6 +109,11 @@ TEST_F(ChatArrivalScene, LinesAreFilteredRoutedAndShown) {
     Line(0x22, "Bad", "hi");
     Line(-2, "Bad", "hi");
     EXPECT_EQ(Rows().size(), want.size());
+    // A notice of the server is not the sender's line.
+    centre->AddBlackNameForTests("Notice");
+    Line(-1, "Notice", "up");
+    ASSERT_EQ(Rows().size(), want.size() + 1);
+    EXPECT_EQ(Rows().back(), "NewChannelMessageArrival ui/chat/ch_default.png 9 0 Notice: |up|");
     EXPECT_TRUE(shell.bubbles.empty());
     centre->removeFromParent(true);
 }
