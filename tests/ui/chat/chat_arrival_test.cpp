@@ -10,6 +10,8 @@
 #include "core/world/core_shell_ids.h"
 #include "core/world/core_time.h"
 #include "core/world/sub_world.h"
+#include "platform/engine/list_view.h"
+#include "platform/engine/rich_text.h"
 #include "scene/game_world.h"
 #include "scene/static_guage.h"
 #include "support/auto_play_recorder.h"
@@ -22,6 +24,7 @@
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
+#include "ui/chat/link_element_node.h"
 #include "ui/chat/player_fun.h"
 #include "ui/chat/voice_clip_store.h"
 
@@ -169,6 +172,16 @@ TEST_F(ChatArrivalScene, VoicePiecesBecomeAVoiceRow) {
     ASSERT_EQ(rows[0].rfind(head, 0), 0u) << rows[0];
     const std::string path = rows[0].substr(head.size());
     EXPECT_TRUE(KVoiceClipStore::instance().IsClip(path));
+    // The strip's row carries a voice link to that file.
+    const auto &items = w->m_pChatList->list()->items();
+    ASSERT_EQ(items.size(), 1u);
+    auto *rt = dynamic_cast<eng::RichText *>(items[0]->children().at(0));
+    ASSERT_NE(rt, nullptr);
+    std::vector<std::string> links;
+    for (int i = 0; i < rt->elementCount(); ++i)
+        if (auto *l = dynamic_cast<LinkElementNode *>(rt->elementAt(i)))
+            links.push_back(std::to_string(l->linkKind()) + " " + l->linkData());
+    EXPECT_EQ(links, std::vector<std::string>{std::to_string(LINK_KIND_VOICE) + " " + path});
 }
 
 TEST_F(ChatArrivalScene, ServerTextCommands) {
