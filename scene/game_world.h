@@ -358,6 +358,7 @@ public:
     // A server text command (sender field pWord, argument pText): true when the field held a
     // command word, handled or not.
     bool ServerTextCommand(const char *pWord, const char *pText);
+    friend class KSceneCommandSink;
     enum { INFORMATION_KIND_REVIVE = 3, AUTOPLAY_SOURCE_SERVER = 4, PLAYER_ACTION_INTERACTIVE = 5 };
     enum { CAMPAIGN_CHILD_MAX = 256 };
     // Removes the control units of kinds 10 and 2..6 in place; the new length.

@@ -10,11 +10,14 @@
 #include "base/encode_text.h"
 #include "base/game_script_funs.h"
 #include "base/ini_file.h"
+#include "core/npc/npc.h"
+#include "core/player/player.h"
 #include "core/world/auto_play.h"
 #include "core/world/core_globals.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "core/world/core_time.h"
+#include "core/world/scene_place.h"
 #include "core/world/scene_place_if.h"
 #include "core/world/sub_world.h"
 #include "core/world/ui_records.h"
@@ -25,11 +28,13 @@
 #include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/information.h"
+#include "ui/character/team2.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
+#include "ui/chat/server_command.h"
 
 void GameWorld::QueryAllChannel() {
     RecordChat("QueryAllChannel");
@@ -175,7 +180,8 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         text.assign(pText, strnlen(pText, static_cast<size_t>(std::max(0, std::min(nLength, int(CHAT_TEXT_MAX))))));
     }
     int nIndex = -1;
-    if (nChannelId == CHAT_CHANNEL_COMMAND) {
+    const bool bNotice = nChannelId == CHAT_CHANNEL_COMMAND;
+    if (bNotice) {
         // Server text commands; plain texts are notices of the GM channel.
         if (ServerTextCommand(pSender, text.c_str()))
             return;
@@ -199,8 +205,8 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         if (nIndex < 0)
             return;
     }
-    // A black-listed sender is not heard, on the nearby route too.
-    if (nChannelId != CHAT_CHANNEL_COMMAND) {
+    // A black-listed sender is not heard, on the nearby route too; the server's notices are.
+    if (!bNotice) {
         auto *pCentre = dynamic_cast<KuiChatCentre *>(childByTag(GW_TAG_CHAT_CENTRE));
         if (pCentre && pCentre->IsInBlackName(pSender))
             return;
@@ -246,231 +252,142 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
     }
 }
 
-namespace {
+// The main scene as the sink of the server's text commands.
+class KSceneCommandSink : public KServerCommandSink {
+public:
+    explicit KSceneCommandSink(GameWorld &w) : m_World(w) {}
 
-bool Contains(const char *p, const char *w) {
-    return std::strstr(p, w) != nullptr;
-}
-
-// Text up to the separator (or the end), cut to n - 1 bytes; the cursor moves past the separator.
-bool Field(const char *&p, char cSep, char *pOut, size_t n) {
-    const char *end = std::strchr(p, cSep);
-    const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
-    const size_t k = std::min(len, n - 1);
-    std::memcpy(pOut, p, k);
-    pOut[k] = 0;
-    p += len + (end ? 1 : 0);
-    return end != nullptr;
-}
-
-} // namespace
-
-bool GameWorld::ServerTextCommand(const char *pWord, const char *pText) {
-    if (!pWord || !pText)
-        return false;
-    const std::string word = pWord;
-    if (Contains(pWord, "//SHOWTEXT//")) {
-        const size_t eq = word.find('=');
-        int n = -1;
-        if (eq != std::string::npos && eq + 1 < word.size()) {
-            const char *p = pWord + eq + 1;
-            n = ZEF_StringGetInt(&p, -1);
+    void ShowText(const char *pText, int nSeconds) override { m_World.UpdateImmediaText(pText, nSeconds); }
+    void WalkTo(int nX, int nY) override {
+        if (g_pScenePlace)
+            g_pScenePlace->SetPathFinder(nX, nY);
+    }
+    void InstantSprite(const char *pPath) override {
+        if (!Player || !Npc)
+            return;
+        const int n = Player[CLIENT_PLAYER_INDEX].m_nIndex;
+        if (n >= 1 && n < MAX_NPC)
+            Npc[n].m_DataRes.SetSpecialSpr(pPath);
+    }
+    void OpenWindow(const char *pName) override {
+        if (std::strcmp(pName, "RANKINFO") == 0) {
+            m_World.OpenRankInfo();
+        } else if (std::strcmp(pName, "Market") == 0) {
+            m_World.OpenInventory();
+            const bool bWasOpen = m_World.IsPanelOpen(GW_TAG_MARKET);
+            if (m_World.childByTag(GW_TAG_MARKET))
+                m_World.removeChildByTag(GW_TAG_MARKET, true);
+            m_World.SetPanelOpen(GW_TAG_MARKET, false);
+            m_World.OpenStandInPanel(GW_TAG_MARKET, "KuiMarket");
+            if (!bWasOpen)
+                m_World.EnableTouch(false);
+        } else if (std::strcmp(pName, "CAMPAIGN") == 0) {
+            m_World.campaignCallback(nullptr);
         }
-        UpdateImmediaText(pText, n);
-        return true;
     }
-    if (Contains(pWord, "//DIRECT//")) {
-        const char *p = pText;
-        const int a = ZEF_StringGetInt(&p, 0);
-        ZEF_StringSkipSymbol(&p, '/');
-        const int b = ZEF_StringGetInt(&p, 0);
-        // The walk doubles x: both stay inside the map coordinates.
-        if (a >= 1 && a <= CROSS_MAP_COORD_MAX && b >= 1 && b <= CROSS_MAP_COORD_MAX && g_pScenePlace)
-            g_pScenePlace->SetPathFinder(2 * a, b);
-        return true;
-    }
-    if (word == "//CLOSEWINDOW//") {
-        if (std::strcmp(pText, "ALL") == 0) {
-            NotifyToCloseIfVisible();
-        } else if (std::strcmp(pText, "RENASCENCE") == 0 && IsPanelOpen(GW_TAG_INFORMATION)) {
-            auto *pInfo = dynamic_cast<KuiInformation *>(childByTag(GW_TAG_INFORMATION));
-            if (pInfo && pInfo->kind() == INFORMATION_KIND_REVIVE) {
-                removeChildByTag(GW_TAG_INFORMATION, true);
-                SetPanelOpen(GW_TAG_INFORMATION, false);
+    void CloseWindow(const char *pName) override {
+        if (std::strcmp(pName, "ALL") == 0) {
+            m_World.NotifyToCloseIfVisible();
+        } else if (std::strcmp(pName, "RENASCENCE") == 0 && m_World.IsPanelOpen(GW_TAG_INFORMATION)) {
+            auto *pInfo = dynamic_cast<KuiInformation *>(m_World.childByTag(GW_TAG_INFORMATION));
+            if (pInfo && pInfo->kind() == GameWorld::INFORMATION_KIND_REVIVE) {
+                m_World.removeChildByTag(GW_TAG_INFORMATION, true);
+                m_World.SetPanelOpen(GW_TAG_INFORMATION, false);
             }
         }
-        return true;
     }
-    if (Contains(pWord, "//CITYWAR//")) {
-        static const struct {
-            const char *name;
-            int city;
-        } kCities[] = {{"fengxiang", 1}, {"bianjing", 5}, {"yangzhou", 4}, {"linan", 3},
-                       {"xiangyang", 0}, {"chengdu", 2},  {"dali", 6}};
-        int nCity = -1;
-        for (const auto &c : kCities)
-            if (nCity < 0 && Contains(pWord, c.name))
-                nCity = c.city;
-        if (nCity < 0)
-            return true;
-        KCityWarInfo &r = m_CityWarInfo[nCity];
-        const char *p = pText;
-        char num[32];
-        if (!Field(p, '|', r.szOccupier, sizeof(r.szOccupier)))
-            return true;
-        if (!Field(p, '|', r.szGovernor, sizeof(r.szGovernor)))
-            return true;
-        const bool bMore = Field(p, '|', num, sizeof(num));
-        const char *q = num;
-        r.nTaxRate = ZEF_StringGetInt(&q, 0);
-        if (!bMore)
-            return true;
-        Field(p, '|', num, sizeof(num));
-        q = num;
-        r.nPriceRate = ZEF_StringGetInt(&q, 0);
-        return true;
+    KCityWarInfo *CityWarRecord(int nCity) override {
+        return nCity >= 0 && nCity < CITY_WAR_COUNT ? &m_CityWarInfo[nCity] : nullptr;
     }
-    if (word == "//REMOVESKILLSET//") {
-        if (std::strcmp(pText, "SUB") == 0 || std::strcmp(pText, "ALL") == 0)
-            RemoveSkillSettings();
-        return true;
-    }
-    const bool bKill = Contains(pWord, "//KILLNOTICE//");
-    if (bKill || Contains(pWord, "//STATICGUAGE//")) {
+    void RemoveSkillSettings() override { m_World.RemoveSkillSettings(); }
+    void AddGauge(const KGaugeCommand &c) override {
         auto *g = new KStaticGuage();
-        const char *p = pText;
-        Field(p, '&', g->m_szText, sizeof(g->m_szText));
-        g->m_nTextLen = static_cast<int>(std::strlen(g->m_szText));
-        if (bKill) {
-            g->m_bRich = g->m_bMoving = true;
-        } else {
-            g->m_nTextLen = TEncodeText(g->m_szText, g->m_nTextLen);
+        static_assert(sizeof(g->m_szText) == sizeof(c.szText), "gauge texts of one size");
+        std::memcpy(g->m_szText, c.szText, sizeof(g->m_szText));
+        g->m_nTextLen = c.nTextLen;
+        g->m_bRich = g->m_bMoving = c.bKillNotice;
+        g->m_nDuration = c.nDuration;
+        g->m_uEndTime = IR_GetCurrentTime() + static_cast<uint32_t>(c.nDuration);
+        g->m_byFontSize = c.byFontSize;
+        g->m_byRed = c.byRed;
+        g->m_byGreen = c.byGreen;
+        g->m_byBlue = c.byBlue;
+        g->m_nX = c.nX;
+        g->m_nY = c.nY;
+        g->m_nRow = c.nRow;
+        m_World.m_StaticGuageList.AddTail(g);
+        m_World.ReSortStaticGuageList(g, false);
+    }
+    void ShowLadder(const char *pDescription) override { m_World.OpenRankInfoWithText(pDescription); }
+    void SetFlagMap(const char *pText) override { g_ScenePlace.SetFlagMap(pText); }
+    bool OnBattleMap() override { return SubWorld && GameWorld::IsBattleMap(SubWorld[0].m_nMapID); }
+    void CampaignInfo(const KCampaignInfo &info) override {
+        m_CampaignInfo = info;
+        if (eng::MenuItem *pButton = m_World.m_pCampaignButton) {
+            ApplyLayoutWithContentAlign(pButton, GameWorld::kLayoutFile, "ShortTools_Campaign_Show");
+            pButton->setVisible(true);
+            pButton->setEnabled(true);
         }
-        g->m_nDuration = ZEF_StringGetInt(&p, 0);
-        ZEF_StringSkipSymbol(&p, ',');
-        g->m_uEndTime = IR_GetCurrentTime() + static_cast<uint32_t>(g->m_nDuration);
-        g->m_byFontSize = static_cast<uint8_t>(ZEF_StringGetInt(&p, KStaticGuage::DEFAULT_FONT_SIZE));
-        ZEF_StringSkipSymbol(&p, ',');
-        g->m_byRed = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
-        ZEF_StringSkipSymbol(&p, ',');
-        g->m_byGreen = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
-        ZEF_StringSkipSymbol(&p, ',');
-        g->m_byBlue = static_cast<uint8_t>(ZEF_StringGetInt(&p, 255));
-        ZEF_StringSkipSymbol(&p, ',');
-        g->m_nX = static_cast<int16_t>(ZEF_StringGetInt(&p, 0));
-        ZEF_StringSkipSymbol(&p, ',');
-        g->m_nY = static_cast<int16_t>(ZEF_StringGetInt(&p, 0));
-        ZEF_StringSkipSymbol(&p, ',');
-        g->m_nRow = static_cast<int8_t>(ZEF_StringGetInt(&p, KStaticGuage::ROW_WAITING));
-        m_StaticGuageList.AddTail(g);
-        ReSortStaticGuageList(g, false);
-        return true;
     }
-    if (word == "//TASKTRACK//") {
-        UpdateTaskTrack(pText);
-        return true;
+    void LeaveCampaign() override {
+        m_CampaignInfo = KCampaignInfo{};
+        m_mapCampainChild.clear();
+        if (m_World.IsPanelOpen(GW_TAG_CAMPAIGN))
+            m_World.removeChildByTag(GW_TAG_CAMPAIGN, true);
+        m_World.SetPanelOpen(GW_TAG_CAMPAIGN, false);
+        if (eng::MenuItem *pButton = m_World.m_pCampaignButton) {
+            ApplyLayoutWithContentAlign(pButton, GameWorld::kLayoutFile, "ShortTools_Campaign_Hide");
+            pButton->setVisible(false);
+            pButton->setEnabled(false);
+        }
     }
-    if (word == "//AUTOPLAY//") {
+    void CampaignChild(int nId, const KCampaignInfo &child) override { m_mapCampainChild[nId] = child; }
+    void ClearCampaignChildren() override { m_mapCampainChild.clear(); }
+    void TaskIndex(KTaskIndex *pIndex) override { m_World.UpdateTaskIndex(pIndex); }
+    void TaskInfo(KTaskInfo *pInfo) override { m_World.UpdateTaskInfo(pInfo); }
+    void TaskReload(const char *pWhat) override {
+        const bool bTrack = std::strcmp(pWhat, "TRACK") == 0;
+        if (std::strcmp(pWhat, "INFO") == 0) {
+            if (m_World.IsPanelOpen(GW_TAG_TASK_INFO))
+                m_World.ReloadTaskPanel();
+        } else if (bTrack || std::strcmp(pWhat, "INDEX") == 0) {
+            // The side panel follows the tracked tasks even while the journal is closed.
+            if (bTrack)
+                if (auto *pTeam = dynamic_cast<KuiTeam2 *>(m_World.childByTag(GW_TAG_TEAM2)))
+                    pTeam->UpdateTask(nullptr);
+            if (m_World.IsPanelOpen(GW_TAG_TASK_INFO))
+                m_World.ReloadTaskIndex();
+        }
+    }
+    void TaskTrack(const char *pText) override { m_World.UpdateTaskTrack(pText); }
+    void AutoPlay(const char *pWhat) override {
         if (g_pAutoPlay) {
-            if (std::strcmp(pText, "START") == 0 && !g_pAutoPlay->IsActiving())
-                g_pAutoPlay->SetActiving(AUTOPLAY_SOURCE_SERVER);
-            else if (std::strcmp(pText, "STOP") == 0 && g_pAutoPlay->IsActiving())
+            if (std::strcmp(pWhat, "START") == 0 && !g_pAutoPlay->IsActiving())
+                g_pAutoPlay->SetActiving(GameWorld::AUTOPLAY_SOURCE_SERVER);
+            else if (std::strcmp(pWhat, "STOP") == 0 && g_pAutoPlay->IsActiving())
                 g_pAutoPlay->StopAutoWithError("May chu yeu cau tam dung thao tac AUTO.");
         }
-        autoShortKeyCallback(nullptr);
-        return true;
+        m_World.autoShortKeyCallback(nullptr);
     }
-    if (Contains(pWord, "//PA_INTERACTIVE//")) {
-        if (g_pCoreShell)
-            g_pCoreShell->OperationRequest(CORE_OP_PLAYER_ACTION, PLAYER_ACTION_INTERACTIVE,
-                                           reinterpret_cast<intptr_t>(pText));
-        return true;
-    }
-    if (Contains(pWord, "//SOUND//")) {
-        if (g_pCoreShell)
-            g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(pText), 0);
-        return true;
-    }
-    if (word == "//TASKINDEX//") {
-        KTaskIndex t{};
-        const char *p = pText;
-        Field(p, '&', t.szTitle, sizeof(t.szTitle));
-        t.nTaskId = ZEF_StringGetInt(&p, 0);
-        ZEF_StringSkipSymbol(&p, ',');
-        t.nValue = ZEF_StringGetInt(&p, 0);
-        t.nTitleLen = TEncodeText(t.szTitle, static_cast<int>(std::strlen(t.szTitle)));
-        UpdateTaskIndex(&t);
-        return true;
-    }
-    if (word == "//TASKINFO//") {
-        KTaskInfo t{};
-        const char *p = pText;
-        t.nTaskId = ZEF_StringGetInt(&p, 0);
-        ZEF_StringSkipSymbol(&p, '&');
-        const size_t n = std::min(std::strlen(p), sizeof(t.szText) - 1);
-        std::memcpy(t.szText, p, n);
-        t.szText[n] = 0;
-        t.nTextLen = TEncodeText(t.szText, static_cast<int>(n));
-        UpdateTaskInfo(&t);
-        return true;
-    }
-    const bool bBattle = SubWorld && IsBattleMap(SubWorld[0].m_nMapID);
-    if (word == "//CAMPAIGNINFO//") {
-        if (bBattle) {
-            const char *p = pText;
-            Field(p, '&', m_CampaignInfo.szText, sizeof(m_CampaignInfo.szText));
-            m_CampaignInfo.nX = ZEF_StringGetInt(&p, 0);
-            ZEF_StringSkipSymbol(&p, ',');
-            m_CampaignInfo.nY = ZEF_StringGetInt(&p, 0);
-            if (m_pCampaignButton) {
-                ApplyLayoutWithContentAlign(m_pCampaignButton, kLayoutFile, "ShortTools_Campaign_Show");
-                m_pCampaignButton->setVisible(true);
-                m_pCampaignButton->setEnabled(true);
-            }
-        } else {
-            m_CampaignInfo = KCampaignInfo{};
-            m_mapCampainChild.clear();
-            if (IsPanelOpen(GW_TAG_CAMPAIGN))
-                removeChildByTag(GW_TAG_CAMPAIGN, true);
-            SetPanelOpen(GW_TAG_CAMPAIGN, false);
-            if (m_pCampaignButton) {
-                ApplyLayoutWithContentAlign(m_pCampaignButton, kLayoutFile, "ShortTools_Campaign_Hide");
-                m_pCampaignButton->setVisible(false);
-                m_pCampaignButton->setEnabled(false);
-            }
-        }
-        return true;
-    }
-    if (word == "//CAMPAIGNCHILD//") {
-        if (!bBattle) {
-            m_mapCampainChild.clear();
-            return true;
-        }
-        const char *p = std::strchr(pText, '#');
-        // Each entry: '#' id '&' text '&' a ',' b; id -1 clears the map.
-        for (int nGuard = 0; p && nGuard < CAMPAIGN_CHILD_MAX; ++nGuard) {
-            ++p;
-            const int nId = ZEF_StringGetInt(&p, 0);
-            if (nId == -1) {
-                m_mapCampainChild.clear();
-                break;
-            }
-            ZEF_StringSkipSymbol(&p, '&');
-            KCampaignInfo c{};
-            Field(p, '&', c.szText, sizeof(c.szText));
-            c.nX = ZEF_StringGetInt(&p, 0);
-            ZEF_StringSkipSymbol(&p, ',');
-            c.nY = ZEF_StringGetInt(&p, 0);
-            m_mapCampainChild[nId] = c;
-            p = std::strchr(p, '#');
-        }
-        return true;
-    }
-    if (Contains(pWord, "//TARGETNAME//")) {
+    void TargetName(const char *pName) override {
         if (g_pAutoPlay)
-            g_pAutoPlay->SetTargetName(pText);
-        return true;
+            g_pAutoPlay->SetTargetName(pName);
     }
-    // Windows, ladders, special sprites, flag maps and task reloads wait for their panels.
-    return Contains(pWord, "//");
+    void Interactive(const char *pNpcName) override {
+        if (g_pCoreShell)
+            g_pCoreShell->OperationRequest(CORE_OP_PLAYER_ACTION, GameWorld::PLAYER_ACTION_INTERACTIVE,
+                                           reinterpret_cast<intptr_t>(pNpcName));
+    }
+    void Sound(const char *pFile) override {
+        if (g_pCoreShell)
+            g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(pFile), 0);
+    }
+
+private:
+    GameWorld &m_World;
+};
+
+bool GameWorld::ServerTextCommand(const char *pWord, const char *pText) {
+    KSceneCommandSink sink(*this);
+    return g_ServerTextCommand(pWord, pText, sink);
 }

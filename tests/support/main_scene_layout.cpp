@@ -180,7 +180,17 @@ LayoutTable MainSceneLayoutTable() {
     LayoutFile panels{"ui_panels.ini",
                       {{"KuiMyMenu.AutoLayout.Anchor.142.0", {{"AnchorPoint", "0,0"}}},
                        {"KuiMyMenu.Generated.A", {{"A", "1"}}},
-                       {"KuiMyMenu.ScaleDelta", {{"A", "0.1"}}}}};
+                       {"KuiMyMenu.ScaleDelta", {{"A", "0.1"}}},
+                       // The chat strip: 400 x 60 clear of the chat bar, its list inset by 4, rows at its lower left.
+                       {"KuiChatList.AutoLayout.Size.53.0", {{"Size", "400,60"}}},
+                       {"KuiChatList.AutoLayout.Size.312.0", {{"W0", "4"}, {"H0", "4"}}},
+                       {"KuiChatList.AutoLayout.Anchor.95.0", {{"AnchorPoint", "0,0"}}},
+                       {"KuiChatList.Generated.A", {{"Position", "10,200"}}},
+                       {"KuiChatList.Generated.B", {{"Position", "0,0"}}},
+                       {"KuiChatList.Generated.C", {{"Position", "0,0"}}},
+                       {"KuiChatList.Generated.D", {{"Position", "2,2"}}},
+                       {"KuiChatList.Generated.E", {{"Position", "10,-400"}}},
+                       {"KuiChatList.Generated.F", {{"Position", "10,200"}}}}};
     LayoutTable t{f, panels};
     MergeLayouts(t, NpcDialogLayouts());
     MergeLayouts(t, SortSkillLayouts());

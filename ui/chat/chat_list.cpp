@@ -3,18 +3,200 @@
 #include <cstring>
 
 #include "base/code_page.h"
+#include "platform/engine/layer.h"
+#include "platform/engine/layout.h"
+#include "platform/engine/list_view.h"
+#include "platform/engine/rich_text.h"
+#include "platform/engine/touch.h"
+#include "ui/base/dialog_callback.h"
+#include "ui/base/layout.h"
+#include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
 
 bool KuiChatList::s_bRefuseCreate = false;
+bool KuiChatList::s_bOpen = false;
+
+namespace {
+
+const char *const kFile = kPanelsLayoutFile;
+
+eng::Size SizeOf(const char *pSection) {
+    const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
+    return eng::Size(p.x, p.y);
+}
+
+// Bounded copy of a text that may be null.
+std::string Text(const char *p, size_t nMax) {
+    return p ? std::string(p, strnlen(p, nMax)) : std::string();
+}
+
+enum { LINE_TEXT_MAX = 10239 };
+
+} // namespace
 
 KuiChatList *KuiChatList::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    return KuiMakeRecordingPanel<KuiChatList>(pTarget, pCallback, "create");
+    KuiChatList *p = KuiMakeRecordingPanel<KuiChatList>(pTarget, pCallback, "create");
+    if (p)
+        s_bOpen = true;
+    return p;
+}
+
+KuiChatList::~KuiChatList() {
+    s_bOpen = false;
+}
+
+void KuiChatList::closePopLayer(eng::Ref *pSender) {
+    retain();
+    if (m_pTarget && m_pCallback)
+        (m_pTarget->*m_pCallback)(dynamic_cast<eng::Node *>(pSender));
+    removeFromParent(true);
+    release();
+}
+
+bool KuiChatList::init() {
+    if (!KuiRecordingPanel::init())
+        return false;
+    const eng::Size size = SizeOf("KuiChatList.AutoLayout.Size.53.0");
+    m_pBackground = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 255), size.width, size.height);
+    m_pBackground->setOpacity(BACKGROUND_OPACITY);
+    ApplyLayoutToNode(m_pBackground, kFile, "KuiChatList.Generated.A");
+    addChild(m_pBackground);
+
+    m_pFrame = eng::Layout::create();
+    m_pFrame->setBackGroundImageScale9Enabled(true);
+    m_pFrame->setBackGroundImage(kFrameImage);
+    m_pFrame->setOpacity(FRAME_OPACITY);
+    m_pFrame->setContentSize(size);
+    ApplyLayoutToNode(m_pFrame, kFile, "KuiChatList.Generated.C");
+    m_pBackground->addChild(m_pFrame);
+
+    const char *kInset = "KuiChatList.AutoLayout.Size.312.0";
+    m_pList = eng::ListView::create();
+    m_pList->setDirection(1);
+    m_pList->setContentSize(eng::Size(size.width - static_cast<float>(KuiLayout::Float(kFile, kInset, "W0")),
+                                      size.height - static_cast<float>(KuiLayout::Float(kFile, kInset, "H0"))));
+    ApplyLayoutToNode(m_pList, kFile, "KuiChatList.Generated.D");
+    m_pList->setTouchEnabled(true);
+    m_pList->setBounceEnabled(true);
+    m_pList->setGravity(eng::ListViewGravity::Left);
+    m_pBackground->addChild(m_pList);
+
+    setTouchMode(eng::TouchMode::OneByOne);
+    setTouchPriority(TOUCH_PRIORITY);
+    setTouchEnabled(true);
+    return true;
+}
+
+void KuiChatList::KindColours(int nKind, int nValue, eng::Color3B *pName, eng::Color3B *pText) {
+    const eng::Color3B kWhite(255, 255, 255), kRed(255, 0, 0);
+    eng::Color3B name = kWhite, text = kWhite;
+    switch (nKind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        name = text = kRed;
+        break;
+    case KIND_WORLD:
+        text = eng::Color3B(148, 255, 140);
+        break;
+    case KIND_LOCAL:
+        text = eng::Color3B(173, 255, 231);
+        break;
+    case KIND_TONG:
+        text = nValue != 0 ? eng::Color3B(222, 117, 0) : eng::Color3B(255, 247, 0);
+        break;
+    case KIND_TEAM:
+        text = eng::Color3B(66, 190, 255);
+        break;
+    case KIND_FACTION:
+        text = eng::Color3B(231, 221, 165);
+        break;
+    case KIND_NEARBY:
+        break;
+    case KIND_OTHER:
+        text = kRed;
+        break;
+    case KIND_PRIVATE:
+        if (nValue == 1)
+            text = eng::Color3B(255, 226, 168);
+        else if (nValue == 2)
+            text = eng::Color3B(255, 151, 255);
+        else
+            text = eng::Color3B(255, 202, 255);
+        break;
+    case KIND_MISSION:
+        text = eng::Color3B(0, 255, 255);
+        break;
+    default:
+        name = kRed;
+        text = eng::Color3B(255, 255, 0);
+        break;
+    }
+    *pName = name;
+    *pText = text;
 }
 
 void KuiChatList::MessageArrival(int nIcon, const char *pSender, const char *pText, const char *pLink, int nChannel,
                                  int nFlag) {
     record("MessageArrival " + std::to_string(nIcon) + " " + (pSender ? pSender : "") + " " + (pText ? pText : "") +
            " " + (pLink ? pLink : "") + " " + std::to_string(nChannel) + " " + std::to_string(nFlag));
+    // The sender field is the whole prefix here, the channel the row kind and the flag its value.
+    AddRow(nIcon == 0 ? "ui/chat/ch_default.png" : nullptr, tcvn2utf8(Text(pSender, NAME_PREFIX_MAX).c_str(), 1),
+           Text(pText, LINE_TEXT_MAX), pLink, nChannel, nFlag);
+}
+
+void KuiChatList::AddRow(const char *pPicture, const std::string &prefix, const std::string &text, const char *pLink,
+                         int nKind, int nValue) {
+    if (!m_pList)
+        return;
+    while (m_pList->items().size() >= static_cast<size_t>(ROWS_KEPT))
+        m_pList->removeItem(0);
+    eng::Color3B name, colour;
+    KindColours(nKind, nValue, &name, &colour);
+    const float fWidth = m_pList->contentSize().width - 10;
+    eng::RichText *pRich = eng::RichText::create();
+    pRich->ignoreContentAdaptWithSize(false);
+    pRich->setContentSize(eng::Size(fWidth, ROW_HEIGHT));
+    pRich->setAnchorPoint(KuiLayout::Point(kFile, "KuiChatList.AutoLayout.Anchor.95.0", "AnchorPoint"));
+    if (pPicture && pPicture[0])
+        pRich->pushBackElement(eng::RichElementImage::create(0, eng::Color3B(255, 255, 255), 255, pPicture));
+    if (!prefix.empty())
+        pRich->pushBackElement(eng::RichElementText::create(1, name, 255, prefix, kFont, FONT_SIZE));
+    Emoji::genRichElement(nKind == KIND_DEFAULT, pRich, tcvn2utf8(text.c_str(), 1), pLink && pLink[0] ? pLink : nullptr,
+                          colour, kFont, FONT_SIZE);
+    pRich->formatText();
+    const eng::Size rendered = pRich->renderedSize();
+    // Laid out again in its own size, so its rows start at its top.
+    pRich->setContentSize(rendered);
+    pRich->formatText();
+    eng::Layout *pRow = eng::Layout::create();
+    pRow->setContentSize(eng::Size(
+        fWidth, rendered.height > static_cast<float>(ROW_HEIGHT) ? rendered.height : static_cast<float>(ROW_HEIGHT)));
+    ApplyLayoutToNode(pRich, kFile, "KuiChatList.Generated.B");
+    pRow->addChild(pRich);
+    m_pList->pushBackCustomItem(pRow);
+    m_pList->refreshView();
+    m_pList->jumpToBottom();
+}
+
+void KuiChatList::_removeDelegate(bool bShow) {
+    record(std::string("_removeDelegate ") + (bShow ? "1" : "0"));
+    if (m_pList) {
+        m_pList->setTouchEnabled(bShow);
+        m_pList->setBounceEnabled(bShow);
+    }
+    setTouchEnabled(bShow);
+    if (m_pBackground)
+        ApplyLayoutToNode(m_pBackground, kFile, bShow ? "KuiChatList.Generated.F" : "KuiChatList.Generated.E");
+}
+
+bool KuiChatList::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
+    if (!pTouch || !m_pBackground || !isVisible())
+        return false;
+    const eng::Vec2 p = pTouch->locationInNode(m_pBackground);
+    const eng::Size s = m_pBackground->contentSize();
+    return p.x >= 0 && p.y >= 0 && p.x < s.width && p.y < s.height;
 }
 
 void KuiChatList::MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pLink,
@@ -78,8 +260,13 @@ int KuiChatList::NewChannelMessageArrival(int nChannelId, const char *pSender, c
     const int nValue = row.kind == 6 && (nFlags & FLAG_GUILD_MASTER) ? 2 : 0;
     const std::string text =
         pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : "";
+    const std::string prefix = NamePrefix(pSender, nFlags);
     record("NewChannelMessageArrival " + std::string(row.picture) + " " + std::to_string(row.kind) + " " +
-           std::to_string(nValue) + " " + NamePrefix(pSender, nFlags) + "|" + text + "|" +
-           (pAttachment ? pAttachment : ""));
+           std::to_string(nValue) + " " + prefix + "|" + text + "|" + (pAttachment ? pAttachment : ""));
+    // The titles are TCVN3; the sender may be UTF-8 after a 0x12, so each part is converted alone.
+    const std::string titles = NamePrefix(nullptr, nFlags);
+    const std::string sender = prefix.size() > titles.size() ? prefix.substr(titles.size()) : std::string();
+    AddRow(row.picture, tcvn2utf8(titles.c_str(), 1) + tcvn2utf8(sender.c_str(), 1), text, pAttachment, row.kind,
+           nValue);
     return 1;
 }

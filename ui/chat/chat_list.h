@@ -2,15 +2,51 @@
 
 #include <string>
 
+#include "platform/engine/geometry.h"
 #include "ui/base/recording_panel.h"
 
 class KuiPlayerFun;
+namespace eng {
+class ColorLayer;
+class Layout;
+class ListView;
+class Touch;
+class TouchEvent;
+} // namespace eng
 
-// The compact chat list of the main scene's chat bar.
+// The compact chat list of the main scene's chat bar: the newest three lines over a faint
+// background. Every call is also kept as a text (see KuiRecordingPanel). Main thread only.
 class KuiChatList : public KuiRecordingPanel {
 public:
+    enum {
+        TOUCH_PRIORITY = -127,
+        ROWS_KEPT = 3,
+        ROW_HEIGHT = 20,
+        FONT_SIZE = 12,
+        BACKGROUND_OPACITY = 10,
+        FRAME_OPACITY = 150
+    };
+    // Row kinds: the colours of a line.
+    enum {
+        KIND_SYSTEM = -1,
+        KIND_WORLD = 4,
+        KIND_LOCAL = 5,
+        KIND_TONG = 6,
+        KIND_TEAM = 7,
+        KIND_FACTION = 8,
+        KIND_DEFAULT = 9,
+        KIND_NEARBY = 10,
+        KIND_OTHER = 11,
+        KIND_PRIVATE = 12,
+        KIND_MISSION = 13,
+    };
+    static constexpr const char *kFrameImage = "ui/btn_sel.png";
+    static constexpr const char *kFont = "fonts/SanFranciscoText-BoldG2.otf";
+
     static KuiChatList *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    // Appends one line (texts TCVN3).
+    bool init() override;
+    // Appends one row (texts TCVN3, or UTF-8 after a 0x12): the picture, the name prefix and the
+    // text, in the colours of the kind; the oldest rows beyond three go.
     void MessageArrival(int nIcon, const char *pSender, const char *pText, const char *pLink, int nChannel, int nFlag);
     // One row with its picture and name prefix (texts TCVN3); private rows are of ROW_KIND_PRIVATE.
     void MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pLink, int nKind,
@@ -29,8 +65,32 @@ public:
     void SetPlayerFun(KuiPlayerFun *pPanel);
     KuiPlayerFun *playerFun() const { return m_pPlayerFun; }
 
+    // The name and text colours of a row kind and value.
+    static void KindColours(int nKind, int nValue, eng::Color3B *pName, eng::Color3B *pText);
+
+    // Shown: the list scrolls and the layer claims touches on the background; hidden: neither.
+    void _removeDelegate(bool bShow);
+    bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
+
+    // The stored callback with the sender, then removal from the parent.
+    void closePopLayer(eng::Ref *pSender);
+    // Set by create, cleared when the strip goes.
+    static bool IsOpen() { return s_bOpen; }
+    ~KuiChatList() override;
+
+    eng::ColorLayer *background() const { return m_pBackground; }
+    eng::ListView *list() const { return m_pList; }
+
     static bool s_bRefuseCreate;
 
 private:
+    static bool s_bOpen;
     KuiPlayerFun *m_pPlayerFun = nullptr;
+    // The prefix in UTF-8, the text as it came.
+    void AddRow(const char *pPicture, const std::string &prefix, const std::string &text, const char *pLink, int nKind,
+                int nValue);
+
+    eng::ColorLayer *m_pBackground = nullptr;
+    eng::Layout *m_pFrame = nullptr;
+    eng::ListView *m_pList = nullptr;
 };

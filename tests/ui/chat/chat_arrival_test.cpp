@@ -10,6 +10,8 @@
 #include "core/world/core_shell_ids.h"
 #include "core/world/core_time.h"
 #include "core/world/sub_world.h"
+#include "platform/engine/list_view.h"
+#include "platform/engine/rich_text.h"
 #include "scene/game_world.h"
 #include "scene/static_guage.h"
 #include "support/auto_play_recorder.h"
@@ -17,10 +19,12 @@
 #include "support/core_shell_fake.h"
 #include "support/scene_harness.h"
 #include "ui/base/game_globals.h"
+#include "ui/character/information.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
+#include "ui/chat/link_element_node.h"
 #include "ui/chat/player_fun.h"
 #include "ui/chat/voice_clip_store.h"
 
@@ -109,6 +113,11 @@ TEST_F(ChatArrivalScene, LinesAreFilteredRoutedAndShown) {
     Line(-2, "Bad", "hi");
     // Only the system line of the closed channel came.
     EXPECT_EQ(Rows().size(), want.size() + 1);
+    // A notice of the server is not the sender's line.
+    centre->AddBlackNameForTests("Notice");
+    Line(-1, "Notice", "up");
+    ASSERT_EQ(Rows().size(), want.size() + 2);
+    EXPECT_EQ(Rows().back(), "NewChannelMessageArrival ui/chat/ch_default.png 9 0 Notice: |up|");
     EXPECT_TRUE(shell.bubbles.empty());
     centre->removeFromParent(true);
 }
@@ -123,9 +132,20 @@ TEST_F(ChatArrivalScene, NearbyLinesRaiseBubblesAndEmotesBecomeSentences) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], "NewChannelMessageArrival ui/chat/ch_nearby.png 10 0 Biểu cảm: |Lan khóc thầm|");
     EXPECT_EQ(shell.bubbles.size(), 3u); // the emote that shows nothing still raises its bubble
-    // Control units are taken out of the text.
-    Line(0x21, "Lan", std::string("a\x02\x01\x02\x03") + "b");
-    EXPECT_EQ(Rows().size(), 3u);
+}
+
+TEST_F(ChatArrivalScene, ControlUnitsGoAndAWorldLineShowsOnceInEach) {
+    shell.inView = "Lan";
+    w->m_pPlayerFun->clearCalls();
+    // A colour unit with its end, a line break and a picture unit.
+    Line(0x21, "Lan", std::string("a\x02\x01\x02\x03") + "b\x03\x0A" + "c\x06\x05\x01" + "d");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"NewChannelMessageArrival ui/chat/ch_global.png 4 0 Lan: |abcd|"});
+    std::vector<std::string> panel;
+    for (const std::string &c : w->m_pPlayerFun->calls())
+        if (c.rfind("NewChannelMessageArrival", 0) == 0)
+            panel.push_back(c);
+    EXPECT_EQ(panel, std::vector<std::string>{"NewChannelMessageArrival 33 Lan|abcd||0"});
+    EXPECT_TRUE(shell.bubbles.empty());
 }
 
 TEST_F(ChatArrivalScene, NoticesOfTheServerGoToTheGmChannel) {
@@ -153,6 +173,16 @@ TEST_F(ChatArrivalScene, VoicePiecesBecomeAVoiceRow) {
     ASSERT_EQ(rows[0].rfind(head, 0), 0u) << rows[0];
     const std::string path = rows[0].substr(head.size());
     EXPECT_TRUE(KVoiceClipStore::instance().IsClip(path));
+    // The strip's row carries a voice link to that file.
+    const auto &items = w->m_pChatList->list()->items();
+    ASSERT_EQ(items.size(), 1u);
+    auto *rt = dynamic_cast<eng::RichText *>(items[0]->children().at(0));
+    ASSERT_NE(rt, nullptr);
+    std::vector<std::string> links;
+    for (int i = 0; i < rt->elementCount(); ++i)
+        if (auto *l = dynamic_cast<LinkElementNode *>(rt->elementAt(i)))
+            links.push_back(std::to_string(l->linkKind()) + " " + l->linkData());
+    EXPECT_EQ(links, std::vector<std::string>{std::to_string(LINK_KIND_VOICE) + " " + path});
 }
 
 TEST_F(ChatArrivalScene, ServerTextCommands) {
@@ -188,7 +218,10 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     ASSERT_EQ(gauges.size(), 2u);
     EXPECT_EQ(gauges[0]->m_nDuration, 1000);
     EXPECT_EQ(gauges[0]->m_uEndTime, IR_GetCurrentTime() + 1000);
+    EXPECT_EQ(gauges[0]->m_byFontSize, 20);
     EXPECT_EQ(gauges[0]->m_byRed, 1);
+    EXPECT_EQ(gauges[0]->m_byGreen, 2);
+    EXPECT_STREQ(gauges[0]->m_szText, "t");
     EXPECT_EQ(gauges[0]->m_byBlue, 3);
     EXPECT_EQ(gauges[0]->m_nX, 4);
     EXPECT_EQ(gauges[0]->m_nY, 5);
@@ -202,6 +235,13 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     Line(-1, "//AUTOPLAY//", "START");
     EXPECT_EQ(ai.m_ActivingSources, std::vector<int>{GameWorld::AUTOPLAY_SOURCE_SERVER});
 
+    // While on, START only refreshes the button, which writes its line.
+    w->m_pChatList->clearCalls();
+    Line(-1, "//AUTOPLAY//", "START");
+    EXPECT_EQ(ai.m_ActivingSources, std::vector<int>{GameWorld::AUTOPLAY_SOURCE_SERVER});
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_NE(Rows()[0].find("Hiện đang trong chế độ tự đánh"), std::string::npos) << Rows()[0];
+
     shell.calls.clear();
     Line(-1, "//SOUND//", "\\sound\\a.wav");
     const std::vector<std::string> ops = shell.Named("OperationRequest");
@@ -212,6 +252,21 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     w->m_pChatList->clearCalls(); // the automatic-play switch writes its own system lines
     Line(-1, "//FOO//", "x");
     EXPECT_EQ(Rows(), std::vector<std::string>{});
+}
+
+TEST_F(ChatArrivalScene, RevivalPopupClosesOnlyForItsKind) {
+    for (int nKind : {static_cast<int>(GameWorld::INFORMATION_KIND_REVIVE), -2}) {
+        KuiInformation *pInfo = KuiInformation::create("x", nKind, nullptr, nullptr, nullptr);
+        ASSERT_NE(pInfo, nullptr);
+        w->addChild(pInfo, GameWorld::HUD_Z, GW_TAG_INFORMATION);
+        w->SetPanelOpen(GW_TAG_INFORMATION, true);
+        Line(-1, "//CLOSEWINDOW//", "RENASCENCE");
+        const bool bRevive = nKind == GameWorld::INFORMATION_KIND_REVIVE;
+        EXPECT_EQ(w->childByTag(GW_TAG_INFORMATION) == nullptr, bRevive) << nKind;
+        EXPECT_EQ(w->IsPanelOpen(GW_TAG_INFORMATION), !bRevive) << nKind;
+        w->removeChildByTag(GW_TAG_INFORMATION, true);
+        w->SetPanelOpen(GW_TAG_INFORMATION, false);
+    }
 }
 
 TEST_F(ChatArrivalScene, CampaignRecordsOnlyOnBattleMaps) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
+#include "chat_arrival_records.h"
 #include "chat_catalogue.h"
 #include "chat_link_tables.h"
 #include "core/player/item.h"
@@ -106,45 +108,63 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
         return out;
     }
     if (target == "fuzz_chat_arrival") {
-        // Three pieces of one clip from one sender, then a bad piece from another.
+        // The server commands, then voice pieces, each case a seed of its own.
+        const struct {
+            const char *name;
+            std::string word, text;
+        } commands[] = {
+            {"showtext", "//SHOWTEXT//=30", g_MakeTcvn("Còn lại").str()},
+            {"showtext_bare", "//SHOWTEXT//=", "x"},
+            {"direct", "//DIRECT//", "100/200"},
+            {"direct_zero", "//DIRECT//", "0/5"},
+            {"direct_far", "//DIRECT//", "70000/5"},
+            {"market", "//OPENWINDOW//", "Market"},
+            {"renascence", "//CLOSEWINDOW//", "RENASCENCE"},
+            {"citywar", "//CITYWAR//yangzhou", "A|B|5|6"},
+            {"citywar_short", "//CITYWAR//dali", "A|B"},
+            {"gauge", "//STATICGUAGE//", "t&1000,20,1,2,3,4,5,6"},
+            {"killnotice", "//KILLNOTICE//", "a<color=1,2,3>b&5"},
+            {"campaignchild", "//CAMPAIGNCHILD//", "#3&x&1,2#-1&y&0,0"},
+            {"autoplay", "//AUTOPLAY//", "START"},
+            {"taskreload", "//TASKRELOAD//", "TRACK"},
+            {"targetname", "//TARGETNAME//", g_MakeTcvn("Hắc Y Nhân").str()},
+            {"foo", "//FOO//", "x"},
+            {"notice", g_MakeTcvn("Hệ thống").str(), g_MakeTcvn("Bảo trì lúc 5 giờ").str()},
+        };
+        for (const auto &c : commands) {
+            Bytes seed;
+            chattest::AppendArrival(seed, 0, c.word, "", c.text);
+            out.push_back({c.name, seed});
+        }
+        // Three pieces of a clip from A; with a bad piece between; A and B interleaved; a file
+        // name that climbs out of the folder.
         Bytes clip(900);
         for (size_t i = 0; i < clip.size(); ++i)
             clip[i] = static_cast<uint8_t>(i * 31);
         const Bytes text = Voice(clip);
-        Bytes seed;
+        std::vector<std::string> pieces;
         for (size_t at = 0, k = 1; at < text.size(); at += 400, ++k) {
             const size_t n = std::min<size_t>(400, text.size() - at);
-            Bytes piece{'a', 'p', static_cast<uint8_t>(k), static_cast<uint8_t>(at + n >= text.size() ? 'E' : 'D')};
-            piece.insert(piece.end(), text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(at + n));
-            seed.insert(seed.end(), {0, 8, '-', 'L', 'a', 'n', '-', '1', '.', 'm'});
-            seed.push_back(static_cast<uint8_t>(piece.size() & 0xFF));
-            seed.push_back(static_cast<uint8_t>(piece.size() >> 8));
-            seed.insert(seed.end(), piece.begin(), piece.end());
+            std::string piece{'a', 'p', static_cast<char>(k), at + n >= text.size() ? 'E' : 'D'};
+            piece.append(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(at + n));
+            pieces.push_back(piece);
         }
-        out.push_back({"one_clip", seed});
-        out.push_back({"bad_piece", {1, 0, 2, 0, 'x', 'y'}});
-        // Private records: flags (sender, receiver: 0 "A" the own name, 1 "B" a friend, 2 "C"
-        // black-listed; 0x20 not delivered; 0x40 a voice clip), attachment, text.
-        auto priv = [](uint8_t flags, const std::string &att, const Bytes &text) {
-            Bytes b{0x80, flags, static_cast<uint8_t>(att.size())};
-            b.insert(b.end(), att.begin(), att.end());
-            b.push_back(static_cast<uint8_t>(text.size() & 0xFF));
-            b.push_back(static_cast<uint8_t>(text.size() >> 8));
-            b.insert(b.end(), text.begin(), text.end());
-            return b;
-        };
-        auto bytes = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
-        Bytes small(300);
-        for (size_t i = 0; i < small.size(); ++i)
-            small[i] = static_cast<uint8_t>(i * 7);
-        out.push_back({"private_friend", priv(0x01, "", bytes("chao"))});
-        out.push_back({"private_stranger_marked", priv(0x04, "", bytes("x[/AutoReply]"))});
-        out.push_back({"private_own_echo", priv(0x18, "", bytes("hi"))});
-        out.push_back({"private_offline", priv(0x38, "", bytes("hi"))});
-        out.push_back({"private_black_listed", priv(0x02, "", bytes("spam"))});
-        out.push_back({"private_item", priv(0x03, "0,0,0,0,0,1,0,7,3,33,", bytes("<Kiếm>"))});
-        out.push_back({"private_clip", priv(0x41, "", Voice(small))});
-        out.push_back({"private_bad_clip", priv(0x44, "", bytes("garbage"))});
+        const size_t kWorld = 4;
+        const std::string att = "/audiomessage-A-1.m4a";
+        Bytes one, bad, both, climb;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            chattest::AppendArrival(one, kWorld, "A", att, pieces[i]);
+            chattest::AppendArrival(bad, kWorld, "A", att, pieces[i]);
+            if (i == 0)
+                chattest::AppendArrival(bad, kWorld, "A", att, "hello");
+            chattest::AppendArrival(both, kWorld, "A", att, pieces[i]);
+            chattest::AppendArrival(both, kWorld, "B", att, pieces[i]);
+            chattest::AppendArrival(climb, kWorld, "A", "/../../x-audiomessage", pieces[i]);
+        }
+        out.push_back({"voice_one_clip", one});
+        out.push_back({"voice_bad_piece", bad});
+        out.push_back({"voice_two_senders", both});
+        out.push_back({"voice_climb", climb});
         return out;
     }
     if (target == "fuzz_chat_channel_table") {

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/npc/npc.h"
+#include "core/player/player.h"
+#include "core/world/core_globals.h"
+#include "platform/engine/layer.h"
+#include "scene/game_world.h"
+#include "support/chat_channel_writer.h"
+#include "support/scene_harness.h"
+#include "ui/character/team2.h"
+#include "ui/chat/chat_list.h"
+#include "ui/chat/server_command.h"
+
+namespace {
+
+// The server's window commands on the main scene: panels by tag, the side panel's record.
+class ChatWindowCommands : public ::testing::Test {
+public:
+    testsupport::SceneHarness h;
+    GameWorld *w = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(h.ok());
+        h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
+        ASSERT_NE(h.Build(), nullptr);
+        w = testsupport::SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override { m_mapFlagMap.clear(); }
+    void Command(const char *pWord, const std::string &text) {
+        w->ChannelMessageArrival(-1, pWord, text.c_str(), static_cast<int>(text.size()), "", 0, true);
+    }
+};
+
+TEST_F(ChatWindowCommands, MarketOpensTheBagOnceAndIsMadeAnew) {
+    const int nModal = w->m_nModalCount;
+    Command("//OPENWINDOW//", "Market");
+    eng::Node *pBag = w->childByTag(GW_TAG_ITEM);
+    eng::Node *pMarket = w->childByTag(GW_TAG_MARKET);
+    ASSERT_NE(pBag, nullptr);
+    ASSERT_NE(pMarket, nullptr);
+    pMarket->retain();
+    Command("//OPENWINDOW//", "Market");
+    EXPECT_EQ(w->childByTag(GW_TAG_ITEM), pBag);
+    EXPECT_NE(w->childByTag(GW_TAG_MARKET), nullptr);
+    EXPECT_NE(w->childByTag(GW_TAG_MARKET), pMarket);
+    EXPECT_EQ(pMarket->parent(), nullptr);
+    pMarket->release();
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_MARKET));
+    EXPECT_EQ(w->m_nModalCount, nModal + 1);
+    EXPECT_EQ(w->childByTag(GW_TAG_MARKET)->zOrder(), GameWorld::HUD_Z);
+}
+
+TEST_F(ChatWindowCommands, LaddersReplaceTheOpenOne) {
+    // Without the ladder pictures no new panel is made: the open one goes, its flag follows.
+    for (const char *pWord : {"//OPENWINDOW//", "//SHOWLADDER//"}) {
+        eng::Layer *pOld = eng::Layer::create();
+        pOld->retain();
+        w->addChild(pOld, GameWorld::HUD_Z, GW_TAG_RANK_INFO);
+        w->SetPanelOpen(GW_TAG_RANK_INFO, true);
+        Command(pWord, std::strcmp(pWord, "//OPENWINDOW//") == 0 ? "RANKINFO" : "");
+        EXPECT_EQ(pOld->parent(), nullptr) << pWord;
+        pOld->release();
+        EXPECT_EQ(w->IsPanelOpen(GW_TAG_RANK_INFO), w->childByTag(GW_TAG_RANK_INFO) != nullptr) << pWord;
+    }
+}
+
+TEST_F(ChatWindowCommands, TaskReloadTrackReachesTheSidePanelWithTheJournalClosed) {
+    auto *pTeam = dynamic_cast<KuiTeam2 *>(w->childByTag(GW_TAG_TEAM2));
+    ASSERT_NE(pTeam, nullptr);
+    ASSERT_FALSE(w->IsPanelOpen(GW_TAG_TASK_INFO));
+    pTeam->clearCalls();
+    Command("//TASKRELOAD//", "INDEX");
+    Command("//TASKRELOAD//", "INFO");
+    EXPECT_TRUE(pTeam->calls().empty());
+    Command("//TASKRELOAD//", "TRACK");
+    ASSERT_EQ(pTeam->calls().size(), 1u);
+    EXPECT_EQ(pTeam->calls()[0].rfind("UpdateTask", 0), 0u);
+    EXPECT_EQ(w->childByTag(GW_TAG_TASK_INFO), nullptr);
+}
+
+TEST_F(ChatWindowCommands, FlagMapAndInstantSprite) {
+    m_mapFlagMap.push_back(KFlagMap{7, 1, "x", 1, 2});
+    Command("//SETFLAGMAP//", "-2,0,0,0,");
+    EXPECT_TRUE(m_mapFlagMap.empty());
+
+    ASSERT_TRUE(Player && Npc);
+    const int nKeep = Player[CLIENT_PLAYER_INDEX].m_nIndex;
+    const int n = nKeep >= 1 && nKeep < MAX_NPC ? nKeep : 1;
+    Player[CLIENT_PLAYER_INDEX].m_nIndex = n;
+    Command("//INSTANTSPR//", std::string(300, 'a') + "#1,2");
+    EXPECT_LE(std::strlen(Npc[n].m_DataRes.m_SpecialSpr.m_szName), static_cast<size_t>(SERVER_CMD_SPR_PATH_MAX));
+    Command("//INSTANTSPR//", "#1,2");
+    EXPECT_EQ(Npc[n].m_DataRes.m_SpecialSpr.m_szName[0], 0);
+    Player[CLIENT_PLAYER_INDEX].m_nIndex = nKeep;
+    // No line is shown for any of them.
+    for (const std::string &c : w->m_pChatList->calls())
+        EXPECT_EQ(c.rfind("NewChannelMessageArrival", 0), std::string::npos) << c;
+}
+
+} // namespace
