@@ -24,7 +24,6 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/menu_item.h"
 #include "scene/game_world.h"
-#include "ui/items/item_records.h"
 #include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/information.h"
@@ -35,6 +34,7 @@
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
 #include "ui/chat/server_command.h"
+#include "ui/items/item_records.h"
 
 void GameWorld::QueryAllChannel() {
     RecordChat("QueryAllChannel");
@@ -273,14 +273,7 @@ public:
         if (std::strcmp(pName, "RANKINFO") == 0) {
             m_World.OpenRankInfo();
         } else if (std::strcmp(pName, "Market") == 0) {
-            m_World.OpenInventory();
-            const bool bWasOpen = m_World.IsPanelOpen(GW_TAG_MARKET);
-            if (m_World.childByTag(GW_TAG_MARKET))
-                m_World.removeChildByTag(GW_TAG_MARKET, true);
-            m_World.SetPanelOpen(GW_TAG_MARKET, false);
-            m_World.OpenStandInPanel(GW_TAG_MARKET, "KuiMarket");
-            if (!bWasOpen)
-                m_World.EnableTouch(false);
+            m_World.OpenMarket();
         } else if (std::strcmp(pName, "CAMPAIGN") == 0) {
             m_World.campaignCallback(nullptr);
         }

@@ -582,6 +582,7 @@ void GameWorld::BuildChat() {
         eng::Vec2 at = KuiLayout::Position(F, "Chat_InputEdit");
         KuiLayout::ApplyContentAlign(m_pChatInput, F, "Chat_InputEdit", &at);
         m_pChatInput->setPosition(at);
+        m_pChatInput->setName("Chat_InputEdit");
         AddTo(pChat, m_pChatInput, 2);
     }
 
@@ -603,6 +604,7 @@ void GameWorld::BuildChat() {
             continue;
         b.first->setScale(Num(b.second, "Scale"));
         Place(b.first, b.second);
+        b.first->setName(b.second); // named after their layout sections, as the road finds them
         m_pChatMenu->addChild(b.first);
     }
     m_pChatMenu->setTouchPriority(-129);

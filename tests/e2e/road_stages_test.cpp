@@ -182,8 +182,9 @@ TEST(RoadStages, TheProjectListParses) {
         nCore += s.core == StageState::Required ? 1 : 0;
     }
     EXPECT_EQ(nCore, 13);
-    EXPECT_EQ(desktopRequired, (std::vector<std::string>{"launch", "splash", "update", "start", "servers", "login",
-                                                         "select", "world", "npc", "walk", "skill", "restart", "create"}));
+    EXPECT_EQ(desktopRequired,
+              (std::vector<std::string>{"launch", "splash", "update", "start", "servers", "login", "select", "world",
+                                        "npc", "walk", "skill", "chat", "drawn", "restart", "create"}));
     EXPECT_EQ(list.stages.front().name, "launch");
     EXPECT_EQ(list.stages.back().name, "create");
 }

@@ -351,7 +351,7 @@ void KuiMarket::inforPadCallback(eng::Node *) { m_bNoticeOpen = false; }
 void KuiMarket::CopyName(const std::string &text) {
     // At most 79 characters, cut at a character boundary of the typed UTF-8.
     size_t n = 0, chars = 0;
-    while (n < text.size() && chars < market::NAME_MAX && n < sizeof m_szName - 1) {
+    while (n < text.size() && chars < market::NAME_TEXT_MAX && n < sizeof m_szName - 1) {
         size_t len = 1;
         const unsigned char c = static_cast<unsigned char>(text[n]);
         if (c >= 0xF0)

@@ -92,8 +92,8 @@ void SearchText(const KFilters &filters, const std::string &typedName, char (&ou
     const KClassRow &c = kClassRows[Row(filters, FILTER_CLASS)];
     // At most 79 typed characters; TCVN3 has one byte for each.
     std::string name = utf2tcvn(typedName, 1);
-    if (name.size() > NAME_MAX)
-        name.resize(NAME_MAX);
+    if (name.size() > NAME_TEXT_MAX)
+        name.resize(NAME_TEXT_MAX);
     t_snprintf(out, sizeof out, "%d,%d,%d,%d,%d,%d,%d,%s", c.nGenre, c.nDetail, c.nParticular,
                Row(filters, FILTER_SERIES) - 1, Row(filters, FILTER_LEVEL), Row(filters, FILTER_ENHANCE),
                kAttribRows[Row(filters, FILTER_ATTRIB)].nMagicId, name.c_str());

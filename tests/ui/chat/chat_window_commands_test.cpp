@@ -4,16 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "core/world/core_globals.h"
 #include "platform/engine/layer.h"
 #include "scene/game_world.h"
 #include "support/chat_channel_writer.h"
+#include "support/files.h"
+#include "support/item_window_layouts.h"
+#include "support/market_layouts.h"
+#include "support/picture_writers.h"
 #include "support/scene_harness.h"
+#include "support/solid_sprite.h"
 #include "ui/character/team2.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/server_command.h"
+#include "ui/trade/market.h"
 
 namespace {
 
@@ -26,7 +33,20 @@ public:
     void SetUp() override {
         ASSERT_TRUE(h.ok());
         h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
+        // The market and the bag it opens beside it.
+        testsupport::MergeLayouts(h.layout, testsupport::ItemWindowLayouts());
+        testsupport::MergeLayouts(h.layout, testsupport::MarketLayouts());
+        std::string close = utf2gbk(KuiMarket::kClose);
+        for (char &c : close)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        h.pak.AddWhole(close,
+                       testsupport::SolidFrameSprite(30, 30, 0, 0, {{{90, 0, 0}, 30, 30}, {{0, 90, 0}, 30, 30}}));
         ASSERT_NE(h.Build(), nullptr);
+        testsupport::Picture pic;
+        pic.width = 600, pic.height = 500;
+        pic.rgba.assign(600 * 500 * 4, 70);
+        ASSERT_TRUE(testsupport::WriteFile(h.pak.dir().file(KuiMarket::kBackground), testsupport::EncodePng(pic)));
         w = testsupport::SceneHarness::game();
         ASSERT_NE(w, nullptr);
     }
@@ -42,7 +62,7 @@ TEST_F(ChatWindowCommands, MarketOpensTheBagOnceAndIsMadeAnew) {
     eng::Node *pBag = w->childByTag(GW_TAG_ITEM);
     eng::Node *pMarket = w->childByTag(GW_TAG_MARKET);
     ASSERT_NE(pBag, nullptr);
-    ASSERT_NE(pMarket, nullptr);
+    ASSERT_NE(dynamic_cast<KuiMarket *>(pMarket), nullptr);
     pMarket->retain();
     Command("//OPENWINDOW//", "Market");
     EXPECT_EQ(w->childByTag(GW_TAG_ITEM), pBag);
