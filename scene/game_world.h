@@ -361,6 +361,10 @@ public:
     // The skill panel (game_world_team.cpp): button 3 opens it under its tag while none is open.
     void OpenSkillPanel();
     void closeSkillPanelCallback(eng::Node *pNode);
+    // The team panel: button 5 opens it under its tag; the core's team changes reach it while open.
+    void OpenTeamPanel();
+    void closeTeamPanelCallback(eng::Node *pNode);
+    void UpdateDataTeam(KUiPlayerTeam *pTeam) override;
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

@@ -4,6 +4,7 @@
 
 #include "support/game_world_layout.h"
 #include "support/npc_dialog_layouts.h"
+#include "support/team_layouts.h"
 
 namespace testsupport {
 
@@ -184,6 +185,7 @@ LayoutTable MainSceneLayoutTable() {
     MergeLayouts(t, NpcDialogLayouts());
     MergeLayouts(t, SortSkillLayouts());
     MergeLayouts(t, SkillLayouts());
+    MergeLayouts(t, TeamLayouts());
     return t;
 }
 
