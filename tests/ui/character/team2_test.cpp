@@ -145,6 +145,27 @@ TEST_F(SidePanelTest, BuiltAsATranslucentBoxWithTwoTabs) {
     EXPECT_FALSE(p->ccTouchBegan(nullptr, nullptr));
 }
 
+TEST_F(SidePanelTest, WithoutTheFacadeAnEmptyBox) {
+    g_pCoreShell = nullptr;
+    KuiTeam2 *q = KuiTeam2::create(nullptr, nullptr);
+    g_pCoreShell = &h.shell;
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(q->root(), nullptr);
+    EXPECT_EQ(q->root()->contentSize(), eng::Size(240, 150));
+    EXPECT_EQ(q->taskTab(), nullptr);
+    EXPECT_EQ(q->memberTab(), nullptr);
+    EXPECT_EQ(q->list(), nullptr);
+    EXPECT_EQ(q->gaugeLabel(), nullptr);
+    h.shell.calls.clear();
+    q->UpdateTask("x");
+    q->UpdateTask(nullptr);
+    q->UpdateTextGuage("x");
+    q->SetTongKimMode(true);
+    EXPECT_FALSE(q->IsTongKimMode());
+    q->update(0);
+    EXPECT_TRUE(h.shell.calls.empty());
+}
+
 TEST_F(SidePanelTest, TaskLinesPlaceTheirButtonsByRowCount) {
     p->UpdateTask("abc");
     const std::string longLine = "Tim gap Vo Lam Minh Chu o Bien Kinh, mang theo ba lenh bai";

@@ -317,8 +317,15 @@ TEST_F(TeamPanelServerTest, JoinFollowLeaveThroughTheServer) {
     testsupport::SelfTeamInfoMsg info;
     info.captainId = CAPTAIN_ID;
     info.captainName = "Cap";
-    info.memberIds = {MY_ID};
-    info.memberNames = {"Me"};
+    // A team of eight with the player a member; one member and one stranger stand in view.
+    info.memberIds = {MY_ID, 7002, 7003, 7004, 7005, 7006, 7007};
+    info.memberNames = {"Me", "M2", "M3", "M4", "M5", "M6", "M7"};
+    constexpr int kX = testsupport::NpcWorld::CENTRE_X * 512, kY = testsupport::NpcWorld::CENTRE_Y * 1024;
+    for (const auto &[id, name] : {std::pair<uint32_t, const char *>{7002, "M2"}, {8000, "Lan"}}) {
+        const int n = NpcSet.Add(1, 0, kX + 60, kY + 60, 0);
+        ASSERT_GT(n, 0);
+        testsupport::NpcBuilder(Npc[n]).Kind(1).Id(id).HighNibble(0).Name(name);
+    }
     info.teamValue = 3;
     net.game.sendFrame(testsupport::WriteSelfTeamInfo(info));
     ASSERT_TRUE(StepUntilInTeam(p, true));
@@ -326,10 +333,12 @@ TEST_F(TeamPanelServerTest, JoinFollowLeaveThroughTheServer) {
     EXPECT_FALSE(p->createBox()->isVisible());
     EXPECT_TRUE(p->followBox()->isVisible());
     EXPECT_TRUE(p->followBox()->isEnabled());
-    EXPECT_EQ(p->members()->items().size(), static_cast<size_t>(p->team().cNumMember));
-    ASSERT_FALSE(p->members()->items().empty());
-    EXPECT_EQ(dynamic_cast<eng::Button *>(p->members()->items()[0]->childByTag(KuiTeam::TAG_ROW_BUTTON))->titleText(),
-              "Cap");
+    EXPECT_EQ(p->team().cNumMember, 8);
+    ASSERT_EQ(p->members()->items().size(), 8u);
+    EXPECT_EQ(TeamPanelTest::Title(p->members(), 0), "Cap");
+    EXPECT_EQ(TeamPanelTest::Title(p->members(), 1), "Me");
+    ASSERT_EQ(p->nearby()->items().size(), 1u);
+    EXPECT_EQ(TeamPanelTest::Title(p->nearby(), 0), "Lan");
 
     TapNode(p->followBox());
     EXPECT_EQ(NextOf(C2S_TEAM_SETTING), (testsupport::Bytes{C2S_TEAM_SETTING, 2, 1}));
