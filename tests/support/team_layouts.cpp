@@ -21,7 +21,7 @@ LayoutTable TeamLayouts() {
         f.sections.push_back({std::string("KuiTeam.AutoLayout.Anchor.") + a + ".0", {{"AnchorPoint", "0,0"}}});
     // The side panel: a 240 x 150 box, the tabs along its top, the list and the gauge text below.
     const std::vector<LayoutSection> side = {
-        {"Team2.Root", {{"Position", "0,0"}, {"ContentAlign", "0,0"}, {"Size", "240,150"}}},
+        {"Team2.Root", {{"Position", "0,300"}, {"ContentAlign", "0,0"}, {"Size", "240,150"}}},
         {"Team2.TabButton", {{"Size", "100,30"}}},
         {"Team2.TabButton.First", {{"Position", "0,0"}, {"ParentContentAlign", "0,1"}}},
         {"Team2.TabButton.Second", {{"Position", "100,0"}, {"ParentContentAlign", "0,1"}}},
