@@ -425,6 +425,10 @@ public:
         CHAT_MENU_CLOSE = -1,
     };
     enum { CHAT_INPUT_MAX = 255, CHAT_WORD_SIZE = 32, AUTO_REPLY_TEXT_MAX = 88, ITEM_PROP_TEXT_SIZE = 565 };
+    // The team panel: button 5 opens it under its tag; the core's team changes reach it while open.
+    void OpenTeamPanel();
+    void closeTeamPanelCallback(eng::Node *pNode);
+    void UpdateDataTeam(KUiPlayerTeam *pTeam) override;
     // What the chat functions were called with, one text per call ("Name arg ...").
     const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 

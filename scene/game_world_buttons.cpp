@@ -119,7 +119,7 @@ void GameWorld::controlTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
         break;
     case GW_CONTROL_TEAM:
         if (bFree && !IsPanelOpen(GW_TAG_TEAM))
-            OpenStandInPanel(GW_TAG_TEAM, "KuiTeam");
+            OpenTeamPanel();
         break;
     case GW_CONTROL_TONG:
         if (!bFree || IsPanelOpen(GW_TAG_TONG_INFO))

@@ -1,6 +1,7 @@
 #include "scene/game_world.h"
 #include "scene/game_world_tags.h"
 #include "ui/character/skill.h"
+#include "ui/character/team.h"
 
 void GameWorld::OpenSkillPanel() {
     DropStaleFlag(GW_TAG_SKILL);
@@ -13,4 +14,25 @@ void GameWorld::OpenSkillPanel() {
 
 void GameWorld::closeSkillPanelCallback(eng::Node *) {
     SetPanelOpen(GW_TAG_SKILL, false);
+}
+
+void GameWorld::OpenTeamPanel() {
+    DropStaleFlag(GW_TAG_TEAM);
+    if (IsPanelOpen(GW_TAG_TEAM))
+        return;
+    // A panel without its background is not made, and the flag stays clear.
+    KuiTeam *p = KuiTeam::create(this, KuiCallback(&GameWorld::closeTeamPanelCallback));
+    if (p)
+        AddPanel(p, GW_TAG_TEAM);
+}
+
+void GameWorld::closeTeamPanelCallback(eng::Node *) {
+    SetPanelOpen(GW_TAG_TEAM, false);
+}
+
+void GameWorld::UpdateDataTeam(KUiPlayerTeam *pTeam) {
+    if (!IsPanelOpen(GW_TAG_TEAM))
+        return;
+    if (auto *p = dynamic_cast<KuiTeam *>(childByTag(GW_TAG_TEAM)))
+        p->UpdateData(pTeam);
 }

@@ -20,6 +20,7 @@
 #include "scene/my_menu.h"
 #include "support/log_capture.h"
 #include "support/scene_harness.h"
+#include "ui/character/team2.h"
 
 namespace {
 
@@ -179,8 +180,9 @@ TEST_F(GameWorldBuildTest, PlacesControlBarChatAndMiniMap) {
               w->chatCalls().end());
     EXPECT_EQ(w->m_pPlayerFun->calls(), (std::vector<std::string>{"create 0", "QueryAllChannel", "_removeDelegate 0"}));
     EXPECT_EQ(w->m_pChatList->playerFun(), w->m_pPlayerFun);
-    EXPECT_EQ(w->m_pTeam2->calls(), (std::vector<std::string>{"create"}));
-    EXPECT_EQ(w->m_pTeam2->callback(), nullptr);
+    // The side panel starts in the task view, built with the facade.
+    ASSERT_NE(w->m_pTeam2->list(), nullptr);
+    EXPECT_FALSE(w->m_pTeam2->memberView());
 }
 
 TEST_F(GameWorldBuildTest, PicturesFillTheirNodes) {

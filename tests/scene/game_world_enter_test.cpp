@@ -18,6 +18,8 @@
 #include "net/client_globals.h"
 #include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
+#include "platform/engine/list_view.h"
+#include "ui/character/team2.h"
 #include "scene/game_world.h"
 #include "scene/joystick.h"
 #include "scene/static_guage.h"
@@ -103,6 +105,7 @@ TEST_F(GameWorldEnterTest, ModalCounterLocksTouchAndUnlocksAtZero) {
 TEST_F(GameWorldEnterTest, TaskValuesRebuildTheBars) {
     testsupport::FakeCoreShell &shell = h.shell;
     shell.taskValues = {{260, 530}, {262, 1232}, {263, -5}, {272, 1002003}, {273, 4}};
+    shell.calls.clear(); // the side panel's task-track query at construction
     g_cImeItem.Clear();
     w->LoadTaskSetting();
     // No skill table here: skill 123 is refused and its value cleared (the bar's own cases are
@@ -225,7 +228,10 @@ TEST_F(GameWorldEnterTest, WorldSyncShowsOneLoadingScreen) {
     }
     auto *pTeam2 = dynamic_cast<KuiTeam2 *>(w->childByTag(GW_TAG_TEAM2));
     ASSERT_NE(pTeam2, nullptr);
-    EXPECT_EQ(pTeam2->calls().back(), "UpdateTextGuage ");
+    // The world sync resets the gauge text and asks for the task track again.
+    EXPECT_EQ(pTeam2->gaugeLabel()->string(), "");
+    EXPECT_FALSE(h.shell.Named("OperationRequest").empty());
+    EXPECT_EQ(h.shell.Named("OperationRequest").back(), "OperationRequest 32 0 0");
 
     // The screen sees the player placed, then closes itself: the scene takes touches again.
     w->NotifyToChangeWorld();
@@ -489,11 +495,14 @@ namespace {
 TEST_F(GameWorldEnterTest, TaskTrackGoesToTheSidePanel) {
     auto *pTeam2 = dynamic_cast<KuiTeam2 *>(w->childByTag(GW_TAG_TEAM2));
     ASSERT_NE(pTeam2, nullptr);
-    pTeam2->clearCalls();
     w->UpdateTaskTrack(nullptr);
+    EXPECT_TRUE(pTeam2->list()->items().empty());
     w->UpdateTaskTrack("t");
+    EXPECT_EQ(pTeam2->list()->items().size(), 1u);
+    h.shell.calls.clear();
     w->ReloadAllTask();
-    EXPECT_EQ(pTeam2->calls(), (std::vector<std::string>{"UpdateTask t", "UpdateTask (null)"}));
+    EXPECT_TRUE(pTeam2->list()->items().empty());
+    EXPECT_EQ(h.shell.Named("OperationRequest"), std::vector<std::string>{"OperationRequest 32 0 0"});
     w->removeChildByTag(GW_TAG_TEAM2, true);
     w->UpdateTaskTrack("t");
     w->ReloadAllTask();

@@ -393,8 +393,8 @@ TEST_F(GameWorldHudTest, CappedExperience) {
 }
 
 TEST_F(GameWorldHudTest, CountdownCountsDownAndStopsAfterAPause) {
-    w->m_pTeam2->clearCalls();
     w->UpdateImmediaText("x", 90);
+    EXPECT_EQ(w->m_pTeam2->gaugeLabel()->string(), "x");
     Refresh();
     EXPECT_EQ(w->m_pCountdownLabel->string(), "Thời gian: 00:01:30");
     // Each refresh shows the time measured at the one before it.
@@ -413,7 +413,7 @@ TEST_F(GameWorldHudTest, CountdownCountsDownAndStopsAfterAPause) {
     w->UpdateImmediaText("y", 0);
     EXPECT_EQ(w->m_pCountdownLabel->string(), "");
     w->UpdateImmediaText(nullptr, 5);
-    EXPECT_EQ(w->m_pTeam2->calls(), (std::vector<std::string>{"UpdateTextGuage x", "UpdateTextGuage y"}));
+    EXPECT_EQ(w->m_pTeam2->gaugeLabel()->string(), "y");
     w->UpdateImmediaText("z", std::numeric_limits<int>::max());
     EXPECT_EQ(w->m_nCountdownEnd, std::numeric_limits<int>::max());
 }

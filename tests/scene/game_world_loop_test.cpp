@@ -132,14 +132,14 @@ TEST_F(GameWorldLoopTest, NoFacadeOrReconnectMeansNoLogicFrames) {
         w->m_Reconnect.m_nReconnectState = c.state;
         g_pCoreShell = c.facade ? &h.shell : nullptr;
         h.shell.calls.clear();
-        w->m_pTeam2->clearCalls();
         SetMap(379);
         h.step(1, 500000);
         EXPECT_EQ(Breaths(h.shell), 0u) << c.name;
         // The battle-map switch runs whatever the state.
-        EXPECT_EQ(w->m_pTeam2->calls(), (std::vector<std::string>{"SetTongKimMode 1"})) << c.name;
+        EXPECT_TRUE(w->m_pTeam2->IsTongKimMode()) << c.name;
         SetMap(m_nMapId);
         h.step();
+        EXPECT_FALSE(w->m_pTeam2->IsTongKimMode()) << c.name;
     }
     w->m_Reconnect.m_nReconnectState = CAutoReconnect::RECONNECT_NONE;
     g_pCoreShell = &h.shell;
@@ -149,18 +149,17 @@ TEST_F(GameWorldLoopTest, BattleMapShowsTheSidePanelInBattleMode) {
     GameWorld *w = Built();
     ASSERT_NE(w, nullptr);
     w->m_pTeam2->setVisible(false);
-    w->m_pTeam2->clearCalls();
     SetMap(379);
     h.step();
-    EXPECT_EQ(w->m_pTeam2->calls(), (std::vector<std::string>{"SetTongKimMode 1"}));
+    EXPECT_TRUE(w->m_pTeam2->IsTongKimMode());
     EXPECT_TRUE(w->m_pTeam2->isVisible());
     EXPECT_EQ(w->m_pTeam2->position(), eng::Vec2(1000, 300));
     h.step();
-    EXPECT_EQ(w->m_pTeam2->calls().size(), 1u);
+    EXPECT_TRUE(w->m_pTeam2->IsTongKimMode());
 
     SetMap(m_nMapId);
     h.step();
-    EXPECT_EQ(w->m_pTeam2->calls(), (std::vector<std::string>{"SetTongKimMode 1", "SetTongKimMode 0"}));
+    EXPECT_FALSE(w->m_pTeam2->IsTongKimMode());
     EXPECT_FALSE(w->m_pTeam2->isVisible());
     EXPECT_EQ(w->m_pTeam2->position(), eng::Vec2(1400, 300));
 }

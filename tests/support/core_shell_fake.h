@@ -42,7 +42,8 @@ public:
         return Call("TongOperation", uOper, static_cast<long long>(uParam), nParam);
     }
     int TeamOperation(unsigned int uOper, uintptr_t uParam, intptr_t nParam) override {
-        return Call("TeamOperation", uOper, static_cast<long long>(uParam), nParam);
+        const int n = Call("TeamOperation", uOper, static_cast<long long>(uParam), nParam);
+        return answerTeam ? answerTeam(uOper, uParam, nParam) : n;
     }
     void GotoWhere(int x, int y, unsigned int uMode) override { Call("GotoWhere", x, y, uMode); }
     void Goto(int nDir, int nMode) override { Call("Goto", nDir, nMode); }
@@ -127,6 +128,8 @@ public:
     std::function<void(void *)> onFindSpecialNpc;
     // Answers each GetGameData after it is recorded (and may fill the record behind uParam).
     std::function<unsigned int(unsigned int, uintptr_t, intptr_t)> answerGameData;
+    // Answers each TeamOperation after it is recorded (and may fill the records behind uParam).
+    std::function<int(unsigned int, uintptr_t, intptr_t)> answerTeam;
     int kind = 0;        // handed out by the Find... entries
     int objectIndex = 0; // handed out by FindSelectObject
     std::string currency;

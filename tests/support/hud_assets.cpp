@@ -82,6 +82,10 @@ std::vector<HudAsset> MakeAssets() {
     rows.push_back({"ui/textbg3_1.png", 100, 30});
     rows.push_back({"ui/skill.png", 700, 500});
     rows.push_back({"ui/objtab.png", 100, 60});
+    // The side panel's member rows.
+    rows.push_back({"ui/team-b.png", 200, 40});
+    rows.push_back({"ui/team-l.png", 100, 6});
+    rows.push_back({"ui/team-m.png", 100, 6});
     const std::vector<Row> sprites = {
         // The automatic-play panel's check box.
         {"\\Spr\\Ui3\\\xCF\xB5\xCD\xB3\xD1\xA1\xCF\xEE\\\xB6\xA9\xD4\xC4\xB4\xF2\xB9\xB4\xB0\xB4\xC5\xA5.spr", 24, 24},
@@ -120,6 +124,26 @@ std::vector<HudAsset> MakeAssets() {
         out.push_back({r.path, r.w, r.h, colour(), false});
     for (const Row &r : sprites)
         out.push_back({r.path, r.w, r.h, colour(), true});
+    // The team window's, with the third frame its buttons and boxes use.
+    const std::vector<Row> teamSprites = {
+        {utf2gbk("\\Spr\\Ui3\\组队\\组队2.spr"), 600, 400},
+        {utf2gbk("\\Spr\\Ui3\\组队\\组队开关.spr"), 30, 30},
+        {utf2gbk("\\Spr\\Ui3\\组队\\PKFollowCaptain.spr"), 30, 30},
+        {utf2gbk("\\spr\\Ui3\\组队\\关闭.spr"), 80, 30},
+        {utf2gbk("\\Spr\\Ui3\\组队\\邀请加入.spr"), 80, 30},
+        {utf2gbk("\\Spr\\Ui3\\组队\\踢出队伍.spr"), 80, 30},
+        {utf2gbk("\\Spr\\Ui3\\组队\\队长移交.spr"), 80, 30},
+        {utf2gbk("\\Spr\\Ui3\\组队\\刷新列表.spr"), 80, 30},
+        {utf2gbk("\\Spr\\Ui3\\组队\\离开队伍.spr"), 80, 30},
+    };
+    for (const Row &r : teamSprites)
+        out.push_back({r.path, r.w, r.h, colour(), true, 3});
+    // The side panel's faction icons, the default last.
+    for (const char *name : {"icon_sk_sl_120", "icon_sk_tw_120", "icon_sk_tm_120", "icon_sk_wd_120", "icon_sk_em_120",
+                             "icon_sk_cy_120", "icon_sk_gb_120", "icon_sk_tr_120", "icon_sk_wa_120", "icon_sk_kl_120",
+                             "150\\紫霞剑气", "shenghuolingfa", "wuhuntang\\忠武流风", "xiaoyao\\啖炙持觞",
+                             "icon_sk_ty_ap"})
+        out.push_back({utf2gbk((std::string("\\spr\\Ui\\技能图标\\") + name + ".spr").c_str()), 24, 24, colour(), true});
     // The item windows: backgrounds, buttons, the close sprites, the chest's sprites and the
     // number input's, the ones named in Chinese under their GBK bytes.
     const std::vector<Row> itemPictures = {
@@ -204,7 +228,11 @@ SprWriter AssetSprite(const HudAsset &a) {
     const uint16_t w = static_cast<uint16_t>(a.width), h = static_cast<uint16_t>(a.height);
     const std::array<uint8_t, 3> half{static_cast<uint8_t>(a.rgb[0] / 2), static_cast<uint8_t>(a.rgb[1] / 2),
                                       static_cast<uint8_t>(a.rgb[2] / 2)};
-    return SolidFrameSprite(w, h, 0, 0, {{a.rgb, w, h}, {half, w, h}});
+    if (a.frames < 3)
+        return SolidFrameSprite(w, h, 0, 0, {{a.rgb, w, h}, {half, w, h}});
+    const std::array<uint8_t, 3> quarter{static_cast<uint8_t>(a.rgb[0] / 4), static_cast<uint8_t>(a.rgb[1] / 4),
+                                         static_cast<uint8_t>(a.rgb[2] / 4)};
+    return SolidFrameSprite(w, h, 0, 0, {{a.rgb, w, h}, {half, w, h}, {quarter, w, h}});
 }
 
 std::vector<unsigned char> AssetPng(const HudAsset &a) {

@@ -10,13 +10,14 @@ namespace testsupport {
 
 class SpritePak;
 
-// One picture the main scene opens: a solid PNG of its own colour on disk, or a two-frame ".spr"
-// (frame colours colour and colour / 2) in the pak, under the exact bytes the scene asks for.
+// One picture the main scene opens: a solid PNG of its own colour on disk, or a ".spr" of two
+// frames (colours colour and colour / 2) or three in the pak, under the exact bytes the scene asks for.
 struct HudAsset {
     std::string path;
     int width = 0, height = 0;
     std::array<uint8_t, 3> rgb{};
     bool spr = false;
+    int frames = 2; // a sprite's: the third, when asked for, at colour / 4
 };
 
 // Every picture of the main scene's HUD, each with a distinct colour.

@@ -5,6 +5,7 @@
 #include "support/game_world_layout.h"
 #include "support/notice_layouts.h"
 #include "support/npc_dialog_layouts.h"
+#include "support/team_layouts.h"
 
 namespace testsupport {
 
@@ -196,6 +197,7 @@ LayoutTable MainSceneLayoutTable() {
     MergeLayouts(t, SortSkillLayouts());
     MergeLayouts(t, SkillLayouts());
     MergeLayouts(t, NoticeLayouts());
+    MergeLayouts(t, TeamLayouts());
     return t;
 }
 

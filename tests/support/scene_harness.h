@@ -147,7 +147,6 @@ public:
         std::memset(&m_ClientChoices, 0, sizeof(m_ClientChoices));
         std::memset(&m_CampaignInfo, 0, sizeof(m_CampaignInfo));
         m_mapCampainChild.clear();
-        KuiTeam2::s_bRefuseCreate = false;
         KuiPlayerFun::s_bRefuseCreate = false;
         KuiChatList::s_bRefuseCreate = false;
         KuiNewsMessage::s_bRefuseCreate = false;

@@ -45,22 +45,12 @@ TEST_F(RecordingPanelTest, KeepsCallsAndClosesItself) {
 }
 
 TEST_F(RecordingPanelTest, RefusedCreateGivesNull) {
-    KuiTeam2::s_bRefuseCreate = true;
     KuiChatList::s_bRefuseCreate = true;
     KuiNewsMessage::s_bRefuseCreate = true;
-    EXPECT_EQ(KuiTeam2::create(nullptr, nullptr), nullptr);
     EXPECT_EQ(KuiChatList::create(nullptr, nullptr), nullptr);
     EXPECT_EQ(KuiNewsMessage::create(false, nullptr, nullptr), nullptr);
-    KuiTeam2::s_bRefuseCreate = false;
     KuiChatList::s_bRefuseCreate = false;
     KuiNewsMessage::s_bRefuseCreate = false;
-    KuiTeam2 *t = KuiTeam2::create(nullptr, nullptr);
-    ASSERT_NE(t, nullptr);
-    t->SetTongKimMode(true);
-    EXPECT_TRUE(t->IsTongKimMode());
-    // Without a target the closing only removes it.
-    t->closeSelf();
-    EXPECT_EQ(t->calls(), (std::vector<std::string>{"create", "SetTongKimMode 1"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "core/world/core_globals.h"
+#include "core/world/core_shell_ids.h"
 #include "platform/engine/layer.h"
 #include "scene/game_world.h"
 #include "support/chat_channel_writer.h"
@@ -93,13 +95,18 @@ TEST_F(ChatWindowCommands, TaskReloadTrackReachesTheSidePanelWithTheJournalClose
     auto *pTeam = dynamic_cast<KuiTeam2 *>(w->childByTag(GW_TAG_TEAM2));
     ASSERT_NE(pTeam, nullptr);
     ASSERT_FALSE(w->IsPanelOpen(GW_TAG_TASK_INFO));
-    pTeam->clearCalls();
+    // The side panel asks the task-track lines anew; nothing else asks them.
+    const std::string query = "OperationRequest " + std::to_string(CORE_OP_QUERY_TASK_TRACK) + " 0 0";
+    auto asked = [&] {
+        const auto ops = h.shell.Named("OperationRequest");
+        return std::count(ops.begin(), ops.end(), query);
+    };
+    h.shell.calls.clear();
     Command("//TASKRELOAD//", "INDEX");
     Command("//TASKRELOAD//", "INFO");
-    EXPECT_TRUE(pTeam->calls().empty());
+    EXPECT_EQ(asked(), 0);
     Command("//TASKRELOAD//", "TRACK");
-    ASSERT_EQ(pTeam->calls().size(), 1u);
-    EXPECT_EQ(pTeam->calls()[0].rfind("UpdateTask", 0), 0u);
+    EXPECT_EQ(asked(), 1);
     EXPECT_EQ(w->childByTag(GW_TAG_TASK_INFO), nullptr);
 }
 

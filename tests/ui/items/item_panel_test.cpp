@@ -303,6 +303,7 @@ TEST_F(ItemPanelTest, ButtonsSendTheirOperations) {
     std::vector<unsigned> ops;
     testsupport::FakeCoreShell &shell = h.shell;
     h.UseRecordingFacade();
+    shell.calls.clear(); // the side panel's task-track query at construction
     for (int tag : {KuiItem::BUTTON_SORT, KuiItem::BUTTON_LOCK, KuiItem::BUTTON_UNLOCK, KuiItem::BUTTON_STALL}) {
         eng::Node *b = bag->widgetLayer()->widgetByTag(tag);
         ASSERT_NE(b, nullptr);

@@ -189,6 +189,7 @@ TEST_F(StoreBoxTest, RoomsMarksPushesAndDrops) {
     // "Sắp xếp" reaches its button through the window.
     testsupport::FakeCoreShell &shell = h.shell;
     h.UseRecordingFacade();
+    shell.calls.clear(); // the side panel's task-track query at construction
     Press(box, KuiStoreBox::BUTTON_SORT);
     EXPECT_EQ(shell.Named("OperationRequest"), std::vector<std::string>{"OperationRequest 64 0 4"});
 }
