@@ -206,11 +206,6 @@ void KuiChatList::MessageArrival(const char *pPicture, const char *pPrefix, cons
            (pLink ? pLink : ""));
 }
 
-void KuiChatList::_removeDelegate(bool bOn) {
-    record(std::string("_removeDelegate ") + (bOn ? "1" : "0"));
-    setTouchEnabled(bOn);
-}
-
 void KuiChatList::SetPlayerFun(KuiPlayerFun *pPanel) {
     m_pPlayerFun = pPanel;
     record(std::string("SetPlayerFun ") + (pPanel ? "1" : "0"));

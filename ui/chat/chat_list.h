@@ -52,8 +52,6 @@ public:
     void MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pLink, int nKind,
                         int nValue);
     enum { ROW_KIND_PRIVATE = 12 };
-    // True shows it with its touch on; false takes its touch away (the caller hides it).
-    void _removeDelegate(bool bOn);
     // A channel line: 0 without the channel panel, 1 otherwise (nothing shown for a channel that
     // is not activated). The row's picture and kind follow the channel's position in the table.
     int NewChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
