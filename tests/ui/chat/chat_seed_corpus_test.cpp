@@ -165,6 +165,33 @@ std::vector<std::pair<std::string, Bytes>> Seeds(const std::string &target) {
         out.push_back({"voice_bad_piece", bad});
         out.push_back({"voice_two_senders", both});
         out.push_back({"voice_climb", climb});
+        // Private messages: from friend B to the own A; from a stranger with the reply's mark;
+        // the own echo to D, then undelivered; from black-listed C; an item; clips good and bad.
+        Bytes smallClip(300);
+        for (size_t i = 0; i < smallClip.size(); ++i)
+            smallClip[i] = static_cast<uint8_t>(i * 7);
+        const Bytes smallText = Voice(smallClip);
+        const std::string small(smallText.begin(), smallText.end());
+        const struct {
+            const char *name;
+            size_t nSender, nReceiver;
+            bool bDelivered, bVoice;
+            std::string attachment, text;
+        } privates[] = {
+            {"private_friend", 1, 0, true, false, "", "chao"},
+            {"private_stranger_marked", 4, 0, true, false, "", "x[/AutoReply]"},
+            {"private_own_echo", 0, 3, true, false, "", "hi"},
+            {"private_offline", 0, 3, false, false, "", "hi"},
+            {"private_black_listed", 2, 0, true, false, "", "spam"},
+            {"private_item", 3, 0, true, false, "0,0,0,0,0,1,0,7,3,33,", "<Kiếm>"},
+            {"private_clip", 1, 0, true, true, "", small},
+            {"private_bad_clip", 4, 0, true, true, "", "garbage"},
+        };
+        for (const auto &p : privates) {
+            Bytes seed;
+            chattest::AppendPrivate(seed, p.nSender, p.nReceiver, p.bDelivered, p.bVoice, p.attachment, p.text);
+            out.push_back({p.name, seed});
+        }
         return out;
     }
     if (target == "fuzz_chat_channel_table") {

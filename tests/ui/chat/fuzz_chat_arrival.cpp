@@ -1,18 +1,34 @@
 // Channel lines of any channel, sender, text and attachment: voice pieces through the assembly
-// and the clip store, the command channel through the command parser into a recording sink. The
-// assemblies stay within their count and size, no file appears outside the clip folder, and
-// every text a command fills ends inside its record.
+// and the clip store, the command channel through the command parser into a recording sink;
+// private messages, voice clips included, through the main scene's arrival into recording panels
+// and a recording facade. The assemblies stay within their count and size, a private message is
+// answered at most once, no file appears outside the clip folder, and every text a command fills
+// ends inside its record.
 #include <dirent.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "chat_arrival_records.h"
+#include "core/npc/npc.h"
+#include "core/player/player.h"
+#include "core/world/core_shell.h"
 #include "platform/engine/file_utils.h"
+#include "platform/engine/message_box.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/shader.h"
 #include "scene/game_world.h"
+#include "scene/game_world_tags.h"
 #include "server_command_recorder.h"
+#include "support/core_shell_fake.h"
 #include "support/files.h"
+#include "ui/base/game_globals.h"
+#include "ui/chat/chat_centre.h"
+#include "ui/chat/chat_channels.h"
+#include "ui/chat/chat_list.h"
+#include "ui/chat/player_fun.h"
 #include "ui/chat/server_command.h"
 #include "ui/chat/voice_assembly.h"
 #include "ui/chat/voice_clip_store.h"
@@ -72,6 +88,64 @@ void CheckRecords(const chattest::ServerCommandRecorder &r) {
     }
 }
 
+class CountingShell : public testsupport::FakeCoreShell {
+public:
+    void SendNewDataToServer(void *pData, int nLength) override {
+        const auto *p = static_cast<const uint8_t *>(pData);
+        nPrivate += nLength > 3 && p[0] == C2S_EXTEND_CHAT && p[3] == CHAT_EXT_PRIVATE;
+    }
+    int nPrivate = 0;
+};
+
+// The main scene without its widgets: the chat list, the channel panel and the friends panel
+// (friend "B", black-listed "C"), the own character "A", an automatic reply set.
+GameWorld *PrivateWorld(CountingShell *&pShell) {
+    static GameWorld *s_pWorld = nullptr;
+    static CountingShell *s_pShell = nullptr;
+    if (!s_pWorld) {
+        // Kept for the process in the pools' own globals.
+        Player = new KPlayer[MAX_PLAYER]();
+        Npc = new KNpc[MAX_NPC]();
+        Player[CLIENT_PLAYER_INDEX].m_nIndex = 1;
+        std::strcpy(Npc[1].m_Name, chattest::kPrivateNames[0]);
+        s_pShell = new CountingShell();
+        g_pCoreShell = s_pShell;
+        s_pWorld = new GameWorld();
+        g_pGameWorld = s_pWorld;
+        s_pWorld->m_pChatList = KuiChatList::create(nullptr, nullptr);
+        s_pWorld->m_pPlayerFun = KuiPlayerFun::create(nullptr, nullptr, nullptr);
+        KuiChatCentre *pCentre = KuiChatCentre::create(nullptr, nullptr);
+        if (!s_pWorld->m_pChatList || !s_pWorld->m_pPlayerFun || !pCentre)
+            std::abort();
+        s_pWorld->m_pChatList->retain();
+        s_pWorld->m_pPlayerFun->retain();
+        pCentre->AddFriendForTests(chattest::kPrivateNames[1]);
+        pCentre->AddBlackList(chattest::kPrivateNames[2], "");
+        s_pWorld->addChild(pCentre, 1, GW_TAG_CHAT_CENTRE);
+        std::snprintf(s_pWorld->m_szAutoReply, sizeof(s_pWorld->m_szAutoReply), "%s", "vắng[/AutoReply]");
+        eng::clearMessageBoxes();
+        // The panels made the standard programs; those no node holds go before the cache does.
+        std::atexit([] { eng::ShaderCache::instance().purge(); });
+    }
+    pShell = s_pShell;
+    return s_pWorld;
+}
+
+// As the handler hands it over: a terminated text and its length.
+void PrivateArrival(const chattest::ArrivalRecord &r) {
+    CountingShell *pShell = nullptr;
+    GameWorld *w = PrivateWorld(pShell);
+    pShell->nPrivate = 0;
+    w->MSNMessageArrival(r.sender.c_str(), r.receiver.c_str(), r.text.c_str(), static_cast<int>(r.text.size()),
+                         r.attachment.c_str(), r.bDelivered);
+    if (pShell->nPrivate > 1)
+        std::abort();
+    w->m_pChatList->clearCalls();
+    w->m_pPlayerFun->clearCalls();
+    // The rows' nodes go as at the end of a frame.
+    eng::drainAutoreleasePool();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -83,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rec.battle = size % 2 == 0;
     chattest::ArrivalRecord r;
     for (size_t at = 0; chattest::ReadArrival(data, size, at, &r);) {
+        if (r.bPrivate) {
+            PrivateArrival(r);
+            continue;
+        }
         // As the scene takes them: the attachment and the text cut to their buffers.
         const std::string attachment =
             r.attachment.substr(0, strnlen(r.attachment.c_str(), GameWorld::CHAT_ATTACH_MAX));
