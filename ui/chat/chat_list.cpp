@@ -45,12 +45,8 @@ KuiChatList::~KuiChatList() {
     s_bOpen = false;
 }
 
-void KuiChatList::closePopLayer(eng::Ref *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(dynamic_cast<eng::Node *>(pSender));
-    removeFromParent(true);
-    release();
+void KuiChatList::closePopLayer(eng::Ref *) {
+    closeSelf();
 }
 
 bool KuiChatList::init() {
