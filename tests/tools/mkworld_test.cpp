@@ -31,6 +31,7 @@
 #include "core/player/item.h"
 #include "core/player/item_set.h"
 #include "core/world/core_init.h"
+#include "core/world/obj.h"
 #include "core/world/obj_set.h"
 #include "core/world/region.h"
 #include "core/world/scene_place.h"
@@ -409,6 +410,20 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
                 }
             o << "walls=" << nWalls << "\nwrong=" << nWrong << " " << first << "\n";
             o << "entry=" << g_ScenePlace.GetObstacleInfo(w.entry.x, w.entry.y) << "\n";
+            // Items and money on the ground stay on the client while the player walks to them: a
+            // minute at least, 18 frames a second.
+            o << "lasting=";
+            auto lasting = [&](const std::string &key, int nDataID) {
+                const int i = ObjSet.ClientAdd(0, nDataID, 0, 0, 0, w.entry.x, w.entry.y, KObjItemInfo{});
+                int nFrames = 0;
+                while (i > 0 && nFrames < 18 * 60 && Object[i].m_nIndex == i && Object[i].Activate())
+                    ++nFrames;
+                o << key << ":" << nFrames << ",";
+            };
+            for (const world::GroundDesc &g : w.ground)
+                lasting(g.key, g.dataId);
+            lasting("drop", w.drops.moneyDataId);
+            o << "\n";
             std::string s = o.str();
             (void)!::write(fd, s.data(), s.size());
             _exit(0);
@@ -435,6 +450,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);
     EXPECT_EQ(out["wrong"], "0 ");
     EXPECT_EQ(out["entry"], "0");
+    EXPECT_EQ(out["lasting"], "potion1:1080,money1:1080,drop:1080,");
 }
 
 TEST_F(MkWorld, ServerDescriptionRoundTrips) {
