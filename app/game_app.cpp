@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_scenes.h"
+#include "autoplay/player_ai_brain.h"
 #include "base/file_path.h"
 #include "base/image_store.h"
 #include "base/ini_file.h"
@@ -147,6 +148,8 @@ bool GameApp::onLaunch() {
     IgnoreSigpipe();
     // The core's scene place (regions, their loader, the paint walk) instead of its stand-in.
     g_RegisterScenePlace();
+    // The player's automatic-play brain instead of the core's stand-in.
+    g_InstallAutoPlay();
     visibleSize = d.visibleSize();
     origin = d.visibleOrigin();
     g_UiBase.Init();
@@ -319,6 +322,7 @@ void g_ResetGameAppForTests() {
     g_EndGameApp();
     if (g_pScenePlace == &g_ScenePlace)
         g_SetScenePlace(nullptr);
+    g_PlayerAIBrain.Unregister();
     App().reset();
 }
 

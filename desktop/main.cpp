@@ -11,6 +11,7 @@
 
 #include "app/game_app.h"
 #include "desktop/road_player.h"
+#include "desktop/road_probes.h"
 #include "desktop/road_script.h"
 #include "desktop/settings_file.h"
 #include "platform/engine/application.h"
@@ -23,6 +24,7 @@
 #include "platform/gl/sdl_window.h"
 #include "platform/host/host.h"
 #include "platform/host/settings.h"
+#include "scene/game_world.h"
 
 namespace {
 
@@ -198,6 +200,11 @@ int main(int argc, char **argv) {
         po.frameWidth = o.width;
         po.frameHeight = o.height;
         player = std::make_unique<RoadPlayer>(std::move(script), std::move(po));
+        // The main scene owns the automatic reconnect; -1 while no main scene runs.
+        SetRoadReconnectStateSource([] {
+            auto *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
+            return pWorld ? pWorld->m_Reconnect.m_nReconnectState : -1;
+        });
     }
     // The road of the host activity: the game's entries, then the renderer's start with the
     // surface size, which makes and launches the application.

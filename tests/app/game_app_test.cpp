@@ -11,6 +11,7 @@
 
 #include "app/app_test_fixture.h"
 #include "app/game_app.h"
+#include "autoplay/player_ai_brain.h"
 #include "base/image_store.h"
 #include "base/pak_list.h"
 #include "core/world/sound.h"
@@ -134,6 +135,8 @@ TEST_F(GameAppTest, LaunchCopiesTheStartupAssetsAndWaitsForThePermission) {
         EXPECT_EQ(ModeOf(W(dir)), 0700) << dir;
     EXPECT_EQ(ReadText(W("ui/config/app.ini")), ReadText(A("ui/config/app.ini")));
     EXPECT_EQ(ReadText(W("spr/uigiaodien/chandung_035.spr")), "asset spr/uigiaodien/chandung_035.spr\n");
+    // the player's brain, not the core's stand-in, is the automatic play from the start
+    EXPECT_EQ(g_pAutoPlay, static_cast<iAutoPlay *>(&g_PlayerAIBrain));
 
     // SIGPIPE ignored and blocked in this thread
     struct sigaction now;
