@@ -88,8 +88,18 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
             h.step();
         }
         ASSERT_GE(ch.FindActivateChannelIndex(0x21u), 0);
-        // The private line and the undelivered echo come after the ids.
-        for (int i = 0; i < 200; ++i) {
+        // The private line and the undelivered echo come after the ids, and the waiting line
+        // goes out once its channel is known; a slow build needs more frames for them.
+        auto arrived = [&] {
+            int nStranger = 0, nSorry = 0;
+            for (const std::string &c : w->m_pChatList->calls()) {
+                const std::string r = tcvn2utf8(c, 1);
+                nStranger += r == "MessageArrival ui/chat/ch_stranger.png 12 0 Lan: |chao ban|";
+                nSorry += r.find("Xin thông cảm, Hoa hiện không trực tuyến") != std::string::npos;
+            }
+            return nStranger > 0 && nSorry > 0;
+        };
+        for (int i = 0; i < 200 || (i < 20000 && (w->m_szPendingText[0] || !arrived())); ++i) {
             usleep(1000);
             GameWorld::HudFrameCounter() = 1;
             h.step();
