@@ -150,7 +150,7 @@ const char *EmoteSentence(int n) {
     static constexpr auto k8 = g_MakeTcvn("$N vẫy tay tạm biệt");
     const char *kAll[] = {k1.c_str(), k2.c_str(), k3.c_str(), k4.c_str(),
                           k5.c_str(), k6.c_str(), k7.c_str(), k8.c_str()};
-    return n >= 1 && n <= 8 ? kAll[n - 1] : nullptr;
+    return n >= 1 && n <= GameWorld::CHAT_EMOTE_COUNT ? kAll[n - 1] : nullptr;
 }
 
 constexpr char kEmoteMark = 7;
