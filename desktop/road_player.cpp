@@ -1,6 +1,7 @@
 #include "desktop/road_player.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "desktop/node_path.h"
@@ -27,6 +28,7 @@ bool IsInputStep(RoadOp op) {
     case RoadOp::TapNpc:
     case RoadOp::TapObject:
     case RoadOp::DragJoystick:
+    case RoadOp::WalkTo:
     case RoadOp::Type:
     case RoadOp::Key:
         return true;
@@ -230,6 +232,14 @@ RoadPlayer::Poll RoadPlayer::startStep(const RoadStep &s, std::string *why) {
         touch(static_cast<int>(eng::TouchPhase::Began), m_point);
         return Poll::Running;
     }
+    case RoadOp::WalkTo: {
+        float radius = 0;
+        if (!RoadJoystick(&m_centre, &radius, why))
+            return Poll::Failed;
+        m_point = m_point2 = EngineToPixels(CurrentRoadView(), m_centre);
+        touch(static_cast<int>(eng::TouchPhase::Began), m_point);
+        return pollStep(s, why);
+    }
     case RoadOp::Type:
         m_typing = eng::utf8Decode(s.text);
         m_phase = 0;
@@ -304,6 +314,36 @@ RoadPlayer::Poll RoadPlayer::pollStep(const RoadStep &s, std::string *why) {
             return Poll::Running;
         touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
         return Poll::Done;
+    case RoadOp::WalkTo: {
+        int x = 0, y = 0;
+        if (!RoadOwnPosition(&x, &y, why)) {
+            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+            return Poll::Failed;
+        }
+        const double dx = s.number - x, dy = s.number2 - y;
+        const double distance = std::sqrt(dx * dx + dy * dy);
+        if (distance <= kRoadWalkNear) {
+            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+            return Poll::Done;
+        }
+        if (elapsed >= s.withinSeconds) {
+            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+            *why = "timed out after " + std::to_string(s.withinSeconds) + " s: " + DescribeRoadStep(s) + ": at " +
+                   std::to_string(x) + " " + std::to_string(y);
+            return Poll::Failed;
+        }
+        // Map y runs down the screen, engine y up.
+        float radius = 0;
+        if (!RoadJoystick(&m_centre, &radius, why)) {
+            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+            return Poll::Failed;
+        }
+        const float reach = 0.8f * radius / static_cast<float>(distance);
+        m_point2 = EngineToPixels(CurrentRoadView(), eng::Vec2(m_centre.x + reach * static_cast<float>(dx),
+                                                               m_centre.y - reach * static_cast<float>(dy)));
+        touch(static_cast<int>(eng::TouchPhase::Moved), m_point2);
+        return Poll::Running;
+    }
     case RoadOp::Type: {
         // One code point a frame, as a person types.
         if (static_cast<size_t>(m_phase) < m_typing.size()) {

@@ -28,6 +28,11 @@
 //
 // Matching of `wait event` and `wait core log`: each match moves a cursor past the matched line,
 // so two waits for one text need two lines.
+//
+// `walk to X Y` holds the stick towards the map point, turning it each frame, and lets go once
+// the character stands within kRoadWalkNear of it.
+constexpr int kRoadWalkNear = 96;
+
 class RoadPlayer {
 public:
     struct Options {
@@ -90,6 +95,7 @@ private:
     double m_stepStart = 0;
     int m_phase = 0; // within a step of several frames
     eng::Vec2 m_point, m_point2;
+    eng::Vec2 m_centre; // the joystick's home while a walk steers
     std::vector<uint32_t> m_typing;
     double m_lastStatus = -1;
 

@@ -94,6 +94,14 @@ bool RoadBagCount(int *count, std::string *why) {
     return true;
 }
 
+bool RoadOwnPosition(int *mapX, int *mapY, std::string *why) {
+    KNpc *n = OwnNpc(why);
+    if (!n)
+        return false;
+    n->GetMpsPos(mapX, mapY);
+    return true;
+}
+
 bool RoadLife(int *life, int *lifeMax, std::string *why) {
     KNpc *n = OwnNpc(why);
     if (!n)

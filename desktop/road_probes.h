@@ -16,6 +16,8 @@ bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why);
 bool RoadFindObject(const std::string &utf8Name, int *objIndex, std::string *why);
 // Entries of the client player's bag.
 bool RoadBagCount(int *count, std::string *why);
+// The client player's NPC map point.
+bool RoadOwnPosition(int *mapX, int *mapY, std::string *why);
 // The client player's NPC life and its maximum.
 bool RoadLife(int *life, int *lifeMax, std::string *why);
 // "playEffect PATH ..." calls of the silent audio engine's record.

@@ -228,6 +228,20 @@ bool ParseLine(const std::vector<Word> &w, RoadStep *s, std::string *error) {
             return *error = "drag joystick DIR MS (DIR 0..63, MS 0..60000)", false;
         return true;
     }
+    if (cmd == "walk") {
+        // The stick held towards a map point until the character stands near it.
+        s->op = RoadOp::WalkTo;
+        size_t n = rest;
+        if (n == 5 && w[4].text == "within") {
+            if (!Number(w[5].text, 1, 600, &s->withinSeconds))
+                return *error = "walk to X Y within S (S 1..600)", false;
+            n = 3;
+        }
+        if (n != 3 || w[1].text != "to" || !Number(w[2].text, 0, 1 << 20, &s->number) ||
+            !Number(w[3].text, 0, 1 << 20, &s->number2))
+            return *error = "walk to X Y [within S] (map points 0..1048576)", false;
+        return true;
+    }
     if (cmd == "type") {
         s->op = RoadOp::Type;
         if (!RestText(w, 1, &s->text) || s->text.empty())

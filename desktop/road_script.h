@@ -37,6 +37,7 @@ enum class RoadOp {
     TapNpc,
     TapObject,
     DragJoystick,
+    WalkTo,
     Type,
     Key,
     Server,
@@ -62,8 +63,8 @@ struct RoadStep {
     std::string text; // stage, scene type, wait text, event text, npc or object name, typed text, command, shot
     NodePath path;
     RoadProbe probe;
-    int number = 0;  // wait ms, joystick direction
-    int number2 = 0; // joystick hold in ms
+    int number = 0;  // wait ms, joystick direction, map x
+    int number2 = 0; // joystick hold in ms, map y
     RoadKey key = RoadKey::Return;
 };
 

@@ -353,6 +353,7 @@ void GameWorld::BuildControlBar() {
             continue;
         b->setTouchEnabled(true);
         b->setTag(tag);
+        b->setName(row.pSection);
         Place(b, row.pSection);
         if (row.pTitle) {
             b->setTitleText(s_Titles[tag]);

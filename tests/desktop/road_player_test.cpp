@@ -290,11 +290,12 @@ TEST(RoadScript, ParsesEveryCommand) {
                        "server drop\n"
                        "shot after-drop\n"
                        "wait ms 500\n"
-                       "type \"xin  chào\"\n";
+                       "type \"xin  chào\"\n"
+                       "walk to 2880 6600 within 20\n";
     RoadScript s;
     std::string error;
     ASSERT_TRUE(ParseRoadScript(text, "road.play", &s, &error)) << error;
-    ASSERT_EQ(s.steps.size(), 27u);
+    ASSERT_EQ(s.steps.size(), 28u);
     const RoadStep *st = s.steps.data();
     EXPECT_EQ(st[0].op, RoadOp::Stage);
     EXPECT_EQ(st[0].text, "login");
@@ -348,6 +349,10 @@ TEST(RoadScript, ParsesEveryCommand) {
     EXPECT_EQ(st[25].op, RoadOp::WaitMs);
     EXPECT_EQ(st[25].number, 500);
     EXPECT_EQ(st[26].text, "xin  chào");
+    EXPECT_EQ(st[27].op, RoadOp::WalkTo);
+    EXPECT_EQ(st[27].number, 2880);
+    EXPECT_EQ(st[27].number2, 6600);
+    EXPECT_EQ(st[27].withinSeconds, 20);
 }
 
 TEST(RoadScript, ErrorsNameTheFileAndLine) {
@@ -368,6 +373,8 @@ TEST(RoadScript, ErrorsNameTheFileAndLine) {
         {"stage a\ntype \"open\n", "x.play:2: unclosed quote"},
         {"stage a\ndrag joystick 64 100\n", "x.play:2: drag joystick DIR MS"},
         {"stage a\nkey enter\n", "x.play:2: key return"},
+        {"stage a\nwalk to 10\n", "x.play:2: walk to X Y [within S]"},
+        {"stage a\nwalk to 10 20 within 0\n", "x.play:2: walk to X Y within S (S 1..600)"},
         {"stage a/b\n", "x.play:1: a stage name holds no"},
         {"stage a\nshot ../up\n", "x.play:2: shot NAME"},
         {"stage a\ntap node\n", "x.play:2: tap node"},

@@ -164,9 +164,7 @@ TEST(RoadStages, ScriptOrder) {
     EXPECT_TRUE(road.Run().bFailed);
 }
 
-// The project's own list: every stage of the core road required, the desktop road's stages
-// required as far as their scenes have landed (start-up to the world and its NPCs, the shop, the
-// restart and the role creation) and pending after.
+// The project's own list: every stage of both roads required.
 TEST(RoadStages, TheProjectListParses) {
     StageList list;
     std::string error;
@@ -184,7 +182,8 @@ TEST(RoadStages, TheProjectListParses) {
     EXPECT_EQ(nCore, 13);
     EXPECT_EQ(desktopRequired,
               (std::vector<std::string>{"launch", "splash", "update", "start", "servers", "login", "select", "world",
-                                        "npc", "walk", "skill", "chat", "drawn", "restart", "create"}));
+                                        "npc", "walk", "skill", "pickup", "chat", "shop", "drawn", "reconnect",
+                                        "logout", "restart", "create"}));
     EXPECT_EQ(list.stages.front().name, "launch");
     EXPECT_EQ(list.stages.back().name, "create");
 }

@@ -16,6 +16,13 @@
 #include "support/ini_writer.h"
 #include "support/hud_assets.h"
 #include "support/item_table_writer.h"
+#include "support/chat_layouts.h"
+#include "support/common_dialog_layouts.h"
+#include "support/dialog_layouts.h"
+#include "support/friend_kit.h"
+#include "support/guild_kit.h"
+#include "support/item_window_layouts.h"
+#include "support/task_kit.h"
 #include "support/layout_kit.h"
 #include "support/login_kit.h"
 #include "support/map_writer.h"
@@ -807,6 +814,12 @@ Result Build(const Options &o, std::string *pError) {
     testsupport::LayoutTable layouts = testsupport::GameLayouts();
     testsupport::MergeLayouts(layouts, testsupport::LoginLayouts());
     testsupport::MergeLayouts(layouts, testsupport::CreationLayouts());
+    // The panels the world's HUD opens: bag and shops, dialogs, the task journal, guild, chat, friends.
+    for (const testsupport::LayoutTable *t :
+         {&testsupport::ItemWindowLayouts(), &testsupport::CommonDialogLayouts(), &testsupport::DialogLayouts(),
+          &testsupport::TaskLayouts(), &testsupport::GuildLayouts(), &testsupport::ChatLayouts(),
+          &testsupport::FriendLayouts()})
+        testsupport::MergeLayouts(layouts, *t);
     if (!testsupport::WriteLayoutFiles(tmp + "/assets", layouts))
         return failed(tmp + "/assets: cannot write the layout files");
     if (!WriteStartupPictures(tmp + "/assets"))

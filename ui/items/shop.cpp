@@ -134,6 +134,7 @@ bool KuiShop::addDialogData() {
     if (!pClose)
         return false;
     ApplyLayoutToNode(pClose, kFile, "Shop.Close");
+    pClose->setName("Shop.Close");
     eng::Menu *pMenu = eng::Menu::create({pClose});
     if (!pMenu)
         return false;
