@@ -1,7 +1,10 @@
 #pragma once
 
 // Intrusive doubly linked node; owners derive their payload from it.
-class KNode {
+// may_alias: a list's sentinels are plain KNode members reached through the same link pointers as
+// the derived nodes, and GCC 12 at -O3 moved a sentinel's link load out of a loop that unlinks
+// nodes (type-based alias analysis), so a pop loop never ended. Links are read as aliasing anything.
+class __attribute__((may_alias)) KNode {
 public:
     KNode *m_pNext = nullptr;
     KNode *m_pPrev = nullptr;
