@@ -104,7 +104,7 @@ public:
     void Active();
     void ActiveInventoryBlocked();
     void KeepForNpc(int nNpcIndex);
-    void SetTargetName(const char *pName);
+    void SetTargetName(const char *pName) override;
     void PostWaitText(const char *pText);
     void MoveTo(int nX, int nY);
     // The pick-up step: non-zero when walking to or picking an object ends the tick.

@@ -320,14 +320,16 @@ void Label::render() {
                 lastPen = pen;
                 prev = &g;
             }
+            // Columns clipped to the texture; a glyph that starts left of it
+            // must not form a pointer before the row.
             int gx0 = std::max(0, -(pen + g.left)), gx1 = std::min(g.width, W - (pen + g.left));
-            for (int gy = 0; gy < g.height; ++gy) {
+            for (int gy = 0; gy < g.height && gx0 < gx1; ++gy) {
                 int ty = base - g.top + gy;
                 if (ty < 0 || ty >= H || ty >= cutY)
                     continue;
-                const unsigned char *src = &g.coverage[static_cast<size_t>(gy) * g.width];
-                unsigned char *dst = &cov[static_cast<size_t>(ty) * W + pen + g.left];
-                for (int gx = gx0; gx < gx1; ++gx)
+                const unsigned char *src = &g.coverage[static_cast<size_t>(gy) * g.width + gx0];
+                unsigned char *dst = &cov[static_cast<size_t>(ty) * W + (pen + g.left + gx0)];
+                for (int gx = 0; gx < gx1 - gx0; ++gx)
                     dst[gx] = std::max(dst[gx], src[gx]);
             }
             x += a;

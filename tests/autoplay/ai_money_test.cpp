@@ -107,8 +107,9 @@ TEST_F(MoneyTest, AmountsOfWithdrawalAndDeposit) {
             EXPECT_EQ(brain.m_bMoneyPending, 1);
         }
         EXPECT_EQ(Step(), c.nNextStep) << name;
-        if (c.pText)
+        if (c.pText) {
             EXPECT_NE(Wait().find(c.pText), std::string::npos) << name;
+        }
     }
 }
 

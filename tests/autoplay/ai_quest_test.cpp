@@ -88,8 +88,9 @@ TEST_F(QuestTest, CompletionPlans) {
         Task(10, c.nTask10);
         brain.m_nQuestBuyLimit = 0;
         EXPECT_EQ(Plans(), c.plans) << c.nOrder << " " << c.nEnable << " " << c.nMoney;
-        if (c.plans[0] == 3)
+        if (c.plans[0] == 3) {
             EXPECT_EQ(brain.m_nQuestBuyLimit, 7);
+        }
     }
 }
 

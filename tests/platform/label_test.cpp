@@ -232,6 +232,9 @@ TEST_F(LabelTest, StrokeSurroundsTheFillAndMarksTakeNoAdvance) {
     Label *a = Label::create("a", ".Arial", 20);
     Label *marked = Label::create("a\xCC\x80", ".Arial", 20);
     EXPECT_EQ(marked->contentSize().width, a->contentSize().width);
+    // A mark with nothing before it hangs left of the texture: clipped, not written outside.
+    Label *lone = Label::create("\xCC\x80" "a", ".Arial", 20);
+    EXPECT_EQ(lone->contentSize().width, a->contentSize().width);
     EXPECT_FALSE(stroked->hasShadow());
     EXPECT_FALSE(Label::create("x", ".Arial", 20)->hasStroke());
 }

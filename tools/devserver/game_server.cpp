@@ -63,7 +63,7 @@ bool WriteAll(int fd, const uint8_t *p, size_t n, const std::atomic<bool> &stop)
 
 } // namespace
 
-struct GameServer::Impl : SessionHost {
+struct GameServer::Impl final : SessionHost {
     enum CloseMode { KeepOpen = 0, CloseClean = 1, CloseReset = 2 };
 
     struct Conn {
