@@ -89,6 +89,7 @@ public:
             equipment.push_back(r);
         }
         sheet.nValues[0] = 7;
+        h.shell.quiet = true;
         h.shell.answerGameData = [this](unsigned int id, uintptr_t p1, intptr_t p2) -> unsigned int {
             if (id == CORE_DATA_ROLE_ATTRIBUTES && p1)
                 *reinterpret_cast<KUiRoleSheet *>(p1) = sheet;

@@ -47,10 +47,6 @@ double Num(const char *pSection, const char *pKey) {
     return KuiLayout::Float(L, pSection, pKey);
 }
 
-int Int(double d) {
-    return KuiLayout::ToInt(d);
-}
-
 eng::Color3B Rgb(uint32_t argb) {
     return eng::Color3B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb));
 }
@@ -312,10 +308,14 @@ KuiMaxMap::KMarkerNode *KuiMaxMap::MarkerSlot(int nId) {
     return &m_Markers[nId - OWN_MARKER];
 }
 
+inline bool KuiMaxMap::SamePlace(const KMarkerNode &n, const KMarker &m, int nKind) {
+    return n.pSprite && n.nKind == nKind && n.uColor == m.uColor && n.nLeft == m.nLeft && n.nTop == m.nTop &&
+           n.nRight == m.nRight && n.nBottom == m.nBottom && (n.bShown || n.bMissing);
+}
+
 inline bool KuiMaxMap::Unchanged(const KMarkerNode &n, const KMarker &m, int nKind) {
     // Most markers stand still from frame to frame: nothing to do for those.
-    return n.pSprite && n.nKind == nKind && n.uColor == m.uColor && n.nLeft == m.nLeft && n.nTop == m.nTop &&
-           n.nRight == m.nRight && n.nBottom == m.nBottom && (n.bShown || n.bMissing) &&
+    return SamePlace(n, m, nKind) &&
            (nKind == KIND_SQUARE || std::strcmp(n.text.c_str(), m.pText ? m.pText : "") == 0);
 }
 
@@ -515,6 +515,16 @@ void KuiMaxMap::draw() {
             continue;
         const int u = f.nX * 16 + ox * 32 - fx + 8, v = f.nY * 32 + oy * 32 - fy + 8;
         const int x = static_cast<int>(cw / 2 + u / 16 - 1 + P.x), y = static_cast<int>(ch / 2 + P.y - (v / 32 - 1));
+        const int nKind = f.nType == 1 ? KIND_LABEL : KIND_PICTURE;
+        // A still flag is compared within its field, which needs no terminated copy.
+        const KMarkerNode &had = m_Markers[id - OWN_MARKER];
+        const size_t nHad = had.text.size();
+        if (SamePlace(had, KMarker{x, y, x, y, kYellowArgb, nullptr}, nKind) && nHad <= sizeof f.szContent &&
+            std::memcmp(had.text.data(), f.szContent, nHad) == 0 &&
+            (nHad == sizeof f.szContent || f.szContent[nHad] == 0)) {
+            ++id;
+            continue;
+        }
         // The server's text may fill its field without a terminator.
         const char *pText = f.szContent;
         char text[sizeof f.szContent + 1];
@@ -523,6 +533,6 @@ void KuiMaxMap::draw() {
             text[sizeof f.szContent] = 0;
             pText = text;
         }
-        Mark(KMarker{x, y, x, y, kYellowArgb, pText}, f.nType == 1 ? KIND_LABEL : KIND_PICTURE, id++);
+        Mark(KMarker{x, y, x, y, kYellowArgb, pText}, nKind, id++);
     }
 }

@@ -106,8 +106,9 @@ TEST_F(LoginSceneTest, LoginAnswersSetStepEventAndNotice) {
             h.step();
             EXPECT_EQ(login->loginStep(), c.step);
             EXPECT_EQ(NoticeText(login), c.notice);
-            if (c.event)
+            if (c.event) {
                 EXPECT_TRUE(HasEvent(c.event));
+            }
             // No other result event than the one of the row.
             int resultEvents = 0;
             for (const std::string &e : Events())
@@ -204,8 +205,8 @@ TEST_F(LoginSceneTest, ServerIndexCountsOnlyWholeEntries) {
     AccountServer server(script);
     host::setSetting(kSettingAccountPort, std::to_string(server.port()));
     const std::string list = testsupport::ServerListText({
-        {{{"A", "10.0.0.1"}, {"B", "10.0.0.2"}}},
-        {{{"", "10.0.1.0"}, {"C", "10.0.1.1"}, {"Loopback", "127.0.0.1"}}},
+        {{{"A", "10.0.0.1", ""}, {"B", "10.0.0.2", ""}}},
+        {{{"", "10.0.1.0", ""}, {"C", "10.0.1.1", ""}, {"Loopback", "127.0.0.1", ""}}},
     });
     ASSERT_TRUE(testsupport::WriteFile(pak.dir().file("Settings/ServerList.ini"), list));
     WriteCommon("LastSelServer", "ServerAddress", "10.9.9.9");

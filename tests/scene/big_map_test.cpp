@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,41 @@ TEST_F(BigMapTest, RouteMarkersKeepTheirIds) {
     auto *end = dynamic_cast<eng::Sprite *>(Marker(m, KuiMaxMap::ROUTE_END));
     EXPECT_TRUE(!end || end->textureRect().size.width != 3);
     EXPECT_NE(dynamic_cast<eng::Label *>(Marker(m, KuiMaxMap::ROUTE_LABEL)->childByTag(1)), nullptr);
+}
+
+TEST_F(BigMapTest, FlagTextsFollowTheListFrameByFrame) {
+    AddPicture();
+    KuiMaxMap *m = Open();
+    ASSERT_NE(m, nullptr);
+    auto flag = [](int id, int type, const char *text) {
+        KFlagMap f = {};
+        f.nId = id;
+        f.nType = type;
+        std::snprintf(f.szContent, sizeof f.szContent, "%s", text);
+        f.nX = 1;
+        f.nY = 1;
+        return f;
+    };
+    // An entry of neither kind takes no id.
+    m_mapFlagMap = {flag(1, 1, "south"), flag(2, 3, "ignored"), flag(3, 1, "east")};
+    auto text = [&](int id) {
+        auto *label = Marker(m, id) ? dynamic_cast<eng::Label *>(Marker(m, id)->childByTag(1)) : nullptr;
+        return label ? label->string() : std::string("<none>");
+    };
+    h.step();
+    EXPECT_EQ(text(KuiMaxMap::FLAG_FIRST), "south");
+    EXPECT_EQ(text(KuiMaxMap::FLAG_FIRST + 1), "east");
+    EXPECT_FALSE(Shown(m, KuiMaxMap::FLAG_FIRST + 2));
+    // Texts that change in place, where the old one is a prefix of the new and the reverse,
+    // and one that fills its field without a terminator.
+    KFlagMap &f = m_mapFlagMap.front();
+    const std::string full(sizeof f.szContent, 'n');
+    for (const std::string &want : {std::string("southern"), std::string("sou"), full, std::string("nn")}) {
+        std::memset(f.szContent, 0, sizeof f.szContent);
+        std::memcpy(f.szContent, want.data(), want.size());
+        h.step();
+        EXPECT_EQ(text(KuiMaxMap::FLAG_FIRST), want);
+    }
 }
 
 TEST_F(BigMapTest, ThePictureShowsOnlyInsideTheWindowAndTheTeamBesideThePlayer) {

@@ -258,10 +258,12 @@ TEST(GameWorldMapScaleTest, FromTheCommonSettings) {
         SCOPED_TRACE(c.value ? c.value : "(no file)");
         SceneHarness local;
         SetCoreOption(CORE_OPTION_ZOOM, 33);
-        if (c.value && *c.value)
+        if (c.value && *c.value) {
             ASSERT_TRUE(local.WriteCommonSettings(c.value));
-        if (c.value && !*c.value)
+        }
+        if (c.value && !*c.value) {
             ASSERT_TRUE(testsupport::WriteFile(local.pak.dir().file("UserData/UiCommon.ini"), "[Options]\n"));
+        }
         ASSERT_NE(local.Build(), nullptr);
         ASSERT_NE(SceneHarness::game(), nullptr);
         EXPECT_NEAR(g_nMapScale, c.scale, 1e-5);
@@ -301,10 +303,12 @@ TEST(GetSourceTimeTest, SevenHoursAhead) {
         EXPECT_EQ(p->tm_mday, c.wantMday) << c.name;
         EXPECT_EQ(p->tm_hour, c.wantHour) << c.name;
         EXPECT_EQ(p->tm_min, c.wantMin) << c.name;
-        if (c.wantYday >= 0)
+        if (c.wantYday >= 0) {
             EXPECT_EQ(p->tm_yday, c.wantYday) << c.name;
-        if (c.wantWday >= 0)
+        }
+        if (c.wantWday >= 0) {
             EXPECT_EQ(p->tm_wday, c.wantWday) << c.name;
+        }
     }
 }
 

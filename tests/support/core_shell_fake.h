@@ -114,6 +114,8 @@ public:
     }
 
     std::vector<std::string> calls;
+    // No call is written down: a benchmark's call then costs about what the game's own shell's does.
+    bool quiet = false;
     // Runs inside each Breathe, after it is recorded.
     std::function<void()> onBreathe;
     std::map<std::string, int> results;
@@ -138,6 +140,10 @@ private:
     static long long P(const void *p) { return p ? 1 : 0; }
     static std::string S(const char *p) { return p ? p : "-"; }
     template <typename... A> int Call(const char *name, A... args) {
+        if (quiet) {
+            auto it = results.find(name);
+            return it == results.end() ? 0 : it->second;
+        }
         std::string s = name;
         ((s += " " + std::to_string(static_cast<long long>(args))), ...);
         return Text(s);

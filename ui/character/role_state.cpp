@@ -542,10 +542,8 @@ void KuiRoleState::UpdateToggles() {
 
 void KuiRoleState::UpdateTints() {
     for (int i = 0; i < EQUIP_BOXES; ++i) {
-        if (!m_nEquipped[i])
-            continue;
-        eng::Node *pTint = m_pRoot->childByName(Key(s_EquipBoxSlots[i].pName, "_color"));
-        if (!pTint)
+        eng::Node *pTint = m_pTints[i];
+        if (!m_nEquipped[i] || !pTint)
             continue;
         KUiObjAtContRegion obj = {};
         obj.nKind = UI_OBJ_ITEM;
@@ -597,6 +595,7 @@ void KuiRoleState::AddEquipBox(int nRow, int nItem, bool bEquipped) {
                       kStack = Key(pName, "_stack");
     if (!bEquipped) {
         m_nEquipped[nRow] = 0;
+        m_pTints[nRow] = nullptr;
         for (const std::string &k : {kPicture, kTint, kBorder, kStack})
             if (eng::Node *p = m_pRoot->childByName(k))
                 p->removeFromParent(true);
@@ -693,6 +692,8 @@ void KuiRoleState::AddEquipBox(int nRow, int nItem, bool bEquipped) {
             pStack->setPosition(at.x + stackOffset.x, at.y + stackOffset.y);
         }
     }
+    if (!m_pTints[nRow])
+        m_pTints[nRow] = m_pRoot->childByName(kTint);
     pPicture->setTexture(pTexture);
     const eng::Size t = pTexture->contentSize();
     pPicture->setTextureRect(eng::Rect(0, 0, t.width, t.height));

@@ -160,6 +160,8 @@ private:
     bool m_bNumberInputOpen = false;
     bool m_bSubPanelOpen = false;
     int m_nEquipped[EQUIP_BOXES] = {};
+    // Each equipped box's tint layer, a child of the root; polled every frame.
+    eng::Node *m_pTints[EQUIP_BOXES] = {};
     int m_nPendingAttrib = 0;
     int m_nFreePoints = 0;
     // The portrait number whose picture the face button shows; -1 none yet.

@@ -130,8 +130,9 @@ protected:
     int Place(const testsupport::ItemSpec &spec, int nPlace, int x, int y) {
         const int n = testsupport::MakePoolItem(spec);
         EXPECT_NE(n, 0);
-        if (n)
+        if (n) {
             EXPECT_NE(List().Add(n, nPlace, x, y), 0);
+        }
         return n;
     }
     KuiItem *Bag() const { return dynamic_cast<KuiItem *>(w->childByTag(GW_TAG_ITEM)); }
