@@ -30,6 +30,7 @@ constexpr float kBothX = (CreationPoints::kMaleX + CreationPoints::kFemaleX) / 2
 
 Bytes CreateRequest(int sex, int series, const std::string &name, int place) {
     Bytes b{0x21, static_cast<uint8_t>(sex), static_cast<uint8_t>(series), 0};
+    b.reserve(b.size() + name.size() + 3); // GCC 12 otherwise warns of a copy past the first block
     b.insert(b.end(), name.begin(), name.end());
     b.push_back(0);
     b.push_back(static_cast<uint8_t>(place));
