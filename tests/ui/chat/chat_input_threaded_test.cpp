@@ -49,11 +49,6 @@ std::vector<Bytes> OfSub(const std::vector<Bytes> &all, int nSub) {
 }
 
 TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
-#if defined(__SANITIZE_THREAD__)
-    // Under the race detector the waiting world line never reaches the server (the private
-    // lines do); not understood yet, so the case runs in the other builds only.
-    GTEST_SKIP() << "the waiting world line is not sent under the thread sanitizer";
-#endif
     g_InitProtocol();
     testsupport::SceneHarness h;
     ASSERT_TRUE(h.ok());
@@ -94,7 +89,10 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
         }
         ASSERT_GE(ch.FindActivateChannelIndex(0x21u), 0);
         // The private line and the undelivered echo come after the ids, and the waiting line
-        // goes out once its channel is known; a slow build needs more frames for them.
+        // goes out once its channel is known, from the channel's queue at a HUD refresh. The
+        // loop ends as soon as all that is done: the server stops reading after 5 s without a
+        // message, which a slow build's frames would otherwise reach.
+        const int nWorld = ch.FindActivateChannelIndex(0x21u);
         auto arrived = [&] {
             int nStranger = 0, nSorry = 0;
             for (const std::string &c : w->m_pChatList->calls()) {
@@ -104,9 +102,9 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
             }
             return nStranger > 0 && nSorry > 0;
         };
-        for (int i = 0; i < 200 || (i < 20000 && (w->m_szPendingText[0] || !arrived())); ++i) {
+        for (int i = 0; i < 20000 && (w->m_szPendingText[0] || ch.QueuedBytes(nWorld) > 0 || !arrived()); ++i) {
             usleep(1000);
-            GameWorld::HudFrameCounter() = 1;
+            GameWorld::HudFrameCounter() = 0;
             h.step();
         }
         GameWorld::HudFrameCounter() = 0;
