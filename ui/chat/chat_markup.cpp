@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -273,10 +274,15 @@ void ReplaceShortCode(U32 &text, const U32 &code, uint32_t cp) {
     if (m == 0 || text.size() < m)
         return;
     const bool bWordCode = m == 2 && code[0] == ':' && code[1] < 128 && std::isalpha(static_cast<int>(code[1]));
-    U32 out;
-    out.reserve(text.size());
-    size_t i = 0;
+    // Most codes are not in a given line: nothing is copied until the first occurrence.
+    const auto first = std::search(text.begin(), text.end(), code.begin(), code.end());
+    if (first == text.end())
+        return;
     const size_t n = text.size();
+    size_t i = static_cast<size_t>(first - text.begin());
+    U32 out;
+    out.reserve(n);
+    out.assign(text.begin(), first);
     while (i < n) {
         if (text[i] != code[0] || i + m > n ||
             !std::equal(code.begin(), code.end(), text.begin() + static_cast<long>(i))) {
