@@ -315,29 +315,27 @@ RoadPlayer::Poll RoadPlayer::pollStep(const RoadStep &s, std::string *why) {
         touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
         return Poll::Done;
     case RoadOp::WalkTo: {
-        int x = 0, y = 0;
-        if (!RoadOwnPosition(&x, &y, why)) {
+        // Every way out of the walk lets go of the stick.
+        auto letGo = [&](Poll p) {
             touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
-            return Poll::Failed;
-        }
+            return p;
+        };
+        int x = 0, y = 0;
+        if (!RoadOwnPosition(&x, &y, why))
+            return letGo(Poll::Failed);
         const double dx = s.number - x, dy = s.number2 - y;
         const double distance = std::sqrt(dx * dx + dy * dy);
-        if (distance <= kRoadWalkNear) {
-            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
-            return Poll::Done;
-        }
+        if (distance <= kRoadWalkNear)
+            return letGo(Poll::Done);
         if (elapsed >= s.withinSeconds) {
-            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
             *why = "timed out after " + std::to_string(s.withinSeconds) + " s: " + DescribeRoadStep(s) + ": at " +
                    std::to_string(x) + " " + std::to_string(y);
-            return Poll::Failed;
+            return letGo(Poll::Failed);
         }
         // Map y runs down the screen, engine y up.
         float radius = 0;
-        if (!RoadJoystick(&m_centre, &radius, why)) {
-            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
-            return Poll::Failed;
-        }
+        if (!RoadJoystick(&m_centre, &radius, why))
+            return letGo(Poll::Failed);
         const float reach = 0.8f * radius / static_cast<float>(distance);
         m_point2 = EngineToPixels(CurrentRoadView(), eng::Vec2(m_centre.x + reach * static_cast<float>(dx),
                                                                m_centre.y - reach * static_cast<float>(dy)));
