@@ -47,6 +47,16 @@ double Num(const char *pSection, const char *pKey) {
     return KuiLayout::Float(L, pSection, pKey);
 }
 
+// A map point's place in the window, from the focus and the pan.
+void PlaceOf(int px, int py, int fx, int fy, const eng::Vec2 &P, int cw, int ch, int &x, int &y) {
+    x = static_cast<int>(cw / 2 + (px - fx) / 16 - 1 + P.x);
+    y = static_cast<int>(ch / 2 + P.y - ((py - fy) / 32 - 1));
+}
+
+KuiMaxMap::KMarker Square(int x, int y, int n, uint32_t c, const char *pText = nullptr) {
+    return KuiMaxMap::KMarker{x, y, x + n, y + n, c, pText};
+}
+
 eng::Color3B Rgb(uint32_t argb) {
     return eng::Color3B(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb));
 }
@@ -446,14 +456,8 @@ void KuiMaxMap::draw() {
     }
     m_pMap->setPosition(mx, my);
 
-    auto square = [](int x, int y, int n, uint32_t c, const char *pText = nullptr) {
-        return KMarker{x, y, x + n, y + n, c, pText};
-    };
-    auto at = [&](int px, int py, int &x, int &y) {
-        x = static_cast<int>(cw / 2 + (px - fx) / 16 - 1 + P.x);
-        y = static_cast<int>(ch / 2 + P.y - ((py - fy) / 32 - 1));
-    };
-    drawImage(square(static_cast<int>(cw / 2 + P.x), static_cast<int>(ch / 2 + P.y), 5, kYellowArgb), KIND_SQUARE,
+    auto at = [&](int px, int py, int &x, int &y) { PlaceOf(px, py, fx, fy, P, cw, ch, x, y); };
+    drawImage(Square(static_cast<int>(cw / 2 + P.x), static_cast<int>(ch / 2 + P.y), 5, kYellowArgb), KIND_SQUARE,
               OWN_MARKER, true);
 
     const int nOwn = g_PlayerNpcIndex();
@@ -470,10 +474,29 @@ void KuiMaxMap::draw() {
         }
         int x = 0, y = 0;
         at(m.nValue1, m.nValue2, x, y);
-        drawImage(square(x, y, 5, kGreenArgb, szName), KIND_NAMED_SQUARE, TEAM_MARKER_FIRST + i, true);
+        drawImage(Square(x, y, 5, kGreenArgb, szName), KIND_NAMED_SQUARE, TEAM_MARKER_FIRST + i, true);
     }
 
+    const KMarkerView view{fx, fy, ox, oy, cw, ch, P.x, P.y};
+    const bool bSameView = m_bViewKept && view == m_LastView;
+    m_LastView = view;
+    m_bViewKept = true;
     const std::vector<std::pair<int, int>> &route = g_pAutoPlay->GetWalkingPos();
+    if (!bSameView || route != m_LastRoute) {
+        DrawRoute(route, fx, fy, P, cw, ch);
+        m_LastRoute = route;
+    }
+    auto same = [](const KFlagMap &a, const KFlagMap &b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!bSameView || m_mapFlagMap.size() != m_LastFlags.size() ||
+        !std::equal(m_mapFlagMap.begin(), m_mapFlagMap.end(), m_LastFlags.begin(), same)) {
+        DrawFlags(fx, fy, ox, oy, P, cw, ch);
+        m_LastFlags.assign(m_mapFlagMap.begin(), m_mapFlagMap.end());
+    }
+}
+
+void KuiMaxMap::DrawRoute(const std::vector<std::pair<int, int>> &route, int fx, int fy, eng::Vec2 P, int cw,
+                          int ch) {
+    auto at = [&](int px, int py, int &x, int &y) { PlaceOf(px, py, fx, fy, P, cw, ch, x, y); };
     const int nCount = static_cast<int>(route.size());
     if (nCount != m_nRouteCount) {
         for (int id = ROUTE_FIRST; id <= ROUTE_END; ++id)
@@ -486,7 +509,7 @@ void KuiMaxMap::draw() {
         at(route[n].first, route[n].second, x, y);
         // The end flag and its label keep their own ids however long the route.
         if (n < ROUTE_DOTS)
-            Mark(square(x, y, 3, kGreenArgb), KIND_SQUARE, ROUTE_FIRST + n);
+            Mark(Square(x, y, 3, kGreenArgb), KIND_SQUARE, ROUTE_FIRST + n);
         if (n != nCount - 1)
             continue;
         drawImage(KMarker{x, y, x, y, 0xFFFFFFFFu, kRouteEndPicture}, KIND_PICTURE, ROUTE_END, true);
@@ -506,7 +529,9 @@ void KuiMaxMap::draw() {
         drawImage(KMarker{0, 0, 0, 0, 0, nullptr}, KIND_LABEL, ROUTE_LABEL, false);
     if (nCount == 0)
         drawImage(KMarker{0, 0, 0, 0, 0, nullptr}, KIND_PICTURE, ROUTE_END, false);
+}
 
+void KuiMaxMap::DrawFlags(int fx, int fy, int ox, int oy, eng::Vec2 P, int cw, int ch) {
     int id = FLAG_FIRST;
     for (const KFlagMap &f : m_mapFlagMap) {
         if (id >= FLAG_FIRST + FLAGS_MAX)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/world/core_globals.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
@@ -103,5 +105,22 @@ private:
     static bool Unchanged(const KMarkerNode &n, const KMarker &m, int nKind);
     // drawImage (shown) unless the marker stands as it was.
     void Mark(const KMarker &m, int nKind, int nId);
+    // The route's dots, end flag and label, and the flag list's markers, for one view.
+    void DrawRoute(const std::vector<std::pair<int, int>> &route, int fx, int fy, eng::Vec2 P, int cw, int ch);
+    void DrawFlags(int fx, int fy, int ox, int oy, eng::Vec2 P, int cw, int ch);
     std::vector<KMarkerNode> m_Markers;
+    // What the route and flag markers were last placed from: when neither the view nor the
+    // route (or the flag list) changed, their markers stand as they are.
+    struct KMarkerView {
+        int fx, fy, ox, oy, cw, ch;
+        float px, py;
+        bool operator==(const KMarkerView &o) const {
+            return fx == o.fx && fy == o.fy && ox == o.ox && oy == o.oy && cw == o.cw && ch == o.ch && px == o.px &&
+                   py == o.py;
+        }
+    };
+    bool m_bViewKept = false;
+    KMarkerView m_LastView = {};
+    std::vector<std::pair<int, int>> m_LastRoute;
+    std::vector<KFlagMap> m_LastFlags;
 };

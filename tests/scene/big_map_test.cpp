@@ -231,6 +231,43 @@ TEST_F(BigMapTest, FlagTextsFollowTheListFrameByFrame) {
     }
 }
 
+// Markers that stood still a frame are left alone; a new focus, a route point or a flag moved in
+// place moves them.
+TEST_F(BigMapTest, StillMarkersFollowTheFocusTheRouteAndTheFlags) {
+    AddPicture();
+    h.world.place.nFocusX = 0;
+    h.world.place.nFocusY = 0;
+    KuiMaxMap *m = Open();
+    ASSERT_NE(m, nullptr);
+    marks->m_WalkingPos = {{160, 320}, {320, 640}, {480, 960}};
+    KFlagMap f = {};
+    f.nId = 1;
+    f.nType = 1;
+    std::snprintf(f.szContent, sizeof f.szContent, "%s", "gate");
+    f.nX = 2;
+    f.nY = 2;
+    m_mapFlagMap = {f};
+    h.step(2);
+    const int dot = KuiMaxMap::ROUTE_FIRST, flag = KuiMaxMap::FLAG_FIRST;
+    ASSERT_TRUE(Shown(m, dot) && Shown(m, flag));
+    const eng::Vec2 dot0 = Marker(m, dot)->position(), flag0 = Marker(m, flag)->position();
+    const eng::Vec2 end0 = Marker(m, KuiMaxMap::ROUTE_END)->position();
+
+    // 160 map units are 10 window points.
+    h.world.place.nFocusX = -160;
+    h.step();
+    EXPECT_EQ(Marker(m, dot)->position(), eng::Vec2(dot0.x + 10, dot0.y));
+    EXPECT_EQ(Marker(m, flag)->position(), eng::Vec2(flag0.x + 10, flag0.y));
+    EXPECT_EQ(Marker(m, KuiMaxMap::ROUTE_END)->position(), eng::Vec2(end0.x + 10, end0.y));
+
+    marks->m_WalkingPos[0].first += 320;
+    m_mapFlagMap.front().nX += 1;
+    h.step();
+    EXPECT_EQ(Marker(m, dot)->position(), eng::Vec2(dot0.x + 30, dot0.y));
+    EXPECT_EQ(Marker(m, flag)->position(), eng::Vec2(flag0.x + 11, flag0.y));
+    EXPECT_EQ(Marker(m, KuiMaxMap::ROUTE_END)->position(), eng::Vec2(end0.x + 10, end0.y));
+}
+
 TEST_F(BigMapTest, ThePictureShowsOnlyInsideTheWindowAndTheTeamBesideThePlayer) {
     AddPicture();
     h.world.place.nFocusX = 512;
