@@ -82,6 +82,22 @@ protected:
         w->maxmapCallBackFunc(nullptr);
         return dynamic_cast<KuiMaxMap *>(w->childByTag(GW_TAG_MAX_MAP));
     }
+    // The picture, the focus at the map's origin, the map open.
+    KuiMaxMap *OpenAtOrigin() {
+        AddPicture();
+        h.world.place.nFocusX = 0;
+        h.world.place.nFocusY = 0;
+        return Open();
+    }
+    static KFlagMap Flag(int id, int type, const char *text, int x = 1, int y = 1) {
+        KFlagMap f = {};
+        f.nId = id;
+        f.nType = type;
+        std::snprintf(f.szContent, sizeof f.szContent, "%s", text);
+        f.nX = x;
+        f.nY = y;
+        return f;
+    }
     std::vector<std::string> Walks() const { return h.world.rec.Named("KScenePlaceC::SetPathFinder"); }
     eng::Node *Marker(KuiMaxMap *m, int id) const { return m->window()->childByTag(id); }
     bool Shown(KuiMaxMap *m, int id) const { return Marker(m, id) && Marker(m, id)->isVisible(); }
@@ -139,10 +155,7 @@ TEST_F(BigMapTest, TypedTargets) {
 }
 
 TEST_F(BigMapTest, TapWalksAndDragPans) {
-    AddPicture();
-    h.world.place.nFocusX = 0;
-    h.world.place.nFocusY = 0;
-    KuiMaxMap *m = Open();
+    KuiMaxMap *m = OpenAtOrigin();
     ASSERT_NE(m, nullptr);
     ASSERT_NE(m->window(), nullptr);
     h.step();
@@ -200,17 +213,8 @@ TEST_F(BigMapTest, FlagTextsFollowTheListFrameByFrame) {
     AddPicture();
     KuiMaxMap *m = Open();
     ASSERT_NE(m, nullptr);
-    auto flag = [](int id, int type, const char *text) {
-        KFlagMap f = {};
-        f.nId = id;
-        f.nType = type;
-        std::snprintf(f.szContent, sizeof f.szContent, "%s", text);
-        f.nX = 1;
-        f.nY = 1;
-        return f;
-    };
     // An entry of neither kind takes no id.
-    m_mapFlagMap = {flag(1, 1, "south"), flag(2, 3, "ignored"), flag(3, 1, "east")};
+    m_mapFlagMap = {Flag(1, 1, "south"), Flag(2, 3, "ignored"), Flag(3, 1, "east")};
     auto text = [&](int id) {
         auto *label = Marker(m, id) ? dynamic_cast<eng::Label *>(Marker(m, id)->childByTag(1)) : nullptr;
         return label ? label->string() : std::string("<none>");
@@ -234,19 +238,10 @@ TEST_F(BigMapTest, FlagTextsFollowTheListFrameByFrame) {
 // Markers that stood still a frame are left alone; a new focus, a route point or a flag moved in
 // place moves them.
 TEST_F(BigMapTest, StillMarkersFollowTheFocusTheRouteAndTheFlags) {
-    AddPicture();
-    h.world.place.nFocusX = 0;
-    h.world.place.nFocusY = 0;
-    KuiMaxMap *m = Open();
+    KuiMaxMap *m = OpenAtOrigin();
     ASSERT_NE(m, nullptr);
     marks->m_WalkingPos = {{160, 320}, {320, 640}, {480, 960}};
-    KFlagMap f = {};
-    f.nId = 1;
-    f.nType = 1;
-    std::snprintf(f.szContent, sizeof f.szContent, "%s", "gate");
-    f.nX = 2;
-    f.nY = 2;
-    m_mapFlagMap = {f};
+    m_mapFlagMap = {Flag(1, 1, "gate", 2, 2)};
     h.step(2);
     const int dot = KuiMaxMap::ROUTE_FIRST, flag = KuiMaxMap::FLAG_FIRST;
     ASSERT_TRUE(Shown(m, dot) && Shown(m, flag));
