@@ -536,11 +536,11 @@ void KuiMaxMap::DrawFlags(int fx, int fy, int ox, int oy, eng::Vec2 P, int cw, i
     for (const KFlagMap &f : m_mapFlagMap) {
         if (id >= FLAG_FIRST + FLAGS_MAX)
             break;
-        if (f.nType != 1 && f.nType != 2)
+        if (f.nType != FLAG_MAP_TEXT && f.nType != FLAG_MAP_PICTURE)
             continue;
-        const int u = f.nX * 16 + ox * 32 - fx + 8, v = f.nY * 32 + oy * 32 - fy + 8;
-        const int x = static_cast<int>(cw / 2 + u / 16 - 1 + P.x), y = static_cast<int>(ch / 2 + P.y - (v / 32 - 1));
-        const int nKind = f.nType == 1 ? KIND_LABEL : KIND_PICTURE;
+        int x = 0, y = 0;
+        PlaceOf(f.nX * 16 + ox * 32 + 8, f.nY * 32 + oy * 32 + 8, fx, fy, P, cw, ch, x, y);
+        const int nKind = f.nType == FLAG_MAP_TEXT ? KIND_LABEL : KIND_PICTURE;
         // A still flag is compared within its field, which needs no terminated copy.
         const KMarkerNode &had = m_Markers[id - OWN_MARKER];
         const size_t nHad = had.text.size();

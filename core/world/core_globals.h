@@ -15,9 +15,12 @@ struct KCityWarInfo {
 enum { CITY_WAR_COUNT = 7 }; // index = game server id - 1
 
 // A flag marker of the small map.
+// What a map flag shows.
+enum { FLAG_MAP_TEXT = 1, FLAG_MAP_PICTURE = 2 };
+
 struct KFlagMap {
     int nId;
-    int nType; // 1 text, 2 picture
+    int nType; // FLAG_MAP_TEXT or FLAG_MAP_PICTURE
     char szContent[80];
     int nX;
     int nY;

@@ -329,7 +329,7 @@ void KScenePlaceMapC::SetFlagMap(const char *pText)
         HideMarkers();
         m_mapFlagMap.remove_if([nId](const KFlagMap &f) { return f.nId == nId; });
     }
-    if (nType == 2 && !IsSafeSpritePath(szContent))
+    if (nType == FLAG_MAP_PICTURE && !IsSafeSpritePath(szContent))
         return;
     const long long fx = 2LL * x - m_nMapLeft / 16, fy = static_cast<long long>(y) - m_nMapTop / 32 + m_nScreenTop;
     AddMarker(nId, nType, szContent, static_cast<int>(std::clamp<long long>(fx, INT_MIN, INT_MAX)),
@@ -423,7 +423,7 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
     for (const KFlagMap &f : m_mapFlagMap) {
         const int nTag = MARKER_TAG + n++;
         const int v = nX + f.nX + m_nMapLeft / 16 - m_nViewLeft, u = nY + f.nY + m_nMapTop / 32 - m_nViewTop;
-        if (f.nType == 1) {
+        if (f.nType == FLAG_MAP_TEXT) {
             const int hw = 3 * static_cast<int>(strlen(f.szContent));
             int X = std::max(v, m_nScreenLeft);
             if (v + hw >= m_nScreenRight - 5)
@@ -441,7 +441,7 @@ void KScenePlaceMapC::PaintCharacters(int nX, int nY)
             } else {
                 Hide(nTag);
             }
-        } else if (f.nType == 2) {
+        } else if (f.nType == FLAG_MAP_PICTURE) {
             int X = v, Y = u;
             if (m_nScreenLeft >= v + 1)
                 X = m_nScreenLeft;
