@@ -109,10 +109,6 @@ public:
             Item[FIRST_ITEM + static_cast<int>(i)] = m_Saved[i];
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
     }
-    void Tidy(int n) {
-        if ((n & 255) == 0)
-            h.shell.calls.clear();
-    }
 
     testsupport::SceneHarness h;
     GameWorld *w = nullptr;
@@ -140,11 +136,8 @@ void BM_RoleAttribFrame_ours(benchmark::State &state) {
         state.SkipWithError("no panel");
         return;
     }
-    int n = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
         p->update(0);
-        b.Tidy(++n);
-    }
     state.counters["row_builds"] = p->attribRowBuilds();
 }
 BENCHMARK(BM_RoleAttribFrame_ours)->Unit(benchmark::kMicrosecond);
@@ -197,7 +190,6 @@ void BM_RoleStateFrame_ours(benchmark::State &state) {
         p->update(0);
         if ((++n & 63) == 0)
             eng::drainAutoreleasePool();
-        b.Tidy(n);
     }
 }
 BENCHMARK(BM_RoleStateFrame_ours)->Unit(benchmark::kMicrosecond);
@@ -220,7 +212,6 @@ void BM_RoleStateFrame_ref(benchmark::State &state) {
             p->faceButton()->setNormalImage(eng::Sprite::createWithTexture(t));
         if ((++n & 63) == 0)
             eng::drainAutoreleasePool();
-        b.Tidy(n);
     }
 }
 BENCHMARK(BM_RoleStateFrame_ref)->Unit(benchmark::kMicrosecond);

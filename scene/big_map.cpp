@@ -318,14 +318,10 @@ KuiMaxMap::KMarkerNode *KuiMaxMap::MarkerSlot(int nId) {
     return &m_Markers[nId - OWN_MARKER];
 }
 
-inline bool KuiMaxMap::SamePlace(const KMarkerNode &n, const KMarker &m, int nKind) {
-    return n.pSprite && n.nKind == nKind && n.uColor == m.uColor && n.nLeft == m.nLeft && n.nTop == m.nTop &&
-           n.nRight == m.nRight && n.nBottom == m.nBottom && (n.bShown || n.bMissing);
-}
-
 inline bool KuiMaxMap::Unchanged(const KMarkerNode &n, const KMarker &m, int nKind) {
     // Most markers stand still from frame to frame: nothing to do for those.
-    return SamePlace(n, m, nKind) &&
+    return n.pSprite && n.nKind == nKind && n.uColor == m.uColor && n.nLeft == m.nLeft && n.nTop == m.nTop &&
+           n.nRight == m.nRight && n.nBottom == m.nBottom && (n.bShown || n.bMissing) &&
            (nKind == KIND_SQUARE || std::strcmp(n.text.c_str(), m.pText ? m.pText : "") == 0);
 }
 
@@ -541,15 +537,6 @@ void KuiMaxMap::DrawFlags(int fx, int fy, int ox, int oy, eng::Vec2 P, int cw, i
         int x = 0, y = 0;
         PlaceOf(f.nX * 16 + ox * 32 + 8, f.nY * 32 + oy * 32 + 8, fx, fy, P, cw, ch, x, y);
         const int nKind = f.nType == FLAG_MAP_TEXT ? KIND_LABEL : KIND_PICTURE;
-        // A still flag is compared within its field, which needs no terminated copy.
-        const KMarkerNode &had = m_Markers[id - OWN_MARKER];
-        const size_t nHad = had.text.size();
-        if (SamePlace(had, KMarker{x, y, x, y, kYellowArgb, nullptr}, nKind) && nHad <= sizeof f.szContent &&
-            std::memcmp(had.text.data(), f.szContent, nHad) == 0 &&
-            (nHad == sizeof f.szContent || f.szContent[nHad] == 0)) {
-            ++id;
-            continue;
-        }
         // The server's text may fill its field without a terminator.
         const char *pText = f.szContent;
         char text[sizeof f.szContent + 1];

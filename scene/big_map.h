@@ -99,8 +99,6 @@ private:
     };
     // Ids OWN_MARKER up to FLAG_FIRST + FLAGS_MAX, then ROUTE_LABEL; null for any other id.
     KMarkerNode *MarkerSlot(int nId);
-    // A shown marker at the same place, kind and colour as in the last frame; its text aside.
-    static bool SamePlace(const KMarkerNode &n, const KMarker &m, int nKind);
     // A shown marker that has not changed since the last frame.
     static bool Unchanged(const KMarkerNode &n, const KMarker &m, int nKind);
     // drawImage (shown) unless the marker stands as it was.
