@@ -22,7 +22,7 @@ constexpr const char *kBoxLabelPos = "GameWorld.AutoLayout.PositionExpr.4413.0";
 constexpr const char *kTextLabelPos = "GameWorld.AutoLayout.PositionExpr.4428.0";
 
 // The window origin on one axis: clamped so the view stays inside the picture; a picture
-// narrower than the view starts at its column 0 and is shown whole.
+// narrower than the view is shown whole (the caller centres it in the view).
 void Window(int nOrigin, int nView, int nPicture, int &nStart, int &nLength) {
     if (nOrigin < 0)
         nOrigin = 0;
@@ -67,7 +67,7 @@ void KWorldDrawer::DrawPrimitives_MiniMap(int nX, int, int nLeft, int nTop, int 
         if (!pPicture)
             return;
         pPicture->setAnchorPoint(RenderOriginAnchor());
-        pPicture->setColor(eng::Color3B(255, 255, 255)); // the texture's own colours
+        pPicture->setColor(eng::Color3B(0, 0, 0));
         m_pMiniMapLayer->addChild(pPicture, 0, GW_TAG_MINIMAP_PICTURE);
     }
     KMiniMapView &v = m_MapDraw.miniMap;
@@ -101,8 +101,12 @@ void KWorldDrawer::DrawPrimitives_MiniMap(int nX, int, int nLeft, int nTop, int 
     pPicture->setTexture(t);
     pPicture->setTextureRect(
         eng::Rect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(rw), static_cast<float>(rh)));
+    // A picture narrower than the view sits in the middle of the view's span on that axis.
+    const eng::Vec2 anchor = pPicture->anchorPoint();
     const float vh = eng::Director::instance().visibleSize().height;
-    pPicture->setPosition(static_cast<float>(nX), vh - CachedLayoutFloat("MapRender_PicMap", "PositionYOffset"));
+    pPicture->setPosition(static_cast<float>(nX) + (0.5f - anchor.x) * static_cast<float>(w - rw),
+                          vh - CachedLayoutFloat("MapRender_PicMap", "PositionYOffset") +
+                              (0.5f - anchor.y) * static_cast<float>(h - rh));
     v.bPictureShown = true;
 }
 

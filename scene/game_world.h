@@ -590,7 +590,6 @@ public:
     KuiPlayerFun *m_pPlayerFun = nullptr;
     eng::Sprite *m_pTapEffect = nullptr;
     eng::Animation *m_pTapAnimation = nullptr; // retained
-    int m_nMiniMapWidth = 0, m_nMiniMapHeight = 0;
     int m_nMiniMapPaintX = 0, m_nMiniMapPaintY = 0;
     // x at which the timer gauges are centred.
     float m_fGaugeX = 0;

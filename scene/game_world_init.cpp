@@ -669,8 +669,8 @@ void GameWorld::BuildRoleState() {
 }
 
 void GameWorld::BuildMiniMap() {
-    m_nMiniMapWidth = MINIMAP_WIDTH;
-    m_nMiniMapHeight = MINIMAP_HEIGHT;
+    m_MapDraw.miniMap.nWidth = MINIMAP_WIDTH;
+    m_MapDraw.miniMap.nHeight = MINIMAP_HEIGHT;
     eng::Node *pMini = m_pMiniMapLayer;
     eng::ColorLayer *pBg =
         eng::ColorLayer::create(eng::Color4B(0, 0, 0, 150), MINIMAP_WIDTH + W0(1135), MINIMAP_HEIGHT + H0(1135));

@@ -173,8 +173,8 @@ TEST_F(GameWorldBuildTest, PlacesControlBarChatAndMiniMap) {
     EXPECT_EQ(map.GetShowElems(), 7u);
     EXPECT_EQ(map.GetViewWidth(), 129);
     EXPECT_EQ(map.GetViewHeight(), 128);
-    EXPECT_EQ(w->m_nMiniMapWidth, 129);
-    EXPECT_EQ(w->m_nMiniMapHeight, 128);
+    EXPECT_EQ(w->m_MapDraw.miniMap.nWidth, 129);
+    EXPECT_EQ(w->m_MapDraw.miniMap.nHeight, 128);
 
     EXPECT_NE(std::find(w->chatCalls().begin(), w->chatCalls().end(), "SetChatCurChannel CH_NEARBY"),
               w->chatCalls().end());
