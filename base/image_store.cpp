@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/pak_list.h"
 #include "base/spr_texture_cache.h"
+#include "platform/engine/content_epoch.h"
 #include "platform/engine/engine_log.h"
 #include "platform/host/log.h"
 
@@ -149,6 +150,7 @@ bool KImageStore2::LoadImage(const char *pszName, _KISImageObj &obj, int nFrame,
     SPROFFS *pTable = nullptr;
     SPRHEAD *pHeader = SprGetHeader(pszName, pTable);
     if (!pHeader) {
+        m_Missing.insert(obj.uId);
         eng::log("Brelkow: Image missing: %s", pszName);
         return false;
     }
@@ -254,6 +256,13 @@ SPRHEAD *KImageStore2::InsertImage(const char *pszName, uint32_t uId, int nPos, 
     fresh.nLastFrame = -1;
     void *pData = nullptr;
     int nLen = 0;
+    const uint64_t uEpoch = eng::contentEpoch();
+    if (uEpoch != m_uMissingEpoch) {
+        m_Missing.clear();
+        m_uMissingEpoch = uEpoch;
+    }
+    if (m_Missing.count(uId))
+        return nullptr;
     // Loaded before it is inserted: a failed load leaves the array untouched.
     if (!LoadImage(pszName, fresh, nFrame, pData, nLen))
         return nullptr;
@@ -446,6 +455,7 @@ void KImageStore2::FreeAll(bool bDropTextures) {
         m_nNumImages = 0;
         m_nNumReserved = 0;
         m_uCheckBalanceCount = 0;
+        m_Missing.clear();
     }
     if (bDropTextures)
         g_GetSprTextureCache()->RemoveUnused();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/critical_section.h"
 #include "base/spr_file.h"
@@ -106,6 +107,9 @@ private:
     unsigned m_uCheckBalanceInterval = DEFAULT_BALANCE;
     int m_nCheckBalanceThreshold = DEFAULT_BALANCE;
     mutable CCriticalSection m_Lock;
+    // Ids of sprites that were not found, looked up and logged once until the content changes.
+    std::unordered_set<uint32_t> m_Missing;
+    uint64_t m_uMissingEpoch = 0;
 };
 
 extern KImageStore2 m_ImageStore;

@@ -8,6 +8,7 @@
 #include "base/code_page.h"
 #include "base/file_path.h"
 #include "base/ini_file.h"
+#include "platform/engine/content_epoch.h"
 #include "platform/engine/file_utils.h"
 #include "platform/host/log.h"
 
@@ -92,6 +93,7 @@ void KPakList::CloseLocked() {
 void KPakList::Close() {
     std::unique_lock<std::shared_mutex> list(m_ListLock);
     CloseLocked();
+    eng::noteContentChanged();
 }
 
 int KPakList::Open(const char *pPakListFile, int) {
@@ -133,6 +135,7 @@ int KPakList::Open(const char *pPakListFile, int) {
         m_IdMap.clear();
         m_MissSet.clear();
     }
+    eng::noteContentChanged();
     return static_cast<int>(m_nPakNumber);
 }
 

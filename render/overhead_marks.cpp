@@ -13,6 +13,7 @@
 #include "core/player/player_set.h"
 #include "core/world/core_option.h"
 #include "core/world/core_time.h"
+#include "platform/engine/content_epoch.h"
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/rich_text.h"
@@ -152,10 +153,26 @@ void Bars(eng::Node *pNode, const eng::Size &back, eng::ColorLayer **ppBack, eng
 }
 
 // Icon paths whose sprite failed to load: a crowd of monsters of a series without an icon file
-// would otherwise look the file up (and log its absence) every frame.
-std::unordered_set<std::string> &MissingIcons() {
-    static std::unordered_set<std::string> s;
+// would otherwise look the file up (and log its absence) every frame. Forgotten when the
+// content changes, so that an icon the updater brings shows.
+struct KMissingIcons {
+    std::unordered_set<std::string> paths;
+    uint64_t uEpoch = 0;
+};
+
+KMissingIcons &MissingIconsState() {
+    static KMissingIcons s;
     return s;
+}
+
+std::unordered_set<std::string> &MissingIcons() {
+    KMissingIcons &m = MissingIconsState();
+    const uint64_t uNow = eng::contentEpoch();
+    if (uNow != m.uEpoch) {
+        m.paths.clear();
+        m.uEpoch = uNow;
+    }
+    return m.paths;
 }
 
 // Child 11 from frame 0 of the sprite, made when missing (an existing one keeps its texture).

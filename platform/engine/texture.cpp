@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
 
+#include "platform/engine/content_epoch.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
@@ -16,6 +19,42 @@ std::atomic<int64_t> g_textureBytes{0};
 std::vector<Texture *> &Live() {
     static std::vector<Texture *> live;
     return live;
+}
+
+// Paths that could not be read or decoded, so that a picture asked for every frame is looked
+// up and logged once, until the content changes.
+class MissingPictures {
+public:
+    // True when the path failed before at the current content.
+    bool known(const std::string &path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        refresh();
+        return m_paths.count(path) != 0;
+    }
+    // Remembers the path missed at content epoch; true when it was not remembered yet (the
+    // caller logs it then). A miss from before a change is not kept.
+    bool add(const std::string &path, uint64_t epoch) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        refresh();
+        return epoch != m_epoch || m_paths.insert(path).second;
+    }
+
+private:
+    void refresh() {
+        const uint64_t now = contentEpoch();
+        if (now != m_epoch) {
+            m_paths.clear();
+            m_epoch = now;
+        }
+    }
+    std::mutex m_mutex;
+    std::unordered_set<std::string> m_paths;
+    uint64_t m_epoch = 0;
+};
+
+MissingPictures &Missing() {
+    static MissingPictures m;
+    return m;
 }
 
 } // namespace
@@ -66,14 +105,20 @@ Texture *Texture::createWithEncoded(const unsigned char *data, size_t len) {
 }
 
 Texture *Texture::createWithFile(const std::string &path) {
+    MissingPictures &missing = Missing();
+    const uint64_t epoch = contentEpoch();
+    if (missing.known(path))
+        return nullptr;
     std::vector<unsigned char> bytes;
     if (!FileUtils::instance().getFileData(path, bytes)) {
-        host::log(host::LogLevel::Warn, "engine", "cannot read picture %s", path.c_str());
+        if (missing.add(path, epoch))
+            host::log(host::LogLevel::Warn, "engine", "cannot read picture %s", path.c_str());
         return nullptr;
     }
     Image image;
     if (!image.initWithData(bytes.data(), bytes.size())) {
-        host::log(host::LogLevel::Warn, "engine", "cannot decode picture %s", path.c_str());
+        if (missing.add(path, epoch))
+            host::log(host::LogLevel::Warn, "engine", "cannot decode picture %s", path.c_str());
         return nullptr;
     }
     Texture *t = new Texture();

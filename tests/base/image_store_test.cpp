@@ -143,10 +143,10 @@ TEST_F(ImageStoreTest, RequestsLoadsAndRefusals) {
     EXPECT_NE(rec->pFrames[2].pFrameData, nullptr);
     EXPECT_EQ(s.GetSprFrameData("spr\\none.spr", wid = 0, whint, 0, flen), nullptr);
 
-    // Missing files are logged on every request; another type is a miss.
+    // A missing file is looked up and logged once; another type is a miss.
     EXPECT_EQ(Request(s, "spr\\none.spr"), nullptr);
     EXPECT_EQ(Request(s, "spr\\none.spr"), nullptr);
-    EXPECT_EQ(m_Log.count("Brelkow: Image missing: spr\\none.spr"), 2u);
+    EXPECT_EQ(m_Log.count("Brelkow: Image missing: spr\\none.spr"), 1u);
     EXPECT_EQ(Request(s, "spr\\five.spr", 0, 2), nullptr);
     EXPECT_EQ(m_Log.count("BrelKOW: miss Image"), 1u);
     EXPECT_EQ(s.GetCount(), 2);
