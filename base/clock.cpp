@@ -25,3 +25,8 @@ uint64_t g_ClockMs() {
     KClockTime t = g_ClockNow();
     return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_usec) / 1000u;
 }
+
+double g_ClockMsExact() {
+    KClockTime t = g_ClockNow();
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+}

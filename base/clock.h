@@ -15,3 +15,5 @@ KClockTime g_ClockNow();
 KClockSource g_SetClockSource(KClockSource pSource);
 // Milliseconds of the clock source.
 uint64_t g_ClockMs();
+// Milliseconds of the clock source with their fraction, for timing short sections.
+double g_ClockMsExact();

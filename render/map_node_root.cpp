@@ -27,7 +27,7 @@ DrawWindow &Window() {
 }
 
 double NowMs() {
-    return static_cast<double>(g_ClockMs());
+    return g_ClockMsExact();
 }
 
 } // namespace

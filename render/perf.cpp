@@ -19,7 +19,7 @@ bool s_bProfileOn = false;
 uint32_t s_uProfileUpdates = 0;
 
 double NowMs() {
-    return static_cast<double>(g_ClockMs());
+    return g_ClockMsExact();
 }
 
 void ClearWindow(G1PerfRecord &r) {

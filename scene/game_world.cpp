@@ -118,7 +118,7 @@ bool GameWorld::isGameLoopPerfect() {
 void GameWorld::update(float) {
     G1CoarseProfileStep();
     const bool bProfile = ::G1CoarseProfileEnabled();
-    const uint64_t uUpdateStart = bProfile ? g_ClockMs() : 0;
+    const double dUpdateStart = bProfile ? g_ClockMsExact() : 0;
 
     const bool bOnBattleMap = IsBattleMap(CurrentMapId());
     UpdateBattleMapLayout(bOnBattleMap);
@@ -127,25 +127,25 @@ void GameWorld::update(float) {
     {
         CCriticalSection::Owner lock(m_GameLoopMutex);
         const bool bHadClient = g_pClient != nullptr;
-        const uint64_t uNetStart = bProfile ? g_ClockMs() : 0;
+        const double dNetStart = bProfile ? g_ClockMsExact() : 0;
         const bool bPlaying = g_PumpNetwork(m_Reconnect, g_pCoreShell);
         if (bProfile && bHadClient)
-            ::G1PerfAddSample(G1_PERF_NETWORK, static_cast<double>(g_ClockMs() - uNetStart));
+            ::G1PerfAddSample(G1_PERF_NETWORK, g_ClockMsExact() - dNetStart);
         // Leaving from inside the pump closed the world: no logic work on it this frame.
         if (bPlaying && !m_bLeaving) {
-            const uint64_t uCoreStart = bProfile ? g_ClockMs() : 0;
+            const double dCoreStart = bProfile ? g_ClockMsExact() : 0;
             if (g_pCoreShell)
                 RunLogicFrames();
             LogVisualBatch();
             if (!m_bLeaving)
                 TryResumeCrossMapPath();
             if (bProfile)
-                ::G1PerfAddSample(G1_PERF_CORE, static_cast<double>(g_ClockMs() - uCoreStart));
+                ::G1PerfAddSample(G1_PERF_CORE, g_ClockMsExact() - dCoreStart);
         }
     }
 
     if (bProfile)
-        ::G1PerfAddSample(G1_PERF_UPDATE, static_cast<double>(g_ClockMs() - uUpdateStart));
+        ::G1PerfAddSample(G1_PERF_UPDATE, g_ClockMsExact() - dUpdateStart);
 }
 
 void GameWorld::UpdateBattleMapLayout(bool bOnBattleMap) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/npc/npc.h"
+#include "base/clock.h"
 #include "core/world/sub_world.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu.h"
@@ -221,6 +223,34 @@ TEST_F(GameWorldLoopTest, ProfilerSamplesTheSections) {
     EXPECT_GE(r.calls[G1_PERF_CORE], 1u);
     // No game connection: no network sample.
     EXPECT_EQ(r.calls[G1_PERF_NETWORK], 0u);
+    G1PerfReset();
+}
+
+// A clock that moves on by a quarter of a millisecond at every reading.
+int64_t s_nQuarterReads = 0;
+KClockTime QuarterClock() {
+    const int64_t us = 1000000 + 250 * s_nQuarterReads++;
+    return KClockTime{us / 1000000, us % 1000000};
+}
+
+TEST_F(GameWorldLoopTest, ProfilerTimesSectionsToFractionsOfAMillisecond) {
+    setenv("DEBUG_G1_FRAME_PROFILE", "1", 1);
+    GameWorld *w = Built();
+    ASSERT_NE(w, nullptr);
+    G1PerfReset();
+    w->draw();
+    const KClockSource prev = g_SetClockSource(QuarterClock);
+    w->draw();
+    g_SetClockSource(prev);
+    unsetenv("DEBUG_G1_FRAME_PROFILE");
+    const G1PerfRecord &r = G1PerfData();
+    ASSERT_GE(r.calls[G1_PERF_DRAW], 1u);
+    // Every section is whole quarters; the npc section, a reading or two long, is under one.
+    for (int i : {G1_PERF_DRAW, G1_PERF_HUD, G1_PERF_SCENE, G1_PERF_NPC, G1_PERF_HUD_TAIL})
+        EXPECT_DOUBLE_EQ(std::fmod(r.totalMs[i] * 4, 1.0), 0.0) << G1PerfSectionName(i);
+    EXPECT_GT(r.totalMs[G1_PERF_DRAW], 0.0);
+    EXPECT_GT(r.totalMs[G1_PERF_NPC], 0.0);
+    EXPECT_LT(r.totalMs[G1_PERF_NPC], 1.0);
     G1PerfReset();
 }
 
