@@ -46,6 +46,7 @@
 #include "platform/host/host.h"
 #include "render/crowd_labels.h"
 #include "render/layout_values.h"
+#include "render/overhead.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
 #include "scene/game_world.h"
@@ -222,10 +223,11 @@ int64_t g_HudStateFrames(int64_t nLeft, int64_t nNowSeconds) {
 
 void GameWorld::draw() {
     const bool bProfileStart = ::G1CoarseProfileEnabled();
-    const uint64_t uDrawStart = bProfileStart ? g_ClockMs() : 0;
+    const double dDrawStart = bProfileStart ? g_ClockMsExact() : 0;
 
     const int nPlayerNpc = PlayerNpcIndex();
     G1SpriteFrameCacheBeginFrame();
+    G1OverheadFrameBegin();
     const eng::Size &visible = eng::Director::instance().visibleSize();
     const int nPlayersInView = G1CrowdSelectStep(nPlayerNpc ? m_pNpcLayer : nullptr, nPlayerNpc, visible);
     g_HudCombatLevelOfDetail(nPlayersInView);
@@ -233,7 +235,7 @@ void GameWorld::draw() {
     G1RetainedSpriteCacheTick();
 
     const bool bProfile = ::G1CoarseProfileEnabled();
-    const uint64_t uHudStart = bProfile ? g_ClockMs() : 0;
+    const double dHudStart = bProfile ? g_ClockMsExact() : 0;
     IR_UpdateTime();
     g_ReconnectWatchdog(m_Reconnect);
 
@@ -265,17 +267,17 @@ void GameWorld::draw() {
     }
 
     if (bProfile)
-        ::G1PerfAddSample(G1_PERF_HUD, static_cast<double>(g_ClockMs() - uHudStart));
-    const uint64_t uSceneStart = bProfile ? g_ClockMs() : 0;
+        ::G1PerfAddSample(G1_PERF_HUD, g_ClockMsExact() - dHudStart);
+    const double dSceneStart = bProfile ? g_ClockMsExact() : 0;
     g_ScenePlace.Paint();
     g_ScenePlace.PaintMap(m_nMiniMapPaintX, m_nMiniMapPaintY);
-    uint64_t uTailStart = 0;
+    double dTailStart = 0;
     if (bProfile) {
-        const uint64_t a = g_ClockMs();
-        ::G1PerfAddSample(G1_PERF_SCENE, static_cast<double>(a - uSceneStart));
-        const uint64_t b = g_ClockMs();
-        ::G1PerfAddSample(G1_PERF_NPC, static_cast<double>(b - a));
-        uTailStart = b;
+        const double a = g_ClockMsExact();
+        ::G1PerfAddSample(G1_PERF_SCENE, a - dSceneStart);
+        const double b = g_ClockMsExact();
+        ::G1PerfAddSample(G1_PERF_NPC, b - a);
+        dTailStart = b;
     }
 
     RefreshStateIcons(nPlayerNpc);
@@ -286,10 +288,11 @@ void GameWorld::draw() {
     s_nHudFrame = s_nHudFrame > HUD_COUNTER_LIMIT ? 0 : s_nHudFrame + 1;
 
     if (bProfile)
-        ::G1PerfAddSample(G1_PERF_HUD_TAIL, static_cast<double>(g_ClockMs() - uTailStart));
+        ::G1PerfAddSample(G1_PERF_HUD_TAIL, g_ClockMsExact() - dTailStart);
+    G1OverheadFrameEnd();
     G1SpriteFrameCacheEndFrame();
     if (bProfileStart)
-        ::G1PerfAddSample(G1_PERF_DRAW, static_cast<double>(g_ClockMs() - uDrawStart));
+        ::G1PerfAddSample(G1_PERF_DRAW, g_ClockMsExact() - dDrawStart);
 }
 
 void GameWorld::RefreshStatusLine() {
