@@ -37,6 +37,12 @@ GameWorld *Scene() {
     return dynamic_cast<GameWorld *>(g_pGameWorld);
 }
 
+// The reach that sizes the range ring and the aim: skill 710 released aims with its "Param1".
+int SkillRange(const KSkill &skill, int nSkillId, int nUseMode) {
+    return nSkillId == kSkillTowardPoint && nUseMode == GameWorld::USE_MODE_RELEASE ? skill.m_nValue1
+                                                                                     : skill.m_nAttackRadius;
+}
+
 int PlayerNpc() {
     return g_PlayerNpcIndex();
 }
@@ -265,7 +271,7 @@ bool KuiMyMenu::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         if (pSkill && !pSkill->m_bIsAura) {
             if (m_nUseMode == GameWorld::USE_MODE_HELD || GetCoreOption(CORE_OPTION_SHOW_SKILL_RANGE))
                 pScene->setAttackSprRadVisible(true);
-            pScene->setAttackSprRadSize(static_cast<float>(pSkill->m_nAttackRadius));
+            pScene->setAttackSprRadSize(static_cast<float>(SkillRange(*pSkill, m_nSkillId, m_nUseMode)));
         }
     }
     if (m_pRing) {
@@ -308,7 +314,7 @@ void KuiMyMenu::ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *) {
     int nForm = -1;
     KSkill *pSkill = CurrentInstance(m_nSkillId);
     if (pSkill && !pSkill->m_bIsAura) {
-        f = static_cast<float>(pSkill->m_nAttackRadius) / r;
+        f = static_cast<float>(SkillRange(*pSkill, m_nSkillId, m_nUseMode)) / r;
         nForm = pSkill->m_eMisslesForm;
     }
     const float fAngle = getAngleSigned();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -533,6 +535,42 @@ TEST_F(GameWorldInputTest, SubSkillTaskValuesAndModes) {
     EXPECT_EQ(h.shell.Named("OperationRequest").front(), "OperationRequest 7 0 1");
     for (int t = 260; t < 270; ++t)
         EXPECT_EQ(TaskWrite(t), 0) << t;
+}
+
+// A skill's picture is clipped to an ellipse: a restored slot's corners show what lies below.
+TEST_F(GameWorldInputTest, SavedSlotIconIsRound) {
+    AddPlayer();
+    h.shell.taskValues = {{264, BIG * 10 + 3}};
+    w->LoadTaskSetting();
+    h.shell.taskValues.clear();
+    const GameWorld::KSubSkillSlot &slot = w->subSkillSlot(2);
+    ASSERT_NE(slot.pButton, nullptr);
+    eng::Node *icon = slot.pButton->normalImage();
+    ASSERT_NE(icon, nullptr);
+    // The ring and the cool-down text lie over the picture; the picture alone is compared.
+    for (eng::Node *c : slot.pButton->children())
+        if (c != icon)
+            c->setVisible(false);
+    const eng::Vec2 a = icon->convertToWorldSpace(eng::Vec2(0, 0));
+    const eng::Vec2 b = icon->convertToWorldSpace(eng::Vec2(icon->contentSize().width, icon->contentSize().height));
+    const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x))), y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
+    const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x))), y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
+    ASSERT_GT(x1 - x0, 8);
+    ASSERT_GT(y1 - y0, 8);
+    const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+    slot.pButton->setVisible(false);
+    h.step();
+    const testsupport::Pixel belowCorner = h.engine.pixel(x0 + 1, y0 + 1);
+    const testsupport::Pixel belowCentre = h.engine.pixel(xm, ym);
+    slot.pButton->setVisible(true);
+    h.step();
+    const testsupport::Pixel corner = h.engine.pixel(x0 + 1, y0 + 1);
+    const testsupport::Pixel centre = h.engine.pixel(xm, ym);
+    auto same = [](testsupport::Pixel p, testsupport::Pixel q) {
+        return std::abs(p.r - q.r) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.b - q.b) <= 2;
+    };
+    EXPECT_FALSE(same(centre, belowCentre));
+    EXPECT_TRUE(same(corner, belowCorner));
 }
 
 TEST_F(GameWorldInputTest, SavedSlotsComeBackOnEntering) {
