@@ -67,7 +67,7 @@ void KWorldDrawer::DrawPrimitives_MiniMap(int nX, int, int nLeft, int nTop, int 
         if (!pPicture)
             return;
         pPicture->setAnchorPoint(RenderOriginAnchor());
-        pPicture->setColor(eng::Color3B(0, 0, 0));
+        pPicture->setColor(eng::Color3B(255, 255, 255)); // the texture's own colours, not black
         m_pMiniMapLayer->addChild(pPicture, 0, GW_TAG_MINIMAP_PICTURE);
     }
     KMiniMapView &v = m_MapDraw.miniMap;

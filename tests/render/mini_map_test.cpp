@@ -63,13 +63,13 @@ TEST_F(MiniMap, PictureWindowAroundTheFocus) {
         const char *path;
         int focusX, focusY;
         bool shown;
-        float x, y, w, h;
+        float x, y, w, h, at;
     } rows[] = {
-        {"maps\\mini.png", 0, 0, true, 0, 0, 129, 128},
-        {"maps\\mini.png", 8192, 8192, true, 383, 192, 129, 128},
-        {"maps\\narrow.png", 8192, 8192, true, 0, 192, 100, 128},
-        {"maps\\none.png", 0, 0, false, 0, 0, 0, 0},
-        {"maps\\cut.png", 0, 0, false, 0, 0, 0, 0},
+        {"maps\\mini.png", 0, 0, true, 0, 0, 129, 128, 20},
+        {"maps\\mini.png", 8192, 8192, true, 383, 192, 129, 128, 20},
+        {"maps\\narrow.png", 8192, 8192, true, 0, 192, 100, 128, 34.5f}, // (129 - 100) / 2 in
+        {"maps\\none.png", 0, 0, false, 0, 0, 0, 0, 0},
+        {"maps\\cut.png", 0, 0, false, 0, 0, 0, 0, 0},
     };
     for (const Row &r : rows) {
         m_Place.nFocusX = r.focusX, m_Place.nFocusY = r.focusY;
@@ -86,7 +86,7 @@ TEST_F(MiniMap, PictureWindowAroundTheFocus) {
         EXPECT_EQ(rc.origin.y, r.y) << r.path << " " << r.focusX;
         EXPECT_EQ(rc.size.width, r.w) << r.path << " " << r.focusX;
         EXPECT_EQ(rc.size.height, r.h) << r.path << " " << r.focusX;
-        EXPECT_EQ(p->position().x, 20);
+        EXPECT_EQ(p->position().x, r.at);
         EXPECT_EQ(p->position().y, m_nSize - testsupport::kMiniMapPicYOffset);
         EXPECT_EQ(p->zOrder(), 0);
     }
