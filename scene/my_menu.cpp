@@ -40,7 +40,7 @@ GameWorld *Scene() {
 // The reach that sizes the range ring and the aim: skill 710 released aims with its "Param1".
 int SkillRange(const KSkill &skill, int nSkillId, int nUseMode) {
     return nSkillId == kSkillTowardPoint && nUseMode == GameWorld::USE_MODE_RELEASE ? skill.m_nValue1
-                                                                                     : skill.m_nAttackRadius;
+                                                                                    : skill.m_nAttackRadius;
 }
 
 int PlayerNpc() {

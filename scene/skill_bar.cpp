@@ -164,7 +164,8 @@ int GameWorld::SetSubSkillInfo(int nKind, int nSkillId, int nUseMode) {
     if (pSkill->m_szSkillIcon[0]) {
         const std::string path = Lower(pSkill->m_szSkillIcon);
         int nOutX = 0, nOutY = 0, nW = 0, nH = 0;
-        eng::Texture *t = ccgetTxtData(path.c_str(), 0, 0, 0, 0, nOutX, nOutY, nullptr, 0, 1, nW, nH, false, SPR_VARIANT_ELLIPSE);
+        eng::Texture *t =
+            ccgetTxtData(path.c_str(), 0, 0, 0, 0, nOutX, nOutY, nullptr, 0, 1, nW, nH, false, SPR_VARIANT_ELLIPSE);
         if (!t) {
             int w = 0, h = 0, frames = 0;
             t = _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);

@@ -16,6 +16,7 @@
 #include "render/world_keys.h"
 #include "scene/game_world.h"
 #include "support/core_fakes.h"
+#include "support/main_scene_layout.h"
 #include "support/picture_writers.h"
 #include "support/scene_harness.h"
 
@@ -47,13 +48,16 @@ struct ScreenBox {
 ScreenBox BoxOf(eng::Sprite *p) {
     const eng::Vec2 a = p->convertToWorldSpace(eng::Vec2(0, 0));
     const eng::Vec2 b = p->convertToWorldSpace(eng::Vec2(p->contentSize().width, p->contentSize().height));
-    return {static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
-            static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y))};
+    return {static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)), static_cast<int>(std::lround(b.x)),
+            static_cast<int>(std::lround(b.y))};
 }
 
 TEST(GameWorldMiniMap, TheBuiltSceneShowsThePictureInItsView) {
     SceneHarness h;
     ASSERT_TRUE(h.ok());
+    // The harness puts the mini map's layer 580 above the frame's foot; this offset (a value of
+    // the data) lays the picture over the mini map's background at the top right.
+    testsupport::SetLayoutKey(h.layout, GameWorld::kLayoutFile, "MapRender_PicMap", "PositionYOffset", "718");
     h.pak.AddFile("maps\\wide.png", SolidPng(512, 512, 30, 160, 90));
     h.pak.AddFile("maps\\narrow.png", SolidPng(64, 512, 200, 40, 40));
     ASSERT_NE(h.Build(), nullptr);
@@ -73,8 +77,8 @@ TEST(GameWorldMiniMap, TheBuiltSceneShowsThePictureInItsView) {
     EXPECT_EQ(view.x1 - view.x0, 129);
     EXPECT_EQ(view.y1 - view.y0, 128);
     std::string why;
-    EXPECT_TRUE(h.engine.expectRect(view.x0 + 1, view.y0 + 1, 127, 126, {30, 160, 90, 255}, 2, "minimap_wide", &why,
-                                    false))
+    EXPECT_TRUE(
+        h.engine.expectRect(view.x0 + 1, view.y0 + 1, 127, 126, {30, 160, 90, 255}, 2, "minimap_wide", &why, false))
         << why;
 
     // A narrower one sits in the middle of the view: (129 - 64) / 2 from its left edge.

@@ -65,8 +65,8 @@ enum {
 
 testsupport::SkillRow Row(int nId, std::vector<std::pair<std::string, std::string>> more = {}) {
     testsupport::SkillRow r = {
-        {"SkillId", std::to_string(nId)}, {"SkillStyle", "0"},  {"IsAura", "0"},     {"TargetEnemy", "0"},
-        {"AttackRadius", "300"},          {"MisslesForm", "0"}, {"SkillIcon", kIcon}};
+        {"SkillId", std::to_string(nId)}, {"SkillStyle", "0"},  {"IsAura", "0"},      {"TargetEnemy", "0"},
+        {"AttackRadius", "300"},          {"MisslesForm", "0"}, {"SkillIcon", kIcon}, {"Param1", "0"}};
     for (auto &kv : more)
         for (auto &c : r)
             if (c.first == kv.first)
@@ -87,7 +87,7 @@ protected:
                                        Row(MAIN),
                                        Row(NO_ICON, {{"SkillIcon", "\\spr\\none.spr"}}),
                                        Row(HIDDEN_POISON, {{"SkillIcon", "\\spr\\none.spr"}}),
-                                       Row(TOWARD),
+                                       Row(TOWARD, {{"Param1", "120"}}),
                                        Row(LINE_NO_DIR, {{"MisslesForm", "1"}}),
                                        Row(BIG),
                                        Row(LAST_CASTABLE),
@@ -553,8 +553,10 @@ TEST_F(GameWorldInputTest, SavedSlotIconIsRound) {
             c->setVisible(false);
     const eng::Vec2 a = icon->convertToWorldSpace(eng::Vec2(0, 0));
     const eng::Vec2 b = icon->convertToWorldSpace(eng::Vec2(icon->contentSize().width, icon->contentSize().height));
-    const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x))), y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
-    const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x))), y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
+    const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x))),
+              y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
+    const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x))),
+              y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
     ASSERT_GT(x1 - x0, 8);
     ASSERT_GT(y1 - y0, 8);
     const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
@@ -754,6 +756,28 @@ TEST_F(SkillAimTest, ModeThreeAimsAndCastsOnRelease) {
     Press(2);
     Move(2, 0, 0);
     EXPECT_EQ(menu->getAngleSigned(), 0);
+    Lift(2, 0, 0);
+}
+
+// Skill 710 released reaches as far as its "Param1" (120), not its "AttackRadius" (300): the
+// range ring (base 100) and the aim.
+TEST_F(SkillAimTest, SkillTowardThePointReleasedReachesItsParam1) {
+    w->SetSubSkillInfo(GameWorld::SUB_SKILL_ADD, TOWARD, GameWorld::USE_MODE_RELEASE);
+    h.shell.calls.clear();
+    Press(2);
+    EXPECT_FLOAT_EQ(w->m_pAttackRange->scale(), 1.2f);
+    const float r = menu->getUseRadius();
+    Move(2, 2 * r, 0);
+    int mx = 0, my = 0;
+    Npc[testsupport::NpcWorld::PLAYER_NPC].GetMpsPos(&mx, &my);
+    int tx = mx - ((120 * g_nCos[16]) >> 10), ty = my - ((120 * g_nSin[16]) >> 10);
+    SubWorld[0].GetLocalPositionByMps(tx, ty, 0);
+    EXPECT_EQ(menu->aimPoint(), eng::Vec2(static_cast<float>(tx), static_cast<float>(ty)));
+    Lift(2, 2 * r, 0);
+    // In another mode the attack radius sizes the ring.
+    w->SetSubSkillUseMode(2, GameWorld::USE_MODE_DIRECTION);
+    Press(2);
+    EXPECT_FLOAT_EQ(w->m_pAttackRange->scale(), 3.0f);
     Lift(2, 0, 0);
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/npc/npc.h"
 #include "base/clock.h"
+#include "core/npc/npc.h"
 #include "core/world/sub_world.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu.h"
@@ -237,10 +237,10 @@ TEST_F(GameWorldLoopTest, ProfilerTimesSectionsToFractionsOfAMillisecond) {
     setenv("DEBUG_G1_FRAME_PROFILE", "1", 1);
     GameWorld *w = Built();
     ASSERT_NE(w, nullptr);
+    h.step(); // the property is read
     G1PerfReset();
-    w->draw();
     const KClockSource prev = g_SetClockSource(QuarterClock);
-    w->draw();
+    h.step();
     g_SetClockSource(prev);
     unsetenv("DEBUG_G1_FRAME_PROFILE");
     const G1PerfRecord &r = G1PerfData();
