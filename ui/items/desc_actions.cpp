@@ -65,6 +65,11 @@ bool Trading() {
     return g_pCoreShell && g_pCoreShell->GetGameData(CORE_DATA_TRADE_STATE, 0, 0) != 0;
 }
 
+// A running stall of one's own counts as trading, as the trade menu does.
+bool TradingOrOwnStall() {
+    return Trading() || (Player && Player[CLIENT_PLAYER_INDEX].CheckTrading());
+}
+
 bool OwnOfferLocked() {
     return g_pCoreShell && g_pCoreShell->GetGameData(CORE_DATA_TRADE_STATE, 1, 0) != 0;
 }
@@ -83,8 +88,8 @@ void KuiDesc::addItemButtons(const KItem &item) {
     auto add = [this](const char *pUtf8, int nAction) { addButtonDesc(DescText(pUtf8).c_str(), nAction); };
     const bool bStall = pWorld->IsPanelOpen(GW_TAG_PLAYER_SHOP);
     const bool bEquipment = item.GetGenre() == GENRE_EQUIPMENT;
-    if (Trading()) {
-        if (bStall)
+    if (TradingOrOwnStall()) {
+        if (bStall || !Trading())
             return;
         if (m_nContainer == DESC_SOURCE_BAG && !OwnOfferLocked())
             add("Đặt vào", DESC_ACTION_TRADE_PUT);

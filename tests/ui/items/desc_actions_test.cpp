@@ -1,6 +1,7 @@
 #include "desc_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/code_page.h"
 #include "core/npc/skill_manager.h"
@@ -162,6 +163,15 @@ TEST_F(DescActionTest, ButtonsByCodeAndOpenWindows) {
     EXPECT_EQ(Buttons(10, DESC_SOURCE_STALL), (std::vector<int>{31}));
     EXPECT_EQ(Buttons(10, DESC_SOURCE_BAG), (std::vector<int>{}));
     w->SetPanelOpen(GW_TAG_PLAYER_SHOP, false);
+
+    // Keeping a stall of one's own (its window closed): nothing is offered on one's own items.
+    ASSERT_GT(me.m_nIndex, 0);
+    char *pStall = Npc[me.m_nIndex].m_StallName;
+    std::snprintf(pStall, sizeof(Npc[me.m_nIndex].m_StallName), "%s", "Stall");
+    EXPECT_EQ(Buttons(10, DESC_SOURCE_BAG), (std::vector<int>{}));
+    EXPECT_EQ(Buttons(15, DESC_SOURCE_EQUIPMENT), (std::vector<int>{}));
+    pStall[0] = 0;
+    EXPECT_EQ(Buttons(10, DESC_SOURCE_BAG), (std::vector<int>{0, 1, 3, 26, 27}));
 }
 
 TEST_F(DescActionTest, ActionsSendTheirOperationsWithTheNamedContainer) {
