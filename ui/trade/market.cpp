@@ -90,6 +90,7 @@ bool KuiMarket::init() {
     m_pBackground = eng::Sprite::create(kBackground);
     if (!m_pBackground)
         return false;
+    m_pBackground->setScale(static_cast<float>(F("Market.Root", "Scale")));
     ApplyLayoutToNode(m_pBackground, kFile, "Market.Root");
     addChild(m_pBackground);
     m_BgSize = m_pBackground->contentSize();

@@ -8,7 +8,9 @@
 #include "core/player/auction_item.h"
 #include "core/world/core_time.h"
 #include "platform/engine/label.h"
+#include "platform/engine/sprite.h"
 #include "support/holder_msg_writer.h"
+#include "support/main_scene_layout.h"
 #include "support/market_layouts.h"
 #include "support/picture_writers.h"
 #include "support/solid_sprite.h"
@@ -28,6 +30,8 @@ class MarketTest : public ItemWindowTest {
 protected:
     void SetUp() override {
         testsupport::MergeLayouts(h.layout, testsupport::MarketLayouts());
+        if (!rootScale.empty())
+            testsupport::SetLayoutKey(h.layout, "ui_panels.ini", "Market.Root", "Scale", rootScale);
         if (!bWithoutClose) {
             std::string path = utf2gbk(KuiMarket::kClose);
             for (char &c : path)
@@ -92,6 +96,7 @@ protected:
         }
     }
     bool bWithoutClose = false;
+    std::string rootScale;
 };
 
 TEST_F(MarketTest, OpensBesideTheBagWithTheFirstSearchAndClosesEmpty) {
@@ -237,6 +242,37 @@ TEST_F(MarketWithoutCloseTest, APanelThatCannotBeClosedIsNotOpened) {
     EXPECT_FALSE(w->IsPanelOpen(GW_TAG_MARKET));
     EXPECT_EQ(w->m_nModalCount, 0);
     EXPECT_TRUE(Sent().empty());
+}
+
+} // namespace
+
+namespace {
+
+class MarketScaledTest : public MarketTest {
+protected:
+    void SetUp() override {
+        rootScale = "0.5";
+        MarketTest::SetUp();
+    }
+};
+
+// The background takes "Market.Root" "Scale": half of 600 x 500 on screen, still centred.
+TEST_F(MarketScaledTest, TheBackgroundFollowsTheRootScale) {
+    w->OpenMarket();
+    KuiMarket *p = Market();
+    ASSERT_NE(p, nullptr);
+    eng::Sprite *pBackground = nullptr;
+    for (eng::Node *c : p->children())
+        if (auto *s = dynamic_cast<eng::Sprite *>(c); s && !pBackground)
+            pBackground = s;
+    ASSERT_NE(pBackground, nullptr);
+    EXPECT_FLOAT_EQ(pBackground->scale(), 0.5f);
+    const eng::Vec2 a = pBackground->convertToWorldSpace(eng::Vec2(0, 0));
+    const eng::Vec2 b = pBackground->convertToWorldSpace(eng::Vec2(600, 500));
+    EXPECT_FLOAT_EQ(b.x - a.x, 300);
+    EXPECT_FLOAT_EQ(b.y - a.y, 250);
+    EXPECT_FLOAT_EQ((a.x + b.x) / 2, 640);
+    EXPECT_FLOAT_EQ((a.y + b.y) / 2, 360);
 }
 
 } // namespace
