@@ -45,9 +45,6 @@ enum {
     STATE_ATTRIB_SERIES_DAMAGE = 59,
 };
 
-// The support percentage that sources other than skills give: the NPC record keeps none yet.
-constexpr int kOtherSupportPercent = 0;
-
 KNpc *PlayerNpc() {
     if (!Player || !Npc)
         return nullptr;
@@ -111,6 +108,8 @@ void KuiDesc::addSkillDesc() {
     const int nCurrent = nSlot ? list.GetCurrentLevel(nSlot) : 0;
     const int nAdded = nSlot ? list.GetAddLevel(nSlot) : 0;
     const int nEnhance = list.GetEnhancePercent(nId);
+    // What items and states add to skills ("skill_enhance"), kept in the NPC record.
+    const int nOtherSupport = pNpc->m_SkillEnhance;
 
     // 2. The skill objects.
     KSkill *pShown = nullptr, *pNext = nullptr, *pCurrent = nullptr;
@@ -179,9 +178,9 @@ void KuiDesc::addSkillDesc() {
             level += "\n";
         }
         const int eStyle = pShown->m_eSkillStyle;
-        if (kOtherSupportPercent != 0 && (eStyle == 0 || eStyle == 1 || eStyle == 3) && pShown->m_bTargetEnemy &&
+        if (nOtherSupport != 0 && (eStyle == 0 || eStyle == 1 || eStyle == 3) && pShown->m_bTargetEnemy &&
             nStyle >= STYLE_CODE_SHOWN_MIN) {
-            t_snprintf(s, sizeof s, DescText("Hỗ trợ từ các nguồn khác: %d%%").c_str(), kOtherSupportPercent);
+            t_snprintf(s, sizeof s, DescText("Hỗ trợ từ các nguồn khác: %d%%").c_str(), nOtherSupport);
             level += s;
             level += "\n";
         }

@@ -497,6 +497,7 @@ protected:
                             {"SkillDesc", "D" + r[0]},
                             {"Attrib", r[2]},
                             {"EqtLimit", r[3]},
+                            {"TargetEnemy", r[0] == "10" ? "1" : "0"},
                             {"MaxLevel", "63"}});
         ASSERT_TRUE(testsupport::WriteSkillTable(h.pak.dir().path(), rows));
         ASSERT_TRUE(g_OrdinSkillsSetting.Load("\\settings\\Skills.txt"));
@@ -532,6 +533,10 @@ TEST_F(DescSkillTest, LevelsRestrictionsAndStyle) {
     player->m_SkillList.SetCurLevel(10, 12);
     const std::vector<Line> learned = Skill(10);
     EXPECT_EQ(Text(learned, "Đẳng cấp hiện thời"), "Đẳng cấp hiện thời: 12 (10+2)\n");
+    // What items and states add to skills, for a skill against enemies.
+    player->m_SkillEnhance = 15;
+    EXPECT_EQ(Text(Skill(10), "Đẳng cấp hiện thời"), "Đẳng cấp hiện thời: 12 (10+2)\nHỗ trợ từ các nguồn khác: 15%\n");
+    player->m_SkillEnhance = 0;
     EXPECT_NE(Find(learned, "Đẳng cấp kế tiếp"), nullptr);
     player->m_SkillList.SetCurLevel(10, 63);
     EXPECT_EQ(Find(Skill(10), "Đẳng cấp kế tiếp"), nullptr);
