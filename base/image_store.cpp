@@ -455,7 +455,6 @@ void KImageStore2::FreeAll(bool bDropTextures) {
         m_nNumImages = 0;
         m_nNumReserved = 0;
         m_uCheckBalanceCount = 0;
-        m_Missing.clear();
     }
     if (bDropTextures)
         g_GetSprTextureCache()->RemoveUnused();

@@ -107,7 +107,8 @@ private:
     unsigned m_uCheckBalanceInterval = DEFAULT_BALANCE;
     int m_nCheckBalanceThreshold = DEFAULT_BALANCE;
     mutable CCriticalSection m_Lock;
-    // Ids of sprites that were not found, looked up and logged once until the content changes.
+    // Ids of sprites that were not found, looked up and logged once until the content changes
+    // (freeing the images keeps them: a miss stays a miss).
     std::unordered_set<uint32_t> m_Missing;
     uint64_t m_uMissingEpoch = 0;
 };
