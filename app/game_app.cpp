@@ -35,7 +35,6 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/scene_table.h"
-#include "ui/base/sprite_animation_factory.h"
 #include "ui/base/ui_base.h"
 
 namespace {
@@ -309,7 +308,6 @@ void g_RegisterGameApp() {
     h.requestFreeMemory = [] { eng::requestTextureRelease(); };
     h.textureMemoryUsage = [] { return eng::textureMemoryBytes(); };
     g_RegisterAppScenes();
-    g_RegisterSpriteAnimationFactory();
 }
 
 GameApp *g_GetGameApp() {
