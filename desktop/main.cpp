@@ -162,6 +162,9 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    // The local key store of the sealed secrets (a device's is the Java side's) rides with them.
+    if (!o.keystore.empty())
+        launch.settings += std::string("\n") + host::kSettingKeystoreDir + " = " + o.keystore + "\n";
     if (!eng::applyLaunchValues(launch)) {
         std::fprintf(stderr, "client: cannot create %s\n", o.writable.c_str());
         return 1;
@@ -182,8 +185,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "client: no GL context\n");
         return 3;
     }
-    if (!o.keystore.empty())
-        host::setSetting(host::kSettingKeystoreDir, o.keystore);
     if (!o.headless) {
         // Sound only with a window; headless runs stay silent and recording.
         eng::AudioEngine::setInstance(std::make_unique<eng::SdlAudioEngine>());
