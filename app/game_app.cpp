@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_scenes.h"
+#include "app/download_file.h"
 #include "app/update_catalog.h"
 #include "autoplay/player_ai_brain.h"
 #include "base/file_path.h"
@@ -124,6 +125,16 @@ void ApplyDesignResolution() {
     d.setDesignResolution(w, h, policy);
 }
 
+// The downloads' TLS reads its certificate authorities from a file, which a package zip is
+// not: the package's copy goes to the writable folder and is used from there.
+void UsePackagedCaFile() {
+    if (eng::FileUtils::instance().packagePath().empty() || host::hasSetting(downloadFile::kSettingCaFile) ||
+        m_SDcardDirPath.empty())
+        return;
+    if (GameApp::copyAssetToWritable(downloadFile::kCaFileName, downloadFile::kCaFileName))
+        host::setSetting(downloadFile::kSettingCaFile, m_SDcardDirPath + downloadFile::kCaFileName);
+}
+
 eng::TouchPhase EngineTouchPhase(host::TouchPhase phase) {
     switch (phase) {
     case host::TouchPhase::Begin:
@@ -144,6 +155,7 @@ bool GameApp::onLaunch() {
     eng::Director &d = eng::Director::instance();
     d.setGLDefaults(); // the GL view's state and its 2D projection
     prepareWritableAssets();
+    UsePackagedCaFile();
     ApplyDesignResolution();
     d.setDisplayStats(false);
     d.setAnimationInterval(1.0 / 60.0);

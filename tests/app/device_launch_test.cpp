@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_test_fixture.h"
+#include "app/download_file.h"
 #include "app/game_app.h"
 #include "app/init_scene.h"
 #include "app/update_catalog.h"
@@ -89,7 +90,6 @@ protected:
         // A device's folders hold dots.
         device = dir.file("data/com.pelto.tarnelish");
         apk = dir.file("app/com.pelto.tarnelish-1/base.apk");
-        ASSERT_TRUE(testsupport::WriteAppPackage(apk, world + "/assets"));
         devserver::DevserverOptions o;
         o.runDir = dir.file("run");
         o.accountPort = 0;
@@ -98,6 +98,14 @@ protected:
         ASSERT_TRUE(server->Start(&s_error)) << s_error;
         settings = testsupport::ReadText(server->SettingsPath());
         ASSERT_NE(settings.find(catalog::kSettingContentHost), std::string::npos) << settings;
+        // The package ships the certificate its content server is checked against, as a
+        // device's does, instead of the development run's setting.
+        settings = WithoutKey(settings, downloadFile::kSettingCaFile);
+        const std::string assets = dir.file("package");
+        fs::copy(world + "/assets", assets, fs::copy_options::recursive);
+        ASSERT_TRUE(testsupport::WriteFile(assets + "/" + downloadFile::kCaFileName,
+                                           testsupport::ReadText(o.runDir + "/cacert.pem")));
+        ASSERT_TRUE(testsupport::WriteAppPackage(apk, assets));
 
         eng::FileUtils::instance().reset();
         host::resetSettings();
@@ -257,15 +265,19 @@ TEST_F(DeviceLaunch, EveryAnswerReachesTheStartScene) {
     EXPECT_GT(JavaCalls(host::java::kLogAppEvent.name), 0);
 }
 
-TEST_F(DeviceLaunch, NoPackagePathLeavesTheAssetsOutAndStillStarts) {
+// Without the package there are no assets and no certificate to check the content server by:
+// the updater stops at its error.
+TEST_F(DeviceLaunch, NoPackagePathStopsAtTheUpdatersError) {
     Answers a;
     a.packagePath = false;
     Launch(a);
-    ASSERT_TRUE(FramesUntil([&] { return StartScene() != nullptr; }));
+    ASSERT_TRUE(FramesUntil([&] { return log.count("GameDownloader: response failed") > 0; }));
+    h.step(120);
     EXPECT_EQ(log.count("no application package path"), 1u);
-    EXPECT_GT(log.count("copyAssetToWritable missing asset"), 0u);
+    EXPECT_EQ(log.count("copyAssetToWritable missing asset"), testsupport::StartupAssetNames().size());
     EXPECT_FALSE(testsupport::FileExists(device + "/files/ui/config/scene_init.ini"));
-    ExpectPaksDownloaded();
+    EXPECT_EQ(StartScene(), nullptr);
+    EXPECT_FALSE(testsupport::FileExists(device + "/files/data/data_01.pak"));
 }
 
 TEST_F(DeviceLaunch, NoContentHostStopsAtTheUpdatersError) {
