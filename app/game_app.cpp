@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/app_scenes.h"
+#include "app/download_file.h"
+#include "app/update_catalog.h"
 #include "autoplay/player_ai_brain.h"
 #include "base/file_path.h"
 #include "base/image_store.h"
@@ -31,6 +33,7 @@
 #include "platform/engine/touch_input.h"
 #include "platform/host/host.h"
 #include "platform/host/log.h"
+#include "platform/host/settings.h"
 #include "ui/base/frame_rate.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -78,10 +81,10 @@ std::vector<std::string> StartupAssets() {
 // The package's own copy only: a pak's or the writable folder's copy never stands in for it.
 bool ReadAsset(const char *asset, std::vector<unsigned char> &out) {
     out.clear();
-    const std::string &assets = eng::FileUtils::instance().assetsPath();
-    if (assets.empty() || !asset || !asset[0])
+    const eng::FileUtils &fu = eng::FileUtils::instance();
+    if ((fu.assetsPath().empty() && fu.packagePath().empty()) || !asset || !asset[0])
         return false;
-    return eng::FileUtils::instance().readWholeFile(assets + asset, out) && !out.empty();
+    return fu.readAsset(asset, out) && !out.empty();
 }
 
 // The pak list of the package list; false when it opens none.
@@ -122,6 +125,16 @@ void ApplyDesignResolution() {
     d.setDesignResolution(w, h, policy);
 }
 
+// The downloads' TLS reads its certificate authorities from a file, which a package zip is
+// not: the package's copy goes to the writable folder and is used from there.
+void UsePackagedCaFile() {
+    if (eng::FileUtils::instance().packagePath().empty() || host::hasSetting(downloadFile::kSettingCaFile) ||
+        m_SDcardDirPath.empty())
+        return;
+    if (GameApp::copyAssetToWritable(downloadFile::kCaFileName, downloadFile::kCaFileName))
+        host::setSetting(downloadFile::kSettingCaFile, m_SDcardDirPath + downloadFile::kCaFileName);
+}
+
 eng::TouchPhase EngineTouchPhase(host::TouchPhase phase) {
     switch (phase) {
     case host::TouchPhase::Begin:
@@ -142,6 +155,7 @@ bool GameApp::onLaunch() {
     eng::Director &d = eng::Director::instance();
     d.setGLDefaults(); // the GL view's state and its 2D projection
     prepareWritableAssets();
+    UsePackagedCaFile();
     ApplyDesignResolution();
     d.setDisplayStats(false);
     d.setAnimationInterval(1.0 / 60.0);
@@ -153,6 +167,10 @@ bool GameApp::onLaunch() {
     visibleSize = d.visibleSize();
     origin = d.visibleOrigin();
     g_UiBase.Init();
+    // The updater will fail to reach the content server; said once here, where it is known.
+    if (host::setting(catalog::kSettingContentHost, "").empty())
+        host::log(host::LogLevel::Warn, kTag, "no content host (%s): the update cannot reach the content server",
+                  catalog::kSettingContentHost);
     // The automatic frame-rate rule runs after every frame for the life of the process.
     static bool s_frameRateObserved = false;
     if (!s_frameRateObserved) {

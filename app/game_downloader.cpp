@@ -329,8 +329,7 @@ void GameDownloader::onHttpRequestCompleted(const eng::HttpResponse &r) {
         len = r.body.size();
     } else if (r.status == 404 && !catalog::ResolveCatalogName(host::current().packageId()).empty()) {
         eng::FileUtils &fu = eng::FileUtils::instance();
-        if (!fu.readWholeFile(fu.assetsPath() + catalog::kBundledCatalog, bundled) || bundled.empty() ||
-            bundled.size() > kMaxCatalogBody) {
+        if (!fu.readAsset(catalog::kBundledCatalog, bundled) || bundled.empty() || bundled.size() > kMaxCatalogBody) {
             host::log(host::LogLevel::Error, kTag, "Load Data catalog HTTP 404, no bundled PAK catalog");
             changeState(STATE_CATALOG_FAILED);
             return;

@@ -419,9 +419,12 @@ void KuiLogin::mainLoginCallback(eng::Ref *) {
     g_StoreChoiceDigest(szDigest);
     if (KIniFile *pSave = g_UiBase.GetCommSettingFile()) {
         pSave->WriteString(kLastLogin, "X", account.c_str());
-        if (m_nRemember)
-            KUiBase::WriteSealedValue(pSave, kLastLogin, "Y", szDigest);
-        else
+        if (m_nRemember) {
+            if (!KUiBase::WriteSealedValue(pSave, kLastLogin, "Y", szDigest) && !m_bSealRefusedSaid) {
+                Log("[QV1_LOGIN] the password cannot be sealed and will not be remembered");
+                m_bSealRefusedSaid = true;
+            }
+        } else
             pSave->EraseKey(kLastLogin, "Y");
         g_UiBase.CloseCommSettingFile(true);
     }

@@ -103,6 +103,8 @@ private:
     int m_nStep = 0;
     int m_nRemember = 1;
     int m_nStoredDigest = 0;
+    // A refused seal is told once per scene, not at every press.
+    bool m_bSealRefusedSaid = false;
     // The remembered digest while the mark is set: the password box cuts what it holds to its
     // maximum length, so it shows the digest's start and the whole text is kept here.
     char m_szStoredDigest[kDigestSize] = {};

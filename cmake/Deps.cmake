@@ -32,7 +32,7 @@ endif()
 
 set(PLATFORM_LIBS
     PkgConfig::EGL PkgConfig::GLES2 PkgConfig::FREETYPE PkgConfig::PNG PkgConfig::JPEG
-    PkgConfig::CURL PkgConfig::SDL2 PkgConfig::OPENSSL Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::CURL PkgConfig::SDL2 PkgConfig::OPENSSL PkgConfig::MINIZIP PkgConfig::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
 if(DESKTOP_AUDIO)
     pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
     list(APPEND PLATFORM_LIBS PkgConfig::SDL2_MIXER)

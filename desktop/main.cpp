@@ -20,6 +20,7 @@
 #include "platform/engine/director.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image.h"
+#include "platform/engine/launch_values.h"
 #include "platform/gl/egl_context.h"
 #include "platform/gl/sdl_window.h"
 #include "platform/host/host.h"
@@ -33,7 +34,7 @@ struct Options {
     int frames = -1; // until the application ends
     std::string screenshot;
     int width = 1280, height = 720;
-    std::string assets = "assets", writable, keystore;
+    std::string assets = "assets", package, writable, keystore;
     std::string settings;
     bool realtime = false;
     std::string shots;
@@ -43,7 +44,8 @@ struct Options {
 
 void Usage(FILE *out) {
     std::fprintf(out, "usage: client [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-                      "              [--assets DIR] [--writable DIR] [--keystore DIR] [--settings FILE]\n"
+                      "              [--assets DIR] [--package FILE] [--writable DIR] [--keystore DIR]\n"
+                      "              [--settings FILE]\n"
                       "              [--realtime] [--shots DIR] [--shot-every N]\n"
                       "              [--play FILE] [--control SOCKET] [--help]\n"
                       "  --headless          run without a window, on injected time\n"
@@ -52,6 +54,7 @@ void Usage(FILE *out) {
                       "  --screenshot FILE   write the last frame as PNG\n"
                       "  --size WxH          surface size in pixels (default 1280x720)\n"
                       "  --assets DIR        the package assets folder\n"
+                      "  --package FILE      the application package (zip): its assets/ tree instead\n"
                       "  --writable DIR      the writable folder\n"
                       "  --keystore DIR      the folder of the local sealing key\n"
                       "  --settings FILE     \"key = value\" lines for the settings store\n"
@@ -94,6 +97,8 @@ int Parse(int argc, char **argv, Options &o) {
             o.width = w, o.height = h;
         } else if (!std::strcmp(a, "--assets") && hasValue) {
             o.assets = argv[++i];
+        } else if (!std::strcmp(a, "--package") && hasValue) {
+            o.package = argv[++i];
         } else if (!std::strcmp(a, "--writable") && hasValue) {
             o.writable = argv[++i];
         } else if (!std::strcmp(a, "--keystore") && hasValue) {
@@ -144,26 +149,30 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    eng::FileUtils &fu = eng::FileUtils::instance();
-    fu.setAssetsPath(o.assets);
-    if (!o.writable.empty()) {
-        if (!fu.createDirectory(o.writable)) {
-            std::fprintf(stderr, "client: cannot create %s\n", o.writable.c_str());
-            return 1;
-        }
-        fu.setWritablePath(o.writable);
-    }
-    if (!o.shots.empty() && !fu.createDirectory(o.shots)) {
-        std::fprintf(stderr, "client: cannot create %s\n", o.shots.c_str());
-        return 1;
-    }
-    // Before anything is made: start-up already reads the store.
+    // The launch values go the device's road (the activity's native entry takes the same one),
+    // before anything is made: start-up already reads the store.
+    eng::LaunchValues launch;
+    launch.writablePath = o.writable;
+    launch.packageFolder = o.assets;
+    launch.packagePath = o.package;
     if (!o.settings.empty()) {
         std::string error;
-        if (!LoadSettingsFile(o.settings, &error)) {
+        if (!ReadSettingsFile(o.settings, &launch.settings, &error)) {
             std::fprintf(stderr, "client: %s\n", error.c_str());
             return 2;
         }
+    }
+    // The local key store of the sealed secrets (a device's is the Java side's) rides with them.
+    if (!o.keystore.empty())
+        launch.settings += std::string("\n") + host::kSettingKeystoreDir + " = " + o.keystore + "\n";
+    if (!eng::applyLaunchValues(launch)) {
+        std::fprintf(stderr, "client: cannot create %s\n", o.writable.c_str());
+        return 1;
+    }
+    eng::FileUtils &fu = eng::FileUtils::instance();
+    if (!o.shots.empty() && !fu.createDirectory(o.shots)) {
+        std::fprintf(stderr, "client: cannot create %s\n", o.shots.c_str());
+        return 1;
     }
 
     // Both left to process exit: tearing the GL context down unloads the Mesa driver, whose own
@@ -176,8 +185,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "client: no GL context\n");
         return 3;
     }
-    if (!o.keystore.empty())
-        host::setSetting(host::kSettingKeystoreDir, o.keystore);
     if (!o.headless) {
         // Sound only with a window; headless runs stay silent and recording.
         eng::AudioEngine::setInstance(std::make_unique<eng::SdlAudioEngine>());

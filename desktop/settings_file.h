@@ -2,8 +2,10 @@
 
 #include <string>
 
-// "key = value" lines into the settings store (host::setSetting). Blank lines and lines starting
-// with '#' are ignored; a line without "=" or with an empty key is skipped and its number logged.
-// Values are never logged: the file may carry addresses and prefixes a user keeps to themself.
-// False (with *error) when the file cannot be read.
+// The text of a "key = value" settings file (at most 1 MiB), as the launch route takes it
+// (platform/engine/launch_values.h). False (with *error) when the file cannot be read or is larger.
+bool ReadSettingsFile(const std::string &path, std::string *text, std::string *error);
+
+// ReadSettingsFile, then its lines into the settings store (eng::applySettingsText, which
+// names skipped lines by number and never logs values).
 bool LoadSettingsFile(const std::string &path, std::string *error);

@@ -1,5 +1,6 @@
 #include "platform/engine/file_utils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unzip.h>
 
 namespace eng {
 namespace {
@@ -43,6 +45,40 @@ bool RemoveTree(const std::string &path) {
     }
     ::closedir(d);
     return ::rmdir(path.c_str()) == 0 && ok;
+}
+
+// The whole of one entry; a size that disagrees with the header or a bad CRC fails.
+bool ReadZipEntry(const std::string &zip, const std::string &entry, std::vector<unsigned char> &out, uint64_t max) {
+    out.clear();
+    unzFile uf = unzOpen64(zip.c_str());
+    if (!uf)
+        return false;
+    bool ok = false;
+    unz_file_info64 info;
+    if (unzLocateFile(uf, entry.c_str(), 1) == UNZ_OK &&
+        unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        info.uncompressed_size <= max && unzOpenCurrentFile(uf) == UNZ_OK) {
+        out.resize(static_cast<size_t>(info.uncompressed_size));
+        ok = true;
+        size_t got = 0;
+        while (ok && got < out.size()) {
+            size_t chunk = std::min<size_t>(out.size() - got, 1u << 20);
+            int n = unzReadCurrentFile(uf, out.data() + got, static_cast<unsigned>(chunk));
+            if (n <= 0)
+                ok = false;
+            else
+                got += static_cast<size_t>(n);
+        }
+        unsigned char extra;
+        if (ok && unzReadCurrentFile(uf, &extra, 1) != 0)
+            ok = false; // longer than its header says
+        if (unzCloseCurrentFile(uf) != UNZ_OK)
+            ok = false;
+    }
+    unzClose(uf);
+    if (!ok)
+        out.clear();
+    return ok;
 }
 
 } // namespace
@@ -126,6 +162,15 @@ bool FileUtils::getFileData(const std::string &name, std::vector<unsigned char> 
     }
     if (!m_writable.empty() && readWholeFile(m_writable + name, out))
         return true;
+    return readAsset(name, out);
+}
+
+bool FileUtils::readAsset(const std::string &name, std::vector<unsigned char> &out) const {
+    out.clear();
+    if (name.empty() || HasNul(name) || name[0] == '/')
+        return false;
+    if (!m_package.empty())
+        return name.back() != '/' && ReadZipEntry(m_package, kPackageAssetsPrefix + name, out, kMaxReadBytes);
     return readWholeFile(m_assets + name, out);
 }
 

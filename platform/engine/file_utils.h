@@ -25,9 +25,14 @@ public:
     const std::string &writablePath() const { return m_writable; }
     void setDownloadPath(const std::string &path);
     const std::string &downloadPath() const { return m_download; }
-    // The application package's assets (a folder here).
+    // The application package's assets as a plain folder (the desktop's).
     void setAssetsPath(const std::string &path);
     const std::string &assetsPath() const { return m_assets; }
+    // The application package itself (a zip, a device's): when set, its "assets/" tree holds the
+    // assets instead of the folder. Empty: the folder.
+    void setPackagePath(const std::string &zipPath) { m_package = zipPath; }
+    const std::string &packagePath() const { return m_package; }
+    static constexpr const char *kPackageAssetsPrefix = "assets/";
 
     void setPakHooks(PakExistsHook exists, PakReadHook read);
     PakExistsHook pakExistsHook() const { return m_pakExists; }
@@ -42,9 +47,13 @@ public:
     // -1 when absent.
     int64_t fileSize(const std::string &path) const;
 
-    // Read order: an absolute path as given; the pak hooks; writable + name; assets + name.
+    // Read order: an absolute path as given; the pak hooks; writable + name; the asset.
     // Fails for folders, missing files and files over kMaxReadBytes.
     bool getFileData(const std::string &name, std::vector<unsigned char> &out) const;
+    // One asset of the application package: the entry "assets/" + name of the package zip when
+    // one is set, else the assets folder's file. Fails for missing, damaged (CRC) and folder
+    // entries and those over kMaxReadBytes.
+    bool readAsset(const std::string &name, std::vector<unsigned char> &out) const;
     // A whole file read from this exact path only.
     bool readWholeFile(const std::string &path, std::vector<unsigned char> &out) const;
 
@@ -75,6 +84,7 @@ private:
     std::string m_writable;
     std::string m_download;
     std::string m_assets;
+    std::string m_package;
     PakExistsHook m_pakExists = nullptr;
     PakReadHook m_pakRead = nullptr;
 };

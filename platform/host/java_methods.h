@@ -1,7 +1,8 @@
 #pragma once
 
 // The Java side's classes and methods that native code calls, with their JNI signatures:
-// what the host application's Java classes implement. All are static methods.
+// what the host application's Java classes implement. All are static methods. Their callers and
+// what happens when one is missing: README.md beside this file, with the native entry points.
 namespace host {
 namespace java {
 

@@ -31,6 +31,15 @@
 
 namespace testsupport {
 
+// The launch ignores and blocks SIGPIPE for the process: back to the default.
+inline void RestoreSigpipe() {
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 class AppRoadTest : public ::testing::Test {
 public:
     EngineHarness h{256, 144};
@@ -76,12 +85,7 @@ public:
         eng::FileUtils::instance().reset();
         m_SDcardDirPath.clear();
         m_PreDownloadDirPath.clear();
-        // The launch ignores and blocks SIGPIPE for the process: back to the default.
-        signal(SIGPIPE, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGPIPE);
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        RestoreSigpipe();
     }
 
     std::string W(const std::string &name) const { return writable.file(name); }

@@ -13,6 +13,7 @@
 #include "platform/engine/image.h"
 #include "platform/host/settings.h"
 #include "support/app_assets.h"
+#include "support/app_package.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 
@@ -83,6 +84,27 @@ TEST(Client, HeadlessScreenshotIsTheLastFrameAndRepeatable) {
 }
 
 // The window path on SDL's offscreen driver, where it has one: the same static scene.
+// The launch route reads a device's package zip as it reads the folder: the same frame, the
+// same start-up copies.
+TEST(Client, ThePackageZipServesWhatTheAssetsFolderDoes) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteAppAssets(dir.file("assets")));
+    ASSERT_TRUE(testsupport::WriteAppPackage(dir.file("app.pkg/base.apk"), dir.file("assets")));
+    std::string a = dir.file("a.png"), b = dir.file("b.png");
+    ASSERT_EQ(RunClient("--headless --frames 3 --screenshot " + a + " --assets " + dir.file("assets") + " --writable " +
+                        dir.file("w1")),
+              0);
+    ASSERT_EQ(RunClient("--headless --frames 3 --screenshot " + b + " --assets " + dir.file("none") + " --package " +
+                        dir.file("app.pkg/base.apk") + " --writable " + dir.file("w2")),
+              0);
+    EXPECT_EQ(testsupport::ReadFile(a), testsupport::ReadFile(b));
+    for (const std::string &f : testsupport::StartupAssetNames()) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(testsupport::FileExists(dir.file("w2/" + f)));
+        EXPECT_EQ(testsupport::ReadText(dir.file("w2/" + f)), testsupport::ReadText(dir.file("w1/" + f)));
+    }
+}
+
 TEST(Client, WindowFramesMatchHeadless) {
     testsupport::TempDir dir;
     std::string a = dir.file("headless.png"), b = dir.file("window.png");

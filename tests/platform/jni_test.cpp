@@ -9,6 +9,7 @@
 #include "platform/host/jni/jni_host.h"
 #include "platform/host/settings.h"
 #include "support/fake_jni.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -162,7 +163,12 @@ TEST_F(JniTest, MissingMethodsAreNoOps) {
     fake.missingMethod("sealSecret");
     jh.requestPermission();
     jh.openURL("https://example.invalid/");
-    EXPECT_EQ(jh.packageId(), "");
+    // the Linux host's package id instead, said once
+    testsupport::LogCapture log;
+    EXPECT_EQ(jh.packageId(), host::kDefaultPackageId);
+    host::setSetting(host::kSettingPackageId, "com.example.other");
+    EXPECT_EQ(jh.packageId(), "com.example.other");
+    EXPECT_EQ(log.count("getPackageId gave no answer"), 1u);
     EXPECT_EQ(jh.versionCode(), 0u);
     std::vector<unsigned char> out;
     EXPECT_FALSE(jh.sealSecret({1, 2, 3}, out));

@@ -264,8 +264,11 @@ bool KUiBase::WriteSealedValue(KIniFile *pIni, const char *pSection, const char 
     bool bSealed = host::current().sealSecret(plain, sealed);
     if (!plain.empty())
         g_WipeSecret(plain.data(), plain.size());
-    if (!bSealed)
+    if (!bSealed) {
+        // An older value (a clear digest among them) must not outlive the one that failed.
+        pIni->EraseKey(pSection, pKey);
         return false;
+    }
     std::string text = kSealedPrefix;
     text += eng::base64Encode(sealed.data(), sealed.size());
     return pIni->WriteString(pSection, pKey, text.c_str());

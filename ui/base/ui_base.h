@@ -56,7 +56,7 @@ public:
     // unseal reads as absent; an older plain value is taken as it is, except that "LastLogin"
     // "Y" must be 32 hexadecimal digits. True with the value (terminated) in the buffer.
     static bool ReadSealedValue(const KIniFile *pIni, const char *pSection, const char *pKey, char *pBuffer, int nSize);
-    // Always stores the sealed form; false (and nothing written) when sealing fails.
+    // Always stores the sealed form; when sealing fails the key is erased and the result is false.
     static bool WriteSealedValue(KIniFile *pIni, const char *pSection, const char *pKey, const char *pValue);
 
 private:

@@ -4,10 +4,11 @@
 
 #include <vector>
 
+#include "platform/engine/launch_values.h"
 #include "platform/host/host.h"
 #include "platform/host/java_methods.h"
-#include "platform/host/jni/jni_bridge.h"
 #include "platform/host/jni/entry_points.h"
+#include "platform/host/jni/jni_bridge.h"
 #include "platform/host/jni/jni_host.h"
 
 #ifdef __ANDROID__
@@ -147,6 +148,18 @@ JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_nativeDeleteBackward(J
 JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_nativeTextReturn(JNIEnv *, jobject) {
     if (handlers().textReturn)
         handlers().textReturn();
+}
+
+JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_nativeSetLaunchValues(JNIEnv *env, jobject, jstring writable,
+                                                                                jstring packageFolder, jstring download,
+                                                                                jstring packagePath, jstring settings) {
+    eng::LaunchValues v;
+    v.writablePath = host::jni::toUtf8(env, writable);
+    v.packageFolder = host::jni::toUtf8(env, packageFolder);
+    v.downloadPath = host::jni::toUtf8(env, download);
+    v.packagePath = host::jni::toUtf8(env, packagePath);
+    v.settings = host::jni::toUtf8(env, settings);
+    eng::applyLaunchValues(v);
 }
 
 JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_permissionCallback(JNIEnv *, jobject, jboolean granted) {

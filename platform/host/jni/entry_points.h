@@ -26,6 +26,11 @@ JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_nativeDeleteBackward(J
 JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_nativeTextReturn(JNIEnv *env, jobject);
 
 // com/vidozuzo/release/vidozuzo: the host activity
+// Before the renderer starts: writable, package and download folders, the application package's
+// path and "key = value" settings lines (platform/engine/launch_values.h); null reads as "".
+JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_nativeSetLaunchValues(JNIEnv *env, jobject, jstring writable,
+                                                                                jstring packageFolder, jstring download,
+                                                                                jstring packagePath, jstring settings);
 JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_permissionCallback(JNIEnv *env, jobject, jboolean granted);
 JNIEXPORT void JNICALL Java_com_vidozuzo_release_vidozuzo_requestFreeMemory(JNIEnv *env, jobject);
 JNIEXPORT jlong JNICALL Java_com_vidozuzo_release_vidozuzo_getTextureMemoryUsage(JNIEnv *env, jobject);

@@ -2,12 +2,16 @@
 
 #include "platform/host/java_methods.h"
 #include "platform/host/jni/jni_bridge.h"
+#include "platform/host/log.h"
+#include "platform/host/settings.h"
 
 namespace host {
 namespace {
 
 using jni::ScopedEnv;
 using jni::StaticMethod;
+
+const char *const kTag = "JniHost";
 
 // A void static method of the main class with only string arguments (null entries are "").
 void CallWithStrings(const java::Method &m, const char *s0 = nullptr, const char *s1 = nullptr, int count = 0) {
@@ -128,7 +132,9 @@ unsigned JniHost::versionCode() {
     return static_cast<unsigned>(v);
 }
 
-std::string JniHost::packageId() {
+namespace {
+
+std::string AskPackageId() {
     ScopedEnv scope;
     StaticMethod sm;
     if (!sm.lookUp(scope.env(), java::kMainClass, java::kGetPackageId.name, java::kGetPackageId.signature))
@@ -143,6 +149,19 @@ std::string JniHost::packageId() {
     std::string id = jni::toUtf8(env, static_cast<jstring>(res));
     env->DeleteLocalRef(res);
     return id;
+}
+
+} // namespace
+
+// Without an answer the catalog still needs a name: the Linux host's, said once.
+std::string JniHost::packageId() {
+    std::string id = AskPackageId();
+    if (!id.empty())
+        return id;
+    std::string fallback = setting(kSettingPackageId, kDefaultPackageId);
+    if (!m_packageIdFallbackSaid.exchange(true))
+        log(LogLevel::Warn, kTag, "getPackageId gave no answer: the package id %s is used", fallback.c_str());
+    return fallback;
 }
 
 bool JniHost::sealSecret(const std::vector<unsigned char> &plain, std::vector<unsigned char> &sealed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/host/host.h"
 
 namespace host {
@@ -23,6 +25,9 @@ public:
     void showTextInput(const char *text, int mode, int flags, int maxLength) override;
     void hideTextInput() override;
     void showMessageBox(const char *title, const char *text) override;
+
+private:
+    std::atomic<bool> m_packageIdFallbackSaid{false};
 };
 
 } // namespace host
