@@ -15,6 +15,7 @@
 #include "net/world_server.h"
 #include "platform/engine/edit_box.h"
 #include "scene/game_world.h"
+#include "support/chat_strip.h"
 #include "support/chat_channel_writer.h"
 #include "support/chat_msg_writer.h"
 #include "support/scene_harness.h"
@@ -93,11 +94,18 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
         // loop ends as soon as all that is done: the server stops reading after 5 s without a
         // message, which a slow build's frames would otherwise reach.
         const int nWorld = ch.FindActivateChannelIndex(0x21u);
+        // Every row the chat strip showed, taken as it shows (the strip keeps three).
+        std::vector<std::string> rows;
+        auto take = [&] {
+            for (const std::string &r : testsupport::StripRows(w->m_pChatList))
+                rows.push_back(r);
+            w->m_pChatList->list()->removeAllItems();
+        };
         auto arrived = [&] {
+            take();
             int nStranger = 0, nSorry = 0;
-            for (const std::string &c : w->m_pChatList->calls()) {
-                const std::string r = tcvn2utf8(c, 1);
-                nStranger += r == "MessageArrival ui/chat/ch_stranger.png 12 0 Lan: |chao ban|";
+            for (const std::string &r : rows) {
+                nStranger += r == "ui/chat/ch_stranger.png|Lan: |chao ban";
                 nSorry += r.find("Xin thông cảm, Hoa hiện không trực tuyến") != std::string::npos;
             }
             return nStranger > 0 && nSorry > 0;
@@ -123,13 +131,10 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
                                       testsupport::WriteClientChatPrivate("Lan", "vắng[/AutoReply]")}));
         EXPECT_EQ(w->m_szPendingText[0], 0);
 
-        std::vector<std::string> rows;
-        for (const std::string &c : w->m_pChatList->calls())
-            if (c.rfind("MessageArrival", 0) == 0)
-                rows.push_back(tcvn2utf8(c, 1));
+        take();
         int nStranger = 0, nSorry = 0;
         for (const std::string &r : rows) {
-            nStranger += r == "MessageArrival ui/chat/ch_stranger.png 12 0 Lan: |chao ban|";
+            nStranger += r == "ui/chat/ch_stranger.png|Lan: |chao ban";
             nSorry +=
                 r.find("Xin thông cảm, Hoa hiện không trực tuyến, tin tức không thể gửi đến!") != std::string::npos;
         }
