@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_scene_road.h"
 #include "base/code_page.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
@@ -50,12 +51,8 @@ std::vector<Bytes> OfSub(const std::vector<Bytes> &all, int nSub) {
 }
 
 TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
-    g_InitProtocol();
     testsupport::SceneHarness h;
-    ASSERT_TRUE(h.ok());
-    h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
-    ASSERT_NE(h.Build(), nullptr);
-    GameWorld *w = testsupport::SceneHarness::game();
+    GameWorld *w = chattest::BuildChatScene(h);
     ASSERT_NE(w, nullptr);
     KNpc &own =
         h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512 + 100, testsupport::NpcWorld::CENTRE_Y * 1024 + 200);

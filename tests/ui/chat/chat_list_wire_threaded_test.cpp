@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_scene_road.h"
 #include "base/code_page.h"
 #include "core/player/player.h"
 #include "net/world_server.h"
@@ -38,12 +39,8 @@ std::string RowText(KuiChatList *list, size_t i) {
 }
 
 TEST(ChatListRoad, ChannelLinesAndEchoesBecomeRows) {
-    g_InitProtocol();
     testsupport::SceneHarness h;
-    ASSERT_TRUE(h.ok());
-    h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
-    ASSERT_NE(h.Build(), nullptr);
-    GameWorld *w = testsupport::SceneHarness::game();
+    GameWorld *w = chattest::BuildChatScene(h);
     ASSERT_NE(w, nullptr);
     h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512 + 100, testsupport::NpcWorld::CENTRE_Y * 1024 + 200);
     KuiChatList *list = w->m_pChatList;
