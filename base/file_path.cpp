@@ -374,3 +374,33 @@ uint32_t g_CheckFileExist(const char *lpFileName) {
     }
     return id ^ 0x12345678u;
 }
+
+bool g_IsSafeGamePath(const char *p, size_t nLen) {
+    if (!p || nLen == 0 || std::memchr(p, 0, nLen))
+        return false;
+    const std::string path(p, nLen);
+    // One leading "\" is the game's root; a leading "/" is the disk's.
+    const size_t nFrom = path[0] == '\\' ? 1 : 0;
+    if (nFrom == nLen || path[nFrom] == '\\' || path[nFrom] == '/')
+        return false;
+    return path.find("..") == std::string::npos && path.find(':') == std::string::npos;
+}
+
+bool g_IsSafeSpritePath(const char *p, size_t nLen) {
+    if (!g_IsSafeGamePath(p, nLen))
+        return false;
+    if (p[0] == '\\') {
+        ++p;
+        --nLen;
+    }
+    auto lower = [](const char *s) {
+        std::string out(s, 4);
+        for (char &c : out)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return out;
+    };
+    if (nLen < 8)
+        return false;
+    const std::string head = lower(p), tail = lower(p + nLen - 4);
+    return (head == "spr\\" || head == "spr/") && tail == ".spr";
+}

@@ -57,3 +57,10 @@ uint32_t g_CheckFileExist(const char *lpFileName);
 // g_CheckFileExist of "\\" + the pak form of lpFileName in one pass, for the common case: plain
 // ASCII with no dot segment. False (id untouched) for anything else, which takes the long way.
 bool g_PackPathIdAscii(const char *lpFileName, size_t nMaxText, uint32_t &id);
+
+// A file name from outside (server text, chat) that stays inside the game's folders: not empty,
+// no NUL among its nLen bytes, no "..", no drive or other absolute form (one leading "\" is the
+// game's root; a leading "/" or two separators are not).
+bool g_IsSafeGamePath(const char *p, size_t nLen);
+// The same for a sprite: also "spr" + separator first and ".spr" last (case ignored).
+bool g_IsSafeSpritePath(const char *p, size_t nLen);

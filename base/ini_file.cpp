@@ -633,9 +633,18 @@ bool KIniFile::GetStruct(const char *pSection, const char *pKey, void *pOut, int
     return true;
 }
 
+namespace {
+
+// A line break would end the line early on the next load and start a line of the writer's choice.
+bool HasLineBreak(const char *p) {
+    return p && std::strpbrk(p, "\r\n") != nullptr;
+}
+
+} // namespace
+
 bool KIniFile::WriteString(const char *pSection, const char *pKey, const char *pValue) {
     char text[SECTION_NAME_MAX + 3];
-    if (!pKey || !SectionText(pSection, text))
+    if (!pKey || HasLineBreak(pSection) || HasLineBreak(pKey) || HasLineBreak(pValue) || !SectionText(pSection, text))
         return false;
     if (!pValue)
         pValue = "";

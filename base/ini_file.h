@@ -68,8 +68,8 @@ public:
     bool GetBool(const char *pSection, const char *pKey, int *pOut) const;
     bool GetStruct(const char *pSection, const char *pKey, void *pOut, int nSize) const;
 
-    // False when the names are refused or the string stack is exhausted; the old
-    // value then stays.
+    // False when the names are refused, a name or the value holds CR or LF, or the string stack
+    // is exhausted; the old value then stays.
     bool WriteString(const char *pSection, const char *pKey, const char *pValue);
     bool WriteInteger(const char *pSection, const char *pKey, int nValue);
     bool WriteInteger2(const char *pSection, const char *pKey, int nA, int nB);

@@ -76,7 +76,6 @@ void BM_ChannelPageAppend_ours(benchmark::State &state) {
     int i = KuiPlayerFun::PAGE_ROWS_MAX;
     for (auto _ : state) {
         b.Line(i++);
-        b.p->clearCalls();
     }
 }
 BENCHMARK(BM_ChannelPageAppend_ours)->Unit(benchmark::kMicrosecond);
@@ -90,7 +89,6 @@ void BM_ChannelPageRebuild_ref(benchmark::State &state) {
     int i = 0;
     for (auto _ : state) {
         b.Rebuild(i++);
-        b.p->clearCalls();
     }
 }
 BENCHMARK(BM_ChannelPageRebuild_ref)->Unit(benchmark::kMicrosecond);

@@ -276,8 +276,6 @@ public:
     static constexpr const char *kCampaignPicture = "\\spr\\ui3\\campaign\\battlereport.spr";
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
-    // LoadTaskSetting's calls of SetSubSkillInfo, as "kind id mode".
-    std::vector<std::string> m_SubSkillCalls;
     enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
     char m_szAdvStr[ADV_STR_SIZE] = {};
 
@@ -355,9 +353,9 @@ public:
     // Every channel line the server delivers (also the own echo and guild chat as 10000).
     void ChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
                                const char *pAttachment, int nFlags, bool bOk) override;
-    // A server text command (sender field pWord, argument pText): true when the field held a
-    // command word, handled or not.
-    bool ServerTextCommand(const char *pWord, const char *pText);
+    // A server text command (sender field pWord, argument pText of nTextLen bytes, terminated
+    // after them): true when the field held a command word, handled or not.
+    bool ServerTextCommand(const char *pWord, const char *pText, size_t nTextLen);
     friend class KSceneCommandSink;
     enum { INFORMATION_KIND_REVIVE = 3, AUTOPLAY_SOURCE_SERVER = 4, PLAYER_ACTION_INTERACTIVE = 5 };
     enum { CAMPAIGN_CHILD_MAX = 256 };
@@ -429,8 +427,6 @@ public:
     void OpenTeamPanel();
     void closeTeamPanelCallback(eng::Node *pNode);
     void UpdateDataTeam(KUiPlayerTeam *pTeam) override;
-    // What the chat functions were called with, one text per call ("Name arg ...").
-    const std::vector<std::string> &chatCalls() const { return m_ChatCalls; }
 
     // Callbacks wired by init; the HUD, input and panel code fills them.
     void mainImmediaCallback(eng::Ref *pSender);
@@ -647,21 +643,17 @@ private:
     void UpdateCampaignButton(bool bOnBattleMap);
     void RunLogicFrames();
     void LogVisualBatch();
-    void RecordChat(const std::string &call) { m_ChatCalls.push_back(call); }
     bool Missing(const char *pEntry) {
         m_pMissingEntry = pEntry;
         return false;
     }
 
-    int SetSubSkillInfoForTask(int nFlag, int nSkillId, int nMode, bool &bRefused);
     void ClearTimerGauges();
     void DropStaleFlag(int nTag);
     void CloseDialogForNew(int nTag);
     void AddPanel(eng::Node *pPanel, int nTag);
 
-    // The HUD buttons (game_world_buttons.cpp). A panel whose class is not there yet opens as a
-    // named plain layer under its tag.
-    void OpenStandInPanel(int nTag, const char *pName);
+    // The HUD buttons (game_world_buttons.cpp).
     void PlayerAction(int nAction);
     void DropSelectedTarget();
     bool TargetRecord(int nTarget, KUiPlayerItem &record) const;
@@ -681,7 +673,6 @@ private:
     const char *m_pMissingEntry = "";
 
     bool m_bPanelOpen[GW_TAG_COUNT] = {};
-    std::vector<std::string> m_ChatCalls;
     KImageStore2 m_PrivateImageStore;
     CCriticalSection m_GameLoopMutex;
 };

@@ -69,17 +69,6 @@ int SelectedPlayer() {
 
 } // namespace
 
-void GameWorld::OpenStandInPanel(int nTag, const char *pName) {
-    DropStaleFlag(nTag);
-    if (IsPanelOpen(nTag))
-        return;
-    eng::Layer *p = eng::Layer::create();
-    if (!p)
-        return;
-    p->setName(pName);
-    AddPanel(p, nTag);
-}
-
 void GameWorld::controlTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     auto *pButton = dynamic_cast<eng::Node *>(pSender);
     if (type != eng::TouchEventType::Ended || !g_pCoreShell || !g_pGameWorld || !pButton)
@@ -389,8 +378,10 @@ std::vector<int> GameWorld::ContextActions(int nTarget, const KUiPlayerItem &r) 
     const bool bOwnTong = g_pCoreShell->TongOperation(CORE_TONG_IS_MEMBER, 0, 0) != 0;
     const bool bTargetStall = g_pCoreShell->GetGameData(CORE_DATA_NPC_HAS_STALL, 0, static_cast<intptr_t>(r.uId)) != 0;
     const bool bStall = g_pCoreShell->GetGameData(CORE_DATA_NPC_HAS_STALL, 0, 0) != 0 || bTargetStall;
-    // The friends panel answers these once it can; until then nobody is a friend or listed.
-    const bool bFriend = false, bBlack = false;
+    // Without the friends panel nobody is a friend or listed.
+    const auto *pCentre = dynamic_cast<const KuiChatCentre *>(childByTag(GW_TAG_CHAT_CENTRE));
+    const bool bFriend = pCentre && pCentre->IsMyFriend(r.Name);
+    const bool bBlack = pCentre && pCentre->IsInBlackName(r.Name);
     KUiPlayerTeam team = {};
     team.nTeamValue = -1;
     if (!g_pCoreShell->TeamOperation(CORE_TEAM_GET_INFO, reinterpret_cast<uintptr_t>(&team), 0))
@@ -489,9 +480,12 @@ void GameWorld::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
         SetChatInputText(0, r.Name);
         break;
     case ACTION_FRIEND:
-        // Sent once the friends panel can tell a friend from a stranger.
-        if (childByTag(GW_TAG_CHAT_CENTRE))
+        // Only the friends panel tells a friend from a stranger; a friend is not asked again.
+        if (!IsMyFriend(r.Name) && childByTag(GW_TAG_CHAT_CENTRE))
             g_pCoreShell->OperationRequest(CORE_OP_FRIEND_REQUEST, pName, 0);
+        break;
+    case ACTION_BLACK_LIST:
+        SetChatBlackList(r.Name);
         break;
     case ACTION_TRADE:
         g_pCoreShell->TradeApplyStart(r.nIndex, false);

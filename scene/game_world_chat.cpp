@@ -1,4 +1,4 @@
-// The chat handling of the main scene: each call is kept as a text for the chat code to come.
+// The chat handling of the main scene: channels, sending, arrivals and the server's text commands.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,7 +37,6 @@
 #include "ui/items/item_records.h"
 
 void GameWorld::QueryAllChannel() {
-    RecordChat("QueryAllChannel");
     if (!m_pPlayerFun)
         return;
     m_pPlayerFun->channels().ReleaseActivateChannelAll();
@@ -155,6 +154,22 @@ const char *EmoteSentence(int n) {
 
 constexpr char kEmoteMark = 7;
 
+// The sentence with each "$N" of the sentence itself replaced by the sender. The name is never
+// searched again, so a name holding "$N" neither loops nor grows; the line stops at nMax bytes.
+std::string EmoteLine(const char *pSentence, const char *pSender, size_t nMax) {
+    const size_t nName = strnlen(pSender, nMax);
+    std::string line;
+    for (const char *p = pSentence; *p && line.size() < nMax;) {
+        if (p[0] == '$' && p[1] == 'N') {
+            line.append(pSender, std::min(nName, nMax - line.size()));
+            p += 2;
+        } else {
+            line += *p++;
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
@@ -167,8 +182,10 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
     }
     KChatChannels &ch = m_pPlayerFun->channels();
     std::string attachment = pAttachment ? std::string(pAttachment, strnlen(pAttachment, CHAT_ATTACH_MAX)) : "";
+    const size_t nBound = static_cast<size_t>(std::max(0, std::min(nLength, int(CHAT_TEXT_MAX))));
     std::string text;
-    if (attachment.find("audiomessage") != std::string::npos) {
+    const bool bVoice = attachment.find("audiomessage") != std::string::npos;
+    if (bVoice) {
         std::string path;
         if (m_VoiceAssembly.AddPiece(pSender, attachment, pText, nLength > 0 ? static_cast<size_t>(nLength) : 0,
                                      IR_GetCurrentTime(), &path) != KVoiceAssembly::CLIP_DONE)
@@ -177,13 +194,15 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         text = std::string(kVoice.c_str()) + "(phone)";
         attachment = "#" + path;
     } else {
-        text.assign(pText, strnlen(pText, static_cast<size_t>(std::max(0, std::min(nLength, int(CHAT_TEXT_MAX))))));
+        text.assign(pText, strnlen(pText, nBound));
     }
     int nIndex = -1;
     const bool bNotice = nChannelId == CHAT_CHANNEL_COMMAND;
     if (bNotice) {
         // Server text commands; plain texts are notices of the GM channel.
-        if (ServerTextCommand(pSender, text.c_str()))
+        // The command sees the bytes as they came, NULs included, so a cut file path is refused.
+        const std::string raw = bVoice ? text : std::string(pText, nBound);
+        if (ServerTextCommand(pSender, raw.c_str(), raw.size()))
             return;
         for (int i = 0; i < ch.GetChannelCount() && nIndex < 0; ++i)
             if (ch.IsChannelType(i, SELF_CHANNEL_GM))
@@ -221,11 +240,7 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         const char *p = filtered.c_str() + 1;
         const int n = ZEF_StringGetInt(&p, 0);
         if (const char *pSentence = EmoteSentence(n)) {
-            std::string line = pSentence;
-            for (size_t at; (at = line.find("$N")) != std::string::npos;)
-                line.replace(at, 2, pSender);
-            if (line.size() > EMOTE_TEXT_MAX)
-                line.resize(EMOTE_TEXT_MAX);
+            const std::string line = EmoteLine(pSentence, pSender, EMOTE_TEXT_MAX);
             static constexpr auto kEmote = g_MakeTcvn("Biểu cảm");
             if (m_pChatList)
                 m_pChatList->NewChannelMessageArrival(nChannelId, kEmote.c_str(), line.c_str(),
@@ -294,6 +309,8 @@ public:
     }
     void RemoveSkillSettings() override { m_World.RemoveSkillSettings(); }
     void AddGauge(const KGaugeCommand &c) override {
+        if (QueueFull())
+            return;
         auto *g = new KStaticGuage();
         static_assert(sizeof(g->m_szText) == sizeof(c.szText), "gauge texts of one size");
         std::memcpy(g->m_szText, c.szText, sizeof(g->m_szText));
@@ -377,10 +394,18 @@ public:
     }
 
 private:
+    // Counts from the tail and stops at the cap, so the check never walks more than that.
+    bool QueueFull() const {
+        int n = 0;
+        for (KNode *p = m_World.m_StaticGuageList.GetTail(); p && n < KStaticGuage::QUEUE_MAX; p = p->GetPrev())
+            ++n;
+        return n >= KStaticGuage::QUEUE_MAX;
+    }
+
     GameWorld &m_World;
 };
 
-bool GameWorld::ServerTextCommand(const char *pWord, const char *pText) {
+bool GameWorld::ServerTextCommand(const char *pWord, const char *pText, size_t nTextLen) {
     KSceneCommandSink sink(*this);
-    return g_ServerTextCommand(pWord, pText, sink);
+    return g_ServerTextCommand(pWord, pText, nTextLen, sink);
 }

@@ -141,7 +141,6 @@ int GameWorld::AddRecentPlayer(const char *pName) {
 }
 
 void GameWorld::SetChatCurChannel(const char *pResourceName) {
-    RecordChat("SetChatCurChannel " + std::string(pResourceName ? pResourceName : ""));
     const int n = GetChannelIndex(pResourceName);
     if (n == -1 && pResourceName && std::strcmp(pResourceName, "CH_WORLD") == 0)
         CopyCut(m_szPendingChannel, sizeof(m_szPendingChannel), "CH_WORLD");
@@ -165,7 +164,6 @@ void GameWorld::InputCurrentChannel(int nIndex) {
 }
 
 void GameWorld::onsendCallback(eng::Ref *) {
-    RecordChat("onsendCallback");
     if (!g_pCoreShell || !m_pChatInput)
         return;
     const std::string &box = m_pChatInput->text();
@@ -261,7 +259,6 @@ void GameWorld::onsendCallback(eng::Ref *) {
 }
 
 void GameWorld::SetChatInputText(int nKind, const char *pName) {
-    RecordChat("SetChatInputText " + std::to_string(nKind) + " " + std::string(pName ? pName : ""));
     if (!m_pChatInput || !pName || !pName[0])
         return;
     char line[CHAT_INPUT_MAX + 1];
@@ -296,7 +293,6 @@ void GameWorld::SetChatItemMsg(int nItemIndex) {
 }
 
 void GameWorld::SetChatAudioMsg() {
-    RecordChat("SetChatAudioMsg");
     if (!g_pCoreShell || !m_pChatInput)
         return;
     CopyCut(m_szAttachMark, sizeof(m_szAttachMark), "<Tin nhắn thoại>");

@@ -61,7 +61,6 @@ const eng::Color3B kMenuText(255, 255, 255);
 } // namespace
 
 void GameWorld::onchatOptionCallback(eng::Ref *) {
-    RecordChat("onchatOptionCallback");
     if (m_nModalCount > 0)
         return;
     PopupLayer *p = PopupLayer::create("ui/attribute_btn_1.png", 0);

@@ -137,13 +137,6 @@ bool GameWorld::IsAutoPlayPanelReady() {
     return pAuto && pAuto->IsReady();
 }
 
-int GameWorld::SetSubSkillInfoForTask(int nFlag, int nSkillId, int nMode, bool &bRefused) {
-    m_SubSkillCalls.push_back(std::to_string(nFlag) + " " + std::to_string(nSkillId) + " " + std::to_string(nMode));
-    const int nResult = SetSubSkillInfo(nFlag, nSkillId, nMode);
-    bRefused = nResult == SUB_SKILL_REFUSED && !m_bSubSkillPictureOnly;
-    return nResult;
-}
-
 void GameWorld::LoadTaskSetting() {
     if (!g_pCoreShell)
         return;
@@ -157,9 +150,8 @@ void GameWorld::LoadTaskSetting() {
             continue;
         }
         const int nMode = ZEF_StringGetValue(1, nValue, 9);
-        bool bRefused = false;
         // Only a refused skill wipes its saved slot; a missing picture keeps it for next time.
-        if (SetSubSkillInfoForTask(1, nSkillId, nMode, bRefused) == 0 && bRefused)
+        if (SetSubSkillInfo(SUB_SKILL_ADD, nSkillId, nMode) == SUB_SKILL_REFUSED && !m_bSubSkillPictureOnly)
             ClearTaskValue(nTask);
     }
     for (int k = 0; k < IME_ITEM_COUNT; ++k) {

@@ -12,14 +12,7 @@
 #include "ui/chat/chat_list.h"
 #include "ui/chat/news_message.h"
 
-namespace {
-std::string MessageText(const KSystemMessage *p) {
-    return p ? std::string(p->szMessage, strnlen(p->szMessage, sizeof(p->szMessage))) : "(null)";
-}
-} // namespace
-
 void GameWorld::AMessageArrival(KSystemMessage *pMsg, void *pParam) {
-    RecordChat(std::string("AMessageArrival ") + MessageText(pMsg) + " " + (pParam ? "1" : "0"));
     const SystemMessageRoute route = g_RouteSystemMessage(pMsg, pParam);
     switch (route) {
     case SystemMessageRoute::Reject:

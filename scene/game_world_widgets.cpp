@@ -235,6 +235,20 @@ void GameWorld::ReSortStaticGuageList(KStaticGuage *pGauge, bool bRemoving) {
         pGauge->m_nRow = 0;
         bReplace = true;
     }
+    if (!bRemoving && !bReplace) {
+        // Rows of one place run 0, 1, ... in list order and the rest wait, so a new gauge (at the
+        // tail) follows the last gauge of its place: a burst at one place costs one step each.
+        pGauge->m_nRow = 0;
+        for (KNode *p = pGauge->GetPrev(); p; p = p->GetPrev()) {
+            const auto *g = static_cast<const KStaticGuage *>(p);
+            if (!SamePosition(g, pGauge))
+                continue;
+            const bool bRow = g->m_nRow != KStaticGuage::ROW_WAITING && g->m_nRow + 1 < GAUGE_ROWS;
+            pGauge->m_nRow = static_cast<int8_t>(bRow ? g->m_nRow + 1 : KStaticGuage::ROW_WAITING);
+            break;
+        }
+        return;
+    }
     int nShown = 0, nNextRow = 0;
     KNode *p = m_StaticGuageList.GetHead();
     while (p) {

@@ -14,6 +14,8 @@ class RichText;
 class KStaticGuage : public KNode {
 public:
     enum { TEXT_SIZE = 256, DEFAULT_FONT_SIZE = 20, ROW_WAITING = -1, ROW_REPLACE = -2 };
+    // Gauges a scene keeps at once; the server's later ones are dropped while the list is full.
+    enum { QUEUE_MAX = 64 };
 
     char m_szText[TEXT_SIZE] = {};
     int m_nTextLen = 0;

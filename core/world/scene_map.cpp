@@ -77,20 +77,7 @@ inline void DrawDot(iGameWorld &world, KRUImage &req, int nTag, int nOrder, uint
 // A picture marker from chat names a sprite file of the game's own folder, nothing else.
 bool IsSafeSpritePath(const char *p)
 {
-    if (*p == '\\')
-        ++p;
-    const size_t n = strlen(p);
-    if (n < 8)
-        return false;
-    char head[5] = {};
-    memcpy(head, p, 4);
-    g_StrLower(head);
-    if (strcmp(head, "spr\\") != 0 && strcmp(head, "spr/") != 0)
-        return false;
-    char tail[5] = {};
-    memcpy(tail, p + n - 4, 4);
-    g_StrLower(tail);
-    return strcmp(tail, ".spr") == 0 && !strstr(p, "..") && !strchr(p, ':');
+    return g_IsSafeSpritePath(p, strlen(p));
 }
 
 } // namespace

@@ -79,8 +79,8 @@ void LinuxHost::setTextInputHook(TextInputHook hook) {
     m_textInput = std::move(hook);
 }
 
-void LinuxHost::showTextInput(const char *text, int mode, int flags, int maxLength) {
-    record("showTextInput", text, mode, flags);
+// The box's text may be a password or a lock code: it goes to the hook and is kept nowhere.
+void LinuxHost::showTextInput(const char *text, int, int, int maxLength) {
     TextInputHook hook;
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -91,7 +91,6 @@ void LinuxHost::showTextInput(const char *text, int mode, int flags, int maxLeng
 }
 
 void LinuxHost::hideTextInput() {
-    record("hideTextInput", "");
     TextInputHook hook;
     {
         std::lock_guard<std::mutex> g(m_mutex);

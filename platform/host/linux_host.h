@@ -11,7 +11,7 @@ namespace host {
 
 // The host on Linux: grants permissions at the next frame, logs analytics events, reports what it
 // cannot know as unknown, seals secrets with a local key, and starts no outside process.
-// Every call is recorded for tests.
+// Every call but the text input's is kept in calls().
 class LinuxHost : public IHost {
 public:
     struct Call {

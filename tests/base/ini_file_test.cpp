@@ -254,6 +254,25 @@ TEST(IniFile, ExhaustedStackKeepsOldValue) {
     EXPECT_EQ(Str(ini, "S", "keep"), "ne");
 }
 
+TEST(IniFile, LineBreaksAreRefusedAndNothingIsWritten) {
+    KIniFile ini;
+    ASSERT_TRUE(ini.WriteString("S", "keep", "old"));
+    std::string before;
+    ini.SaveToText(before);
+    const struct {
+        const char *section, *key, *value;
+    } cases[] = {
+        {"S", "keep", "a\nb"}, {"S", "keep", "a\r"},   {"S", "new", "x\r\n[T]\r\ny=1"},
+        {"S", "k\n", "v"},     {"S\r\nT", "k", "v"}, {"N\n", "k", "v"},
+    };
+    for (const auto &c : cases)
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.value;
+    std::string after;
+    ini.SaveToText(after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Str(ini, "S", "keep"), "old");
+}
+
 TEST(IniFile, PackedForm) {
     std::string text = IniText({{"A", {{"x", "1"}, {"y", "two"}}}, {"B", {{"z", std::string(300, 'q')}}}});
     for (uint32_t codec : {0u, 2u}) {

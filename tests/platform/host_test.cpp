@@ -94,9 +94,12 @@ TEST_F(LinuxHostTest, RecorderAndTextInput) {
     h.setTextInputHook([&](bool on, const std::string &text, int maxLength) {
         seen.push_back(std::string(on ? "on " : "off ") + text + " " + std::to_string(maxLength));
     });
-    h.showTextInput("abc", 1, 2, 16);
+    h.showTextInput("secret-digest", 1, 2, 16);
     h.hideTextInput();
-    EXPECT_EQ(seen, (std::vector<std::string>{"on abc 16", "off  0"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"on secret-digest 16", "off  0"}));
+    // A password box's text stays with the box.
+    for (const host::LinuxHost::Call &c : h.calls())
+        EXPECT_EQ(c.text.find("secret"), std::string::npos) << c.name;
 }
 
 TEST_F(LinuxHostTest, TheDownloadKeyIsASettingWithTheBuiltInDefault) {

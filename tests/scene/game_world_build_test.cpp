@@ -176,9 +176,9 @@ TEST_F(GameWorldBuildTest, PlacesControlBarChatAndMiniMap) {
     EXPECT_EQ(w->m_MapDraw.miniMap.nWidth, 129);
     EXPECT_EQ(w->m_MapDraw.miniMap.nHeight, 128);
 
-    EXPECT_NE(std::find(w->chatCalls().begin(), w->chatCalls().end(), "SetChatCurChannel CH_NEARBY"),
-              w->chatCalls().end());
-    EXPECT_EQ(w->m_pPlayerFun->calls(), (std::vector<std::string>{"create 0", "QueryAllChannel", "_removeDelegate 0"}));
+    EXPECT_EQ(w->m_nCurChannel, w->GetChannelIndex("CH_NEARBY"));
+    // The channel panel waits hidden with its touch off (its channel query travels in the chat road).
+    EXPECT_FALSE(w->m_pPlayerFun->isTouchEnabled());
     EXPECT_EQ(w->m_pChatList->playerFun(), w->m_pPlayerFun);
     // The side panel starts in the task view, built with the facade.
     ASSERT_NE(w->m_pTeam2->list(), nullptr);

@@ -20,6 +20,7 @@
 #include "scene/big_map.h"
 #include "scene/game_world.h"
 #include "scene/system_message_node.h"
+#include "support/chat_strip.h"
 #include "support/common_dialog_layouts.h"
 #include "support/dialog_layouts.h"
 #include "support/files.h"
@@ -28,6 +29,7 @@
 #include "support/picture_writers.h"
 #include "support/scene_harness.h"
 #include "support/task_kit.h"
+#include "ui/chat/chat_centre.h"
 #include "ui/base/layout.h"
 #include "ui/base/options_panel.h"
 #include "ui/character/information.h"
@@ -85,9 +87,10 @@ protected:
     void Control(int nTag, eng::TouchEventType e = eng::TouchEventType::Ended) {
         w->controlTouchEvent(w->m_pControlButtons[nTag], e);
     }
+    // The newest row of the chat strip (UTF-8).
     std::string LastChat() const {
-        const auto &c = w->m_pChatList->calls();
-        return c.empty() ? "" : c.back();
+        const std::vector<std::string> rows = testsupport::StripRows(w->m_pChatList);
+        return rows.empty() ? "" : rows.back();
     }
     // The operation requests but the panels' opening sounds.
     std::vector<std::string> Requests() const {
@@ -127,10 +130,9 @@ TEST_F(GameWorldButtonsTest, ControlBarButtons) {
     EXPECT_NE(dynamic_cast<KuiItem *>(At(GW_TAG_ITEM)), nullptr);
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_ITEM));
 
-    w->m_pChatList->clearCalls();
+    w->m_pChatList->list()->removeAllItems();
     Control(GW_CONTROL_TONG);
-    EXPECT_EQ(LastChat(), "MessageArrival 0 " + g_Utf8ToTcvn("Hệ thống: ") + " " +
-                              g_Utf8ToTcvn("Bạn chưa gia nhập Bang hội!") + "  -1 0");
+    EXPECT_EQ(LastChat(), "ui/chat/ch_default.png|Hệ thống: |Bạn chưa gia nhập Bang hội!");
     EXPECT_EQ(At(GW_TAG_TONG_INFO), nullptr);
     h.shell.Set("TongOperation", 1);
     // The guild panel closes at once for a player it cannot name.
@@ -337,6 +339,82 @@ TEST_F(ContextMenuTest, ActionsFollowTheFacts) {
     w->actionlistCallback(nullptr);
     EXPECT_EQ(Tags(), (std::vector<int>{14, 15}));
     w->actionlistCallback(nullptr);
+}
+
+TEST_F(ContextMenuTest, FriendsAndTheBlackListShapeTheMenu) {
+    auto *centre = KuiChatCentre::create(nullptr, nullptr);
+    ASSERT_NE(centre, nullptr);
+    w->addChild(centre, GameWorld::HUD_Z, GW_TAG_CHAT_CENTRE);
+    using A = GameWorld;
+    struct Row {
+        bool bFriend, bListed, bOtherTeam, bStall;
+        std::vector<int> want;
+    };
+    const Row rows[] = {
+        {false, false, true, false,
+         {A::ACTION_CHAT, A::ACTION_FRIEND, A::ACTION_TRADE, A::ACTION_WAGER, A::ACTION_INVITE_TEAM, A::ACTION_FOLLOW,
+          A::ACTION_VIEW_EQUIP, A::ACTION_BLACK_LIST, A::ACTION_ENMITY, A::ACTION_CLOSE}},
+        {true, false, true, false,
+         {A::ACTION_CHAT, A::ACTION_TRADE, A::ACTION_WAGER, A::ACTION_INVITE_TEAM, A::ACTION_FOLLOW,
+          A::ACTION_VIEW_EQUIP, A::ACTION_BLACK_LIST, A::ACTION_ENMITY, A::ACTION_CLOSE}},
+        {false, true, true, false,
+         {A::ACTION_CHAT, A::ACTION_FRIEND, A::ACTION_TRADE, A::ACTION_WAGER, A::ACTION_INVITE_TEAM, A::ACTION_FOLLOW,
+          A::ACTION_VIEW_EQUIP, A::ACTION_ENMITY, A::ACTION_CLOSE}},
+        {true, false, false, false,
+         {A::ACTION_CHAT, A::ACTION_TRADE, A::ACTION_WAGER, A::ACTION_FOLLOW, A::ACTION_VIEW_EQUIP,
+          A::ACTION_BLACK_LIST, A::ACTION_ENMITY, A::ACTION_CLOSE}},
+        {false, true, false, true, {A::ACTION_CHAT, A::ACTION_FRIEND, A::ACTION_VIEW_EQUIP, A::ACTION_VIEW_STALL, A::ACTION_CLOSE}},
+        {true, false, true, true, {A::ACTION_CHAT, A::ACTION_VIEW_EQUIP, A::ACTION_BLACK_LIST, A::ACTION_VIEW_STALL, A::ACTION_CLOSE}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.bFriend) + std::to_string(r.bListed) + std::to_string(r.bOtherTeam) +
+                     std::to_string(r.bStall));
+        centre->RemoveBlackList("Other");
+        centre->DeleteFriend(KFriendGroups::GROUP_FRIENDS, "Other", false);
+        if (r.bFriend)
+            centre->AddFriendInfo(KFriendGroups::GROUP_FRIENDS, "Other", "");
+        if (r.bListed)
+            centre->AddBlackList("Other", "");
+        ASSERT_EQ(centre->IsMyFriend("Other"), r.bFriend);
+        ASSERT_EQ(centre->IsInBlackName("Other"), r.bListed);
+        h.shell.Set("GetGameData", r.bStall ? 1 : 0);
+        h.shell.answerTeam = [&r](unsigned int uOper, uintptr_t uParam, intptr_t) {
+            if (uOper != CORE_TEAM_GET_INFO)
+                return 0;
+            reinterpret_cast<KUiPlayerTeam *>(uParam)->nTeamValue = r.bOtherTeam ? 9 : 5;
+            return 1;
+        };
+        w->actionlistCallback(nullptr);
+        EXPECT_EQ(Tags(), r.want);
+        w->actionlistCallback(nullptr);
+        ASSERT_EQ(Menu(), nullptr);
+    }
+    h.shell.answerTeam = nullptr;
+    h.shell.Set("GetGameData", 0);
+
+    // The black-list button puts the name on the list; a friend is not asked for again.
+    centre->RemoveBlackList("Other");
+    centre->AddFriendInfo(KFriendGroups::GROUP_FRIENDS, "Other", "");
+    w->actionlistCallback(nullptr);
+    eng::Button *black = ButtonOf(GameWorld::ACTION_BLACK_LIST);
+    ASSERT_NE(black, nullptr);
+    w->actionTouchEvent(black, eng::TouchEventType::Ended);
+    EXPECT_TRUE(centre->IsInBlackName("Other"));
+    EXPECT_EQ(Menu(), nullptr);
+    h.shell.calls.clear();
+    centre->RemoveBlackList("Other");
+    centre->AddFriendInfo(KFriendGroups::GROUP_FRIENDS, "Other", "");
+    eng::Button *pFriend = eng::Button::create();
+    pFriend->setTag(GameWorld::ACTION_FRIEND);
+    w->actionTouchEvent(pFriend, eng::TouchEventType::Ended);
+    centre->DeleteFriend(KFriendGroups::GROUP_FRIENDS, "Other", false);
+    w->actionTouchEvent(pFriend, eng::TouchEventType::Ended);
+    const std::string request = "OperationRequest " + std::to_string(CORE_OP_FRIEND_REQUEST) + " ";
+    int nRequests = 0;
+    for (const std::string &c : h.shell.Named("OperationRequest"))
+        nRequests += c.rfind(request, 0) == 0;
+    EXPECT_EQ(nRequests, 1);
+    centre->removeFromParent(true);
 }
 
 TEST_F(ContextMenuTest, TargetsThatAreNoPlayerDropTheSelection) {

@@ -81,12 +81,6 @@ protected:
         }
         return false;
     }
-    size_t Count(const std::string &call) const {
-        size_t n = 0;
-        for (const std::string &c : w->chatCalls())
-            n += c == call;
-        return n;
-    }
 
     SceneHarness h;
     testsupport::SceneConnections net;
@@ -101,18 +95,23 @@ TEST_F(GameWorldEnterServerTest, EverySyncEndStartsTheGameAgain) {
     std::strcpy(m_ClientChoices.szRoleName, "role");
     for (size_t i = 1; i <= 2; ++i) {
         net.game.sendFrame(testsupport::SyncEndMsg());
-        ASSERT_TRUE(StepUntil([&] { return Count("QueryAllChannel") == i; })) << i;
-        // The per-character settings made both kept panels; the skill bar came from the tasks.
+        // The server hears the acknowledgement and, the skill bar being read from the tasks, the
+        // slot of skill 123 (unknown here) cleared, among the scene's own requests.
+        const C2S_SET_TASK_SYNC clear{C2S_SET_TASK, 0, 262};
+        const auto *pClear = reinterpret_cast<const uint8_t *>(&clear);
+        const testsupport::Bytes cleared(pClear, pClear + sizeof clear);
+        bool bAck = false, bCleared = false;
+        ASSERT_TRUE(StepUntil([&] {
+            testsupport::Bytes b;
+            while (net.game.nextPayload(b, 0)) {
+                bAck = bAck || b == testsupport::Bytes{C2S_SYNC_END_ACK};
+                bCleared = bCleared || b == cleared;
+            }
+            return bAck && bCleared;
+        })) << i;
+        // The per-character settings made both kept panels.
         EXPECT_NE(w->childByTag(GW_TAG_AUTO_PLAY), nullptr);
         EXPECT_NE(w->childByTag(GW_TAG_CHAT_CENTRE), nullptr);
-        ASSERT_EQ(w->m_SubSkillCalls.size(), i);
-        EXPECT_EQ(w->m_SubSkillCalls.back(), "1 123 2");
-        // The server heard the acknowledgement (among the scene's own requests).
-        bool bAck = false;
-        testsupport::Bytes b;
-        for (int n = 0; n < 16 && !bAck && net.game.nextPayload(b, 3000); ++n)
-            bAck = b == testsupport::Bytes{C2S_SYNC_END_ACK};
-        EXPECT_TRUE(bAck) << i;
     }
 }
 

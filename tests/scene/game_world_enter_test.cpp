@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -30,6 +31,7 @@
 #include "ui/base/get_string.h"
 #include "ui/base/trans_scene.h"
 #include "ui/chat/chat_centre.h"
+#include "ui/chat/friend_groups.h"
 
 namespace {
 
@@ -117,19 +119,17 @@ TEST_F(GameWorldEnterTest, TaskValuesRebuildTheBars) {
         want.push_back(Op(CORE_OP_SET_TASK_VALUE, 273, 0));
     }
     EXPECT_EQ(shell.Named("OperationRequest"), want);
-    EXPECT_EQ(w->m_SubSkillCalls, (std::vector<std::string>{"1 123 2"}));
 
-    // A value outside nine digits comes back whole as the skill id.
-    w->m_SubSkillCalls.clear();
+    // A value outside nine digits comes back whole as the skill id, which no bar takes.
+    shell.calls.clear();
     shell.taskValues = {{261, 2000000000}};
     w->LoadTaskSetting();
-    ASSERT_EQ(w->m_SubSkillCalls.size(), 1u);
-    EXPECT_EQ(w->m_SubSkillCalls[0].substr(0, 13), "1 2000000000 ");
+    EXPECT_EQ(shell.Named("OperationRequest"), std::vector<std::string>{Op(CORE_OP_SET_TASK_VALUE, 261, 0)});
 }
 
 TEST_F(GameWorldEnterTest, PrivateSettingsLoadAndSaveInOrder) {
     const std::string text = "[AutoReply]\nText=" + std::string(300, 'r') + "\n[Player]\nAdvStr=" +
-                             std::string(40, 'a') + "\n";
+                             std::string(40, 'a') + "\n[BlackList]\nCount=1\n0=Ban\n";
     KIniFile file;
     ASSERT_TRUE(file.LoadFromBuffer(text.data(), text.size()));
     ASSERT_EQ(w->childByTag(GW_TAG_AUTO_PLAY), nullptr);
@@ -152,7 +152,9 @@ TEST_F(GameWorldEnterTest, PrivateSettingsLoadAndSaveInOrder) {
     EXPECT_EQ(pAuto->zOrder(), GameWorld::HUD_Z);
     EXPECT_EQ(pCentre->zOrder(), GameWorld::HUD_Z);
     EXPECT_FALSE(pAuto->isShown());
-    EXPECT_EQ(pCentre->calls(), (std::vector<std::string>{"create", "LoadPrivateSetting", "_removeDelegate 0"}));
+    // The friends panel read its black list and waits hidden, touch off.
+    EXPECT_TRUE(pCentre->IsInBlackName("Ban"));
+    EXPECT_FALSE(pCentre->isTouchEnabled());
     EXPECT_FALSE(pAuto->isVisible());
     EXPECT_FALSE(pCentre->isVisible());
     EXPECT_EQ(std::string(w->m_szAutoReply), std::string(255, 'r'));
@@ -203,7 +205,11 @@ TEST_F(GameWorldEnterTest, StartGameRunsAtEverySyncEnd) {
         EXPECT_EQ(shell.Named("OperationRequest"), (std::vector<std::string>{Op(CORE_OP_SET_SKILL, 0, 53)}));
         auto *pCentre = dynamic_cast<KuiChatCentre *>(w->childByTag(GW_TAG_CHAT_CENTRE));
         ASSERT_NE(pCentre, nullptr) << i;
-        EXPECT_EQ(pCentre->calls().back(), "CreateSeverUnit");
+        // The friends panel starts over and asks the server for its groups (the one message of
+        // that size here).
+        const std::string query = "SendNewDataToServer 1 " + std::to_string(g_FriendGroupQueryMsg().size());
+        const std::vector<std::string> sent = shell.Named("SendNewDataToServer");
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), query), 1) << i;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "scene/game_world_tags.h"
 #include "scene/joystick.h"
 #include "scene/my_menu.h"
+#include "support/chat_strip.h"
 #include "support/scene_harness.h"
 #include "support/skill_table_writer.h"
 #include "ui/chat/chat_list.h"
@@ -151,13 +152,13 @@ protected:
         return out;
     }
     KuiChatList *ChatList() const { return w->m_pChatList; }
+    // The newest row of the chat strip (UTF-8).
     std::string LastChatText() const {
-        const auto &calls = ChatList()->calls();
-        return calls.empty() ? "" : calls.back();
+        const std::vector<std::string> rows = testsupport::StripRows(ChatList());
+        return rows.empty() ? "" : rows.back();
     }
-    static std::string Line(const char *pUtf8) {
-        return "MessageArrival 0 " + g_Utf8ToTcvn("Hệ thống: ") + " " + g_Utf8ToTcvn(pUtf8) + "  -1 0";
-    }
+    size_t ChatRows() const { return testsupport::StripRows(ChatList()).size(); }
+    static std::string Line(const char *pUtf8) { return std::string("ui/chat/ch_default.png|Hệ thống: |") + pUtf8; }
     int TaskWrite(int nTask) const {
         int v = -1;
         for (const std::string &c : h.shell.Named("OperationRequest")) {
@@ -508,11 +509,11 @@ TEST_F(GameWorldInputTest, SubSkillTaskValuesAndModes) {
     EXPECT_EQ(ZEF_StringGetValue(8, v, 1), BIG);
     EXPECT_EQ(ZEF_StringGetValue(1, v, 9), 3);
 
-    ChatList()->clearCalls();
+    ChatList()->list()->removeAllItems();
     w->SetSubSkillUseMode(2, GameWorld::USE_MODE_HELD);
     EXPECT_EQ(LastChatText(), Line("Thiết lập thi triển kỹ năng tại vị trí chỉ định"));
     w->SetSubSkillUseMode(2, 7);
-    EXPECT_EQ(ChatList()->calls().size(), 1u);
+    EXPECT_EQ(ChatRows(), 1u);
     EXPECT_EQ(w->GetUseModeBySubIndex(2), 7);
     w->SetSubSkillUseMode(2, GameWorld::USE_MODE_NEAREST);
     EXPECT_EQ(LastChatText(), Line("Thiết lập thi triển kỹ năng tự động mục tiêu gần nhất"));
@@ -642,7 +643,7 @@ TEST_F(GameWorldInputTest, ButtonTapsCastAndTheAutoButtonToggles) {
     w->subSkillCallback(b);
     EXPECT_EQ(h.shell.Named("UseSkill"), (std::vector<std::string>{"UseSkill 640 360 15 -1"}));
 
-    ChatList()->clearCalls();
+    ChatList()->list()->removeAllItems();
     w->autoShortKeyCallback(w->m_pAutoShortButton);
     EXPECT_EQ(LastChatText(), Line("Hiện đang trong chế độ tự đánh"));
     EXPECT_GT(w->m_pAutoShortButton->numberOfRunningActions(), 0u);

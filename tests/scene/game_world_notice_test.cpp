@@ -16,6 +16,7 @@
 #include "scene/game_world_tags.h"
 #include "scene/system_message_node.h"
 #include "scene/system_message_route.h"
+#include "support/chat_strip.h"
 #include "support/scene_harness.h"
 #include "ui/character/information.h"
 #include "ui/chat/chat_list.h"
@@ -42,10 +43,9 @@ KUiPlayerItem Who(const char *pName, uint32_t uId) {
     return p;
 }
 
-// The chat line of a system message as the chat list records it.
+// The chat strip's row of a system message (an ASCII text).
 std::string Line(const std::string &text) {
-    static constexpr auto kSender = g_MakeTcvn("Hệ thống: ");
-    return "MessageArrival 0 " + kSender.str() + " " + text + "  -1 0";
+    return "ui/chat/ch_default.png|Hệ thống: |" + text;
 }
 
 class GameWorldNoticeTest : public ::testing::Test {
@@ -60,7 +60,7 @@ protected:
         h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512 + 100, testsupport::NpcWorld::CENTRE_Y * 1024 + 200);
         // The core's own dispatcher hands the notifications on.
         g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
-        w->m_pChatList->clearCalls();
+        w->m_pChatList->list()->removeAllItems();
     }
 
     void TearDown() override {
@@ -72,13 +72,7 @@ protected:
         g_ClientCallback.CoreDataChanged(CORE_NOTIFY_SYSTEM_MESSAGE, reinterpret_cast<uintptr_t>(pMsg),
                                          reinterpret_cast<intptr_t>(pParam));
     }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> v;
-        for (const std::string &c : w->m_pChatList->calls())
-            if (c.rfind("MessageArrival ", 0) == 0)
-                v.push_back(c);
-        return v;
-    }
+    std::vector<std::string> Lines() const { return testsupport::StripRows(w->m_pChatList); }
     KuiInformation *Popup() const { return dynamic_cast<KuiInformation *>(w->childByTag(GW_TAG_INFORMATION)); }
     int PopupCount() const {
         int n = 0;
@@ -124,7 +118,7 @@ TEST_F(GameWorldNoticeTest, OtherMessagesBecomeChatLinesOrNothing) {
     EXPECT_EQ(Lines(), std::vector<std::string>{Line("Level 10")});
     EXPECT_EQ(Popup(), nullptr);
 
-    w->m_pChatList->clearCalls();
+    w->m_pChatList->list()->removeAllItems();
     KUiPlayerItem who = Who("Lan", 1);
     for (auto tk : {std::pair<int, int>{SMT_NONE_5, 0}, {SMT_DROPPED_FROM, 0}, {9, 1}}) {
         KSystemMessage m = Msg(tk.first, tk.second, "dropped", 48);

@@ -21,6 +21,7 @@
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
 #include "scene/game_world.h"
+#include "support/chat_strip.h"
 #include "support/files.h"
 #include "support/guild_kit.h"
 #include "support/guild_msg_writer.h"
@@ -649,14 +650,6 @@ TEST_F(TongInfoTest, ResultsUpdateTheListsAndTheCache) {
     EXPECT_EQ(w->childByTag(GW_TAG_TONG_INFO), nullptr);
 }
 
-// The system messages that reach the scene's chat, as TCVN3 texts.
-std::vector<std::string> SystemMessages(const GameWorld *w) {
-    std::vector<std::string> v;
-    for (const std::string &c : w->chatCalls())
-        if (c.rfind("AMessageArrival ", 0) == 0)
-            v.push_back(c.substr(16, c.size() - 18));
-    return v;
-}
 
 void Choose(KuiTongSheet *s, int nTag) {
     s->oktouchEvent(s->choiceButton(nTag), eng::TouchEventType::Began);
@@ -678,7 +671,16 @@ TEST_F(TongInfoTest, CreationSheetChecksCampAndNameBeforeAsking) {
     eng::MenuItem *confirm = s->menuItem(KuiTongSheet::BUTTON_CONFIRM);
     ASSERT_NE(confirm, nullptr);
 
+    // The system lines in the chat strip, as TCVN3 texts, taken after each step.
+    std::vector<std::string> lines;
+    auto take = [&] {
+        for (const std::string &t : testsupport::TakeStripTexts(w->m_pChatList))
+            lines.push_back(t);
+    };
+    take();
+    lines.clear();
     s->buttonCallBackFunc(confirm);
+    take();
     for (int tag : {1, 2, 0})
         Choose(s, tag);
     EXPECT_EQ(s->choice(), 1);
@@ -690,20 +692,23 @@ TEST_F(TongInfoTest, CreationSheetChecksCampAndNameBeforeAsking) {
     EXPECT_EQ(s->choiceButton(1)->titleRenderer()->color(), eng::Color3B(255, 255, 255));
     Choose(s, 0);
     s->buttonCallBackFunc(confirm);
+    take();
     s->edit()->setText("ABCDEFGHIJK");
     s->buttonCallBackFunc(confirm);
+    take();
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_TONG_SHEET));
     const std::vector<std::string> expected = {Tcvn("Xin mời chọn phe phái"), Tcvn("Xin mời nhập tên bang"),
                                                Tcvn("Bạn gửi yêu cầu thành lập bang hội"),
                                                Tcvn("Bạn nhập vào tên bang hội không hợp lệ")};
-    EXPECT_EQ(SystemMessages(w), expected);
+    EXPECT_EQ(lines, expected);
 
     s->edit()->setText(kGuild);
     s->buttonCallBackFunc(confirm);
+    take();
     EXPECT_FALSE(w->IsPanelOpen(GW_TAG_TONG_SHEET));
     EXPECT_EQ(w->childByTag(GW_TAG_TONG_SHEET), nullptr);
-    EXPECT_EQ(SystemMessages(w).size(), 5u);
-    EXPECT_EQ(SystemMessages(w).back(), Tcvn("Bạn gửi yêu cầu thành lập bang hội"));
+    EXPECT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines.back(), Tcvn("Bạn gửi yêu cầu thành lập bang hội"));
     s->release();
     l_pDataChangedNotifyFunc = pOld;
 }

@@ -66,7 +66,7 @@ const char *const kGroupTitles[KFriendGroups::GROUP_COUNT] = {"Hảo hữu", "C�
 } // namespace
 
 KuiChatCentre *KuiChatCentre::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiChatCentre *p = KuiMakeRecordingPanel<KuiChatCentre>(pTarget, pCallback, "create");
+    KuiChatCentre *p = KuiMakeClosingLayer<KuiChatCentre>(pTarget, pCallback);
     // Made hidden with the settings: the open sound plays each time it is shown instead.
     if (p)
         p->addDialogData();
@@ -181,7 +181,6 @@ std::string KuiChatCentre::OwnName() const {
 }
 
 void KuiChatCentre::_removeDelegate(bool bOn) {
-    record(std::string("_removeDelegate ") + (bOn ? "1" : "0"));
     setTouchEnabled(bOn);
     if (m_pBackground)
         for (eng::Node *pChild : m_pBackground->children())
@@ -213,7 +212,6 @@ void KuiChatCentre::closePopLayer(eng::Ref *) {
 }
 
 void KuiChatCentre::CreateSeverUnit() {
-    record("CreateSeverUnit");
     if (m_pMemberList)
         m_pMemberList->removeAllItems();
     m_Groups.ClearStates();
@@ -224,14 +222,12 @@ void KuiChatCentre::CreateSeverUnit() {
 }
 
 void KuiChatCentre::LoadPrivateSetting(KIniFile *pFile) {
-    record(pFile ? "LoadPrivateSetting" : "LoadPrivateSetting (null)");
     const std::string own = OwnName();
     m_Groups.LoadPrivateSetting(pFile, own.c_str());
     UpdateGroup();
 }
 
 void KuiChatCentre::SavePrivateSetting(KIniFile *pFile) {
-    record(pFile ? "SavePrivateSetting" : "SavePrivateSetting (null)");
     m_Groups.SavePrivateSetting(pFile);
 }
 
@@ -272,7 +268,6 @@ bool KuiChatCentre::DeleteFriend(int nGroup, const char *pName, bool bNotify) {
 }
 
 void KuiChatCentre::AddBlackList(const char *pName, const char *pData) {
-    record(std::string("AddBlackList ") + (pName ? pName : "") + "|" + (pData ? pData : ""));
     const std::string own = OwnName();
     if (m_Groups.AddBlackList(pName, pData, own.c_str()) && m_nSelectedGroup == KFriendGroups::GROUP_BLACK_LIST)
         UpdateGroup();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/engine/geometry.h"
-#include "ui/base/recording_panel.h"
+#include "ui/base/closing_layer.h"
 #include "ui/chat/friend_groups.h"
 
 class KIniFile;
@@ -19,7 +19,7 @@ enum class ListViewEventType;
 // The friends panel under the main scene's tag 20: the relation groups the server reports, the
 // player's own black list, one group shown at a time with its online members first. Made once,
 // hidden while closed, never removed. Main thread only.
-class KuiChatCentre : public KuiRecordingPanel {
+class KuiChatCentre : public KuiClosingLayer {
 public:
     // Below every other panel's, so that a tap on the panel never reaches the world behind it;
     // the touch group one below.

@@ -35,7 +35,7 @@ enum { LINE_TEXT_MAX = 10239 };
 } // namespace
 
 KuiChatList *KuiChatList::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiChatList *p = KuiMakeRecordingPanel<KuiChatList>(pTarget, pCallback, "create");
+    KuiChatList *p = KuiMakeClosingLayer<KuiChatList>(pTarget, pCallback);
     if (p)
         s_bOpen = true;
     return p;
@@ -50,7 +50,7 @@ void KuiChatList::closePopLayer(eng::Ref *) {
 }
 
 bool KuiChatList::init() {
-    if (!KuiRecordingPanel::init())
+    if (!KuiClosingLayer::init())
         return false;
     const eng::Size size = SizeOf("KuiChatList.AutoLayout.Size.53.0");
     m_pBackground = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 255), size.width, size.height);
@@ -135,8 +135,6 @@ void KuiChatList::KindColours(int nKind, int nValue, eng::Color3B *pName, eng::C
 
 void KuiChatList::MessageArrival(int nIcon, const char *pSender, const char *pText, const char *pLink, int nChannel,
                                  int nFlag) {
-    record("MessageArrival " + std::to_string(nIcon) + " " + (pSender ? pSender : "") + " " + (pText ? pText : "") +
-           " " + (pLink ? pLink : "") + " " + std::to_string(nChannel) + " " + std::to_string(nFlag));
     // The sender field is the whole prefix here, the channel the row kind and the flag its value.
     AddRow(nIcon == 0 ? "ui/chat/ch_default.png" : nullptr, tcvn2utf8(Text(pSender, NAME_PREFIX_MAX).c_str(), 1),
            Text(pText, LINE_TEXT_MAX), pLink, nChannel, nFlag);
@@ -177,7 +175,6 @@ void KuiChatList::AddRow(const char *pPicture, const std::string &prefix, const 
 }
 
 void KuiChatList::_removeDelegate(bool bShow) {
-    record(std::string("_removeDelegate ") + (bShow ? "1" : "0"));
     if (m_pList) {
         m_pList->setTouchEnabled(bShow);
         m_pList->setBounceEnabled(bShow);
@@ -197,14 +194,12 @@ bool KuiChatList::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 
 void KuiChatList::MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pLink,
                                  int nKind, int nValue) {
-    record(std::string("MessageArrival ") + (pPicture ? pPicture : "") + " " + std::to_string(nKind) + " " +
-           std::to_string(nValue) + " " + (pPrefix ? pPrefix : "") + "|" + (pText ? pText : "") + "|" +
-           (pLink ? pLink : ""));
+    AddRow(pPicture, tcvn2utf8(Text(pPrefix, NAME_PREFIX_MAX).c_str(), 1), Text(pText, LINE_TEXT_MAX), pLink, nKind,
+           nValue);
 }
 
 void KuiChatList::SetPlayerFun(KuiPlayerFun *pPanel) {
     m_pPlayerFun = pPanel;
-    record(std::string("SetPlayerFun ") + (pPanel ? "1" : "0"));
 }
 
 std::string KuiChatList::NamePrefix(const char *pSender, int nFlags) {
@@ -252,8 +247,6 @@ int KuiChatList::NewChannelMessageArrival(int nChannelId, const char *pSender, c
     const std::string text =
         pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : "";
     const std::string prefix = NamePrefix(pSender, nFlags);
-    record("NewChannelMessageArrival " + std::string(row.picture) + " " + std::to_string(row.kind) + " " +
-           std::to_string(nValue) + " " + prefix + "|" + text + "|" + (pAttachment ? pAttachment : ""));
     // The titles are TCVN3; the sender may be UTF-8 after a 0x12, so each part is converted alone.
     const std::string titles = NamePrefix(nullptr, nFlags);
     const std::string sender = prefix.size() > titles.size() ? prefix.substr(titles.size()) : std::string();

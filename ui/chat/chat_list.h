@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/engine/geometry.h"
-#include "ui/base/recording_panel.h"
+#include "ui/base/closing_layer.h"
 
 class KuiPlayerFun;
 namespace eng {
@@ -15,8 +15,8 @@ class TouchEvent;
 } // namespace eng
 
 // The compact chat list of the main scene's chat bar: the newest three lines over a faint
-// background. Every call is also kept as a text (see KuiRecordingPanel). Main thread only.
-class KuiChatList : public KuiRecordingPanel {
+// background. Main thread only.
+class KuiChatList : public KuiClosingLayer {
 public:
     enum {
         TOUCH_PRIORITY = -127,

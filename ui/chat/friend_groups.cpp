@@ -208,8 +208,10 @@ void KFriendGroups::SavePrivateSetting(KIniFile *pFile) const {
     int i = 0;
     for (const auto &entry : m_BlackList) {
         char key[16];
-        t_snprintf(key, sizeof(key), "%d", i++);
-        pFile->WriteString(kSection, key, entry.first.c_str());
+        t_snprintf(key, sizeof(key), "%d", i);
+        // A name the file refuses leaves no gap for the load to stop at.
+        if (pFile->WriteString(kSection, key, entry.first.c_str()))
+            ++i;
     }
     pFile->WriteInteger(kSection, "Count", i);
 }

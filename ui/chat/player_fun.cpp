@@ -156,9 +156,8 @@ eng::Button *MakeButton(const char *pNormal, const char *pPressed, const std::st
 
 } // namespace
 
-KuiPlayerFun *KuiPlayerFun::create(eng::Ref *pTarget, KuiCallbackN pCallback, void *pUnused) {
-    KuiPlayerFun *p =
-        KuiMakeRecordingPanel<KuiPlayerFun>(pTarget, pCallback, std::string("create ") + (pUnused ? "1" : "0"));
+KuiPlayerFun *KuiPlayerFun::create(eng::Ref *pTarget, KuiCallbackN pCallback, void *) {
+    KuiPlayerFun *p = KuiMakeClosingLayer<KuiPlayerFun>(pTarget, pCallback);
     if (p)
         p->addDialogData();
     return p;
@@ -289,12 +288,10 @@ std::string KuiPlayerFun::OwnName() const {
 }
 
 void KuiPlayerFun::QueryAllChannel() {
-    record("QueryAllChannel");
     m_Channels.QueryAllChannel();
 }
 
 void KuiPlayerFun::_removeDelegate(bool bOn) {
-    record(std::string("_removeDelegate ") + (bOn ? "1" : "0"));
     m_uHoldScroll = 0;
     setTouchEnabled(bOn);
     if (m_pWidgets)
@@ -518,9 +515,6 @@ void KuiPlayerFun::PopChannelData(int nChannelId) {
 
 int KuiPlayerFun::NewChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
                                            const char *pAttachment, int nFlags) {
-    record("NewChannelMessageArrival " + std::to_string(nChannelId) + " " + (pSender ? pSender : "") + "|" +
-           (pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : "") + "|" +
-           (pAttachment ? pAttachment : "") + "|" + std::to_string(nFlags));
     if (m_Channels.GetChannelCount() <= 0)
         return 0;
     const int n = m_Channels.GetChannelIndex(nChannelId);
@@ -572,9 +566,6 @@ int KuiPlayerFun::FilterTextColor(char *pText, int nLength) {
 
 void KuiPlayerFun::MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pAttachment,
                                   int nPage, int nKind, int nValue) {
-    record("MessageArrival " + std::to_string(nPage) + " " + (pPicture ? pPicture : "") + " " + std::to_string(nKind) +
-           " " + std::to_string(nValue) + " " + (pPrefix ? pPrefix : "") + "|" + (pText ? pText : "") + "|" +
-           (pAttachment ? pAttachment : ""));
     eng::ListView *pList = pageList(nPage);
     if (!pList)
         return;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/base/recording_panel.h"
+#include "ui/base/closing_layer.h"
 #include "ui/chat/chat_channels.h"
 
 namespace eng {
@@ -18,7 +18,7 @@ enum class TouchEventType;
 // The channel panel, a permanent child of the main scene under tag 32: eight pages of the latest
 // lines, the send channel by page, a channel opened or closed, and a player picked from a row to
 // write to or black-list. It slides in and out and is never closed. Main thread only.
-class KuiPlayerFun : public KuiRecordingPanel {
+class KuiPlayerFun : public KuiClosingLayer {
 public:
     enum { TOUCH_PRIORITY = -127, WIDGET_PRIORITY = TOUCH_PRIORITY - 1 };
     enum { PAGE_COUNT = 8, PAGE_ROWS_MAX = 50, HOLD_SCROLL_MS = 5000, UI_SOUND_OPEN = 0 };

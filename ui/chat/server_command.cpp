@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "base/encode_text.h"
+#include "base/file_path.h"
 #include "base/ini_file.h"
+#include "platform/host/log.h"
 #include "scene/static_guage.h"
 
 namespace {
+
+constexpr const char *kLogTag = "ServerCommand";
 
 bool Contains(const char *p, const char *w) {
     return std::strstr(p, w) != nullptr;
@@ -32,6 +36,18 @@ void Copy(const char *p, char *pOut, size_t n) {
     const size_t k = strnlen(p, n - 1);
     std::memcpy(pOut, p, k);
     pOut[k] = 0;
+}
+
+// The terminators a server may send at the end of a text are not part of it.
+size_t TrimTrailingNul(const char *p, size_t n) {
+    while (n > 0 && p[n - 1] == 0)
+        --n;
+    return n;
+}
+
+// A file path the server names outside the game's folders is not opened.
+void RefusePath(const char *pWord, const char *pPath) {
+    host::log(host::LogLevel::Warn, kLogTag, "%s refused path: %.128s", pWord, pPath);
 }
 
 int Number(const char *p, int nDefault) {
@@ -157,6 +173,10 @@ void TaskInfo(const char *pText, KServerCommandSink &sink) {
 } // namespace
 
 bool g_ServerTextCommand(const char *pWord, const char *pText, KServerCommandSink &sink) {
+    return g_ServerTextCommand(pWord, pText, pText ? std::strlen(pText) : 0, sink);
+}
+
+bool g_ServerTextCommand(const char *pWord, const char *pText, size_t nTextLen, KServerCommandSink &sink) {
     if (!pWord || !pText)
         return false;
     if (Contains(pWord, "//SHOWTEXT//")) {
@@ -175,7 +195,14 @@ bool g_ServerTextCommand(const char *pWord, const char *pText, KServerCommandSin
         char path[SERVER_CMD_SPR_PATH_MAX + 1];
         const char *p = pText;
         Field(p, '#', path, sizeof path);
-        sink.InstantSprite(path);
+        const void *pEnd = std::memchr(pText, '#', nTextLen);
+        const size_t nPath = pEnd ? static_cast<size_t>(static_cast<const char *>(pEnd) - pText) : nTextLen;
+        const size_t nShown = TrimTrailingNul(pText, nPath);
+        // An empty path ends the sprite.
+        if (nShown == 0 || (nPath <= SERVER_CMD_SPR_PATH_MAX && g_IsSafeSpritePath(pText, nShown)))
+            sink.InstantSprite(nShown ? path : "");
+        else
+            RefusePath(pWord, path);
     } else if (Is(pWord, "//OPENWINDOW//")) {
         sink.OpenWindow(pText);
     } else if (Is(pWord, "//CLOSEWINDOW//")) {
@@ -212,7 +239,11 @@ bool g_ServerTextCommand(const char *pWord, const char *pText, KServerCommandSin
     } else if (Contains(pWord, "//PA_INTERACTIVE//")) {
         sink.Interactive(pText);
     } else if (Contains(pWord, "//SOUND//")) {
-        sink.Sound(pText);
+        const size_t nFile = TrimTrailingNul(pText, nTextLen);
+        if (g_IsSafeGamePath(pText, nFile))
+            sink.Sound(pText);
+        else if (nFile)
+            RefusePath(pWord, pText);
     } else {
         return Contains(pWord, "//");
     }

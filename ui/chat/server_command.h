@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/game_script_funs.h"
@@ -63,4 +64,7 @@ public:
 };
 
 // True when the sender field is a command word, handled or ignored; false for a plain notice.
+// nTextLen is the text's length as it came (NUL bytes inside it refuse a file path); the other
+// form takes the text up to its NUL.
+bool g_ServerTextCommand(const char *pWord, const char *pText, size_t nTextLen, KServerCommandSink &sink);
 bool g_ServerTextCommand(const char *pWord, const char *pText, KServerCommandSink &sink);

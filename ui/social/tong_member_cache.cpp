@@ -19,10 +19,10 @@ constexpr uint32_t kHashMask = 0x12345678u;
 
 const char *const kSectionFormats[KTongMemberCache::KIND_COUNT] = {"%s_Member", "%s_Manager", "%s_Director"};
 
-// A fixed text field's bytes up to its terminator or its end.
+// A server's field up to its zero byte or a line break, which the cache file cannot hold.
 std::string FieldText(const char *p, size_t nSize) {
     size_t n = 0;
-    while (n < nSize && p[n])
+    while (n < nSize && p[n] && p[n] != '\r' && p[n] != '\n')
         ++n;
     return std::string(p, n);
 }

@@ -14,6 +14,7 @@
 #include "scene/game_world.h"
 #include "scene/game_world_tags.h"
 #include "scene/system_message_route.h"
+#include "support/chat_strip.h"
 #include "support/scene_harness.h"
 #include "support/scene_servers.h"
 #include "ui/character/information.h"
@@ -84,12 +85,12 @@ TEST_F(InformationServerTest, AFriendRequestAnswerCarriesTheRequestersName) {
     KuiInformation *p = Popup();
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->kind(), INFORMATION_KIND_FRIEND_REQUEST);
-    const size_t nLines = w->m_pChatList->calls().size();
+    testsupport::TakeStripTexts(w->m_pChatList);
     p->touchEvent(p->button(KuiInformation::kAccept), static_cast<int>(eng::TouchEventType::Ended));
     // Answer (1), accepted (1), then the name with its length and a terminator.
     EXPECT_EQ(NextOf(C2S_EXTEND_FRIEND),
               (testsupport::Bytes{C2S_EXTEND_FRIEND, 12, 0, 1, 1, 0, 0, 0, 3, 'L', 'a', 'n', 0}));
-    EXPECT_EQ(w->m_pChatList->calls().size(), nLines);
+    EXPECT_TRUE(testsupport::TakeStripTexts(w->m_pChatList).empty());
 }
 
 TEST_F(InformationServerTest, TeamAndTradeAnswersNameTheInviter) {

@@ -13,6 +13,7 @@
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
 #include "scene/game_world_tags.h"
+#include "support/chat_strip.h"
 #include "support/scene_harness.h"
 #include "ui/character/information.h"
 
@@ -165,11 +166,11 @@ TEST_F(InformationTest, AcceptedFriendRequestOnlyAnswers) {
     const KUiPlayerItem lan = Player("Lan");
     KuiInformation *p = Open("t", INFORMATION_KIND_FRIEND_REQUEST, &lan);
     ASSERT_NE(p, nullptr);
-    const size_t nChat = w->chatCalls().size();
+    testsupport::TakeStripTexts(w->m_pChatList);
     Press(p->button(KuiInformation::kAccept));
     EXPECT_EQ(Answers().size(), 1u);
-    // No addition reported as failed: the scene's chat got nothing.
-    EXPECT_EQ(w->chatCalls().size(), nChat);
+    // No addition reported as failed: the scene's chat strip got nothing.
+    EXPECT_TRUE(testsupport::TakeStripTexts(w->m_pChatList).empty());
 }
 
 TEST_F(InformationTest, ButtonCountsAndCaptions) {

@@ -10,6 +10,7 @@
 #include "core/player/player.h"
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/button.h"
+#include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/layout.h"
 #include "platform/engine/list_view.h"
@@ -121,13 +122,8 @@ protected:
             p->touchFuncBtnEvent(b, eng::TouchEventType::Ended);
         }
     }
-    std::vector<std::string> ChatCalls(const char *pStart) {
-        std::vector<std::string> v;
-        for (const std::string &c : w->chatCalls())
-            if (c.rfind(pStart, 0) == 0)
-                v.push_back(c);
-        return v;
-    }
+    // A send channel no page chooses: a page that chooses one replaces it.
+    enum { NO_CHOICE = 99 };
     int Sounds(int nSound) {
         int n = 0;
         for (const std::string &op : shell.Named("OperationRequest"))
@@ -224,19 +220,19 @@ TEST_F(ChannelPanelTest, NamesComeFromThePrefixWithinItsLength) {
 }
 
 TEST_F(ChannelPanelTest, PagesSetTheSendChannelAndTheSwitchButton) {
-    const size_t nBefore = ChatCalls("SetChatCurChannel").size();
+    w->m_nCurChannel = NO_CHOICE;
     Release(p->pageButton(4), true);
-    ASSERT_EQ(ChatCalls("SetChatCurChannel").size(), nBefore + 1);
-    EXPECT_EQ(ChatCalls("SetChatCurChannel").back(), "SetChatCurChannel CH_JABBER");
+    EXPECT_EQ(w->m_nCurChannel, w->GetChannelIndex("CH_JABBER"));
+    w->m_nCurChannel = NO_CHOICE;
     EXPECT_TRUE(p->pageList(4)->isVisible());
     EXPECT_FALSE(p->pageList(0)->isVisible());
     EXPECT_EQ(p->pageButton(4)->titleRenderer()->color(), eng::Color3B(255, 255, 0));
     EXPECT_EQ(p->pageButton(0)->titleRenderer()->color(), eng::Color3B(255, 255, 255));
     Release(p->pageButton(7), true);
-    EXPECT_EQ(ChatCalls("SetChatCurChannel").size(), nBefore + 1);
+    EXPECT_EQ(w->m_nCurChannel, NO_CHOICE);
     EXPECT_EQ(p->currentPage(), 7);
     Release(p->funcButton(KuiPlayerFun::FUNC_USE_CHANNEL), false);
-    EXPECT_EQ(ChatCalls("SetChatCurChannel").size(), nBefore + 1);
+    EXPECT_EQ(w->m_nCurChannel, NO_CHOICE);
 
     // The world channel never closes: its switch sends nothing.
     Release(p->pageButton(1), true);
@@ -288,7 +284,7 @@ TEST_F(ChannelPanelTest, ThePlayerPopupWritesToOrBlackListsTheChosenName) {
     ASSERT_NE(pPopup, nullptr);
     pPopup->buttonCallback(pPopup->getMenuButton()->childByTag(KuiPlayerFun::POPUP_SEND));
     h.step();
-    EXPECT_EQ(ChatCalls("SetChatInputText"), (std::vector<std::string>{"SetChatInputText 0 Hoàng"}));
+    EXPECT_EQ(w->m_pChatInput->text(), "/Hoàng ");
 }
 
 TEST_F(ChannelPanelTest, PrivateLinesGetTheirColours) {

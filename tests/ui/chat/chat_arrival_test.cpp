@@ -16,7 +16,9 @@
 #include "scene/static_guage.h"
 #include "support/auto_play_recorder.h"
 #include "support/chat_channel_writer.h"
+#include "support/chat_strip.h"
 #include "support/core_shell_fake.h"
+#include "support/log_capture.h"
 #include "support/scene_harness.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/information.h"
@@ -77,13 +79,15 @@ public:
         KVoiceClipStore::instance().ResetForTests();
         h.UseRecordingFacade();
     }
+    // Every row the chat strip showed so far ("picture|prefix|text", UTF-8). The strip keeps three
+    // rows, so it is read (and emptied) at least every third row.
     std::vector<std::string> Rows() {
-        std::vector<std::string> out;
-        for (const std::string &c : w->m_pChatList->calls())
-            if (c.rfind("NewChannelMessageArrival", 0) == 0 || c.rfind("MessageArrival", 0) == 0)
-                out.push_back(tcvn2utf8(c, 1));
-        return out;
+        for (const std::string &r : testsupport::StripRows(w->m_pChatList))
+            m_Rows.push_back(r);
+        w->m_pChatList->list()->removeAllItems();
+        return m_Rows;
     }
+    std::vector<std::string> m_Rows;
     void Line(int id, const std::string &sender, const std::string &text, const char *att = "", int flags = 0,
               bool ok = true) {
         w->ChannelMessageArrival(id, sender.c_str(), text.c_str(), static_cast<int>(text.size()), att, flags, ok);
@@ -96,8 +100,8 @@ TEST_F(ChatArrivalScene, LinesAreFilteredRoutedAndShown) {
     Line(0x99, "Lan", "not activated");
     Line(-3, "Lan", "ignored");
     const std::vector<std::string> want = {
-        "MessageArrival 0 Hệ thống:  Xin thử lại! Tần số vẫn chưa mở, không thể chuyển tin tức!  -1 0",
-        "NewChannelMessageArrival ui/chat/ch_global.png 4 0 Lan Anh: |Xin chào cả nhà|1,2,",
+        "ui/chat/ch_default.png|Hệ thống: |Xin thử lại! Tần số vẫn chưa mở, không thể chuyển tin tức!",
+        "ui/chat/ch_global.png|Lan Anh: |Xin chào cả nhà",
     };
     EXPECT_EQ(Rows(), want);
     EXPECT_TRUE(shell.bubbles.empty());
@@ -117,7 +121,7 @@ TEST_F(ChatArrivalScene, LinesAreFilteredRoutedAndShown) {
     centre->AddBlackNameForTests("Notice");
     Line(-1, "Notice", "up");
     ASSERT_EQ(Rows().size(), want.size() + 2);
-    EXPECT_EQ(Rows().back(), "NewChannelMessageArrival ui/chat/ch_default.png 9 0 Notice: |up|");
+    EXPECT_EQ(Rows().back(), "ui/chat/ch_default.png|Notice: |up");
     EXPECT_TRUE(shell.bubbles.empty());
     centre->removeFromParent(true);
 }
@@ -130,29 +134,48 @@ TEST_F(ChatArrivalScene, NearbyLinesRaiseBubblesAndEmotesBecomeSentences) {
     Line(0x22, "Lan", std::string("\x07") + "9");
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1], "NewChannelMessageArrival ui/chat/ch_nearby.png 10 0 Biểu cảm: |Lan khóc thầm|");
+    EXPECT_EQ(rows[1], "ui/chat/ch_nearby.png|Biểu cảm: |Lan khóc thầm");
     EXPECT_EQ(shell.bubbles.size(), 3u); // the emote that shows nothing still raises its bubble
+}
+
+TEST_F(ChatArrivalScene, EmoteNamesAreInsertedOnceAndBounded) {
+    const std::string sLong(31, 'x'), sHuge(300, 'y');
+    const std::string kTail = Tcvn(" khóc thầm");
+    struct Case {
+        std::string sender, shown;
+    } cases[] = {
+        {"", kTail},
+        {"$N", "$N" + kTail},
+        {"$N$N", "$N$N" + kTail},
+        {"a$Nb", "a$Nb" + kTail},
+        {sLong, sLong + kTail},
+        {sHuge, sHuge.substr(0, GameWorld::EMOTE_TEXT_MAX)},
+    };
+    for (const Case &c : cases) {
+        Line(0x22, c.sender, std::string("\x07") + "3");
+        const std::vector<std::string> rows = testsupport::StripRows(w->m_pChatList);
+        ASSERT_FALSE(rows.empty()) << c.sender;
+        EXPECT_EQ(rows.back(), "ui/chat/ch_nearby.png|Biểu cảm: |" + tcvn2utf8(c.shown, 1)) << c.sender;
+    }
 }
 
 TEST_F(ChatArrivalScene, ControlUnitsGoAndAWorldLineShowsOnceInEach) {
     shell.inView = "Lan";
-    w->m_pPlayerFun->clearCalls();
     // A colour unit with its end, a line break and a picture unit.
     Line(0x21, "Lan", std::string("a\x02\x01\x02\x03") + "b\x03\x0A" + "c\x06\x05\x01" + "d");
-    EXPECT_EQ(Rows(), std::vector<std::string>{"NewChannelMessageArrival ui/chat/ch_global.png 4 0 Lan: |abcd|"});
-    std::vector<std::string> panel;
-    for (const std::string &c : w->m_pPlayerFun->calls())
-        if (c.rfind("NewChannelMessageArrival", 0) == 0)
-            panel.push_back(c);
-    EXPECT_EQ(panel, std::vector<std::string>{"NewChannelMessageArrival 33 Lan|abcd||0"});
+    EXPECT_EQ(Rows(), std::vector<std::string>{"ui/chat/ch_global.png|Lan: |abcd"});
+    // The channel panel: the row of "Tất cả" and the row of the world page.
+    for (int nPage : {0, 1})
+        EXPECT_EQ(testsupport::ListRows(w->m_pPlayerFun->pageList(nPage)),
+                  std::vector<std::string>{"ui/chat/ch_global.png|Lan: |abcd"})
+            << nPage;
     EXPECT_TRUE(shell.bubbles.empty());
 }
 
 TEST_F(ChatArrivalScene, NoticesOfTheServerGoToTheGmChannel) {
     Line(-1, Tcvn("Hệ thống"), Tcvn("Bảo trì lúc 5 giờ"));
     Line(-1, "//FOO//", "x");
-    EXPECT_EQ(Rows(), std::vector<std::string>{
-                          "NewChannelMessageArrival ui/chat/ch_default.png 9 0 Hệ thống: |Bảo trì lúc 5 giờ|"});
+    EXPECT_EQ(Rows(), std::vector<std::string>{"ui/chat/ch_default.png|Hệ thống: |Bảo trì lúc 5 giờ"});
 }
 
 TEST_F(ChatArrivalScene, VoicePiecesBecomeAVoiceRow) {
@@ -167,13 +190,7 @@ TEST_F(ChatArrivalScene, VoicePiecesBecomeAVoiceRow) {
                          text.substr(at, 512));
     for (const std::string &p : pieces)
         Line(0x21, "Lan", p, "/audiomessage-Lan-1.m4a");
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 1u);
-    const std::string head = "NewChannelMessageArrival ui/chat/ch_global.png 4 0 Lan: |<Tin nhắn thoại>(phone)|#";
-    ASSERT_EQ(rows[0].rfind(head, 0), 0u) << rows[0];
-    const std::string path = rows[0].substr(head.size());
-    EXPECT_TRUE(KVoiceClipStore::instance().IsClip(path));
-    // The strip's row carries a voice link to that file.
+    // The strip's row carries a voice link to the written clip.
     const auto &items = w->m_pChatList->list()->items();
     ASSERT_EQ(items.size(), 1u);
     auto *rt = dynamic_cast<eng::RichText *>(items[0]->children().at(0));
@@ -181,8 +198,11 @@ TEST_F(ChatArrivalScene, VoicePiecesBecomeAVoiceRow) {
     std::vector<std::string> links;
     for (int i = 0; i < rt->elementCount(); ++i)
         if (auto *l = dynamic_cast<LinkElementNode *>(rt->elementAt(i)))
-            links.push_back(std::to_string(l->linkKind()) + " " + l->linkData());
-    EXPECT_EQ(links, std::vector<std::string>{std::to_string(LINK_KIND_VOICE) + " " + path});
+            if (l->linkKind() == LINK_KIND_VOICE)
+                links.push_back(l->linkData());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(KVoiceClipStore::instance().IsClip(links[0])) << links[0];
+    EXPECT_EQ(Rows(), std::vector<std::string>{"ui/chat/ch_global.png|Lan: |(phone)"});
 }
 
 TEST_F(ChatArrivalScene, ServerTextCommands) {
@@ -236,11 +256,11 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     EXPECT_EQ(ai.m_ActivingSources, std::vector<int>{GameWorld::AUTOPLAY_SOURCE_SERVER});
 
     // While on, START only refreshes the button, which writes its line.
-    w->m_pChatList->clearCalls();
+    const size_t nBefore = Rows().size();
     Line(-1, "//AUTOPLAY//", "START");
     EXPECT_EQ(ai.m_ActivingSources, std::vector<int>{GameWorld::AUTOPLAY_SOURCE_SERVER});
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_NE(Rows()[0].find("Hiện đang trong chế độ tự đánh"), std::string::npos) << Rows()[0];
+    ASSERT_EQ(Rows().size(), nBefore + 1);
+    EXPECT_NE(Rows().back().find("Hiện đang trong chế độ tự đánh"), std::string::npos) << Rows().back();
 
     shell.calls.clear();
     Line(-1, "//SOUND//", "\\sound\\a.wav");
@@ -249,9 +269,32 @@ TEST_F(ChatArrivalScene, ServerTextCommands) {
     EXPECT_EQ(ops[0].rfind("OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " ", 0), 0u);
     Line(-1, "//TARGETNAME//", Tcvn("Hắc Y Nhân"));
     EXPECT_EQ(ai.calls.back(), "SetTargetName " + Tcvn("Hắc Y Nhân"));
-    w->m_pChatList->clearCalls(); // the automatic-play switch writes its own system lines
+    const size_t nSeen = Rows().size(); // the automatic-play switch writes its own system lines
     Line(-1, "//FOO//", "x");
-    EXPECT_EQ(Rows(), std::vector<std::string>{});
+    EXPECT_EQ(Rows().size(), nSeen);
+}
+
+TEST_F(ChatArrivalScene, AGaugeBurstStaysWithinTheQueue) {
+    IR_UpdateTime();
+    for (int i = 0; i < 10000; ++i)
+        Line(-1, i % 2 ? "//KILLNOTICE//" : "//STATICGUAGE//", "t" + std::to_string(i) + "&60000,20,1,2,3,4,5");
+    std::vector<int> rows;
+    for (KNode *p = w->m_StaticGuageList.GetHead(); p; p = p->GetNext())
+        rows.push_back(static_cast<KStaticGuage *>(p)->m_nRow);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(KStaticGuage::QUEUE_MAX));
+    EXPECT_EQ(std::vector<int>(rows.begin(), rows.begin() + 4), (std::vector<int>{0, 1, 2, KStaticGuage::ROW_WAITING}));
+    EXPECT_STREQ(static_cast<KStaticGuage *>(w->m_StaticGuageList.GetTail())->m_szText,
+                 ("t" + std::to_string(KStaticGuage::QUEUE_MAX - 1)).c_str());
+}
+
+TEST_F(ChatArrivalScene, ServerFilePathsOutsideTheGameAreRefused) {
+    testsupport::LogCapture log;
+    shell.calls.clear();
+    using namespace std::string_literals;
+    for (const std::string &path : {"../../a.wav"s, "/etc/passwd"s, "\\sound\\a.wav\0../x"s})
+        w->ChannelMessageArrival(-1, "//SOUND//", path.c_str(), static_cast<int>(path.size()), "", 0, true);
+    EXPECT_TRUE(shell.Named("OperationRequest").empty());
+    EXPECT_EQ(log.count("refused path"), 3u);
 }
 
 TEST_F(ChatArrivalScene, RevivalPopupClosesOnlyForItsKind) {

@@ -16,13 +16,16 @@
 #include "platform/engine/audio_silent.h"
 #include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
+#include "platform/engine/list_view.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
+#include "platform/engine/rich_text.h"
 #include "platform/engine/sprite.h"
 #include "platform/host/host.h"
 #include "scene/game_world.h"
 #include "scene/game_world_tags.h"
 #include "support/chat_channel_writer.h"
+#include "support/chat_strip.h"
 #include "support/core_shell_fake.h"
 #include "support/files.h"
 #include "support/picture_writers.h"
@@ -37,6 +40,7 @@
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/chat_channels.h"
 #include "ui/chat/chat_list.h"
+#include "ui/chat/link_element_node.h"
 #include "ui/chat/player_fun.h"
 #include "ui/chat/voice_clip_store.h"
 
@@ -143,21 +147,25 @@ public:
         ch->PopChannelData(id);
         return s;
     }
-    std::vector<std::string> ListRows(const char *pStart) {
-        std::vector<std::string> out;
-        for (const std::string &c : w->m_pChatList->calls())
-            if (c.rfind(pStart, 0) == 0)
-                out.push_back(tcvn2utf8(c, 1));
-        return out;
+    // The chat strip's rows since the last look ("picture|prefix|text", UTF-8).
+    std::vector<std::string> StripLines() {
+        const std::vector<std::string> rows = testsupport::StripRows(w->m_pChatList);
+        w->m_pChatList->list()->removeAllItems();
+        return rows;
     }
+    // The channel panel's rows since the last look, as "page picture|prefix|text".
     std::vector<std::string> PanelRows() {
         std::vector<std::string> out;
-        for (const std::string &c : w->m_pPlayerFun->calls())
-            if (c.rfind("MessageArrival", 0) == 0)
-                out.push_back(c);
+        for (int nPage = 0; nPage < KuiPlayerFun::PAGE_COUNT; ++nPage) {
+            eng::ListView *pList = w->m_pPlayerFun->pageList(nPage);
+            for (const std::string &r : testsupport::ListRows(pList))
+                out.push_back(std::to_string(nPage) + " " + r);
+            if (pList)
+                pList->removeAllItems();
+        }
         return out;
     }
-    static std::string System(const std::string &text) { return "MessageArrival 0 Hệ thống:  " + text + "  -1 0"; }
+    static std::string System(const std::string &text) { return "ui/chat/ch_default.png|Hệ thống: |" + text; }
 };
 
 TEST_F(ChatInputScene, PrivateLinesGoToTheNamedPlayerAndKeepThePartner) {
@@ -215,8 +223,10 @@ TEST_F(ChatInputScene, RecentPartnersKeepTheLastTen) {
     EXPECT_EQ(w->GetChannelIndex("CH_WORLD"), nWorld);
     EXPECT_EQ(w->GetChannelIndex(nullptr), -1);
     // Choosing a partner's slot makes the jabber channel current (not activated here: -1).
+    w->m_nCurChannel = nWorld;
     w->InputCurrentChannel(nCount + 2);
-    EXPECT_EQ(w->chatCalls().back(), "SetChatCurChannel CH_JABBER");
+    EXPECT_EQ(w->m_nCurChannel, w->GetChannelIndex("CH_JABBER"));
+    EXPECT_EQ(w->m_nCurChannel, -1);
     w->InputCurrentChannel(nWorld);
     EXPECT_EQ(w->m_nCurChannel, nWorld);
 }
@@ -269,9 +279,14 @@ TEST_F(ChatInputScene, ALineForTheWorldWaitsForItsIdOnce) {
     w->SetChatCurChannel("CH_WORLD");
     EXPECT_STREQ(w->m_szPendingChannel, "CH_WORLD");
     EXPECT_EQ(w->m_nCurChannel, -1);
+    shell.sent.clear();
     Type("hello");
     EXPECT_STREQ(w->m_szPendingText, "hello");
-    EXPECT_EQ(w->m_pPlayerFun->calls().back(), "QueryAllChannel");
+    // The channel ids are asked for again.
+    bool bQueried = false;
+    for (const Bytes &b : shell.sent)
+        bQueried = bQueried || (b.size() > 3 && b[3] == CHAT_EXT_QUERY_CHANNEL);
+    EXPECT_TRUE(bQueried);
     w->NotifyChannelID("WORLD", 0x21, 5, 2);
     const int nW = ch->FindActivateChannelIndex(0x21u);
     EXPECT_EQ(Queued(nW), "hello");
@@ -293,7 +308,7 @@ TEST_F(ChatInputScene, TheAutomaticReplySwitchesFromTheBox) {
     EXPECT_EQ(w->m_pChatInput->text(), "");
     Type("/AutoReply");
     EXPECT_FALSE(w->IsAutoReplyOn());
-    EXPECT_EQ(ListRows("MessageArrival"),
+    EXPECT_EQ(StripLines(),
               (std::vector<std::string>{System("Bật chế độ tự động hồi âm"), System("Hủy chế độ tự động hồi âm")}));
     EXPECT_TRUE(shell.sent.empty());
 
@@ -321,18 +336,18 @@ TEST_F(ChatInputScene, PrivateArrivalsAreShownAndAnsweredOnce) {
         const char *listRow; // "" for none
     };
     const Case cases[] = {
-        {"Lan", "Minh", "chào", true, 1, 1, "ui/chat/ch_friend.png 12 2 Lan: |chào|"},
-        {"Lan", "Minh", "x[/AutoReply]", true, 0, 1, "ui/chat/ch_friend.png 12 2 Lan: |x[/AutoReply]|"},
-        {"Minh", "Hoa", "hi", true, 0, 0, "ui/chat/ch_self.png 12 1 Hoa: |hi|"},
-        {"Tuan", "Minh", "yo", true, 1, 0, "ui/chat/ch_stranger.png 12 0 Tuan: |yo|"},
+        {"Lan", "Minh", "chào", true, 1, 1, "ui/chat/ch_friend.png|Lan: |chào"},
+        {"Lan", "Minh", "x[/AutoReply]", true, 0, 1, "ui/chat/ch_friend.png|Lan: |x[/AutoReply]"},
+        {"Minh", "Hoa", "hi", true, 0, 0, "ui/chat/ch_self.png|Hoa: |hi"},
+        {"Tuan", "Minh", "yo", true, 1, 0, "ui/chat/ch_stranger.png|Tuan: |yo"},
         {"Minh", "Hoa", "hi", false, 0, 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.sender) + " " + c.text);
         shell.sent.clear();
         shell.calls.clear();
-        w->m_pChatList->clearCalls();
-        w->m_pPlayerFun->clearCalls();
+        StripLines();
+        PanelRows();
         w->MSNMessageArrival(c.sender, c.receiver, c.text, static_cast<int>(std::strlen(c.text)), "", c.ok);
         const std::vector<Private> replies = PrivateLines(shell.sent);
         ASSERT_EQ(static_cast<int>(replies.size()), c.replies);
@@ -345,34 +360,30 @@ TEST_F(ChatInputScene, PrivateArrivalsAreShownAndAnsweredOnce) {
             nSounds += op == "OperationRequest " + std::to_string(CORE_OP_PLAY_SOUND) + " 0 6";
         EXPECT_EQ(nSounds, c.sounds);
         if (!c.ok) {
-            EXPECT_EQ(ListRows("MessageArrival"),
-                      std::vector<std::string>{
-                          System("Xin thông cảm, Hoa hiện không trực tuyến, tin tức không thể gửi đến!")});
+            EXPECT_EQ(StripLines(), std::vector<std::string>{System(
+                                        "Xin thông cảm, Hoa hiện không trực tuyến, tin tức không thể gửi đến!")});
             EXPECT_TRUE(PanelRows().empty());
             continue;
         }
-        EXPECT_EQ(ListRows("MessageArrival"), std::vector<std::string>{std::string("MessageArrival ") + c.listRow});
+        EXPECT_EQ(StripLines(), std::vector<std::string>{c.listRow});
         EXPECT_EQ(PanelRows().size(), 2u);
     }
     // The panel's pages: "Tất cả" and "Mật" with the friend's kinds.
-    w->m_pPlayerFun->clearCalls();
+    PanelRows();
     w->MSNMessageArrival("Lan", "Minh",
                          "a\x0A"
                          "b",
                          3, "", true);
-    EXPECT_EQ(PanelRows(), (std::vector<std::string>{"MessageArrival 0 ui/chat/ch_friend.png 12 2 Lan: |ab|",
-                                                     "MessageArrival 4 ui/chat/ch_friend.png 2 0 Lan: |ab|"}));
+    EXPECT_EQ(PanelRows(),
+              (std::vector<std::string>{"0 ui/chat/ch_friend.png|Lan: |ab", "4 ui/chat/ch_friend.png|Lan: |ab"}));
 
     // A stranger's and the own echo's pages and kinds.
     const std::pair<const char *, std::vector<std::string>> pages[] = {
-        {"Tuan",
-         {"MessageArrival 0 ui/chat/ch_stranger.png 12 0 Tuan: |yo|",
-          "MessageArrival 4 ui/chat/ch_stranger.png 0 0 Tuan: |yo|"}},
-        {"Minh",
-         {"MessageArrival 0 ui/chat/ch_self.png 12 1 Hoa: |yo|", "MessageArrival 4 ui/chat/ch_self.png 1 0 Hoa: |yo|"}},
+        {"Tuan", {"0 ui/chat/ch_stranger.png|Tuan: |yo", "4 ui/chat/ch_stranger.png|Tuan: |yo"}},
+        {"Minh", {"0 ui/chat/ch_self.png|Hoa: |yo", "4 ui/chat/ch_self.png|Hoa: |yo"}},
     };
     for (const auto &pg : pages) {
-        w->m_pPlayerFun->clearCalls();
+        PanelRows();
         w->MSNMessageArrival(pg.first, std::string(pg.first) == "Minh" ? "Hoa" : "Minh", "yo", 2, "", true);
         EXPECT_EQ(PanelRows(), pg.second) << pg.first;
     }
@@ -380,11 +391,11 @@ TEST_F(ChatInputScene, PrivateArrivalsAreShownAndAnsweredOnce) {
     // A black-listed sender is not heard and not answered.
     centre->AddBlackList("Ban", "");
     shell.sent.clear();
-    w->m_pChatList->clearCalls();
-    w->m_pPlayerFun->clearCalls();
+    StripLines();
+    PanelRows();
     w->MSNMessageArrival("Ban", "Minh", "spam", 4, "", true);
     EXPECT_TRUE(shell.sent.empty());
-    EXPECT_TRUE(ListRows("MessageArrival").empty());
+    EXPECT_TRUE(StripLines().empty());
     EXPECT_TRUE(PanelRows().empty());
 }
 
@@ -395,16 +406,21 @@ TEST_F(ChatInputScene, PrivateVoiceClipsAreStoredAndShownAndNeverSent) {
     std::string text;
     BinaryStringEncode(reinterpret_cast<const unsigned char *>(clip.data()), clip.size(), text);
     w->MSNMessageArrival("Tuan", "Minh", text.c_str(), static_cast<int>(text.size()), "audiomessage", true);
-    const std::vector<std::string> rows = ListRows("MessageArrival");
-    ASSERT_EQ(rows.size(), 1u);
-    const std::string head = "MessageArrival ui/chat/ch_stranger.png 12 0 Tuan: |<Tin nhắn thoại>(phone)|#";
-    ASSERT_EQ(rows[0].rfind(head, 0), 0u) << rows[0];
-    EXPECT_TRUE(KVoiceClipStore::instance().IsClip(rows[0].substr(head.size())));
+    // The row links the stored clip.
+    const auto &items = w->m_pChatList->list()->items();
+    ASSERT_EQ(items.size(), 1u);
+    std::vector<std::string> clips;
+    if (auto *rt = dynamic_cast<eng::RichText *>(items[0]->children().at(0)))
+        for (int i = 0; i < rt->elementCount(); ++i)
+            if (auto *l = dynamic_cast<LinkElementNode *>(rt->elementAt(i)); l && l->linkKind() == LINK_KIND_VOICE)
+                clips.push_back(l->linkData());
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_TRUE(KVoiceClipStore::instance().IsClip(clips[0])) << clips[0];
     EXPECT_EQ(KVoiceClipStore::instance().ClipCount(), 1u);
+    EXPECT_EQ(StripLines(), std::vector<std::string>{"ui/chat/ch_stranger.png|Tuan: |(phone)"});
     // A text that does not decode is dropped silently.
-    w->m_pChatList->clearCalls();
     w->MSNMessageArrival("Tuan", "Minh", "garbage", 7, "audiomessage", true);
-    EXPECT_TRUE(ListRows("MessageArrival").empty());
+    EXPECT_TRUE(StripLines().empty());
 
     // The own voice marker sends nothing on the private route either.
     w->SetChatAudioMsg();

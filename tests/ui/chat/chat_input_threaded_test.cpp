@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "chat_scene_road.h"
 #include "base/code_page.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "net/world_server.h"
 #include "platform/engine/edit_box.h"
 #include "scene/game_world.h"
+#include "support/chat_strip.h"
 #include "support/chat_channel_writer.h"
 #include "support/chat_msg_writer.h"
 #include "support/scene_harness.h"
@@ -49,12 +51,8 @@ std::vector<Bytes> OfSub(const std::vector<Bytes> &all, int nSub) {
 }
 
 TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
-    g_InitProtocol();
     testsupport::SceneHarness h;
-    ASSERT_TRUE(h.ok());
-    h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
-    ASSERT_NE(h.Build(), nullptr);
-    GameWorld *w = testsupport::SceneHarness::game();
+    GameWorld *w = chattest::BuildChatScene(h);
     ASSERT_NE(w, nullptr);
     KNpc &own =
         h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512 + 100, testsupport::NpcWorld::CENTRE_Y * 1024 + 200);
@@ -93,11 +91,18 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
         // loop ends as soon as all that is done: the server stops reading after 5 s without a
         // message, which a slow build's frames would otherwise reach.
         const int nWorld = ch.FindActivateChannelIndex(0x21u);
+        // Every row the chat strip showed, taken as it shows (the strip keeps three).
+        std::vector<std::string> rows;
+        auto take = [&] {
+            for (const std::string &r : testsupport::StripRows(w->m_pChatList))
+                rows.push_back(r);
+            w->m_pChatList->list()->removeAllItems();
+        };
         auto arrived = [&] {
+            take();
             int nStranger = 0, nSorry = 0;
-            for (const std::string &c : w->m_pChatList->calls()) {
-                const std::string r = tcvn2utf8(c, 1);
-                nStranger += r == "MessageArrival ui/chat/ch_stranger.png 12 0 Lan: |chao ban|";
+            for (const std::string &r : rows) {
+                nStranger += r == "ui/chat/ch_stranger.png|Lan: |chao ban";
                 nSorry += r.find("Xin thông cảm, Hoa hiện không trực tuyến") != std::string::npos;
             }
             return nStranger > 0 && nSorry > 0;
@@ -123,13 +128,10 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
                                       testsupport::WriteClientChatPrivate("Lan", "vắng[/AutoReply]")}));
         EXPECT_EQ(w->m_szPendingText[0], 0);
 
-        std::vector<std::string> rows;
-        for (const std::string &c : w->m_pChatList->calls())
-            if (c.rfind("MessageArrival", 0) == 0)
-                rows.push_back(tcvn2utf8(c, 1));
+        take();
         int nStranger = 0, nSorry = 0;
         for (const std::string &r : rows) {
-            nStranger += r == "MessageArrival ui/chat/ch_stranger.png 12 0 Lan: |chao ban|";
+            nStranger += r == "ui/chat/ch_stranger.png|Lan: |chao ban";
             nSorry +=
                 r.find("Xin thông cảm, Hoa hiện không trực tuyến, tin tức không thể gửi đến!") != std::string::npos;
         }

@@ -1,10 +1,12 @@
 // Incoming chat end to end: the loopback game server answers channel ids, then sends another
-// player's world line and the echoes of the player's own; the chat strip shows their rows.
+// player's world line, the echoes of the player's own and a private line; the chat strip shows
+// their rows.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "chat_scene_road.h"
 #include "base/code_page.h"
 #include "core/player/player.h"
 #include "net/world_server.h"
@@ -13,6 +15,7 @@
 #include "scene/game_world.h"
 #include "support/chat_channel_writer.h"
 #include "support/chat_msg_writer.h"
+#include "support/chat_strip.h"
 #include "support/scene_harness.h"
 #include "ui/chat/chat_list.h"
 
@@ -36,12 +39,8 @@ std::string RowText(KuiChatList *list, size_t i) {
 }
 
 TEST(ChatListRoad, ChannelLinesAndEchoesBecomeRows) {
-    g_InitProtocol();
     testsupport::SceneHarness h;
-    ASSERT_TRUE(h.ok());
-    h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
-    ASSERT_NE(h.Build(), nullptr);
-    GameWorld *w = testsupport::SceneHarness::game();
+    GameWorld *w = chattest::BuildChatScene(h);
     ASSERT_NE(w, nullptr);
     h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512 + 100, testsupport::NpcWorld::CENTRE_Y * 1024 + 200);
     KuiChatList *list = w->m_pChatList;
@@ -65,6 +64,18 @@ TEST(ChatListRoad, ChannelLinesAndEchoesBecomeRows) {
     EXPECT_EQ(RowText(list, 0), "Lan Anh: Xin chào cả nhà");
     EXPECT_EQ(RowText(list, 1).rfind("own line"), RowText(list, 1).size() - 8);
     EXPECT_EQ(RowText(list, 2), "Hệ thống: Xin thử lại! Tần số vẫn chưa mở, không thể chuyển tin tức!");
+
+    // A private line from another player: one row with the stranger's picture and name.
+    {
+        const std::vector<testsupport::Bytes> frames = {testsupport::WriteChatPrivate(Tcvn("Lan Anh"), Tcvn("Chào em"))};
+        nettest::WorldServer s(frames);
+        ASSERT_TRUE(s.ok);
+        ASSERT_TRUE(s.PumpFrame());
+    }
+    const std::vector<std::string> rows = testsupport::StripRows(list);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], "ui/chat/ch_default.png|Hệ thống: |Xin thử lại! Tần số vẫn chưa mở, không thể chuyển tin tức!");
+    EXPECT_EQ(rows[2], "ui/chat/ch_stranger.png|Lan Anh: |Chào em");
     Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/utf8.h"
 #include "scene/game_world.h"
+#include "support/chat_strip.h"
 #include "support/chat_channel_writer.h"
 #include "support/core_shell_fake.h"
 #include "support/scene_harness.h"
@@ -79,14 +80,9 @@ public:
         GameWorld::HudFrameCounter() = 0;
         h.step();
     }
-    std::vector<std::string> SystemLines() {
-        std::vector<std::string> out;
-        for (const std::string &c : w->m_pChatList->calls())
-            if (c.rfind("MessageArrival", 0) == 0)
-                out.push_back(tcvn2utf8(c, 1));
-        return out;
-    }
-    static std::string Line(const std::string &text) { return "MessageArrival 0 Hệ thống:  " + text + "  -1 0"; }
+    // The rows of the chat strip (UTF-8).
+    std::vector<std::string> SystemLines() { return testsupport::StripRows(w->m_pChatList); }
+    static std::string Line(const std::string &text) { return "ui/chat/ch_default.png|Hệ thống: |" + text; }
 };
 
 TEST_F(ChatSendScene, TypedLinesWaitForTheirTurnAndGoOutFromTheDrawStep) {
@@ -151,15 +147,17 @@ TEST_F(ChatSendScene, APendingChannelSendsTheWaitingLineOnceItOpens) {
     std::snprintf(w->m_szPendingText, sizeof(w->m_szPendingText), "xin chào");
     ASSERT_NE(w->m_pChatInput, nullptr);
     w->m_pChatInput->setText("xin chào");
-    const size_t nBefore = w->chatCalls().size();
     w->NotifyChannelID("WORLD", 0x21, 5, 2);
-    EXPECT_EQ(w->m_nCurChannel, c.FindActivateChannelIndex(0x21u));
+    const int nWorld = c.FindActivateChannelIndex(0x21u);
+    EXPECT_EQ(w->m_nCurChannel, nWorld);
     EXPECT_EQ(w->m_szPendingChannel[0], 0);
     EXPECT_EQ(w->m_szPendingText[0], 0);
-    std::vector<std::string> calls(w->chatCalls().begin() + static_cast<long>(nBefore), w->chatCalls().end());
-    // The waiting line goes out once, and the world channel stays chosen.
-    EXPECT_EQ(calls, (std::vector<std::string>{"onsendCallback", "SetChatCurChannel CH_WORLD"}));
-    EXPECT_GT(c.QueuedBytes(c.FindActivateChannelIndex(0x21u)), 0);
+    // The waiting line goes out (into the world channel's queue), and the world channel stays chosen.
+    const int nQueued = c.QueuedBytes(nWorld);
+    EXPECT_GT(nQueued, 0);
+    EXPECT_EQ(w->m_pChatInput->text(), "");
+    w->NotifyChannelID("WORLD", 0x21, 5, 2);
+    EXPECT_EQ(c.QueuedBytes(nWorld), nQueued); // once
 
     // The box changed meanwhile: nothing is sent again.
     c.ReleaseActivateChannelAll();
@@ -167,17 +165,14 @@ TEST_F(ChatSendScene, APendingChannelSendsTheWaitingLineOnceItOpens) {
     std::snprintf(w->m_szPendingChannel, sizeof(w->m_szPendingChannel), "CH_WORLD");
     std::snprintf(w->m_szPendingText, sizeof(w->m_szPendingText), "xin chào");
     w->m_pChatInput->setText("khác");
-    const size_t nMid = w->chatCalls().size();
     w->NotifyChannelID("WORLD", 0x21, 5, 2);
-    calls.assign(w->chatCalls().begin() + static_cast<long>(nMid), w->chatCalls().end());
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(c.QueuedBytes(c.FindActivateChannelIndex(0x21u)), 0);
+    EXPECT_EQ(w->m_pChatInput->text(), "khác");
 
     // No pending name and no current channel: the nearby channel is chosen.
     w->m_nCurChannel = -1;
-    const size_t nEnd = w->chatCalls().size();
     w->NotifyChannelID("\\S", 0x22, 0, 0);
-    calls.assign(w->chatCalls().begin() + static_cast<long>(nEnd), w->chatCalls().end());
-    EXPECT_EQ(calls, std::vector<std::string>{"SetChatCurChannel CH_NEARBY"});
+    EXPECT_EQ(w->m_nCurChannel, c.FindActivateChannelIndex(0x22u));
 }
 
 TEST_F(ChatSendScene, QueryingAgainDropsWaitingLines) {

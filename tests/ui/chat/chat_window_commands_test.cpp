@@ -12,6 +12,7 @@
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/layer.h"
 #include "scene/game_world.h"
+#include "support/chat_strip.h"
 #include "support/chat_channel_writer.h"
 #include "support/files.h"
 #include "support/item_window_layouts.h"
@@ -125,8 +126,7 @@ TEST_F(ChatWindowCommands, FlagMapAndInstantSprite) {
     EXPECT_EQ(Npc[n].m_DataRes.m_SpecialSpr.m_szName[0], 0);
     Player[CLIENT_PLAYER_INDEX].m_nIndex = nKeep;
     // No line is shown for any of them.
-    for (const std::string &c : w->m_pChatList->calls())
-        EXPECT_EQ(c.rfind("NewChannelMessageArrival", 0), std::string::npos) << c;
+    EXPECT_TRUE(testsupport::StripRows(w->m_pChatList).empty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_scene_road.h"
 #include "core/player/player.h"
 #include "net/world_server.h"
 #include "scene/game_world.h"
@@ -30,12 +31,8 @@ testsupport::Bytes NextChat(nettest::WorldServer &s) {
 }
 
 TEST(ChatWireRoad, QueriesAnswersSubscriptionsAndALine) {
-    g_InitProtocol();
     testsupport::SceneHarness h;
-    ASSERT_TRUE(h.ok());
-    h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
-    ASSERT_NE(h.Build(), nullptr);
-    GameWorld *w = testsupport::SceneHarness::game();
+    GameWorld *w = chattest::BuildChatScene(h);
     ASSERT_NE(w, nullptr);
     h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X * 512 + 100, testsupport::NpcWorld::CENTRE_Y * 1024 + 200);
     {

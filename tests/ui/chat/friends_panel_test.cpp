@@ -10,11 +10,13 @@
 #include "core/world/core_shell_ids.h"
 #include "net/protocol_process.h"
 #include "platform/engine/button.h"
+#include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
 #include "platform/engine/menu.h"
 #include "scene/game_world.h"
 #include "support/chat_msg_writer.h"
+#include "support/chat_strip.h"
 #include "support/friend_kit.h"
 #include "support/label_look.h"
 #include "support/scene_harness.h"
@@ -56,6 +58,7 @@ protected:
         ASSERT_NE(c, nullptr);
         shell.sent.clear();
         shell.calls.clear();
+        Lines(); // the settings load's own lines
     }
     void TearDown() override {
         h.UseRecordingFacade();
@@ -71,14 +74,18 @@ protected:
         Bytes copy(m);
         g_ProtocolProcess.ProcessNetMsg(copy.data());
     }
-    // The system lines the scene got since the last call (TCVN3).
+    // The system lines the chat strip showed since the last call (TCVN3), each with " 1" when it
+    // also waits behind the notice button, else " 0". The strip is emptied for the next call.
     std::vector<std::string> Lines() {
+        const std::vector<std::string> rows = testsupport::StripRows(w->m_pChatList);
+        const long nQueued = w->m_SystemMessageList.GetNodeCount();
+        const size_t nNew = static_cast<size_t>(nQueued - m_nQueued);
+        m_nQueued = nQueued;
         std::vector<std::string> v;
-        const std::vector<std::string> &calls = w->chatCalls();
-        for (size_t i = m_nSeen; i < calls.size(); ++i)
-            if (calls[i].rfind("AMessageArrival ", 0) == 0)
-                v.push_back(calls[i].substr(16));
-        m_nSeen = calls.size();
+        for (size_t i = 0; i < rows.size(); ++i)
+            v.push_back(g_Utf8ToTcvn(rows[i].substr(rows[i].rfind('|') + 1).c_str()) +
+                        (i + nNew >= rows.size() ? " 1" : " 0"));
+        w->m_pChatList->list()->removeAllItems();
         return v;
     }
     std::vector<std::string> Titles() {
@@ -122,7 +129,7 @@ protected:
     SendShell shell;
     GameWorld *w = nullptr;
     KuiChatCentre *c = nullptr;
-    size_t m_nSeen = 0;
+    long m_nQueued = 0;
 };
 
 TEST_F(FriendsPanelTest, TheSettingsLoadMakesItHiddenOffScreen) {
@@ -249,8 +256,7 @@ TEST_F(FriendsPanelTest, ThePopupWritesToAMemberAndTakesNamesOffTheBlackList) {
     ASSERT_EQ(Titles(), (std::vector<std::string>{"Hoàng"}));
     Tap(Centre(c->MemberButton(0)));
     Answer(KuiChatCentre::POPUP_SEND);
-    const std::vector<std::string> &calls = w->chatCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetChatInputText 0 Hoàng"), calls.end());
+    EXPECT_EQ(w->m_pChatInput->text(), "/Hoàng ");
     Tap(Centre(c->MemberButton(0)));
     Answer(KuiChatCentre::POPUP_REMOVE);
     EXPECT_TRUE(shell.sent.empty());

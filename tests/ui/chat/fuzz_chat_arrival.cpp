@@ -140,8 +140,6 @@ void PrivateArrival(const chattest::ArrivalRecord &r) {
                          r.attachment.c_str(), r.bDelivered);
     if (pShell->nPrivate > 1)
         std::abort();
-    w->m_pChatList->clearCalls();
-    w->m_pPlayerFun->clearCalls();
     // The rows' nodes go as at the end of a frame.
     eng::drainAutoreleasePool();
 }

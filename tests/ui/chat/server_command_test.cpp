@@ -6,6 +6,7 @@
 
 #include "base/encode_text.h"
 #include "server_command_recorder.h"
+#include "support/log_capture.h"
 #include "ui/chat/server_command.h"
 
 namespace {
@@ -205,9 +206,39 @@ TEST(ServerCommand, TaskRecordsAndNamesStayInsideTheirSizes) {
 
     EXPECT_EQ(Command("//TARGETNAME//", std::string(200, 'n'), r),
               Calls{"TargetName " + std::string(SERVER_CMD_TARGET_NAME_SIZE - 1, 'n')});
-    EXPECT_EQ(Command("//INSTANTSPR//", std::string(300, 'p') + "#1,2", r),
-              Calls{"InstantSprite " + std::string(SERVER_CMD_SPR_PATH_MAX, 'p')});
+    // A sprite path past its field's size names no sprite file; an empty one ends the sprite.
+    EXPECT_EQ(Command("//INSTANTSPR//", "\\spr\\" + std::string(300, 'p') + ".spr#1,2", r), Calls{});
     EXPECT_EQ(Command("//INSTANTSPR//", "#1,2", r), Calls{"InstantSprite"});
+}
+
+TEST(ServerCommand, FilePathsStayInTheGameFolders) {
+    using namespace std::string_literals;
+    const Row rows[] = {
+        {"//INSTANTSPR//", "\\spr\\a.spr#1,2", {"InstantSprite \\spr\\a.spr"}},
+        {"//INSTANTSPR//", "spr/npc/A.SPR\0"s, {"InstantSprite spr/npc/A.SPR"}}, // a closing NUL is no cut
+        {"//INSTANTSPR//", "..\\spr\\a.spr#1", {}},
+        {"//INSTANTSPR//", "\\spr\\..\\..\\x.spr#1", {}},
+        {"//INSTANTSPR//", "spr/../../x.spr", {}},
+        {"//INSTANTSPR//", "/spr/a.spr#1", {}},
+        {"//INSTANTSPR//", "\\\\spr\\a.spr#1", {}},
+        {"//INSTANTSPR//", "C:\\spr\\a.spr#1", {}},
+        {"//INSTANTSPR//", "\\spr\\a.spr\0../../x.spr#1"s, {}},
+        {"//INSTANTSPR//", "\\sound\\a.wav#1", {}},
+        {"//SOUND//", "\\sound\\a.wav", {"Sound \\sound\\a.wav"}},
+        {"//SOUND//", "../a.wav", {}},
+        {"//SOUND//", "\\sound\\..\\..\\a.wav", {}},
+        {"//SOUND//", "/etc/passwd", {}},
+        {"//SOUND//", "D:\\a.wav", {}},
+        {"//SOUND//", "\\sound\\a.wav\0/../../x"s, {}},
+    };
+    chattest::ServerCommandRecorder r;
+    for (const Row &row : rows) {
+        testsupport::LogCapture log;
+        r.calls.clear();
+        EXPECT_TRUE(g_ServerTextCommand(row.word, row.text.c_str(), row.text.size(), r));
+        EXPECT_EQ(r.calls, row.want) << row.word << " " << row.text;
+        EXPECT_EQ(log.count("refused path"), row.want.empty() ? 1u : 0u) << row.word << " " << row.text;
+    }
 }
 
 } // namespace

@@ -257,18 +257,16 @@ TEST(VoiceRecorderScene, HandsLongEnoughClipsToTheChatInput) {
     host::setHost(std::move(host));
     struct Case {
         long bytes;
-        int calls;
+        bool bVoice;
     };
-    for (const Case &c : {Case{1023, 0}, Case{1024, 1}, Case{-1, 0}}) {
+    for (const Case &c : {Case{1023, false}, Case{1024, true}, Case{-1, false}}) {
         std::remove((eng::FileUtils::instance().writablePath() + AudioMessage::kRecordFile).c_str());
         rec->fileBytes = c.bytes;
-        const size_t nBefore = w->chatCalls().size();
+        w->ClearAttachment();
         AudioMessage::instance()->startRecord();
         AudioMessage::instance()->stopRecord();
-        int n = 0;
-        for (size_t i = nBefore; i < w->chatCalls().size(); ++i)
-            n += w->chatCalls()[i] == "SetChatAudioMsg" ? 1 : 0;
-        EXPECT_EQ(n, c.calls) << c.bytes;
+        // A kept clip becomes the chat input's voice attachment.
+        EXPECT_EQ(w->m_strAttachment == "audiomessage", c.bVoice) << c.bytes;
     }
     host::setHost(nullptr);
 }

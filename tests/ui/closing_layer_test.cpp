@@ -22,18 +22,16 @@ public:
     eng::Node *parentAtCall = nullptr;
 };
 
-class RecordingPanelTest : public testsupport::GameTest {};
+class ClosingLayerTest : public testsupport::GameTest {};
 
-TEST_F(RecordingPanelTest, KeepsCallsAndClosesItself) {
+TEST_F(ClosingLayerTest, CallsItsTargetAndLeavesItsParent) {
     Target target;
     eng::Scene *scene = eng::Scene::create();
     h.director().runWithScene(scene);
     KuiPlayerFun *p = KuiPlayerFun::create(&target, KuiCallback(&Target::Closed), nullptr);
     ASSERT_NE(p, nullptr);
     scene->addChild(p, 7, 32);
-    p->QueryAllChannel();
-    p->_removeDelegate(false);
-    EXPECT_EQ(p->calls(), (std::vector<std::string>{"create 0", "QueryAllChannel", "_removeDelegate 0"}));
+    EXPECT_EQ(p->target(), &target);
 
     p->retain(); // looked at after it removed itself
     p->closeSelf();
@@ -44,7 +42,7 @@ TEST_F(RecordingPanelTest, KeepsCallsAndClosesItself) {
     p->release();
 }
 
-TEST_F(RecordingPanelTest, RefusedCreateGivesNull) {
+TEST_F(ClosingLayerTest, RefusedCreateGivesNull) {
     KuiChatList::s_bRefuseCreate = true;
     KuiNewsMessage::s_bRefuseCreate = true;
     EXPECT_EQ(KuiChatList::create(nullptr, nullptr), nullptr);
