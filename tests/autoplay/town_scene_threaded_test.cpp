@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "autoplay/player_ai_brain.h"
+#include "core/player/buy_sell.h"
 #include "core/world/core_time.h"
 #include "core/world/sub_world.h"
 #include "support/dialog_layouts.h"
 #include "support/holder_msg_writer.h"
 #include "support/item_msg_writer.h"
+#include "support/chat_msg_writer.h"
 #include "support/player_skill_msg_writer.h"
+#include "support/shop_writer.h"
 #include "tests/autoplay/loopback_game.h"
 #include "tests/ui/items/item_window_fixture.h"
 
@@ -25,6 +28,9 @@ using testsupport::Bytes;
 
 uint32_t U32(const Bytes &p, size_t at) {
     return p[at] | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+}
+int32_t I32(const Bytes &p, size_t at) {
+    return static_cast<int32_t>(U32(p, at));
 }
 
 class TownScene : public itemtest::ItemWindowTest {
@@ -63,6 +69,7 @@ protected:
         server.reset();
         g_bUISelIntelActiveWithServer = 0;
         brain.Unregister();
+        BuySell.Init(); // the shop tables of a test go with its folder
         SubWorld[0].m_SubWorldID = m_nMap;
         ItemWindowTest::TearDown();
     }
@@ -119,6 +126,38 @@ TEST_F(TownScene, DepositWaitsForTheRealStorageBox) {
     EXPECT_EQ(Tick(), 42);
     EXPECT_EQ(List().GetMoney(ITEM_ROOM_BOX), 6000);
     EXPECT_EQ(brain.m_bTownDone, 1);
+}
+
+// The medicine seller's shop: the server's sale-box message opens the real shop, and only then
+// does the brain buy its potions there.
+TEST_F(TownScene, PotionsAreBoughtOnceTheRealShopIsOpen) {
+    enum { LIFE_COLUMN = 8 };
+    std::vector<std::vector<std::string>> goods(LIFE_COLUMN + 1, std::vector<std::string>{"0", "1", "0"});
+    std::vector<int> row;
+    for (int k = 0; k <= LIFE_COLUMN; ++k)
+        row.push_back(k + 1);
+    ASSERT_TRUE(testsupport::WriteShopTables(h.pak.dir().path(), goods, {row}));
+    ASSERT_TRUE(BuySell.Init());
+    KItem &g = *BuySell.GetItem(LIFE_COLUMN);
+    g.m_btClass = 0, g.m_wGenre = 1, g.m_nDetailType = LIFE_COLUMN, g.m_nParticularType = 0;
+    g.m_btLevel = 1, g.m_btWidth = g.m_btHeight = 1, g.m_nMaxStack = 100, g.m_nShopPrice = 10, g.m_nPrice = 0;
+    List().SetMoney(100000, 0, 0);
+    brain.m_Set.m_bBuyLifePotion = 1;
+    brain.m_Set.m_byLifePotionBuyCount = 12;
+    Me().m_cAI.m_btTownStep = 15;
+    EXPECT_EQ(Tick(), 15);
+    EXPECT_EQ(w->childByTag(GW_TAG_NPC_SHOP), nullptr);
+    testsupport::SaleBoxFields box;
+    ASSERT_TRUE(server->Serve(testsupport::OpenSaleBoxMessage(box)));
+    ASSERT_NE(w->childByTag(GW_TAG_NPC_SHOP), nullptr);
+    EXPECT_EQ(Tick(), 16);
+    EXPECT_EQ(Tick(), 16);
+    const Bytes buy = server->Next(C2S_BUY);
+    ASSERT_EQ(buy.size(), 13u);
+    EXPECT_EQ((std::vector<int32_t>{I32(buy, 1), I32(buy, 5), I32(buy, 9)}), (std::vector<int32_t>{0, LIFE_COLUMN, 12}));
+    // The shop answers that the bag is full: the life potions are done with.
+    ASSERT_TRUE(server->Serve(testsupport::WriteShowMsg(KPlayerAIBrain::SHOP_RESULT_BAG_FULL)));
+    EXPECT_EQ(Tick(), 17);
 }
 
 } // namespace
