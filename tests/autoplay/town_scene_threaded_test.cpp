@@ -15,8 +15,8 @@
 #include "support/item_msg_writer.h"
 #include "support/chat_msg_writer.h"
 #include "support/player_skill_msg_writer.h"
-#include "support/shop_writer.h"
 #include "tests/autoplay/loopback_game.h"
+#include "tests/autoplay/potion_shop.h"
 #include "tests/ui/items/item_window_fixture.h"
 
 // Declared beside the script actions, whose header clashes with the protocol table's names.
@@ -132,15 +132,7 @@ TEST_F(TownScene, DepositWaitsForTheRealStorageBox) {
 // does the brain buy its potions there.
 TEST_F(TownScene, PotionsAreBoughtOnceTheRealShopIsOpen) {
     enum { LIFE_COLUMN = 8 };
-    std::vector<std::vector<std::string>> goods(LIFE_COLUMN + 1, std::vector<std::string>{"0", "1", "0"});
-    std::vector<int> row;
-    for (int k = 0; k <= LIFE_COLUMN; ++k)
-        row.push_back(k + 1);
-    ASSERT_TRUE(testsupport::WriteShopTables(h.pak.dir().path(), goods, {row}));
-    ASSERT_TRUE(BuySell.Init());
-    KItem &g = *BuySell.GetItem(LIFE_COLUMN);
-    g.m_btClass = 0, g.m_wGenre = 1, g.m_nDetailType = LIFE_COLUMN, g.m_nParticularType = 0;
-    g.m_btLevel = 1, g.m_btWidth = g.m_btHeight = 1, g.m_nMaxStack = 100, g.m_nShopPrice = 10, g.m_nPrice = 0;
+    ASSERT_TRUE(LoadPotionShop(h.pak.dir().path(), LIFE_COLUMN));
     List().SetMoney(100000, 0, 0);
     brain.m_Set.m_bBuyLifePotion = 1;
     brain.m_Set.m_byLifePotionBuyCount = 12;
