@@ -104,7 +104,7 @@ int KPlayerAIBrain::ProcessAutoMoney(int nStep) {
     if (m_bMoneyPending) {
         SetTownStep(m_nMoneyStep);
         if (m_bMoneyDone) {
-            if (!m_bBagNotReady && !m_bExchanging) {
+            if (!m_bBagNotReady) {
                 SetTownStep(m_nMoneyNextStep);
                 ClearMoneyTransfer();
                 p->m_cAI.m_nTownStepTimer = 0;
@@ -134,6 +134,11 @@ int KPlayerAIBrain::ProcessAutoMoney(int nStep) {
     }
     if (nStep != 7 && nStep != 32)
         return 1;
+    // Money is taken out only for what the town trip is to buy.
+    if (nStep == 7 && !ShopWorkWanted() && !ScrollsWanted()) {
+        SetTownStep(19);
+        return 1;
+    }
     const int nNext = MoneyStepAfter(nStep);
     if (!n || n->m_CurrentLife <= 0 || n->m_FightMode || !SubWorld || n->m_SubWorldIndex < 0 || !ServiceReady())
         return 1;

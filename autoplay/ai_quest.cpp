@@ -18,7 +18,6 @@
 #include "core/player/store_item.h"
 #include "core/world/client_protocol.h"
 #include "core/world/core_time.h"
-#include "core/world/game_world.h"
 #include "core/world/net_client.h"
 #include "core/world/sub_world.h"
 
@@ -482,12 +481,7 @@ int KPlayerAIBrain::AutoQuest() {
     if (!g_pAutoPlayScene || !p || !n)
         return 0;
     m_sQuestStatus = g_Utf8ToTcvn("[Đang làm Dã Tẩu]");
-    const auto post = [&] {
-        g_PlayerSystemMessage(m_sQuestStatus.c_str());
-        if (m_QuestStatusLines.size() >= 1000)
-            m_QuestStatusLines.erase(m_QuestStatusLines.begin(), m_QuestStatusLines.begin() + 500);
-        m_QuestStatusLines.push_back(m_sQuestStatus);
-    };
+    const auto post = [&] { g_PlayerSystemMessage(m_sQuestStatus.c_str()); };
     KPlayerTask &t = p->m_cTask;
     // 2. a lock that must be opened first
     if (p->GetLockState()) {
@@ -508,10 +502,10 @@ int KPlayerAIBrain::AutoQuest() {
     if (Field(t.GetSaveVal(TASK_DONE), 3, 1) > QUEST_DONE_LIMIT) {
         QuestOff("Tắt tự động làm nhiệm vụ vì da hoan thanh tat ca nhiem vu");
         post();
-        if (m_Set.m_nQuestStopAction == 1 && g_pGameWorld)
-            g_pGameWorld->NotifyToQuitGame();
-        else if (m_Set.m_nQuestStopAction == 2)
-            m_Set.m_bGotoTrainMap = 1;
+        if (m_Set.m_nQuestStopAction == QUEST_STOP_LEAVE)
+            g_pAutoPlayScene->LeaveGame();
+        else if (m_Set.m_nQuestStopAction == QUEST_STOP_TRAIN)
+            p->m_cAI.m_nQuestRoute = 1;
         return 0;
     }
     // 4.

@@ -238,7 +238,7 @@ bool KPlayerAIBrain::ReadyOnMap(int nMap) const {
     KNpc *n = GetNpc();
     if (!p || !n || m_bBagNotReady || n->m_CurrentLife <= 0 || n->m_FightMode || n->m_RegionIndex < 0)
         return false;
-    if (CurrentMap() != nMap || p->GetLockState() || p->CheckTrading() || p->m_nEnchaseMode || m_bExchanging)
+    if (CurrentMap() != nMap || p->GetLockState() || p->CheckTrading() || p->m_nEnchaseMode)
         return false;
     return p->m_ItemList.GetHand() == 0 && !p->m_cAI.m_bManualWalk;
 }
@@ -433,7 +433,7 @@ void KPlayerAIBrain::ProcessAutoRepair() {
     KItemList &list = p->m_ItemList;
     // 1. a repair in progress
     if (m_bRepairPending) {
-        if (list.IsOperationLocked() || m_bExchanging)
+        if (list.IsOperationLocked())
             return;
         const int nIdx = list.SearchID(m_nRepairItemId);
         if (ValidItem(nIdx) && Item[nIdx].GetGenre() == GENRE_EQUIPMENT &&

@@ -103,7 +103,7 @@ bool KPlayerAIBrain::ServiceReady() const {
     if (!p || !n || n->m_CurrentLife <= 0 || n->m_FightMode)
         return false;
     return !m_bBagNotReady && !p->m_ItemList.IsOperationLocked() && p->GetLockState() == 0 && !p->CheckTrading() &&
-           p->m_nEnchaseMode == 0 && !m_bExchanging && p->m_ItemList.GetHand() == 0;
+           p->m_nEnchaseMode == 0 && p->m_ItemList.GetHand() == 0;
 }
 
 bool KPlayerAIBrain::ScrollsWanted() {
@@ -262,9 +262,6 @@ int KPlayerAIBrain::ChooseTrainPlace() {
 }
 
 int KPlayerAIBrain::ProcessUseTPSpecial() {
-    if (m_StandInCalls.size() >= 1000)
-        m_StandInCalls.erase(m_StandInCalls.begin(), m_StandInCalls.begin() + 500);
-    m_StandInCalls.push_back("ProcessUseTPSpecial");
     KPlayer *p = GetPlayer();
     KNpc *n = GetNpc();
     if (!p)
@@ -298,7 +295,7 @@ int KPlayerAIBrain::ProcessUseTPSpecial() {
             m_bStorePending = 0;
         }
         if (m_bReturnArmed) {
-            if (!n || !SubWorld || m_bExchanging || n->m_RegionIndex < 0)
+            if (!n || !SubWorld || n->m_RegionIndex < 0)
                 return 1;
             const int nMap = CurrentMap();
             if (nMap != m_nReturnStartMap) {
@@ -524,10 +521,6 @@ int KPlayerAIBrain::TownStepAction(int nStep) {
 // ---- the trace
 
 void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
-    if (m_TraceEvents.size() >= 1000)
-        m_TraceEvents.erase(m_TraceEvents.begin(), m_TraceEvents.begin() + 500);
-    m_TraceEvents.push_back(std::to_string(nEvent) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
-                            std::to_string(c));
     towntrace::Snapshot s;
     if (KPlayer *p = GetPlayer()) {
         KNpc *n = GetNpc();
@@ -548,7 +541,7 @@ void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
         s.itemLocked = list.IsOperationLocked() ? 1 : 0;
         s.trading = p->CheckTrading() ? 1 : 0;
         s.inventoryReady = AreAutoInventoryReady();
-        s.exchange = m_bExchanging;
+        s.exchange = 0; // this client keeps no exchange state that holds the town services
         s.task83 = p->m_cTask.GetSaveVal(83);
         s.shop = p->m_nBuySellShop;
         s.uiBox = g_pAutoPlayScene ? g_pAutoPlayScene->IsStorageBoxOpen() : -1;

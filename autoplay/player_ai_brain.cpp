@@ -24,9 +24,11 @@ void g_InstallAutoPlay() {
 
 namespace {
 
-// "stamp < now" on a 32-bit clock that wraps: the signed difference.
+// "stamp < now" on a 32-bit clock that wraps: the signed difference. A cleared stamp is due at
+// once: the core clock is the wall clock's milliseconds, so half of its values lie more than
+// 2^31 past 0 and would read as earlier than it.
 bool IsBefore(uint32_t uStamp, uint32_t uNow) {
-    return static_cast<int32_t>(uStamp - uNow) < 0;
+    return uStamp == 0 || static_cast<int32_t>(uStamp - uNow) < 0;
 }
 
 bool FartherThan(int x1, int y1, int x2, int y2, int nRange) {
@@ -108,7 +110,7 @@ void KPlayerAIBrain::Release() {
     m_nMedicineStep = m_nMedicineNextStep = m_nMedicineState = 0;
     m_bMoneyPending = m_nMoneyStep = 0;
     m_nMoneyReplyStep = 1;
-    m_bPortalBuyPending = m_bRepairPending = m_bStorePending = m_bSalePending = m_bExchanging = 0;
+    m_bPortalBuyPending = m_bRepairPending = m_bStorePending = m_bSalePending = 0;
     ResetAutoTownTransactions();
     m_nNextTick = m_nAuraTick = 0;
     m_nAuraSkill = 0;
@@ -122,7 +124,6 @@ void KPlayerAIBrain::Release() {
     m_nFishTime = 0;
     m_nQuestLockTries = m_nQuestStallNpc = m_nQuestCharmUses = 0;
     m_sQuestStatus.clear();
-    m_QuestStatusLines.clear();
     m_bSettingsLoaded = 0;
     m_bManualAttack = 0;
     ClearRunState();
@@ -167,12 +168,18 @@ void KPlayerAIBrain::KeepForNpc(int nNpcIndex) {
     ClearRunState();
 }
 
-// The NPC record has no blocking state words yet; both read as 0.
+// The NPC record keeps no blocking state words: none of the NPC and player syncs carries them,
+// so neither ever holds the play back and both read as 0 here and in following the captain.
 int KPlayerAIBrain::IsActiving() {
     KPlayer *p = GetPlayer();
     if (!p || !GetNpc())
         return 0;
     return p->m_cAI.m_bActive;
+}
+
+int KPlayerAIBrain::GetAutoPlaySwitch() {
+    KPlayer *p = GetPlayer();
+    return p ? p->m_cAI.m_bActive : 0;
 }
 
 void KPlayerAIBrain::SetManualWalk(int bOn) {
@@ -290,7 +297,7 @@ void KPlayerAIBrain::Active() {
     const bool bFight = n->m_FightMode != 0;
     const bool bValidRegion = n->m_RegionIndex >= 0;
     // 2. town-done watch
-    if (m_bTownDone && !m_bBagNotReady && !m_bExchanging && bValidRegion) {
+    if (m_bTownDone && !m_bBagNotReady && bValidRegion) {
         if (bFight || CurrentMap() != m_nTownDoneMap) {
             m_bTownDone = 0;
         } else if ((m_Set.m_bGotoTrainMap || GetQuestOutDoor()) && ai.m_btTownStep == TOWN_STEP_IDLE) {
@@ -335,7 +342,7 @@ void KPlayerAIBrain::Active() {
                     m_bTownDone = 1;
                     m_nTownDoneMap = CurrentMap();
                 }
-                if (nResult == 0 && !AnyJobPending() && bFight && bValidRegion && !m_bBagNotReady && !m_bExchanging)
+                if (nResult == 0 && !AnyJobPending() && bFight && bValidRegion && !m_bBagNotReady)
                     ai.m_btTownStep = TOWN_STEP_IDLE;
             }
         }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/auto_play_scene.h"
 #include "core/player/item_list.h"
 #include "core/world/auto_play.h"
 #include "core/world/ui_records.h"
@@ -50,23 +51,6 @@ struct KAutoPlaySettings {
     int MagicFilterCount() const;
 };
 
-// The panel and the main scene as the brain reaches them; the main scene registers itself.
-class iAutoPlayScene {
-public:
-    virtual int IsBagOpen() = 0;
-    virtual int IsStorageBoxOpen() = 0;
-    virtual int IsShopOpen() = 0;
-    virtual int IsQuestionDialogOpen() = 0;
-    virtual int IsStallViewOpen() = 0;
-    virtual int IsFishingOpen() = 0;
-    virtual void CloseAllPanels() = 0;
-    virtual void OpenBag() = 0;
-    virtual void LeaveGame() = 0;
-
-protected:
-    ~iAutoPlayScene() = default;
-};
-
 // The automatic-play brain of the client player. The core keeps the marks it reads itself in
 // KPlayer::m_cAI (switch, bound NPC, town step and its timer, manual walk, travel charm);
 // everything else lives here. The entries not yet built keep the stand-in's answers.
@@ -99,6 +83,8 @@ public:
     void Init(int nPlayerIndex);
     void Release();
     int IsActiving() override;
+    // The switch itself, whatever holds the play back.
+    int GetAutoPlaySwitch() override;
     void SetActiving(int nSource) override;
     int IsSettingsLoaded() override { return m_bSettingsLoaded; }
     void Active();
@@ -162,11 +148,9 @@ public:
     KNpc *GetNpc() const;
     int CurrentMap() const;
 
-    // -- Actions of the tick. The service tick is recorded in m_StandInCalls.
+    // -- Actions of the tick.
     int ProcessUseTPSpecial();
     void ResetAutoPurchases();
-    std::vector<std::string> m_StandInCalls;
-    std::vector<std::string> m_TraceEvents; // every event raised through AutoTownTraceEvent
     // -- end --
 
     // -- Shop work of the town services (ai_shop.cpp) --
@@ -265,6 +249,8 @@ public:
         PLAN_CANCEL = 8,
         PLAN_WAIT = 9
     };
+    // What the runner does once every quest is done (m_nQuestStopAction).
+    enum { QUEST_STOP_NONE = 0, QUEST_STOP_LEAVE = 1, QUEST_STOP_TRAIN = 2 };
     // Quest trip destinations.
     enum { DEST_GIVER = 0, DEST_KEEPER_MONEY = 1, DEST_CITY = 2, DEST_KEEPER = 3 };
     // Travel-charm answers of the runner.
@@ -300,7 +286,6 @@ public:
     uint32_t m_nFishTime;
     int m_nQuestLockTries, m_nQuestStallNpc, m_nQuestCharmUses;
     std::string m_sQuestStatus; // the status line being built (TCVN3)
-    std::vector<std::string> m_QuestStatusLines; // every line posted (tests)
     // -- end --
 
     // -- Town services, bag and chest money and the trace (ai_town.cpp, ai_money.cpp) --
@@ -515,7 +500,7 @@ public:
     uint32_t m_nWaitMsgTime;
     int m_nMedicineStep, m_nMedicineNextStep, m_nMedicineState;
     int m_bMoneyPending, m_nMoneyStep, m_nMoneyReplyStep;
-    int m_bPortalBuyPending, m_bRepairPending, m_bStorePending, m_bSalePending, m_bExchanging;
+    int m_bPortalBuyPending, m_bRepairPending, m_bStorePending, m_bSalePending;
     int m_nLastFightMode;
     uint32_t m_nNextTick, m_nAuraTick;
     int m_bManualAttack, m_nTargetNpc, m_nCurObject, m_nAuraSkill;
@@ -536,9 +521,6 @@ private:
     bool AnyJobPending() const;
     bool m_bRegistered = false;
 };
-
-// The main scene registers its open flags here; null without a scene.
-extern iAutoPlayScene *g_pAutoPlayScene;
 
 // The client's one brain; g_InstallAutoPlay makes it the core's automatic play at start-up.
 extern KPlayerAIBrain g_PlayerAIBrain;

@@ -6,6 +6,7 @@
 
 #include "base/critical_section.h"
 #include "base/image_store.h"
+#include "autoplay/auto_play_scene.h"
 #include "base/list.h"
 #include "net/auto_reconnect.h"
 #include "platform/engine/layer.h"
@@ -49,7 +50,7 @@ class KuiEnchase;
 // children are the world layers, the HUD and the panels. The core reaches it as g_pGameWorld.
 // Main thread only; m_GameLoopMutex is held by the update around the pump and the logic frames
 // and by the destructor, never across a return to the engine.
-class GameWorld : public eng::Layer, public KWorldDrawer {
+class GameWorld : public eng::Layer, public KWorldDrawer, public iAutoPlayScene {
 public:
     static constexpr const char *kLayoutFile = "spr/uigiaodien/game_world.ini";
     static constexpr const char *kFontName = "fonts/SanFranciscoText-BoldG2.otf";
@@ -512,6 +513,18 @@ public:
     bool IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker);
     // ---- end of the item windows
 
+    // ---- The automatic play's view (game_world_auto.cpp): each answer reads the panel of its tag.
+    int IsBagOpen() override;
+    int IsStorageBoxOpen() override;
+    int IsShopOpen() override;
+    int IsQuestionDialogOpen() override;
+    int IsStallViewOpen() override;
+    int IsFishingOpen() override;
+    void CloseAllPanels() override;
+    void OpenBag() override;
+    void LeaveGame() override;
+    // ---- end of the automatic play's view
+
     // Panel open flags by tag.
     bool IsPanelOpen(int nTag) const { return nTag >= 0 && nTag < GW_TAG_COUNT && m_bPanelOpen[nTag]; }
     void SetPanelOpen(int nTag, bool bOpen) {
@@ -675,6 +688,7 @@ private:
     bool m_bPanelOpen[GW_TAG_COUNT] = {};
     KImageStore2 m_PrivateImageStore;
     CCriticalSection m_GameLoopMutex;
+    KAutoPlaySceneHold m_AutoPlayHold{this};
 };
 
 // Places any node: the section's position moved by its content alignment, then the safe-area record.

@@ -22,6 +22,9 @@ public:
     MoneyTest() {
         world.World().m_SubWorldID = world.World().m_nMapID = 1;
         MyNpc().m_FightMode = 0;
+        // Scrolls to buy: the withdrawal has a purpose.
+        brain.m_Set.m_bBuyPortalScroll = 1;
+        brain.m_Set.m_byPortalScrollCount = 1;
         Ready();
         scene.storageBox = 1;
         ClearSent();
@@ -69,11 +72,14 @@ TEST_F(MoneyTest, AmountsOfWithdrawalAndDeposit) {
         int nDir, nAmount; // -1: nothing sent
         int nNextStep;
         const char *pText;
+        int bWanted = 1; // something to buy in town
     } cases[] = {
         {4000000, 300000, 7, KPlayerAIBrain::MONEY_TO_BAG, 300000, 7, nullptr},
         {4990000, 300000, 7, KPlayerAIBrain::MONEY_TO_BAG, 10000, 7, nullptr},
         {5000000, 10000, 7, -1, 0, 19, nullptr},
         {1000, 0, 7, -1, 0, 19, nullptr},
+        // Nothing to buy: straight on to step 19, no money taken out.
+        {4000000, 300000, 7, -1, 0, 19, nullptr, 0},
         {5000, 999999000, 32, KPlayerAIBrain::MONEY_TO_BOX, 1000, 32, nullptr},
         {5000, 1000, 32, KPlayerAIBrain::MONEY_TO_BOX, 5000, 32, nullptr},
         {5000, 1000000000, 32, -1, 0, 42, "Ruong da day bac; bo qua buoc gui bac."},
@@ -88,6 +94,7 @@ TEST_F(MoneyTest, AmountsOfWithdrawalAndDeposit) {
         References();
         Me().m_ItemList.SetMoney(c.nCash, c.nBox, 0);
         Me().m_cAI.m_btTownStep = static_cast<uint8_t>(c.nStep);
+        brain.m_Set.m_bBuyPortalScroll = c.bWanted;
         EXPECT_EQ(brain.ProcessAutoMoney(c.nStep), 1);
         const auto sent = Transfers();
         if (c.nDir < 0) {
@@ -111,6 +118,14 @@ TEST_F(MoneyTest, AmountsOfWithdrawalAndDeposit) {
             EXPECT_NE(Wait().find(c.pText), std::string::npos) << name;
         }
     }
+    // Nothing to buy and no references yet: no query either.
+    brain.ResetAutoTownTransactions();
+    brain.m_Set.m_bBuyPortalScroll = 0;
+    Me().m_cAI.m_btTownStep = 7;
+    ClearSent();
+    brain.ProcessAutoMoney(7);
+    EXPECT_EQ(Step(), 19);
+    EXPECT_TRUE(Queries().empty());
 }
 
 TEST_F(MoneyTest, QueryThenSubmitThenDone) {

@@ -42,8 +42,13 @@ public:
     }
 
     void Task(int nId, int nValue) { Me().m_cTask.SetSaveVal(nId, nValue); }
+    // The runner's last status message.
     std::string LastStatus() const {
-        return brain.m_QuestStatusLines.empty() ? std::string() : brain.m_QuestStatusLines.back();
+        const std::string head = Tcvn("[Đang làm Dã Tẩu]");
+        for (auto it = world.notes.messages.rbegin(); it != world.notes.messages.rend(); ++it)
+            if (it->compare(0, head.size(), head) == 0)
+                return it->substr(0, it->rfind('|')); // without the recorder's "|type/kind/priority"
+        return std::string();
     }
     bool Said(const char *pUtf8) const {
         const std::string t = Tcvn(pUtf8);
@@ -108,23 +113,37 @@ TEST_F(QuestTest, AMoneyQuestAlreadyCarriedGoesStraightToTheReward) {
     EXPECT_TRUE(world.Named("SendClientCmdStoreMoney").empty());
 }
 
-TEST_F(QuestTest, TwentyQuestsDoneLeaveTheGame) {
+// Every quest done: the runner goes off and the stop action follows; "Đi luyện công" switches
+// the travel charm on, so the next tick starts the town trip.
+TEST_F(QuestTest, StopActionsOnceEveryQuestIsDone) {
     Task(29, 20000000);
-    brain.m_Set.m_nQuestStopAction = 1;
-    world.world.calls.clear();
-    brain.AutoQuest();
-    brain.AutoQuest();
-    EXPECT_TRUE(Said("Tắt tự động làm nhiệm vụ vì da hoan thanh tat ca nhiem vu"));
-    EXPECT_EQ(brain.m_Set.m_bAutoQuest, 0);
-    EXPECT_EQ(std::count(world.world.calls.begin(), world.world.calls.end(), "NotifyToQuitGame"), 2);
-}
-
-TEST_F(QuestTest, StopActionTwoGoesTraining) {
-    Task(29, 20000000);
-    brain.m_Set.m_nQuestStopAction = 2;
-    brain.AutoQuest();
-    EXPECT_EQ(brain.m_Set.m_bAutoQuest, 0);
-    EXPECT_EQ(brain.m_Set.m_bGotoTrainMap, 1);
+    struct Case {
+        int nAction;
+        std::vector<std::string> sceneCalls;
+        int bTravelCharm, nStepAfterTick;
+    } cases[] = {
+        {KPlayerAIBrain::QUEST_STOP_NONE, {}, 0, KPlayerAIBrain::TOWN_STEP_IDLE},
+        {KPlayerAIBrain::QUEST_STOP_LEAVE, {"LeaveGame"}, 0, KPlayerAIBrain::TOWN_STEP_IDLE},
+        {KPlayerAIBrain::QUEST_STOP_TRAIN, {}, 1, 2},
+    };
+    for (const Case &c : cases) {
+        brain.m_Set.m_bAutoQuest = 1;
+        brain.m_Set.m_nQuestStopAction = c.nAction;
+        Me().m_cAI.m_nQuestRoute = 0;
+        Me().m_cAI.m_btTownStep = KPlayerAIBrain::TOWN_STEP_IDLE;
+        brain.m_bTownDone = 0;
+        scene.calls.clear();
+        world.notes.messages.clear();
+        brain.AutoQuest();
+        EXPECT_TRUE(Said("Tắt tự động làm nhiệm vụ vì da hoan thanh tat ca nhiem vu")) << c.nAction;
+        EXPECT_EQ(brain.m_Set.m_bAutoQuest, 0) << c.nAction;
+        EXPECT_EQ(scene.calls, c.sceneCalls) << c.nAction;
+        EXPECT_EQ(Me().m_cAI.m_nQuestRoute, c.bTravelCharm) << c.nAction;
+        EXPECT_EQ(brain.m_Set.m_bGotoTrainMap, 0) << c.nAction;
+        Advance(1001);
+        brain.Active();
+        EXPECT_EQ(Me().m_cAI.m_btTownStep, c.nStepAfterTick) << c.nAction;
+    }
 }
 
 TEST_F(QuestTest, ALockThatDoesNotOpenSwitchesTheRunnerOff) {

@@ -162,11 +162,10 @@ TEST_F(TownTest, OutsideTheCitiesTheCycleIsSkipped) {
               std::string::npos);
     EXPECT_EQ(brain.m_bTownDone, 1);
     EXPECT_EQ(brain.m_nTownDoneMap, 2);
-    brain.m_StandInCalls.clear();
+    ClearSent();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Tick(), 42);
-    EXPECT_TRUE(brain.m_StandInCalls.empty());
-    EXPECT_TRUE(Of(C2S_USE_ITEM).empty());
+    EXPECT_TRUE(world.net.packets.empty());
 }
 
 TEST_F(TownTest, ASilentCharmIsUsedAgainAfterFifteenTicks) {
@@ -193,10 +192,10 @@ TEST_F(TownTest, AMenuArrivingTwiceIsRecognisedAgain) {
     EXPECT_EQ(Step(), 4);
     CharmMenu(); // before the answer: back to 3, then 4 again
     EXPECT_EQ(Step(), 4);
-    EXPECT_EQ(std::count(brain.m_TraceEvents.begin(), brain.m_TraceEvents.end(), "10 10195 10 4"), 2);
+    EXPECT_EQ(trace.Count(towntrace::EV_ADVANCE, 10195, 10, 4), 2u) << trace.All();
     EXPECT_EQ(Tick(), 5);
     EXPECT_EQ(Answers(), (std::vector<int>{KPlayerAIBrain::CHARM_STORAGE}));
-    EXPECT_NE(std::find(brain.m_TraceEvents.begin(), brain.m_TraceEvents.end(), "12 2 1 1"), brain.m_TraceEvents.end());
+    EXPECT_EQ(trace.Count(towntrace::EV_ANSWER, 2, 1, 1), 1u) << trace.All();
 }
 
 TEST_F(TownTest, AnItemIsStoredAndConfirmedInTheChest) {
@@ -232,11 +231,9 @@ TEST_F(TownTest, AnItemIsStoredAndConfirmedInTheChest) {
     Me().m_ItemList.Add(nItem, ITEM_PLACE_BOX, 0, 0);
     EXPECT_EQ(Tick(), 7);
     EXPECT_EQ(brain.m_nStoreItemId, 0);
-    // The withdrawal asks for references first; with 5,000,000 carried it then moves on.
-    EXPECT_EQ(Tick(), 7);
-    EXPECT_EQ(world.Named("SendClientCmdNotify").size(), 1u);
-    brain.m_nMoneyRefA = 1, brain.m_nMoneyToken = 2, brain.m_nMoneyMap = CITY;
+    // Nothing to buy: no withdrawal, no question to the server about it.
     EXPECT_EQ(Tick(), 19);
+    EXPECT_TRUE(world.Named("SendClientCmdNotify").empty());
 }
 
 TEST_F(TownTest, ALockedCharacterSendsItsCodeAndWaits) {
@@ -247,15 +244,14 @@ TEST_F(TownTest, ALockedCharacterSendsItsCodeAndWaits) {
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0][1], TEXT_CMD_UNLOCK);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(cmds[0].data()) + 2), "1234");
-    brain.m_TraceEvents.clear();
+    trace.Clear();
     EXPECT_EQ(Tick(), 2);
     EXPECT_EQ(Tick(), 2);
     EXPECT_EQ(Of(C2S_TEXT_CMD).size(), 1u); // once per cycle
     EXPECT_NE(Wait().find("Nhan vat dang khoa bao ve; mo khoa de AUTO tiep tuc thao tac."), std::string::npos);
-    EXPECT_NE(std::find(brain.m_TraceEvents.begin(), brain.m_TraceEvents.end(), "6 2 0 0"), brain.m_TraceEvents.end());
+    EXPECT_GE(trace.Count(towntrace::EV_WAIT, 2, 0, 0), 1u) << trace.All();
     // The code never reaches the trace or the texts.
-    for (const auto &e : brain.m_TraceEvents)
-        EXPECT_EQ(e.find("1234"), std::string::npos);
+    EXPECT_EQ(trace.All().find("1234"), std::string::npos);
     EXPECT_EQ(Wait().find("1234"), std::string::npos);
     Me().SetLockState(0);
     brain.m_szSavePw[0] = 0;

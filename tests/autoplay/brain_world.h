@@ -26,6 +26,7 @@
 #include "support/npc_builder.h"
 #include "support/npc_world.h"
 #include "support/skill_table_writer.h"
+#include "tests/autoplay/trace_lines.h"
 
 class BrainWorld : public ::testing::Test {
 public:
@@ -152,12 +153,12 @@ public:
         brain.PlayerAIBeginAutoInventorySnapshot();
         brain.CompleteAutoInventorySnapshot();
         brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
-        brain.m_StandInCalls.clear();
-        brain.m_TraceEvents.clear();
+        trace.Clear();
     }
 
     static inline int64_t s_nNowMs = 1000000;
     std::string m_sWritable;
+    TraceLines trace;
     testsupport::NpcWorld world;
     KPlayerAIBrain brain;
 };

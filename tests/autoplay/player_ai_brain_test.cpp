@@ -15,6 +15,7 @@
 #include "core/world/sub_world.h"
 #include "support/item_maker.h"
 #include "support/npc_world.h"
+#include "tests/autoplay/trace_lines.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ protected:
         world.AddPlayer(5 * 512 + 100, 7 * 1024 + 200);
         Me().m_ItemList.Init(CLIENT_PLAYER_INDEX);
         brain.Init(CLIENT_PLAYER_INDEX);
-        brain.m_StandInCalls.clear();
     }
     ~BrainTest() override {
         brain.Unregister();
@@ -53,8 +53,7 @@ protected:
         brain.PlayerAIBeginAutoInventorySnapshot();
         brain.CompleteAutoInventorySnapshot();
         brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
-        brain.m_StandInCalls.clear();
-        brain.m_TraceEvents.clear();
+        trace.Clear();
     }
     // Money on the ground at (dx, dy) from the player.
     void PlaceMoney(int nSlot, int dx, int dy) {
@@ -85,12 +84,11 @@ protected:
             std::count_if(world.net.packets.begin(), world.net.packets.end(),
                           [&](const std::vector<unsigned char> &p) { return !p.empty() && p[0] == nId; }));
     }
-    std::vector<std::string> Tick() {
-        brain.m_StandInCalls.clear();
-        brain.Active();
-        return brain.m_StandInCalls;
-    }
+    void Tick() { brain.Active(); }
+    // The full tick stamps its next 1000 ms step; the guards and the blocked tick never do.
+    bool FullTickRan() const { return brain.m_nNextTick != 0; }
 
+    TraceLines trace;
     testsupport::NpcWorld world;
     KPlayerAIBrain brain;
 };
@@ -134,9 +132,8 @@ TEST_F(BrainTest, BagSnapshotSequences) {
 
 TEST_F(BrainTest, NotReadyBagRunsOnlyTheBlockedTick) {
     brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
-    brain.m_StandInCalls.clear();
     Me().Active();
-    EXPECT_TRUE(brain.m_StandInCalls.empty());
+    EXPECT_FALSE(FullTickRan());
     EXPECT_EQ(world.notes.messages.size(), 1u); // the waiting text of the blocked bag
     EXPECT_NE(world.notes.messages[0].find("AUTO dang cho: Tui do chua dong bo"), std::string::npos);
     // In fight mode at low life: one portal read, none again within 5,000 ms.
@@ -179,7 +176,8 @@ TEST_F(BrainTest, SwitchTogglesAndClearsTargets) {
     EXPECT_EQ(n.m_LockedObject, 0);
     EXPECT_EQ(brain.m_nAuraSkill, 0);
     EXPECT_EQ(n.m_AuraSkill, 0);
-    EXPECT_EQ(brain.m_TraceEvents, (std::vector<std::string>{"5 1 1 0", "5 1 0 0"}));
+    EXPECT_EQ(trace.Count(KPlayerAIBrain::TRACE_SWITCH, 1, 1, 0), 1u) << trace.All();
+    EXPECT_EQ(trace.Count(KPlayerAIBrain::TRACE_SWITCH, 1, 0, 0), 1u) << trace.All();
     EXPECT_EQ(Me().m_cAI.m_btTownStep, KPlayerAIBrain::TOWN_STEP_IDLE); // switching off leaves the step
     // With the travel charm on and nothing pending, switching on starts the town services.
     Me().m_cAI.m_nQuestRoute = 1;
@@ -195,14 +193,41 @@ TEST_F(BrainTest, SwitchTogglesAndClearsTargets) {
     EXPECT_EQ(Me().m_cAI.m_btTownStep, KPlayerAIBrain::TOWN_STEP_IDLE);
 }
 
+// No message carries the NPC's blocking state words, so nothing but the switch and a bound
+// character decides; the NPC's own states (stunned, in a stall) hold nothing back.
+TEST_F(BrainTest, ActivityFollowsTheSwitchAndTheBoundNpc) {
+    struct Case {
+        int bSwitch, bBound, bStunned;
+        int nActive;
+    } cases[] = {
+        {0, 1, 0, 0}, {1, 1, 0, 1}, {1, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 1, 0},
+    };
+    for (const Case &c : cases) {
+        brain.KeepForNpc(testsupport::NpcWorld::PLAYER_NPC);
+        if (brain.GetAutoPlaySwitch() != c.bSwitch)
+            brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
+        MyNpc().m_StunState = c.bStunned;
+        if (!c.bBound)
+            brain.KeepForNpc(0);
+        EXPECT_EQ(brain.IsActiving(), c.nActive) << c.bSwitch << c.bBound << c.bStunned;
+        EXPECT_EQ(brain.GetAutoPlaySwitch(), c.bSwitch);
+        // The switch line of the trace names a bound NPC's blocking word as 0, none as -1.
+        trace.Clear();
+        brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
+        EXPECT_EQ(trace.Count(KPlayerAIBrain::TRACE_SWITCH, 1, !c.bSwitch, c.bBound ? 0 : -1), 1u) << trace.All();
+        brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
+    }
+    MyNpc().m_StunState = 0;
+}
+
 TEST_F(BrainTest, NoNpcIsNeverActive) {
     brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
     brain.KeepForNpc(0);
     EXPECT_EQ(brain.IsActiving(), 0);
-    brain.m_StandInCalls.clear();
     brain.Active();
     brain.ActiveInventoryBlocked();
-    EXPECT_TRUE(brain.m_StandInCalls.empty());
+    EXPECT_FALSE(FullTickRan());
+    EXPECT_TRUE(world.net.packets.empty());
 }
 
 TEST_F(BrainTest, WaitingTextsAreDeduplicated) {
@@ -226,7 +251,6 @@ TEST_F(BrainTest, WaitingTextsAreDeduplicated) {
     brain.StopAutoWithError(sLong.c_str());
     ASSERT_EQ(msgs.size(), 5u);
     EXPECT_EQ(msgs[4].substr(0, msgs[4].find('|')), "AUTO dang cho: " + std::string(150, 'x'));
-    EXPECT_EQ(brain.m_TraceEvents.back(), "6 42 0 0");
     // Off: the error is noted but nothing is posted, and automatic play is not switched.
     brain.SetActiving(KPlayerAIBrain::SWITCH_BUTTON);
     brain.StopAutoWithError("quiet");
@@ -271,7 +295,8 @@ TEST_F(BrainTest, GuardsStopTheTick) {
             Me().m_nAutoPathOwner = 1;
             break;
         }
-        EXPECT_TRUE(Tick().empty()) << c;
+        Tick();
+        EXPECT_FALSE(FullTickRan()) << c;
     }
     MyNpc().m_StallName[0] = 0;
     Me().m_nAutoPathOwner = 0;
@@ -303,15 +328,15 @@ TEST_F(BrainTest, ManualWalk) {
 TEST_F(BrainTest, OutOfFightModeInTown) {
     Ready();
     MyNpc().m_FightMode = 0;
-    const auto calls = Tick();
-    EXPECT_TRUE(calls.empty());       // no town step, no pick-up, no fight
-    EXPECT_EQ(brain.m_byAuraTurn, 1); // the support step ran
+    Tick();
+    EXPECT_EQ(Me().m_cAI.m_btTownStep, KPlayerAIBrain::TOWN_STEP_IDLE); // no town step
+    EXPECT_TRUE(world.net.packets.empty());                             // no pick-up, no fight
+    EXPECT_EQ(brain.m_byAuraTurn, 1);                                   // the support step ran
     // The travel charm on: the next 1000 ms step starts the service cycle.
     Me().m_cAI.m_nQuestRoute = 1;
     SetNow(1001001);
-    const auto c2 = Tick();
+    Tick();
     EXPECT_EQ(Me().m_cAI.m_btTownStep, 0);
-    EXPECT_NE(std::find(c2.begin(), c2.end(), "ProcessUseTPSpecial"), c2.end());
 }
 
 TEST_F(BrainTest, LeavingFightModeClearsIgnoredAndStops) {
@@ -332,6 +357,23 @@ TEST_F(BrainTest, LeavingFightModeClearsIgnoredAndStops) {
     const auto walks = world.Named("SendClientCmdRun");
     ASSERT_EQ(walks.size(), 1u); // stopped where it stands
     EXPECT_EQ(walks[0], "SendClientCmdRun " + std::to_string(5 * 512 + 100) + " " + std::to_string(7 * 1024 + 200));
+}
+
+// The core clock is the wall clock's milliseconds in 32 bits: a fresh brain's first 1000 ms
+// step runs at once wherever the clock stands, and then once per second.
+TEST_F(BrainTest, TheFirstStepRunsAtAnyClock) {
+    for (int64_t nNow : {int64_t(1000000), int64_t(0x80000000) + 5, int64_t(0xFFFFFF00)}) {
+        SetNow(nNow);
+        brain.Release();
+        Ready();
+        MyNpc().m_FightMode = 0;
+        Tick();
+        EXPECT_EQ(brain.m_byAuraTurn, 1) << nNow; // the support step of the 1000 ms step ran
+        EXPECT_EQ(brain.m_nNextTick, uint32_t(nNow + 1000)) << nNow;
+        SetNow(nNow + 999);
+        Tick();
+        EXPECT_EQ(brain.m_byAuraTurn, 1) << nNow;
+    }
 }
 
 TEST_F(BrainTest, WalksAfterTheCaptainInsteadOfFighting) {
@@ -508,11 +550,12 @@ TEST_F(BrainTest, PendingJobsDriveTheServiceStep) {
         brain.m_nMoneyStep = 32;
         brain.*c.pending = 1;
         SetNow(1000000);
-        auto calls = Tick();
+        Tick();
         EXPECT_EQ(Me().m_cAI.m_btTownStep, c.nStep) << c.name;
-        EXPECT_EQ(calls, std::vector<std::string>{"ProcessUseTPSpecial"}) << c.name;
+        EXPECT_EQ(brain.m_nNextTick, 1001000u) << c.name;
         SetNow(1000999);
-        EXPECT_TRUE(Tick().empty()) << c.name; // once per 1000 ms
+        Tick();
+        EXPECT_EQ(brain.m_nNextTick, 1001000u) << c.name; // once per 1000 ms
     }
     // A potion purchase runs alone, once per 1000 ms: nothing was wanted, so it ends.
     brain.Release();
@@ -520,14 +563,16 @@ TEST_F(BrainTest, PendingJobsDriveTheServiceStep) {
     brain.m_nMedicineState = 1;
     brain.m_nMedicineStep = 16;
     brain.m_nMedicineNextStep = 18;
-    EXPECT_TRUE(Tick().empty());
+    Tick();
     EXPECT_EQ(Me().m_cAI.m_btTownStep, 18);
     EXPECT_EQ(brain.m_nMedicineState, 0);
     // A step inside the service cycle without a job keeps the play part off.
     brain.Release();
     Ready();
     Me().m_cAI.m_btTownStep = 20;
-    EXPECT_EQ(Tick(), (std::vector<std::string>{"ProcessUseTPSpecial"}));
+    Tick();
+    EXPECT_TRUE(FullTickRan());
+    EXPECT_EQ(brain.m_byAuraTurn, 0); // no support step of the play part
 }
 
 TEST_F(BrainTest, TownDoneWatch) {

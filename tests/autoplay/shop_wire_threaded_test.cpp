@@ -1,20 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <memory>
-
 #include "core/player/buy_sell.h"
-#include "net/client_globals.h"
-#include "net/net_client_link.h"
-#include "net/protocol_size.h"
 #include "support/auto_play_scene_recorder.h"
 #include "support/chat_msg_writer.h"
-#include "support/login_servers.h"
-#include "support/shop_writer.h"
 #include "tests/autoplay/brain_world.h"
-#include "tests/net/net_test_helpers.h"
-#include "tests/net/world_msg_helpers.h"
+#include "tests/autoplay/loopback_game.h"
+#include "tests/autoplay/potion_shop.h"
 
 namespace {
 
@@ -26,66 +17,24 @@ int32_t I32(const Bytes &p, size_t at) {
 }
 
 // The potion purchase and the repair at the medicine seller against the game server on loopback.
-class ShopWire : public BrainWorld {
+class ShopWire : public BrainWorld, public LoopbackGame {
 public:
     enum { CITY = 1, LIFE_COLUMN = 8 };
 
     ShopWire() {
-        g_InitProtocol();
         world.World().m_SubWorldID = world.World().m_nMapID = CITY;
         MyNpc().m_FightMode = 0;
-        std::vector<std::vector<std::string>> goods(LIFE_COLUMN + 1, std::vector<std::string>{"0", "1", "0"});
-        std::vector<int> row;
-        for (int k = 0; k <= LIFE_COLUMN; ++k)
-            row.push_back(k + 1);
-        EXPECT_TRUE(testsupport::WriteShopTables(world.dir.path(), goods, {row}));
-        EXPECT_TRUE(BuySell.Init());
-        KItem &g = *BuySell.GetItem(LIFE_COLUMN);
-        g.m_btClass = 0, g.m_wGenre = 1, g.m_nDetailType = LIFE_COLUMN, g.m_nParticularType = 0;
-        g.m_btLevel = 1, g.m_btWidth = g.m_btHeight = 1, g.m_nMaxStack = 100, g.m_nShopPrice = 10, g.m_nPrice = 0;
+        EXPECT_TRUE(LoadPotionShop(world.dir.path(), LIFE_COLUMN));
         Me().m_nBuySellShop = 0;
         Me().m_nBuySellWord = 0;
         Me().m_btPriceRate = 100;
         Me().m_ItemList.SetMoney(100000, 0, 0);
         scene.shop = 1;
         Ready();
-        client.reset(nettest::NewClient(1));
-        ok = game.listening() && client->ConnectTo("127.0.0.1", game.port()) && client->Startup() == 1;
-        g_pClient = client.get();
-        g_InstallNetClient();
-        for (int i = 0; i < 500 && game.accepted() < 1; ++i)
-            usleep(10000);
     }
     ~ShopWire() override {
-        g_SetNetClient(&world.net);
-        g_pClient = nullptr;
-        client->Cleanup(0);
+        Close(&world.net);
         BuySell.Init();
-    }
-    Bytes Next(int nId) {
-        Bytes b;
-        for (int i = 0; i < 20; ++i) {
-            if (!game.nextPayload(b, 5000))
-                break;
-            if (!b.empty() && b[0] == nId)
-                return b;
-        }
-        return {0xEE};
-    }
-    bool Serve(const Bytes &frame) {
-        game.sendFrame(frame);
-        for (int waited = 0; waited < 5000; ++waited) {
-            unsigned int n = 0;
-            const unsigned char *p = client->GetPackFromServer(n);
-            if (!p)
-                return false;
-            if (n) {
-                nettest::Play(Bytes(p, p + n));
-                return true;
-            }
-            usleep(1000);
-        }
-        return false;
     }
     int Tick() {
         Advance(1001);
@@ -94,9 +43,6 @@ public:
     }
 
     testsupport::AutoPlaySceneRecorder scene;
-    testsupport::GameServer game;
-    std::unique_ptr<CGameClient> client;
-    bool ok = false;
 };
 
 TEST_F(ShopWire, AFullBagRefusalEndsTheLifePurchaseAndTheRepairIsSent) {

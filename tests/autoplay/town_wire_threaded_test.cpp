@@ -1,20 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <memory>
-
 #include "base/code_page.h"
-#include "net/client_globals.h"
-#include "net/net_client_link.h"
-#include "net/protocol_size.h"
 #include "support/auto_play_scene_recorder.h"
 #include "support/holder_msg_writer.h"
-#include "support/login_servers.h"
 #include "support/player_skill_msg_writer.h"
 #include "tests/autoplay/brain_world.h"
-#include "tests/net/net_test_helpers.h"
-#include "tests/net/world_msg_helpers.h"
+#include "tests/autoplay/loopback_game.h"
 
 // Declared beside the script actions, whose header clashes with the protocol table's names.
 extern int g_bUISelIntelActiveWithServer;
@@ -29,12 +20,11 @@ uint32_t U32(const Bytes &p, size_t at) {
 
 // The town services against the game server on loopback: the server reads each client message
 // and plays the dialogs and the money replies, which the client walks into its real handlers.
-class TownWire : public BrainWorld {
+class TownWire : public BrainWorld, public LoopbackGame {
 public:
     enum { CITY = 1, KEEPER = 300 };
 
     TownWire() {
-        g_InitProtocol(); // the sizes of the late messages (249) as the core's start-up sets them
         world.World().m_SubWorldID = world.World().m_nMapID = CITY;
         MyNpc().m_FightMode = 0;
         Me().m_cAI.m_nQuestRoute = 1;
@@ -45,46 +35,11 @@ public:
         KNpc &keeper = world.AddNpc(KEEPER, 3, 0, X + 40, Y);
         keeper.m_TemplateIndex = KPlayerAIBrain::STORAGE_KEEPER;
         Ready();
-        client.reset(nettest::NewClient(1));
-        ok = game.listening() && client->ConnectTo("127.0.0.1", game.port()) && client->Startup() == 1;
-        g_pClient = client.get();
-        g_InstallNetClient();
-        for (int i = 0; i < 500 && game.accepted() < 1; ++i)
-            usleep(10000);
         g_bUISelIntelActiveWithServer = 0;
     }
     ~TownWire() override {
         g_bUISelIntelActiveWithServer = 0;
-        g_SetNetClient(&world.net);
-        g_pClient = nullptr;
-        client->Cleanup(0);
-    }
-    // The next client message of that id; the moves of the play part in between are passed over.
-    Bytes Next(int nId) {
-        Bytes b;
-        for (int i = 0; i < 20; ++i) {
-            if (!game.nextPayload(b, 5000))
-                break;
-            if (!b.empty() && b[0] == nId)
-                return b;
-        }
-        return {0xEE};
-    }
-    // The server sends one frame; the client walks it into the handlers.
-    bool Serve(const Bytes &frame) {
-        game.sendFrame(frame);
-        for (int waited = 0; waited < 5000; ++waited) {
-            unsigned int n = 0;
-            const unsigned char *p = client->GetPackFromServer(n);
-            if (!p)
-                return false;
-            if (n) {
-                nettest::Play(Bytes(p, p + n));
-                return true;
-            }
-            usleep(1000);
-        }
-        return false;
+        Close(&world.net);
     }
     int Tick() {
         Advance(1001);
@@ -93,9 +48,6 @@ public:
     }
 
     testsupport::AutoPlaySceneRecorder scene;
-    testsupport::GameServer game;
-    std::unique_ptr<CGameClient> client;
-    bool ok = false;
     int m_nCharm = 0;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// The main scene as the automatic play sees it: settable open flags, and the panel requests
-// recorded in order. Header-only: it needs the game layer, which testsupport does not link.
+// A stand-in for the main scene as the automatic play sees it, for tests that force a panel
+// state: settable open flags, and the panel requests recorded in order. It takes the place of
+// any scene while it lives and gives it back after. Header-only: it needs the game layer, which
+// testsupport does not link.
 
 #include <string>
 #include <vector>
@@ -12,8 +14,11 @@ namespace testsupport {
 
 class AutoPlaySceneRecorder final : public iAutoPlayScene {
 public:
-    AutoPlaySceneRecorder() { g_pAutoPlayScene = this; }
-    ~AutoPlaySceneRecorder() { g_pAutoPlayScene = nullptr; }
+    AutoPlaySceneRecorder() : m_pBefore(g_pAutoPlayScene) { g_pAutoPlayScene = this; }
+    ~AutoPlaySceneRecorder() {
+        if (g_pAutoPlayScene == this)
+            g_pAutoPlayScene = m_pBefore;
+    }
     AutoPlaySceneRecorder(const AutoPlaySceneRecorder &) = delete;
     AutoPlaySceneRecorder &operator=(const AutoPlaySceneRecorder &) = delete;
 
@@ -29,6 +34,9 @@ public:
 
     int bag = 0, storageBox = 0, shop = 0, questionDialog = 0, stallView = 0, fishing = 0;
     std::vector<std::string> calls;
+
+private:
+    iAutoPlayScene *m_pBefore;
 };
 
 } // namespace testsupport
