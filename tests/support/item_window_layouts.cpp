@@ -34,10 +34,11 @@ const LayoutTable &ItemWindowLayouts() {
              ABCD("KuiItem.Generated.F", "0", "0"),
              {"KuiItem.GeneratedScale.A", {{"A", "1"}}},
              ABCD("KuiItem.Generated.G", "1", "390"),
-             ABCD("KuiItem.Generated.H", "20", "70"),
-             ABCD("KuiItem.Generated.I", "20", "50"),
-             ABCD("KuiItem.Generated.J", "160", "70"),
-             ABCD("KuiItem.Generated.K", "160", "50"),
+             // The potion limit has a line of its own above the money.
+             ABCD("KuiItem.Generated.H", "20", "90"),
+             ABCD("KuiItem.Generated.I", "20", "68"),
+             ABCD("KuiItem.Generated.J", "160", "68"),
+             ABCD("KuiItem.Generated.K", "160", "46"),
              // Page buttons down the right edge, 44 apart.
              ABCD("KuiItem.Generated.L", "280", "70", "44"),
              ABCD("KuiItem.Generated.M", "6", "1", "6", "1"),

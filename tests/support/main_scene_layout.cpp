@@ -36,8 +36,9 @@ LayoutFile MainSceneLayout() {
                              "Parent_NpcBlood", "Parent_NpcState", "Parent_Object", "Parent_StaticGuage"})
         s.push_back(At(name, "0,0"));
     s.push_back(At("Parent_Chat", "300,0"));
-    s.push_back(At("Parent_RoleState", "0,600"));
-    s.push_back(At("RoleState_Root", "0,620"));
+    // The role's frame sits under the status line (server, clock) of the top left.
+    s.push_back(At("Parent_RoleState", "0,560"));
+    s.push_back(At("RoleState_Root", "0,580"));
     s.push_back(At("Parent_MiniMap", "1140,580"));
     // Quick-use items.
     s.push_back(At("Immedia_Menu", "0,0"));
@@ -93,24 +94,26 @@ LayoutFile MainSceneLayout() {
     s.push_back(Scaled("Chat_Send", "600,90"));
     s.push_back(Scaled("Chat_Option", "640,90"));
     // Role state (in its frame).
-    s.push_back(At("Role_LevelLabel", "10,60"));
-    s.push_back(At("Role_StatLabel", "80,60"));
+    // Three bars 16 apart, each with its numbers to its right.
+    s.push_back(At("Role_LevelLabel", "10,70"));
+    s.push_back(At("Role_StatLabel", "80,70"));
     for (const char *bar : {"Role_LifeBar", "Role_ManaBar", "Role_StaminaBar"})
         s.push_back({bar,
-                     {{"Position", std::string("20,") + (bar[5] == 'L'   ? "40"
-                                                         : bar[5] == 'M' ? "30"
+                     {{"Position", std::string("20,") + (bar[5] == 'L'   ? "52"
+                                                         : bar[5] == 'M' ? "36"
                                                                          : "20")},
                       {"ScaleX", "1"},
                       {"ScaleY", "1"}}});
-    s.push_back(Scaled("Role_LifeLabel", "20,40"));
-    s.push_back(Scaled("Role_ManaLabel", "20,30"));
-    s.push_back(Scaled("Role_StaminaLabel", "20,20"));
+    s.push_back(Scaled("Role_LifeLabel", "165,52"));
+    s.push_back(Scaled("Role_ManaLabel", "165,36"));
+    s.push_back(Scaled("Role_StaminaLabel", "165,20"));
     // Mini map (in Parent_MiniMap) and its menu.
     s.push_back(At("MiniMap_Bg", "0,0"));
     s.push_back(At("MiniMap_Image", "0,0"));
-    s.push_back(At("MiniMap_Name", "0,-20"));
-    s.push_back(At("MiniMap_Point", "0,-36"));
-    s.push_back(At("MiniMap_CityWar", "0,-52"));
+    // The map's name and the point under the picture, clear of the buttons' labels on its left.
+    s.push_back(At("MiniMap_Name", "0,-76"));
+    s.push_back(At("MiniMap_Point", "0,-92"));
+    s.push_back(At("MiniMap_CityWar", "0,-108"));
     s.push_back(At("MiniMap_Menu", "0,0"));
     s.push_back(Scaled("MiniMap_HideControl", "-30,100"));
     s.push_back({"MiniMap_Ladder",
