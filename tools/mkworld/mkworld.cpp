@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <openssl/evp.h>
 #include <system_error>
 
@@ -39,6 +40,7 @@
 #include "support/wav.h"
 #include "tools/mkworld/canvas.h"
 #include "tools/mkworld/desc_text.h"
+#include "tools/mkworld/figure_art.h"
 
 namespace fs = std::filesystem;
 
@@ -168,9 +170,10 @@ private:
     bool WriteSounds();
     void AddStartupSprites();
     // A sprite of nFrames frames (frames / dirs directions) of one colour family, drawn by shape.
-    enum Shape { kTile, kFigure, kShadow, kThing, kButton, kClose, kPanel, kLoginPanel };
+    enum Shape { kTile, kFigure, kThing, kButton, kClose, kPanel, kLoginPanel };
     bool Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs, uint32_t salt,
                 const std::string &caption);
+    bool FigureSprites(const std::string &folder, const std::string &type, const FigureLook &look);
     uint32_t Rand() {
         m_rand = m_rand * 1103515245u + 12345u;
         return (m_rand >> 16) & 0x7FFF;
@@ -324,38 +327,60 @@ bool Builder::WriteNpcs() {
     if (!Table("\\settings\\NpcS.txt", npcs))
         return false;
 
-    // Character types: every "NpcResType" an ordinary figure of two actions.
+    // Character types: every "NpcResType" an ordinary figure of every action the client plays.
     testsupport::NpcResWriter res;
     using W = testsupport::NpcResWriter;
-    res.Table(W::kActionTable, {{"Name"}, {"FreeStand1"}, {"Walk"}});
-    res.Table(W::kNpcActionTable, {{"Name"}, {"Stand"}, {"Walk"}});
+    Rows actionRows = {{"Name"}};
+    std::vector<std::string> header = {"Name"};
+    for (const FigureAction &a : FigureActions()) {
+        actionRows.push_back({a.name});
+        header.push_back(a.name);
+    }
+    res.Table(W::kActionTable, actionRows);
+    res.Table(W::kNpcActionTable, actionRows);
     Rows kinds = {{"Name", "CharacterType", "ResFilePath"}};
-    Rows ordinary = {{"Name", "Stand", "Walk"}}, info = ordinary, sounds = ordinary;
+    Rows ordinary = {header}, info = ordinary, sounds = ordinary;
     // Types in name order: the NPCs' own, then the figures named on their own (the players').
-    std::map<std::string, std::string> types;
+    // Monsters are beasts, the others people.
+    std::map<std::string, std::pair<std::string, bool>> types;
     for (const world::NpcDesc &n : m_w.npcs) {
         auto cells = m_art.npcCells.find(n.key);
         if (cells != m_art.npcCells.end())
             for (const auto &c : cells->second)
                 if (c.first == "NpcResType" && !c.second.empty() && !types.count(c.second)) {
                     auto colour = m_art.npcColour.find(n.key);
-                    types[c.second] = colour == m_art.npcColour.end() ? "" : colour->second;
+                    types[c.second] = {colour == m_art.npcColour.end() ? "" : colour->second,
+                                       n.role == world::NpcRole::Monster};
                 }
     }
     for (const auto &f : m_art.figures)
-        types.insert(f);
+        types.insert({f.first, {f.second, false}});
     for (const auto &t : types) {
         const std::string &type = t.first;
         const std::string folder = "spr\\npc\\" + type;
         kinds.push_back({type, "Normal", folder});
-        ordinary.push_back({type, type + "_st.spr", type + "_wk.spr"});
-        info.push_back({type, "8,8,1", "8,8,1"});
-        sounds.push_back({type, "", ""});
-        for (const char *action : {"_st", "_wk"}) {
-            m_sprites["\\" + folder + "\\" + type + action + ".spr"] = {t.second, kFigure, 8, 8, ""};
-            // Each action's shadow: its name with "b" before the extension.
-            m_sprites["\\" + folder + "\\" + type + action + "b.spr"] = {"", kShadow, 8, 8, ""};
+        std::vector<std::string> resRow = {type}, infoRow = {type}, soundRow = {type};
+        for (const FigureAction &a : FigureActions()) {
+            resRow.push_back(type + "_" + a.file + ".spr");
+            infoRow.push_back(std::to_string(a.framesPerDir * kFigureDirs) + "," + std::to_string(kFigureDirs) + "," +
+                              std::to_string(a.interval));
+            soundRow.push_back("");
         }
+        ordinary.push_back(resRow);
+        info.push_back(infoRow);
+        sounds.push_back(soundRow);
+        const world::Colour c = Lookup(m_art, t.second.first);
+        FigureLook look;
+        look.body = t.second.second ? FigureBody::Beast : FigureBody::Person;
+        look.clothes = {c.r, c.g, c.b};
+        // A colour named "<colour>_hat" puts a wide hat on the figure.
+        auto hat = m_art.colours.find(t.second.first + "_hat");
+        if (hat != m_art.colours.end()) {
+            look.bHat = true;
+            look.hat = {hat->second.r, hat->second.g, hat->second.b};
+        }
+        if (!FigureSprites(folder, type, look))
+            return false;
     }
     res.Table(W::kKindTable, kinds);
     res.Table(W::kOrdinaryRes, ordinary);
@@ -558,6 +583,26 @@ bool Builder::WriteMap() {
     return true;
 }
 
+// Every action's sprite of one type and its shadow ("b" before the extension), once per file.
+bool Builder::FigureSprites(const std::string &folder, const std::string &type, const FigureLook &look) {
+    std::set<std::string> done;
+    for (const FigureAction &a : FigureActions()) {
+        if (!done.insert(a.file).second)
+            continue;
+        const std::string base = "\\" + folder + "\\" + type + "_" + a.file;
+        const testsupport::SprWriter figure =
+            CanvasSprite(FigureFrames(look, a), kFeetX, kFeetY, kFigureDirs, uint16_t(a.interval));
+        const testsupport::SprWriter shadow =
+            CanvasSprite(ShadowFrames(look, a), kFeetX, kFeetY, kFigureDirs, uint16_t(a.interval));
+        for (const auto &file : {std::make_pair(base + ".spr", &figure), std::make_pair(base + "b.spr", &shadow)}) {
+            std::vector<uint8_t> bytes = file.second->BuildDisk();
+            if (!testsupport::WriteLogical(m_stage, file.first, std::vector<unsigned char>(bytes.begin(), bytes.end())))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs,
                      uint32_t salt, const std::string &caption) {
     if (shape == kButton || shape == kClose || shape == kPanel || shape == kLoginPanel) {
@@ -567,13 +612,6 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
                              : shape == kClose ? CloseFace(f)
                                                : PanelFace({c.r, c.g, c.b}, shape == kLoginPanel, caption));
         std::vector<uint8_t> bytes = CanvasSprite(frames, 0, 0).BuildDisk();
-        return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    }
-    if (shape == kShadow) {
-        // A soft dark ellipse under the feet of a figure (24 x 40, feet at 12, 38).
-        Canvas c(24, 40);
-        c.Ellipse(12, 37, 10, 3, Rgb{0, 0, 0}, 90);
-        std::vector<uint8_t> bytes = CanvasSprite(std::vector<Canvas>(size_t(nFrames), c), 12, 38, uint16_t(nDirs)).BuildDisk();
         return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     }
     testsupport::SprWriter s;
