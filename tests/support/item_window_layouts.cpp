@@ -25,8 +25,8 @@ const LayoutTable &ItemWindowLayouts() {
         {"ui_panels.ini",
          {
              {"ItemGrid.Common", {{"CellSize", "38"}, {"CellWidth", "38"}, {"CellHeight", "38"}}},
-             // The bag: background at (1280 / 2 - 200, 720 / 2).
-             ABCD("KuiItem.Generated.A", "2", "-200", "2"),
+             // The bag: background at (1280 / 2 + 240, 720 / 2), right of the chat lines.
+             ABCD("KuiItem.Generated.A", "2", "240", "2"),
              ABCD("KuiItem.Generated.B", "40", "20"),
              ABCD("KuiItem.Generated.C", "110", "20"),
              ABCD("KuiItem.Generated.D", "180", "20"),

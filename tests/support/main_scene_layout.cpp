@@ -53,12 +53,12 @@ LayoutFile MainSceneLayout() {
                                    "Control_Btn_Tong",  "Control_Btn_Option",  "Control_Btn_Market"};
     for (int i = 0; i < 9; ++i)
         s.push_back(At(buttons[i], std::to_string(30 + 60 * i) + ",40"));
-    // Tools down the right edge.
+    // Tools down the right edge, each named on its left.
     s.push_back(At("Tools_Menu", "0,0"));
     const char *const tools[] = {"Tools_Exchange", "Tools_Interactive", "Tools_Sit", "Tools_Run", "Tools_PK"};
     for (int i = 0; i < 5; ++i) {
         s.push_back(Scaled(tools[i], "1220," + std::to_string(200 + 60 * i)));
-        s.push_back(At(std::string(tools[i]) + "_Label", "1190," + std::to_string(180 + 60 * i)));
+        s.push_back(At(std::string(tools[i]) + "_Label", "1160," + std::to_string(195 + 60 * i)));
     }
     s.push_back(Scaled("Tools_HideTeam2", "1220,500"));
     // Status line.
@@ -84,7 +84,7 @@ LayoutFile MainSceneLayout() {
     // Chat bar (in Parent_Chat).
     s.push_back(At("Chat_ExpBar", "0,100", {{"ScaleY", "1"}}));
     s.push_back({"Chat_ExpBg", {{"ScaleY", "1"}}});
-    s.push_back(At("Chat_MaxExpBar", "0,110", {{"ScaleY", "1"}}));
+    s.push_back(At("Chat_MaxExpBar", "0,118", {{"ScaleY", "1"}}));
     s.push_back({"Chat_MaxExpBg", {{"ScaleY", "1"}}});
     s.push_back(At("Chat_AboveText", "0,130", {{"KeyboardOffsetY", "40"}}));
     s.push_back(At("Chat_InputBg", "100,50", {{"ContentAlign", "-0.5,0"}, {"ScaleX", "1"}}));
@@ -121,13 +121,15 @@ LayoutFile MainSceneLayout() {
                   {"Scale", "1"},
                   {"Image_1", "spr/uigiaodien/ladder.png"},
                   {"Image_2", "spr/uigiaodien/ladder_s.png"}}});
-    s.push_back({"MiniMap_Ladder_Label", {{"Position", "-60,60"}, {"FontSize", "10"}, {"Text", "Ladder"}}});
+    s.push_back({"MiniMap_Ladder_Label", {{"Position", "-78,60"}, {"FontSize", "10"}, {"Text", "Ladder"}}});
     s.push_back(At("MiniMap_MaxMap_Hit", "0,0"));
     s.push_back(Scaled("MiniMap_World", "-30,20"));
-    s.push_back(At("MiniMap_World_Label", "-60,20"));
+    s.push_back(At("MiniMap_World_Label", "-78,20"));
     s.push_back(Scaled("MiniMap_Auto", "-30,-20"));
-    s.push_back(At("MiniMap_Auto_Label", "-60,-20"));
+    s.push_back(At("MiniMap_Auto_Label", "-78,-20"));
     s.push_back(At("MiniMap_SelectNpc_Hide", "-200,0"));
+    // The chosen target's panel shows left of the mini map and its buttons.
+    s.push_back(At("MiniMap_SelectNpc_Show", "-250,0"));
     s.push_back(Scaled("MiniMap_SelectNpc_Info", "0,0"));
     s.push_back(At("MiniMap_SelectNpc_Life", "40,20"));
     s.push_back(At("MiniMap_SelectNpc_LifeText", "40,20"));

@@ -73,9 +73,19 @@ testsupport::Picture Plain(int w, int h, uint8_t r, uint8_t g, uint8_t b);
 // The start-up scenes' art carries its own captions, as a game's art does.
 constexpr int kButtonW = 150, kButtonH = 44, kCaptionPx = 17;
 constexpr int kPanelW = 300, kPanelH = 200;
-// The login panel holds the account and password boxes (200 x 24, 60 apart, the password box at
-// the panel's centre): their frames and hints are painted here.
-constexpr int kLoginPanelW = 500, kLoginPanelH = 280, kBoxW = 200, kBoxH = 24, kBoxGap = 60;
+
+// A text box a panel frames (the scene places the box there) with its hint on the left: the
+// box's size and its centre from the panel's top left.
+struct PanelField {
+    const char *hint;
+    int boxW, boxH, centreX, centreY;
+};
+// A panel's picture: its size, its guidance lines (top of each line, text) and its fields.
+struct PanelLook {
+    int w = kPanelW, h = kPanelH;
+    std::vector<std::pair<int, std::string>> notes;
+    std::vector<PanelField> fields;
+};
 
 // Frame 0 normal, 1 pressed, 2 disabled.
 Canvas ButtonFace(Rgb base, const std::string &caption, int state) {
@@ -105,38 +115,19 @@ Canvas CloseFace(int state) {
     return c;
 }
 
-// A panel's caption is a few lines of guidance ("\n" between lines), centred.
-Canvas PanelFace(Rgb base, bool login, const std::string &caption) {
-    const int w = login ? kLoginPanelW : kPanelW, h = login ? kLoginPanelH : kPanelH;
-    Canvas c(w, h);
-    c.Fill(0, 0, w, h, base, 230);
-    c.Frame(0, 0, w, h, 3, Rgb{200, 180, 120});
-    if (!login) {
-        std::vector<std::string> lines;
-        for (size_t a = 0, b; a <= caption.size() && !caption.empty(); a = b + 1) {
-            b = caption.find('\n', a);
-            if (b == std::string::npos)
-                b = caption.size();
-            lines.push_back(caption.substr(a, b - a));
-        }
-        const int lineH = 24, top = (h - lineH * int(lines.size())) / 2;
-        for (size_t i = 0; i < lines.size(); ++i)
-            c.Text(lines[i], 0, top + lineH * int(i), w, lineH, 15, Rgb{235, 225, 200});
-        return c;
+Canvas PanelFace(Rgb base, const PanelLook &look) {
+    Canvas c(look.w, look.h);
+    c.Fill(0, 0, look.w, look.h, base, 230);
+    c.Frame(0, 0, look.w, look.h, 3, Rgb{200, 180, 120});
+    for (const auto &n : look.notes)
+        c.Text(n.second, 0, n.first, look.w, 24, 15, Rgb{235, 225, 200});
+    for (const PanelField &f : look.fields) {
+        const int x = f.centreX - f.boxW / 2 - 6, y = f.centreY - f.boxH / 2 - 5;
+        c.Fill(x, y, f.boxW + 12, f.boxH + 10, Rgb{20, 20, 28});
+        c.Frame(x, y, f.boxW + 12, f.boxH + 10, 2, Rgb{230, 210, 140});
+        const int hintW = Canvas::TextWidth(f.hint, 16);
+        c.Text(f.hint, x - 8 - hintW, f.centreY - 12, hintW, 24, 16, Rgb{255, 240, 200}, true);
     }
-    const int bx = (w - kBoxW) / 2;
-    const struct {
-        const char *hint;
-        int centreY;
-    } boxes[] = {{"Tài khoản", h / 2 - kBoxGap}, {"Mật khẩu", h / 2}};
-    for (const auto &b : boxes) {
-        c.Fill(bx - 6, b.centreY - kBoxH / 2 - 5, kBoxW + 12, kBoxH + 10, Rgb{20, 20, 28});
-        c.Frame(bx - 6, b.centreY - kBoxH / 2 - 5, kBoxW + 12, kBoxH + 10, 2, Rgb{230, 210, 140});
-        const int hintW = Canvas::TextWidth(b.hint, 16);
-        c.Text(b.hint, bx - 14 - hintW, b.centreY - 12, hintW, 24, 16, Rgb{255, 240, 200}, true);
-    }
-    c.Text("Nhấn vào ô để gõ, Enter để xong", 0, 18, w, 24, 14, Rgb{230, 230, 230});
-    c.Text("Tài khoản mẫu: tester / tester", 0, h / 2 + 36, w, 24, 14, Rgb{230, 230, 230});
     return c;
 }
 
@@ -170,10 +161,11 @@ private:
     bool WriteSounds();
     void AddStartupSprites();
     // A sprite of nFrames frames (frames / dirs directions) of one colour family, drawn by shape.
-    enum Shape { kTile, kFigure, kThing, kButton, kClose, kPanel, kLoginPanel };
+    enum Shape { kTile, kThing, kButton, kClose, kPanel };
     bool Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs, uint32_t salt,
-                const std::string &caption);
+                const std::string &caption, const PanelLook &panel);
     bool FigureSprites(const std::string &folder, const std::string &type, const FigureLook &look);
+    bool WriteRoleFigures();
     uint32_t Rand() {
         m_rand = m_rand * 1103515245u + 12345u;
         return (m_rand >> 16) & 0x7FFF;
@@ -189,6 +181,7 @@ private:
         Shape shape;
         int frames, dirs;
         std::string caption; // a button's, drawn into each of its frames
+        PanelLook panel;
     };
     std::map<std::string, SpriteUse> m_sprites;
 };
@@ -204,7 +197,7 @@ bool Builder::Run(const std::string &worldDir, std::string *pError) {
         return false;
     AddStartupSprites();
     if (!WriteNpcs() || !WriteItems() || !WriteObjects() || !WriteSettings() || !WriteCreationFiles() ||
-        !WriteMap() || !WriteSprites() || !WriteSounds())
+        !WriteMap() || !WriteSprites() || !WriteRoleFigures() || !WriteSounds())
         return Fail(pError, m_stage + ": cannot write the staged files");
     return true;
 }
@@ -425,7 +418,7 @@ bool Builder::WriteItems() {
                     cells[col] = Tcvn(cell.second);
                 if (cell.second.size() > 4 && cell.second.compare(cell.second.size() - 4, 4, ".spr") == 0) {
                     auto colour = m_art.itemColour.find(i.key);
-                    m_sprites[cell.second] = {colour == m_art.itemColour.end() ? "" : colour->second, kThing, 1, 1, ""};
+                    m_sprites[cell.second] = {colour == m_art.itemColour.end() ? "" : colour->second, kThing, 1, 1, "", PanelLook()};
                 }
             }
         items.Row(name, record, cells);
@@ -445,7 +438,7 @@ bool Builder::WriteObjects() {
         row = {{1, Tcvn(o.name)}, {3, o.kind}};
         if (!o.image.empty()) {
             row[5] = o.image;
-            m_sprites[o.image] = {o.colour, kThing, 1, 1, ""};
+            m_sprites[o.image] = {o.colour, kThing, 1, 1, "", PanelLook()};
         }
         for (const auto &c : o.cells)
             row[std::atoi(c.first.c_str())] = Tcvn(c.second);
@@ -550,7 +543,7 @@ bool Builder::WriteMap() {
         !testsupport::WriteLogical(m_stage, "\\maps\\tongyong.jpg", jpeg))
         return false;
     // The mini-map's target flag.
-    m_sprites[utf2gbk("\\spr\\ui3\\小地图\\地图小旗帜.spr")] = {"", kThing, 1, 1, ""};
+    m_sprites[utf2gbk("\\spr\\ui3\\小地图\\地图小旗帜.spr")] = {"", kThing, 1, 1, "", PanelLook()};
 
     auto sections = testsupport::PictureToSections(m_w.regionX0, m_w.regionY0, m_w.cells);
     for (int ry = 0; ry < m_w.regionsY; ++ry)
@@ -564,7 +557,7 @@ bool Builder::WriteMap() {
                     auto k = m_art.legend.find(c);
                     std::string name = k == m_art.legend.end() || k->second.ground.empty() ? "grass" : k->second.ground;
                     std::string spr = "\\spr\\ground\\" + name + ".spr";
-                    m_sprites[spr] = {name, kTile, 4, 1, ""};
+                    m_sprites[spr] = {name, kTile, 4, 1, "", PanelLook()};
                     testsupport::TileRecord t;
                     t.cx = uint16_t(cx);
                     t.cy = uint16_t(cy);
@@ -604,13 +597,13 @@ bool Builder::FigureSprites(const std::string &folder, const std::string &type, 
 }
 
 bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs,
-                     uint32_t salt, const std::string &caption) {
-    if (shape == kButton || shape == kClose || shape == kPanel || shape == kLoginPanel) {
+                     uint32_t salt, const std::string &caption, const PanelLook &panel) {
+    if (shape == kButton || shape == kClose || shape == kPanel) {
         std::vector<Canvas> frames;
         for (int f = 0; f < nFrames; ++f)
             frames.push_back(shape == kButton  ? ButtonFace({c.r, c.g, c.b}, caption, f)
                              : shape == kClose ? CloseFace(f)
-                                               : PanelFace({c.r, c.g, c.b}, shape == kLoginPanel, caption));
+                                               : PanelFace({c.r, c.g, c.b}, panel));
         std::vector<uint8_t> bytes = CanvasSprite(frames, 0, 0).BuildDisk();
         return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     }
@@ -629,9 +622,7 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
         return (seed >> 16) & 3;
     };
     int w = 32, h = 32;
-    if (shape == kFigure)
-        w = 24, h = 40;
-    else if (shape == kThing)
+    if (shape == kThing)
         w = 16, h = 16;
     s.width = uint16_t(w);
     s.height = uint16_t(h);
@@ -643,11 +634,7 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 bool on = true;
-                if (shape == kFigure) {
-                    // A head over a body, shifted a little by the direction.
-                    int dx = x - w / 2 - (f % 3 - 1), hy = y - 7;
-                    on = (dx * dx + hy * hy <= 25) || (y >= 12 && std::abs(dx) <= 7 - (y > 30 ? 2 : 0));
-                } else if (shape == kThing) {
+                if (shape == kThing) {
                     int dx = x - w / 2, dy = y - h / 2;
                     on = dx * dx + dy * dy <= 42;
                 }
@@ -660,12 +647,15 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
     return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
-// The sprites of the start-up scenes (start, server list, login, role choice): plain boxes that
-// a person can see and tap.
+// The sprites of the start-up scenes (start, server list, login, role choice): buttons that say
+// what they do and panels that frame the scenes' fields and say what to do.
 void Builder::AddStartupSprites() {
     const std::string ui = "\\Spr\\Ui3\\登入界面\\";
     auto add = [&](const std::string &utf8, const char *colour, Shape shape, int frames, const char *caption = "") {
-        m_sprites[utf2gbk(utf8.c_str())] = {colour, shape, frames, 1, caption};
+        m_sprites[utf2gbk(utf8.c_str())] = {colour, shape, frames, 1, caption, PanelLook()};
+    };
+    auto panel = [&](const std::string &utf8, const PanelLook &look) {
+        m_sprites[utf2gbk(utf8.c_str())] = {"ui_panel", kPanel, 1, 1, "", look};
     };
     const std::pair<const char *, const char *> start[] = {
         {"login", "Vào game"}, {"website", "Trang chủ"}, {"register", "Đăng ký"}, {"quit", "Thoát"}};
@@ -674,13 +664,20 @@ void Builder::AddStartupSprites() {
     add(ui + "界面小动画\\叶子飘过.spr", "ui_button", kThing, 3);
     add(ui + "登陆提示\\系统提示.spr", "ui_panel", kPanel, 1);
     add(ui + "登陆提示\\返回.spr", "ui_button", kButton, 3, "Quay lại");
-    add(ui + "登陆界面_6_边框.spr", "ui_panel", kLoginPanel, 1);
+    // The login panel frames the account box above the password box at its centre (the scene's
+    // "Account_Edit" and "Password_Edit", 200 x 24 each).
+    PanelLook loginPanel;
+    loginPanel.w = 500, loginPanel.h = 280;
+    loginPanel.notes = {{18, "Nhấn vào ô để gõ, Enter để xong"}, {176, "Tài khoản mẫu: tester / tester"}};
+    loginPanel.fields = {{"Tài khoản", 200, 24, 250, 80}, {"Mật khẩu", 200, 24, 250, 140}};
+    panel(ui + "登陆界面_6_边框.spr", loginPanel);
     const std::pair<const char *, const char *> login[] = {
         {"登陆界面_6_确定", "Đăng nhập"}, {"登陆界面_6_取消", "Thoát"}, {"登陆界面_6_对勾", "Nhớ mật khẩu"}};
     for (const auto &b : login)
         add(ui + "登入-填账号-锁定按钮\\" + b.first + ".spr", "ui_button", kButton, 3, b.second);
-    add(ui + "登陆界面_9_长边框.spr", "ui_panel", kPanel, 1,
-        "Chọn một nhân vật ở danh sách\nrồi bấm \"Vào game\".\n\"Tạo nhân vật\" để tạo thêm.");
+    PanelLook rolePanel;
+    rolePanel.notes = {{64, "Chọn một nhân vật ở danh sách"}, {88, "rồi bấm \"Vào game\"."}, {112, "\"Tạo nhân vật\" để tạo thêm."}};
+    panel(ui + "登陆界面_9_长边框.spr", rolePanel);
     const std::pair<const char *, const char *> roles[] = {{"登陆界面_9_确定", "Vào game"},
                                                            {"登陆界面_9_新建角色", "Tạo nhân vật"},
                                                            {"登陆界面_9_删除角色", "Xóa nhân vật"},
@@ -690,33 +687,69 @@ void Builder::AddStartupSprites() {
     for (const auto &b : roles)
         add(ui + "选存档角色按钮\\" + b.first + ".spr", "ui_button", kButton, 3, b.second);
     // The creation scenes: the place panel, the name panel, the series buttons.
-    add(ui + "登陆界面_8_选择新手村.spr", "ui_panel", kPanel, 1);
-    add(ui + "登陆界面_7_角色名.spr", "ui_panel", kPanel, 1);
+    // The village panel holds the list of villages below its title and the menu at its foot.
+    PanelLook villages;
+    villages.w = 360, villages.h = 300;
+    villages.notes = {{16, "Chọn làng khởi đầu"}};
+    panel(ui + "登陆界面_8_选择新手村.spr", villages);
+    // The name panel frames the name box ("RoleName_Edit", 112 x 24) 20 above its centre.
+    PanelLook name;
+    name.w = 360;
+    name.fields = {{"Tên nhân vật", 112, 24, 200, 80}};
+    name.notes = {{120, "Chọn hệ ở bên trái, gõ tên"}, {144, "rồi bấm \"Tạo\"."}};
+    panel(ui + "登陆界面_7_角色名.spr", name);
     const std::pair<const char *, const char *> create[] = {
         {"登陆界面_7_确定", "Tạo"}, {"登陆界面_7_取消", "Quay lại"}, {"登陆界面_7_金", "Hệ Kim"}, {"登陆界面_7_木", "Hệ Mộc"},
         {"登陆界面_7_水", "Hệ Thủy"}, {"登陆界面_7_火", "Hệ Hỏa"}, {"登陆界面_7_土", "Hệ Thổ"}};
     for (const auto &b : create)
         add(ui + "新建角色按钮\\" + b.first + ".spr", "ui_button", kButton, 3, b.second);
-    add(ui + "新建角色按钮\\登陆界面_7_选择人物.spr", "ui_panel", kPanel, 1);
+    // Behind the five series buttons (150 x 44, 5 apart).
+    PanelLook seriesBack;
+    seriesBack.w = 190, seriesBack.h = 270;
+    panel(ui + "新建角色按钮\\登陆界面_7_选择人物.spr", seriesBack);
     // The help window's close button.
     add("\\spr\\ui3\\帮助\\复杂帮助2-关闭.spr", "", kClose, 3);
     // The element marks beside a target's name, one per series.
     for (int k = 0; k < 5; ++k)
-        m_sprites["\\spr\\ui3\\npc\\series" + std::to_string(k) + ".spr"] = {"ui_button", kThing, 1, 1, ""};
-    const char *series[] = {"金", "木", "水", "火", "土"};
-    // Actions: idle and greeting on the role choice, standing on the role creation.
-    for (const char *s : series)
-        for (const char *sex : {"男", "女"})
+        m_sprites["\\spr\\ui3\\npc\\series" + std::to_string(k) + ".spr"] = {"ui_button", kThing, 1, 1, "", PanelLook()};
+}
+
+// The figures of the role choice and creation, one per series and sex, facing the viewer: idle
+// and greeting on the role choice, standing on the role creation. Each series wears its colour.
+bool Builder::WriteRoleFigures() {
+    const std::string ui = "\\Spr\\Ui3\\登入界面\\选存档人物\\角色_";
+    const struct {
+        const char *name;
+        Rgb colour;
+    } series[] = {{"金", {210, 170, 50}}, {"木", {60, 150, 60}}, {"水", {50, 110, 210}}, {"火", {210, 60, 40}},
+                  {"土", {150, 100, 50}}};
+    const FigureAction &stand = FigureActions()[1];
+    for (const auto &s : series)
+        for (int sex = 0; sex < 2; ++sex) {
+            FigureLook look;
+            look.clothes = sex ? Rgb{uint8_t(std::min(255, s.colour[0] + 40)), uint8_t(std::min(255, s.colour[1] + 40)),
+                                     uint8_t(std::min(255, s.colour[2] + 40))}
+                               : s.colour;
+            // A woman's figure wears a small hat of the series' colour, darker.
+            look.bHat = sex == 1;
+            look.hat = {uint8_t(s.colour[0] / 2), uint8_t(s.colour[1] / 2), uint8_t(s.colour[2] / 2)};
+            std::vector<Canvas> frames = FigureFrames(look, stand);
+            frames.erase(frames.begin() + 3, frames.end()); // direction 0, the first three of its frames
+            const std::vector<uint8_t> bytes = CanvasSprite(frames, kFeetX, kFeetY).BuildDisk();
             for (int action = 0; action < 3; ++action)
-                add(ui + "选存档人物\\角色_" + s + "_" + sex + "_" + std::to_string(action) + ".spr", "ui_figure",
-                    kFigure, 3);
+                if (!testsupport::WriteLogical(
+                        m_stage, utf2gbk(ui + s.name + "_" + (sex ? "女" : "男") + "_" + std::to_string(action) + ".spr"),
+                        std::vector<unsigned char>(bytes.begin(), bytes.end())))
+                    return false;
+        }
+    return true;
 }
 
 bool Builder::WriteSprites() {
     uint32_t salt = m_w.seed;
     for (const auto &u : m_sprites)
         if (!Sprite(u.first, Lookup(m_art, u.second.colour), u.second.shape, u.second.frames, u.second.dirs, ++salt,
-                    u.second.caption))
+                    u.second.caption, u.second.panel))
             return false;
     return true;
 }
