@@ -67,13 +67,15 @@ const LayoutTable &ItemWindowLayouts() {
              Anchor("KuiStoreBox.AutoLayout.Anchor.179.0"),
              // The shop: background (300 x 400) centred at (900, 360); 5 columns of cells 52
              // apart from (20, 60) below the top-left corner, 10 goods a page.
-             {"Shop.Root", {{"Position", "900,360"}}},
+             // The shop left of the bag, between the status line and the chat lines.
+             {"Shop.Root", {{"Position", "440,460"}}},
              {"Shop.Close", {{"Position", "0,0"}}},
              {"Shop.Menu", {{"Position", "290,390"}}},
-             {"Shop.TaxLabel", {{"Position", "20,30"}}},
-             {"Shop.PageButton", {{"Scale", "1"}}},
-             {"Shop.LeftPage", {{"Position", "60,60"}}},
-             {"Shop.RightPage", {{"Position", "240,60"}}},
+             {"Shop.TaxLabel", {{"Position", "20,78"}}},
+             // The two page buttons side by side inside the shop's foot.
+             {"Shop.PageButton", {{"Scale", "0.8"}}},
+             {"Shop.LeftPage", {{"Position", "76,40"}}},
+             {"Shop.RightPage", {{"Position", "224,40"}}},
              {"Shop.ItemNode", {{"Position", "0,0"}}},
              {"Shop.ItemCell", {{"Size", "38"}, {"CurWidth", "38"}, {"CurHeight", "38"}, {"Inset", "2"}}},
              {"Shop.NormalGrid",

@@ -129,7 +129,7 @@ LayoutFile MainSceneLayout() {
     s.push_back(At("MiniMap_Auto_Label", "-78,-20"));
     s.push_back(At("MiniMap_SelectNpc_Hide", "-200,0"));
     // The chosen target's panel shows left of the mini map and its buttons.
-    s.push_back(At("MiniMap_SelectNpc_Show", "-250,0"));
+    s.push_back(At("MiniMap_SelectNpc_Show", "-250,20"));
     s.push_back(Scaled("MiniMap_SelectNpc_Info", "0,0"));
     s.push_back(At("MiniMap_SelectNpc_Life", "40,20"));
     s.push_back(At("MiniMap_SelectNpc_LifeText", "40,20"));
