@@ -25,8 +25,8 @@ const LayoutTable &ItemWindowLayouts() {
         {"ui_panels.ini",
          {
              {"ItemGrid.Common", {{"CellSize", "38"}, {"CellWidth", "38"}, {"CellHeight", "38"}}},
-             // The bag: background at (1280 / 2 + 240, 720 / 2), right of the chat lines.
-             ABCD("KuiItem.Generated.A", "2", "240", "2"),
+             // The bag: background at (1280 / 2 - 200, 720 / 2).
+             ABCD("KuiItem.Generated.A", "2", "-200", "2"),
              ABCD("KuiItem.Generated.B", "40", "20"),
              ABCD("KuiItem.Generated.C", "110", "20"),
              ABCD("KuiItem.Generated.D", "180", "20"),
@@ -67,8 +67,7 @@ const LayoutTable &ItemWindowLayouts() {
              Anchor("KuiStoreBox.AutoLayout.Anchor.179.0"),
              // The shop: background (300 x 400) centred at (900, 360); 5 columns of cells 52
              // apart from (20, 60) below the top-left corner, 10 goods a page.
-             // The shop left of the bag, between the status line and the chat lines.
-             {"Shop.Root", {{"Position", "440,460"}}},
+             {"Shop.Root", {{"Position", "900,360"}}},
              {"Shop.Close", {{"Position", "0,0"}}},
              {"Shop.Menu", {{"Position", "290,390"}}},
              {"Shop.TaxLabel", {{"Position", "20,78"}}},
