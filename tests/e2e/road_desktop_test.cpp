@@ -288,10 +288,11 @@ TEST(RoadDesktop, LaunchToLogout) {
     EXPECT_FALSE(report.bFailed) << report.failure;
 }
 
-// The same road in a 1920 x 1080 frame: the layouts hold at the larger screen too. Its frames
-// take longer to draw in software, so it has a longer budget.
-TEST(RoadDesktop, LaunchToLogoutAt1080) {
-    DesktopRoad road({"road.play", "road_desktop_1080", "", "", "1920x1080", 2 * kClientMs});
+// Every start-up scene and the world's entry in a 1920 x 1080 frame: the layouts hold at the larger
+// screen too (the fight is left to the 1280 x 720 road). Its frames take longer to draw in
+// software, so it has a longer budget.
+TEST(RoadDesktop, CreateAt1080) {
+    DesktopRoad road({"create.play", "road_desktop_create_1080", "", "", "1920x1080", 2 * kClientMs});
     const testsupport::RoadReport report = road.Play();
     std::cout << report.Summary();
     EXPECT_FALSE(report.bFailed) << report.failure;
