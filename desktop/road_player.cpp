@@ -71,6 +71,14 @@ bool MatchFrom(const std::vector<std::string> &lines, size_t &cursor, const std:
     return false;
 }
 
+// What a stage leaves on screen has no texts over each other (no stage begun yet: nothing to check).
+bool StageLeavesNoOverlap(int stage, std::string *why) {
+    if (stage <= 0 || RoadNoTextOverlap(why))
+        return true;
+    *why = "at the stage's end: " + *why;
+    return false;
+}
+
 } // namespace
 
 RoadPlayer::RoadPlayer(RoadScript script, Options options)
@@ -145,6 +153,11 @@ void RoadPlayer::afterFrame() {
     for (size_t guard = 0; guard < kMaxStepsPerFrame && !m_finished; ++guard) {
         if (m_current == SIZE_MAX) {
             if (m_next >= m_script.steps.size()) {
+                std::string overlap;
+                if (!StageLeavesNoOverlap(m_stage, &overlap)) {
+                    fail(overlap);
+                    return;
+                }
                 endStage();
                 print("road: script passed");
                 m_finished = true;
@@ -195,6 +208,8 @@ void RoadPlayer::touch(int phase, const eng::Vec2 &p) {
 RoadPlayer::Poll RoadPlayer::startStep(const RoadStep &s, std::string *why) {
     switch (s.op) {
     case RoadOp::Stage:
+        if (!StageLeavesNoOverlap(m_stage, why))
+            return Poll::Failed;
         endStage();
         ++m_stage;
         m_stageName = s.text;
@@ -526,6 +541,8 @@ bool RoadPlayer::probe(const RoadProbe &p, std::string *why, bool *hard) {
             return true;
         *why = "no such log line";
         return false;
+    case RoadProbeKind::NoOverlap:
+        return RoadNoTextOverlap(why);
     }
     return false;
 }

@@ -1,6 +1,10 @@
 #include "desktop/road_probes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/code_page.h"
 #include "base/ini_file.h"
@@ -12,10 +16,20 @@
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
 #include "core/world/sub_world.h"
+#include "desktop/node_path.h"
 #include "desktop/road_coords.h"
 #include "net/client_globals.h"
 #include "platform/engine/audio_engine.h"
 #include "platform/engine/audio_silent.h"
+#include "platform/engine/debug_dump.h"
+#include "platform/engine/director.h"
+#include "platform/engine/font.h"
+#include "platform/engine/label.h"
+#include "platform/engine/menu_item.h"
+#include "platform/engine/sprite.h"
+#include "platform/engine/utf8.h"
+#include "render/world_drawer.h"
+#include "scene/game_world.h"
 
 namespace {
 
@@ -37,7 +51,163 @@ KNpc *OwnNpc(std::string *why) {
     return &Npc[n];
 }
 
+// A text on screen: its node, what it says and its rectangle in the scene's coordinates.
+struct ShownText {
+    const eng::Node *node;
+    std::string text;
+    eng::Rect rect;
+};
+
+// Overlaps smaller than this (design units) are the touching edges of neighbouring lines.
+constexpr float kOverlapSlack = 2.0f;
+constexpr int kMaxPairsNamed = 12;
+
+// The world's layers whose children follow the map.
+bool IsWorldLayer(const eng::Node &n) {
+    if (!dynamic_cast<const GameWorld *>(n.parent()))
+        return false;
+    switch (n.tag()) {
+    case GW_TAG_MAP_LAYER:
+    case GW_TAG_MISSILE_LAYER:
+    case GW_TAG_NPC_LAYER:
+    case GW_TAG_OBJECT_LAYER:
+    case GW_TAG_NPC_STATE_LAYER:
+    case GW_TAG_NPC_OVERHEAD_LAYER:
+    case GW_TAG_DAMAGE_LAYER:
+    case GW_TAG_MISSILE_SPECIAL_LAYER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+eng::Rect ToScene(const eng::Node &n, const eng::Rect &local) {
+    const eng::Vec2 corners[4] = {
+        n.convertToWorldSpace(eng::Vec2(local.origin.x, local.origin.y)),
+        n.convertToWorldSpace(eng::Vec2(local.origin.x + local.size.width, local.origin.y)),
+        n.convertToWorldSpace(eng::Vec2(local.origin.x, local.origin.y + local.size.height)),
+        n.convertToWorldSpace(eng::Vec2(local.origin.x + local.size.width, local.origin.y + local.size.height))};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const eng::Vec2 &c : corners) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    return eng::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The lines of a label as it lays them out in its box (origin bottom left, y up).
+eng::Rect LabelInk(const eng::Label &l) {
+    const eng::Size &cs = l.contentSize();
+    eng::FontFace *face = l.fontFace();
+    if (!face || l.dimensions().width <= 0)
+        return eng::Rect(0, 0, cs.width, cs.height);
+    const float scale = eng::Director::instance().scaleX() > 0 ? eng::Director::instance().scaleX() : 1.0f;
+    const int px = std::max(1, static_cast<int>(std::lround(std::max(1.0f, l.fontSize()) * scale)));
+    const int boxW = static_cast<int>(std::lround(l.dimensions().width * scale));
+    const int boxH = l.dimensions().height > 0 ? static_cast<int>(std::lround(l.dimensions().height * scale)) : 0;
+    const std::vector<eng::TextLine> lines = eng::breakLines(face, px, eng::utf8Decode(l.string()), boxW);
+    int textW = 0;
+    for (const eng::TextLine &line : lines)
+        textW = std::max(textW, line.width);
+    int textH = static_cast<int>(lines.size()) * std::max(1, face->lineHeight(px));
+    if (boxH)
+        textH = std::min(textH, boxH);
+    int left = 0, top = 0;
+    if (l.horizontalAlignment() == eng::TextHAlignment::Center)
+        left = (boxW - textW) / 2;
+    else if (l.horizontalAlignment() == eng::TextHAlignment::Right)
+        left = boxW - textW;
+    if (boxH && l.verticalAlignment() == eng::TextVAlignment::Center)
+        top = (boxH - textH) / 2;
+    else if (boxH && l.verticalAlignment() == eng::TextVAlignment::Bottom)
+        top = boxH - textH;
+    return eng::Rect(left / scale, cs.height - (top + textH) / scale, textW / scale, textH / scale);
+}
+
+bool Within(const eng::Node *inner, const eng::Node *outer) {
+    for (const eng::Node *p = inner; p; p = p->parent())
+        if (p == outer)
+            return true;
+    return false;
+}
+
+// An opaque picture hides the texts drawn before it that lie wholly inside it (a panel over the
+// chat lines, the map-loading screen over the HUD).
+bool Hides(const eng::Node &n, const eng::Rect &picture, const eng::Rect &text) {
+    if (!dynamic_cast<const eng::Sprite *>(&n) || dynamic_cast<const eng::Label *>(&n) || n.opacity() < 255)
+        return false;
+    return picture.origin.x <= text.origin.x && picture.origin.y <= text.origin.y &&
+           picture.origin.x + picture.size.width >= text.origin.x + text.size.width &&
+           picture.origin.y + picture.size.height >= text.origin.y + text.size.height;
+}
+
+// In drawing order: children below zero, the node, the others.
+void CollectTexts(const eng::Node &n, std::vector<ShownText> *out) {
+    if (!n.isVisible() || IsWorldLayer(n))
+        return;
+    std::vector<const eng::Node *> children(n.children().begin(), n.children().end());
+    std::stable_sort(children.begin(), children.end(), [](const eng::Node *a, const eng::Node *b) {
+        return a->zOrder() != b->zOrder() ? a->zOrder() < b->zOrder() : a->orderOfArrival() < b->orderOfArrival();
+    });
+    size_t c = 0;
+    for (; c < children.size() && children[c]->zOrder() < 0; ++c)
+        CollectTexts(*children[c], out);
+    std::string text;
+    const eng::Size &cs = n.contentSize();
+    const eng::Rect whole = ToScene(n, eng::Rect(0, 0, cs.width, cs.height));
+    if (const auto *l = dynamic_cast<const eng::Label *>(&n)) {
+        if (!l->string().empty() && l->opacity() > 0)
+            out->push_back({&n, l->string(), ToScene(n, LabelInk(*l))});
+    } else if (NodeText(&n, &text) && !text.empty()) {
+        out->push_back({&n, text, whole});
+    } else if (dynamic_cast<const eng::MenuItemSprite *>(&n) && cs.width > 0 && cs.height > 0) {
+        out->push_back({&n, "button " + eng::nodeTypeName(n), whole});
+    } else {
+        out->erase(std::remove_if(out->begin(), out->end(),
+                                  [&](const ShownText &t) { return !Within(&n, t.node) && Hides(n, whole, t.rect); }),
+                   out->end());
+    }
+    for (; c < children.size(); ++c)
+        CollectTexts(*children[c], out);
+}
+
+
+std::string Describe(const ShownText &t) {
+    char box[96];
+    std::snprintf(box, sizeof(box), " at %.0f,%.0f %.0fx%.0f", t.rect.origin.x, t.rect.origin.y, t.rect.size.width,
+                  t.rect.size.height);
+    return "\"" + t.text + "\"" + box;
+}
+
 } // namespace
+
+bool RoadNoTextOverlap(std::string *why) {
+    const eng::Scene *scene = eng::Director::instance().runningScene();
+    if (!scene) {
+        *why = "no running scene";
+        return false;
+    }
+    std::vector<ShownText> texts;
+    CollectTexts(*scene, &texts);
+    std::string pairs;
+    int found = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const ShownText &a = texts[i], &b = texts[j];
+            if (Within(a.node, b.node) || Within(b.node, a.node))
+                continue;
+            const float w = std::min(a.rect.origin.x + a.rect.size.width, b.rect.origin.x + b.rect.size.width) -
+                            std::max(a.rect.origin.x, b.rect.origin.x);
+            const float h = std::min(a.rect.origin.y + a.rect.size.height, b.rect.origin.y + b.rect.size.height) -
+                            std::max(a.rect.origin.y, b.rect.origin.y);
+            if (w > kOverlapSlack && h > kOverlapSlack && ++found <= kMaxPairsNamed)
+                pairs += (pairs.empty() ? "" : "; ") + Describe(a) + " overlaps " + Describe(b);
+        }
+    if (!found)
+        return true;
+    *why = pairs + (found > kMaxPairsNamed ? "; " + std::to_string(found - kMaxPairsNamed) + " more" : "");
+    return false;
+}
 
 bool RoadInWorld() {
     return m_bIsPlayerInGame.load() == 1 && Player && Player[CLIENT_PLAYER_INDEX].m_nIndex > 0;

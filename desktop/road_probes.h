@@ -38,3 +38,11 @@ bool RoadReconnectState(int *state, std::string *why);
 constexpr const char *kRoadLayoutFile = "spr/uigiaodien/game_world.ini";
 constexpr const char *kRoadLayoutSectionPrefix = "VelmarossaMobile.";
 bool RoadJoystick(eng::Vec2 *centre, float *radius, std::string *why);
+
+// No two texts the running scene shows intersect: labels with a string, buttons with a title, edit
+// boxes and the sprite buttons of menus (their pictures carry their captions), as rectangles in
+// the scene's coordinates; a label is measured by its lines of text within its box. A text inside
+// another (a button's own caption) does not count, nor does one wholly under an opaque picture
+// drawn after it, nor do the world's moving layers (names over heads and over things on the
+// ground follow the map, not the layout). False names the pairs.
+bool RoadNoTextOverlap(std::string *why);

@@ -172,6 +172,11 @@ bool ParseWait(std::vector<Word> w, size_t from, bool expect, RoadStep *s, std::
         s->op = RoadOp::WaitCore;
         return ParseProbe(w, from + 1, &s->probe, error);
     }
+    if (form == "no" && rest == 1 && w[from + 1].text == "overlap") {
+        s->op = RoadOp::WaitCore;
+        s->probe.kind = RoadProbeKind::NoOverlap;
+        return true;
+    }
     if (form == "event") {
         s->op = RoadOp::WaitEvent;
         if (!RestText(w, from + 1, &s->text) || s->text.empty())

@@ -22,7 +22,8 @@
 //   server CMD | shot NAME
 //
 // Probes: in-world, reconnect-state N, npc NAME, bag >= N, life < max, sound PATH N, box none,
-// box TEXT, log TEXT.
+// box TEXT, log TEXT. "expect no overlap": no two texts of the running scene intersect (the
+// player also checks it at the end of every stage).
 
 enum class RoadOp {
     Stage,
@@ -46,7 +47,7 @@ enum class RoadOp {
 
 enum class RoadKey { Return, Backspace, Escape };
 
-enum class RoadProbeKind { InWorld, ReconnectState, Npc, BagAtLeast, LifeBelowMax, Sound, BoxNone, Box, Log };
+enum class RoadProbeKind { InWorld, ReconnectState, Npc, BagAtLeast, LifeBelowMax, Sound, BoxNone, Box, Log, NoOverlap };
 
 struct RoadProbe {
     RoadProbeKind kind = RoadProbeKind::InWorld;

@@ -15,6 +15,8 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/message_box.h"
+#include "platform/engine/sprite.h"
+#include "platform/engine/texture.h"
 #include "platform/host/log.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
@@ -260,6 +262,64 @@ TEST_F(RoadSceneTest, AFailedStepLeavesThePictureAndTheTree) {
         EXPECT_NE(run.printed.back().find(c.reason), std::string::npos) << run.printed.back();
         EXPECT_EQ(run.printed.back().rfind("road: stage s line 2 failed: ", 0), 0u) << run.printed.back();
     }
+}
+
+// Texts over each other fail "expect no overlap" and the end of the stage that leaves them, both
+// named; a label is measured by its text within its box, a text inside another does not count,
+// and a picture over the whole screen hides what was drawn before it.
+// A label of size 14 with its lower left corner at x, y of parent.
+eng::Label *PlacedLabel(eng::Node *parent, const std::string &text, float x, float y,
+                        const eng::Size &box = eng::Size()) {
+    eng::Label *l = eng::Label::create(text, ".Arial", 14, box, eng::TextHAlignment::Left, eng::TextVAlignment::Center);
+    l->setAnchorPoint(Vec2(0, 0));
+    l->setPosition(x, y);
+    parent->addChild(l);
+    return l;
+}
+
+TEST_F(RoadSceneTest, TextsOverEachOtherFailTheProbeAndTheStageEnd) {
+    testsupport::TempDir dir;
+    EXPECT_EQ(play("stage apart\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusPassed);
+
+    // Left-aligned in a wide box, "Đang chọn:" leaves the box's right part free.
+    eng::Label *title = PlacedLabel(layer, "Đang chọn:", 400, 500, eng::Size(300, 40));
+    eng::Label *server = PlacedLabel(layer, "127.0.0.1", 560, 510);
+    h.step();
+    EXPECT_EQ(play("stage beside\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusPassed);
+
+    server->setPosition(440, 510);
+    h.step();
+    for (const char *script : {"stage over\nexpect no overlap\n", "stage over\nwait ms 0\n"}) {
+        SCOPED_TRACE(script);
+        Run run = play(script, dir.path());
+        EXPECT_EQ(run.status, RoadPlayer::kStatusFailed);
+        ASSERT_FALSE(run.printed.empty());
+        const std::string &line = run.printed.back();
+        EXPECT_NE(line.find("\"Đang chọn:\" at "), std::string::npos) << line;
+        EXPECT_NE(line.find(" overlaps \"127.0.0.1\" at "), std::string::npos) << line;
+        if (std::string(script).find("wait ms") != std::string::npos) {
+            EXPECT_NE(line.find("at the stage's end: "), std::string::npos) << line;
+        }
+    }
+
+    // The same text as a child of the title: its own caption.
+    server->removeFromParent(true);
+    PlacedLabel(title, "127.0.0.1", 40, 10);
+    h.step();
+    EXPECT_EQ(play("stage inside\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusPassed);
+
+    // Over each other again, then a picture over the whole screen drawn after them.
+    PlacedLabel(layer, "127.0.0.1", 440, 510);
+    h.step();
+    EXPECT_EQ(play("stage over\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusFailed);
+    std::vector<unsigned char> px(16 * 16 * 4, 255);
+    eng::Sprite *cover = eng::Sprite::createWithTexture(eng::Texture::createWithRGBA(px.data(), px.size(), 16, 16));
+    ASSERT_NE(cover, nullptr);
+    cover->setAnchorPoint(Vec2(0, 0));
+    cover->setScale(1280.0f / 16);
+    layer->addChild(cover, 5);
+    h.step();
+    EXPECT_EQ(play("stage covered\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusPassed);
 }
 
 TEST(RoadScript, ParsesEveryCommand) {

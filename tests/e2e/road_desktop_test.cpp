@@ -33,6 +33,8 @@ constexpr size_t kLogTailLines = 200;
 constexpr int kRecordSettleMs = 200;
 // The stage of the second run over a folder: nothing is downloaded again.
 constexpr const char *kRestartStage = "restart";
+// What the client logs when the sample world lacks a picture, a sprite or a start-up asset.
+constexpr const char *kMissingMarks[] = {"Image missing", "cannot read picture", "missing asset"};
 
 std::string Env(const char *name) {
     const char *v = std::getenv(name);
@@ -119,7 +121,20 @@ struct DesktopRun {
     std::string artifacts;  // the test's name
     std::string firstPass;  // a script played first over the same writable folder ("" none)
     std::string firstUntil; // the first pass stops before this stage
+    std::string size{};     // the client's frame, "WxH" ("" its default, 1280x720)
+    int clientMs = kClientMs;
 };
+
+// The first line of a client log that names something the world lacks, or "".
+std::string MissingLine(const std::string &log) {
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        for (const char *mark : kMissingMarks)
+            if (line.find(mark) != std::string::npos)
+                return line;
+    return std::string();
+}
 
 class DesktopRoad {
 public:
@@ -170,7 +185,7 @@ public:
 
         testsupport::ProcessExit exit;
         const auto start = std::chrono::steady_clock::now();
-        const std::string out = RunClient(client, world, run, scriptPath, "client", kClientMs, exit);
+        const std::string out = RunClient(client, world, run, scriptPath, "client", m_run.clientMs, exit);
         PlayerRun player =
             ReadPlayer(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!player.scriptError.empty())
@@ -196,6 +211,14 @@ public:
             report.bFailed = true;
             report.failure = "the client " + testsupport::DescribeExit(exit) + "; its last log lines:\n" +
                              Devserver::Tail(testsupport::ReadText(Artifacts() + "/client.log"), kLogTailLines);
+        }
+        // Every picture, sprite and start-up asset the scenes ask for is in the sample world.
+        for (const char *log : {"/first.log", "/client.log"}) {
+            const std::string missing = MissingLine(testsupport::ReadText(Artifacts() + log));
+            if (!missing.empty() && !report.bFailed) {
+                report.bFailed = true;
+                report.failure = std::string("the client log names what the world lacks: ") + missing;
+            }
         }
         Save(report);
         return report;
@@ -234,6 +257,8 @@ private:
                      "--shots",    Artifacts() + "/shots",
                      "--play",     script,
                      "--control",  run + "/control.sock"};
+        if (!m_run.size.empty())
+            spec.args.insert(spec.args.end(), {"--size", m_run.size});
         spec.stdoutPath = m_tmp.file(name + ".out");
         spec.stderrPath = Artifacts() + "/" + name + ".log";
         testsupport::WriteFile(spec.stderrPath, std::string());
@@ -258,6 +283,16 @@ private:
 
 TEST(RoadDesktop, LaunchToLogout) {
     DesktopRoad road({"road.play", "road_desktop", "", ""});
+    const testsupport::RoadReport report = road.Play();
+    std::cout << report.Summary();
+    EXPECT_FALSE(report.bFailed) << report.failure;
+}
+
+// Every start-up scene and the world's entry in a 1920 x 1080 frame: the layouts hold at the larger
+// screen too (the fight is left to the 1280 x 720 road). Its frames take longer to draw in
+// software, so it has a longer budget.
+TEST(RoadDesktop, CreateAt1080) {
+    DesktopRoad road({"create.play", "road_desktop_create_1080", "", "", "1920x1080", 2 * kClientMs});
     const testsupport::RoadReport report = road.Play();
     std::cout << report.Summary();
     EXPECT_FALSE(report.bFailed) << report.failure;

@@ -83,7 +83,7 @@ const LayoutTable &CreationLayouts() {
              At("Series_Background", "150,450"),
              At("Role_Male", "900,400"),
              At("Role_Female", "1100,400"),
-             At("RoleName_Edit", "300,200"),
+             At("RoleName_Edit", "660,380"),
              At("Property_Text", "640,680"),
              {"KuiNewPlayer.AutoLayout.Anchor.422.0", {{"AnchorPoint", "0.5,0.5"}}},
          }},

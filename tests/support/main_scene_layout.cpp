@@ -36,8 +36,9 @@ LayoutFile MainSceneLayout() {
                              "Parent_NpcBlood", "Parent_NpcState", "Parent_Object", "Parent_StaticGuage"})
         s.push_back(At(name, "0,0"));
     s.push_back(At("Parent_Chat", "300,0"));
-    s.push_back(At("Parent_RoleState", "0,600"));
-    s.push_back(At("RoleState_Root", "0,620"));
+    // The role's frame sits under the status line (server, clock) of the top left.
+    s.push_back(At("Parent_RoleState", "0,560"));
+    s.push_back(At("RoleState_Root", "0,580"));
     s.push_back(At("Parent_MiniMap", "1140,580"));
     // Quick-use items.
     s.push_back(At("Immedia_Menu", "0,0"));
@@ -52,12 +53,12 @@ LayoutFile MainSceneLayout() {
                                    "Control_Btn_Tong",  "Control_Btn_Option",  "Control_Btn_Market"};
     for (int i = 0; i < 9; ++i)
         s.push_back(At(buttons[i], std::to_string(30 + 60 * i) + ",40"));
-    // Tools down the right edge.
+    // Tools down the right edge, each named on its left.
     s.push_back(At("Tools_Menu", "0,0"));
     const char *const tools[] = {"Tools_Exchange", "Tools_Interactive", "Tools_Sit", "Tools_Run", "Tools_PK"};
     for (int i = 0; i < 5; ++i) {
         s.push_back(Scaled(tools[i], "1220," + std::to_string(200 + 60 * i)));
-        s.push_back(At(std::string(tools[i]) + "_Label", "1190," + std::to_string(180 + 60 * i)));
+        s.push_back(At(std::string(tools[i]) + "_Label", "1160," + std::to_string(195 + 60 * i)));
     }
     s.push_back(Scaled("Tools_HideTeam2", "1220,500"));
     // Status line.
@@ -83,7 +84,7 @@ LayoutFile MainSceneLayout() {
     // Chat bar (in Parent_Chat).
     s.push_back(At("Chat_ExpBar", "0,100", {{"ScaleY", "1"}}));
     s.push_back({"Chat_ExpBg", {{"ScaleY", "1"}}});
-    s.push_back(At("Chat_MaxExpBar", "0,110", {{"ScaleY", "1"}}));
+    s.push_back(At("Chat_MaxExpBar", "0,118", {{"ScaleY", "1"}}));
     s.push_back({"Chat_MaxExpBg", {{"ScaleY", "1"}}});
     s.push_back(At("Chat_AboveText", "0,130", {{"KeyboardOffsetY", "40"}}));
     s.push_back(At("Chat_InputBg", "100,50", {{"ContentAlign", "-0.5,0"}, {"ScaleX", "1"}}));
@@ -93,24 +94,26 @@ LayoutFile MainSceneLayout() {
     s.push_back(Scaled("Chat_Send", "600,90"));
     s.push_back(Scaled("Chat_Option", "640,90"));
     // Role state (in its frame).
-    s.push_back(At("Role_LevelLabel", "10,60"));
-    s.push_back(At("Role_StatLabel", "80,60"));
+    // Three bars 16 apart, each with its numbers to its right.
+    s.push_back(At("Role_LevelLabel", "10,70"));
+    s.push_back(At("Role_StatLabel", "80,70"));
     for (const char *bar : {"Role_LifeBar", "Role_ManaBar", "Role_StaminaBar"})
         s.push_back({bar,
-                     {{"Position", std::string("20,") + (bar[5] == 'L'   ? "40"
-                                                         : bar[5] == 'M' ? "30"
+                     {{"Position", std::string("20,") + (bar[5] == 'L'   ? "52"
+                                                         : bar[5] == 'M' ? "36"
                                                                          : "20")},
                       {"ScaleX", "1"},
                       {"ScaleY", "1"}}});
-    s.push_back(Scaled("Role_LifeLabel", "20,40"));
-    s.push_back(Scaled("Role_ManaLabel", "20,30"));
-    s.push_back(Scaled("Role_StaminaLabel", "20,20"));
+    s.push_back(Scaled("Role_LifeLabel", "165,52"));
+    s.push_back(Scaled("Role_ManaLabel", "165,36"));
+    s.push_back(Scaled("Role_StaminaLabel", "165,20"));
     // Mini map (in Parent_MiniMap) and its menu.
     s.push_back(At("MiniMap_Bg", "0,0"));
     s.push_back(At("MiniMap_Image", "0,0"));
-    s.push_back(At("MiniMap_Name", "0,-20"));
-    s.push_back(At("MiniMap_Point", "0,-36"));
-    s.push_back(At("MiniMap_CityWar", "0,-52"));
+    // The map's name and the point under the picture, clear of the buttons' labels on its left.
+    s.push_back(At("MiniMap_Name", "0,-76"));
+    s.push_back(At("MiniMap_Point", "0,-92"));
+    s.push_back(At("MiniMap_CityWar", "0,-108"));
     s.push_back(At("MiniMap_Menu", "0,0"));
     s.push_back(Scaled("MiniMap_HideControl", "-30,100"));
     s.push_back({"MiniMap_Ladder",
@@ -118,13 +121,15 @@ LayoutFile MainSceneLayout() {
                   {"Scale", "1"},
                   {"Image_1", "spr/uigiaodien/ladder.png"},
                   {"Image_2", "spr/uigiaodien/ladder_s.png"}}});
-    s.push_back({"MiniMap_Ladder_Label", {{"Position", "-60,60"}, {"FontSize", "10"}, {"Text", "Ladder"}}});
+    s.push_back({"MiniMap_Ladder_Label", {{"Position", "-78,60"}, {"FontSize", "10"}, {"Text", "Ladder"}}});
     s.push_back(At("MiniMap_MaxMap_Hit", "0,0"));
     s.push_back(Scaled("MiniMap_World", "-30,20"));
-    s.push_back(At("MiniMap_World_Label", "-60,20"));
+    s.push_back(At("MiniMap_World_Label", "-78,20"));
     s.push_back(Scaled("MiniMap_Auto", "-30,-20"));
-    s.push_back(At("MiniMap_Auto_Label", "-60,-20"));
+    s.push_back(At("MiniMap_Auto_Label", "-78,-20"));
     s.push_back(At("MiniMap_SelectNpc_Hide", "-200,0"));
+    // The chosen target's panel shows left of the mini map and its buttons.
+    s.push_back(At("MiniMap_SelectNpc_Show", "-250,20"));
     s.push_back(Scaled("MiniMap_SelectNpc_Info", "0,0"));
     s.push_back(At("MiniMap_SelectNpc_Life", "40,20"));
     s.push_back(At("MiniMap_SelectNpc_LifeText", "40,20"));

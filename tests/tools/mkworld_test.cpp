@@ -189,7 +189,8 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
             EXPECT_EQ(Sha256(bytes), e.sha) << e.path;
         }
     EXPECT_EQ(listed, files);
-    // Beside the package list, the assets are the shipped layout files and the HUD pictures.
+    // Beside the package list, the assets are the shipped layout files, the HUD pictures and what
+    // start-up copies into the writable folder (guild tables, tool buttons, portraits).
     std::vector<std::string> shipped;
     for (const std::string &f : files) {
         const bool bExtra = f.compare(0, 7, "assets/") == 0 && f != "assets/package.ini";
@@ -197,14 +198,18 @@ TEST_F(MkWorld, SameWorldEveryRunAndNothingOutsideIt) {
             shipped.push_back(f);
         else
             EXPECT_TRUE(f.size() > 4 && (f.compare(f.size() - 4, 4, ".png") == 0 || f.compare(f.size() - 4, 4, ".jpg") == 0 ||
-                                         f.compare(f.size() - 4, 4, ".ini") == 0))
+                                         f.compare(f.size() - 4, 4, ".ini") == 0 || f.compare(f.size() - 4, 4, ".spr") == 0 ||
+                                         f.compare(f.size() - 4, 4, ".txt") == 0))
                 << f;
     }
     for (const char *layout : {"assets/spr/uigiaodien/game_world.ini", "assets/ui/config/app.ini",
                                "assets/ui/config/downloader.ini", "assets/ui/config/scene_init.ini",
                                "assets/ui/config/scene_select_server.ini", "assets/ui/config/ui_panels.ini",
                                "assets/ui/config/scene_login.ini", "assets/ui/config/scene_select_player.ini",
-                               "assets/ui/splash_logo.png", "assets/ui/download/bg.jpg", "assets/loginbg_2-9.jpg"})
+                               "assets/ui/splash_logo.png", "assets/ui/download/bg.jpg", "assets/loginbg_2-9.jpg",
+                               "assets/settings/tong/Tong_Level.txt", "assets/settings/tong/Tong_Setting.ini",
+                               "assets/spr/uigiaodien/minimap_auto.spr", "assets/spr/uigiaodien/chandung_001.spr",
+                               "assets/spr/uigiaodien/chandung_035.spr"})
         EXPECT_NE(std::find(files.begin(), files.end(), layout), files.end()) << layout;
     EXPECT_EQ(shipped, (std::vector<std::string>{"assets/package.ini", "paks/data_01.pak", "paks/data_02.pak",
                                                  "paks/data_03.pak", "paks/data_04.pak", "server/map.pic",
@@ -361,7 +366,8 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             for (const world::GroundDesc &g : w.ground)
                 o << g.key << ":" << ObjSet.GetDataIDKind(g.dataId) << ",";
             o << "drop:" << ObjSet.GetDataIDKind(w.drops.moneyDataId) << "\n";
-            // Every NPC's figure: the stand sprite its type names, found in the paks.
+            // Every NPC's figure: the stand sprite its type names, found in the paks, four frames in
+            // each of eight directions.
             o << "figures=";
             for (const world::NpcDesc &n : w.npcs) {
                 char spr[256] = {};
@@ -444,7 +450,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,");
     EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,");
     EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
-    EXPECT_EQ(out["figures"], "shopkeeper:1:8,villager:1:8,wolf1:1:8,wolf2:1:8,wolf3:1:8,MainMan:1:8,MainLady:1:8,");
+    EXPECT_EQ(out["figures"], "shopkeeper:4:8,villager:4:8,wolf1:4:8,wolf2:4:8,wolf3:4:8,MainMan:4:8,MainLady:4:8,");
     EXPECT_EQ(out["open"], "1 \\maps\\test " + std::to_string((6 << 16) | 5));
     EXPECT_EQ(out["boxes2"], "0");
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);

@@ -25,6 +25,9 @@ namespace {
 enum KNpcDoing : uint8_t { DOING_NONE = 0, DOING_WALK = 2, DOING_RUN = 3, DOING_DEATH = 10 };
 
 constexpr int kWalkSpeed = 5, kRunSpeed = 10; // map units a frame, as the 76 tells the client
+// The display scale the 76 carries: up to 10 it is the factor itself, so 1 draws a figure at its
+// sprite's size.
+constexpr int kDisplayScale = 1;
 constexpr int kRefreshFrames = 36;            // 77 for every NPC in view, 2 s
 constexpr int kWorldFrameFrames = 90;         // 163, 5 s
 constexpr int kReviveMs = 5000;
@@ -177,6 +180,7 @@ void World::ToNpcViewers(const Npc &n, const Bytes &msg) {
 Bytes World::NpcFull(const Npc &n) const {
     ts::SyncNpcFields f;
     f.id = n.id;
+    f.scale = kDisplayScale;
     f.level = static_cast<uint16_t>(n.desc->level);
     f.templ = n.desc->templ;
     f.camp = f.currentCamp = static_cast<uint8_t>(n.desc->camp);
@@ -237,6 +241,7 @@ Bytes World::PlayerMin(const Player &p) const {
 Bytes World::PlayerFull(const Player &p) const {
     ts::SyncNpcFields f;
     f.id = p.id;
+    f.scale = kDisplayScale;
     f.level = static_cast<uint16_t>(p.desc.level);
     f.templ = static_cast<int16_t>(p.desc.sex ? m_desc.playerTemplFemale : m_desc.playerTemplMale);
     f.series = static_cast<uint8_t>(p.desc.series);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <openssl/evp.h>
 #include <system_error>
 
@@ -37,7 +38,9 @@
 #include "support/spr_writer.h"
 #include "support/tab_writer.h"
 #include "support/wav.h"
+#include "tools/mkworld/canvas.h"
 #include "tools/mkworld/desc_text.h"
+#include "tools/mkworld/figure_art.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +69,67 @@ const char kFilesFolder[] = "files";
 const size_t kMaxFiles = 256;
 
 testsupport::Picture Plain(int w, int h, uint8_t r, uint8_t g, uint8_t b);
+
+// The start-up scenes' art carries its own captions, as a game's art does.
+constexpr int kButtonW = 150, kButtonH = 44, kCaptionPx = 17;
+constexpr int kPanelW = 300, kPanelH = 200;
+
+// A text box a panel frames (the scene places the box there) with its hint on the left: the
+// box's size and its centre from the panel's top left.
+struct PanelField {
+    const char *hint;
+    int boxW, boxH, centreX, centreY;
+};
+// A panel's picture: its size, its guidance lines (top of each line, text) and its fields.
+struct PanelLook {
+    int w = kPanelW, h = kPanelH;
+    std::vector<std::pair<int, std::string>> notes;
+    std::vector<PanelField> fields;
+};
+
+// Frame 0 normal, 1 pressed, 2 disabled.
+Canvas ButtonFace(Rgb base, const std::string &caption, int state) {
+    Canvas c(kButtonW, kButtonH);
+    const Rgb face = state == 1 ? Rgb{uint8_t(base[0] * 3 / 4), uint8_t(base[1] * 3 / 4), uint8_t(base[2] * 3 / 4)}
+                     : state == 2 ? Rgb{110, 110, 110}
+                                  : base;
+    c.Fill(0, 0, kButtonW, kButtonH, face);
+    c.Fill(3, 3, kButtonW - 6, kButtonH / 2 - 3, Rgb{255, 255, 255}, state == 1 ? 20 : 45);
+    c.Frame(0, 0, kButtonW, kButtonH, 2, Rgb{240, 220, 150});
+    const int d = state == 1 ? 1 : 0;
+    c.Text(caption, 1 + d, 1 + d, kButtonW, kButtonH, kCaptionPx, Rgb{30, 20, 10});
+    c.Text(caption, d, d, kButtonW, kButtonH, kCaptionPx, state == 2 ? Rgb{200, 200, 200} : Rgb{255, 250, 235});
+    return c;
+}
+
+// A window's close button: a cross on red.
+Canvas CloseFace(int state) {
+    constexpr int kSide = 24;
+    Canvas c(kSide, kSide);
+    c.Fill(0, 0, kSide, kSide, state == 1 ? Rgb{150, 30, 30} : Rgb{200, 50, 40});
+    c.Frame(0, 0, kSide, kSide, 2, Rgb{240, 220, 150});
+    for (int i = 6; i < kSide - 6; ++i) {
+        c.Fill(i, i, 2, 2, Rgb{255, 255, 255});
+        c.Fill(kSide - 2 - i, i, 2, 2, Rgb{255, 255, 255});
+    }
+    return c;
+}
+
+Canvas PanelFace(Rgb base, const PanelLook &look) {
+    Canvas c(look.w, look.h);
+    c.Fill(0, 0, look.w, look.h, base, 230);
+    c.Frame(0, 0, look.w, look.h, 3, Rgb{200, 180, 120});
+    for (const auto &n : look.notes)
+        c.Text(n.second, 0, n.first, look.w, 24, 15, Rgb{235, 225, 200});
+    for (const PanelField &f : look.fields) {
+        const int x = f.centreX - f.boxW / 2 - 6, y = f.centreY - f.boxH / 2 - 5;
+        c.Fill(x, y, f.boxW + 12, f.boxH + 10, Rgb{20, 20, 28});
+        c.Frame(x, y, f.boxW + 12, f.boxH + 10, 2, Rgb{230, 210, 140});
+        const int hintW = Canvas::TextWidth(f.hint, 16);
+        c.Text(f.hint, x - 8 - hintW, f.centreY - 12, hintW, 24, 16, Rgb{255, 240, 200}, true);
+    }
+    return c;
+}
 
 class Builder {
 public:
@@ -97,8 +161,11 @@ private:
     bool WriteSounds();
     void AddStartupSprites();
     // A sprite of nFrames frames (frames / dirs directions) of one colour family, drawn by shape.
-    enum Shape { kTile, kFigure, kThing, kButton, kPanel };
-    bool Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs, uint32_t salt);
+    enum Shape { kTile, kThing, kButton, kClose, kPanel };
+    bool Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs, uint32_t salt,
+                const std::string &caption, const PanelLook &panel);
+    bool FigureSprites(const std::string &folder, const std::string &type, const FigureLook &look);
+    bool WriteRoleFigures();
     uint32_t Rand() {
         m_rand = m_rand * 1103515245u + 12345u;
         return (m_rand >> 16) & 0x7FFF;
@@ -113,6 +180,8 @@ private:
         std::string colour;
         Shape shape;
         int frames, dirs;
+        std::string caption; // a button's, drawn into each of its frames
+        PanelLook panel;
     };
     std::map<std::string, SpriteUse> m_sprites;
 };
@@ -128,7 +197,7 @@ bool Builder::Run(const std::string &worldDir, std::string *pError) {
         return false;
     AddStartupSprites();
     if (!WriteNpcs() || !WriteItems() || !WriteObjects() || !WriteSettings() || !WriteCreationFiles() ||
-        !WriteMap() || !WriteSprites() || !WriteSounds())
+        !WriteMap() || !WriteSprites() || !WriteRoleFigures() || !WriteSounds())
         return Fail(pError, m_stage + ": cannot write the staged files");
     return true;
 }
@@ -251,35 +320,60 @@ bool Builder::WriteNpcs() {
     if (!Table("\\settings\\NpcS.txt", npcs))
         return false;
 
-    // Character types: every "NpcResType" an ordinary figure of two actions.
+    // Character types: every "NpcResType" an ordinary figure of every action the client plays.
     testsupport::NpcResWriter res;
     using W = testsupport::NpcResWriter;
-    res.Table(W::kActionTable, {{"Name"}, {"FreeStand1"}, {"Walk"}});
-    res.Table(W::kNpcActionTable, {{"Name"}, {"Stand"}, {"Walk"}});
+    Rows actionRows = {{"Name"}};
+    std::vector<std::string> header = {"Name"};
+    for (const FigureAction &a : FigureActions()) {
+        actionRows.push_back({a.name});
+        header.push_back(a.name);
+    }
+    res.Table(W::kActionTable, actionRows);
+    res.Table(W::kNpcActionTable, actionRows);
     Rows kinds = {{"Name", "CharacterType", "ResFilePath"}};
-    Rows ordinary = {{"Name", "Stand", "Walk"}}, info = ordinary, sounds = ordinary;
+    Rows ordinary = {header}, info = ordinary, sounds = ordinary;
     // Types in name order: the NPCs' own, then the figures named on their own (the players').
-    std::map<std::string, std::string> types;
+    // Monsters are beasts, the others people.
+    std::map<std::string, std::pair<std::string, bool>> types;
     for (const world::NpcDesc &n : m_w.npcs) {
         auto cells = m_art.npcCells.find(n.key);
         if (cells != m_art.npcCells.end())
             for (const auto &c : cells->second)
                 if (c.first == "NpcResType" && !c.second.empty() && !types.count(c.second)) {
                     auto colour = m_art.npcColour.find(n.key);
-                    types[c.second] = colour == m_art.npcColour.end() ? "" : colour->second;
+                    types[c.second] = {colour == m_art.npcColour.end() ? "" : colour->second,
+                                       n.role == world::NpcRole::Monster};
                 }
     }
     for (const auto &f : m_art.figures)
-        types.insert(f);
+        types.insert({f.first, {f.second, false}});
     for (const auto &t : types) {
         const std::string &type = t.first;
         const std::string folder = "spr\\npc\\" + type;
         kinds.push_back({type, "Normal", folder});
-        ordinary.push_back({type, type + "_st.spr", type + "_wk.spr"});
-        info.push_back({type, "8,8,1", "8,8,1"});
-        sounds.push_back({type, "", ""});
-        m_sprites["\\" + folder + "\\" + type + "_st.spr"] = {t.second, kFigure, 8, 8};
-        m_sprites["\\" + folder + "\\" + type + "_wk.spr"] = {t.second, kFigure, 8, 8};
+        std::vector<std::string> resRow = {type}, infoRow = {type}, soundRow = {type};
+        for (const FigureAction &a : FigureActions()) {
+            resRow.push_back(type + "_" + a.file + ".spr");
+            infoRow.push_back(std::to_string(a.framesPerDir * kFigureDirs) + "," + std::to_string(kFigureDirs) + "," +
+                              std::to_string(a.interval));
+            soundRow.push_back("");
+        }
+        ordinary.push_back(resRow);
+        info.push_back(infoRow);
+        sounds.push_back(soundRow);
+        const world::Colour c = Lookup(m_art, t.second.first);
+        FigureLook look;
+        look.body = t.second.second ? FigureBody::Beast : FigureBody::Person;
+        look.clothes = {c.r, c.g, c.b};
+        // A colour named "<colour>_hat" puts a wide hat on the figure.
+        auto hat = m_art.colours.find(t.second.first + "_hat");
+        if (hat != m_art.colours.end()) {
+            look.bHat = true;
+            look.hat = {hat->second.r, hat->second.g, hat->second.b};
+        }
+        if (!FigureSprites(folder, type, look))
+            return false;
     }
     res.Table(W::kKindTable, kinds);
     res.Table(W::kOrdinaryRes, ordinary);
@@ -324,7 +418,7 @@ bool Builder::WriteItems() {
                     cells[col] = Tcvn(cell.second);
                 if (cell.second.size() > 4 && cell.second.compare(cell.second.size() - 4, 4, ".spr") == 0) {
                     auto colour = m_art.itemColour.find(i.key);
-                    m_sprites[cell.second] = {colour == m_art.itemColour.end() ? "" : colour->second, kThing, 1, 1};
+                    m_sprites[cell.second] = {colour == m_art.itemColour.end() ? "" : colour->second, kThing, 1, 1, "", PanelLook()};
                 }
             }
         items.Row(name, record, cells);
@@ -344,7 +438,7 @@ bool Builder::WriteObjects() {
         row = {{1, Tcvn(o.name)}, {3, o.kind}};
         if (!o.image.empty()) {
             row[5] = o.image;
-            m_sprites[o.image] = {o.colour, kThing, 1, 1};
+            m_sprites[o.image] = {o.colour, kThing, 1, 1, "", PanelLook()};
         }
         for (const auto &c : o.cells)
             row[std::atoi(c.first.c_str())] = Tcvn(c.second);
@@ -449,7 +543,7 @@ bool Builder::WriteMap() {
         !testsupport::WriteLogical(m_stage, "\\maps\\tongyong.jpg", jpeg))
         return false;
     // The mini-map's target flag.
-    m_sprites[utf2gbk("\\spr\\ui3\\小地图\\地图小旗帜.spr")] = {"", kThing, 1, 1};
+    m_sprites[utf2gbk("\\spr\\ui3\\小地图\\地图小旗帜.spr")] = {"", kThing, 1, 1, "", PanelLook()};
 
     auto sections = testsupport::PictureToSections(m_w.regionX0, m_w.regionY0, m_w.cells);
     for (int ry = 0; ry < m_w.regionsY; ++ry)
@@ -463,7 +557,7 @@ bool Builder::WriteMap() {
                     auto k = m_art.legend.find(c);
                     std::string name = k == m_art.legend.end() || k->second.ground.empty() ? "grass" : k->second.ground;
                     std::string spr = "\\spr\\ground\\" + name + ".spr";
-                    m_sprites[spr] = {name, kTile, 4, 1};
+                    m_sprites[spr] = {name, kTile, 4, 1, "", PanelLook()};
                     testsupport::TileRecord t;
                     t.cx = uint16_t(cx);
                     t.cy = uint16_t(cy);
@@ -482,8 +576,37 @@ bool Builder::WriteMap() {
     return true;
 }
 
+// Every action's sprite of one type and its shadow ("b" before the extension), once per file.
+bool Builder::FigureSprites(const std::string &folder, const std::string &type, const FigureLook &look) {
+    std::set<std::string> done;
+    for (const FigureAction &a : FigureActions()) {
+        if (!done.insert(a.file).second)
+            continue;
+        const std::string base = "\\" + folder + "\\" + type + "_" + a.file;
+        const testsupport::SprWriter figure =
+            CanvasSprite(FigureFrames(look, a), kFeetX, kFeetY, kFigureDirs, uint16_t(a.interval));
+        const testsupport::SprWriter shadow =
+            CanvasSprite(ShadowFrames(look, a), kFeetX, kFeetY, kFigureDirs, uint16_t(a.interval));
+        for (const auto &file : {std::make_pair(base + ".spr", &figure), std::make_pair(base + "b.spr", &shadow)}) {
+            std::vector<uint8_t> bytes = file.second->BuildDisk();
+            if (!testsupport::WriteLogical(m_stage, file.first, std::vector<unsigned char>(bytes.begin(), bytes.end())))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape shape, int nFrames, int nDirs,
-                     uint32_t salt) {
+                     uint32_t salt, const std::string &caption, const PanelLook &panel) {
+    if (shape == kButton || shape == kClose || shape == kPanel) {
+        std::vector<Canvas> frames;
+        for (int f = 0; f < nFrames; ++f)
+            frames.push_back(shape == kButton  ? ButtonFace({c.r, c.g, c.b}, caption, f)
+                             : shape == kClose ? CloseFace(f)
+                                               : PanelFace({c.r, c.g, c.b}, panel));
+        std::vector<uint8_t> bytes = CanvasSprite(frames, 0, 0).BuildDisk();
+        return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    }
     testsupport::SprWriter s;
     // Four shades of the colour: darker, itself, lighter, lightest.
     auto shade = [&](int num, int den) {
@@ -499,14 +622,8 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
         return (seed >> 16) & 3;
     };
     int w = 32, h = 32;
-    if (shape == kFigure)
-        w = 24, h = 40;
-    else if (shape == kThing)
+    if (shape == kThing)
         w = 16, h = 16;
-    else if (shape == kButton)
-        w = 120, h = 40;
-    else if (shape == kPanel)
-        w = 300, h = 200;
     s.width = uint16_t(w);
     s.height = uint16_t(h);
     // Ground tiles hang from their top-left corner, so that a region's columns fill it edge to edge.
@@ -517,18 +634,9 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 bool on = true;
-                if (shape == kFigure) {
-                    // A head over a body, shifted a little by the direction.
-                    int dx = x - w / 2 - (f % 3 - 1), hy = y - 7;
-                    on = (dx * dx + hy * hy <= 25) || (y >= 12 && std::abs(dx) <= 7 - (y > 30 ? 2 : 0));
-                } else if (shape == kThing) {
+                if (shape == kThing) {
                     int dx = x - w / 2, dy = y - h / 2;
                     on = dx * dx + dy * dy <= 42;
-                } else if (shape == kButton || shape == kPanel) {
-                    // A filled box with a frame; each frame (normal, pressed, disabled) its own shade.
-                    bool edge = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
-                    px.push_back({uint8_t(edge ? 3 : f % 3), 255});
-                    continue;
                 }
                 px.push_back(on ? testsupport::SprPixel{uint8_t(shape == kTile ? noise() : 1 + (x + y + f) % 3), 255}
                                 : testsupport::SprPixel{0, 0});
@@ -539,46 +647,109 @@ bool Builder::Sprite(const std::string &logical, const world::Colour &c, Shape s
     return testsupport::WriteLogical(m_stage, logical, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
-// The sprites of the start-up scenes (start, server list, login, role choice): plain boxes that
-// a person can see and tap.
+// The sprites of the start-up scenes (start, server list, login, role choice): buttons that say
+// what they do and panels that frame the scenes' fields and say what to do.
 void Builder::AddStartupSprites() {
     const std::string ui = "\\Spr\\Ui3\\登入界面\\";
-    auto add = [&](const std::string &utf8, const char *colour, Shape shape, int frames) {
-        m_sprites[utf2gbk(utf8.c_str())] = {colour, shape, frames, 1};
+    auto add = [&](const std::string &utf8, const char *colour, Shape shape, int frames, const char *caption = "") {
+        m_sprites[utf2gbk(utf8.c_str())] = {colour, shape, frames, 1, caption, PanelLook()};
     };
-    for (const char *name : {"login", "website", "register", "quit"})
-        add(ui + "登入开始游戏按钮\\" + name + ".spr", "ui_button", kButton, 3);
+    auto panel = [&](const std::string &utf8, const PanelLook &look) {
+        m_sprites[utf2gbk(utf8.c_str())] = {"ui_panel", kPanel, 1, 1, "", look};
+    };
+    const std::pair<const char *, const char *> start[] = {
+        {"login", "Vào game"}, {"website", "Trang chủ"}, {"register", "Đăng ký"}, {"quit", "Thoát"}};
+    for (const auto &b : start)
+        add(ui + "登入开始游戏按钮\\" + b.first + ".spr", "ui_button", kButton, 3, b.second);
     add(ui + "界面小动画\\叶子飘过.spr", "ui_button", kThing, 3);
     add(ui + "登陆提示\\系统提示.spr", "ui_panel", kPanel, 1);
-    add(ui + "登陆提示\\返回.spr", "ui_button", kButton, 3);
-    add(ui + "登陆界面_6_边框.spr", "ui_panel", kPanel, 1);
-    for (const char *name : {"登陆界面_6_确定", "登陆界面_6_取消", "登陆界面_6_对勾"})
-        add(ui + "登入-填账号-锁定按钮\\" + name + ".spr", "ui_button", kButton, 3);
-    add(ui + "登陆界面_9_长边框.spr", "ui_panel", kPanel, 1);
-    for (const char *name : {"登陆界面_9_确定", "登陆界面_9_新建角色", "登陆界面_9_删除角色", "登陆界面_9_取消"})
-        add(ui + "选存档角色按钮\\" + name + ".spr", "ui_button", kButton, 3);
-    // The creation scenes: the place panel and its buttons, the name panel, the series buttons.
-    add(ui + "登陆界面_8_选择新手村.spr", "ui_panel", kPanel, 1);
-    for (const char *name : {"登陆界面_8_确定", "登陆界面_8_取消"})
-        add(ui + "选存档角色按钮\\" + name + ".spr", "ui_button", kButton, 3);
-    add(ui + "登陆界面_7_角色名.spr", "ui_panel", kPanel, 1);
-    for (const char *name : {"登陆界面_7_确定", "登陆界面_7_取消", "登陆界面_7_金", "登陆界面_7_木", "登陆界面_7_水",
-                             "登陆界面_7_火", "登陆界面_7_土"})
-        add(ui + "新建角色按钮\\" + name + ".spr", "ui_button", kButton, 3);
-    add(ui + "新建角色按钮\\登陆界面_7_选择人物.spr", "ui_panel", kPanel, 1);
-    const char *series[] = {"金", "木", "水", "火", "土"};
-    // Actions: idle and greeting on the role choice, standing on the role creation.
-    for (const char *s : series)
-        for (const char *sex : {"男", "女"})
+    add(ui + "登陆提示\\返回.spr", "ui_button", kButton, 3, "Quay lại");
+    // The login panel frames the account box above the password box at its centre (the scene's
+    // "Account_Edit" and "Password_Edit", 200 x 24 each).
+    PanelLook loginPanel;
+    loginPanel.w = 500, loginPanel.h = 280;
+    loginPanel.notes = {{18, "Nhấn vào ô để gõ, Enter để xong"}, {176, "Tài khoản mẫu: tester / tester"}};
+    loginPanel.fields = {{"Tài khoản", 200, 24, 250, 80}, {"Mật khẩu", 200, 24, 250, 140}};
+    panel(ui + "登陆界面_6_边框.spr", loginPanel);
+    const std::pair<const char *, const char *> login[] = {
+        {"登陆界面_6_确定", "Đăng nhập"}, {"登陆界面_6_取消", "Thoát"}, {"登陆界面_6_对勾", "Nhớ mật khẩu"}};
+    for (const auto &b : login)
+        add(ui + "登入-填账号-锁定按钮\\" + b.first + ".spr", "ui_button", kButton, 3, b.second);
+    PanelLook rolePanel;
+    rolePanel.notes = {{64, "Chọn một nhân vật ở danh sách"}, {88, "rồi bấm \"Vào game\"."}, {112, "\"Tạo nhân vật\" để tạo thêm."}};
+    panel(ui + "登陆界面_9_长边框.spr", rolePanel);
+    const std::pair<const char *, const char *> roles[] = {{"登陆界面_9_确定", "Vào game"},
+                                                           {"登陆界面_9_新建角色", "Tạo nhân vật"},
+                                                           {"登陆界面_9_删除角色", "Xóa nhân vật"},
+                                                           {"登陆界面_9_取消", "Quay lại"},
+                                                           {"登陆界面_8_确定", "Chọn làng"},
+                                                           {"登陆界面_8_取消", "Quay lại"}};
+    for (const auto &b : roles)
+        add(ui + "选存档角色按钮\\" + b.first + ".spr", "ui_button", kButton, 3, b.second);
+    // The creation scenes: the place panel, the name panel, the series buttons.
+    // The village panel holds the list of villages below its title and the menu at its foot.
+    PanelLook villages;
+    villages.w = 360, villages.h = 300;
+    villages.notes = {{16, "Chọn làng khởi đầu"}};
+    panel(ui + "登陆界面_8_选择新手村.spr", villages);
+    // The name panel frames the name box ("RoleName_Edit", 112 x 24) 20 above its centre.
+    PanelLook name;
+    name.w = 360;
+    name.fields = {{"Tên nhân vật", 112, 24, 200, 80}};
+    name.notes = {{120, "Chọn hệ ở bên trái, gõ tên"}, {144, "rồi bấm \"Tạo\"."}};
+    panel(ui + "登陆界面_7_角色名.spr", name);
+    const std::pair<const char *, const char *> create[] = {
+        {"登陆界面_7_确定", "Tạo"}, {"登陆界面_7_取消", "Quay lại"}, {"登陆界面_7_金", "Hệ Kim"}, {"登陆界面_7_木", "Hệ Mộc"},
+        {"登陆界面_7_水", "Hệ Thủy"}, {"登陆界面_7_火", "Hệ Hỏa"}, {"登陆界面_7_土", "Hệ Thổ"}};
+    for (const auto &b : create)
+        add(ui + "新建角色按钮\\" + b.first + ".spr", "ui_button", kButton, 3, b.second);
+    // Behind the five series buttons (150 x 44, 5 apart).
+    PanelLook seriesBack;
+    seriesBack.w = 190, seriesBack.h = 270;
+    panel(ui + "新建角色按钮\\登陆界面_7_选择人物.spr", seriesBack);
+    // The help window's close button.
+    add("\\spr\\ui3\\帮助\\复杂帮助2-关闭.spr", "", kClose, 3);
+    // The element marks beside a target's name, one per series.
+    for (int k = 0; k < 5; ++k)
+        m_sprites["\\spr\\ui3\\npc\\series" + std::to_string(k) + ".spr"] = {"ui_button", kThing, 1, 1, "", PanelLook()};
+}
+
+// The figures of the role choice and creation, one per series and sex, facing the viewer: idle
+// and greeting on the role choice, standing on the role creation. Each series wears its colour.
+bool Builder::WriteRoleFigures() {
+    const std::string ui = "\\Spr\\Ui3\\登入界面\\选存档人物\\角色_";
+    const struct {
+        const char *name;
+        Rgb colour;
+    } series[] = {{"金", {210, 170, 50}}, {"木", {60, 150, 60}}, {"水", {50, 110, 210}}, {"火", {210, 60, 40}},
+                  {"土", {150, 100, 50}}};
+    const FigureAction &stand = FigureActions()[1];
+    for (const auto &s : series)
+        for (int sex = 0; sex < 2; ++sex) {
+            FigureLook look;
+            look.clothes = sex ? Rgb{uint8_t(std::min(255, s.colour[0] + 40)), uint8_t(std::min(255, s.colour[1] + 40)),
+                                     uint8_t(std::min(255, s.colour[2] + 40))}
+                               : s.colour;
+            // A woman's figure wears a small hat of the series' colour, darker.
+            look.bHat = sex == 1;
+            look.hat = {uint8_t(s.colour[0] / 2), uint8_t(s.colour[1] / 2), uint8_t(s.colour[2] / 2)};
+            std::vector<Canvas> frames = FigureFrames(look, stand);
+            frames.erase(frames.begin() + 3, frames.end()); // direction 0, the first three of its frames
+            const std::vector<uint8_t> bytes = CanvasSprite(frames, kFeetX, kFeetY).BuildDisk();
             for (int action = 0; action < 3; ++action)
-                add(ui + "选存档人物\\角色_" + s + "_" + sex + "_" + std::to_string(action) + ".spr", "ui_figure",
-                    kFigure, 3);
+                if (!testsupport::WriteLogical(
+                        m_stage, utf2gbk(ui + s.name + "_" + (sex ? "女" : "男") + "_" + std::to_string(action) + ".spr"),
+                        std::vector<unsigned char>(bytes.begin(), bytes.end())))
+                    return false;
+        }
+    return true;
 }
 
 bool Builder::WriteSprites() {
     uint32_t salt = m_w.seed;
     for (const auto &u : m_sprites)
-        if (!Sprite(u.first, Lookup(m_art, u.second.colour), u.second.shape, u.second.frames, u.second.dirs, ++salt))
+        if (!Sprite(u.first, Lookup(m_art, u.second.colour), u.second.shape, u.second.frames, u.second.dirs, ++salt,
+                    u.second.caption, u.second.panel))
             return false;
     return true;
 }
@@ -721,11 +892,16 @@ bool WriteStartupPictures(const std::string &assets) {
         {"ui/splash_logo.png", 256, 96, 40, 200, 90},     {"ui/download/bg.jpg", 128, 72, 40, 60, 50},
         {"ui/game_play/18.png", 48, 48, 200, 40, 40},     {"ui/download/bg-loading-bar.png", 600, 24, 60, 60, 60},
         {"ui/download/progress-bar.png", 600, 24, 40, 180, 60}, {"loginbg_2-9.jpg", 128, 72, 50, 50, 70},
-        {"ui/btn_sel_1_long.png", 200, 50, 10, 120, 10},  {"ui/btn_sel_2_long.png", 200, 50, 10, 160, 10},
+        {"ui/btn_sel_1_long.png", 260, 50, 10, 120, 10},  {"ui/btn_sel_2_long.png", 260, 50, 10, 160, 10},
         {"ui/textbg_1.png", 160, 48, 90, 70, 30},         {"ui/textbg_2.png", 160, 48, 130, 100, 40},
         {"ui/selserver.png", 640, 400, 30, 30, 40},       {"ui/moutain.png", 200, 60, 70, 110, 150},
         {"ui/seltab_0.png", 40, 40, 60, 60, 60},          {"ui/seltab_1.png", 40, 40, 30, 30, 220},
         {"ui/seltab_2.png", 40, 40, 220, 30, 30},
+        // The speech bubble over a head and the options' sliders (track, bar, thumb).
+        {"ui/chatbg.png", 64, 32, 30, 30, 40},           {"ui/slider/slider1.png", 200, 12, 60, 60, 70},
+        {"ui/slider/slider2.png", 200, 12, 200, 170, 60}, {"ui/slider/slider3.png", 20, 24, 240, 230, 210},
+        // The map-loading screen's bar; its pictures follow.
+        {"loading.png", 600, 16, 230, 190, 60},
     };
     for (const Shown &p : kPictures) {
         const std::string path = p.path;
@@ -733,6 +909,57 @@ bool WriteStartupPictures(const std::string &assets) {
         const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
         const std::vector<unsigned char> bytes = jpeg ? testsupport::EncodeJpeg(pic) : testsupport::EncodePng(pic);
         if (bytes.empty() || !testsupport::WriteFile(assets + "/" + path, bytes))
+            return false;
+    }
+    // The map-loading screen picks one of twelve pictures: a dusk sky over green hills.
+    for (int k = 0; k < 12; ++k) {
+        Canvas c(160, 90);
+        c.Fill(0, 0, 160, 90, Rgb{uint8_t(40 + 8 * k), 50, uint8_t(110 - 4 * k)});
+        c.Ellipse(40 + 7 * k, 95, 70, 35, Rgb{40, 100, 50});
+        c.Ellipse(130 - 5 * k, 100, 80, 30, Rgb{30, 80, 40});
+        if (!testsupport::WriteFile(assets + "/transcene" + std::to_string(k) + ".png", testsupport::EncodePng(c.picture())))
+            return false;
+    }
+    return true;
+}
+
+// The files start-up copies from the package into the writable folder, besides the layouts: the
+// guild tables, the main scene's tool buttons and the portraits.
+bool WriteStartupCopies(const std::string &worldDir, const std::string &assets) {
+    const std::vector<unsigned char> level =
+        testsupport::ReadFile((fs::path(worldDir) / kFilesFolder / "settings/tong/Tong_Level.txt").string());
+    // The rules of founding and leaving a guild, at the values the client assumes without them.
+    const std::string rules = "[Main]\r\nREQLevel=60\r\nREQMoney=20000000\r\nREQItem=0,0\r\nREQRepute=300\r\n"
+                              "REQFuYuan=500\r\nLEAVEMoney=100000\r\nLEAVERepute=100\r\nLEAVETime=86400\r\n"
+                              "CHANGECamp=1000000\r\nCHANGEMessage=10000000\r\n";
+    if (level.empty() || !testsupport::WriteFile(assets + "/settings/tong/Tong_Level.txt", level) ||
+        !testsupport::WriteFile(assets + "/settings/tong/Tong_Setting.ini", rules))
+        return false;
+    for (const char *name : {"cho", "giaotiep", "ngoi", "dichay", "minimap_sondong", "minimap_auto"}) {
+        const testsupport::HudAsset *a = testsupport::FindHudAsset(std::string("\\spr\\uigiaodien\\") + name + ".spr");
+        if (!a)
+            return false;
+        Canvas face(a->width, a->height);
+        face.Ellipse(a->width / 2, a->height / 2, a->width / 2 - 1, a->height / 2 - 1, a->rgb);
+        Canvas pressed = face;
+        pressed.Ellipse(a->width / 2, a->height / 2, a->width / 2 - 1, a->height / 2 - 1, Rgb{0, 0, 0}, 90);
+        const std::vector<uint8_t> bytes = CanvasSprite({face, pressed}, 0, 0).BuildDisk();
+        if (!testsupport::WriteFile(assets + "/spr/uigiaodien/" + name + ".spr", bytes))
+            return false;
+    }
+    // Portraits: a face on a coloured ground, one colour per number.
+    for (int i = 1; i <= 35; ++i) {
+        Canvas c(40, 50);
+        const Rgb ground{uint8_t(60 + (i * 47) % 150), uint8_t(60 + (i * 89) % 150), uint8_t(60 + (i * 131) % 150)};
+        c.Fill(0, 0, 40, 50, ground);
+        c.Ellipse(20, 40, 15, 12, Rgb{uint8_t(ground[0] / 2), uint8_t(ground[1] / 2), uint8_t(ground[2] / 2)});
+        c.Ellipse(20, 20, 10, 11, Rgb{232, 190, 150});
+        c.Ellipse(20, 12, 10, 5, Rgb{60, 40, 30});
+        c.Frame(0, 0, 40, 50, 2, Rgb{220, 200, 140});
+        char name[64];
+        std::snprintf(name, sizeof(name), "/spr/uigiaodien/chandung_%03d.spr", i);
+        const std::vector<uint8_t> bytes = CanvasSprite({c}, 0, 0).BuildDisk();
+        if (!testsupport::WriteFile(assets + name, bytes))
             return false;
     }
     return true;
@@ -824,6 +1051,8 @@ Result Build(const Options &o, std::string *pError) {
         return failed(tmp + "/assets: cannot write the layout files");
     if (!WriteStartupPictures(tmp + "/assets"))
         return failed(tmp + "/assets: cannot write the start-up pictures");
+    if (!WriteStartupCopies(o.worldDir, tmp + "/assets"))
+        return failed(tmp + "/assets: cannot write the start-up copies");
     if (!world::WriteServerDesc(w, tmp, &err))
         return failed(err);
     if (!WriteManifest(tmp, entries, &err))
