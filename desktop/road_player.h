@@ -31,8 +31,9 @@
 //
 // `walk to X Y` holds the stick towards the map point, turning it each frame, and lets go once
 // the character stands within kRoadWalkNear of it; a walk to an NPC or object follows it as it
-// moves. A tap on an NPC or object outside the frame less kRoadOnScreenMargin of each side walks
-// the same way until it shows there, then taps. Of several NPCs of the tapped name the one tapped
+// moves. A tap on an NPC or object outside the middle of the frame (the frame less
+// kRoadOnScreenMargin of each side, clear of the HUD) walks the same way until it stands there,
+// then taps. Of several NPCs of the tapped name the one tapped
 // last is kept while it lives, else the nearest is taken.
 //
 // A drop (`tap drop`, `walk to drop`) is the ground object of that name nearest the point where
@@ -41,7 +42,7 @@
 // A failed step's reason ends with what the player saw last: the last line of the devserver's
 // record, and, after a tap on a name in that stage, whether that name shows on the screen.
 constexpr int kRoadWalkNear = 96;
-constexpr float kRoadOnScreenMargin = 0.12f;
+constexpr float kRoadOnScreenMargin = 0.25f;
 constexpr int kRoadDropNear = 192;
 constexpr const char *kRoadKillEvent = "kill npc=";
 
