@@ -391,7 +391,9 @@ bool OnScreen(const eng::Vec2 &p) {
 enum TapPhase { kTapFind = 0, kTapApproach, kTapReleased, kTapDown };
 
 RoadWalkTarget TargetOf(RoadOp op) {
-    return op == RoadOp::TapNpc ? RoadWalkTarget::Npc : op == RoadOp::TapObject ? RoadWalkTarget::Object : RoadWalkTarget::Drop;
+    return op == RoadOp::TapNpc      ? RoadWalkTarget::Npc
+           : op == RoadOp::TapObject ? RoadWalkTarget::Object
+                                     : RoadWalkTarget::Drop;
 }
 
 } // namespace
@@ -599,8 +601,9 @@ std::string RoadPlayer::seenLast() {
         if (!locate(TargetOf(m_tapOp), m_tapName, &x, &y, &at, &why))
             out += "; tapped \"" + m_tapName + "\"" + taps + ": " + why;
         else
-            out += "; tapped \"" + m_tapName + "\"" + taps + (OnScreen(at) ? " is on the screen" : " is off the screen") +
-                   " at " + std::to_string(x) + " " + std::to_string(y);
+            out += "; tapped \"" + m_tapName + "\"" + taps +
+                   (OnScreen(at) ? " is on the screen" : " is off the screen") + " at " + std::to_string(x) + " " +
+                   std::to_string(y);
     }
     return out;
 }

@@ -101,7 +101,8 @@ private:
     Poll pollTap(const RoadStep &s, std::string *why);
     bool failBox(std::string *why) const;
     // Where the named thing of a tap or walk stands now: map point and frame pixels.
-    bool locate(RoadWalkTarget target, const std::string &name, int *mapX, int *mapY, eng::Vec2 *pixels, std::string *why);
+    bool locate(RoadWalkTarget target, const std::string &name, int *mapX, int *mapY, eng::Vec2 *pixels,
+                std::string *why);
     // Turns the held stick towards the map point; *distance how far the character is from it.
     bool steer(int mapX, int mapY, double *distance, std::string *why);
     void noteKill(const std::string &line);

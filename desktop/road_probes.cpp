@@ -124,8 +124,8 @@ uint32_t RoadNpcId(int npcIndex) {
 
 bool RoadFindObjectNear(const std::string &utf8Name, int mapX, int mapY, int maxDistance, int *objIndex,
                         std::string *why) {
-    const std::string where = " within " + std::to_string(maxDistance) + " of " + std::to_string(mapX) + " " +
-                              std::to_string(mapY);
+    const std::string where =
+        " within " + std::to_string(maxDistance) + " of " + std::to_string(mapX) + " " + std::to_string(mapY);
     if (!Object) {
         *why = "no ground object named \"" + utf8Name + "\": the core has not started";
         return false;

@@ -79,7 +79,7 @@ struct RoadStep {
     int number2 = 0; // joystick hold in ms, map y
     RoadKey key = RoadKey::Return;
     RoadWalkTarget walkTarget = RoadWalkTarget::Point; // walk to: text names the NPC or object
-    std::vector<RoadStep> body; // repeat: the action, then the wait; number is the period in ms
+    std::vector<RoadStep> body;                        // repeat: the action, then the wait; number is the period in ms
 };
 
 struct RoadScript {

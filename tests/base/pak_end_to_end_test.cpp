@@ -29,7 +29,9 @@ namespace {
 
 using testsupport::PakWriter;
 
-std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string &s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // "中" in UTF-8 and in GBK.
 const std::string kZhUtf8 = "\xE4\xB8\xAD";

@@ -122,8 +122,7 @@ TEST(ControlClientThreaded, PlayerWaitsForEventsAndSendsCommands) {
     FakeControl server(sock, [&](const std::string &cmd) -> std::string {
         if (cmd == "drop")
             return "ok\n";
-        if (cmd == "status")
-        {
+        if (cmd == "status") {
             const int n = ++statusCalls;
             return n == 3 ? "drop\ngame-login ok\nend\n" : n > 4 ? "ping-echo conn=1\nend\n" : "end\n";
         }

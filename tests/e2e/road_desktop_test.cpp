@@ -234,9 +234,8 @@ private:
     }
 
     // The client as a process, its output and log in the artefacts; the player's lines back.
-    std::string RunClient(const std::string &client, const std::string &run,
-                          const std::string &script, const std::string &name, int timeoutMs,
-                          testsupport::ProcessExit &exit) {
+    std::string RunClient(const std::string &client, const std::string &run, const std::string &script,
+                          const std::string &name, int timeoutMs, testsupport::ProcessExit &exit) {
         testsupport::ProcessSpec spec;
         spec.program = client;
         spec.args = {"--headless", "--realtime",
