@@ -474,7 +474,11 @@ RoadPlayer::Poll RoadPlayer::pollTap(const RoadStep &s, std::string *why) {
     eng::Vec2 at;
     if (!locate(TargetOf(s.op), s.text, &x, &y, &at, why))
         return m_phase == kTapApproach ? letGo(Poll::Failed) : Poll::Failed;
-    const bool shown = OnScreen(at);
+    // Near enough to strike or pick up from where the character stands: the approach is the stick's.
+    int ox = 0, oy = 0;
+    const bool near = RoadOwnPosition(&ox, &oy, why) &&
+                      (int64_t(x - ox) * (x - ox) + int64_t(y - oy) * (y - oy) <= int64_t(kRoadTapNear) * kRoadTapNear);
+    const bool shown = OnScreen(at) && near;
     switch (m_phase) {
     case kTapFind:
         if (shown)
@@ -496,7 +500,7 @@ RoadPlayer::Poll RoadPlayer::pollTap(const RoadStep &s, std::string *why) {
             return Poll::Running;
         }
         if (now() - m_actionStart >= s.withinSeconds) {
-            *why = "\"" + s.text + "\" stayed off the screen for " + std::to_string(s.withinSeconds) + " s";
+            *why = "\"" + s.text + "\" stayed off the screen or far for " + std::to_string(s.withinSeconds) + " s";
             return letGo(Poll::Failed);
         }
         double distance = 0;

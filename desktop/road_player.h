@@ -32,8 +32,8 @@
 // `walk to X Y` holds the stick towards the map point, turning it each frame, and lets go once
 // the character stands within kRoadWalkNear of it; a walk to an NPC or object follows it as it
 // moves. A tap on an NPC or object outside the middle of the frame (the frame less
-// kRoadOnScreenMargin of each side, clear of the HUD) walks the same way until it stands there,
-// then taps. Of several NPCs of the tapped name the one tapped
+// kRoadOnScreenMargin of each side, clear of the HUD) or farther than kRoadTapNear from the
+// character walks the same way until it stands there, then taps. Of several NPCs of the tapped name the one tapped
 // last is kept while it lives, else the nearest is taken.
 //
 // A drop (`tap drop`, `walk to drop`) is the ground object of that name nearest the point where
@@ -43,6 +43,7 @@
 // record, and, after a tap on a name in that stage, whether that name shows on the screen.
 constexpr int kRoadWalkNear = 96;
 constexpr float kRoadOnScreenMargin = 0.25f;
+constexpr int kRoadTapNear = 240;
 constexpr int kRoadDropNear = 192;
 constexpr const char *kRoadKillEvent = "kill npc=";
 
