@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "desktop/node_path.h"
 #include "desktop/road_coords.h"
@@ -21,12 +23,14 @@ namespace {
 constexpr size_t kMaxStepsPerFrame = 64;
 constexpr size_t kMaxRecordLines = 200000;
 constexpr double kStatusPollSeconds = 0.25;
+constexpr size_t kMaxTrackedNpcs = 64;
 
 bool IsInputStep(RoadOp op) {
     switch (op) {
     case RoadOp::TapNode:
     case RoadOp::TapNpc:
     case RoadOp::TapObject:
+    case RoadOp::TapDrop:
     case RoadOp::DragJoystick:
     case RoadOp::WalkTo:
     case RoadOp::Type:
@@ -211,42 +215,18 @@ RoadPlayer::Poll RoadPlayer::startStep(const RoadStep &s, std::string *why) {
         if (!StageLeavesNoOverlap(m_stage, why))
             return Poll::Failed;
         endStage();
+        m_tapName.clear();
+        m_taps = 0;
         ++m_stage;
         m_stageName = s.text;
         m_stageStart = now();
         return Poll::Done;
-    case RoadOp::TapNode: {
-        eng::Node *n = ResolveNodePathOnScreen(s.path);
-        if (!n) {
-            *why = "no visible node at " + s.path.source;
-            return Poll::Failed;
-        }
-        m_point = EngineToPixels(CurrentRoadView(), NodeCentre(*n));
-        touch(static_cast<int>(eng::TouchPhase::Began), m_point);
-        return Poll::Running;
-    }
+    case RoadOp::TapNode:
     case RoadOp::TapNpc:
-    case RoadOp::TapObject: {
-        int index = 0;
-        bool npc = s.op == RoadOp::TapNpc;
-        if (npc ? !RoadFindNpc(s.text, &index, why) || !RoadNpcPixels(index, &m_point, why)
-                : !RoadFindObject(s.text, &index, why) || !RoadObjectPixels(index, &m_point, why))
-            return Poll::Failed;
-        touch(static_cast<int>(eng::TouchPhase::Began), m_point);
-        return Poll::Running;
-    }
-    case RoadOp::DragJoystick: {
-        eng::Vec2 centre;
-        float radius = 0;
-        if (!RoadJoystick(&centre, &radius, why))
-            return Poll::Failed;
-        eng::Vec2 d = Direction64(s.number);
-        RoadView v = CurrentRoadView();
-        m_point = EngineToPixels(v, centre);
-        m_point2 = EngineToPixels(v, eng::Vec2(centre.x + 0.8f * radius * d.x, centre.y + 0.8f * radius * d.y));
-        touch(static_cast<int>(eng::TouchPhase::Began), m_point);
-        return Poll::Running;
-    }
+    case RoadOp::TapObject:
+    case RoadOp::TapDrop:
+    case RoadOp::DragJoystick:
+        return startAction(s, why);
     case RoadOp::WalkTo: {
         float radius = 0;
         if (!RoadJoystick(&m_centre, &radius, why))
@@ -255,6 +235,12 @@ RoadPlayer::Poll RoadPlayer::startStep(const RoadStep &s, std::string *why) {
         touch(static_cast<int>(eng::TouchPhase::Began), m_point);
         return pollStep(s, why);
     }
+    case RoadOp::Repeat:
+        m_turns = 0;
+        m_turnDue = now();
+        m_acting = false;
+        m_turnMiss.clear();
+        return pollStep(s, why);
     case RoadOp::Type:
         m_typing = eng::utf8Decode(s.text);
         m_phase = 0;
@@ -316,47 +302,13 @@ RoadPlayer::Poll RoadPlayer::pollStep(const RoadStep &s, std::string *why) {
     case RoadOp::TapNode:
     case RoadOp::TapNpc:
     case RoadOp::TapObject:
-        touch(static_cast<int>(eng::TouchPhase::Ended), m_point);
-        return Poll::Done;
+    case RoadOp::TapDrop:
     case RoadOp::DragJoystick:
-        if (m_phase == 0) {
-            touch(static_cast<int>(eng::TouchPhase::Moved), m_point2);
-            m_phase = 1;
-            m_stepStart = now();
-            return Poll::Running;
-        }
-        if (elapsed * 1000.0 < s.number2)
-            return Poll::Running;
-        touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
-        return Poll::Done;
-    case RoadOp::WalkTo: {
-        // Every way out of the walk lets go of the stick.
-        auto letGo = [&](Poll p) {
-            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
-            return p;
-        };
-        int x = 0, y = 0;
-        if (!RoadOwnPosition(&x, &y, why))
-            return letGo(Poll::Failed);
-        const double dx = s.number - x, dy = s.number2 - y;
-        const double distance = std::sqrt(dx * dx + dy * dy);
-        if (distance <= kRoadWalkNear)
-            return letGo(Poll::Done);
-        if (elapsed >= s.withinSeconds) {
-            *why = "timed out after " + std::to_string(s.withinSeconds) + " s: " + DescribeRoadStep(s) + ": at " +
-                   std::to_string(x) + " " + std::to_string(y);
-            return letGo(Poll::Failed);
-        }
-        // Map y runs down the screen, engine y up.
-        float radius = 0;
-        if (!RoadJoystick(&m_centre, &radius, why))
-            return letGo(Poll::Failed);
-        const float reach = 0.8f * radius / static_cast<float>(distance);
-        m_point2 = EngineToPixels(CurrentRoadView(), eng::Vec2(m_centre.x + reach * static_cast<float>(dx),
-                                                               m_centre.y - reach * static_cast<float>(dy)));
-        touch(static_cast<int>(eng::TouchPhase::Moved), m_point2);
-        return Poll::Running;
-    }
+        return pollAction(s, why);
+    case RoadOp::WalkTo:
+        return pollWalk(s, why);
+    case RoadOp::Repeat:
+        return pollRepeat(s, why);
     case RoadOp::Type: {
         // One code point a frame, as a person types.
         if (static_cast<size_t>(m_phase) < m_typing.size()) {
@@ -371,12 +323,8 @@ RoadPlayer::Poll RoadPlayer::pollStep(const RoadStep &s, std::string *why) {
     }
     if (!IsWait(s.op))
         return Poll::Done;
-    if (s.op != RoadOp::WaitCore || !isBoxStep(s))
-        for (const Box &b : m_boxes)
-            if (b.step == m_current) {
-                *why = "message box: " + b.entry.text;
-                return Poll::Failed;
-            }
+    if ((s.op != RoadOp::WaitCore || !isBoxStep(s)) && failBox(why))
+        return Poll::Failed;
     if (s.op == RoadOp::WaitMs)
         return elapsed * 1000.0 >= s.number ? Poll::Done : Poll::Running;
     bool hard = false;
@@ -389,6 +337,294 @@ RoadPlayer::Poll RoadPlayer::pollStep(const RoadStep &s, std::string *why) {
         return Poll::Failed;
     }
     return Poll::Running;
+}
+
+RoadPlayer::Poll RoadPlayer::startAction(const RoadStep &s, std::string *why) {
+    m_actionStart = now();
+    m_phase = 0;
+    switch (s.op) {
+    case RoadOp::TapNode: {
+        eng::Node *n = ResolveNodePathOnScreen(s.path);
+        if (!n) {
+            *why = "no visible node at " + s.path.source;
+            return Poll::Failed;
+        }
+        m_point = EngineToPixels(CurrentRoadView(), NodeCentre(*n));
+        touch(static_cast<int>(eng::TouchPhase::Began), m_point);
+        return Poll::Running;
+    }
+    case RoadOp::DragJoystick: {
+        eng::Vec2 centre;
+        float radius = 0;
+        if (!RoadJoystick(&centre, &radius, why))
+            return Poll::Failed;
+        eng::Vec2 d = Direction64(s.number);
+        RoadView v = CurrentRoadView();
+        m_point = EngineToPixels(v, centre);
+        m_point2 = EngineToPixels(v, eng::Vec2(centre.x + 0.8f * radius * d.x, centre.y + 0.8f * radius * d.y));
+        touch(static_cast<int>(eng::TouchPhase::Began), m_point);
+        return Poll::Running;
+    }
+    default:
+        m_tapName = s.text;
+        m_tapOp = s.op;
+        ++m_taps;
+        return pollTap(s, why);
+    }
+}
+
+RoadPlayer::Poll RoadPlayer::pollAction(const RoadStep &s, std::string *why) {
+    switch (s.op) {
+    case RoadOp::TapNode:
+        touch(static_cast<int>(eng::TouchPhase::Ended), m_point);
+        return Poll::Done;
+    case RoadOp::DragJoystick:
+        if (m_phase == 0) {
+            touch(static_cast<int>(eng::TouchPhase::Moved), m_point2);
+            m_phase = 1;
+            m_actionStart = now();
+            return Poll::Running;
+        }
+        if ((now() - m_actionStart) * 1000.0 < s.number2)
+            return Poll::Running;
+        touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+        return Poll::Done;
+    default:
+        return pollTap(s, why);
+    }
+}
+
+namespace {
+
+bool OnScreen(const eng::Vec2 &p) {
+    const eng::Size &f = eng::Director::instance().frameSize();
+    const float mx = kRoadOnScreenMargin * f.width, my = kRoadOnScreenMargin * f.height;
+    return p.x >= mx && p.x <= f.width - mx && p.y >= my && p.y <= f.height - my;
+}
+
+// Phases of a tap on a name: found, walking it into view, stick let go, finger down.
+enum TapPhase { kTapFind = 0, kTapApproach, kTapReleased, kTapDown };
+
+RoadWalkTarget TargetOf(RoadOp op) {
+    return op == RoadOp::TapNpc      ? RoadWalkTarget::Npc
+           : op == RoadOp::TapObject ? RoadWalkTarget::Object
+                                     : RoadWalkTarget::Drop;
+}
+
+} // namespace
+
+bool RoadPlayer::locate(RoadWalkTarget target, const std::string &name, int *x, int *y, eng::Vec2 *pixels,
+                        std::string *why) {
+    int index = 0;
+    switch (target) {
+    case RoadWalkTarget::Npc: {
+        int ox = 0, oy = 0;
+        if (!RoadOwnPosition(&ox, &oy, why) || !RoadFindNpcNear(name, m_tapNpcId, ox, oy, &index, why))
+            return false;
+        m_tapNpcId = RoadNpcId(index);
+        RoadNpcPosition(index, x, y);
+        bool known = false;
+        for (Seen &t : m_tapped)
+            if (t.id == m_tapNpcId) {
+                t.x = *x;
+                t.y = *y;
+                known = true;
+            }
+        if (!known && m_tapped.size() < kMaxTrackedNpcs)
+            m_tapped.push_back(Seen{m_tapNpcId, *x, *y});
+        break;
+    }
+    case RoadWalkTarget::Object:
+        if (!RoadFindObject(name, &index, why))
+            return false;
+        RoadObjectPosition(index, x, y);
+        break;
+    case RoadWalkTarget::Drop:
+        if (!m_killKnown) {
+            *why = m_killId ? "npc " + std::to_string(m_killId) + " of the last kill was never seen"
+                            : std::string("no kill in the devserver's record yet");
+            return false;
+        }
+        if (!RoadFindObjectNear(name, m_killX, m_killY, kRoadDropNear, &index, why)) {
+            *why += " (where npc " + std::to_string(m_killId) + " fell)";
+            return false;
+        }
+        RoadObjectPosition(index, x, y);
+        break;
+    case RoadWalkTarget::Point:
+        return false;
+    }
+    return RoadMapPointPixels(*x, *y, pixels, why);
+}
+
+bool RoadPlayer::steer(int x, int y, double *distance, std::string *why) {
+    int ox = 0, oy = 0;
+    if (!RoadOwnPosition(&ox, &oy, why))
+        return false;
+    const double dx = x - ox, dy = y - oy;
+    *distance = std::sqrt(dx * dx + dy * dy);
+    float radius = 0;
+    if (!RoadJoystick(&m_centre, &radius, why))
+        return false;
+    if (*distance <= 0)
+        return true;
+    // Map y runs down the screen, engine y up.
+    const float reach = 0.8f * radius / static_cast<float>(*distance);
+    m_point2 = EngineToPixels(CurrentRoadView(), eng::Vec2(m_centre.x + reach * static_cast<float>(dx),
+                                                           m_centre.y - reach * static_cast<float>(dy)));
+    touch(static_cast<int>(eng::TouchPhase::Moved), m_point2);
+    return true;
+}
+
+RoadPlayer::Poll RoadPlayer::pollTap(const RoadStep &s, std::string *why) {
+    auto letGo = [&](Poll p) {
+        touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+        return p;
+    };
+    if (m_phase == kTapDown) {
+        touch(static_cast<int>(eng::TouchPhase::Ended), m_point);
+        return Poll::Done;
+    }
+    int x = 0, y = 0;
+    eng::Vec2 at;
+    if (!locate(TargetOf(s.op), s.text, &x, &y, &at, why))
+        return m_phase == kTapApproach ? letGo(Poll::Failed) : Poll::Failed;
+    // Near enough to strike or pick up from where the character stands: the approach is the stick's.
+    int ox = 0, oy = 0;
+    const bool near = RoadOwnPosition(&ox, &oy, why) &&
+                      (int64_t(x - ox) * (x - ox) + int64_t(y - oy) * (y - oy) <= int64_t(kRoadTapNear) * kRoadTapNear);
+    const bool shown = OnScreen(at) && near;
+    switch (m_phase) {
+    case kTapFind:
+        if (shown)
+            break;
+        // Off the screen: the stick first, from its home.
+        {
+            float radius = 0;
+            if (!RoadJoystick(&m_centre, &radius, why))
+                return Poll::Failed;
+        }
+        m_point2 = EngineToPixels(CurrentRoadView(), m_centre);
+        touch(static_cast<int>(eng::TouchPhase::Began), m_point2);
+        m_phase = kTapApproach;
+        return Poll::Running;
+    case kTapApproach: {
+        if (shown) {
+            touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+            m_phase = kTapReleased;
+            return Poll::Running;
+        }
+        if (now() - m_actionStart >= s.withinSeconds) {
+            *why = "\"" + s.text + "\" stayed off the screen or far for " + std::to_string(s.withinSeconds) + " s";
+            return letGo(Poll::Failed);
+        }
+        double distance = 0;
+        if (!steer(x, y, &distance, why))
+            return letGo(Poll::Failed);
+        return Poll::Running;
+    }
+    default:
+        if (!shown) {
+            m_phase = kTapFind;
+            return pollTap(s, why);
+        }
+        break;
+    }
+    m_point = at;
+    touch(static_cast<int>(eng::TouchPhase::Began), m_point);
+    m_phase = kTapDown;
+    return Poll::Running;
+}
+
+RoadPlayer::Poll RoadPlayer::pollWalk(const RoadStep &s, std::string *why) {
+    // Every way out of the walk lets go of the stick.
+    auto letGo = [&](Poll p) {
+        touch(static_cast<int>(eng::TouchPhase::Ended), m_point2);
+        return p;
+    };
+    int x = s.number, y = s.number2;
+    eng::Vec2 at;
+    if (s.walkTarget != RoadWalkTarget::Point && !locate(s.walkTarget, s.text, &x, &y, &at, why))
+        return letGo(Poll::Failed);
+    int ox = 0, oy = 0;
+    if (!RoadOwnPosition(&ox, &oy, why))
+        return letGo(Poll::Failed);
+    const double dx = x - ox, dy = y - oy;
+    if (std::sqrt(dx * dx + dy * dy) <= kRoadWalkNear)
+        return letGo(Poll::Done);
+    if (now() - m_stepStart >= s.withinSeconds) {
+        *why = "timed out after " + std::to_string(s.withinSeconds) + " s: " + DescribeRoadStep(s) + ": at " +
+               std::to_string(ox) + " " + std::to_string(oy);
+        return letGo(Poll::Failed);
+    }
+    double distance = 0;
+    if (!steer(x, y, &distance, why))
+        return letGo(Poll::Failed);
+    return Poll::Running;
+}
+
+RoadPlayer::Poll RoadPlayer::pollRepeat(const RoadStep &s, std::string *why) {
+    const RoadStep &action = s.body[0], &until = s.body[1];
+    if (m_acting) {
+        std::string miss;
+        Poll p = pollAction(action, &miss);
+        if (p == Poll::Running)
+            return Poll::Running;
+        m_acting = false;
+        if (p == Poll::Failed)
+            m_turnMiss = miss;
+        return Poll::Running; // the outcome is looked at from the next frame
+    }
+    if (failBox(why))
+        return Poll::Failed;
+    const double t = now();
+    // A turn due: the record read afresh, so that no action follows the outcome it waits for.
+    if (t >= m_turnDue)
+        m_lastStatus = -1;
+    bool hard = false;
+    std::string missing;
+    if (condition(until, &missing, &hard))
+        return Poll::Done;
+    const bool timedOut = t - m_stepStart >= s.withinSeconds;
+    if (hard || timedOut) {
+        *why = (hard ? "" : "timed out after " + std::to_string(s.withinSeconds) + " s: ") + DescribeRoadStep(until) +
+               (missing.empty() ? "" : ": " + missing) + " after " + std::to_string(m_turns) + " turns of " +
+               action.source + (m_turnMiss.empty() ? "" : "; the last that missed: " + m_turnMiss);
+        return Poll::Failed;
+    }
+    if (t < m_turnDue)
+        return Poll::Running;
+    m_turnDue = t + s.number / 1000.0;
+    ++m_turns;
+    std::string miss;
+    Poll p = startAction(action, &miss);
+    if (p == Poll::Failed)
+        m_turnMiss = miss;
+    m_acting = p == Poll::Running;
+    return Poll::Running;
+}
+
+std::string RoadPlayer::seenLast() {
+    std::string out, ignored;
+    if (m_control.configured())
+        fetchEvents(&ignored);
+    if (!m_events.empty())
+        out = "; last event: \"" + m_events.back() + "\"";
+    else if (m_control.configured())
+        out = "; the devserver's record is empty";
+    if (!m_tapName.empty()) {
+        int x = 0, y = 0;
+        eng::Vec2 at;
+        std::string why;
+        const std::string taps = " (" + std::to_string(m_taps) + (m_taps == 1 ? " tap)" : " taps)");
+        if (!locate(TargetOf(m_tapOp), m_tapName, &x, &y, &at, &why))
+            out += "; tapped \"" + m_tapName + "\"" + taps + ": " + why;
+        else
+            out += "; tapped \"" + m_tapName + "\"" + taps +
+                   (OnScreen(at) ? " is on the screen" : " is off the screen") + " at " + std::to_string(x) + " " +
+                   std::to_string(y);
+    }
+    return out;
 }
 
 bool RoadPlayer::condition(const RoadStep &s, std::string *why, bool *hard) {
@@ -469,7 +705,46 @@ bool RoadPlayer::fetchEvents(std::string *why) {
 }
 
 bool RoadPlayer::matchEvent(const std::string &text) {
-    return MatchFrom(m_events, m_eventCursor, text);
+    if (!MatchFrom(m_events, m_eventCursor, text))
+        return false;
+    noteKill(m_events[m_eventCursor - 1]);
+    return true;
+}
+
+bool RoadPlayer::failBox(std::string *why) const {
+    for (const Box &b : m_boxes)
+        if (b.step == m_current) {
+            *why = "message box: " + b.entry.text;
+            return true;
+        }
+    return false;
+}
+
+void RoadPlayer::noteKill(const std::string &line) {
+    const size_t at = line.find(kRoadKillEvent);
+    if (at == std::string::npos)
+        return;
+    const char *digits = line.c_str() + at + std::strlen(kRoadKillEvent);
+    m_killId = static_cast<uint32_t>(std::strtoul(digits, nullptr, 10));
+    m_killKnown = false;
+    trackNpcs();
+    for (const Seen &t : m_tapped)
+        if (t.id == m_killId) {
+            m_killX = t.x;
+            m_killY = t.y;
+            m_killKnown = true;
+            return;
+        }
+    int index = 0;
+    m_killKnown = RoadFindNpcById(m_killId, &index) && RoadNpcPosition(index, &m_killX, &m_killY);
+}
+
+void RoadPlayer::trackNpcs() {
+    for (Seen &t : m_tapped) {
+        int index = 0;
+        if (RoadFindNpcById(t.id, &index))
+            RoadNpcPosition(index, &t.x, &t.y);
+    }
 }
 
 bool RoadPlayer::probe(const RoadProbe &p, std::string *why, bool *hard) {
@@ -562,7 +837,7 @@ void RoadPlayer::endStage() {
 
 void RoadPlayer::fail(const std::string &reason) {
     const RoadStep *s = m_current < m_script.steps.size() ? &m_script.steps[m_current] : nullptr;
-    m_failure = reason;
+    m_failure = reason + seenLast();
     m_status = kStatusFailed;
     m_finished = true;
     int w, h;
@@ -576,6 +851,6 @@ void RoadPlayer::fail(const std::string &reason) {
         std::fwrite(tree.data(), 1, tree.size(), f);
         std::fclose(f);
     }
-    print("road: stage " + m_stageName + " line " + std::to_string(s ? s->line : 0) + " failed: " + reason);
+    print("road: stage " + m_stageName + " line " + std::to_string(s ? s->line : 0) + " failed: " + m_failure);
     d.end();
 }

@@ -30,8 +30,22 @@
 // so two waits for one text need two lines.
 //
 // `walk to X Y` holds the stick towards the map point, turning it each frame, and lets go once
-// the character stands within kRoadWalkNear of it.
+// the character stands within kRoadWalkNear of it; a walk to an NPC or object follows it as it
+// moves. A tap on an NPC or object outside the middle of the frame (the frame less
+// kRoadOnScreenMargin of each side, clear of the HUD) or farther than kRoadTapNear from the
+// character walks the same way until it stands there, then taps. Of several NPCs of the tapped name the one tapped
+// last is kept while it lives, else the nearest is taken.
+//
+// A drop (`tap drop`, `walk to drop`) is the ground object of that name nearest the point where
+// the NPC of the last matched "kill npc=ID" line was last seen, no farther than kRoadDropNear.
+//
+// A failed step's reason ends with what the player saw last: the last line of the devserver's
+// record, and, after a tap on a name in that stage, whether that name shows on the screen.
 constexpr int kRoadWalkNear = 96;
+constexpr float kRoadOnScreenMargin = 0.25f;
+constexpr int kRoadTapNear = 240;
+constexpr int kRoadDropNear = 192;
+constexpr const char *kRoadKillEvent = "kill npc=";
 
 class RoadPlayer {
 public:
@@ -80,6 +94,21 @@ private:
     bool probe(const RoadProbe &p, std::string *why, bool *hard);
     bool fetchEvents(std::string *why);
     bool matchEvent(const std::string &text);
+    // A tap or drag begun or played on (the repeat's actions too).
+    Poll startAction(const RoadStep &s, std::string *why);
+    Poll pollAction(const RoadStep &s, std::string *why);
+    Poll pollRepeat(const RoadStep &s, std::string *why);
+    Poll pollWalk(const RoadStep &s, std::string *why);
+    Poll pollTap(const RoadStep &s, std::string *why);
+    bool failBox(std::string *why) const;
+    // Where the named thing of a tap or walk stands now: map point and frame pixels.
+    bool locate(RoadWalkTarget target, const std::string &name, int *mapX, int *mapY, eng::Vec2 *pixels,
+                std::string *why);
+    // Turns the held stick towards the map point; *distance how far the character is from it.
+    bool steer(int mapX, int mapY, double *distance, std::string *why);
+    void noteKill(const std::string &line);
+    void trackNpcs();
+    std::string seenLast();
     void touch(int phase, const eng::Vec2 &pixels);
     void endStage();
     void fail(const std::string &reason);
@@ -96,6 +125,27 @@ private:
     int m_phase = 0; // within a step of several frames
     eng::Vec2 m_point, m_point2;
     eng::Vec2 m_centre; // the joystick's home while a walk steers
+    double m_actionStart = 0;
+
+    // The repeat in play.
+    double m_turnDue = 0;
+    int m_turns = 0;
+    bool m_acting = false;
+    std::string m_turnMiss; // why the last turn's action found no target
+
+    // Taps on names: the last of the stage, and where the tapped NPCs were seen last.
+    std::string m_tapName;
+    RoadOp m_tapOp = RoadOp::TapNpc;
+    int m_taps = 0;
+    uint32_t m_tapNpcId = 0;
+    struct Seen {
+        uint32_t id;
+        int x, y;
+    };
+    std::vector<Seen> m_tapped;
+    bool m_killKnown = false;
+    uint32_t m_killId = 0;
+    int m_killX = 0, m_killY = 0;
     std::vector<uint32_t> m_typing;
     double m_lastStatus = -1;
 

@@ -232,6 +232,97 @@ bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why) {
     return false;
 }
 
+namespace {
+
+int64_t Dist2(int ax, int ay, int bx, int by) {
+    const int64_t dx = ax - bx, dy = ay - by;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+bool RoadFindNpcNear(const std::string &utf8Name, uint32_t preferId, int mapX, int mapY, int *npcIndex,
+                     std::string *why) {
+    if (!Npc) {
+        *why = "no NPC named \"" + utf8Name + "\": the core has not started";
+        return false;
+    }
+    std::string name = g_Utf8ToTcvn(utf8Name.c_str());
+    const KLinkArray &used = NpcSet.GetUsedList();
+    int best = 0, guard = 0;
+    int64_t bestD = 0;
+    for (int i = used.GetFirst(); i && guard < 100000; i = used.GetNext(i), ++guard) {
+        const KNpc &n = Npc[i];
+        if (n.m_dwID == 0 || n.m_Doing == do_death || std::strncmp(n.m_Name, name.c_str(), sizeof(n.m_Name)) != 0)
+            continue;
+        if (preferId && n.m_dwID == preferId) {
+            *npcIndex = i;
+            return true;
+        }
+        int x = 0, y = 0;
+        n.GetMpsPos(&x, &y);
+        const int64_t d = Dist2(x, y, mapX, mapY);
+        if (!best || d < bestD) {
+            best = i;
+            bestD = d;
+        }
+    }
+    if (!best) {
+        *why = "no live NPC named \"" + utf8Name + "\"";
+        return false;
+    }
+    *npcIndex = best;
+    return true;
+}
+
+bool RoadFindNpcById(uint32_t id, int *npcIndex) {
+    if (!Npc || !id)
+        return false;
+    const KLinkArray &used = NpcSet.GetUsedList();
+    int guard = 0;
+    for (int i = used.GetFirst(); i && guard < 100000; i = used.GetNext(i), ++guard)
+        if (Npc[i].m_dwID == id) {
+            *npcIndex = i;
+            return true;
+        }
+    return false;
+}
+
+uint32_t RoadNpcId(int npcIndex) {
+    return Npc && npcIndex > 0 ? Npc[npcIndex].m_dwID : 0;
+}
+
+bool RoadFindObjectNear(const std::string &utf8Name, int mapX, int mapY, int maxDistance, int *objIndex,
+                        std::string *why) {
+    const std::string where =
+        " within " + std::to_string(maxDistance) + " of " + std::to_string(mapX) + " " + std::to_string(mapY);
+    if (!Object) {
+        *why = "no ground object named \"" + utf8Name + "\": the core has not started";
+        return false;
+    }
+    std::string name = g_Utf8ToTcvn(utf8Name.c_str());
+    int best = 0, guard = 0;
+    int64_t bestD = int64_t(maxDistance) * maxDistance;
+    for (int i = ObjSet.m_UseIdx.GetFirst(); i && guard < 100000; i = ObjSet.m_UseIdx.GetNext(i), ++guard) {
+        const KObj &o = Object[i];
+        if (o.m_nIndex <= 0 || std::strncmp(o.m_szName, name.c_str(), sizeof(o.m_szName)) != 0)
+            continue;
+        int x = 0, y = 0;
+        o.GetMpsPos(&x, &y);
+        const int64_t d = Dist2(x, y, mapX, mapY);
+        if (d <= bestD) {
+            best = i;
+            bestD = d;
+        }
+    }
+    if (!best) {
+        *why = "no ground object named \"" + utf8Name + "\"" + where;
+        return false;
+    }
+    *objIndex = best;
+    return true;
+}
+
 bool RoadFindObject(const std::string &utf8Name, int *objIndex, std::string *why) {
     if (!Object) {
         *why = "no ground object named \"" + utf8Name + "\": the core has not started";
@@ -309,23 +400,35 @@ bool RoadMapPointPixels(int mapX, int mapY, eng::Vec2 *pixels, std::string *why)
     return true;
 }
 
+bool RoadNpcPosition(int npcIndex, int *mapX, int *mapY) {
+    if (!Npc || npcIndex <= 0)
+        return false;
+    Npc[npcIndex].GetMpsPos(mapX, mapY);
+    return true;
+}
+
+bool RoadObjectPosition(int objIndex, int *mapX, int *mapY) {
+    if (!Object || objIndex <= 0)
+        return false;
+    Object[objIndex].GetMpsPos(mapX, mapY);
+    return true;
+}
+
 bool RoadNpcPixels(int npcIndex, eng::Vec2 *pixels, std::string *why) {
-    if (!Npc || npcIndex <= 0) {
+    int x = 0, y = 0;
+    if (!RoadNpcPosition(npcIndex, &x, &y)) {
         *why = "no such NPC";
         return false;
     }
-    int x = 0, y = 0;
-    Npc[npcIndex].GetMpsPos(&x, &y);
     return RoadMapPointPixels(x, y, pixels, why);
 }
 
 bool RoadObjectPixels(int objIndex, eng::Vec2 *pixels, std::string *why) {
-    if (!Object || objIndex <= 0) {
+    int x = 0, y = 0;
+    if (!RoadObjectPosition(objIndex, &x, &y)) {
         *why = "no such ground object";
         return false;
     }
-    int x = 0, y = 0;
-    Object[objIndex].GetMpsPos(&x, &y);
     return RoadMapPointPixels(x, y, pixels, why);
 }
 

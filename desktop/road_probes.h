@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,8 +13,22 @@
 bool RoadInWorld();
 // A live NPC of the set with that name (UTF-8, compared in the core's code page); its index.
 bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why);
+// Of the live NPCs with that name not dying: the one with server id preferId when there is one,
+// else the nearest to the map point.
+bool RoadFindNpcNear(const std::string &utf8Name, uint32_t preferId, int mapX, int mapY, int *npcIndex,
+                     std::string *why);
+// The NPC with that server id.
+bool RoadFindNpcById(uint32_t id, int *npcIndex);
 // A ground object of the set with that name; its index.
 bool RoadFindObject(const std::string &utf8Name, int *objIndex, std::string *why);
+// The ground object with that name nearest the map point, no farther than maxDistance.
+bool RoadFindObjectNear(const std::string &utf8Name, int mapX, int mapY, int maxDistance, int *objIndex,
+                        std::string *why);
+// The NPC's server id.
+uint32_t RoadNpcId(int npcIndex);
+// Map points of an NPC and of a ground object.
+bool RoadNpcPosition(int npcIndex, int *mapX, int *mapY);
+bool RoadObjectPosition(int objIndex, int *mapX, int *mapY);
 // Entries of the client player's bag.
 bool RoadBagCount(int *count, std::string *why);
 // The client player's NPC map point.

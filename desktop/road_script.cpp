@@ -62,6 +62,17 @@ bool Number(const std::string &s, int lo, int hi, int *out) {
     return true;
 }
 
+// The words as written (quoted words quoted again).
+std::string Join(const std::vector<Word> &w) {
+    std::string t;
+    for (const Word &x : w) {
+        if (!t.empty())
+            t += ' ';
+        t += x.quoted ? "\"" + x.text + "\"" : x.text;
+    }
+    return t;
+}
+
 // The words from `from` as one text: one quoted word, or plain words joined by one blank.
 bool RestText(const std::vector<Word> &w, size_t from, std::string *out) {
     if (from >= w.size())
@@ -81,6 +92,16 @@ bool RestText(const std::vector<Word> &w, size_t from, std::string *out) {
         t += w[i].text;
     }
     *out = t;
+    return true;
+}
+
+// Takes a trailing unquoted "within N" off the words; false when N is not 1..600.
+bool TakeWithin(std::vector<Word> *w, int *seconds) {
+    if (w->size() < 2 || (*w)[w->size() - 2].quoted || (*w)[w->size() - 2].text != "within")
+        return true;
+    if (!Number(w->back().text, 1, 600, seconds))
+        return false;
+    w->resize(w->size() - 2);
     return true;
 }
 
@@ -134,12 +155,9 @@ bool ParseProbe(const std::vector<Word> &w, size_t from, RoadProbe *p, std::stri
 
 // One wait form after "wait" or "expect" (words from `from`).
 bool ParseWait(std::vector<Word> w, size_t from, bool expect, RoadStep *s, std::string *error) {
-    if (w.size() >= from + 3 && !w[w.size() - 2].quoted && w[w.size() - 2].text == "within") {
-        if (!Number(w.back().text, 1, 600, &s->withinSeconds)) {
-            *error = "\"within\" takes 1..600 seconds";
-            return false;
-        }
-        w.resize(w.size() - 2);
+    if (w.size() >= from + 3 && !TakeWithin(&w, &s->withinSeconds)) {
+        *error = "\"within\" takes 1..600 seconds";
+        return false;
     }
     if (from >= w.size()) {
         *error = "a wait form is missing";
@@ -193,6 +211,41 @@ bool ParseWait(std::vector<Word> w, size_t from, bool expect, RoadStep *s, std::
     return false;
 }
 
+bool ParseLine(const std::vector<Word> &w, RoadStep *s, std::string *error);
+
+// repeat ACTION every MS until WAIT: the action and the wait go into the body, in that order.
+bool ParseRepeat(const std::vector<Word> &w, RoadStep *s, std::string *error) {
+    const std::string usage = "repeat ACTION every MS until WAIT";
+    size_t every = 0;
+    for (size_t i = 1; i < w.size() && !every; ++i)
+        if (!w[i].quoted && w[i].text == "every")
+            every = i;
+    if (every < 2 || every + 3 >= w.size() || w[every + 2].quoted || w[every + 2].text != "until")
+        return *error = usage, false;
+    s->op = RoadOp::Repeat;
+    if (!Number(w[every + 1].text, kRoadMinRepeatMs, kRoadMaxRepeatMs, &s->number))
+        return *error = "repeat ... every MS (MS 100..60000)", false;
+    RoadStep action, wait;
+    action.line = wait.line = s->line;
+    std::vector<Word> head(w.begin() + 1, w.begin() + static_cast<std::ptrdiff_t>(every));
+    if (!ParseLine(head, &action, error))
+        return false;
+    if (action.op != RoadOp::TapNode && action.op != RoadOp::TapNpc && action.op != RoadOp::TapObject &&
+        action.op != RoadOp::TapDrop && action.op != RoadOp::DragJoystick)
+        return *error = "repeat takes a tap or a drag", false;
+    std::vector<Word> tail(w.begin() + static_cast<std::ptrdiff_t>(every + 2), w.end());
+    tail[0].text = "wait";
+    if (!ParseWait(tail, 1, false, &wait, error))
+        return false;
+    if (wait.op == RoadOp::WaitMs)
+        return *error = "repeat ... until takes a wait form but ms", false;
+    s->withinSeconds = wait.withinSeconds;
+    action.source = Join(head);
+    wait.source = Join(tail);
+    s->body = {std::move(action), std::move(wait)};
+    return true;
+}
+
 bool ParseLine(const std::vector<Word> &w, RoadStep *s, std::string *error) {
     const std::string &cmd = w[0].text;
     size_t rest = w.size() - 1;
@@ -210,7 +263,7 @@ bool ParseLine(const std::vector<Word> &w, RoadStep *s, std::string *error) {
         return ParseWait(w, 1, cmd == "expect", s, error);
     if (cmd == "tap") {
         if (rest < 2)
-            return *error = "tap node PATH, tap npc NAME or tap object NAME", false;
+            return *error = "tap node PATH, tap npc NAME, tap object NAME or tap drop NAME", false;
         const std::string &what = w[1].text;
         if (what == "node") {
             s->op = RoadOp::TapNode;
@@ -218,13 +271,13 @@ bool ParseLine(const std::vector<Word> &w, RoadStep *s, std::string *error) {
                 return *error = "tap node PATH", false;
             return ParseNodePath(w[2].text, &s->path, error);
         }
-        if (what == "npc" || what == "object") {
-            s->op = what == "npc" ? RoadOp::TapNpc : RoadOp::TapObject;
+        if (what == "npc" || what == "object" || what == "drop") {
+            s->op = what == "npc" ? RoadOp::TapNpc : what == "object" ? RoadOp::TapObject : RoadOp::TapDrop;
             if (!RestText(w, 2, &s->text) || s->text.empty())
                 return *error = "tap " + what + " NAME", false;
             return true;
         }
-        return *error = "tap node, tap npc or tap object", false;
+        return *error = "tap node, tap npc, tap object or tap drop", false;
     }
     if (cmd == "drag") {
         s->op = RoadOp::DragJoystick;
@@ -234,19 +287,30 @@ bool ParseLine(const std::vector<Word> &w, RoadStep *s, std::string *error) {
         return true;
     }
     if (cmd == "walk") {
-        // The stick held towards a map point until the character stands near it.
+        // The stick held towards a map point, or a thing found by name, until the character
+        // stands near it.
         s->op = RoadOp::WalkTo;
-        size_t n = rest;
-        if (n == 5 && w[4].text == "within") {
-            if (!Number(w[5].text, 1, 600, &s->withinSeconds))
-                return *error = "walk to X Y within S (S 1..600)", false;
-            n = 3;
+        std::vector<Word> v = w;
+        if (!TakeWithin(&v, &s->withinSeconds))
+            return *error = "walk to ... within S (S 1..600)", false;
+        const std::string usage = "walk to X Y, walk to npc NAME, walk to object NAME or walk to drop NAME";
+        if (v.size() < 3 || v[1].text != "to")
+            return *error = usage, false;
+        const std::string &kind = v[2].text;
+        if (!v[2].quoted && (kind == "npc" || kind == "object" || kind == "drop")) {
+            s->walkTarget = kind == "npc"      ? RoadWalkTarget::Npc
+                            : kind == "object" ? RoadWalkTarget::Object
+                                               : RoadWalkTarget::Drop;
+            if (!RestText(v, 3, &s->text) || s->text.empty())
+                return *error = "walk to " + kind + " NAME", false;
+            return true;
         }
-        if (n != 3 || w[1].text != "to" || !Number(w[2].text, 0, 1 << 20, &s->number) ||
-            !Number(w[3].text, 0, 1 << 20, &s->number2))
-            return *error = "walk to X Y [within S] (map points 0..1048576)", false;
+        if (v.size() != 4 || !Number(v[2].text, 0, 1 << 20, &s->number) || !Number(v[3].text, 0, 1 << 20, &s->number2))
+            return *error = usage + " (map points 0..1048576)", false;
         return true;
     }
+    if (cmd == "repeat")
+        return ParseRepeat(w, s, error);
     if (cmd == "type") {
         s->op = RoadOp::Type;
         if (!RestText(w, 1, &s->text) || s->text.empty())

@@ -16,14 +16,21 @@
 //   wait scene TYPE | wait node PATH | wait gone PATH | wait text PATH TEXT | wait core PROBE
 //   wait event TEXT | wait ms N
 //   expect <any wait form but ms>          checked once
-//   tap node PATH | tap npc NAME | tap object NAME
+//   tap node PATH | tap npc NAME | tap object NAME | tap drop NAME
 //   drag joystick DIR MS                   DIR 0..63, MS 0..60000
+//   walk to X Y | walk to npc NAME | walk to object NAME | walk to drop NAME   (may end "within N")
+//   repeat ACTION every MS until WAIT      ACTION a tap or drag, MS 100..60000, WAIT a wait form
 //   type TEXT | key return | key backspace | key escape
 //   server CMD | shot NAME
 //
 // Probes: in-world, reconnect-state N, npc NAME, bag >= N, life < max, sound PATH N, box none,
 // box TEXT, log TEXT. "expect no overlap": no two texts of the running scene intersect (the
 // player also checks it at the end of every stage).
+//
+// A drop is the ground object of that name that the NPC of the last matched "kill npc=ID" line of
+// the devserver's record left where it fell. A tap on an NPC or object off the screen walks to it
+// first. `repeat` does its action, then again every MS until the wait holds; the wait's "within"
+// bounds the whole loop, and an action that finds no target waits for the next turn.
 
 enum class RoadOp {
     Stage,
@@ -37,13 +44,18 @@ enum class RoadOp {
     TapNode,
     TapNpc,
     TapObject,
+    TapDrop,
     DragJoystick,
     WalkTo,
     Type,
     Key,
     Server,
     Shot,
+    Repeat,
 };
+
+// What a walk heads for: a map point or a thing found by name each frame.
+enum class RoadWalkTarget { Point, Npc, Object, Drop };
 
 enum class RoadKey { Return, Backspace, Escape };
 
@@ -67,6 +79,8 @@ struct RoadStep {
     int number = 0;  // wait ms, joystick direction, map x
     int number2 = 0; // joystick hold in ms, map y
     RoadKey key = RoadKey::Return;
+    RoadWalkTarget walkTarget = RoadWalkTarget::Point; // walk to: text names the NPC or object
+    std::vector<RoadStep> body;                        // repeat: the action, then the wait; number is the period in ms
 };
 
 struct RoadScript {
@@ -77,6 +91,8 @@ struct RoadScript {
 constexpr int kRoadDefaultWithinSeconds = 30;
 constexpr size_t kRoadMaxScriptBytes = 1u << 20;
 constexpr size_t kRoadMaxLineBytes = 4096;
+constexpr int kRoadMinRepeatMs = 100;
+constexpr int kRoadMaxRepeatMs = 60000;
 
 // *error is "file:line: reason".
 bool ParseRoadScript(const std::string &text, const std::string &file, RoadScript *out, std::string *error);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/file_path.h"
@@ -27,7 +29,9 @@ namespace {
 
 using testsupport::PakWriter;
 
-std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string &s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // "中" in UTF-8 and in GBK.
 const std::string kZhUtf8 = "\xE4\xB8\xAD";
@@ -53,13 +57,23 @@ std::vector<uint8_t> Noise(size_t n) {
 }
 
 enum class Where { PlainFile, ExpansionZip };
+// The folders the client is given: plain, or as a phone's package folder (dots) under a folder
+// with a blank and a non-ASCII letter.
+enum class Root { Plain, Dotted };
 
-class PakEndToEnd : public ::testing::TestWithParam<Where> {
+class PakEndToEnd : public ::testing::TestWithParam<std::tuple<Where, Root>> {
 protected:
+    Where where() const { return std::get<0>(GetParam()); }
+    std::string Folder() const {
+        return m_Dir.path() + (std::get<1>(GetParam()) == Root::Plain ? "/files" : "/Thư mục/com.example.game/files");
+    }
+    std::string File(const std::string &name) const { return Folder() + "/" + name; }
+
     void SetUp() override {
-        m_SDcardDirPath = m_Dir.path() + "/";
-        m_PreDownloadDirPath = m_Dir.path() + "/";
-        eng::FileUtils::instance().setWritablePath(m_Dir.path() + "/");
+        std::filesystem::create_directories(Folder());
+        m_SDcardDirPath = Folder() + "/";
+        m_PreDownloadDirPath = Folder() + "/";
+        eng::FileUtils::instance().setWritablePath(Folder() + "/");
         g_SetPakArchiveOpener(nullptr);
         g_SetPathTextConverter(nullptr);
         g_SetPakFileMode(1);
@@ -79,11 +93,11 @@ protected:
         w.AddPath("ui/x.png", Bytes("PNGDATA"), PakWriter::Stored, PakWriter::AssetId);
         w.AddPath("maps\\big.dat", m_Big, PakWriter::Nrv2b);
         w.order = PakWriter::Descending; // the reader builds its lookup
-        if (GetParam() == Where::PlainFile)
-            ASSERT_TRUE(w.WriteTo(m_Dir.file("data/p.pak")));
+        if (where() == Where::PlainFile)
+            ASSERT_TRUE(w.WriteTo(File("data/p.pak")));
         else
             ASSERT_TRUE(w.WriteToExpansion(m_PreDownloadDirPath, "p.pak"));
-        ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("data/package.ini"),
+        ASSERT_TRUE(testsupport::WriteFile(File("data/package.ini"),
                                            testsupport::IniText({{"Package", {{"Path", "//"}, {"0", "p.pak"}}}})));
         ASSERT_EQ(g_pcPakList.Open("data\\package.ini"), 1);
     }
@@ -199,7 +213,7 @@ TEST_P(PakEndToEnd, SpritesFromThePak) {
     EXPECT_TRUE(eng::takeMessageBoxes().empty());
 
     // With the disk first, a sprite on the disk wins and has no pak number.
-    ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("spr/wise.spr"), m_Sprite.BuildDisk()));
+    ASSERT_TRUE(testsupport::WriteFile(File("spr/wise.spr"), m_Sprite.BuildDisk()));
     g_SetPakFileMode(0);
     SPRHEAD *disk = SprGetHeader("\\spr\\wise.spr", table);
     g_SetPakFileMode(1);
@@ -211,7 +225,7 @@ TEST_P(PakEndToEnd, SpritesFromThePak) {
 }
 
 TEST_P(PakEndToEnd, FileExistsAsksThePaksThenTheDisk) {
-    ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("settings/disk.ini"), "[S]\r\n"));
+    ASSERT_TRUE(testsupport::WriteFile(File("settings/disk.ini"), "[S]\r\n"));
     EXPECT_TRUE(g_FileExists("\\settings\\a.ini"));
     EXPECT_TRUE(g_FileExists(("spr\\" + kZhUtf8 + ".spr").c_str()));
     EXPECT_TRUE(g_FileExists("\\settings\\disk.ini"));
@@ -230,10 +244,13 @@ TEST_P(PakEndToEnd, EngineReadsAssetsThroughTheHooks) {
     EXPECT_FALSE(eng::FileUtils::instance().getFileData("ui/none.png", bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Where, PakEndToEnd, ::testing::Values(Where::PlainFile, Where::ExpansionZip),
-                         [](const ::testing::TestParamInfo<Where> &info) {
-                             return info.param == Where::PlainFile ? std::string("PlainFile")
-                                                                   : std::string("ExpansionZip");
+INSTANTIATE_TEST_SUITE_P(Where, PakEndToEnd,
+                         ::testing::Combine(::testing::Values(Where::PlainFile, Where::ExpansionZip),
+                                            ::testing::Values(Root::Plain, Root::Dotted)),
+                         [](const ::testing::TestParamInfo<std::tuple<Where, Root>> &info) {
+                             return std::string(std::get<0>(info.param) == Where::PlainFile ? "PlainFile"
+                                                                                            : "ExpansionZip") +
+                                    (std::get<1>(info.param) == Root::Plain ? "" : "UnderADottedFolder");
                          });
 
 } // namespace

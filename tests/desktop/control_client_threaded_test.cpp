@@ -122,8 +122,10 @@ TEST(ControlClientThreaded, PlayerWaitsForEventsAndSendsCommands) {
     FakeControl server(sock, [&](const std::string &cmd) -> std::string {
         if (cmd == "drop")
             return "ok\n";
-        if (cmd == "status")
-            return ++statusCalls == 3 ? "drop\ngame-login ok\nend\n" : "end\n";
+        if (cmd == "status") {
+            const int n = ++statusCalls;
+            return n == 3 ? "drop\ngame-login ok\nend\n" : n > 4 ? "ping-echo conn=1\nend\n" : "end\n";
+        }
         return "error unknown command\n";
     });
     ASSERT_TRUE(server.ok());
@@ -153,12 +155,14 @@ TEST(ControlClientThreaded, PlayerWaitsForEventsAndSendsCommands) {
     printed.clear();
     EXPECT_EQ(play("stage again\nwait event game-login ok within 2\n", &printed), RoadPlayer::kStatusFailed);
     ASSERT_FALSE(printed.empty());
+    // A failure names the last line of the record it saw.
     EXPECT_EQ(printed.back(), "road: stage again line 2 failed: timed out after 2 s: event game-login ok: no such "
-                              "line in the devserver's record");
+                              "line in the devserver's record; last event: \"ping-echo conn=1\"");
     printed.clear();
     EXPECT_EQ(play("stage bad\nserver fly\n", &printed), RoadPlayer::kStatusFailed);
     ASSERT_FALSE(printed.empty());
-    EXPECT_EQ(printed.back(), "road: stage bad line 2 failed: server fly: error unknown command");
+    EXPECT_EQ(printed.back(),
+              "road: stage bad line 2 failed: server fly: error unknown command; last event: \"ping-echo conn=1\"");
 }
 
 } // namespace

@@ -172,6 +172,41 @@ TEST_F(RoadSceneTest, TapNodeActivatesTheMenuItemOnce) {
     EXPECT_TRUE(testsupport::FileExists(dir.file("01-menu.png")));
 }
 
+// The loop acts until its wait holds and not once more; a loop that never sees its outcome names
+// the wait, its turns and why the last turn missed.
+TEST_F(RoadSceneTest, RepeatActsUntilTheOutcomeAndNamesWhatItSawOnTimeout) {
+    testsupport::TempDir dir;
+    double clock = 1000;
+    auto hideAfterThree = [this](int) {
+        if (activated[1] >= 3)
+            tagged->setVisible(false);
+    };
+    Run run = play("stage loop\nrepeat tap node name:main/#1 every 300 until gone tag:9999 within 20\nwait ms 2000\n",
+                   dir.path(), &clock, hideAfterThree);
+    EXPECT_EQ(run.status, RoadPlayer::kStatusPassed);
+    EXPECT_EQ(activated[1], 3);
+    EXPECT_EQ(activated[0] + activated[2], 0);
+
+    struct {
+        const char *script;
+        const char *reason;
+    } cases[] = {
+        {"stage s\nrepeat tap node name:main/#0 every 500 until node tag:4242 within 2\n",
+         "timed out after 2 s: node tag:4242: no visible node after 4 turns of tap node name:main/#0"},
+        {"stage s\nrepeat tap node tag:4242 every 500 until node tag:4343 within 1\n",
+         "after 2 turns of tap node tag:4242; the last that missed: no visible node at tag:4242"},
+        {"stage s\nrepeat tap npc \"Sói Xám\" every 500 until node tag:4343 within 1\n",
+         "the last that missed: the core has not started"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        run = play(c.script, dir.path(), &clock);
+        EXPECT_EQ(run.status, RoadPlayer::kStatusFailed);
+        ASSERT_FALSE(run.printed.empty());
+        EXPECT_NE(run.printed.back().find(c.reason), std::string::npos) << run.printed.back();
+    }
+}
+
 struct EditRecorder : eng::EditBoxDelegate {
     std::vector<std::string> calls;
     void editBoxEditingDidBegin(eng::EditBox *) override { calls.push_back("begin"); }
@@ -351,11 +386,16 @@ TEST(RoadScript, ParsesEveryCommand) {
                        "shot after-drop\n"
                        "wait ms 500\n"
                        "type \"xin  chào\"\n"
-                       "walk to 2880 6600 within 20\n";
+                       "walk to 2880 6600 within 20\n"
+                       "tap drop \"Bình Máu Nhỏ\"\n"
+                       "walk to npc \"Sói Xám\" within 12\n"
+                       "walk to object Bình Máu\n"
+                       "repeat tap npc \"Sói Xám\" every 700 until event \"kill npc=\" within 20\n"
+                       "repeat drag joystick 16 200 every 1000 until core bag >= 3\n";
     RoadScript s;
     std::string error;
     ASSERT_TRUE(ParseRoadScript(text, "road.play", &s, &error)) << error;
-    ASSERT_EQ(s.steps.size(), 28u);
+    ASSERT_EQ(s.steps.size(), 33u);
     const RoadStep *st = s.steps.data();
     EXPECT_EQ(st[0].op, RoadOp::Stage);
     EXPECT_EQ(st[0].text, "login");
@@ -413,6 +453,30 @@ TEST(RoadScript, ParsesEveryCommand) {
     EXPECT_EQ(st[27].number, 2880);
     EXPECT_EQ(st[27].number2, 6600);
     EXPECT_EQ(st[27].withinSeconds, 20);
+    EXPECT_EQ(st[27].walkTarget, RoadWalkTarget::Point);
+    EXPECT_EQ(st[28].op, RoadOp::TapDrop);
+    EXPECT_EQ(st[28].text, "Bình Máu Nhỏ");
+    EXPECT_EQ(st[29].op, RoadOp::WalkTo);
+    EXPECT_EQ(st[29].walkTarget, RoadWalkTarget::Npc);
+    EXPECT_EQ(st[29].text, "Sói Xám");
+    EXPECT_EQ(st[29].withinSeconds, 12);
+    EXPECT_EQ(st[30].walkTarget, RoadWalkTarget::Object);
+    EXPECT_EQ(st[30].text, "Bình Máu");
+    EXPECT_EQ(st[30].withinSeconds, kRoadDefaultWithinSeconds);
+    EXPECT_EQ(st[31].op, RoadOp::Repeat);
+    EXPECT_EQ(st[31].number, 700);
+    EXPECT_EQ(st[31].withinSeconds, 20);
+    ASSERT_EQ(st[31].body.size(), 2u);
+    EXPECT_EQ(st[31].body[0].op, RoadOp::TapNpc);
+    EXPECT_EQ(st[31].body[0].text, "Sói Xám");
+    EXPECT_EQ(st[31].body[1].op, RoadOp::WaitEvent);
+    EXPECT_EQ(st[31].body[1].text, "kill npc=");
+    EXPECT_EQ(DescribeRoadStep(st[31]), "tap npc \"Sói Xám\" every 700 until event \"kill npc=\"");
+    ASSERT_EQ(st[32].body.size(), 2u);
+    EXPECT_EQ(st[32].body[0].op, RoadOp::DragJoystick);
+    EXPECT_EQ(st[32].body[0].number2, 200);
+    EXPECT_EQ(st[32].body[1].probe.kind, RoadProbeKind::BagAtLeast);
+    EXPECT_EQ(st[32].withinSeconds, kRoadDefaultWithinSeconds);
 }
 
 TEST(RoadScript, ErrorsNameTheFileAndLine) {
@@ -433,8 +497,16 @@ TEST(RoadScript, ErrorsNameTheFileAndLine) {
         {"stage a\ntype \"open\n", "x.play:2: unclosed quote"},
         {"stage a\ndrag joystick 64 100\n", "x.play:2: drag joystick DIR MS"},
         {"stage a\nkey enter\n", "x.play:2: key return"},
-        {"stage a\nwalk to 10\n", "x.play:2: walk to X Y [within S]"},
-        {"stage a\nwalk to 10 20 within 0\n", "x.play:2: walk to X Y within S (S 1..600)"},
+        {"stage a\nwalk to 10\n", "x.play:2: walk to X Y, walk to npc NAME"},
+        {"stage a\nwalk to 10 20 within 0\n", "x.play:2: walk to ... within S (S 1..600)"},
+        {"stage a\nwalk to npc\n", "x.play:2: walk to npc NAME"},
+        {"stage a\nrepeat tap npc Sói every 700\n", "x.play:2: repeat ACTION every MS until WAIT"},
+        {"stage a\nrepeat every 700 until event kill\n", "x.play:2: repeat ACTION every MS until WAIT"},
+        {"stage a\nrepeat tap npc Sói every 50 until event kill\n", "x.play:2: repeat ... every MS (MS 100..60000)"},
+        {"stage a\nrepeat type abc every 700 until event kill\n", "x.play:2: repeat takes a tap or a drag"},
+        {"stage a\nrepeat tap npc Sói every 700 until ms 5\n", "x.play:2: repeat ... until takes a wait form but ms"},
+        {"stage a\nrepeat tap npc Sói every 700 until sky\n", "x.play:2: unknown wait form \"sky\""},
+        {"stage a\ntap drop\n", "x.play:2: tap node PATH, tap npc NAME, tap object NAME or tap drop NAME"},
         {"stage a/b\n", "x.play:1: a stage name holds no"},
         {"stage a\nshot ../up\n", "x.play:2: shot NAME"},
         {"stage a\ntap node\n", "x.play:2: tap node"},

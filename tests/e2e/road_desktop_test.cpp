@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -25,6 +26,7 @@
 
 using roadtest::Devserver;
 using testsupport::StageOutcome;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,6 +37,9 @@ constexpr int kRecordSettleMs = 200;
 constexpr const char *kRestartStage = "restart";
 // What the client logs when the sample world lacks a picture, a sprite or a start-up asset.
 constexpr const char *kMissingMarks[] = {"Image missing", "cannot read picture", "missing asset"};
+// The client's folders sit under this one, as a phone's package folder holds dots (and a desktop
+// install folder may hold a blank): nothing may depend on the folder the client is installed in.
+constexpr const char *kInstallFolder = "com.example.game files";
 
 std::string Env(const char *name) {
     const char *v = std::getenv(name);
@@ -167,6 +172,12 @@ public:
         const std::string run = m_tmp.path() + "/run";
         if (!m_server.Start(devserver, world, run, m_tmp.path(), {}, error))
             return fail(error);
+        // The package's assets are copied in: the client reads them from its own folder.
+        std::error_code ec;
+        fs::create_directories(Install(), ec);
+        fs::copy(world + "/assets", Install() + "/assets", fs::copy_options::recursive, ec);
+        if (ec)
+            return fail("cannot copy the assets into " + Install() + ": " + ec.message());
         // The paks come from the devserver's content server, through the updater.
 
         size_t firstEvents = 0;
@@ -178,14 +189,14 @@ public:
                 first = first.substr(0, cut + 1);
             testsupport::WriteFile(m_tmp.file("first.play"), first);
             testsupport::ProcessExit e;
-            const std::string out = RunClient(client, world, run, m_tmp.file("first.play"), "first", kClientMs / 2, e);
+            const std::string out = RunClient(client, run, m_tmp.file("first.play"), "first", kClientMs / 2, e);
             testsupport::WriteFile(Artifacts() + "/first-pass.txt", out + "(" + testsupport::DescribeExit(e) + ")\n");
             firstEvents = testsupport::ReadText(m_server.EventsPath()).size();
         }
 
         testsupport::ProcessExit exit;
         const auto start = std::chrono::steady_clock::now();
-        const std::string out = RunClient(client, world, run, scriptPath, "client", m_run.clientMs, exit);
+        const std::string out = RunClient(client, run, scriptPath, "client", m_run.clientMs, exit);
         PlayerRun player =
             ReadPlayer(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!player.scriptError.empty())
@@ -238,23 +249,24 @@ private:
         return events.substr(b, events.find('\n', b) - b);
     }
 
+    std::string Install() const { return m_tmp.path() + "/" + kInstallFolder; }
+
     std::string Artifacts() const {
         const std::string dir = Env("ROAD_ARTIFACTS");
         return dir.empty() ? m_tmp.file("artifacts") : dir;
     }
 
     // The client as a process, its output and log in the artefacts; the player's lines back.
-    std::string RunClient(const std::string &client, const std::string &world, const std::string &run,
-                          const std::string &script, const std::string &name, int timeoutMs,
-                          testsupport::ProcessExit &exit) {
+    std::string RunClient(const std::string &client, const std::string &run, const std::string &script,
+                          const std::string &name, int timeoutMs, testsupport::ProcessExit &exit) {
         testsupport::ProcessSpec spec;
         spec.program = client;
         spec.args = {"--headless", "--realtime",
-                     "--assets",   world + "/assets",
-                     "--writable", run + "/writable",
-                     "--keystore", run + "/keystore",
+                     "--assets",   Install() + "/assets",
+                     "--writable", Install() + "/writable",
+                     "--keystore", Install() + "/keystore",
                      "--settings", m_server.settings,
-                     "--shots",    Artifacts() + "/shots",
+                     "--shots",    Install() + "/shots",
                      "--play",     script,
                      "--control",  run + "/control.sock"};
         if (!m_run.size.empty())
@@ -273,6 +285,10 @@ private:
         const std::string dir = Artifacts();
         testsupport::WriteFile(dir + "/events.txt", testsupport::ReadText(m_server.EventsPath()));
         testsupport::WriteFile(dir + "/devserver.log", testsupport::ReadText(m_server.LogPath()));
+        // The pictures join the artefacts.
+        std::error_code ec;
+        fs::copy(Install() + "/shots", dir + "/shots",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         report.WriteSummary(dir + "/summary.txt");
     }
 
