@@ -117,7 +117,7 @@ void downloadFile::closeFile() {
 
 bool downloadFile::fail(int status, int failure) {
     closeFile();
-    if (failure != FAILURE_NETWORK && failure != FAILURE_PLACE) {
+    if (failure == FAILURE_REFUSED || failure == FAILURE_SIZE || failure == FAILURE_HASH) {
         // a copy that can never complete: the next attempt starts afresh
         ::unlink(m_partPath.c_str());
         m_deleted.store(true, std::memory_order_release);

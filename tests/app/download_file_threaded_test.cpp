@@ -224,6 +224,12 @@ TEST_F(DownloadFile, RefusalsRedirectsAndSizes) {
     o = attempt("z2.pak", true, -1, "", fileUrl("r.pak"));
     EXPECT_EQ(o.status, downloadFile::STATUS_FAILED);
     EXPECT_EQ(o.size, -1);
+    // no length is no verdict on a partial copy: kept for the next attempt
+    ASSERT_TRUE(testsupport::WriteFile(part("z3.pak"), bytes.substr(0, 1000)));
+    o = attempt("z3.pak", false, -1, "", fileUrl("r.pak"));
+    EXPECT_EQ(o.failure, downloadFile::FAILURE_NO_LENGTH);
+    EXPECT_FALSE(o.deleted);
+    EXPECT_TRUE(testsupport::FileExists(part("z3.pak")));
 }
 
 TEST_F(DownloadFile, NeverFollowsALinkAtTheDestination) {
