@@ -1,9 +1,9 @@
 // Channel lines of any channel, sender, text and attachment: voice pieces through the assembly
 // and the clip store, the command channel through the command parser into a recording sink;
-// private messages, voice clips included, through the main scene's arrival into recording panels
-// and a recording facade. The assemblies stay within their count and size, a private message is
-// answered at most once, no file appears outside the clip folder, and every text a command fills
-// ends inside its record.
+// every other channel's line and private messages, voice clips included, through the main
+// scene's own arrival into recording panels and a recording facade. The assemblies stay within
+// their count and size, a private message is answered at most once, no file appears outside the
+// clip folder, and every text a command fills ends inside its record.
 #include <dirent.h>
 
 #include <cstdio>
@@ -146,6 +146,16 @@ void PrivateArrival(const chattest::ArrivalRecord &r) {
     eng::drainAutoreleasePool();
 }
 
+void ChannelArrival(const chattest::ArrivalRecord &r) {
+    CountingShell *pShell = nullptr;
+    GameWorld *w = PrivateWorld(pShell);
+    w->ChannelMessageArrival(r.channel, r.sender.c_str(), r.text.c_str(), static_cast<int>(r.text.size()),
+                             r.attachment.c_str(), 0, true);
+    w->m_pChatList->clearCalls();
+    w->m_pPlayerFun->clearCalls();
+    eng::drainAutoreleasePool();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -178,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             g_ServerTextCommand(r.sender.c_str(), text.c_str(), rec);
             CheckRecords(rec);
         }
+        // every other channel's line through the scene's own arrival (the command channel's scene
+        // side needs the whole scene: the main scene's target drives it)
+        if (r.channel != CHAT_CHANNEL_COMMAND)
+            ChannelArrival(r);
     }
     CheckFolder();
     return 0;
