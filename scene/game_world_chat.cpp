@@ -221,9 +221,12 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         const char *p = filtered.c_str() + 1;
         const int n = ZEF_StringGetInt(&p, 0);
         if (const char *pSentence = EmoteSentence(n)) {
+            // the search goes on after the inserted name, which may hold "$N" itself
             std::string line = pSentence;
-            for (size_t at; (at = line.find("$N")) != std::string::npos;)
-                line.replace(at, 2, pSender);
+            const std::string sender = pSender;
+            for (size_t at = 0; line.size() <= EMOTE_TEXT_MAX && (at = line.find("$N", at)) != std::string::npos;
+                 at += sender.size())
+                line.replace(at, 2, sender);
             if (line.size() > EMOTE_TEXT_MAX)
                 line.resize(EMOTE_TEXT_MAX);
             static constexpr auto kEmote = g_MakeTcvn("Biểu cảm");

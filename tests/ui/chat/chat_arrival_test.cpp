@@ -132,6 +132,9 @@ TEST_F(ChatArrivalScene, NearbyLinesRaiseBubblesAndEmotesBecomeSentences) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], "NewChannelMessageArrival ui/chat/ch_nearby.png 10 0 Biểu cảm: |Lan khóc thầm|");
     EXPECT_EQ(shell.bubbles.size(), 3u); // the emote that shows nothing still raises its bubble
+    // a sender whose name holds "$N" is put in once; the sentence stays within its bound
+    Line(0x22, "$N", std::string("\x07") + "3");
+    EXPECT_EQ(Rows().back(), "NewChannelMessageArrival ui/chat/ch_nearby.png 10 0 Biểu cảm: |$N khóc thầm|");
 }
 
 TEST_F(ChatArrivalScene, ControlUnitsGoAndAWorldLineShowsOnceInEach) {
