@@ -122,6 +122,14 @@ GameWorld *PrivateWorld(CountingShell *&pShell) {
         pCentre->AddFriendForTests(chattest::kPrivateNames[1]);
         pCentre->AddBlackList(chattest::kPrivateNames[2], "");
         s_pWorld->addChild(pCentre, 1, GW_TAG_CHAT_CENTRE);
+        // the arrival's channels open and subscribed, as the server's channel ids leave them
+        for (int nId : {0x21, 0x22, 0x23, 10000}) {
+            KChannelActivateInfo info{};
+            info.nChannelID = static_cast<uint32_t>(nId);
+            info.bSubscribe = 1;
+            info.ResourceIndex = -1;
+            s_pWorld->m_pPlayerFun->channels().AddActivateChannel(info);
+        }
         std::snprintf(s_pWorld->m_szAutoReply, sizeof(s_pWorld->m_szAutoReply), "%s", "vắng[/AutoReply]");
         eng::clearMessageBoxes();
         // The panels made the standard programs; those no node holds go before the cache does.
