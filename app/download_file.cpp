@@ -115,10 +115,50 @@ void downloadFile::closeFile() {
     }
 }
 
-bool downloadFile::fail(int status) {
+bool downloadFile::fail(int status, int failure) {
     closeFile();
+    if (failure == FAILURE_REFUSED || failure == FAILURE_SIZE || failure == FAILURE_HASH) {
+        // a copy that can never complete: the next attempt starts afresh
+        ::unlink(m_partPath.c_str());
+        m_deleted.store(true, std::memory_order_release);
+    }
+    m_keptNewBytes.store(!m_deleted.load(std::memory_order_acquire) && m_written > 0, std::memory_order_release);
+    m_failure.store(failure, std::memory_order_release);
     m_status.store(status, std::memory_order_release);
     return false;
+}
+
+namespace {
+
+bool SyncPath(const std::string &path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+bool downloadFile::place(const std::string &fileName) {
+    closeFile();
+    if (static_cast<double>(getLocalFileLenth(fileName + kPartSuffix)) != m_expected) {
+        host::log(host::LogLevel::Warn, kTag, "size mismatch: %s", fileName.c_str());
+        return fail(STATUS_FAILED, FAILURE_SIZE);
+    }
+    if (!m_sha256.empty() && FileSha256(m_partPath) != m_sha256) {
+        host::log(host::LogLevel::Warn, kTag, "hash mismatch: %s", fileName.c_str());
+        return fail(STATUS_FAILED, FAILURE_HASH);
+    }
+    // the bytes reach the storage before the name does, and the name before the caller records it
+    if (!SyncPath(m_partPath, O_RDONLY) || ::rename(m_partPath.c_str(), m_path.c_str()) != 0) {
+        host::log(host::LogLevel::Warn, kTag, "replace failed: %s", fileName.c_str());
+        return fail(STATUS_OPEN_FAILED, FAILURE_PLACE);
+    }
+    SyncPath(m_folder, O_RDONLY | O_DIRECTORY);
+    m_percent.store(100, std::memory_order_release);
+    m_status.store(STATUS_COMPLETE, std::memory_order_release);
+    return true;
 }
 
 double downloadFile::getDownloadFileLenth(const std::string &url) {
@@ -221,17 +261,20 @@ int downloadFile::progressFunc(void *user, int64_t total, int64_t now, int64_t, 
 bool downloadFile::DownLoadFile(const std::string &folder, const std::string &fileName, bool afresh, double *size) {
     closeFile();
     m_deleted.store(false, std::memory_order_release);
+    m_keptNewBytes.store(false, std::memory_order_release);
+    m_failure.store(FAILURE_NONE, std::memory_order_release);
     m_overlong = m_writeFailed = false;
     m_written = 0;
     m_folder = folder;
     m_path = folder + fileName;
+    m_partPath = m_path + kPartSuffix;
     eng::FileUtils::instance().createDirectory(folder);
-    m_file = createFile(m_path, afresh);
+    m_file = createFile(m_partPath, afresh);
     if (!m_file) {
         host::log(host::LogLevel::Warn, kTag, "open failed: %s", fileName.c_str());
-        return fail(STATUS_OPEN_FAILED);
+        return fail(STATUS_OPEN_FAILED, FAILURE_PLACE);
     }
-    int64_t offset = afresh ? 0 : getLocalFileLenth(fileName);
+    int64_t offset = afresh ? 0 : getLocalFileLenth(fileName + kPartSuffix);
     m_bytesBefore = offset;
     m_resumeOffset = static_cast<uint64_t>(offset);
     m_expected = size && *size > 0 ? *size : getDownloadFileLenth(m_url);
@@ -239,26 +282,16 @@ bool downloadFile::DownLoadFile(const std::string &folder, const std::string &fi
         *size = m_expected;
     host::log(host::LogLevel::Info, kTag, "file size: %lf\n", m_expected);
     if (!(m_expected > 0))
-        return fail(STATUS_FAILED);
-    if (!afresh && offset > 0 && m_expected <= static_cast<double>(offset)) {
-        closeFile();
-        if (!m_sha256.empty() && FileSha256(m_path) != m_sha256) {
-            host::log(host::LogLevel::Warn, kTag, "hash mismatch: %s", fileName.c_str());
-            ::unlink(m_path.c_str());
-            m_deleted.store(true, std::memory_order_release);
-            return fail(STATUS_FAILED);
-        }
-        m_percent.store(100, std::memory_order_release);
-        m_status.store(STATUS_COMPLETE, std::memory_order_release);
-        return true;
-    }
+        return fail(STATUS_FAILED, FAILURE_NO_LENGTH);
+    if (!afresh && offset > 0 && m_expected <= static_cast<double>(offset))
+        return place(fileName);
 
     std::lock_guard<std::mutex> g(s_instanceCritical);
     eng::HttpClient::globalInit();
     CURL *c = curl_easy_init();
     m_curl = c;
     if (!c)
-        return fail(STATUS_NO_HANDLE);
+        return fail(STATUS_NO_HANDLE, FAILURE_NETWORK);
     m_status.store(STATUS_RUNNING, std::memory_order_release);
     // a resume shows its share at once, before the first byte arrives
     m_percent.store(static_cast<float>(static_cast<double>(offset) / m_expected * 100.0), std::memory_order_release);
@@ -289,33 +322,16 @@ bool downloadFile::DownLoadFile(const std::string &folder, const std::string &fi
     curl_easy_cleanup(c);
     m_curl = nullptr;
 
-    bool ok = res == CURLE_OK && Is2xx(code);
-    if (ok && std::fflush(m_file) != 0) {
+    if (!m_file || std::fflush(m_file) != 0)
         m_writeFailed = true;
-        ok = false;
-    }
-    if (ok && m_expected > 0 && static_cast<double>(m_bytesBefore + m_written) != m_expected)
-        ok = false; // ended short of the catalog's size: keep it and resume
-    if (ok && !m_sha256.empty()) {
-        closeFile();
-        if (FileSha256(m_path) != m_sha256) {
-            host::log(host::LogLevel::Warn, kTag, "hash mismatch: %s", fileName.c_str());
-            ::unlink(m_path.c_str());
-            m_deleted.store(true, std::memory_order_release);
-            return fail(STATUS_FAILED);
-        }
-    }
-    if (ok) {
-        m_percent.store(100, std::memory_order_release);
-        m_status.store(STATUS_COMPLETE, std::memory_order_release);
-        return true;
-    }
-    bool refused = code != 0 && !Is2xx(code);
-    if (refused || res == CURLE_RANGE_ERROR || m_overlong) {
-        closeFile();
-        ::unlink(m_path.c_str());
-        m_deleted.store(true, std::memory_order_release);
-    }
-    return fail(m_writeFailed || res == CURLE_WRITE_ERROR ? (m_overlong ? STATUS_FAILED : STATUS_WRITE_FAILED)
-                                                          : STATUS_FAILED);
+    if (m_writeFailed || res == CURLE_WRITE_ERROR)
+        return fail(m_overlong ? STATUS_FAILED : STATUS_WRITE_FAILED, m_overlong ? FAILURE_SIZE : FAILURE_PLACE);
+    if (res == CURLE_RANGE_ERROR || code == 416)
+        return fail(STATUS_FAILED, FAILURE_SIZE); // resumed at or past the server's length
+    if (code != 0 && !Is2xx(code))
+        return fail(STATUS_FAILED, FAILURE_REFUSED);
+    if (res != CURLE_OK)
+        return fail(STATUS_FAILED, FAILURE_NETWORK); // kept for the resume
+    // the server called the body whole: a length other than the catalog's is never resumed into
+    return place(fileName);
 }

@@ -11,9 +11,11 @@
 
 
 
-// One file transfer into the writable storage, appending to a partial copy when asked. At most
-// one instance exists; the updater's worker runs DownLoadFile, the main thread reads status()
-// and percent() without waiting and calls Release.
+// One file transfer into the writable storage. The bytes go into kPartSuffix beside the target
+// (appended to when resuming); only a copy of the expected size and hash replaces the target, by
+// a rename, so a cut transfer never touches the file in use. At most one instance exists; the
+// updater's worker runs DownLoadFile, the main thread reads status() and percent() without
+// waiting and calls Release.
 class downloadFile : public eng::Ref {
 public:
     enum {
@@ -24,6 +26,17 @@ public:
         STATUS_COMPLETE = 5,
         STATUS_WRITE_FAILED = 6, // the storage is full
     };
+    // Why the last transfer failed, so that a caller can tell the same fault repeating.
+    enum Failure {
+        FAILURE_NONE = 0,
+        FAILURE_NETWORK = 1,   // cut, stalled or stopped: the partial copy is kept
+        FAILURE_NO_LENGTH = 2, // no size from the catalog nor the server
+        FAILURE_REFUSED = 3,   // an HTTP status outside 2xx
+        FAILURE_SIZE = 4,      // the body is longer or shorter than the expected size
+        FAILURE_HASH = 5,
+        FAILURE_PLACE = 6, // the partial copy could not be opened or put in place
+    };
+    static constexpr const char *kPartSuffix = ".part";
     enum { MAX_REDIRECTS = 5, LENGTH_QUERY_REDIRECTS = 3, LENGTH_QUERY_TIMEOUT_S = 60, CONNECT_TIMEOUT_S = 30 };
     static constexpr double kBytesPerTimeoutSecond = 102400.0;
     static constexpr const char *kCaFileName = "cacert.pem";
@@ -58,6 +71,9 @@ public:
     // The last transfer deleted the partial file (an HTTP refusal, a range error, an over-long
     // body or a hash mismatch): the next attempt starts afresh.
     bool fileDeleted() const { return m_deleted.load(std::memory_order_acquire); }
+    int failure() const { return m_failure.load(std::memory_order_acquire); }
+    // The last transfer failed but left more bytes in the partial copy than it found.
+    bool keptNewBytes() const { return m_keptNewBytes.load(std::memory_order_acquire); }
     // The total time-out set on the last transfer, 0 for none.
     long timeoutSeconds() const { return m_timeoutSeconds.load(std::memory_order_acquire); }
 
@@ -80,7 +96,9 @@ private:
     static FILE *createFile(const std::string &path, bool afresh);
     int64_t getLocalFileLenth(const std::string &fileName) const;
     void closeFile();
-    bool fail(int status);
+    bool fail(int status, int failure);
+    // Checks the complete partial copy and renames it over the target.
+    bool place(const std::string &fileName);
 
     std::atomic<float> m_percent{0};
     double m_expected = 0;
@@ -88,6 +106,7 @@ private:
     std::string m_url;
     std::string m_folder;
     std::string m_path;
+    std::string m_partPath;
     std::string m_sha256;
     std::atomic<int> m_status{STATUS_RUNNING};
     void *m_curl = nullptr; // the easy handle
@@ -97,6 +116,8 @@ private:
     bool m_overlong = false;
     bool m_writeFailed = false;
     std::atomic<bool> m_deleted{false};
+    std::atomic<int> m_failure{FAILURE_NONE};
+    std::atomic<bool> m_keptNewBytes{false};
     std::atomic<long> m_timeoutSeconds{0};
     std::function<bool()> m_stop;
 

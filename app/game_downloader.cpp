@@ -199,7 +199,12 @@ void GameDownloader::processState() {
         downloadPackageInfo();
         break;
     case STATE_DECIDE:
-        changeState(m_nFilesToDownload > 0 ? STATE_DOWNLOADS_BEGIN : STATE_FINISHING);
+        if (m_nFilesToDownload > 0) {
+            changeState(STATE_DOWNLOADS_BEGIN);
+        } else {
+            writePackageIniFromDownloadList();
+            changeState(STATE_FINISHING);
+        }
         break;
     case STATE_TRANSFER_REQUESTED: {
         downloadFile *d;
@@ -361,8 +366,6 @@ void GameDownloader::processPackageInfo(const char *text, size_t len) {
     catalog::ParseCatalog(text, len, m_packageBase, getMilisecond(), m_list);
     host::log(host::LogLevel::Info, kTag, "processPackageInfo: cdn=%s files=%d", m_packageBase.c_str(),
               static_cast<int>(m_list.size()));
-    if (!m_list.empty())
-        writePackageIniFromDownloadList();
     calculateDownloadSize();
 }
 
@@ -434,7 +437,9 @@ void GameDownloader::downloadPakage() {
     DownloadLinkItem current = item;
     const bool known = item.size > 0;
     const std::string &v = item.version;
-    current.resume = known && local >= 1 && static_cast<double>(local) < item.size &&
+    // a resume continues the partial copy beside the package, never the package in use
+    const int64_t partial = eng::FileUtils::instance().fileSize(localPath(item) + downloadFile::kPartSuffix);
+    current.resume = known && partial >= 1 && static_cast<double>(partial) < item.size &&
                      (kv.getString(item.fileName) == v || kv.getString(item.fileName + kPartialSuffix) == v);
     current.localSize = static_cast<double>(local);
     if (known) {
@@ -466,14 +471,18 @@ void GameDownloader::downloadNextFile() {
         downloadPakage();
     } else {
         host::log(host::LogLevel::Info, kTag, "Completed\n");
+        // the list names the packages only once every one of them is in place
+        if (!m_list.empty())
+            writePackageIniFromDownloadList();
         changeState(STATE_FINISHING);
     }
 }
 
 void GameDownloader::clearDownloadFile() {
-    ::remove((m_writablePath + m_current.folder + m_current.fileName).c_str());
+    // the package in use and its version stay: only the partial copy is gone
+    eng::FileUtils::instance().removeFile(m_writablePath + m_current.folder + m_current.fileName +
+                                          downloadFile::kPartSuffix);
     eng::KeyValueStore &kv = eng::KeyValueStore::instance();
-    kv.setString(m_current.fileName, "");
     kv.setString(m_current.fileName + kPartialSuffix, "");
     kv.flush();
 }
@@ -482,6 +491,7 @@ void GameDownloader::completeItem() {
     downloadFile::Release();
     m_pDownload = nullptr;
     m_nRetry = 0;
+    m_nSameFailures = 0;
     if (m_current.size > 0)
         m_doneBytes += static_cast<int64_t>(m_current.size);
     eng::KeyValueStore &kv = eng::KeyValueStore::instance();
@@ -523,6 +533,7 @@ void GameDownloader::update(float) {
         case downloadFile::STATUS_OPEN_FAILED:
         case downloadFile::STATUS_FAILED:
             host::log(host::LogLevel::Warn, kTag, "error state: %d\n", status);
+            noteFailure(m_pDownload->failure(), m_pDownload->keptNewBytes());
             if (m_pDownload->fileDeleted())
                 clearDownloadFile();
             downloadFile::Release();
@@ -551,6 +562,12 @@ void GameDownloader::update(float) {
             m_nRetry = 0;
             changeState(STATE_STOPPED);
             showPopup(true);
+        } else if (m_nSameFailures >= SAME_FAILURES_FOR_POPUP) {
+            // a fault that a silent retry repeats for ever (a wrong catalog size): the player decides
+            m_nSameFailures = 0;
+            m_nRetry = 0;
+            changeState(STATE_STOPPED);
+            showPopup(false, m_current.fileName);
         } else if (++m_nRetry <= kMaxRetries) {
             --m_index;
             changeState(STATE_NEXT_FILE);
@@ -646,7 +663,21 @@ void GameDownloader::updateDateTip() {
         m_pTip->setString(TipText(getMilisecond() / 1000));
 }
 
-void GameDownloader::showPopup(bool storageFull) {
+void GameDownloader::noteFailure(int failure, bool progressed) {
+    if (progressed) {
+        m_nSameFailures = 0; // a cut that still gained bytes: the resume is worth waiting for
+        return;
+    }
+    if (m_nSameFailures > 0 && m_failedFile == m_current.fileName && m_nFailure == failure) {
+        ++m_nSameFailures;
+        return;
+    }
+    m_failedFile = m_current.fileName;
+    m_nFailure = failure;
+    m_nSameFailures = 1;
+}
+
+void GameDownloader::showPopup(bool storageFull, const std::string &fileName) {
     PopupLayer *p = PopupLayer::create("ui/common/popup-layer-bg-no-title.png");
     eng::Vec2 size = KuiLayout::Point(kLayoutFile, "GameDownloader.AutoLayout.Size.380.0", "Size");
     p->setContentSize(eng::Size(size.x, size.y));
@@ -655,6 +686,8 @@ void GameDownloader::showPopup(bool storageFull) {
         p->setContentText("Bạn vui lòng xoá bớt dữ liệu trên điện thoại và thử lại.", 20, 60, 150);
         p->addButton("ui/btn_sel_1_long.png", "ui/btn_sel_2_long.png", "Xác nhận", POPUP_BUTTON_QUIT, 20);
     } else {
+        if (!fileName.empty())
+            p->setTitle(fileName.c_str(), 20);
         p->setContentText("Có lỗi trong quá trình download.\n Bạn có muốn thử lại không?", 20, 150, 100);
         p->addButton("ui/btn_sel_1_long.png", "ui/btn_sel_2_long.png", "Có", POPUP_BUTTON_RETRY, 20);
     }

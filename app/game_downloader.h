@@ -52,6 +52,9 @@ public:
     enum { POPUP_BUTTON_RETRY = 1, POPUP_BUTTON_QUIT = 2 };
     enum { WORKER_STEP_MS = 10, FINISHING_MS = 500, RETRY_DELAY_MS = 5000, TIP_FRAMES = 1000, TIP_COUNT = 8 };
     static constexpr int kMaxRetries = 999999999;
+    // The same file failing the same way this many times in a row, gaining no bytes, stops the
+    // silent retries with the error popup.
+    enum { SAME_FAILURES_FOR_POPUP = 3 };
     static constexpr size_t kMaxListBody = 262160;
     static constexpr size_t kMaxCatalogBody = 524288;
     static constexpr const char *kLayoutFile = "downloader.ini";
@@ -109,7 +112,8 @@ public:
 
     void completedUpdatePackage();
     void onButtonTouched(eng::Node *button);
-    void showPopup(bool storageFull);
+    // The error popup names the file when one is given.
+    void showPopup(bool storageFull, const std::string &fileName = std::string());
 
     // Views for tests and the screen.
     const std::vector<DownloadLinkItem> &downloadList() const { return m_list; }
@@ -135,6 +139,7 @@ private:
     void sendRequest(const std::string &url, const std::string &query, size_t maxBody, bool list);
     std::string localPath(const DownloadLinkItem &item) const;
     void completeItem();
+    void noteFailure(int failure, bool progressed);
 
     eng::LoadingBar *m_pBar = nullptr;
     downloadFile *m_pDownload = nullptr;
@@ -154,6 +159,9 @@ private:
     bool m_bDev = false;
     unsigned m_uVersionCode = 0;
     int m_nRetry = 0;
+    int m_nSameFailures = 0;
+    int m_nFailure = 0;
+    std::string m_failedFile;
     int64_t m_totalBytes = 0;
     int64_t m_doneBytes = 0;
     int m_nFilesToDownload = 0;

@@ -21,6 +21,7 @@ namespace {
 
 const char *const kTag = "HttpClient";
 const char *const kTooLarge = "response too large";
+constexpr int kMaxRedirects = 5;
 
 
 bool StartsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
@@ -37,6 +38,28 @@ size_t OnWrite(char *data, size_t size, size_t count, void *user) {
     }
     body.insert(body.end(), data, data + n);
     return n;
+}
+
+// Scheme, host and port of an absolute address; empty when it does not parse.
+std::string Origin(const std::string &url) {
+    std::string out;
+    CURLU *u = curl_url();
+    if (!u)
+        return out;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        out = std::string(scheme) + "://" + host + ":" + port;
+        for (char &c : out)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    return out;
 }
 
 int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -173,32 +196,52 @@ void HttpClient::perform(Job &job) {
         headers = curl_slist_append(headers, h.c_str());
     bool https = StartsWith(rq.url, "https://");
 
-    curl_easy_setopt(curl, CURLOPT_URL, rq.url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    // never from HTTPS down to HTTP
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!job.caFile.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, job.caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, rq.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, rq.timeoutMs);
-    if (headers)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWrite);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
 
-    CURLcode rc = curl_easy_perform(curl);
+    // Redirects are followed here rather than by the library: the request's headers (its signature
+    // among them) go only to the origin they were made for.
+    const std::string origin = Origin(rq.url);
+    std::string url = rq.url;
+    bool sameOrigin = true;
+    CURLcode rc = CURLE_OK;
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    for (int hop = 0;; ++hop) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, sameOrigin ? headers : nullptr);
+        rs.body.clear();
+        rc = curl_easy_perform(curl);
+        status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        char *next = nullptr;
+        if (rc != CURLE_OK || status < 300 || status > 399 ||
+            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
+            break;
+        if (hop == kMaxRedirects) {
+            rc = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        url = next;
+        // never from HTTPS down to HTTP
+        if (!(StartsWith(url, "https://") || (!https && StartsWith(url, "http://")))) {
+            rc = CURLE_UNSUPPORTED_PROTOCOL;
+            break;
+        }
+        sameOrigin = sameOrigin && Origin(url) == origin && !origin.empty();
+    }
     rs.status = status;
     if (job.tooLarge) {
         rs.error = kTooLarge;

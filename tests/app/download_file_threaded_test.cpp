@@ -22,6 +22,7 @@ struct Outcome {
     long timeout = -1;
     float firstPercent = -1;
     double size = 0;
+    int failure = -1;
 };
 
 class DownloadFile : public apptest::ContentFixture {
@@ -41,11 +42,13 @@ protected:
         o.result = d->DownLoadFile(local("data/"), name, afresh, &o.size);
         o.status = d->status();
         o.deleted = d->fileDeleted();
+        o.failure = d->failure();
         o.timeout = d->timeoutSeconds();
         downloadFile::Release();
         return o;
     }
     std::string sha(const std::string &name) { return downloadFile::FileSha256(m_served + name); }
+    std::string part(const std::string &name) { return local("data/" + name + downloadFile::kPartSuffix); }
 };
 
 TEST_F(DownloadFile, FreshTransferWithItsHashAndTimeOut) {
@@ -72,7 +75,7 @@ TEST_F(DownloadFile, FreshTransferWithItsHashAndTimeOut) {
 
 TEST_F(DownloadFile, ResumesFromTheLocalLength) {
     std::string bytes = serve("big.pak", 10000000, 2);
-    ASSERT_TRUE(testsupport::WriteFile(local("data/big.pak"), bytes.substr(0, 4000000)));
+    ASSERT_TRUE(testsupport::WriteFile(part("big.pak"), bytes.substr(0, 4000000)));
     Outcome o = attempt("big.pak", false, 10000000, sha("big.pak"));
     EXPECT_EQ(o.status, downloadFile::STATUS_COMPLETE);
     EXPECT_EQ(o.timeout, 97); // from the whole size
@@ -81,14 +84,23 @@ TEST_F(DownloadFile, ResumesFromTheLocalLength) {
     ASSERT_EQ(rq.size(), 1u);
     EXPECT_EQ(rq[0].headers["range"], "bytes=4000000-");
     EXPECT_EQ(testsupport::ReadText(local("data/big.pak")), bytes);
+    EXPECT_FALSE(testsupport::FileExists(part("big.pak")));
 
-    // as long as expected, not afresh: complete without a request, still checked
+    // a partial copy as long as expected, not afresh: placed without a request, still checked
+    ASSERT_TRUE(testsupport::WriteFile(part("big.pak"), bytes));
+    ASSERT_TRUE(testsupport::WriteFile(local("data/big.pak"), "old"));
     Outcome again = attempt("big.pak", false, 10000000, sha("big.pak"));
     EXPECT_EQ(again.status, downloadFile::STATUS_COMPLETE);
+    EXPECT_EQ(testsupport::ReadText(local("data/big.pak")), bytes);
     EXPECT_EQ(fileRequests("big.pak").size(), 1u);
+    ASSERT_TRUE(testsupport::WriteFile(part("big.pak"), bytes));
+    ASSERT_TRUE(testsupport::WriteFile(local("data/big.pak"), "old"));
     Outcome wrong = attempt("big.pak", false, 10000000, std::string(64, '0'));
     EXPECT_EQ(wrong.status, downloadFile::STATUS_FAILED);
+    EXPECT_EQ(wrong.failure, downloadFile::FAILURE_HASH);
     EXPECT_TRUE(wrong.deleted);
+    EXPECT_FALSE(testsupport::FileExists(part("big.pak")));
+    EXPECT_EQ(testsupport::ReadText(local("data/big.pak")), "old");
     EXPECT_EQ(fileRequests("big.pak").size(), 1u);
 
     // afresh truncates: no Range
@@ -98,7 +110,8 @@ TEST_F(DownloadFile, ResumesFromTheLocalLength) {
     EXPECT_EQ(rq[1].headers.count("range"), 0u);
 }
 
-// Each fault for one attempt, then a clean next attempt.
+// Each fault for one attempt, then a clean next attempt; the package in use stays whole until
+// a checked copy replaces it.
 TEST_F(DownloadFile, FaultsAndTheNextAttempt) {
     const size_t kSize = 4000000;
     std::string bytes = serve("f.pak", kSize, 3);
@@ -108,6 +121,7 @@ TEST_F(DownloadFile, FaultsAndTheNextAttempt) {
         HttpServer::Faults faults;
         size_t before;       // bytes on disk before the faulty attempt (resumed when > 0)
         int status;
+        int failure;
         bool deleted;
         long long nextRange; // the next attempt's Range start, -1 for none
     };
@@ -119,31 +133,37 @@ TEST_F(DownloadFile, FaultsAndTheNextAttempt) {
     };
     Case cases[] = {
         {"close after 3,000,000", faults([](HttpServer::Faults &f) { f.closeAfterBytes = 3000000; }), 0,
-         downloadFile::STATUS_FAILED, false, 3000000},
+         downloadFile::STATUS_FAILED, downloadFile::FAILURE_NETWORK, false, 3000000},
         {"stall after the headers", faults([](HttpServer::Faults &f) { f.stallAfterHeaders = true; }), 1000,
-         downloadFile::STATUS_FAILED, false, 1000},
+         downloadFile::STATUS_FAILED, downloadFile::FAILURE_NETWORK, false, 1000},
         {"200 ignoring Range", faults([](HttpServer::Faults &f) { f.ignoreRange = true; }), 5000,
-         downloadFile::STATUS_FAILED, true, -1},
+         downloadFile::STATUS_FAILED, downloadFile::FAILURE_SIZE, true, -1},
         {"one byte flipped", faults([](HttpServer::Faults &f) { f.flipByteAt = 77; }), 0, downloadFile::STATUS_FAILED,
-         true, -1},
+         downloadFile::FAILURE_HASH, true, -1},
         {"chunked without a length", faults([](HttpServer::Faults &f) { f.chunked = true; }), 0,
-         downloadFile::STATUS_COMPLETE, false, -1},
+         downloadFile::STATUS_COMPLETE, downloadFile::FAILURE_NONE, false, -1},
     };
+    const std::string old = "the package in use";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ::unlink(local("data/f.pak").c_str());
+        ::unlink(part("f.pak").c_str());
+        ASSERT_TRUE(testsupport::WriteFile(local("data/f.pak"), old));
         if (c.before > 0) {
-            ASSERT_TRUE(testsupport::WriteFile(local("data/f.pak"), bytes.substr(0, c.before)));
+            ASSERT_TRUE(testsupport::WriteFile(part("f.pak"), bytes.substr(0, c.before)));
         }
         m_server.setFaults("/cdn/zr1/f.pak", c.faults);
         Outcome o = attempt("f.pak", c.before == 0, kSize, hash);
         EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.failure, c.failure);
         EXPECT_EQ(o.deleted, c.deleted);
-        EXPECT_EQ(testsupport::FileExists(local("data/f.pak")), !c.deleted);
-        if (o.status == downloadFile::STATUS_COMPLETE)
+        if (o.status == downloadFile::STATUS_COMPLETE) {
+            EXPECT_EQ(testsupport::ReadText(local("data/f.pak")), bytes);
             continue;
+        }
+        EXPECT_EQ(testsupport::FileExists(part("f.pak")), !c.deleted);
+        EXPECT_EQ(testsupport::ReadText(local("data/f.pak")), old);
         size_t n = fileRequests("f.pak").size();
-        bool exists = testsupport::FileExists(local("data/f.pak"));
+        bool exists = testsupport::FileExists(part("f.pak"));
         Outcome next = attempt("f.pak", !exists, kSize, hash);
         EXPECT_EQ(next.status, downloadFile::STATUS_COMPLETE);
         auto rq = fileRequests("f.pak");
@@ -159,16 +179,27 @@ TEST_F(DownloadFile, FaultsAndTheNextAttempt) {
 TEST_F(DownloadFile, RefusalsRedirectsAndSizes) {
     std::string bytes = serve("r.pak", 300000, 4);
     // 416 to a resume: the file on disk is as long as the served one, the catalog says more
-    ASSERT_TRUE(testsupport::WriteFile(local("data/r.pak"), bytes));
+    ASSERT_TRUE(testsupport::WriteFile(part("r.pak"), bytes));
     Outcome o = attempt("r.pak", false, 300001);
     EXPECT_EQ(o.status, downloadFile::STATUS_FAILED);
+    EXPECT_EQ(o.failure, downloadFile::FAILURE_SIZE);
     EXPECT_TRUE(o.deleted);
-    EXPECT_FALSE(testsupport::FileExists(local("data/r.pak")));
+    EXPECT_FALSE(testsupport::FileExists(part("r.pak")));
 
-    // a body longer than the known size is stopped and cleared
-    o = attempt("r.pak", true, 1000);
-    EXPECT_EQ(o.status, downloadFile::STATUS_FAILED);
-    EXPECT_FALSE(testsupport::FileExists(local("data/r.pak")));
+    // a body longer or shorter than the known size is cleared, never kept for a resume
+    for (double size : {1000.0, 300001.0}) {
+        SCOPED_TRACE(size);
+        o = attempt("r.pak", true, size);
+        EXPECT_EQ(o.status, downloadFile::STATUS_FAILED);
+        EXPECT_EQ(o.failure, downloadFile::FAILURE_SIZE);
+        EXPECT_TRUE(o.deleted);
+        EXPECT_FALSE(testsupport::FileExists(part("r.pak")));
+        EXPECT_FALSE(testsupport::FileExists(local("data/r.pak")));
+    }
+    // a refusal likewise
+    o = attempt("r.pak", true, 300000, "", fileUrl("missing.pak"));
+    EXPECT_EQ(o.failure, downloadFile::FAILURE_REFUSED);
+    EXPECT_FALSE(testsupport::FileExists(part("r.pak")));
 
     HttpServer::Answer toHttp;
     toHttp.status = 302;
@@ -193,6 +224,12 @@ TEST_F(DownloadFile, RefusalsRedirectsAndSizes) {
     o = attempt("z2.pak", true, -1, "", fileUrl("r.pak"));
     EXPECT_EQ(o.status, downloadFile::STATUS_FAILED);
     EXPECT_EQ(o.size, -1);
+    // no length is no verdict on a partial copy: kept for the next attempt
+    ASSERT_TRUE(testsupport::WriteFile(part("z3.pak"), bytes.substr(0, 1000)));
+    o = attempt("z3.pak", false, -1, "", fileUrl("r.pak"));
+    EXPECT_EQ(o.failure, downloadFile::FAILURE_NO_LENGTH);
+    EXPECT_FALSE(o.deleted);
+    EXPECT_TRUE(testsupport::FileExists(part("z3.pak")));
 }
 
 TEST_F(DownloadFile, NeverFollowsALinkAtTheDestination) {
@@ -200,11 +237,16 @@ TEST_F(DownloadFile, NeverFollowsALinkAtTheDestination) {
     std::string outside = m_dir.path() + "/outside.txt";
     ASSERT_TRUE(testsupport::WriteFile(outside, "keep"));
     eng::FileUtils::instance().createDirectory(local("data/"));
-    ASSERT_EQ(::symlink(outside.c_str(), local("data/a.pak").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), part("a.pak").c_str()), 0);
     for (bool afresh : {true, false}) {
         Outcome o = attempt("a.pak", afresh, 1000);
         EXPECT_EQ(o.status, downloadFile::STATUS_OPEN_FAILED);
     }
+    EXPECT_EQ(testsupport::ReadText(outside), "keep");
+    // a link at the target is replaced as a name, never written through
+    ::unlink(part("a.pak").c_str());
+    ASSERT_EQ(::symlink(outside.c_str(), local("data/a.pak").c_str()), 0);
+    EXPECT_EQ(attempt("a.pak", true, 1000).status, downloadFile::STATUS_COMPLETE);
     EXPECT_EQ(testsupport::ReadText(outside), "keep");
 }
 
@@ -243,7 +285,8 @@ TEST_F(DownloadFile, AStopRequestAbortsTheTransfer) {
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     EXPECT_EQ(d->status(), downloadFile::STATUS_FAILED);
-    EXPECT_TRUE(testsupport::FileExists(local("data/t.pak"))); // kept for the resume
+    EXPECT_TRUE(testsupport::FileExists(part("t.pak"))); // kept for the resume
+    EXPECT_TRUE(d->keptNewBytes());
     downloadFile::Release();
 }
 

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include "app/game_app.h"
 #include "app/game_downloader.h"
@@ -405,7 +406,8 @@ TEST_F(Updater, ResumeNeedsAMatchingVersionKey) {
         SCOPED_TRACE(c.name);
         close();
         std::string disk = c.onDisk <= bytes.size() ? bytes.substr(0, c.onDisk) : bytes + "x";
-        ASSERT_TRUE(testsupport::WriteFile(local("data/big.pak"), disk));
+        ::unlink(local("data/big.pak").c_str()); // the previous case's copy in place
+        ASSERT_TRUE(testsupport::WriteFile(local("data/big.pak") + downloadFile::kPartSuffix, disk));
         eng::KeyValueStore &kv = eng::KeyValueStore::instance();
         kv.setString("big.pak", c.version);
         kv.setString("big.pak#partial", c.partial);
@@ -435,6 +437,64 @@ TEST_F(Updater, DestroyingItStopsATransferInFlight) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     EXPECT_EQ(downloadFile::instance(), nullptr);
     EXPECT_EQ(ready, 0);
+}
+
+// An update cut short (the updater gone mid-transfer) leaves the package in use and the list that
+// names it as they were; the next start resumes beside them.
+TEST_F(Updater, ACutUpdateLeavesTheOldPackageAndList) {
+    std::string v1 = serve("a.pak", 300000, 10);
+    setCatalog(line("a.pak", 300000, 1, servedSha("a.pak")));
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }));
+    const std::string list = testsupport::ReadText(local(catalog::kPackageListFile));
+    ASSERT_EQ(list, "; virivarizava.viz\r\n[Package]\r\nPath=//\r\n0=a.pak\r\n");
+
+    std::string v2 = serve("a.pak", 5000000, 11);
+    serve("b.pak", 1000, 12);
+    HttpServer::Faults slow;
+    slow.throttleBytesPerSec = 200000;
+    m_server.setFaults("/cdn/zr1/a.pak", slow);
+    setCatalog(line("a.pak", 5000000, 2, servedSha("a.pak")) + line("b.pak", 1000, 1, servedSha("b.pak")));
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(runUntil([](GameDownloader *g) {
+        return g->state() == GameDownloader::STATE_TRANSFER && g->progressBar()->percent() > 2;
+    }));
+    close();
+    EXPECT_EQ(testsupport::ReadText(local("data/a.pak")), v1);
+    EXPECT_EQ(testsupport::ReadText(local(catalog::kPackageListFile)), list);
+    EXPECT_EQ(eng::KeyValueStore::instance().getString("a.pak"), "1");
+    const int64_t partial = eng::FileUtils::instance().fileSize(local("data/a.pak") + downloadFile::kPartSuffix);
+    EXPECT_GT(partial, 0);
+
+    m_server.setFaults("/cdn/zr1/a.pak", HttpServer::Faults());
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }));
+    EXPECT_EQ(fileRequests("a.pak").back().headers["range"], "bytes=" + std::to_string(partial) + "-");
+    EXPECT_EQ(testsupport::ReadText(local("data/a.pak")), v2);
+    EXPECT_EQ(testsupport::ReadText(local(catalog::kPackageListFile)),
+              "; virivarizava.viz\r\n[Package]\r\nPath=//\r\n0=a.pak\r\n1=b.pak\r\n");
+}
+
+// A catalog size the server never matches ends, after three attempts, in the error popup that
+// names the file; its retry button tries again.
+TEST_F(Updater, AWrongCatalogSizeEndsInThePopup) {
+    std::string bytes = serve("w.pak", 300000, 13);
+    for (size_t size : {299999u, 300001u}) {
+        SCOPED_TRACE(size);
+        setCatalog(line("w.pak", size, 3));
+        size_t before = fileRequests("w.pak").size();
+        GameDownloader *g = open();
+        ASSERT_TRUE(g);
+        ASSERT_TRUE(
+            runUntil([this](GameDownloader *u) { return u->state() == GameDownloader::STATE_STOPPED && popup(u); }));
+        EXPECT_EQ(fileRequests("w.pak").size() - before, 3u);
+        ASSERT_TRUE(popup(g)->getLabelTitle());
+        EXPECT_EQ(popup(g)->getLabelTitle()->string(), "w.pak");
+        EXPECT_EQ(ready, 0);
+        EXPECT_FALSE(testsupport::FileExists(local("data/w.pak")));
+        EXPECT_TRUE(press(g, GameDownloader::POPUP_BUTTON_RETRY));
+        ASSERT_TRUE(runUntil([&](GameDownloader *) { return fileRequests("w.pak").size() - before == 4; }));
+    }
 }
 
 TEST_F(Updater, FullStorageStopsWithItsPopup) {

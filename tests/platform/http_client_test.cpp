@@ -119,6 +119,42 @@ TEST(HttpClient, SendsBothHeaders) {
     EXPECT_EQ(seen[0].headers["x-autho"], "c2lnbmVk");
 }
 
+// The signature goes only to the origin it was made for: a hop on the same server keeps the
+// headers, a hop to another one (another port is another origin) drops them, also for later hops.
+TEST(HttpClient, ARedirectToAnotherHostCarriesNoHeaders) {
+    HttpServer first, other;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(other.start());
+    HttpServer::Answer hop;
+    hop.status = 302;
+    hop.extraHeaders = {"Location: /cdn/list2.txt"};
+    first.setAnswer("/cdn/list.txt", hop);
+    hop.extraHeaders = {"Location: " + other.url("/away")};
+    first.setAnswer("/cdn/list2.txt", hop);
+    hop.extraHeaders = {"Location: " + first.url("/back")};
+    other.setAnswer("/away", hop);
+    HttpServer::Answer end;
+    end.body = "end";
+    first.setAnswer("/back", end);
+    eng::HttpClient client;
+    eng::HttpRequest rq;
+    rq.url = first.url("/cdn/list.txt?a=1");
+    rq.headers = {"Cache-Control: no-cache", "x-autho: c2lnbmVk"};
+    Outcome o = Fetch(client, rq);
+    EXPECT_TRUE(o.response.succeeded);
+    EXPECT_EQ(std::string(o.response.body.begin(), o.response.body.end()), "end");
+    auto seen = first.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].headers["x-autho"], "c2lnbmVk");
+    EXPECT_EQ(seen[1].headers["x-autho"], "c2lnbmVk");
+    EXPECT_EQ(seen[2].path, "/back");
+    EXPECT_EQ(seen[2].headers.count("x-autho"), 0u);
+    auto away = other.requests();
+    ASSERT_EQ(away.size(), 1u);
+    EXPECT_EQ(away[0].headers.count("x-autho"), 0u);
+    EXPECT_EQ(away[0].headers.count("cache-control"), 0u);
+}
+
 TEST(HttpClient, NeverFollowsFromHttpsToHttp) {
     HttpServer plain(false), tls(true);
     ASSERT_TRUE(plain.start());

@@ -119,6 +119,7 @@ TEST(DevserverProgram, BadOptionsAndMissingWorld) {
         Program p({"--world", dir.path(), "--run", dir.file("run"), "--players", "9"}, err);
         EXPECT_EQ(p.Wait(5000), 2);
         EXPECT_NE(testsupport::ReadText(err).find("usage: devserver"), std::string::npos);
+        EXPECT_NE(testsupport::ReadText(err).find("at most 256 chat channel names"), std::string::npos);
     }
     {
         Program p({"--world", dir.file("nowhere"), "--run", dir.file("run")}, err);

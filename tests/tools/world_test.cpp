@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "base/code_page.h"
 #include "game_test_helpers.h"
@@ -360,6 +361,25 @@ TEST_F(GameWorld, ChatAnswersBySub) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[0][8])), g_Utf8ToTcvn("Hệ Thống"));
     EXPECT_EQ(std::string(m[0].begin() + 45, m[0].end()), "\x12máy chủ");
+}
+
+// Channel names get ids up to the cap; a name past it gets 0, a known one keeps its id.
+TEST_F(GameWorld, ChannelNamesAreCapped) {
+    Enter();
+    auto query = [&](const std::string &name) {
+        Send(QueryChannelCmd(name));
+        std::vector<Bytes> m = Take();
+        EXPECT_EQ(m.size(), 1u);
+        return m.empty() ? 0xFFFFFFFFu : U32At(m[0], 36);
+    };
+    std::set<uint32_t> ids;
+    for (size_t i = 0; i < World::kMaxChannels; ++i)
+        ids.insert(query("C" + std::to_string(i)));
+    EXPECT_EQ(ids.size(), World::kMaxChannels);
+    EXPECT_EQ(ids.count(0), 0u);
+    EXPECT_EQ(query("one too many"), 0u);
+    EXPECT_EQ(query("C7"), query("C7"));
+    EXPECT_NE(query("C7"), 0u);
 }
 
 TEST_F(GameWorld, DeathRevivesAtTheEntry) {

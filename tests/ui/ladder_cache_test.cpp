@@ -128,6 +128,40 @@ TEST_F(LadderCacheTest, BadSectionsReadAsAbsentOrEmpty) {
     }
 }
 
+// The file keeps the ladders stored last: a result renews its ladder, and past the cap the one
+// stored longest ago goes. A file longer than the cache ever writes is not read, and the next
+// result starts it afresh.
+TEST_F(LadderCacheTest, KeepsTheLaddersStoredLastAndBoundsTheFile) {
+    const auto rows = Ten("a");
+    const int kCap = KLadderCache::MAX_LADDERS;
+    for (int id = 1; id <= kCap; ++id)
+        ASSERT_TRUE(KLadderCache::Store(id, rows.data(), 10));
+    ASSERT_TRUE(KLadderCache::Store(1, rows.data(), 2)); // 1 is now the newest, 2 the oldest
+    ASSERT_TRUE(KLadderCache::Store(kCap + 1, rows.data(), 10));
+    std::vector<KRankMessage> out;
+    EXPECT_TRUE(KLadderCache::Load(1, out));
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_FALSE(KLadderCache::Load(2, out));
+    for (int id = 3; id <= kCap + 1; ++id)
+        EXPECT_TRUE(KLadderCache::Load(id, out)) << id;
+    // many more ladders than the cap still leave a file within its bound
+    for (int id = 100; id < 100 + 3 * kCap; ++id)
+        ASSERT_TRUE(KLadderCache::Store(id, rows.data(), 10));
+    EXPECT_LE(eng::FileUtils::instance().fileSize(File()), KLadderCache::MAX_FILE_BYTES);
+    EXPECT_TRUE(KLadderCache::Load(100 + 3 * kCap - 1, out));
+    EXPECT_FALSE(KLadderCache::Load(100 + 2 * kCap - 1, out));
+
+    const std::string good = KLadderCache::Encode(Rec("x", 1));
+    std::string big = "[7]\nCount=1\n1=" + good + "\n";
+    big += std::string(KLadderCache::MAX_FILE_BYTES, ';');
+    ASSERT_TRUE(testsupport::WriteFile(File(), big));
+    EXPECT_FALSE(KLadderCache::Load(7, out));
+    ASSERT_TRUE(KLadderCache::Store(8, rows.data(), 1));
+    EXPECT_LT(eng::FileUtils::instance().fileSize(File()), 4096);
+    EXPECT_FALSE(KLadderCache::Load(7, out));
+    EXPECT_TRUE(KLadderCache::Load(8, out));
+}
+
 void ExitInsideWrite() {
     _exit(7);
 }

@@ -24,6 +24,7 @@
 #include "tools/devserver/event_log.h"
 #include "tools/devserver/game_server.h"
 #include "tools/devserver/tickets.h"
+#include "tools/devserver/world.h"
 
 namespace devserver {
 
@@ -387,8 +388,10 @@ int RunProgram(int argc, const char *const *argv) {
     if (!ParseProgramOptions(argc, argv, &o, &error)) {
         std::fprintf(stderr,
                      "devserver: %s\nusage: devserver --world DIR --run DIR [--account-port N] [--game-port N] "
-                     "[--hello 34|44] [--players N] [--drop-one ID]\n",
-                     error.c_str());
+                     "[--hello 34|44] [--players N] [--drop-one ID]\n"
+                     "limits: the event record keeps its last %zu KiB for status and writes at most %zu MiB "
+                     "to the run folder's events.txt; at most %zu chat channel names get an id\n",
+                     error.c_str(), EventLog::kMaxKeptBytes >> 10, EventLog::kMaxFileBytes >> 20, World::kMaxChannels);
         return 2;
     }
     world::WorldDesc w;

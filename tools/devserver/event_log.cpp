@@ -16,10 +16,24 @@ void EventLog::Add(const std::string &line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_all += line;
     m_all += '\n';
+    if (m_all.size() > kMaxKeptBytes) {
+        // the oldest whole lines go; what status has not handed out yet goes first if it must
+        size_t cut = m_all.find('\n', m_all.size() - kMaxKeptBytes);
+        cut = cut == std::string::npos ? m_all.size() : cut + 1;
+        m_all.erase(0, cut);
+        m_statusFrom = m_statusFrom > cut ? m_statusFrom - cut : 0;
+    }
     if (m_file) {
-        std::fputs(line.c_str(), m_file);
+        const bool full = m_fileBytes + line.size() + 1 > kMaxFileBytes;
+        const std::string &text = full ? std::string(kFileFullLine) : line;
+        std::fputs(text.c_str(), m_file);
         std::fputc('\n', m_file);
         std::fflush(m_file);
+        m_fileBytes += text.size() + 1;
+        if (full) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 
 // The devserver's record of what happened, one line an event: appended to "events.txt" in the
 // run folder and handed out by the control channel's `status`. Safe from any thread. Lines hold
-// ids, sizes, names and result codes only: never a digest, ticket, key or request bytes.
+// ids, sizes, names and result codes only: never a digest, ticket, key or request bytes. Bounded:
+// memory keeps the last kMaxKeptBytes of lines, the file stops at kMaxFileBytes with a last line
+// saying so.
 
 #include <cstdio>
 #include <mutex>
@@ -12,6 +14,10 @@ namespace devserver {
 
 class EventLog {
 public:
+    static constexpr size_t kMaxKeptBytes = 1u << 20;
+    static constexpr size_t kMaxFileBytes = 64u << 20;
+    static constexpr const char *kFileFullLine = "event record full: later events are not written";
+
     // path empty: memory only.
     explicit EventLog(const std::string &path);
     ~EventLog();
@@ -21,7 +27,7 @@ public:
     void Add(const std::string &line);
     // The lines since the last call, each ending in '\n'.
     std::string TakeSinceLastStatus();
-    // Every line so far (tests).
+    // Every line still kept.
     std::string All();
 
 private:
@@ -29,6 +35,7 @@ private:
     std::FILE *m_file = nullptr;
     std::string m_all;
     size_t m_statusFrom = 0;
+    size_t m_fileBytes = 0;
 };
 
 } // namespace devserver

@@ -992,6 +992,8 @@ int32_t World::ChannelId(const std::string &name) {
     auto it = m_channels.find(name);
     if (it != m_channels.end())
         return it->second;
+    if (m_channels.size() >= kMaxChannels)
+        return 0; // no id: the client's channel stays unknown
     const int32_t id = static_cast<int32_t>(m_channels.size()) + 1;
     m_channels[name] = id;
     return id;

@@ -25,6 +25,7 @@ public:
     static constexpr int32_t kRegionWidth = 512, kRegionHeight = 1024;
     static constexpr uint32_t kFirstObjectId = 1000; // the client's object set finds nothing below
     static constexpr int kMaxPayload = 65533;
+    static constexpr size_t kMaxChannels = 256; // channel names given an id, the rest get 0
 
     // dropOneId: skip one message of that id after an entry (tests), counted as sent.
     World(const world::WorldDesc &w, EventLog &events, int dropOneId = -1);
@@ -143,6 +144,7 @@ private:
     uint32_t NewObject(Object o);
     bool FreeCell(const Bag &bag, const world::ItemDesc &item, int x, int y) const;
     bool FindFreeCell(const Bag &bag, const world::ItemDesc &item, int *pX, int *pY) const;
+    // The id of a named channel, new names numbered from 1; past kMaxChannels names, 0.
     int32_t ChannelId(const std::string &name);
 
     Bytes NpcFull(const Npc &n) const;

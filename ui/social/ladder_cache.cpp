@@ -1,14 +1,18 @@
 #include "ui/social/ladder_cache.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "base/ini_file.h"
+#include "base/pak_file.h"
 #include "base/sprintf.h"
 #include "ui/base/ui_base.h"
 
 namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
+constexpr const char *kStampKey = "Stamp";
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -22,6 +26,15 @@ int HexValue(char c) {
 
 void Section(int nId, char (&out)[16]) {
     t_snprintf(out, sizeof out, "%d", nId);
+}
+
+// The cache file, unless it is missing or longer than the cache ever writes.
+bool LoadBounded(KIniFile &ini, const std::string &path) {
+    KPakFile file;
+    if (!file.Open(path.c_str()) || file.Size() > static_cast<uint32_t>(KLadderCache::MAX_FILE_BYTES))
+        return false;
+    file.Close();
+    return ini.Load(path.c_str(), 0);
 }
 
 } // namespace
@@ -69,14 +82,51 @@ void KLadderCache::Write(KIniFile &ini, int nLadderId, const KRankMessage *pReco
         t_snprintf(key, sizeof key, "%d", i + 1);
         ini.WriteString(section, key, Encode(pRecords[i]).c_str());
     }
+    // Each stored result takes the next stamp; past MAX_LADDERS the lowest stamps go (an erased
+    // section keeps its header but no keys, and no longer counts).
+    struct Kept {
+        std::string name;
+        int nStamp;
+    };
+    std::vector<Kept> kept;
+    int nNewest = 0;
+    char self[20];
+    t_snprintf(self, sizeof self, "[%s]", section);
+    char name[KIniFile::SECTION_LINE_MAX + 1] = "";
+    char key0[8];
+    while (ini.GetNextSection(name, name, sizeof name)) {
+        if (!ini.GetNextKey(name, "", key0, sizeof key0))
+            continue;
+        int nStamp = 0;
+        ini.GetInteger(name, kStampKey, 0, &nStamp);
+        nNewest = std::max(nNewest, nStamp);
+        if (std::strcmp(name, self) != 0)
+            kept.push_back({name, nStamp});
+    }
+    ini.WriteInteger(section, kStampKey, nNewest < INT_MAX ? nNewest + 1 : nNewest);
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept &x, const Kept &y) { return x.nStamp < y.nStamp; });
+    for (size_t i = 0; i + MAX_LADDERS < kept.size() + 1; ++i)
+        ini.EraseSection(kept[i].name.c_str());
 }
 
 bool KLadderCache::Store(int nLadderId, const KRankMessage *pRecords, int nCount) {
     const std::string path = Path();
     KIniFile ini;
-    ini.Load(path.c_str(), 0); // a missing file starts empty; the save creates it
+    LoadBounded(ini, path); // a missing or oversized file starts empty; the save replaces it
     Write(ini, nLadderId, pRecords, nCount);
-    return ini.Save(path.c_str());
+    // saved without the headers of erased ladders, so that ladders coming and going never grow it
+    KIniFile kept;
+    char name[KIniFile::SECTION_LINE_MAX + 1] = "";
+    char key[KIniFile::SECTION_LINE_MAX + 1];
+    std::vector<char> value(RECORD_DIGITS + 2);
+    while (ini.GetNextSection(name, name, sizeof name)) {
+        key[0] = 0;
+        while (ini.GetNextKey(name, key, key, sizeof key)) {
+            ini.GetString(name, key, "", value.data(), static_cast<int>(value.size()));
+            kept.WriteString(name, key, value.data());
+        }
+    }
+    return kept.Save(path.c_str());
 }
 
 bool KLadderCache::Read(const KIniFile &ini, int nLadderId, std::vector<KRankMessage> &out) {
@@ -108,7 +158,7 @@ bool KLadderCache::Load(int nLadderId, std::vector<KRankMessage> &out) {
     out.clear();
     const std::string path = Path();
     KIniFile ini;
-    if (!ini.Load(path.c_str(), 0))
+    if (!LoadBounded(ini, path))
         return false;
     return Read(ini, nLadderId, out);
 }

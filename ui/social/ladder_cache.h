@@ -12,10 +12,14 @@ static_assert(sizeof(KRankMessage) == 1032, "the cache stores the record byte fo
 
 // The ladder results kept in "ladderdata_v2.ini" of the temporary user folder: one section per
 // ladder ("%d" of its id) with "Count" and the records "1".."Count", each its 1032 bytes as 2064
-// lower-case hex digits. User data that outlives a login: every read is bounded. Main thread only.
+// lower-case hex digits. User data that outlives a login: every read is bounded, the file keeps
+// the MAX_LADDERS ladders stored last (the oldest result goes first) and a file longer than
+// MAX_FILE_BYTES is not read. Main thread only.
 class KLadderCache {
 public:
-    enum { RECORD_DIGITS = 2 * static_cast<int>(sizeof(KRankMessage)), MAX_RECORDS = 10 };
+    enum { RECORD_DIGITS = 2 * static_cast<int>(sizeof(KRankMessage)), MAX_RECORDS = 10, MAX_LADDERS = 64 };
+    // Room for MAX_LADDERS full ladders with their keys and line ends.
+    enum { MAX_FILE_BYTES = MAX_LADDERS * (MAX_RECORDS * (RECORD_DIGITS + 8) + 64) };
     static constexpr const char *kFileName = "ladderdata_v2.ini";
 
     // The temporary folder, one "\" and the file name.
@@ -28,11 +32,12 @@ public:
 
     // One result of a ladder: its section holds these m records and nothing else afterwards.
     static bool Store(int nLadderId, const KRankMessage *pRecords, int nCount);
-    // The same in a loaded file (nothing saved).
+    // The same in a loaded file (nothing saved); the ladder becomes the newest, and the oldest go
+    // while more than MAX_LADDERS remain.
     static void Write(KIniFile &ini, int nLadderId, const KRankMessage *pRecords, int nCount);
     // The records of a ladder: false when the section is missing or its "Count" is outside 1..10.
     static bool Read(const KIniFile &ini, int nLadderId, std::vector<KRankMessage> &out);
-    // Read of the file; false when it does not load.
+    // Read of the file; false when it does not load or is longer than MAX_FILE_BYTES.
     static bool Load(int nLadderId, std::vector<KRankMessage> &out);
 };
 

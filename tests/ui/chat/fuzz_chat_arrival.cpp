@@ -1,9 +1,9 @@
 // Channel lines of any channel, sender, text and attachment: voice pieces through the assembly
 // and the clip store, the command channel through the command parser into a recording sink;
-// private messages, voice clips included, through the main scene's arrival into recording panels
-// and a recording facade. The assemblies stay within their count and size, a private message is
-// answered at most once, no file appears outside the clip folder, and every text a command fills
-// ends inside its record.
+// every other channel's line and private messages, voice clips included, through the main
+// scene's own arrival into recording panels and a recording facade. The assemblies stay within
+// their count and size, a private message is answered at most once, no file appears outside the
+// clip folder, and every text a command fills ends inside its record.
 #include <dirent.h>
 
 #include <cstdio>
@@ -122,6 +122,14 @@ GameWorld *PrivateWorld(CountingShell *&pShell) {
         pCentre->AddFriendForTests(chattest::kPrivateNames[1]);
         pCentre->AddBlackList(chattest::kPrivateNames[2], "");
         s_pWorld->addChild(pCentre, 1, GW_TAG_CHAT_CENTRE);
+        // the arrival's channels open and subscribed, as the server's channel ids leave them
+        for (int nId : {0x21, 0x22, 0x23, 10000}) {
+            KChannelActivateInfo info{};
+            info.nChannelID = static_cast<uint32_t>(nId);
+            info.bSubscribe = 1;
+            info.ResourceIndex = -1;
+            s_pWorld->m_pPlayerFun->channels().AddActivateChannel(info);
+        }
         std::snprintf(s_pWorld->m_szAutoReply, sizeof(s_pWorld->m_szAutoReply), "%s", "vắng[/AutoReply]");
         eng::clearMessageBoxes();
         // The panels made the standard programs; those no node holds go before the cache does.
@@ -141,6 +149,16 @@ void PrivateArrival(const chattest::ArrivalRecord &r) {
     if (pShell->nPrivate > 1)
         std::abort();
     // The rows' nodes go as at the end of a frame.
+    eng::drainAutoreleasePool();
+}
+
+void ChannelArrival(const chattest::ArrivalRecord &r) {
+    CountingShell *pShell = nullptr;
+    GameWorld *w = PrivateWorld(pShell);
+    w->ChannelMessageArrival(r.channel, r.sender.c_str(), r.text.c_str(), static_cast<int>(r.text.size()),
+                             r.attachment.c_str(), 0, true);
+    w->m_pChatList->clearCalls();
+    w->m_pPlayerFun->clearCalls();
     eng::drainAutoreleasePool();
 }
 
@@ -176,6 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             g_ServerTextCommand(r.sender.c_str(), text.c_str(), rec);
             CheckRecords(rec);
         }
+        // every other channel's line through the scene's own arrival (the command channel's scene
+        // side needs the whole scene: the main scene's target drives it)
+        if (r.channel != CHAT_CHANNEL_COMMAND)
+            ChannelArrival(r);
     }
     CheckFolder();
     return 0;
