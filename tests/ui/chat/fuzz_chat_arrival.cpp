@@ -157,8 +157,6 @@ void ChannelArrival(const chattest::ArrivalRecord &r) {
     GameWorld *w = PrivateWorld(pShell);
     w->ChannelMessageArrival(r.channel, r.sender.c_str(), r.text.c_str(), static_cast<int>(r.text.size()),
                              r.attachment.c_str(), 0, true);
-    w->m_pChatList->clearCalls();
-    w->m_pPlayerFun->clearCalls();
     eng::drainAutoreleasePool();
 }
 
