@@ -1,5 +1,7 @@
 #include "platform/engine/file_utils.h"
 
+#include "platform/engine/content_epoch.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -88,9 +90,23 @@ FileUtils &FileUtils::instance() {
     return s;
 }
 
-void FileUtils::setWritablePath(const std::string &path) { m_writable = WithSlash(path); }
-void FileUtils::setDownloadPath(const std::string &path) { m_download = WithSlash(path); }
-void FileUtils::setAssetsPath(const std::string &path) { m_assets = WithSlash(path); }
+// Another folder finds other files: a miss remembered under the old one no longer holds.
+void FileUtils::setWritablePath(const std::string &path) {
+    m_writable = WithSlash(path);
+    noteContentChanged();
+}
+void FileUtils::setDownloadPath(const std::string &path) {
+    m_download = WithSlash(path);
+    noteContentChanged();
+}
+void FileUtils::setAssetsPath(const std::string &path) {
+    m_assets = WithSlash(path);
+    noteContentChanged();
+}
+void FileUtils::setPackagePath(const std::string &zipPath) {
+    m_package = zipPath;
+    noteContentChanged();
+}
 
 void FileUtils::setPakHooks(PakExistsHook exists, PakReadHook read) {
     m_pakExists = exists;
@@ -208,6 +224,8 @@ bool FileUtils::writeFileAtomic(const std::string &path, const void *data, size_
     ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok)
         ::unlink(tmp.c_str());
+    else
+        noteContentChanged();
     return ok;
 }
 
@@ -248,6 +266,9 @@ bool FileUtils::removeFile(const std::string &path) const {
     return errno == ENOENT;
 }
 
-void FileUtils::reset() { *this = FileUtils(); }
+void FileUtils::reset() {
+    *this = FileUtils();
+    noteContentChanged();
+}
 
 } // namespace eng

@@ -30,7 +30,7 @@ public:
     const std::string &assetsPath() const { return m_assets; }
     // The application package itself (a zip, a device's): when set, its "assets/" tree holds the
     // assets instead of the folder. Empty: the folder.
-    void setPackagePath(const std::string &zipPath) { m_package = zipPath; }
+    void setPackagePath(const std::string &zipPath);
     const std::string &packagePath() const { return m_package; }
     static constexpr const char *kPackageAssetsPrefix = "assets/";
 
