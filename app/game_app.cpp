@@ -38,6 +38,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/scene_table.h"
+#include "ui/base/sprite_animation_factory.h"
 #include "ui/base/ui_base.h"
 
 namespace {
@@ -326,6 +327,7 @@ void g_RegisterGameApp() {
     h.requestFreeMemory = [] { eng::requestTextureRelease(); };
     h.textureMemoryUsage = [] { return eng::textureMemoryBytes(); };
     g_RegisterAppScenes();
+    g_RegisterSpriteAnimationFactory();
 }
 
 GameApp *g_GetGameApp() {

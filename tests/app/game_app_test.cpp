@@ -32,6 +32,7 @@
 #include "support/picture_writers.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/scene_table.h"
+#include "ui/base/sprite_animation_factory.h"
 
 using testsupport::AppRoadTest;
 using testsupport::ReadText;
@@ -369,4 +370,15 @@ TEST_F(GameAppTest, JniEntriesDriveTheApplication) {
     Java_com_vidozuzo_release_vidozuzo_requestFreeMemory(env, nullptr);
     EXPECT_TRUE(eng::textureReleaseRequested());
     EXPECT_EQ(Java_com_vidozuzo_release_vidozuzo_getTextureMemoryUsage(env, nullptr), eng::textureMemoryBytes());
+}
+
+// Every program's start-up (the desktop launcher's main and the shared library's load) goes
+// through g_RegisterGameApp, which gives the renderer the real sprite player for animated
+// titles instead of its still frame.
+TEST(GameAppStartUp, RegistersTheSpritePlayerForAnimations) {
+    iSpriteAnimationFactory *pBefore = g_SetSpriteAnimationFactory(nullptr);
+    ASSERT_NE(&g_SpriteAnimationFactory(), &g_KuiShowSpriteFactory());
+    g_RegisterGameApp();
+    EXPECT_EQ(&g_SpriteAnimationFactory(), &g_KuiShowSpriteFactory());
+    g_SetSpriteAnimationFactory(pBefore);
 }

@@ -21,10 +21,13 @@ public:
 };
 
 KShowSpriteFactory s_Factory;
-[[maybe_unused]] const bool s_bRegistered = (g_SetSpriteAnimationFactory(&s_Factory), true);
 
 } // namespace
 
 iSpriteAnimationFactory &g_KuiShowSpriteFactory() {
     return s_Factory;
+}
+
+void g_RegisterSpriteAnimationFactory() {
+    g_SetSpriteAnimationFactory(&s_Factory);
 }
