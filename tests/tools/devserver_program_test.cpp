@@ -135,7 +135,8 @@ TEST(DevserverProgram, ReadyLineAndSigterm) {
     testsupport::TempDir dir;
     {
         Program mkworld({"--out", dir.file("world")}, dir.file("mkworld.txt"), ToolPath("mkworld"));
-        ASSERT_EQ(mkworld.Wait(30000), 0) << testsupport::ReadText(dir.file("mkworld.txt"));
+        // painting the sample world takes about 2 s optimised and over 20 s under the sanitizers
+        ASSERT_EQ(mkworld.Wait(120000), 0) << testsupport::ReadText(dir.file("mkworld.txt"));
     }
     const std::string run = dir.file("run");
     Program p({"--world", dir.file("world"), "--run", run, "--account-port", "0"}, dir.file("err.txt"));
