@@ -273,17 +273,23 @@ TEST_F(DownloadFile, AStopRequestAbortsTheTransfer) {
     slow.throttleBytesPerSec = 100000;
     m_server.setFaults("/cdn/zr1/t.pak", slow);
     std::atomic<bool> stop{false};
+    std::atomic<std::chrono::steady_clock::time_point> stoppedAt{std::chrono::steady_clock::time_point::max()};
     downloadFile *d = downloadFile::GetInst(fileUrl("t.pak"), local("data/"));
     d->setStopCheck([&stop] { return stop.load(); });
-    std::thread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The stop comes once the partial copy holds bytes, however slow the machine is.
+    const std::string partPath = part("t.pak");
+    std::thread stopper([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (testsupport::ReadText(partPath).empty() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stoppedAt = std::chrono::steady_clock::now();
         stop = true;
     });
     double size = 5000000;
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(d->DownLoadFile(local("data/"), "t.pak", true, &size));
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    // 5 MB at 100 kB/s would take 50 s: the transfer ended soon after the stop
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt.load(), std::chrono::seconds(3));
     EXPECT_EQ(d->status(), downloadFile::STATUS_FAILED);
     EXPECT_TRUE(testsupport::FileExists(part("t.pak"))); // kept for the resume
     EXPECT_TRUE(d->keptNewBytes());
