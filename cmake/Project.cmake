@@ -22,6 +22,17 @@ function(project_layer name)
     target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_LIBS})
 endfunction()
 
+# Test code is built for a quick compile: most of an optimised build's time went into
+# optimising assertion macros, while what the tests exercise lives in the layers, which keep
+# the build's own flags. Line tables still name the failing line in a stack.
+function(project_test_flags target)
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(${target} PRIVATE -g1)
+    else()
+        target_compile_options(${target} PRIVATE -Og -g1)
+    endif()
+endfunction()
+
 # project_tests(NAME DIRS dir... LIBS lib...)
 # Under tests/<dir>: *_test.cpp form the executable NAME; *_threaded_test.cpp form
 # NAME_threaded, labelled "threaded" for the ThreadSanitizer run; fuzz_*.cpp are
@@ -61,6 +72,7 @@ function(project_tests name)
         add_executable(${name}_threaded ${threaded})
         target_link_libraries(${name}_threaded PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
         target_compile_definitions(${name}_threaded PRIVATE TESTS_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+        project_test_flags(${name}_threaded)
         gtest_discover_tests(${name}_threaded DISCOVERY_MODE PRE_TEST PROPERTIES LABELS threaded)
     endif()
     if(plain AND NOT THREADED_ONLY)
@@ -69,6 +81,7 @@ function(project_tests name)
         # Tests that read files beside their sources (seed corpora) find them here, not through
         # __FILE__, which a compiler cache may make relative.
         target_compile_definitions(${name} PRIVATE TESTS_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+        project_test_flags(${name})
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
     endif()
 endfunction()
