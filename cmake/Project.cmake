@@ -75,7 +75,7 @@ function(project_tests name)
         project_test_flags(${name}_threaded)
         gtest_discover_tests(${name}_threaded DISCOVERY_MODE PRE_TEST PROPERTIES LABELS threaded)
     endif()
-    if(plain AND NOT THREADED_ONLY)
+    if(plain AND NOT THREADED_ONLY AND NOT name IN_LIST SKIP_TESTS)
         add_executable(${name} ${plain})
         target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
         # Tests that read files beside their sources (seed corpora) find them here, not through
