@@ -213,19 +213,51 @@ struct RoadPrograms {
     }
 };
 
-class DesktopRoad {
+// What every road keeps: its temporary folder, its devserver and its artefacts.
+class Road {
+public:
+    virtual ~Road() { m_server.Quit(); }
+
+protected:
+    // The clients' picture folders, each with the artefacts' folder it is copied to.
+    virtual std::vector<std::pair<std::string, std::string>> Pictures() const = 0;
+
+    std::string Artifacts() const { return ArtifactsDir(m_tmp); }
+
+    // A road that could not start: its report, saved.
+    testsupport::RoadReport Failed(const std::string &why) {
+        testsupport::RoadReport report;
+        report.bFailed = true;
+        report.failure = why;
+        Save(report);
+        return report;
+    }
+
+    void Save(const testsupport::RoadReport &report) {
+        m_server.Quit();
+        const std::string dir = Artifacts();
+        testsupport::WriteFile(dir + "/events.txt", testsupport::ReadText(m_server.EventsPath()));
+        testsupport::WriteFile(dir + "/devserver.log", testsupport::ReadText(m_server.LogPath()));
+        // The pictures join the artefacts.
+        for (const auto &shots : Pictures()) {
+            std::error_code ec;
+            fs::copy(shots.first, dir + "/" + shots.second,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        }
+        report.WriteSummary(dir + "/summary.txt");
+    }
+
+    testsupport::TempDir m_tmp;
+    Devserver m_server;
+};
+
+class DesktopRoad : public Road {
 public:
     explicit DesktopRoad(DesktopRun run) : m_run(std::move(run)) {}
-    ~DesktopRoad() { m_server.Quit(); }
 
     testsupport::RoadReport Play() {
         testsupport::RoadReport report;
-        const auto fail = [&](const std::string &why) {
-            report.bFailed = true;
-            report.failure = why;
-            Save(report);
-            return report;
-        };
+        const auto fail = [this](const std::string &why) { return Failed(why); };
         testsupport::StageList list;
         std::string error;
         if (!testsupport::LoadStages(ROAD_STAGES_FILE, list, error))
@@ -316,8 +348,6 @@ private:
 
     std::string Install() const { return m_tmp.path() + "/" + kInstallFolder; }
 
-    std::string Artifacts() const { return ArtifactsDir(m_tmp); }
-
     // The client as a process, its output and log in the artefacts; the player's lines back.
     std::string RunClient(const std::string &client, const std::string &run, const std::string &script,
                           const std::string &name, int timeoutMs, testsupport::ProcessExit &exit) {
@@ -328,21 +358,11 @@ private:
         return SaveOutput(spec, Artifacts() + "/" + name + ".out");
     }
 
-    void Save(const testsupport::RoadReport &report) {
-        m_server.Quit();
-        const std::string dir = Artifacts();
-        testsupport::WriteFile(dir + "/events.txt", testsupport::ReadText(m_server.EventsPath()));
-        testsupport::WriteFile(dir + "/devserver.log", testsupport::ReadText(m_server.LogPath()));
-        // The pictures join the artefacts.
-        std::error_code ec;
-        fs::copy(Install() + "/shots", dir + "/shots",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        report.WriteSummary(dir + "/summary.txt");
+    std::vector<std::pair<std::string, std::string>> Pictures() const override {
+        return {{Install() + "/shots", "shots"}};
     }
 
     DesktopRun m_run;
-    testsupport::TempDir m_tmp;
-    Devserver m_server;
 };
 
 // Two desktop clients against one devserver, each over its own install folder and account, each
@@ -354,19 +374,13 @@ struct TwoPlayerRun {
     int clientMs = kClientMs;
 };
 
-class TwoPlayerRoad {
+class TwoPlayerRoad : public Road {
 public:
     explicit TwoPlayerRoad(TwoPlayerRun run) : m_run(std::move(run)) {}
-    ~TwoPlayerRoad() { m_server.Quit(); }
 
     testsupport::RoadReport Play() {
         testsupport::RoadReport report;
-        const auto fail = [&](const std::string &why) {
-            report.bFailed = true;
-            report.failure = why;
-            Save(report);
-            return report;
-        };
+        const auto fail = [this](const std::string &why) { return Failed(why); };
         testsupport::StageList list;
         std::string error;
         if (!testsupport::LoadStages(ROAD_STAGES_FILE, list, error))
@@ -468,23 +482,14 @@ public:
 private:
     std::string Install(const std::string &player) const { return m_tmp.path() + "/" + player + "/" + kInstallFolder; }
 
-    std::string Artifacts() const { return ArtifactsDir(m_tmp); }
-
-    void Save(const testsupport::RoadReport &report) {
-        m_server.Quit();
-        const std::string dir = Artifacts();
-        testsupport::WriteFile(dir + "/events.txt", testsupport::ReadText(m_server.EventsPath()));
-        testsupport::WriteFile(dir + "/devserver.log", testsupport::ReadText(m_server.LogPath()));
-        std::error_code ec;
+    std::vector<std::pair<std::string, std::string>> Pictures() const override {
+        std::vector<std::pair<std::string, std::string>> out;
         for (const std::string &player : m_run.players)
-            fs::copy(Install(player) + "/shots", dir + "/" + player,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        report.WriteSummary(dir + "/summary.txt");
+            out.push_back({Install(player) + "/shots", player});
+        return out;
     }
 
     TwoPlayerRun m_run;
-    testsupport::TempDir m_tmp;
-    Devserver m_server;
 };
 
 TEST(RoadDesktop, LaunchToLogout) {
