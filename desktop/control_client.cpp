@@ -108,7 +108,7 @@ bool ControlClient::command(const std::string &cmd, std::vector<std::string> *an
         }
         sent += static_cast<size_t>(n);
     }
-    bool status = cmd == "status";
+    bool status = cmd == "status" || cmd.rfind("status ", 0) == 0;
     std::string pending, line;
     for (;;) {
         int r = ReadLine(fd.get(), pending, &line, error);

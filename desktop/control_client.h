@@ -4,9 +4,9 @@
 #include <vector>
 
 // The devserver's control channel as the scripted player uses it: a Unix socket, one command
-// line per connection, answer lines back. "status" answers with lines up to a line "end" (not
-// kept) or the close; any other command with one line. Every read is bounded in time, and a line
-// above 1 KiB fails the command.
+// line per connection, answer lines back. "status" (or "status READER") answers with lines up to
+// a line "end" (not kept) or the close; any other command with one line. Every read is bounded in
+// time, and a line above 1 KiB fails the command.
 class ControlClient {
 public:
     static constexpr size_t kMaxLineBytes = 1024;

@@ -39,7 +39,7 @@ struct Options {
     bool realtime = false;
     std::string shots;
     int shotEvery = 0;
-    std::string play, control;
+    std::string play, control, reader;
 };
 
 void Usage(FILE *out) {
@@ -47,7 +47,7 @@ void Usage(FILE *out) {
                       "              [--assets DIR] [--package FILE] [--writable DIR] [--keystore DIR]\n"
                       "              [--settings FILE]\n"
                       "              [--realtime] [--shots DIR] [--shot-every N]\n"
-                      "              [--play FILE] [--control SOCKET] [--help]\n"
+                      "              [--play FILE] [--control SOCKET] [--reader NAME] [--help]\n"
                       "  --headless          run without a window, on injected time\n"
                       "  --realtime          headless frames paced by the wall clock\n"
                       "  --frames N          stop after N frames\n"
@@ -62,7 +62,9 @@ void Usage(FILE *out) {
                       "                      (the player's default: the current folder)\n"
                       "  --shot-every N      a screenshot NNNNNN.png every N frames into --shots\n"
                       "  --play FILE         run the player script, then end (status 2 on a failed step)\n"
-                      "  --control SOCKET    the devserver's control socket for the script\n");
+                      "  --control SOCKET    the devserver's control socket for the script\n"
+                      "  --reader NAME       the script's own cursor in the devserver's record, beside\n"
+                      "                      other clients reading it\n");
 }
 
 bool ParseInt(const char *s, int *out) {
@@ -109,6 +111,8 @@ int Parse(int argc, char **argv, Options &o) {
             o.play = argv[++i];
         } else if (!std::strcmp(a, "--control") && hasValue) {
             o.control = argv[++i];
+        } else if (!std::strcmp(a, "--reader") && hasValue) {
+            o.reader = argv[++i];
         } else if (!std::strcmp(a, "--realtime")) {
             o.realtime = true;
         } else if (!std::strcmp(a, "--shots") && hasValue) {
@@ -204,6 +208,7 @@ int main(int argc, char **argv) {
         RoadPlayer::Options po;
         po.shotsDir = o.shots.empty() ? "." : o.shots;
         po.controlPath = o.control;
+        po.reader = o.reader;
         po.frameWidth = o.width;
         po.frameHeight = o.height;
         player = std::make_unique<RoadPlayer>(std::move(script), std::move(po));

@@ -696,7 +696,7 @@ bool RoadPlayer::condition(const RoadStep &s, std::string *why, bool *hard) {
 
 bool RoadPlayer::fetchEvents(std::string *why) {
     std::vector<std::string> lines;
-    if (!m_control.command("status", &lines, why))
+    if (!m_control.command(m_opt.reader.empty() ? "status" : "status " + m_opt.reader, &lines, why))
         return false;
     for (std::string &l : lines)
         m_events.push_back(std::move(l));

@@ -52,6 +52,7 @@ public:
     struct Options {
         std::string shotsDir = ".";
         std::string controlPath;
+        std::string reader; // the record's reader named in `status`; empty: the shared one
         int frameWidth = 0, frameHeight = 0;            // for the pictures; 0: the director's frame size
         std::function<double()> clock;                  // monotonic seconds; null: the steady clock
         std::function<void(const std::string &)> print; // null: standard output

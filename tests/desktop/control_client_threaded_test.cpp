@@ -83,6 +83,8 @@ TEST(ControlClientThreaded, CommandsStatusFramingAndBounds) {
     FakeControl server(sock, [&](const std::string &cmd) -> std::string {
         if (cmd == "say hi")
             return "ok\n";
+        if (cmd == "status alpha")
+            return "player-seen by=Phong of=Tuyết\ngame-login ok\nend\n";
         if (cmd == "status")
             switch (statusCalls++) {
             case 0:
@@ -106,10 +108,13 @@ TEST(ControlClientThreaded, CommandsStatusFramingAndBounds) {
     EXPECT_EQ(answer, std::vector<std::string>{"sync-end-ack"});
     EXPECT_FALSE(c.command("status", &answer, &error));
     EXPECT_EQ(error, "control answer line above 1 KiB");
+    // A named reader's status is read as status: lines up to "end".
+    ASSERT_TRUE(c.command("status alpha", &answer, &error)) << error;
+    EXPECT_EQ(answer, (std::vector<std::string>{"player-seen by=Phong of=Tuyết", "game-login ok"}));
     EXPECT_FALSE(c.command("two\nlines", &answer, &error));
     EXPECT_FALSE(ControlClient(dir.file("none.sock")).command("status", &answer, &error));
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
-    EXPECT_EQ(server.commands(), (std::vector<std::string>{"say hi", "status", "status", "status"}));
+    EXPECT_EQ(server.commands(), (std::vector<std::string>{"say hi", "status", "status", "status", "status alpha"}));
 }
 
 TEST(ControlClientThreaded, PlayerWaitsForEventsAndSendsCommands) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -141,43 +142,139 @@ std::string MissingLine(const std::string &log) {
     return std::string();
 }
 
-class DesktopRoad {
+// The desktop client headless over an install folder, its output to outPath and its log to
+// logPath (made empty first); reader names its own cursor in the server's record ("" shared).
+testsupport::ProcessSpec ClientSpec(const std::string &client, const std::string &install, const std::string &settings,
+                                    const std::string &run, const std::string &script, const std::string &outPath,
+                                    const std::string &logPath, const std::string &size,
+                                    const std::string &reader = {}) {
+    testsupport::ProcessSpec spec;
+    spec.program = client;
+    spec.args = {"--headless", "--realtime",
+                 "--assets",   install + "/assets",
+                 "--writable", install + "/writable",
+                 "--keystore", install + "/keystore",
+                 "--settings", settings,
+                 "--shots",    install + "/shots",
+                 "--play",     script,
+                 "--control",  run + "/control.sock"};
+    if (!size.empty())
+        spec.args.insert(spec.args.end(), {"--size", size});
+    if (!reader.empty())
+        spec.args.insert(spec.args.end(), {"--reader", reader});
+    spec.stdoutPath = outPath;
+    spec.stderrPath = logPath;
+    testsupport::WriteFile(spec.stderrPath, std::string());
+    return spec;
+}
+
+// The client's output, copied to the artefacts.
+std::string SaveOutput(const testsupport::ProcessSpec &spec, const std::string &artifact) {
+    const std::string out = testsupport::ReadText(spec.stdoutPath);
+    testsupport::WriteFile(artifact, out);
+    return out;
+}
+
+// The package's assets copied into an install folder: the client reads them from its own folder.
+bool CopyAssets(const std::string &world, const std::string &install, std::string &error) {
+    std::error_code ec;
+    fs::create_directories(install, ec);
+    fs::copy(world + "/assets", install + "/assets", fs::copy_options::recursive, ec);
+    if (ec)
+        error = "cannot copy the assets into " + install + ": " + ec.message();
+    return !ec;
+}
+
+// Where a road leaves its artefacts: CTest's folder for the test, else one in its temporary folder.
+std::string ArtifactsDir(const testsupport::TempDir &tmp) {
+    const std::string dir = Env("ROAD_ARTIFACTS");
+    return dir.empty() ? tmp.file("artifacts") : dir;
+}
+
+// A player script's stages, each on that road in the list.
+bool ReadScriptStages(const testsupport::StageList &list, testsupport::RoadKind road, const std::string &path,
+                      std::vector<std::pair<std::string, int>> &stages, std::string &error) {
+    stages = ScriptStages(testsupport::ReadText(path));
+    if (stages.empty()) {
+        error = path + ": no stage";
+        return false;
+    }
+    return testsupport::CheckScriptStages(list, road, path, stages, error);
+}
+
+// The programs and the world a road runs, as CTest names them.
+struct RoadPrograms {
+    std::string devserver = Env("ROAD_DEVSERVER"), world = Env("ROAD_WORLD"), client = Env("ROAD_CLIENT");
+    bool Missing(std::string &error) const {
+        if (!devserver.empty() && !world.empty() && !client.empty())
+            return false;
+        error = "ROAD_DEVSERVER, ROAD_WORLD and ROAD_CLIENT name the programs and the world (CTest sets them)";
+        return true;
+    }
+};
+
+// What every road keeps: its temporary folder, its devserver and its artefacts.
+class Road {
+public:
+    virtual ~Road() { m_server.Quit(); }
+
+protected:
+    // The clients' picture folders, each with the artefacts' folder it is copied to.
+    virtual std::vector<std::pair<std::string, std::string>> Pictures() const = 0;
+
+    std::string Artifacts() const { return ArtifactsDir(m_tmp); }
+
+    // A road that could not start: its report, saved.
+    testsupport::RoadReport Failed(const std::string &why) {
+        testsupport::RoadReport report;
+        report.bFailed = true;
+        report.failure = why;
+        Save(report);
+        return report;
+    }
+
+    void Save(const testsupport::RoadReport &report) {
+        m_server.Quit();
+        const std::string dir = Artifacts();
+        testsupport::WriteFile(dir + "/events.txt", testsupport::ReadText(m_server.EventsPath()));
+        testsupport::WriteFile(dir + "/devserver.log", testsupport::ReadText(m_server.LogPath()));
+        // The pictures join the artefacts.
+        for (const auto &shots : Pictures()) {
+            std::error_code ec;
+            fs::copy(shots.first, dir + "/" + shots.second,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        }
+        report.WriteSummary(dir + "/summary.txt");
+    }
+
+    testsupport::TempDir m_tmp;
+    Devserver m_server;
+};
+
+class DesktopRoad : public Road {
 public:
     explicit DesktopRoad(DesktopRun run) : m_run(std::move(run)) {}
-    ~DesktopRoad() { m_server.Quit(); }
 
     testsupport::RoadReport Play() {
         testsupport::RoadReport report;
-        const auto fail = [&](const std::string &why) {
-            report.bFailed = true;
-            report.failure = why;
-            Save(report);
-            return report;
-        };
+        const auto fail = [this](const std::string &why) { return Failed(why); };
         testsupport::StageList list;
         std::string error;
         if (!testsupport::LoadStages(ROAD_STAGES_FILE, list, error))
             return fail(error);
         const std::string scriptPath = std::string(ROAD_PLAYER_DIR) + "/" + m_run.script;
-        const std::string scriptText = testsupport::ReadText(scriptPath);
-        const auto stages = ScriptStages(scriptText);
-        if (stages.empty())
-            return fail(scriptPath + ": no stage");
-        if (!testsupport::CheckScriptStages(list, testsupport::RoadKind::Desktop, scriptPath, stages, error))
+        std::vector<std::pair<std::string, int>> stages;
+        if (!ReadScriptStages(list, testsupport::RoadKind::Desktop, scriptPath, stages, error))
             return fail(error);
-
-        const std::string devserver = Env("ROAD_DEVSERVER"), world = Env("ROAD_WORLD"), client = Env("ROAD_CLIENT");
-        if (devserver.empty() || world.empty() || client.empty())
-            return fail("ROAD_DEVSERVER, ROAD_WORLD and ROAD_CLIENT name the programs and the world (CTest sets them)");
+        const RoadPrograms programs;
+        if (programs.Missing(error))
+            return fail(error);
+        const std::string &world = programs.world, &client = programs.client;
         const std::string run = m_tmp.path() + "/run";
-        if (!m_server.Start(devserver, world, run, m_tmp.path(), {}, error))
+        if (!m_server.Start(programs.devserver, world, run, m_tmp.path(), {}, error))
             return fail(error);
-        // The package's assets are copied in: the client reads them from its own folder.
-        std::error_code ec;
-        fs::create_directories(Install(), ec);
-        fs::copy(world + "/assets", Install() + "/assets", fs::copy_options::recursive, ec);
-        if (ec)
-            return fail("cannot copy the assets into " + Install() + ": " + ec.message());
+        if (!CopyAssets(world, Install(), error))
+            return fail(error);
         // The paks come from the devserver's content server, through the updater.
 
         size_t firstEvents = 0;
@@ -251,50 +348,148 @@ private:
 
     std::string Install() const { return m_tmp.path() + "/" + kInstallFolder; }
 
-    std::string Artifacts() const {
-        const std::string dir = Env("ROAD_ARTIFACTS");
-        return dir.empty() ? m_tmp.file("artifacts") : dir;
-    }
-
     // The client as a process, its output and log in the artefacts; the player's lines back.
     std::string RunClient(const std::string &client, const std::string &run, const std::string &script,
                           const std::string &name, int timeoutMs, testsupport::ProcessExit &exit) {
-        testsupport::ProcessSpec spec;
-        spec.program = client;
-        spec.args = {"--headless", "--realtime",
-                     "--assets",   Install() + "/assets",
-                     "--writable", Install() + "/writable",
-                     "--keystore", Install() + "/keystore",
-                     "--settings", m_server.settings,
-                     "--shots",    Install() + "/shots",
-                     "--play",     script,
-                     "--control",  run + "/control.sock"};
-        if (!m_run.size.empty())
-            spec.args.insert(spec.args.end(), {"--size", m_run.size});
-        spec.stdoutPath = m_tmp.file(name + ".out");
-        spec.stderrPath = Artifacts() + "/" + name + ".log";
-        testsupport::WriteFile(spec.stderrPath, std::string());
+        const testsupport::ProcessSpec spec =
+            ClientSpec(client, Install(), m_server.settings, run, script, m_tmp.file(name + ".out"),
+                       Artifacts() + "/" + name + ".log", m_run.size);
         exit = testsupport::RunProcess(spec, timeoutMs);
-        const std::string out = testsupport::ReadText(spec.stdoutPath);
-        testsupport::WriteFile(Artifacts() + "/" + name + ".out", out);
-        return out;
+        return SaveOutput(spec, Artifacts() + "/" + name + ".out");
     }
 
-    void Save(const testsupport::RoadReport &report) {
-        m_server.Quit();
-        const std::string dir = Artifacts();
-        testsupport::WriteFile(dir + "/events.txt", testsupport::ReadText(m_server.EventsPath()));
-        testsupport::WriteFile(dir + "/devserver.log", testsupport::ReadText(m_server.LogPath()));
-        // The pictures join the artefacts.
-        std::error_code ec;
-        fs::copy(Install() + "/shots", dir + "/shots",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        report.WriteSummary(dir + "/summary.txt");
+    std::vector<std::pair<std::string, std::string>> Pictures() const override {
+        return {{Install() + "/shots", "shots"}};
     }
 
     DesktopRun m_run;
-    testsupport::TempDir m_tmp;
-    Devserver m_server;
+};
+
+// Two desktop clients against one devserver, each over its own install folder and account, each
+// playing its own script; the scripts meet through waits on each other's events in the record.
+// A stage passes when both players passed it.
+struct TwoPlayerRun {
+    std::string artifacts;
+    std::vector<std::string> players; // a script tools/road/two-PLAYER.play each, and the record's reader
+    int clientMs = kClientMs;
+};
+
+class TwoPlayerRoad : public Road {
+public:
+    explicit TwoPlayerRoad(TwoPlayerRun run) : m_run(std::move(run)) {}
+
+    testsupport::RoadReport Play() {
+        testsupport::RoadReport report;
+        const auto fail = [this](const std::string &why) { return Failed(why); };
+        testsupport::StageList list;
+        std::string error;
+        if (!testsupport::LoadStages(ROAD_STAGES_FILE, list, error))
+            return fail(error);
+        std::vector<std::string> scripts;
+        std::vector<std::pair<std::string, int>> stages;
+        for (const std::string &player : m_run.players) {
+            scripts.push_back(std::string(ROAD_PLAYER_DIR) + "/two-" + player + ".play");
+            std::vector<std::pair<std::string, int>> named;
+            if (!ReadScriptStages(list, testsupport::RoadKind::TwoPlayers, scripts.back(), named, error))
+                return fail(error);
+            std::vector<std::string> a, b;
+            for (const auto &x : named)
+                a.push_back(x.first);
+            for (const auto &x : stages)
+                b.push_back(x.first);
+            if (!stages.empty() && a != b)
+                return fail(scripts.back() + ": not the stages of " + scripts.front() + ", in its order");
+            stages = named;
+        }
+        const RoadPrograms programs;
+        if (programs.Missing(error))
+            return fail(error);
+        const std::string run = m_tmp.path() + "/run";
+        if (!m_server.Start(programs.devserver, programs.world, run, m_tmp.path(), {}, error))
+            return fail(error);
+        // Both at once, each its own process over its own folder.
+        std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
+        std::vector<testsupport::ProcessSpec> specs;
+        for (size_t i = 0; i < m_run.players.size(); ++i) {
+            const std::string &player = m_run.players[i];
+            if (!CopyAssets(programs.world, Install(player), error))
+                return fail(error);
+            specs.push_back(ClientSpec(programs.client, Install(player), m_server.settings, run, scripts[i],
+                                       m_tmp.file(player + ".out"), Artifacts() + "/" + player + ".log", {}, player));
+            clients.push_back(std::make_unique<testsupport::ChildProcess>());
+            if (!clients.back()->Start(specs.back(), error))
+                return fail(player + ": " + error);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(m_run.clientMs);
+        std::vector<PlayerRun> played;
+        std::string ended;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!clients[i]->Wait(std::max<int>(0, static_cast<int>(left.count()))))
+                clients[i]->Stop();
+            const testsupport::ProcessExit &e = clients[i]->Exit();
+            const std::string &player = m_run.players[i];
+            if ((e.nSignal || !e.bExited) && ended.empty())
+                ended = player + " " + (e.bExited ? testsupport::DescribeExit(e) : "timed out, stopped") +
+                        "; its last log lines:\n" +
+                        Devserver::Tail(testsupport::ReadText(Artifacts() + "/" + player + ".log"), kLogTailLines);
+            played.push_back(ReadPlayer(SaveOutput(specs[i], Artifacts() + "/" + player + ".out"),
+                                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+            if (!played.back().scriptError.empty())
+                return fail(player + ": " + played.back().scriptError);
+        }
+
+        testsupport::RoadRunner runner(list, testsupport::RoadKind::TwoPlayers);
+        std::vector<std::string> order;
+        for (const auto &s : stages) {
+            order.push_back(s.first);
+            StageOutcome both = StageOutcome::Pass();
+            both.seconds = 0;
+            for (size_t i = 0; i < played.size(); ++i) {
+                auto it = played[i].stages.find(s.first);
+                const StageOutcome o =
+                    it != played[i].stages.end() ? it->second : StageOutcome::Fail("the player did not reach it");
+                const std::string shot = o.screenshot.empty() ? std::string() : m_run.players[i] + "/" + o.screenshot;
+                if (i == 0)
+                    both.screenshot = shot;
+                both.seconds = std::max(both.seconds, o.seconds);
+                if (!o.bPassed && both.bPassed) {
+                    both.bPassed = false;
+                    both.reason = m_run.players[i] + ": " + o.reason;
+                    both.screenshot = shot;
+                }
+            }
+            runner.Add(s.first, [both] { return both; });
+        }
+        runner.SetOrder(order);
+        report = runner.Run();
+        if (!ended.empty()) {
+            report.bFailed = true;
+            report.failure = "the client " + ended;
+        }
+        for (const std::string &player : m_run.players) {
+            const std::string missing = MissingLine(testsupport::ReadText(Artifacts() + "/" + player + ".log"));
+            if (!missing.empty() && !report.bFailed) {
+                report.bFailed = true;
+                report.failure = player + "'s log names what the world lacks: " + missing;
+            }
+        }
+        Save(report);
+        return report;
+    }
+
+private:
+    std::string Install(const std::string &player) const { return m_tmp.path() + "/" + player + "/" + kInstallFolder; }
+
+    std::vector<std::pair<std::string, std::string>> Pictures() const override {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string &player : m_run.players)
+            out.push_back({Install(player) + "/shots", player});
+        return out;
+    }
+
+    TwoPlayerRun m_run;
 };
 
 TEST(RoadDesktop, LaunchToLogout) {
@@ -323,6 +518,14 @@ TEST(RoadDesktop, RestartOverTheSameFolder) {
 
 TEST(RoadDesktop, CreateOnAFreshFolder) {
     DesktopRoad road({"create.play", "road_desktop_create", "", ""});
+    const testsupport::RoadReport report = road.Play();
+    std::cout << report.Summary();
+    EXPECT_FALSE(report.bFailed) << report.failure;
+}
+
+// Two players meet in the sample world and play what needs two.
+TEST(RoadDesktop, TwoPlayers) {
+    TwoPlayerRoad road({"road_two_players", {"alpha", "beta"}});
     const testsupport::RoadReport report = road.Play();
     std::cout << report.Summary();
     EXPECT_FALSE(report.bFailed) << report.failure;

@@ -43,6 +43,28 @@ TEST(RoadStages, ParsesStatesNeedsAndComments) {
     EXPECT_EQ(list.stages[1].core, StageState::Required);
     EXPECT_EQ(list.Find("login"), &list.stages[1]);
     EXPECT_EQ(list.Find("logout"), nullptr);
+    EXPECT_EQ(list.stages[1].two, StageState::Absent);
+}
+
+// The two-player road's state is a third state word; without one, the stage is not on that road.
+TEST(RoadStages, TheTwoPlayerStateIsAnOptionalThirdColumn) {
+    StageList list = Parse("meet  -  -  required  both in the world\n"
+                           "chat  required  required  chat messages\n"
+                           "team  -  -  pending\tteams\n");
+    ASSERT_EQ(list.stages.size(), 3u);
+    EXPECT_EQ(list.stages[0].On(RoadKind::TwoPlayers), StageState::Required);
+    EXPECT_EQ(list.stages[0].On(RoadKind::Desktop), StageState::Absent);
+    EXPECT_EQ(list.stages[0].needs, "both in the world");
+    EXPECT_EQ(list.stages[1].On(RoadKind::TwoPlayers), StageState::Absent);
+    EXPECT_EQ(list.stages[1].needs, "chat messages");
+    EXPECT_EQ(list.stages[2].two, StageState::Pending);
+    EXPECT_EQ(list.stages[2].needs, "teams");
+    std::string error;
+    EXPECT_FALSE(testsupport::CheckScriptStages(list, RoadKind::TwoPlayers, "a.play", {{"chat", 3}}, error));
+    EXPECT_EQ(error, "a.play:3: stage \"chat\" is not on the two-player road in stages.txt");
+    StageList bad;
+    EXPECT_FALSE(testsupport::ParseStages("meet - - required\n", "stages.txt", bad, error));
+    EXPECT_EQ(error, "stages.txt:1: stage \"meet\" says nothing of what it needs");
 }
 
 TEST(RoadStages, BadFilesNameTheFileAndLine) {
@@ -171,11 +193,16 @@ TEST(RoadStages, TheProjectListParses) {
     ASSERT_TRUE(testsupport::LoadStages(ROAD_STAGES_FILE, list, error)) << error;
     ASSERT_FALSE(list.stages.empty());
     int nCore = 0;
-    std::vector<std::string> desktopRequired;
+    std::vector<std::string> desktopRequired, twoRequired, order;
     for (const auto &s : list.stages) {
-        EXPECT_NE(s.desktop, StageState::Absent) << s.name;
+        // Every stage is on the desktop road or on the two-player road.
+        EXPECT_EQ(s.desktop == StageState::Absent, s.two != StageState::Absent) << s.name;
         if (s.desktop == StageState::Required)
             desktopRequired.push_back(s.name);
+        if (s.two == StageState::Required)
+            twoRequired.push_back(s.name);
+        if (s.two == StageState::Absent)
+            order.push_back(s.name);
         EXPECT_NE(s.core, StageState::Pending) << s.name;
         nCore += s.core == StageState::Required ? 1 : 0;
     }
@@ -184,8 +211,10 @@ TEST(RoadStages, TheProjectListParses) {
               (std::vector<std::string>{"launch", "splash", "update", "start", "servers", "login", "select", "world",
                                         "npc", "walk", "skill", "pickup", "chat", "shop", "drawn", "reconnect",
                                         "logout", "restart", "create"}));
-    EXPECT_EQ(list.stages.front().name, "launch");
-    EXPECT_EQ(list.stages.back().name, "create");
+    EXPECT_EQ(twoRequired, (std::vector<std::string>{"meet", "private"}));
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "launch");
+    EXPECT_EQ(order.back(), "create");
 }
 
 } // namespace

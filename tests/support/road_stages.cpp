@@ -34,7 +34,7 @@ std::string Trim(const std::string &s) {
 }
 
 const char *RoadName(RoadKind road) {
-    return road == RoadKind::Core ? "core" : "desktop";
+    return road == RoadKind::Core ? "core" : road == RoadKind::Desktop ? "desktop" : "two-player";
 }
 
 } // namespace
@@ -67,6 +67,10 @@ bool ParseStages(const std::string &text, const std::string &file, StageList &ou
         }
         std::getline(words, s.needs);
         s.needs = Trim(s.needs);
+        // A third state word before the needs is the two-player road's.
+        const std::string third = s.needs.substr(0, s.needs.find_first_of(" \t"));
+        if (ReadState(third, s.two))
+            s.needs = Trim(s.needs.substr(third.size()));
         if (s.needs.empty()) {
             error = Where(file, nLine) + "stage \"" + s.name + "\" says nothing of what it needs";
             return false;

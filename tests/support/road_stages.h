@@ -1,8 +1,10 @@
 #pragma once
 
 // The stage list of the road tests (tools/road/stages.txt) and the runner of one road's stages.
-// A line: stage name, state on the core road, state on the desktop road, what the stage needs.
-// A state is "required", "pending" or "-" (not on that road); "#" starts a comment.
+// A line: stage name, state on the core road, state on the desktop road, optionally the state on
+// the two-player road (absent when left out), what the stage needs. A state is "required",
+// "pending" or "-" (not on that road), so a text of needs cannot start with one; "#" starts a
+// comment.
 
 #include <functional>
 #include <map>
@@ -13,15 +15,18 @@
 namespace testsupport {
 
 enum class StageState { Required, Pending, Absent };
-enum class RoadKind { Core, Desktop };
+enum class RoadKind { Core, Desktop, TwoPlayers };
 
 struct StageLine {
     std::string name;
     StageState core = StageState::Absent;
     StageState desktop = StageState::Absent;
+    StageState two = StageState::Absent;
     std::string needs;
     int line = 0;
-    StageState On(RoadKind road) const { return road == RoadKind::Core ? core : desktop; }
+    StageState On(RoadKind road) const {
+        return road == RoadKind::Core ? core : road == RoadKind::Desktop ? desktop : two;
+    }
 };
 
 struct StageList {

@@ -36,4 +36,31 @@ TEST(EventLog, BoundedInMemoryAndOnDisk) {
     EXPECT_EQ(file.substr(file.size() - end.size()), end);
 }
 
+// Each named reader takes every line once, whoever else reads; readers past the cap are refused,
+// and a reader's cursor follows the lines memory drops.
+TEST(EventLog, NamedReadersKeepTheirOwnCursors) {
+    devserver::EventLog log("");
+    log.Add("a");
+    std::string alpha, beta;
+    ASSERT_TRUE(log.TakeSinceLastStatus("alpha", &alpha));
+    EXPECT_EQ(alpha, "a\n");
+    log.Add("b");
+    EXPECT_EQ(log.TakeSinceLastStatus(), "a\nb\n");
+    ASSERT_TRUE(log.TakeSinceLastStatus("beta", &beta));
+    EXPECT_EQ(beta, "a\nb\n");
+    ASSERT_TRUE(log.TakeSinceLastStatus("alpha", &alpha));
+    EXPECT_EQ(alpha, "b\n");
+    for (size_t i = 2; i < devserver::EventLog::kMaxReaders; ++i)
+        EXPECT_TRUE(log.TakeSinceLastStatus("r" + std::to_string(i), &alpha));
+    EXPECT_FALSE(log.TakeSinceLastStatus("one too many", &alpha));
+    const std::string line(999, 'e');
+    for (size_t i = 0; i < devserver::EventLog::kMaxKeptBytes / 1000 + 10; ++i)
+        log.Add(line);
+    log.Add("last");
+    ASSERT_TRUE(log.TakeSinceLastStatus("beta", &beta));
+    EXPECT_EQ(beta, log.All());
+    ASSERT_TRUE(log.TakeSinceLastStatus("beta", &beta));
+    EXPECT_EQ(beta, "");
+}
+
 } // namespace

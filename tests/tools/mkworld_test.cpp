@@ -494,7 +494,12 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
         accounts[a.name] = {a.result, a.roles.size()};
     }
     EXPECT_EQ(accounts, (std::map<std::string, std::pair<uint32_t, size_t>>{
-                            {"tester", {1, 2}}, {"newbie", {1, 0}}, {"locked", {11, 0}}, {"expired", {5, 0}}}));
+                            {"tester", {1, 2}},
+                            {"newbie", {1, 0}},
+                            {"locked", {11, 0}},
+                            {"expired", {5, 0}},
+                            {"alpha", {1, 1}},
+                            {"beta", {1, 1}}}));
     const world::AccountDesc &tester = server.accounts[0];
     ASSERT_EQ(tester.roles.size(), 2u);
     EXPECT_EQ(tester.roles[0].name, "Kiếm Khách");

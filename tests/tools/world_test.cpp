@@ -338,15 +338,13 @@ TEST_F(GameWorld, ChatAnswersBySub) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[1][8])), g_Utf8ToTcvn("Tiếng Vọng"));
     EXPECT_EQ(U32At(m[1], 40), channel);
     EXPECT_EQ(std::string(m[1].begin() + 45, m[1].end()), text);
-    const std::string to = g_Utf8ToTcvn("Lan Anh");
-    Send(PrivateCmd(to, "hi"));
+    // A private line to a name nobody in the world has: only the echo, saying so.
+    Send(PrivateCmd(g_Utf8ToTcvn("Lan Anh"), "hi"));
     m = Take();
-    ASSERT_EQ(m.size(), 2u);
+    ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0][3], 11);
+    EXPECT_EQ(m[0][8], 1);
     EXPECT_EQ(I32At(m[0], 9), -1);
-    EXPECT_EQ(m[1][3], 7);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[1][8])), to);
-    EXPECT_EQ(std::string(m[1].begin() + 41, m[1].end()), "hi");
     // Below their subs' minimums, and a subscription: nothing.
     Bytes shortChannel = ChannelCmd(channel, "abc");
     shortChannel.resize(17);
@@ -361,6 +359,43 @@ TEST_F(GameWorld, ChatAnswersBySub) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&m[0][8])), g_Utf8ToTcvn("Hệ Thống"));
     EXPECT_EQ(std::string(m[0].begin() + 45, m[0].end()), "\x12máy chủ");
+}
+
+// A private line goes to the player of that name, the sender told it went; to oneself, or to a
+// name a moment after its player left, it reaches nobody.
+TEST_F(GameWorld, PrivateLinesReachTheNamedPlayer) {
+    Enter();
+    Enter(2, &desc.accounts[0].roles[1]);
+    Steps(1);
+    Take(2);
+    const std::string kk = g_Utf8ToTcvn("Kiếm Khách"), la = g_Utf8ToTcvn("Lan Anh");
+    struct Case {
+        int from;
+        std::string to, sender;
+        bool delivered;
+    } cases[] = {{1, la, kk, true}, {2, kk, la, true}, {1, kk, kk, false}};
+    for (const Case &c : cases) {
+        Send(PrivateCmd(c.to, "xin chào"), c.from);
+        const std::vector<Bytes> echo = Take(c.from);
+        const std::vector<Bytes> got = Take(3 - c.from);
+        ASSERT_EQ(echo.size(), 1u) << c.from;
+        EXPECT_EQ(echo[0][3], 11);
+        EXPECT_EQ(echo[0][8], c.delivered ? 0 : 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(&echo[0][13])), c.to);
+        ASSERT_EQ(got.size(), c.delivered ? 1u : 0u) << c.from;
+        if (!c.delivered)
+            continue;
+        EXPECT_EQ(got[0][3], 7);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(&got[0][8])), c.sender);
+        EXPECT_EQ(std::string(got[0].begin() + 41, got[0].end()), "xin chào");
+    }
+    EXPECT_NE(events.All().find("private from=Kiếm Khách to=Lan Anh delivered=1"), std::string::npos);
+    world->Leave(2);
+    Take();
+    Send(PrivateCmd(la, "hi"));
+    const std::vector<Bytes> m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][8], 1);
 }
 
 // Channel names get ids up to the cap; a name past it gets 0, a known one keeps its id.

@@ -61,17 +61,6 @@ bool FieldText(const Bytes &m, size_t at, size_t field, std::string *pOut) {
     return true;
 }
 
-// Event lines keep one line each: control bytes become '?'.
-std::string Printable(const std::string &s) {
-    std::string out = s;
-    for (char &c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
 // A role name from the wire (TCVN3) as UTF-8, at most a name field of it.
 std::string NameFromWire(const std::string &tcvn) {
     return Printable(tcvn2utf8(tcvn.substr(0, kRoleNameSize), 1));

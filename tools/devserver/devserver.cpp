@@ -251,6 +251,14 @@ std::string Devserver::Command(const std::string &line) {
             m_content->TakeEvents(*m_events);
         return m_events->TakeSinceLastStatus() + "end";
     }
+    if (line.rfind("status ", 0) == 0) {
+        if (m_content)
+            m_content->TakeEvents(*m_events);
+        std::string lines;
+        if (!m_events->TakeSinceLastStatus(line.substr(7), &lines))
+            return "error too many readers\nend";
+        return lines + "end";
+    }
     if (line == "quit") {
         {
             std::lock_guard<std::mutex> lock(m_quitMutex);

@@ -13,6 +13,8 @@
 // line, except for `status`, whose answer is the event lines since the last `status`, then a
 // line "end".
 //   status            the record since the last status, then "end"
+//   status NAME       the same for a reader of that name, with a cursor of its own (one per
+//                     client of a road with several); past the readers' cap, an error line
 //   quit              "ok", then the devserver stops
 //   drop | close | say TEXT | switch
 //                     the game server's answer

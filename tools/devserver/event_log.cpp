@@ -2,6 +2,16 @@
 
 namespace devserver {
 
+std::string Printable(const std::string &s) {
+    std::string out = s;
+    for (char &c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
 EventLog::EventLog(const std::string &path) {
     if (!path.empty())
         m_file = std::fopen(path.c_str(), "w");
@@ -22,6 +32,8 @@ void EventLog::Add(const std::string &line) {
         cut = cut == std::string::npos ? m_all.size() : cut + 1;
         m_all.erase(0, cut);
         m_statusFrom = m_statusFrom > cut ? m_statusFrom - cut : 0;
+        for (auto &kv : m_readers)
+            kv.second = kv.second > cut ? kv.second - cut : 0;
     }
     if (m_file) {
         const bool full = m_fileBytes + line.size() + 1 > kMaxFileBytes;
@@ -42,6 +54,19 @@ std::string EventLog::TakeSinceLastStatus() {
     std::string out = m_all.substr(m_statusFrom);
     m_statusFrom = m_all.size();
     return out;
+}
+
+bool EventLog::TakeSinceLastStatus(const std::string &reader, std::string *pOut) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_readers.find(reader);
+    if (it == m_readers.end()) {
+        if (m_readers.size() >= kMaxReaders)
+            return false;
+        it = m_readers.emplace(reader, 0).first;
+    }
+    *pOut = m_all.substr(it->second);
+    it->second = m_all.size();
+    return true;
 }
 
 std::string EventLog::All() {

@@ -7,10 +7,14 @@
 // saying so.
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 
 namespace devserver {
+
+// A text for an event line: control bytes become '?', so each event keeps one line.
+std::string Printable(const std::string &s);
 
 class EventLog {
 public:
@@ -25,8 +29,12 @@ public:
     EventLog &operator=(const EventLog &) = delete;
 
     void Add(const std::string &line);
-    // The lines since the last call, each ending in '\n'.
+    static constexpr size_t kMaxReaders = 8;
+
+    // The lines since the last call, each ending in '\n'. A named reader (a player of a road
+    // with several clients) has a cursor of its own; past kMaxReaders names, false.
     std::string TakeSinceLastStatus();
+    bool TakeSinceLastStatus(const std::string &reader, std::string *pOut);
     // Every line still kept.
     std::string All();
 
@@ -35,6 +43,7 @@ private:
     std::FILE *m_file = nullptr;
     std::string m_all;
     size_t m_statusFrom = 0;
+    std::map<std::string, size_t> m_readers;
     size_t m_fileBytes = 0;
 };
 

@@ -427,6 +427,7 @@ void World::UpdateView(Player &p) {
             Queue(p, PlayerFull(o));
             Queue(p, PlayerLook(o));
             p.knownPlayers.insert(o.id);
+            m_events.Add("player-seen by=" + p.role + " of=" + o.role);
         } else if (!visible && known) {
             Queue(p, ts::NpcIdMsg(S2C_NET_COMMAND_REMOVE_NPC, o.id));
             p.knownPlayers.erase(o.id);
@@ -1029,16 +1030,9 @@ void World::OnChat(Player &p, const uint8_t *msg, size_t n) {
         Queue(p, ts::WriteChatChannel(echo, channel, text));
         break;
     }
-    case CHAT_EXT_PRIVATE: {
-        if (n < 41 || n < size_t(41) + msg[40])
-            return;
-        m_events.Add("chat sub=" + std::to_string(sub) + " len=" + std::to_string(n));
-        const std::string receiver = Field(msg + 8, 32);
-        const std::string text(reinterpret_cast<const char *>(msg + 41), std::min<size_t>(msg[40], kMaxChatText));
-        Queue(p, ts::WriteChatEcho(0, -1, receiver, text));
-        Queue(p, ts::WriteChatPrivate(receiver, text));
+    case CHAT_EXT_PRIVATE:
+        OnPrivateLine(p, msg, n);
         break;
-    }
     default:
         break;
     }

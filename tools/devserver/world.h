@@ -168,6 +168,9 @@ private:
     void OnRequestObject(Player &p, uint32_t id);
     Npc *FindNpc(uint32_t id);
     Player *FindPlayerById(uint32_t id);
+    // Between players (world_social.cpp).
+    Player *FindPlayerByRole(const std::string &utf8);
+    void OnPrivateLine(Player &p, const uint8_t *msg, size_t n);
 
     const world::WorldDesc &m_desc;
     EventLog &m_events;
