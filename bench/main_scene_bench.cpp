@@ -15,7 +15,7 @@ namespace {
 
 // For each drawn node of the tree (hidden subtrees skipped) a plain node in the reference scene:
 // a sprite over the same texture (sprites, labels, button pictures, progress bars) or a colour
-// layer of the same size, at the same world point.
+// layer of the same size, at the same world point. With no scene, only counts them.
 int Mirror(eng::Node *p, eng::Scene *out) {
     if (!p->isVisible())
         return 0;
@@ -28,7 +28,9 @@ int Mirror(eng::Node *p, eng::Scene *out) {
     else if (eng::ProgressTimer *pt = dynamic_cast<eng::ProgressTimer *>(p))
         t = pt->sprite() ? pt->sprite()->texture() : nullptr;
     const eng::Vec2 at = p->convertToWorldSpace(eng::Vec2(0, 0));
-    if (t) {
+    if (!out) {
+        n = t || dynamic_cast<eng::ColorLayer *>(p) ? 1 : 0;
+    } else if (t) {
         if (eng::Sprite *copy = eng::Sprite::createWithTexture(t)) {
             copy->setAnchorPoint(eng::Vec2(0, 0));
             copy->setPosition(at);
@@ -52,11 +54,14 @@ int Mirror(eng::Node *p, eng::Scene *out) {
 
 void BM_MainSceneFrame_ours(benchmark::State &state) {
     testsupport::SceneHarness h;
-    if (!h.ok() || !h.Build() || !testsupport::SceneHarness::game()) {
+    GameWorld *w = nullptr;
+    if (!h.ok() || !h.Build() || !(w = testsupport::SceneHarness::game())) {
         state.SkipWithError("no main scene");
         return;
     }
     h.step(2);
+    // The same counters as the reference: the CSV reporter stops at a run that adds one.
+    state.counters["nodes"] = Mirror(w, nullptr);
     int n = 0;
     for (auto _ : state) {
         h.step();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -28,8 +29,17 @@ constexpr unsigned kOverheadTestMaxOver2 = 261;
 constexpr unsigned kOverheadTestMinPainted = 500;
 constexpr unsigned kOverheadTestPaintedGreen = 80;
 
-const eng::ShaderProgram *ProgramOf(const char *key) {
-    return eng::ShaderCache::instance().program(key);
+// The two standard programs, looked up once per collected tree (main thread) under keys built
+// once: a lookup by a literal builds a string, and once per node that was the most of a
+// crowded frame's allocations.
+const eng::ShaderProgram *s_pTextured = nullptr, *s_pColoured = nullptr;
+const std::string &TexturedKey() {
+    static const std::string k(eng::ShaderCache::kPositionTextureColor);
+    return k;
+}
+const std::string &ColouredKey() {
+    static const std::string k(eng::ShaderCache::kPositionColor);
+    return k;
 }
 
 bool SameBlend(const eng::BlendFunc &b, uint32_t src, uint32_t dst) {
@@ -54,6 +64,10 @@ void G1NpcSpriteBatch::VisitOverhead(eng::Node *node, const eng::AffineTransform
                                      const std::type_info &label, bool root) {
     if (!node || !node->isVisible())
         return;
+    if (root) {
+        s_pTextured = eng::ShaderCache::instance().program(TexturedKey());
+        s_pColoured = eng::ShaderCache::instance().program(ColouredKey());
+    }
     bool normal = node->hasCamera() || node->hasGrid();
     const eng::AffineTransform t = parent.concat(node->nodeToParentTransform());
     const float z = zBase + node->vertexZ();
@@ -68,10 +82,9 @@ void G1NpcSpriteBatch::VisitOverhead(eng::Node *node, const eng::AffineTransform
     if (!normal && !node->children().empty())
         normal = true;
     if (!normal) {
-        const eng::ShaderProgram *textured = ProgramOf(eng::ShaderCache::kPositionTextureColor);
         if (type == typeid(eng::Label) || type == label || type == typeid(eng::Sprite)) {
             eng::Sprite *s = static_cast<eng::Sprite *>(node);
-            if (s->batchNode() || s->isClippedToView() || !s->texture() || s->shaderProgram() != textured) {
+            if (s->batchNode() || s->isClippedToView() || !s->texture() || s->shaderProgram() != s_pTextured) {
                 normal = true;
             } else {
                 // A label's quad spans its texture whatever the view scale: appended as it is.
@@ -80,8 +93,7 @@ void G1NpcSpriteBatch::VisitOverhead(eng::Node *node, const eng::AffineTransform
                 s->setOrderOfArrival(0);
                 return;
             }
-        } else if (type == typeid(eng::ColorLayer) &&
-                   node->shaderProgram() == ProgramOf(eng::ShaderCache::kPositionColor) && m_pWhiteTexture) {
+        } else if (type == typeid(eng::ColorLayer) && node->shaderProgram() == s_pColoured && m_pWhiteTexture) {
             eng::ColorLayer *l = static_cast<eng::ColorLayer *>(node);
             const eng::Color3B &c = l->displayedColor();
             const uint8_t a = l->displayedOpacity();

@@ -404,15 +404,18 @@ void KIpotLeaf_EnumerateObjects(KIpotLeaf *list, void *pContext, void (*pCallbac
     }
 }
 
-void FillRequest(KRUImage4 &req, const KIpotBuildinObj *o, const KBuildinObj *b) {
-    static const KRUImage4 kBlank{};
-    req = kBlank;
+// The one request of the paint walk (main thread only), filled anew for each object: a local
+// one would clear its whole path field each time.
+KRUImage4 &FillRequest(const KIpotBuildinObj *o, const KBuildinObj *b) {
+    static KRUImage4 s_Req;
+    KRUImage4 &req = s_Req;
+    g_ResetRequestFields(req);
     req.nFrame = static_cast<int16_t>(b->nFrame);
     req.nISPosition = o->nImage;
     req.bRenderFlag = 1;
-    memcpy(req.szImage, b->szImage, sizeof(b->szImage));
-    req.szImage[sizeof(b->szImage) - 1] = 0;
+    g_SetRequestImage(req, b->szImage, sizeof(b->szImage) - 1);
     req.uImage = static_cast<uint32_t>(o->nZero);
+    return req;
 }
 
 KRUPoint3 P3(const KBuildinObjPoint &p) {
@@ -630,8 +633,7 @@ void KIpotBuildinObj::PaintABuildinObject(const RECT &rc, int) {
     KBuildinObj *b = pBio;
     if (!b)
         return;
-    KRUImage4 req;
-    FillRequest(req, this, b);
+    KRUImage4 &req = FillRequest(this, b);
     if (b->Props & BUILDIN_HIGHLIGHT)
         req.nType = 3;
     else if (b->nImgWidth <= 128 || b->nImgHeight <= 128)
@@ -791,8 +793,7 @@ void KIpotBranch::PaintABranchObject(KIpotBuildinObj *o, const RECT &rc) {
     KBuildinObj *b = o ? o->pBio : nullptr;
     if (!b)
         return;
-    KRUImage4 req;
-    FillRequest(req, o, b);
+    KRUImage4 &req = FillRequest(o, b);
     req.nType = 2;
     if (b->nAniSpeed) {
         PaintAnimated(req, b, rc);

@@ -2,7 +2,9 @@
 
 // The renderer's draw requests as the core fills them.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct KRUPoint3 {
     int32_t nX = 0, nY = 0, nZ = 0;
@@ -39,3 +41,44 @@ struct KRUImage4 : KRUImage {
     KRUPoint3 oSecondPos;
     KRUPoint3 oThirdPos;
 };
+
+// A paint pass fills thousands of requests a frame: clearing each one's 256-byte path field
+// cost more than the rest of the pass. These put every other field back to its default, and
+// the path is written with its terminator only (every reader stops there).
+static_assert(sizeof(KRUImage) == 300 && sizeof(KRUImagePart) == 320 && sizeof(KRUGroundImage) == 328 &&
+                  sizeof(KRUImage4) == 340,
+              "a field added to a request is reset below too");
+
+inline void g_ResetRequestFields(KRUImage &r) {
+    r.oPosition = KRUPoint3();
+    r.oEndPos = KRUPoint3();
+    r.Color = 0xFF000000u;
+    r.nType = 0;
+    r.nPoints = 0;
+    r.bRenderFlag = 0;
+    r.uImage = 0;
+    r.nISPosition = -1;
+    r.nFrame = 0;
+    r.nColorVariant = 0;
+}
+
+inline void g_ResetRequestFields(KRUGroundImage &r) {
+    g_ResetRequestFields(static_cast<KRUImage &>(r));
+    r.nSrcX = r.nSrcY = r.nSrcW = r.nSrcH = 0;
+    r.bClip = 0;
+    r.pszName = nullptr;
+}
+
+inline void g_ResetRequestFields(KRUImage4 &r) {
+    g_ResetRequestFields(static_cast<KRUImage &>(r));
+    r.nSrcX = r.nSrcY = r.nSrcW = r.nSrcH = 0;
+    r.oSecondPos = KRUPoint3();
+    r.oThirdPos = KRUPoint3();
+}
+
+// The path from at most nMax bytes of pSrc (fewer at its terminator), terminated.
+inline void g_SetRequestImage(KRUImage &r, const char *pSrc, size_t nMax) {
+    const size_t n = strnlen(pSrc, nMax < sizeof(r.szImage) ? nMax : sizeof(r.szImage) - 1);
+    memcpy(r.szImage, pSrc, n);
+    r.szImage[n] = 0;
+}

@@ -612,7 +612,6 @@ void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
         return;
     // Painting runs on the main thread only; the batch is kept between frames.
     static std::vector<KRUGroundImage> s_Batch(GROUND_BATCH_MAX);
-    static const KRUGroundImage kBlank{}; // one copy per request, not a build and a copy
     int nCount = 0, nDrawn = 0;
     const int nRight = m_nLeft + REGION_WIDTH_UNITS, nBottom = m_nTop + REGION_HEIGHT_UNITS;
     auto flush = [&](int nSeq) {
@@ -629,10 +628,10 @@ void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
         const unsigned char *p = m_pGroundTiles + uAt;
         const uint16_t uLen = ReadU16(p + 6);
         KRUGroundImage &q = s_Batch[nCount++];
-        q = kBlank;
+        g_ResetRequestFields(q);
         q.nType = 1;
         q.nPoints = 1;
-        memcpy(q.szImage, p + 8, uLen); // at most 128 bytes, checked at load
+        g_SetRequestImage(q, reinterpret_cast<const char *>(p + 8), uLen); // at most 128 bytes, checked at load
         q.nFrame = static_cast<int16_t>(ReadU16(p + 4));
         q.oPosition.nX = m_nLeft + 32 * ReadU16(p);
         q.oPosition.nY = m_nTop + 64 * ReadU16(p + 2);
@@ -643,10 +642,10 @@ void KScenePlaceRegionC::PaintGroundDirect_Full(int nSlot) {
         if (nCount == GROUND_BATCH_MAX)
             flush(nCoverSeq);
         KRUGroundImage &q = s_Batch[nCount++];
-        q = kBlank;
+        g_ResetRequestFields(q);
         q.nType = 2;
         q.nPoints = 2;
-        memcpy(q.szImage, o.szImage, sizeof(o.szImage));
+        g_SetRequestImage(q, o.szImage, sizeof(o.szImage));
         q.nFrame = static_cast<int16_t>(o.nFrame);
         q.oPosition.nX = o.nPositionX;
         q.oPosition.nY = o.nPositionY;
@@ -691,10 +690,9 @@ bool KScenePlaceRegionC::PaintAboveHeadObj(KBuildinObj *pObj, const RECT *pRect,
     iGameWorld *pWorld = g_pGameWorld;
     if (!pWorld || !pObj || !pReq)
         return false;
-    *pReq = KRUImage4();
+    g_ResetRequestFields(*pReq);
     pReq->nType = 2;
-    g_StrCpyLen(pReq->szImage, pObj->szImage, 128);
-    pReq->szImage[127] = 0;
+    g_SetRequestImage(*pReq, pObj->szImage, 127);
     pReq->nFrame = static_cast<int16_t>(pObj->nFrame);
     pReq->uImage = static_cast<uint32_t>(pObj->nEndX);
     pReq->nISPosition = static_cast<int16_t>(pObj->nEndY);

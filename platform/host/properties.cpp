@@ -14,23 +14,31 @@ int getSystemProperty(const char *name, char value[kPropValueMax]) {
     std::memset(value, 0, kPropValueMax);
     if (!name || !*name)
         return 0;
-    std::string env;
-    for (const char *p = name; *p; ++p) {
-        char c = *p;
+    // Read every frame by the renderer's switches: a usual name's variable is spelt on the
+    // stack, a longer one in a string.
+    char shortName[96];
+    std::string longName;
+    const size_t nName = std::strlen(name);
+    if (nName >= sizeof(shortName))
+        longName.resize(nName);
+    char *env = nName < sizeof(shortName) ? shortName : &longName[0];
+    for (size_t i = 0; i < nName; ++i) {
+        const char c = name[i];
         if (c >= 'a' && c <= 'z')
-            env += static_cast<char>(c - 'a' + 'A');
+            env[i] = static_cast<char>(c - 'a' + 'A');
         else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
-            env += c;
+            env[i] = c;
         else if (c == '.')
-            env += '_';
+            env[i] = '_';
         else
             return 0;
     }
+    env[nName] = 0;
 #ifdef __ANDROID__
     char buf[PROP_VALUE_MAX + 1] = {0};
     const char *v = __system_property_get(name, buf) > 0 ? buf : nullptr;
 #else
-    const char *v = std::getenv(env.c_str());
+    const char *v = std::getenv(env);
 #endif
     if (!v)
         return 0;

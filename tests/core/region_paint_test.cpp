@@ -110,6 +110,65 @@ TEST(RegionPaint, GroundInBatches) {
     EXPECT_TRUE(w.removed.empty());
 }
 
+// Every field of a request but its path, for comparing a reused request with a fresh one.
+std::vector<long long> Fields(const KRUGroundImage &q) {
+    return {q.oPosition.nX, q.oPosition.nY, q.oPosition.nZ, q.oEndPos.nX, q.oEndPos.nY,  q.oEndPos.nZ, q.Color,
+            q.nType,        q.nPoints,      q.bRenderFlag,  q.uImage,     q.nISPosition, q.nFrame,     q.nColorVariant,
+            q.nSrcX,        q.nSrcY,        q.nSrcW,        q.nSrcH,      q.bClip};
+}
+
+TEST(RegionPaint, RequestsHoldNothingOfTheLastPaint) {
+    World w;
+    // First a region with its own cover under the longest name a cover keeps and a clipped copy
+    // from the left neighbour; then a region of two tiles painted into the same requests.
+    KScenePlaceRegionC covers, left, tiles;
+    LoadEmpty(covers);
+    LoadEmpty(left, 4, 7);
+    LoadEmpty(tiles, 6, 7);
+    const std::string longName(127, 'c');
+    GroundSectionSpec g, lg, tg;
+    CoverRecord own;
+    own.x = 2600;
+    own.y = 7200;
+    own.name = longName;
+    g.covers = {own};
+    CoverRecord copy = own;
+    copy.x = 2550;
+    copy.w = 20;
+    copy.h = 10;
+    copy.name = "copy.spr";
+    lg.covers = {copy};
+    tg.tiles = {{1, 2, 3, "t.spr"}, {4, 5, 6, "u.spr"}};
+    for (auto [pRegion, pSpec] : {std::pair{&covers, &g}, std::pair{&left, &lg}, std::pair{&tiles, &tg}}) {
+        const auto bytes = GroundSection(*pSpec);
+        ASSERT_TRUE(pRegion->LoadGroundLayer(bytes.data(), bytes.size()));
+    }
+    covers.SetNestRegion(&left);
+    covers.PaintGround(0, true);
+    ASSERT_EQ(w.maps.size(), 1u);
+    ASSERT_EQ(w.maps[0].count, 2);
+    std::vector<std::string> painted;
+    for (const KRUGroundImage &q : w.maps[0].reqs)
+        painted.push_back(std::string(q.szImage) + (q.bClip ? " clipped" : ""));
+    EXPECT_EQ(painted, std::vector<std::string>({"copy.spr clipped", longName}));
+
+    tiles.PaintGround(1, true);
+    ASSERT_EQ(w.maps.size(), 2u);
+    ASSERT_EQ(w.maps[1].count, 2);
+    const char *names[] = {"t.spr", "u.spr"};
+    for (int i = 0; i < 2; ++i) {
+        KRUGroundImage want;
+        want.nType = 1;
+        want.nPoints = 1;
+        want.nFrame = static_cast<int16_t>(3 * i + 3);
+        want.oPosition.nX = 6 * 512 + 32 * (3 * i + 1);
+        want.oPosition.nY = 7 * 1024 + 64 * (3 * i + 2);
+        const KRUGroundImage &got = w.maps[1].reqs[static_cast<size_t>(i)];
+        EXPECT_EQ(Fields(got), Fields(want)) << i;
+        EXPECT_STREQ(got.szImage, names[i]);
+    }
+}
+
 TEST(RegionPaint, NothingToDrawRemovesTheChild) {
     World w;
     KScenePlaceRegionC r;

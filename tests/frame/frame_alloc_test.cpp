@@ -1,23 +1,35 @@
 // Whole logic frames with full pools under a counting allocator: once the world runs, a frame
 // with hits, their effects, floating texts and leaves moving in the paint order allocates
-// nothing. Its own executable, as the counting allocator replaces the global one.
+// nothing; nor does the overhead layer's batched draw of a named crowd. Its own executable, as
+// the counting allocator replaces the global one (and is included by this one file).
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/code_page.h"
 #include "bench/counting_new.h"
 #include "core/npc/fly_char.h"
 #include "core/npc/missle_res.h"
 #include "core/world/scene_place.h"
 #include "core/world/stand_in.h"
 #include "core/world/sub_world_set.h"
+#include "platform/engine/draw_stats.h"
+#include "platform/engine/matrix.h"
+#include "render/overhead.h"
+#include "support/files.h"
+#include "support/game_world_layout.h"
+#include "support/layout_reader_stub.h"
 #include "support/map_writer.h"
 #include "support/missile_world.h"
+#include "support/npc_world.h"
+#include "support/world_scene.h"
 
 namespace {
 
@@ -41,7 +53,7 @@ struct FullPools {
         for (int t = 0; t < 6; ++t) {
             std::vector<std::pair<std::string, std::string>> cells{
                 {"MissleHeight", "10"}, {"LifeTime", "1000000000"}, {"MoveKind", std::to_string(kinds[t])},
-                {"Param1", "1"}, {"AnimFile4", "hit.spr"}, {"AnimFileInfo4", "8,1,1"}};
+                {"Param1", "1"},        {"AnimFile4", "hit.spr"},   {"AnimFileInfo4", "8,1,1"}};
             if (kinds[t] == KIND_STILL)
                 cells.insert(cells.end(), {{"DmgInterval", "3"}, {"DmgRange", "3"}});
             w.SetTemplate(t + 1, cells);
@@ -138,6 +150,40 @@ TEST(FrameAllocations, SteadyFramesWithFullPoolsAllocateNothing) {
     EXPECT_GT(nMostTexts, 0);
     EXPECT_EQ(g_GetSkillSpecialDrops(), nDrops); // the pool is large enough for full pools
     EXPECT_EQ(MissleSet.GetCount(), MAX_MISSLE - 1);
+}
+
+TEST(FrameAllocations, BatchedDrawOfANamedCrowdAllocatesNothing) {
+    constexpr int kPlayers = 200, kFirst = 200;
+    testsupport::NpcWorld npcs;
+    testsupport::WorldScene world;
+    testsupport::IniLayoutReader layout;
+    testsupport::WriteFile(npcs.dir.file(testsupport::kGameWorldLayoutPath), testsupport::GameWorldLayoutText());
+    const int x0 = testsupport::NpcWorld::CENTRE_X * 512 + 100, y0 = testsupport::NpcWorld::CENTRE_Y * 1024 + 200;
+    for (int i = 0; i < kPlayers; ++i) {
+        KNpc &n = npcs.AddNpc(kFirst + i, 1, -1, x0 + 4 * (i % 40), y0 + 40 * (i / 40));
+        std::snprintf(n.m_Name, sizeof(n.m_Name), "%s%d", g_Utf8ToTcvn("Kiếm Khách ").c_str(), i);
+    }
+    for (int i = 0; i < kPlayers; ++i)
+        world.DrawPrimitives_NpcOther(kFirst + i, 1, false);
+    auto draw = [&] {
+        eng::MatrixStack::instance().loadIdentity();
+        world.m_pNpcOverheadLayer->visit();
+        glFinish();
+    };
+    draw(); // the collector's self test, once
+    draw();
+    long nAllocs = 0;
+    uint32_t nDraws = 0;
+    for (int f = 0; f < 20; ++f) {
+        eng::resetDrawCalls();
+        const long nBefore = g_Allocations.load();
+        draw();
+        nAllocs += g_Allocations.load() - nBefore;
+        nDraws = eng::drawCallCount();
+    }
+    EXPECT_EQ(nAllocs, 0);
+    EXPECT_GT(nDraws, 0u);
+    EXPECT_LT(nDraws, static_cast<uint32_t>(kPlayers)); // batched, not a draw per name
 }
 
 } // namespace
