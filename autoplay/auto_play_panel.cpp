@@ -34,11 +34,10 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_maker.h"
 #include "ui/base/popup_menu.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/sort_skill.h"
-
-bool KuiAutoPlay::s_bRefuseCreate = false;
 
 namespace {
 
@@ -291,7 +290,9 @@ KuiAutoPlay::~KuiAutoPlay() {
 }
 
 KuiAutoPlay *KuiAutoPlay::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    if (s_bRefuseCreate || !g_pGameWorld || !Player)
+    if (KuiPanelMaker<KuiAutoPlay>::IsSet())
+        return KuiPanelMaker<KuiAutoPlay>::Make();
+    if (!g_pGameWorld || !Player)
         return nullptr;
     KuiAutoPlay *p = new KuiAutoPlay();
     if (!p->init()) {

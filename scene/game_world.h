@@ -13,6 +13,7 @@
 #include "platform/engine/widget.h"
 #include "render/world_drawer.h"
 #include "scene/game_world_tags.h"
+#include "ui/base/desc_opener.h"
 #include "ui/items/item_records.h"
 #include "ui/chat/voice_assembly.h"
 
@@ -50,7 +51,7 @@ class KuiEnchase;
 // children are the world layers, the HUD and the panels. The core reaches it as g_pGameWorld.
 // Main thread only; m_GameLoopMutex is held by the update around the pump and the logic frames
 // and by the destructor, never across a return to the engine.
-class GameWorld : public eng::Layer, public KWorldDrawer, public iAutoPlayScene {
+class GameWorld : public eng::Layer, public KWorldDrawer, public iAutoPlayScene, public iDescOpener {
 public:
     static constexpr const char *kLayoutFile = "spr/uigiaodien/game_world.ini";
     static constexpr const char *kFontName = "fonts/SanFranciscoText-BoldG2.otf";
@@ -313,7 +314,7 @@ public:
     // ---- Descriptions (game_world_desc.cpp). The description of a tapped thing under tag 12,
     // replacing the open one; with the comparison option on, an equipment item's worn counterpart
     // under tag 13 beside it (code 15, no callback). A null record does nothing.
-    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer);
+    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer) override;
     void closeDescCallback(eng::Node *pNode);
     // Where the comparison copy goes beside the first frame (fButtonWidth 0 without buttons),
     // and the first frame's new x.
@@ -689,6 +690,7 @@ private:
     KImageStore2 m_PrivateImageStore;
     CCriticalSection m_GameLoopMutex;
     KAutoPlaySceneHold m_AutoPlayHold{this};
+    KDescOpenerLink::Hold m_DescOpenerHold{this};
 };
 
 // Places any node: the section's position moved by its content alignment, then the safe-area record.

@@ -105,7 +105,7 @@ TEST_F(GameAppTest, DesignResolutionFollowsTheFrameAspect) {
             {"app.ini", {{"DesignResolution", {{"Size", c.size}, {"ExactFitAspectMin", "1.7"}}}}}};
         ASSERT_TRUE(testsupport::WriteLayoutFiles(assets.path(), app));
         eng::resetEngine();
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         g_ResetGameAppForTests();
         eng::Director &d = eng::Director::instance();
         Start(c.w, c.hgt);

@@ -44,12 +44,8 @@ std::string Lowered(std::string s) {
 
 } // namespace
 
-bool KuiInformation::s_bRefuseCreate = false;
-
 KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                        KuiCallbackN pCallback) {
-    if (s_bRefuseCreate)
-        return nullptr;
     KuiInformation *p = new KuiInformation();
     if (!p->init()) {
         p->release();

@@ -27,8 +27,6 @@
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 
-bool KuiChatCentre::s_bRefuseCreate = false;
-
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;

@@ -28,8 +28,6 @@
 #include "ui/base/game_globals.h"
 #include "core/world/game_world.h"
 
-bool KuiPlayerFun::s_bRefuseCreate = false;
-
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;

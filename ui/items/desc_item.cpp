@@ -315,8 +315,7 @@ void KuiDesc::addItemDesc() {
             441, 442, "H", kBlue);
     if (item.m_nWealth > 0)
         add(1, Format("Trị số tài phú binh giáp: %d", item.m_nWealth), 453, 454, "I", kGreen);
-    if (!s_bSkipScript)
-        add(1, ScriptText(item), 479, 480, "J", kGreen);
+    add(1, ScriptText(item), 479, 480, "J", kGreen);
     if (m_nContainer == DESC_SOURCE_CURRENCY_SHOP || m_nContainer == DESC_SOURCE_NPC_SHOP) {
         if (item.m_wLifeDays != 0)
             add(1, Format("Thời hạn vật phẩm %d ngày sau khi mua", item.m_wLifeDays), 496, 497, "K", kOrange);

@@ -31,13 +31,5 @@ eng::Node *g_MakeSprFrame(const char *pUtf8Path, int nFrame);
 // in shown.
 void g_SetLabelTcvn(eng::Label *pLabel, std::string &shown, const std::string &tcvn);
 
-// The description request of the item windows, through the main scene; the last request is kept
-// (tests read it).
-struct KItemDescRequest {
-    int nKind = 0;
-    KUiItemdObject record{};
-    int nCode = 0;
-    int nCount = 0;
-};
-KItemDescRequest &g_LastItemDescRequest();
+// The description request of the item windows, through the main scene.
 void g_RequestItemDesc(int nKind, const KUiItemdObject &record, int nCode);

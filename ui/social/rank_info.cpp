@@ -122,14 +122,6 @@ std::string IconPath(int nKind, const char **ppScaleKey) {
 
 } // namespace
 
-void KuiRankInfo::ResetForTests() {
-    m_IndexData.Clear();
-    m_RankData.Clear();
-    m_IndexIDIni.Clear();
-    m_bIsIndexDataChange = 0;
-    m_bIsRankDataChange = 0;
-}
-
 int KuiRankInfo::MapLadderId(int nId) {
     if ((nId >= 26 && nId <= 39) || (nId >= 41 && nId <= 54))
         return nId - 1;
