@@ -20,7 +20,7 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
+#include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -379,7 +379,7 @@ void KuiChatCentre::OnSelPopup(eng::Node *pButton) {
     switch (pButton->tag()) {
     case POPUP_SEND:
         if (!title.empty() && title != tcvn2utf8(OwnName(), 1))
-            if (auto *w = dynamic_cast<GameWorld *>(g_pGameWorld))
+            if (iChatEntry *w = KChatEntryLink::Get())
                 w->SetChatInputText(0, title.c_str());
         break;
     case POPUP_REMOVE:

@@ -19,12 +19,12 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
+#include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/emoji.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
 #include "core/world/game_world.h"
 
@@ -355,7 +355,7 @@ void KuiPlayerFun::ShowPage(int nPage) {
     }
     m_nCurPage = nPage;
     if (PageChannel(nPage)[0])
-        if (auto *w = dynamic_cast<GameWorld *>(g_pGameWorld))
+        if (iChatEntry *w = KChatEntryLink::Get())
             w->SetChatCurChannel(PageChannel(nPage));
     RetitlePages();
 }
@@ -406,7 +406,7 @@ void KuiPlayerFun::touchFuncBtnEvent(eng::Ref *pSender, eng::TouchEventType type
     }
     case FUNC_USE_CHANNEL:
         if (PageChannel(m_nCurPage)[0])
-            if (auto *w = dynamic_cast<GameWorld *>(g_pGameWorld))
+            if (iChatEntry *w = KChatEntryLink::Get())
                 w->SetChatCurChannel(PageChannel(m_nCurPage));
         return;
     case FUNC_SWITCH_CHANNEL: {
@@ -430,7 +430,7 @@ void KuiPlayerFun::popupCallback(eng::Node *pButton) {
     m_bPopupOpen = false;
     if (!pButton || m_strChosen.empty() || m_strChosen == tcvn2utf8(OwnName(), 1))
         return;
-    auto *w = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iChatEntry *w = KChatEntryLink::Get();
     if (!w)
         return;
     switch (pButton->tag()) {
@@ -636,7 +636,7 @@ void KuiPlayerFun::ShowMSNMessage(const char *pSender, const char *pReceiver, co
         return;
     }
     std::snprintf(prefix, sizeof(prefix), "%s: ", pSender);
-    auto *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iChatEntry *pWorld = KChatEntryLink::Get();
     if (pWorld && pWorld->IsMyFriend(pSender)) {
         MessageArrival("ui/chat/ch_friend.png", prefix, text, pAttachment, PAGE_ALL, 12, 2);
         MessageArrival("ui/chat/ch_friend.png", prefix, text, pAttachment, PAGE_PRIVATE, 2, 0);

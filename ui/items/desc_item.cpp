@@ -29,9 +29,10 @@
 #include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_tags.h"
 #include "ui/base/spr_frames.h"
 #include "ui/items/desc.h"
 #include "ui/items/desc_layout.h"
@@ -210,7 +211,7 @@ const char *CellScaleSection(const KItem &item) {
 } // namespace
 
 void KuiDesc::addItemDesc() {
-    GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iItemScene *pWorld = KItemSceneLink::Get();
     if (!g_pCoreShell || !pWorld)
         return;
 

@@ -14,8 +14,8 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
@@ -249,7 +249,7 @@ void KuiItem::RemoveConfirmedItem(uint32_t uServerId) {
     m_Grid.RemoveCell(uServerId);
     if (m_Grid.IsDragging() && m_Grid.drag().uId == uServerId) {
         m_Grid.ClearDrag();
-        if (GameWorld *w = g_ItemWindowScene())
+        if (iItemScene *w = g_ItemWindowScene())
             w->SetItemPadDragPriority(false);
     }
     if (!m_Grid.IsDragging())
@@ -259,7 +259,7 @@ void KuiItem::RemoveConfirmedItem(uint32_t uServerId) {
 bool KuiItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     const eng::Vec2 location = pTouch->location();
     if (m_Grid.TouchBegan(location))
-        if (GameWorld *w = g_ItemWindowScene())
+        if (iItemScene *w = g_ItemWindowScene())
             w->SetItemPadDragPriority(true);
     return m_Grid.Claims(location);
 }
@@ -267,7 +267,7 @@ bool KuiItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 void KuiItem::ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!m_Grid.IsDragging())
         return;
-    if (GameWorld *w = g_ItemWindowScene())
+    if (iItemScene *w = g_ItemWindowScene())
         w->SetItemPadDragPriority(true);
     m_Grid.TouchMoved(pTouch->location());
 }
@@ -275,7 +275,7 @@ void KuiItem::ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *) {
 void KuiItem::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!m_Grid.IsDragging())
         return;
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     if (w)
         w->SetItemPadDragPriority(false);
     const eng::Vec2 location = pTouch->location();
@@ -290,7 +290,7 @@ void KuiItem::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiItem::Drop(const KItemGrid::KTouchEnd &end, const eng::Vec2 &location) {
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     KUiItemdObject dragged = end.drag.obj;
     if (w && w->TryDropItemToPlayerShop(&dragged, location))
         return;
@@ -322,7 +322,7 @@ void KuiItem::Drop(const KItemGrid::KTouchEnd &end, const eng::Vec2 &location) {
 
 void KuiItem::buttonEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     if (!b || !g_pCoreShell || !w)
         return;
     switch (type) {
@@ -341,7 +341,7 @@ void KuiItem::buttonEvent(eng::Ref *pSender, eng::TouchEventType type) {
     switch (b->tag()) {
     case BUTTON_STALL:
         if (!w->isDisablePickPut())
-            w->OpenSelfPlayerShop(w->m_szAdvStr);
+            w->OpenSelfPlayerShop(w->StallAdvert());
         break;
     case BUTTON_SORT:
         g_pCoreShell->OperationRequest(CORE_OP_SORT_INVENTORY, 0, ITEM_PLACE_BAG);

@@ -2,15 +2,14 @@
 
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
-#include "core/world/game_world.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
-#include "scene/game_world.h"
 #include "ui/base/desc_opener.h"
+#include "ui/base/item_scene.h"
 
-GameWorld *g_ItemWindowScene() {
-    return dynamic_cast<GameWorld *>(g_pGameWorld);
+iItemScene *g_ItemWindowScene() {
+    return KItemSceneLink::Get();
 }
 
 eng::Node *g_MakeSprFrame(const char *pUtf8Path, int nFrame) {

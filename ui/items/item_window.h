@@ -13,12 +13,12 @@ class MenuItemSprite;
 class Node;
 class Ref;
 } // namespace eng
-class GameWorld;
+class iItemScene;
 
 // Helpers the item windows share.
 
 // The running main scene, or null.
-GameWorld *g_ItemWindowScene();
+iItemScene *g_ItemWindowScene();
 
 // The close button of the item windows: frames 0 and 1 of the close sprite under its GBK path.
 // Null when either frame cannot be made (the window must then not be opened).

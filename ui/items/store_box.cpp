@@ -15,9 +15,9 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
@@ -233,7 +233,7 @@ void KuiStoreBox::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
         return;
     const eng::Vec2 location = pTouch->location();
     KItemGrid::KTouchEnd end = m_Grid.TouchEnded(location);
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     if (end.bTap) {
         g_RequestItemDesc(DESC_KIND_ITEM, end.tap, DESC_SOURCE_STORE_BOX);
         return;

@@ -20,8 +20,8 @@
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch_dispatcher.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
@@ -591,8 +591,9 @@ void KuiPlayerShop::TakeAdvFromBox() {
 void KuiPlayerShop::PersistStoreName() {
     if (!m_bSelfStore)
         return;
-    if (GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld))
-        std::memcpy(pWorld->m_szAdvStr, m_szAdv, sizeof pWorld->m_szAdvStr);
+    static_assert(sizeof m_szAdv >= iItemScene::STALL_ADVERT_SIZE, "the stall keeps the whole advertisement");
+    if (iItemScene *pWorld = KItemSceneLink::Get())
+        std::memcpy(pWorld->StallAdvert(), m_szAdv, iItemScene::STALL_ADVERT_SIZE);
     if (!m_bAdvHandedOver && g_pCoreShell) {
         g_pCoreShell->OperationRequest(CORE_OP_SET_STALL_NAME, reinterpret_cast<uintptr_t>(m_szAdv), 0);
         m_bAdvHandedOver = true;

@@ -18,7 +18,7 @@
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch_dispatcher.h"
-#include "scene/game_world.h"
+#include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
@@ -533,7 +533,7 @@ bool KuiPlayerTrade::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
     const eng::Vec2 at = pTouch->location();
-    GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iDescOpener *pWorld = KDescOpenerLink::Get();
     for (bool bOwn : {true, false}) {
         eng::Node *pGrid = bOwn ? m_pOwnGrid : m_pPartnerGrid;
         if (!pGrid || !Item)
