@@ -287,6 +287,25 @@ TEST_F(PackageListTest, GameReadyOpensThePaksThenTheStartScene) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// The packages opened may hold other layouts under the names read before them: the start scene
+// reads the files as they are now.
+TEST_F(PackageListTest, GameReadyReadsTheLayoutsAgain) {
+    const auto layout = [](const char *size) {
+        return testsupport::LayoutTable{{"app.ini", {{"DesignResolution", {{"Size", size}}}}}};
+    };
+    ASSERT_TRUE(testsupport::WriteLayoutFiles(assets.path(), layout("1280,720")));
+    ASSERT_EQ(KuiLayout::Point("app.ini", "DesignResolution", "Size"), eng::Vec2(1280, 720));
+    ASSERT_TRUE(testsupport::WriteLayoutFiles(assets.path(), layout("960,640")));
+    ASSERT_TRUE(WriteFile(A("package.ini"), TwoPaks()));
+    eng::Vec2 seen;
+    g_RegisterSceneFactory(SceneNames::kStart, [&]() -> eng::Scene * {
+        seen = KuiLayout::Point("app.ini", "DesignResolution", "Size");
+        return eng::Scene::create();
+    });
+    GameApp::onGameReady();
+    EXPECT_EQ(seen, eng::Vec2(960, 640));
+}
+
 TEST_F(PackageListTest, FailedPakListsStillReachTheStartScene) {
     struct Case {
         const char *name;
