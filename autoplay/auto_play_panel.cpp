@@ -34,6 +34,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/panel_maker.h"
 #include "ui/base/popup_menu.h"
 #include "ui/base/ui_base.h"
@@ -805,18 +806,8 @@ void KuiAutoPlay::touchOtherBtnEvent(eng::Ref *pSender, eng::TouchEventType type
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
     if (!b || !g_pCoreShell || !g_pGameWorld)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     b->setTitleColor(kWhite);
     const int nTag = b->tag();
     if (nTag >= TAB_FIRST && nTag < TAB_FIRST + PAGES) {

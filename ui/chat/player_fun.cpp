@@ -22,6 +22,7 @@
 #include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/emoji.h"
@@ -164,18 +165,11 @@ KuiPlayerFun *KuiPlayerFun::create(eng::Ref *pTarget, KuiCallbackN pCallback, vo
 bool KuiPlayerFun::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
-    if (!m_pBackground)
-        m_pBackground = eng::Sprite::create();
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(F("KuiPlayerFun.GeneratedScale.A", "A"));
     m_pBackground->setPosition(F("KuiPlayerFun.Generated.C", "A"), F("KuiPlayerFun.Generated.C", "B"));
-    addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -186,9 +180,7 @@ void KuiPlayerFun::registerWithTouchDispatcher() {
 bool KuiPlayerFun::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground || !isVisible())
         return false;
-    const eng::Vec2 p = pTouch->locationInNode(m_pBackground);
-    const eng::Size s = m_pBackground->contentSize();
-    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+    return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiPlayerFun::addDialogData() {

@@ -17,6 +17,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
 #include "ui/items/money_text.h"
@@ -24,7 +25,6 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kPotionColour(0, 255, 0);
 const eng::Color3B kMoneyColour(250, 250, 85);
@@ -70,20 +70,13 @@ KuiItem *KuiItem::create(bool bGiveMode, eng::Ref *pTarget, DialogCallback pCall
 bool KuiItem::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
-    m_pBackground = eng::Sprite::create(kBackground);
-    if (!m_pBackground)
-        m_pBackground = eng::Sprite::create();
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
     const eng::Size win = eng::Director::instance().winSize();
     const char *a = "KuiItem.Generated.A";
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(win.width, G(a, "A")) + G(a, "B")),
                                static_cast<float>(KuiLayout::Div(win.height, G(a, "C"))));
-    addChild(m_pBackground);
     return true;
 }
 
@@ -325,18 +318,8 @@ void KuiItem::buttonEvent(eng::Ref *pSender, eng::TouchEventType type) {
     iItemScene *w = g_ItemWindowScene();
     if (!b || !g_pCoreShell || !w)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     b->setTitleColor(kWhite);
     switch (b->tag()) {
     case BUTTON_STALL:
@@ -361,18 +344,8 @@ void KuiItem::pageEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
     if (!b || !g_pCoreShell || !g_ItemWindowScene())
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     for (eng::Button *p : m_pPages)
         if (p)
             p->setTitleColor(kWhite);

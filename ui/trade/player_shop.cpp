@@ -24,6 +24,7 @@
 #include "ui/base/item_scene.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/character/information.h"
 #include "ui/items/border_light.h"
@@ -147,19 +148,14 @@ KuiPlayerShop::~KuiPlayerShop() { m_bOpen = false; }
 bool KuiPlayerShop::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     m_WinSize = eng::Director::instance().visibleSize();
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(m_WinSize.width, G('A', "A")) - G('A', "B")),
                                static_cast<float>(KuiLayout::Div(m_WinSize.height, G('A', "C"))));
-    addChild(m_pBackground);
     m_BgSize = m_pBackground->contentSize();
     m_BgOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
