@@ -293,9 +293,10 @@ TEST_F(PackageListTest, GameReadyReadsTheLayoutsAgain) {
     const auto layout = [](const char *size) {
         return testsupport::LayoutTable{{"app.ini", {{"DesignResolution", {{"Size", size}}}}}};
     };
-    ASSERT_TRUE(testsupport::WriteLayoutFiles(assets.path(), layout("1280,720")));
+    ASSERT_TRUE(testsupport::WriteLayoutFiles(writable.path(), layout("1280,720")));
     ASSERT_EQ(KuiLayout::Point("app.ini", "DesignResolution", "Size"), eng::Vec2(1280, 720));
-    ASSERT_TRUE(testsupport::WriteLayoutFiles(assets.path(), layout("960,640")));
+    for (const std::string &root : {writable.path(), assets.path()})
+        ASSERT_TRUE(testsupport::WriteLayoutFiles(root, layout("960,640")));
     ASSERT_TRUE(WriteFile(A("package.ini"), TwoPaks()));
     eng::Vec2 seen;
     g_RegisterSceneFactory(SceneNames::kStart, [&]() -> eng::Scene * {

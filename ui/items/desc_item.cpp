@@ -22,6 +22,7 @@
 #include "core/player/item_list.h"
 #include "core/player/player.h"
 #include "core/world/core_shell.h"
+#include "core/world/game_world.h"
 #include "platform/engine/action.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/label.h"
@@ -211,8 +212,9 @@ const char *CellScaleSection(const KItem &item) {
 } // namespace
 
 void KuiDesc::addItemDesc() {
+    // Nothing without the world and the scene whose panels the price line asks about.
     iItemScene *pWorld = KItemSceneLink::Get();
-    if (!g_pCoreShell || !pWorld)
+    if (!g_pCoreShell || !g_pGameWorld || !pWorld)
         return;
 
     // 1. The item.
