@@ -40,6 +40,7 @@
 #include "ui/base/scene_table.h"
 #include "ui/base/sprite_animation_factory.h"
 #include "ui/base/ui_base.h"
+#include "ui/chat/emoji.h"
 
 namespace {
 
@@ -231,6 +232,16 @@ void GameApp::onPermissionReady(bool granted) {
     g_OpenScene(SceneNames::kSplash);
 }
 
+namespace {
+
+// A package list just opened may give other files under the names read before it.
+void ForgetFilesReadBefore() {
+    KuiLayout::Reload();
+    Emoji::unloadEmoji();
+}
+
+} // namespace
+
 void GameApp::onGameReady() {
     g_pSound = eng::AudioEngine::instance();
     m_bIsClientConnecting = 0;
@@ -239,6 +250,7 @@ void GameApp::onGameReady() {
     prepareWritableAssets();
     if (!OpenPakList())
         eng::messageBox(kLoadFailed, kPackageTitle);
+    ForgetFilesReadBefore();
     g_OpenScene(SceneNames::kStart);
 }
 
@@ -247,6 +259,7 @@ void GameApp::onDownloadFinished(bool ok) {
         copyPackageINI();
         if (!OpenPakList())
             eng::messageBox(kPackListFailed, kInitErrorTitle);
+        ForgetFilesReadBefore();
     }
     g_OpenScene(SceneNames::kStart);
 }

@@ -34,11 +34,11 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
+#include "ui/base/panel_maker.h"
 #include "ui/base/popup_menu.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/sort_skill.h"
-
-bool KuiAutoPlay::s_bRefuseCreate = false;
 
 namespace {
 
@@ -291,7 +291,9 @@ KuiAutoPlay::~KuiAutoPlay() {
 }
 
 KuiAutoPlay *KuiAutoPlay::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    if (s_bRefuseCreate || !g_pGameWorld || !Player)
+    if (KuiPanelMaker<KuiAutoPlay>::IsSet())
+        return KuiPanelMaker<KuiAutoPlay>::Make();
+    if (!g_pGameWorld || !Player)
         return nullptr;
     KuiAutoPlay *p = new KuiAutoPlay();
     if (!p->init()) {
@@ -804,18 +806,8 @@ void KuiAutoPlay::touchOtherBtnEvent(eng::Ref *pSender, eng::TouchEventType type
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
     if (!b || !g_pCoreShell || !g_pGameWorld)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     b->setTitleColor(kWhite);
     const int nTag = b->tag();
     if (nTag >= TAB_FIRST && nTag < TAB_FIRST + PAGES) {

@@ -120,9 +120,6 @@ public:
     int currentPage() const { return m_nPage; }
     bool isShown() const { return m_bShown; }
 
-    // Tests: create gives null while set.
-    static bool s_bRefuseCreate;
-
 private:
     bool addDialogData();
     void openMenu(eng::Button *pButton, int nTag);

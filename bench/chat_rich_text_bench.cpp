@@ -56,10 +56,10 @@ struct World {
             return;
         chattest::AddCatalogue(pak, chattest::FixedCatalogue());
         ok = pak.Open();
-        Emoji::ResetForTests();
+        Emoji::unloadEmoji();
         ok = ok && Emoji::getEmojList().size() == 140;
     }
-    ~World() { Emoji::ResetForTests(); }
+    ~World() { Emoji::unloadEmoji(); }
 };
 
 eng::RichText *Row() {

@@ -43,14 +43,16 @@ bool Prepare(testsupport::SceneHarness &h) {
     return true;
 }
 
-void Build(benchmark::State &state, bool bSkipScript) {
+void Build(benchmark::State &state, bool bWithScript) {
     testsupport::SceneHarness h;
     if (!Prepare(h)) {
         state.SkipWithError("no main scene");
         return;
     }
     KuiDesc::ClearScriptCache();
-    KuiDesc::s_bSkipScript = bSkipScript;
+    // Without a script path the description has no script line.
+    if (!bWithScript)
+        Item[kItem].m_szScript[0] = 0;
     const KUiItemdObject obj{4, kItem, -1, 0, 0, 1, 1, DESC_CELL_PLACE_BAG, 600, 100, 40, 40};
     // The first build loads the script; every measured one is a second time.
     if (KuiDesc *p = KuiDesc::create(DESC_KIND_ITEM, obj, DESC_SOURCE_BAG, nullptr, nullptr))
@@ -61,15 +63,14 @@ void Build(benchmark::State &state, bool bSkipScript) {
         benchmark::DoNotOptimize(p);
         eng::drainAutoreleasePool();
     }
-    KuiDesc::s_bSkipScript = false;
     KuiDesc::ClearScriptCache();
 }
 
 void BM_ItemDesc_script(benchmark::State &state) {
-    Build(state, false);
+    Build(state, true);
 }
 void BM_ItemDesc_noScript(benchmark::State &state) {
-    Build(state, true);
+    Build(state, false);
 }
 
 BENCHMARK(BM_ItemDesc_script)->Unit(benchmark::kMicrosecond);

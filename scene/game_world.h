@@ -12,7 +12,12 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "render/world_drawer.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
+#include "ui/base/chat_entry.h"
+#include "ui/base/desc_opener.h"
+#include "ui/base/item_scene.h"
+#include "ui/base/map_walk.h"
+#include "ui/base/reconnect_answer.h"
 #include "ui/items/item_records.h"
 #include "ui/chat/voice_assembly.h"
 
@@ -50,7 +55,14 @@ class KuiEnchase;
 // children are the world layers, the HUD and the panels. The core reaches it as g_pGameWorld.
 // Main thread only; m_GameLoopMutex is held by the update around the pump and the logic frames
 // and by the destructor, never across a return to the engine.
-class GameWorld : public eng::Layer, public KWorldDrawer, public iAutoPlayScene {
+class GameWorld : public eng::Layer,
+                  public KWorldDrawer,
+                  public iAutoPlayScene,
+                  public iDescOpener,
+                  public iChatEntry,
+                  public iItemScene,
+                  public iMapWalk,
+                  public iReconnectAnswer {
 public:
     static constexpr const char *kLayoutFile = "spr/uigiaodien/game_world.ini";
     static constexpr const char *kFontName = "fonts/SanFranciscoText-BoldG2.otf";
@@ -115,7 +127,7 @@ public:
     long SystemMessageCount() const { return m_SystemMessageList.GetNodeCount(); }
     const KList &SystemMessages() const { return m_SystemMessageList; }
     // The reconnect count-down's answer: the automatic reconnect starts at once.
-    void NotifyToReconnect();
+    void NotifyToReconnect() override;
     // ---- end of the system messages
 
 
@@ -155,7 +167,6 @@ public:
     // player's task values TASK_SKILL_BAR + slot = id * 10 + use mode.
     enum { TASK_SKILL_BAR = 260 };
     enum { USE_MODE_NEAREST = 0, USE_MODE_HELD = 1, USE_MODE_DIRECTION = 2, USE_MODE_RELEASE = 3 };
-    enum { SUB_SKILL_MAIN = 0, SUB_SKILL_ADD = 1, SUB_SKILL_TOGGLE = 2 };
     enum { SUB_SKILL_REFUSED = 0, SUB_SKILL_ON_BAR = -1, SUB_SKILL_AURA = 1, SUB_SKILL_ENEMY = 2, SUB_SKILL_OTHER = 3 };
     struct KSubSkillSlot {
         eng::MenuItemSprite *pButton;
@@ -238,7 +249,7 @@ public:
     void closeTransSceneCallback(eng::Node *pNode);
     void closeAutoPlayCallback(eng::Node *pNode);
     // A chat position link: walk to (x, y) of that map, across maps through the server.
-    void RequestCrossMapPath(int nMapId, int nX, int nY);
+    void RequestCrossMapPath(int nMapId, int nX, int nY) override;
     // The pending cross-map walk resumes once the player stands on its map.
     void TryResumeCrossMapPath();
     // Panels (game_world_panels.cpp). The close-all of a map change; the tag's panel hidden (its
@@ -277,8 +288,9 @@ public:
     static constexpr const char *kCampaignPicture = "\\spr\\ui3\\campaign\\battlereport.spr";
     // Set by NotifyToQuitGame: the frame's logic work stops there.
     bool IsLeaving() const { return m_bLeaving; }
-    enum { ADV_STR_SIZE = 32, CROSS_MAP_COORD_MAX = 65535 };
+    enum { ADV_STR_SIZE = STALL_ADVERT_SIZE, CROSS_MAP_COORD_MAX = 65535 };
     char m_szAdvStr[ADV_STR_SIZE] = {};
+    char *StallAdvert() override { return m_szAdvStr; }
 
     // The guild panel (game_world_guild.cpp): opened by the guild button (nothing while open),
     // forwarders to it while flag and panel are there.
@@ -313,7 +325,7 @@ public:
     // ---- Descriptions (game_world_desc.cpp). The description of a tapped thing under tag 12,
     // replacing the open one; with the comparison option on, an equipment item's worn counterpart
     // under tag 13 beside it (code 15, no callback). A null record does nothing.
-    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer);
+    void OpenDesc(int nKind, KUiItemdObject *pRecord, int nContainer) override;
     void closeDescCallback(eng::Node *pNode);
     // Where the comparison copy goes beside the first frame (fButtonWidth 0 without buttons),
     // and the first frame's new x.
@@ -338,14 +350,14 @@ public:
     // ---- end of the trade windows
 
     // Chat functions of the scene.
-    void SetChatCurChannel(const char *pResourceName);
+    void SetChatCurChannel(const char *pResourceName) override;
     void OnDirectSendChannelMessage(int nChannelId, unsigned char cOption1, unsigned char cOption2, const char *pText,
                                     int nLength);
-    void SetChatInputText(int nKind, const char *pName);
+    void SetChatInputText(int nKind, const char *pName) override;
     void onsendCallback(eng::Ref *pSender);
     void onchatOptionCallback(eng::Ref *pSender);
     // A recorded voice clip waits in the chat input.
-    void SetChatAudioMsg();
+    void SetChatAudioMsg() override;
     // Channel chat (game_world_chat.cpp): queues a typed line, answers the server's channel ids,
     // sends one due line; names of channels by the channel table.
     void OnSendChannelMessage(int nChannelId, const char *pText, int nLength);
@@ -381,15 +393,15 @@ public:
     // Chat input and private messages (game_world_chat_input.cpp).
     int AddRecentPlayer(const char *pName);
     void InputCurrentChannel(int nIndex);
-    void SetChatBlackList(const char *pName);
-    void SetChatItemMsg(int nItemIndex);
+    void SetChatBlackList(const char *pName) override;
+    void SetChatItemMsg(int nItemIndex) override;
     void OnSendSomeoneMessage(const char *pReceiver, const char *pText, int nLength);
     void MSNMessageArrival(const char *pSender, const char *pReceiver, const char *pText, int nLength,
                            const char *pAttachment, bool bOk) override;
     void SetAutoReply(const char *pText, int nLength);
     void ClearAutoReply();
     bool IsAutoReplyOn() const;
-    bool IsMyFriend(const char *pName);
+    bool IsMyFriend(const char *pName) override;
     // The friends panel's entries (game_world_friends.cpp): each does nothing for a null or empty
     // name or without the panel. Names and group names are TCVN3.
     void FriendInvite(const char *pName) override;
@@ -478,8 +490,8 @@ public:
     // The title is TCVN3 (converted for the panel).
     void OpenExchangeItem(const char *pTitle, int nCount) override;
     void closeExchangeItemCallback(eng::Node *pNode);
-    void AddExchangeItem(KUiItemdObject *pRecord);
-    void RemoveExchangeItem(KUiItemdObject *pRecord);
+    void AddExchangeItem(KUiItemdObject *pRecord) override;
+    void RemoveExchangeItem(KUiItemdObject *pRecord) override;
     KuiExchangeItem *ExchangePanel();
     // The upgrade window, modal under tag 46 beside the bag; its close sends the closed state.
     void OpenEnchase() override;
@@ -503,14 +515,14 @@ public:
     // An item change routed by its container to the open item windows.
     void UpdateItemWindows(KUiObjAtContRegion *pRecord, int bPlaced);
     // While a trading or input window is open the bag moves and throws nothing.
-    bool isDisablePickPut();
+    bool isDisablePickPut() override;
     // The bag rises above the other windows while an item is dragged.
-    void SetItemPadDragPriority(bool bDragging);
-    bool TryDropItemToPlayerShop(KUiItemdObject *pRecord, const eng::Vec2 &point);
+    void SetItemPadDragPriority(bool bDragging) override;
+    bool TryDropItemToPlayerShop(KUiItemdObject *pRecord, const eng::Vec2 &point) override;
     // The own stall in set-up mode; false while it cannot be opened.
-    bool OpenSelfPlayerShop(const char *pAdvText);
+    bool OpenSelfPlayerShop(const char *pAdvText) override;
     // Whether a screen point lies on the background of an open panel other than pAsker.
-    bool IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker);
+    bool IsPointOnOtherPanel(const eng::Vec2 &point, const eng::Node *pAsker) override;
     // ---- end of the item windows
 
     // ---- The automatic play's view (game_world_auto.cpp): each answer reads the panel of its tag.
@@ -526,7 +538,7 @@ public:
     // ---- end of the automatic play's view
 
     // Panel open flags by tag.
-    bool IsPanelOpen(int nTag) const { return nTag >= 0 && nTag < GW_TAG_COUNT && m_bPanelOpen[nTag]; }
+    bool IsPanelOpen(int nTag) const override { return nTag >= 0 && nTag < GW_TAG_COUNT && m_bPanelOpen[nTag]; }
     void SetPanelOpen(int nTag, bool bOpen) {
         if (nTag >= 0 && nTag < GW_TAG_COUNT)
             m_bPanelOpen[nTag] = bOpen;
@@ -689,6 +701,11 @@ private:
     KImageStore2 m_PrivateImageStore;
     CCriticalSection m_GameLoopMutex;
     KAutoPlaySceneHold m_AutoPlayHold{this};
+    KDescOpenerLink::Hold m_DescOpenerHold{this};
+    KChatEntryLink::Hold m_ChatEntryHold{this};
+    KItemSceneLink::Hold m_ItemSceneHold{this};
+    KMapWalkLink::Hold m_MapWalkHold{this};
+    KReconnectAnswerLink::Hold m_ReconnectAnswerHold{this};
 };
 
 // Places any node: the section's position moved by its content alignment, then the safe-area record.

@@ -46,6 +46,7 @@ public:
     virtual void ANewsMessageArrival(KNewsMessage *, _SYSTEMTIME *) {}
     virtual void ANewsMessage2Arrival(KNewsMessage *, _SYSTEMTIME *) {}
     // The skill bar: 0 refused, -1 already there or removed, 1 aura, 2 enemy-target, 3 other.
+    enum { SUB_SKILL_MAIN = 0, SUB_SKILL_ADD = 1, SUB_SKILL_TOGGLE = 2 };
     virtual int SetSubSkillInfo(int, int, int) { return 0; }
     virtual void SubSkillChanged() {}
     virtual void UpdateItem(KUiObjAtContRegion *, int) {}

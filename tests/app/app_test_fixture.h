@@ -75,7 +75,7 @@ public:
 
     void TearDown() override {
         g_ResetGameAppForTests();
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         g_ClearSceneFactories();
         host::resetHandlers();
         host::resetSettings();

@@ -128,7 +128,7 @@ protected:
         g_ResetGameAppForTests();
         g_pcPakList.Close();
         g_pSound = nullptr;
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         g_ClearSceneFactories();
         host::resetHandlers();
         host::resetSettings();

@@ -105,7 +105,7 @@ TEST_F(GameAppTest, DesignResolutionFollowsTheFrameAspect) {
             {"app.ini", {{"DesignResolution", {{"Size", c.size}, {"ExactFitAspectMin", "1.7"}}}}}};
         ASSERT_TRUE(testsupport::WriteLayoutFiles(assets.path(), app));
         eng::resetEngine();
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         g_ResetGameAppForTests();
         eng::Director &d = eng::Director::instance();
         Start(c.w, c.hgt);
@@ -285,6 +285,26 @@ TEST_F(PackageListTest, GameReadyOpensThePaksThenTheStartScene) {
     GameApp::onGameReady();
     EXPECT_EQ(seen, (std::vector<std::string>{"sound", "cleared", "list copied", "assets", "2 paks"}));
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The packages opened may hold other layouts under the names read before them: the start scene
+// reads the files as they are now.
+TEST_F(PackageListTest, GameReadyReadsTheLayoutsAgain) {
+    const auto layout = [](const char *size) {
+        return testsupport::LayoutTable{{"app.ini", {{"DesignResolution", {{"Size", size}}}}}};
+    };
+    ASSERT_TRUE(testsupport::WriteLayoutFiles(writable.path(), layout("1280,720")));
+    ASSERT_EQ(KuiLayout::Point("app.ini", "DesignResolution", "Size"), eng::Vec2(1280, 720));
+    for (const std::string &root : {writable.path(), assets.path()})
+        ASSERT_TRUE(testsupport::WriteLayoutFiles(root, layout("960,640")));
+    ASSERT_TRUE(WriteFile(A("package.ini"), TwoPaks()));
+    eng::Vec2 seen;
+    g_RegisterSceneFactory(SceneNames::kStart, [&]() -> eng::Scene * {
+        seen = KuiLayout::Point("app.ini", "DesignResolution", "Size");
+        return eng::Scene::create();
+    });
+    GameApp::onGameReady();
+    EXPECT_EQ(seen, eng::Vec2(960, 640));
 }
 
 TEST_F(PackageListTest, FailedPakListsStillReachTheStartScene) {

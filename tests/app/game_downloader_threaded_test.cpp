@@ -94,7 +94,7 @@ protected:
         GameDownloader::SetSleepHook(nullptr);
         g_ClearSceneFactories();
         g_ResetSecretSettings();
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         apptest::ContentFixture::TearDown();
     }
 

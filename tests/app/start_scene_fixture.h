@@ -96,7 +96,7 @@ public:
         ASSERT_TRUE(g_UiBase.Init());
         for (int i = 0; i < CORE_OPTION_COUNT; ++i)
             SetCoreOption(i, 0);
-        G1FrameRate::ResetForTests();
+        G1FrameRate::Instance() = G1FrameRate();
         s_nShellCalls = 0;
         s_pShell = &shell;
         KuiInit::s_pfnCoreGetShell = &CountingGetShell;
@@ -124,7 +124,7 @@ public:
         g_bInitCore = false;
         g_SetNetClient(nullptr);
         KuiInit::s_pfnCoreGetShell = &CoreGetShell;
-        G1FrameRate::ResetForTests();
+        G1FrameRate::Instance() = G1FrameRate();
         for (int i = 0; i < CORE_OPTION_COUNT; ++i)
             SetCoreOption(i, 0);
         pak.Close();

@@ -26,6 +26,7 @@
 #include "scene/static_guage.h"
 #include "scene/system_message_node.h"
 #include "support/core_fakes.h"
+#include "support/refused_panel.h"
 #include "support/scene_harness.h"
 #include "ui/base/scene_table.h"
 #include "ui/base/get_string.h"
@@ -57,8 +58,6 @@ protected:
         h.shell.taskValues.clear();
         SubWorld[0].m_nMapID = m_nMapId;
         Player[CLIENT_PLAYER_INDEX].m_nIndex = m_nPlayerNpc;
-        KuiAutoPlay::s_bRefuseCreate = false;
-        KuiChatCentre::s_bRefuseCreate = false;
         g_cImeItem.Clear();
     }
     // A touch state of the scene: its count, and whether the layer, the joystick and the chat
@@ -184,7 +183,7 @@ TEST_F(GameWorldEnterTest, PrivateSettingsLoadAndSaveInOrder) {
 }
 
 TEST_F(GameWorldEnterTest, NoAutoPlayPanelStopsTheLoad) {
-    KuiAutoPlay::s_bRefuseCreate = true;
+    testsupport::RefusedPanel<KuiAutoPlay> refuse;
     const std::string text = "[AutoReply]\nText=x\n";
     KIniFile file;
     ASSERT_TRUE(file.LoadFromBuffer(text.data(), text.size()));

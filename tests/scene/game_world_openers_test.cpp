@@ -66,7 +66,6 @@ protected:
     void TearDown() override {
         SubWorld[0].m_nMapID = m_nMapId;
         std::memset(&m_CampaignInfo, 0, sizeof m_CampaignInfo);
-        KuiExchangeItem::s_bRefuseCreate = false;
     }
     std::vector<eng::Node *> Children(int z) const {
         std::vector<eng::Node *> out;

@@ -31,7 +31,7 @@ public:
     // Runs before the members go, so the layout records are released before the harness
     // resets the engine.
     void TearDown() override {
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         ClearDataRoot();
     }
 

@@ -114,7 +114,7 @@ public:
     SceneHarness() {
         eng::AudioEngine::setInstance(std::make_unique<eng::SilentAudioEngine>());
         UseDataRoot(pak.dir().path());
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         G1ResetRenderer();
         G1VisualBatchReset();
         G1PerfReset();
@@ -132,7 +132,7 @@ public:
         // The scene goes first, while the fixtures it reads are still there.
         engine.director().reset();
         eng::drainAutoreleasePool();
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         MapNodeRoot::Reset();
         G1ResetRenderer();
         G1VisualBatchReset();
@@ -147,10 +147,6 @@ public:
         std::memset(&m_ClientChoices, 0, sizeof(m_ClientChoices));
         std::memset(&m_CampaignInfo, 0, sizeof(m_CampaignInfo));
         m_mapCampainChild.clear();
-        KuiPlayerFun::s_bRefuseCreate = false;
-        KuiChatList::s_bRefuseCreate = false;
-        KuiNewsMessage::s_bRefuseCreate = false;
-        KuiInformation::s_bRefuseCreate = false;
         _getinidata.ClearFrameInfo();
         m_ImageStore.Init();
         g_UiBase.CloseCommSettingFile(false);

@@ -294,7 +294,7 @@ TEST(CaptchaPixels, PieceShowsThePictureUnderTheTarget) {
         EXPECT_EQ(got.b, px[2]);
     }
     visibleSize = eng::Size();
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     testsupport::ClearDataRoot();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/engine/layer.h"
 #include "support/game_test.h"
+#include "support/refused_panel.h"
 #include "ui/character/team2.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/news_message.h"
@@ -43,12 +44,10 @@ TEST_F(ClosingLayerTest, CallsItsTargetAndLeavesItsParent) {
 }
 
 TEST_F(ClosingLayerTest, RefusedCreateGivesNull) {
-    KuiChatList::s_bRefuseCreate = true;
-    KuiNewsMessage::s_bRefuseCreate = true;
+    testsupport::RefusedPanel<KuiChatList> refuseList;
+    testsupport::RefusedPanel<KuiNewsMessage> refuseNews;
     EXPECT_EQ(KuiChatList::create(nullptr, nullptr), nullptr);
     EXPECT_EQ(KuiNewsMessage::create(false, nullptr, nullptr), nullptr);
-    KuiChatList::s_bRefuseCreate = false;
-    KuiNewsMessage::s_bRefuseCreate = false;
 }
 
 } // namespace

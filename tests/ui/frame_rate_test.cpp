@@ -33,10 +33,10 @@ public:
 
     void SetUp() override {
         GameTest::SetUp();
-        G1FrameRate::ResetForTests();
+        G1FrameRate::Instance() = G1FrameRate();
     }
     void TearDown() override {
-        G1FrameRate::ResetForTests();
+        G1FrameRate::Instance() = G1FrameRate();
         GameTest::TearDown();
     }
     // Runs frames of one work time; returns the frame numbers (counting from *frame + 1) at
@@ -62,16 +62,16 @@ TEST_F(FrameRateRule, DropsAndRisesOnUnbrokenRuns) {
     int frame = 0;
     EXPECT_EQ(Run(400, 20, &frame), (Changes{{39, 50}}));
 
-    G1FrameRate::ResetForTests();
+    G1FrameRate::Instance() = G1FrameRate();
     frame = 0;
     EXPECT_EQ(Run(39, 20, &frame), (Changes{{39, 50}}));
     EXPECT_EQ(Run(400, 5, &frame), (Changes{{322, 60}}));
 
-    G1FrameRate::ResetForTests();
+    G1FrameRate::Instance() = G1FrameRate();
     frame = 0;
     EXPECT_EQ(Run(200, 40, &frame), (Changes{{39, 50}, {78, 40}, {117, 30}}));
 
-    G1FrameRate::ResetForTests();
+    G1FrameRate::Instance() = G1FrameRate();
     frame = 0;
     Run(20, 20, &frame);
     EXPECT_TRUE(Run(10, 20, &frame, 0.6f).empty());

@@ -14,13 +14,13 @@ class RendererLayoutReader : public GameTest {
 public:
     void SetUp() override {
         GameTest::SetUp();
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         ASSERT_TRUE(WriteLayouts({{"spr/uigiaodien/game_world.ini",
                                    {{"Render_OriginAnchor", {{"AnchorPoint", "0.5,0"}}},
                                     {"Probe", {{"Semicolon", "1;2"}, {"Pair", "0.5, 0.25"}, {"Number", "3.5x"}}}}}}));
     }
     void TearDown() override {
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         GameTest::TearDown();
     }
 };
@@ -36,13 +36,13 @@ TEST_F(RendererLayoutReader, KuiLayoutServesTheCachedValues) {
 }
 
 TEST_F(GameTest, MissingGameWorldLayoutReadsDefaultsWithOneLine) {
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     testsupport::LogCapture log;
     EXPECT_EQ(RenderOriginAnchor(), eng::Vec2(0, 0));
     EXPECT_EQ(RenderOrigin(), eng::Vec2(0, 0));
     EXPECT_EQ(CachedLayoutFloat("Any", "Number"), 0.0f);
     EXPECT_EQ(log.count("spr/uigiaodien/game_world.ini cannot be read"), 1u);
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
 }
 
 } // namespace

@@ -334,8 +334,8 @@ TEST_F(LayoutTest, RecordsReleaseClosedScenes) {
     EXPECT_EQ(KuiLayout::SafeAreaPositionBindings()[0].node, kept);
     EXPECT_EQ(KuiLayout::SafeAreaPositionBindings()[1].node, other);
 
-    // The test reset gives the rest back; the scene still holds them.
-    KuiLayout::ResetForTests();
+    // The reload gives the rest back; the scene still holds them.
+    KuiLayout::Reload();
     EXPECT_TRUE(KuiLayout::SafeAreaPositionBindings().empty());
     EXPECT_EQ(g_nDestroyed, 5);
 }

@@ -89,7 +89,7 @@ public:
         ASSERT_TRUE(g_UiBase.Init());
         for (int i = 0; i < CORE_OPTION_COUNT; ++i)
             SetCoreOption(i, 0);
-        G1FrameRate::ResetForTests();
+        G1FrameRate::Instance() = G1FrameRate();
         g_pCoreShell = &shell;
         g_pSound = &audio;
         scene = eng::Scene::create();
@@ -99,7 +99,7 @@ public:
     void TearDown() override {
         g_pCoreShell = nullptr;
         g_pSound = nullptr;
-        G1FrameRate::ResetForTests();
+        G1FrameRate::Instance() = G1FrameRate();
         m_ImageStore.Init();
         GameTest::TearDown();
     }

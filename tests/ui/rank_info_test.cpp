@@ -51,10 +51,19 @@ KRankIndexNode Ladder(int nId, const char *pUnit, int nFlags = 1) {
     return n;
 }
 
+// The ladder tables are the panel's process-wide statics: every test starts and ends with none.
+void ClearLadders() {
+    KuiRankInfo::m_IndexData.Clear();
+    KuiRankInfo::m_RankData.Clear();
+    KuiRankInfo::m_IndexIDIni.Clear();
+    KuiRankInfo::m_bIsIndexDataChange = 0;
+    KuiRankInfo::m_bIsRankDataChange = 0;
+}
+
 class RankInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        KuiRankInfo::ResetForTests();
+        ClearLadders();
         ASSERT_TRUE(h.ok());
         testsupport::MergeLayouts(h.layout, testsupport::TaskLayouts());
         ASSERT_TRUE(testsupport::WriteTaskAssets(h.pak.dir().path(), h.pak));
@@ -73,7 +82,7 @@ protected:
     void TearDown() override {
         if (panel)
             panel->release();
-        KuiRankInfo::ResetForTests();
+        ClearLadders();
     }
     KuiRankInfo *Panel() {
         if (panel)

@@ -193,7 +193,7 @@ TEST_F(TransSceneTest, PlayerIndexOutsideThePoolCountsAsNoPosition) {
 
 TEST_F(TransSceneTest, RunsWithoutPictureOrBarScale) {
     testsupport::LayoutTable none = {{"scene_trans.ini", {{"Loading_Bar", {{"Position", "10,10"}}}}}};
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     ASSERT_TRUE(WriteLayouts(none));
     std::remove(dir.file("transcene0.png").c_str());
     testsupport::FakeGameWorld world;

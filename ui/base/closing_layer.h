@@ -2,6 +2,7 @@
 
 #include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/panel_maker.h"
 
 // A layer that closes itself as a dialog does: the callback on its target (when both are set)
 // with itself, then removal from its parent with clean-up. Main thread only.
@@ -18,10 +19,10 @@ protected:
     template <class T> friend T *KuiMakeClosingLayer(eng::Ref *pTarget, KuiCallbackN pCallback);
 };
 
-// Makes T through its init with its target and callback; null when T::s_bRefuseCreate is set.
+// Makes T through its init with its target and callback; what the maker gives while one is set for T.
 template <class T> T *KuiMakeClosingLayer(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    if (T::s_bRefuseCreate)
-        return nullptr;
+    if (KuiPanelMaker<T>::IsSet())
+        return KuiPanelMaker<T>::Make();
     T *p = new T();
     if (!p->init()) {
         delete p;

@@ -22,8 +22,6 @@ G1FrameRate &G1FrameRate::Instance() {
     return s_policy;
 }
 
-void G1FrameRate::ResetForTests() { Instance() = G1FrameRate(); }
-
 void G1FrameRate::ClearStatistics() {
     dSmoothedMs = 0;
     dSlowSeconds = 0;

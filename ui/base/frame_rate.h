@@ -33,9 +33,6 @@ struct G1FrameRate {
     // in mode 0. Frames with an interval of 0 or above 0.5 s (or not a number), or a work time
     // below 0 or above 1000 ms, are ignored.
     void AfterFrame(float fIntervalSeconds, float fWorkMs);
-
-    // Tests: back to mode 0, rate 60.
-    static void ResetForTests();
 };
 
 // The automatic rule on the one record, as the director's after-frame observer takes it:

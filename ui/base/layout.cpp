@@ -379,7 +379,7 @@ KuiLayoutReader s_LayoutReader;
 [[maybe_unused]] const bool s_bLayoutReaderSet = (g_SetLayoutReader(&s_LayoutReader), true);
 } // namespace
 
-void KuiLayout::ResetForTests() {
+void KuiLayout::Reload() {
     SafeAreas().ReleaseAll();
     Files().clear();
     // The renderer's cached values came from the files just dropped.

@@ -67,8 +67,9 @@ public:
     static double ParseNumber(const char *pText, size_t nLen);
     static bool ParsePair(const char *pText, size_t nLen, eng::Vec2 *pOut);
 
-    // Tests only: empties the file cache and releases every safe-area record.
-    static void ResetForTests();
+    // Empties the file cache and releases every safe-area record: after a new package list is
+    // opened the same names may read other files, so what was read before must not be kept.
+    static void Reload();
 };
 
 // Position, content alignment, then the safe-area record.

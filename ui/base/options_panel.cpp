@@ -26,6 +26,7 @@
 #include "ui/base/frame_rate.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/ui_base.h"
 
@@ -33,7 +34,6 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const eng::Color3B kLabelColour(169, 211, 190);
-const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 
 struct ButtonRow {
@@ -366,18 +366,8 @@ void KuiOptions::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!g_pCoreShell || !g_pGameWorld || !pButton)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(pButton, type))
         return;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     if (m_bConfirmOpen) {
         removeChildByTag(TAG_CONFIRM, true);
         m_bConfirmOpen = false;

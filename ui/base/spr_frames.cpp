@@ -56,6 +56,13 @@ eng::Sprite *g_CreateSprFrameSprite(const char *pUtf8Path) {
     return frames.empty() ? nullptr : eng::Sprite::createWithTexture(frames[0]);
 }
 
+eng::Sprite *g_CreateSprFrameSprite(const char *pUtf8Path, int nFrame) {
+    const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
+    if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
+        return nullptr;
+    return eng::Sprite::createWithTexture(frames[nFrame]);
+}
+
 eng::MenuItemSprite *g_CreateSprMenuItem(const char *pUtf8Path, int nNormal, int nSelected, int nDisabled) {
     const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
     const int n = static_cast<int>(frames.size());

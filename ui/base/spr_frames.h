@@ -19,6 +19,8 @@ std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path, int *pWidth =
 std::vector<eng::Texture *> g_LoadPakSprFrames(std::string gbkPath, int *pWidth = nullptr, int *pHeight = nullptr);
 // Frame 0 of the sprite as a new sprite, or null.
 eng::Sprite *g_CreateSprFrameSprite(const char *pUtf8Path);
+// Frame n of the sprite as a new sprite; null when the sprite has no such frame.
+eng::Sprite *g_CreateSprFrameSprite(const char *pUtf8Path, int nFrame);
 // An image item of three frames (normal, selected, disabled); null when the sprite has fewer.
 eng::MenuItemSprite *g_CreateSprMenuItem(const char *pUtf8Path, int nNormal, int nSelected, int nDisabled);
 // Frame 0 of the sprite running all its frames, fDelay seconds each, without end.

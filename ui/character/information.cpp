@@ -10,11 +10,11 @@
 #include "platform/engine/label.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/reconnect_answer.h"
 #include "ui/base/sprite_viewer.h"
 
 namespace {
@@ -44,12 +44,8 @@ std::string Lowered(std::string s) {
 
 } // namespace
 
-bool KuiInformation::s_bRefuseCreate = false;
-
 KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                        KuiCallbackN pCallback) {
-    if (s_bRefuseCreate)
-        return nullptr;
     KuiInformation *p = new KuiInformation();
     if (!p->init()) {
         p->release();
@@ -216,7 +212,7 @@ void KuiInformation::runAction(int nTag, bool bAccept) {
         break;
     case INFORMATION_KIND_COUNTDOWN:
         if (bAccept) {
-            if (auto *pScene = dynamic_cast<GameWorld *>(g_pGameWorld))
+            if (iReconnectAnswer *pScene = KReconnectAnswerLink::Get())
                 pScene->NotifyToReconnect();
         } else {
             g_pGameWorld->NotifyToQuitGame();

@@ -66,8 +66,6 @@ public:
     // The button whose answer is that key, or null.
     eng::Button *button(const char *pKey) const;
 
-    static bool s_bRefuseCreate;
-
 private:
     void addDialogData(const char *pText, int nKind, const KUiPlayerItem *pPlayer);
     void addButton(const char *pCaption, const char *pSection, int nTag, const char *pKey);

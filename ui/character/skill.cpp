@@ -25,7 +25,6 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -298,7 +297,7 @@ void KuiSkill::UpdateSkill(const KUiSkillData *pData) {
     m_Skills[nFound].nLevel = pData->nLevel;
     m_Skills[nFound].uGenre = pData->uGenre;
     if (pData->nLevel == SKILL_FLAG_ON_BAR)
-        g_pGameWorld->SetSubSkillInfo(GameWorld::SUB_SKILL_ADD, pData->nId, 0);
+        g_pGameWorld->SetSubSkillInfo(iGameWorld::SUB_SKILL_ADD, pData->nId, 0);
     if (!m_pList)
         return;
     const auto &rows = m_pList->items();

@@ -8,7 +8,7 @@
 #include "platform/engine/file_utils.h"
 #include "platform/host/host.h"
 #include "platform/host/log.h"
-#include "scene/game_world.h"
+#include "ui/base/chat_entry.h"
 #include "ui/chat/voice_clip_store.h"
 
 namespace {
@@ -123,7 +123,7 @@ void AudioMessage::stopRecord() {
     std::fclose(f);
     if (eng::FileUtils::instance().fileSize(m_sRecordPath) < MIN_CLIP_BYTES)
         return;
-    if (GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld))
+    if (iChatEntry *pWorld = KChatEntryLink::Get())
         pWorld->SetChatAudioMsg();
 }
 

@@ -20,14 +20,13 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
+#include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
-
-bool KuiChatCentre::s_bRefuseCreate = false;
 
 namespace {
 
@@ -54,13 +53,6 @@ eng::Size SizeOf(const char *pSection) {
     return eng::Size(p.x, p.y);
 }
 
-eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
-    const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
-    if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
-        return nullptr;
-    return eng::Sprite::createWithTexture(frames[nFrame]);
-}
-
 const char *const kGroupTitles[KFriendGroups::GROUP_COUNT] = {"Hảo hữu", "Cừu nhân", "Sổ đen"};
 
 } // namespace
@@ -77,9 +69,7 @@ bool KuiChatCentre::init() {
     if (!eng::Layer::init())
         return false;
     m_WinSize = eng::Director::instance().winSize();
-    m_pBackground = eng::Sprite::create(kBackground);
-    if (!m_pBackground)
-        m_pBackground = eng::Sprite::create();
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(F("KuiChatCentre.GeneratedScale.A", "A"));
@@ -88,11 +78,6 @@ bool KuiChatCentre::init() {
     m_pBackground->setPosition(
         static_cast<float>(m_WinSize.width - KuiLayout::Div(m_BgSize.width, G(a, "A")) - G(a, "B")),
         static_cast<float>(KuiLayout::Div(m_WinSize.height, G(a, "C"))));
-    addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -103,14 +88,12 @@ void KuiChatCentre::registerWithTouchDispatcher() {
 bool KuiChatCentre::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground || !isVisible())
         return false;
-    const eng::Vec2 p = pTouch->locationInNode(m_pBackground);
-    const eng::Size s = m_pBackground->contentSize();
-    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+    return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiChatCentre::addDialogData() {
-    eng::Sprite *pNormal = Frame(kCloseSprite, 0);
-    eng::Sprite *pPressed = pNormal ? Frame(kCloseSprite, 2) : nullptr;
+    eng::Sprite *pNormal = g_CreateSprFrameSprite(kCloseSprite, 0);
+    eng::Sprite *pPressed = pNormal ? g_CreateSprFrameSprite(kCloseSprite, 2) : nullptr;
     if (pNormal && pPressed) {
         pNormal->setAnchorPoint(Anchor("KuiChatCentre.AutoLayout.Anchor.121.0"));
         pPressed->setAnchorPoint(Anchor("KuiChatCentre.AutoLayout.Anchor.126.0"));
@@ -381,7 +364,7 @@ void KuiChatCentre::OnSelPopup(eng::Node *pButton) {
     switch (pButton->tag()) {
     case POPUP_SEND:
         if (!title.empty() && title != tcvn2utf8(OwnName(), 1))
-            if (auto *w = dynamic_cast<GameWorld *>(g_pGameWorld))
+            if (iChatEntry *w = KChatEntryLink::Get())
                 w->SetChatInputText(0, title.c_str());
         break;
     case POPUP_REMOVE:

@@ -54,9 +54,6 @@ public:
     bool DeleteFriend(int nGroup, const char *pName, bool bNotify);
     void AddBlackList(const char *pName, const char *pData);
     void RemoveBlackList(const char *pName);
-    // Tests of other panels: a name put straight into the black list or the friends.
-    void AddBlackNameForTests(const std::string &name) { m_Groups.AddBlackList(name.c_str(), "", nullptr); }
-    void AddFriendForTests(const std::string &name) { AddFriendInfo(KFriendGroups::GROUP_FRIENDS, name.c_str(), ""); }
 
     // The shown list rebuilt from the selected group, and the group titles recoloured.
     void UpdateGroup();
@@ -74,8 +71,6 @@ public:
     // The member button of a row (null outside the list).
     eng::Button *MemberButton(int nRow) const;
     eng::Button *GroupButton(int nGroup) const;
-
-    static bool s_bRefuseCreate;
 
 private:
     void addDialogData();

@@ -13,7 +13,6 @@
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
 
-bool KuiChatList::s_bRefuseCreate = false;
 bool KuiChatList::s_bOpen = false;
 
 namespace {

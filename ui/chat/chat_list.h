@@ -79,8 +79,6 @@ public:
     eng::ColorLayer *background() const { return m_pBackground; }
     eng::ListView *list() const { return m_pList; }
 
-    static bool s_bRefuseCreate;
-
 private:
     static bool s_bOpen;
     KuiPlayerFun *m_pPlayerFun = nullptr;

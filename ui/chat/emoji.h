@@ -71,8 +71,9 @@ public:
     // The list as it stands (no load), and a number that changes whenever it may have changed.
     static const std::vector<EmojiItem> &catalogue() { return mEmojList; }
     static unsigned catalogueGeneration() { return s_nGeneration; }
-    // Tests: the list, the maps and the host's copy emptied, the loaded flag cleared.
-    static void ResetForTests();
+    // The list, the maps and the host's copy emptied and the loaded flag cleared: the next use
+    // reads the catalogue again (from a package list opened since).
+    static void unloadEmoji();
 
     // ---- Chat texts
     static std::vector<uint32_t> utf8ToUtf32(const std::string &text);

@@ -192,7 +192,7 @@ std::vector<host::EmojiEntry> Emoji::hostEmojiList() {
     return HostList();
 }
 
-void Emoji::ResetForTests() {
+void Emoji::unloadEmoji() {
     mEmojList.clear();
     ++s_nGeneration;
     s_bLoaded = false;

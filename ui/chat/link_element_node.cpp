@@ -19,9 +19,9 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "platform/host/host.h"
-#include "scene/game_world.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/map_walk.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/audio_message.h"
 #include "ui/chat/emoji.h"
@@ -101,7 +101,7 @@ void WalkToLink(const std::string &data) {
     int nMap = 0, nX = 0, nY = 0;
     if (!ChatLinkReadPosition(data.c_str(), &nMap, &nX, &nY))
         return;
-    if (GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld)) {
+    if (iMapWalk *pWorld = KMapWalkLink::Get()) {
         pWorld->RequestCrossMapPath(nMap, nX, nY);
         return;
     }

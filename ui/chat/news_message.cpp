@@ -8,6 +8,7 @@
 #include "platform/engine/label.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_maker.h"
 
 namespace {
 
@@ -24,11 +25,9 @@ eng::Vec2 Anchor(const char *pSection) {
 
 } // namespace
 
-bool KuiNewsMessage::s_bRefuseCreate = false;
-
 KuiNewsMessage *KuiNewsMessage::create(bool bStyle, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    if (s_bRefuseCreate)
-        return nullptr;
+    if (KuiPanelMaker<KuiNewsMessage>::IsSet())
+        return KuiPanelMaker<KuiNewsMessage>::Make();
     KuiNewsMessage *p = new KuiNewsMessage();
     if (!p->init()) {
         p->release();

@@ -34,8 +34,6 @@ public:
     bool isShown() const { return m_bShown; }
     uint32_t startTime() const { return m_uStartTime; }
 
-    static bool s_bRefuseCreate;
-
 private:
     void addDialogData(bool bStyle);
     void Reset();

@@ -19,16 +19,15 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
+#include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/emoji.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
 #include "core/world/game_world.h"
-
-bool KuiPlayerFun::s_bRefuseCreate = false;
 
 namespace {
 
@@ -166,18 +165,11 @@ KuiPlayerFun *KuiPlayerFun::create(eng::Ref *pTarget, KuiCallbackN pCallback, vo
 bool KuiPlayerFun::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
-    if (!m_pBackground)
-        m_pBackground = eng::Sprite::create();
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(F("KuiPlayerFun.GeneratedScale.A", "A"));
     m_pBackground->setPosition(F("KuiPlayerFun.Generated.C", "A"), F("KuiPlayerFun.Generated.C", "B"));
-    addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -188,9 +180,7 @@ void KuiPlayerFun::registerWithTouchDispatcher() {
 bool KuiPlayerFun::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground || !isVisible())
         return false;
-    const eng::Vec2 p = pTouch->locationInNode(m_pBackground);
-    const eng::Size s = m_pBackground->contentSize();
-    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+    return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiPlayerFun::addDialogData() {
@@ -357,7 +347,7 @@ void KuiPlayerFun::ShowPage(int nPage) {
     }
     m_nCurPage = nPage;
     if (PageChannel(nPage)[0])
-        if (auto *w = dynamic_cast<GameWorld *>(g_pGameWorld))
+        if (iChatEntry *w = KChatEntryLink::Get())
             w->SetChatCurChannel(PageChannel(nPage));
     RetitlePages();
 }
@@ -408,7 +398,7 @@ void KuiPlayerFun::touchFuncBtnEvent(eng::Ref *pSender, eng::TouchEventType type
     }
     case FUNC_USE_CHANNEL:
         if (PageChannel(m_nCurPage)[0])
-            if (auto *w = dynamic_cast<GameWorld *>(g_pGameWorld))
+            if (iChatEntry *w = KChatEntryLink::Get())
                 w->SetChatCurChannel(PageChannel(m_nCurPage));
         return;
     case FUNC_SWITCH_CHANNEL: {
@@ -432,7 +422,7 @@ void KuiPlayerFun::popupCallback(eng::Node *pButton) {
     m_bPopupOpen = false;
     if (!pButton || m_strChosen.empty() || m_strChosen == tcvn2utf8(OwnName(), 1))
         return;
-    auto *w = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iChatEntry *w = KChatEntryLink::Get();
     if (!w)
         return;
     switch (pButton->tag()) {
@@ -638,7 +628,7 @@ void KuiPlayerFun::ShowMSNMessage(const char *pSender, const char *pReceiver, co
         return;
     }
     std::snprintf(prefix, sizeof(prefix), "%s: ", pSender);
-    auto *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iChatEntry *pWorld = KChatEntryLink::Get();
     if (pWorld && pWorld->IsMyFriend(pSender)) {
         MessageArrival("ui/chat/ch_friend.png", prefix, text, pAttachment, PAGE_ALL, 12, 2);
         MessageArrival("ui/chat/ch_friend.png", prefix, text, pAttachment, PAGE_PRIVATE, 2, 0);

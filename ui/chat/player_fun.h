@@ -94,8 +94,6 @@ public:
         return m_Channels.SwitchChannelSubscribe(nChannelIndex, bOn);
     }
 
-    static bool s_bRefuseCreate;
-
 private:
     void addDialogData();
     void RetitlePages();

@@ -7,7 +7,7 @@
 #include "base/file_path.h"
 #include "base/ini_file.h"
 #include "platform/host/log.h"
-#include "scene/static_guage.h"
+#include "ui/chat/static_guage.h"
 
 namespace {
 

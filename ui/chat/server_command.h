@@ -5,7 +5,7 @@
 
 #include "base/game_script_funs.h"
 #include "core/world/core_globals.h"
-#include "scene/static_guage.h"
+#include "ui/chat/static_guage.h"
 
 // The server's text commands come as lines of the notice channel: the sender field holds the
 // command word, the text its argument. g_ServerTextCommand reads the arguments into records of

@@ -104,9 +104,3 @@ bool KVoiceClipStore::WritePrivateClip(const void *pData, size_t nLength, std::s
 bool KVoiceClipStore::IsClip(const std::string &path) const {
     return !path.empty() && std::find(m_Paths.begin(), m_Paths.end(), path) != m_Paths.end();
 }
-
-void KVoiceClipStore::ResetForTests() {
-    m_bFolderReady = false;
-    m_nChannelCounter = 0;
-    m_Paths.clear();
-}

@@ -26,9 +26,6 @@ public:
     std::string Folder() const;
     size_t ClipCount() const { return m_Paths.size(); }
 
-    // Tests: forgets every clip; the next clip empties the folder again.
-    void ResetForTests();
-
 private:
     bool PrepareFolder();
     // Writes the bytes to a file that did not exist; tries later numbers while the name is taken.

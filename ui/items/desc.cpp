@@ -22,8 +22,6 @@
 #include "ui/base/popup_layer.h"
 #include "ui/items/desc_layout.h"
 
-bool KuiDesc::s_bSkipScript = false;
-
 namespace {
 
 std::map<std::pair<std::string, int>, std::string> &ScriptCache() {

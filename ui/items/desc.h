@@ -191,8 +191,6 @@ public:
 
     // The script line's results, kept per (script path, script value) for the process.
     static void ClearScriptCache();
-    // Benchmarks: builds without the script line.
-    static bool s_bSkipScript;
 
     KuiDesc() = default;
 

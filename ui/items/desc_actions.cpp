@@ -21,9 +21,11 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
+#include "ui/base/chat_entry.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
+#include "ui/base/item_scene.h"
+#include "ui/base/panel_tags.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/desc.h"
 #include "ui/items/desc_layout.h"
@@ -57,8 +59,8 @@ const char *const kChoiceBackground = "ui/attribute_btn_1.png";
 const char *const kChoiceButton = "ui/textbg2_1.png";
 const char *const kChoiceButtonPressed = "ui/textbg2_2.png";
 
-GameWorld *World() {
-    return dynamic_cast<GameWorld *>(g_pGameWorld);
+iItemScene *World() {
+    return KItemSceneLink::Get();
 }
 
 bool Trading() {
@@ -82,7 +84,7 @@ bool Repairable(const KItem &item) {
 } // namespace
 
 void KuiDesc::addItemButtons(const KItem &item) {
-    GameWorld *pWorld = World();
+    iItemScene *pWorld = World();
     if (!pWorld || !g_pCoreShell)
         return;
     auto add = [this](const char *pUtf8, int nAction) { addButtonDesc(DescText(pUtf8).c_str(), nAction); };
@@ -401,7 +403,7 @@ void KuiDesc::OpenChoice(const char *pTitle, const char *pSizeSection, const cha
 void KuiDesc::PerformAction(int nAction) {
     if (!g_pCoreShell || !World())
         return;
-    GameWorld *pWorld = World();
+    iItemScene *pWorld = World();
     const KItem *pItem = Item && m_Obj.nIndex >= 1 && m_Obj.nIndex < MAX_ITEM ? &Item[m_Obj.nIndex] : nullptr;
     auto use = [this](int nContainer, intptr_t nTo) {
         KUiObjAtContRegion r = Region(nContainer);
@@ -441,8 +443,8 @@ void KuiDesc::PerformAction(int nAction) {
                 ConfirmAction(TRADE_CONFIRM_REPAIR, ITEM_UI_CONTAINER_BAG, CORE_DATA_REPAIR_PRICE);
             return;
         case DESC_ACTION_ADVERTISE:
-            if (GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld))
-                pWorld->SetChatItemMsg(m_Obj.nIndex);
+            if (iChatEntry *pChat = KChatEntryLink::Get())
+                pChat->SetChatItemMsg(m_Obj.nIndex);
             closePopLayer(nullptr);
             return;
         case DESC_ACTION_PRICE:

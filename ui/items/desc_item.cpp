@@ -22,6 +22,7 @@
 #include "core/player/item_list.h"
 #include "core/player/player.h"
 #include "core/world/core_shell.h"
+#include "core/world/game_world.h"
 #include "platform/engine/action.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/label.h"
@@ -29,9 +30,10 @@
 #include "platform/engine/sprite_frame.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_tags.h"
 #include "ui/base/spr_frames.h"
 #include "ui/items/desc.h"
 #include "ui/items/desc_layout.h"
@@ -210,8 +212,9 @@ const char *CellScaleSection(const KItem &item) {
 } // namespace
 
 void KuiDesc::addItemDesc() {
-    GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
-    if (!g_pCoreShell || !pWorld)
+    // Nothing without the world and the scene whose panels the price line asks about.
+    iItemScene *pWorld = KItemSceneLink::Get();
+    if (!g_pCoreShell || !g_pGameWorld || !pWorld)
         return;
 
     // 1. The item.
@@ -315,8 +318,7 @@ void KuiDesc::addItemDesc() {
             441, 442, "H", kBlue);
     if (item.m_nWealth > 0)
         add(1, Format("Trị số tài phú binh giáp: %d", item.m_nWealth), 453, 454, "I", kGreen);
-    if (!s_bSkipScript)
-        add(1, ScriptText(item), 479, 480, "J", kGreen);
+    add(1, ScriptText(item), 479, 480, "J", kGreen);
     if (m_nContainer == DESC_SOURCE_CURRENCY_SHOP || m_nContainer == DESC_SOURCE_NPC_SHOP) {
         if (item.m_wLifeDays != 0)
             add(1, Format("Thời hạn vật phẩm %d ngày sau khi mua", item.m_wLifeDays), 496, 497, "K", kOrange);

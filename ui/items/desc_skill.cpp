@@ -17,7 +17,7 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
+#include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/items/desc.h"
@@ -94,7 +94,7 @@ eng::Sprite *SkillIcon(const KSkill &skill, float *pColumn) {
 } // namespace
 
 void KuiDesc::addSkillDesc() {
-    if (!g_pCoreShell || !dynamic_cast<GameWorld *>(g_pGameWorld))
+    if (!g_pCoreShell || !KDescOpenerLink::Get())
         return;
     const int nId = m_Obj.nIndex;
     KNpc *pNpc = PlayerNpc();
@@ -235,7 +235,7 @@ void KuiDesc::addSkillDesc() {
 }
 
 void KuiDesc::addStateDesc() {
-    if (!g_pCoreShell || !dynamic_cast<GameWorld *>(g_pGameWorld))
+    if (!g_pCoreShell || !KDescOpenerLink::Get())
         return;
     KNpc *pNpc = PlayerNpc();
     KStateNode *pState = pNpc ? pNpc->GetSkillStateNode(m_Obj.nIndex) : nullptr;

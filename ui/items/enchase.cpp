@@ -22,6 +22,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/sprite_viewer.h"
 #include "ui/items/border_light.h"
@@ -175,20 +176,15 @@ bool KuiEnchase::init() {
     if (!eng::Layer::init())
         return false;
     m_screen = eng::Director::instance().winSize();
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     const eng::Size bg = m_pBackground->contentSize();
     const char *pRoot = "KuiEnchase.Generated.A";
     m_pBackground->setPosition(static_cast<float>(F(pRoot, "A") + KuiLayout::Div(bg.width, F(pRoot, "B"))),
                                static_cast<float>(KuiLayout::Div(m_screen.height, F(pRoot, "C")) + F(pRoot, "D")));
-    addChild(m_pBackground);
     m_BgSize = bg;
     m_BgOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 

@@ -29,8 +29,6 @@
 #include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
 
-bool KuiExchangeItem::s_bRefuseCreate = false;
-
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
@@ -88,8 +86,6 @@ std::string CountText(size_t nEntries, int nCapacity) {
 } // namespace
 
 KuiExchangeItem *KuiExchangeItem::create(const char *pTitle, int nCount, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    if (s_bRefuseCreate)
-        return nullptr;
     const std::string title = pTitle ? pTitle : "";
     auto *p = new KuiExchangeItem();
     p->m_bWeaponSwapMode = title.find(kWeaponSwapTitle) != std::string::npos;

@@ -58,8 +58,7 @@ public:
         LOOPS_PER_SECOND = 18,
     };
 
-    // pTitle is UTF-8. Null when the layer or a button frame cannot be made, or when refused
-    // (s_bRefuseCreate).
+    // pTitle is UTF-8. Null when the layer or a button frame cannot be made.
     static KuiExchangeItem *create(const char *pTitle, int nCount, eng::Ref *pTarget, KuiCallbackN pCallback);
     bool init() override;
     void update(float dt) override;
@@ -114,8 +113,6 @@ public:
     std::string m_Title;
     int m_nCount = 0;
     bool m_bWeaponSwapMode = false;
-    static bool s_bRefuseCreate;
-
     KuiExchangeItem() = default;
     ~KuiExchangeItem() override;
 

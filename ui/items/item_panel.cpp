@@ -14,9 +14,10 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
 #include "ui/items/money_text.h"
@@ -24,7 +25,6 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kPotionColour(0, 255, 0);
 const eng::Color3B kMoneyColour(250, 250, 85);
@@ -70,20 +70,13 @@ KuiItem *KuiItem::create(bool bGiveMode, eng::Ref *pTarget, DialogCallback pCall
 bool KuiItem::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
-    m_pBackground = eng::Sprite::create(kBackground);
-    if (!m_pBackground)
-        m_pBackground = eng::Sprite::create();
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
     const eng::Size win = eng::Director::instance().winSize();
     const char *a = "KuiItem.Generated.A";
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(win.width, G(a, "A")) + G(a, "B")),
                                static_cast<float>(KuiLayout::Div(win.height, G(a, "C"))));
-    addChild(m_pBackground);
     return true;
 }
 
@@ -249,7 +242,7 @@ void KuiItem::RemoveConfirmedItem(uint32_t uServerId) {
     m_Grid.RemoveCell(uServerId);
     if (m_Grid.IsDragging() && m_Grid.drag().uId == uServerId) {
         m_Grid.ClearDrag();
-        if (GameWorld *w = g_ItemWindowScene())
+        if (iItemScene *w = g_ItemWindowScene())
             w->SetItemPadDragPriority(false);
     }
     if (!m_Grid.IsDragging())
@@ -259,7 +252,7 @@ void KuiItem::RemoveConfirmedItem(uint32_t uServerId) {
 bool KuiItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     const eng::Vec2 location = pTouch->location();
     if (m_Grid.TouchBegan(location))
-        if (GameWorld *w = g_ItemWindowScene())
+        if (iItemScene *w = g_ItemWindowScene())
             w->SetItemPadDragPriority(true);
     return m_Grid.Claims(location);
 }
@@ -267,7 +260,7 @@ bool KuiItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 void KuiItem::ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!m_Grid.IsDragging())
         return;
-    if (GameWorld *w = g_ItemWindowScene())
+    if (iItemScene *w = g_ItemWindowScene())
         w->SetItemPadDragPriority(true);
     m_Grid.TouchMoved(pTouch->location());
 }
@@ -275,7 +268,7 @@ void KuiItem::ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *) {
 void KuiItem::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!m_Grid.IsDragging())
         return;
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     if (w)
         w->SetItemPadDragPriority(false);
     const eng::Vec2 location = pTouch->location();
@@ -290,7 +283,7 @@ void KuiItem::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiItem::Drop(const KItemGrid::KTouchEnd &end, const eng::Vec2 &location) {
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     KUiItemdObject dragged = end.drag.obj;
     if (w && w->TryDropItemToPlayerShop(&dragged, location))
         return;
@@ -322,26 +315,16 @@ void KuiItem::Drop(const KItemGrid::KTouchEnd &end, const eng::Vec2 &location) {
 
 void KuiItem::buttonEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     if (!b || !g_pCoreShell || !w)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     b->setTitleColor(kWhite);
     switch (b->tag()) {
     case BUTTON_STALL:
         if (!w->isDisablePickPut())
-            w->OpenSelfPlayerShop(w->m_szAdvStr);
+            w->OpenSelfPlayerShop(w->StallAdvert());
         break;
     case BUTTON_SORT:
         g_pCoreShell->OperationRequest(CORE_OP_SORT_INVENTORY, 0, ITEM_PLACE_BAG);
@@ -361,18 +344,8 @@ void KuiItem::pageEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
     if (!b || !g_pCoreShell || !g_ItemWindowScene())
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     for (eng::Button *p : m_pPages)
         if (p)
             p->setTitleColor(kWhite);

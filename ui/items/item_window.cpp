@@ -2,14 +2,14 @@
 
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
-#include "core/world/game_world.h"
 #include "platform/engine/label.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
-#include "scene/game_world.h"
+#include "ui/base/desc_opener.h"
+#include "ui/base/item_scene.h"
 
-GameWorld *g_ItemWindowScene() {
-    return dynamic_cast<GameWorld *>(g_pGameWorld);
+iItemScene *g_ItemWindowScene() {
+    return KItemSceneLink::Get();
 }
 
 eng::Node *g_MakeSprFrame(const char *pUtf8Path, int nFrame) {
@@ -37,18 +37,8 @@ void g_SetLabelTcvn(eng::Label *pLabel, std::string &shown, const std::string &t
     pLabel->setString(tcvn2utf8(tcvn, 1));
 }
 
-KItemDescRequest &g_LastItemDescRequest() {
-    static KItemDescRequest s_Last;
-    return s_Last;
-}
-
 void g_RequestItemDesc(int nKind, const KUiItemdObject &record, int nCode) {
-    KItemDescRequest &last = g_LastItemDescRequest();
-    last.nKind = nKind;
-    last.record = record;
-    last.nCode = nCode;
-    ++last.nCount;
-    if (GameWorld *w = g_ItemWindowScene()) {
+    if (iDescOpener *w = KDescOpenerLink::Get()) {
         KUiItemdObject copy = record;
         w->OpenDesc(nKind, &copy, nCode);
     }

@@ -13,12 +13,12 @@ class MenuItemSprite;
 class Node;
 class Ref;
 } // namespace eng
-class GameWorld;
+class iItemScene;
 
 // Helpers the item windows share.
 
 // The running main scene, or null.
-GameWorld *g_ItemWindowScene();
+iItemScene *g_ItemWindowScene();
 
 // The close button of the item windows: frames 0 and 1 of the close sprite under its GBK path.
 // Null when either frame cannot be made (the window must then not be opened).
@@ -31,13 +31,5 @@ eng::Node *g_MakeSprFrame(const char *pUtf8Path, int nFrame);
 // in shown.
 void g_SetLabelTcvn(eng::Label *pLabel, std::string &shown, const std::string &tcvn);
 
-// The description request of the item windows, through the main scene; the last request is kept
-// (tests read it).
-struct KItemDescRequest {
-    int nKind = 0;
-    KUiItemdObject record{};
-    int nCode = 0;
-    int nCount = 0;
-};
-KItemDescRequest &g_LastItemDescRequest();
+// The description request of the item windows, through the main scene.
 void g_RequestItemDesc(int nKind, const KUiItemdObject &record, int nCode);

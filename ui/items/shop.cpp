@@ -20,6 +20,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc.h"
@@ -109,17 +110,12 @@ KuiShop::~KuiShop() {
 bool KuiShop::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "Shop.Root");
-    addChild(m_pBackground);
     m_panelSize = m_pBackground->contentSize();
     m_panelOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -422,18 +418,8 @@ void KuiShop::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
     if (!b || !g_pCoreShell || !g_ItemWindowScene())
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     b->setTitleColor(kWhite);
     if (b->tag() == BUTTON_PREVIOUS && m_nCurrentPage - 1 >= 0)
         SetPage(m_nCurrentPage - 1);

@@ -15,10 +15,11 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
 #include "ui/items/money_text.h"
@@ -27,7 +28,6 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kGrid = "StoreBox.Grid";
-const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kMoneyColour(250, 250, 85);
 constexpr uint8_t kMarkAlpha = 150;
@@ -73,17 +73,10 @@ KuiStoreBox *KuiStoreBox::create(eng::Ref *pTarget, DialogCallback pCallback) {
 bool KuiStoreBox::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
-    m_pBackground = eng::Sprite::create(kBackground);
-    if (!m_pBackground)
-        m_pBackground = eng::Sprite::create();
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "StoreBox.Root");
-    addChild(m_pBackground);
     return true;
 }
 
@@ -233,7 +226,7 @@ void KuiStoreBox::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
         return;
     const eng::Vec2 location = pTouch->location();
     KItemGrid::KTouchEnd end = m_Grid.TouchEnded(location);
-    GameWorld *w = g_ItemWindowScene();
+    iItemScene *w = g_ItemWindowScene();
     if (end.bTap) {
         g_RequestItemDesc(DESC_KIND_ITEM, end.tap, DESC_SOURCE_STORE_BOX);
         return;
@@ -292,18 +285,8 @@ void KuiStoreBox::buttonEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
     if (!b || !g_pCoreShell || !g_ItemWindowScene())
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     b->setTitleColor(kWhite);
     switch (b->tag()) {
     case BUTTON_SAVE_MONEY:
@@ -324,18 +307,8 @@ void KuiStoreBox::roomEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *b = dynamic_cast<eng::Button *>(pSender);
     if (!b)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     for (eng::Button *p : m_pRooms)
         if (p)
             p->setTitleColor(kWhite);

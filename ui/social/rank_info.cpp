@@ -19,6 +19,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
@@ -60,13 +61,6 @@ eng::Vec2 PlaceIn(const eng::Size &s, const char *pSection) {
 eng::Texture *FrameTexture(const std::string &gbkPath) {
     const std::vector<eng::Texture *> frames = g_LoadPakSprFrames(gbkPath);
     return frames.empty() ? nullptr : frames[0];
-}
-
-eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
-    const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
-    if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
-        return nullptr;
-    return eng::Sprite::createWithTexture(frames[nFrame]);
 }
 
 eng::ListView *MakeList(const char *pSection) {
@@ -122,14 +116,6 @@ std::string IconPath(int nKind, const char **ppScaleKey) {
 
 } // namespace
 
-void KuiRankInfo::ResetForTests() {
-    m_IndexData.Clear();
-    m_RankData.Clear();
-    m_IndexIDIni.Clear();
-    m_bIsIndexDataChange = 0;
-    m_bIsRankDataChange = 0;
-}
-
 int KuiRankInfo::MapLadderId(int nId) {
     if ((nId >= 26 && nId <= 39) || (nId >= 41 && nId <= 54))
         return nId - 1;
@@ -176,7 +162,7 @@ KuiRankInfo::~KuiRankInfo() {
 bool KuiRankInfo::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = Frame(kBackground, 0);
+    m_pBackground = g_CreateSprFrameSprite(kBackground, 0);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(F("RankInfo.Root", "Scale"));
@@ -190,8 +176,8 @@ bool KuiRankInfo::init() {
 }
 
 void KuiRankInfo::addDialogData() {
-    eng::Sprite *pNormal = Frame(kCloseSprite, 0);
-    eng::Sprite *pSelected = pNormal ? Frame(kCloseSprite, 2) : nullptr;
+    eng::Sprite *pNormal = g_CreateSprFrameSprite(kCloseSprite, 0);
+    eng::Sprite *pSelected = pNormal ? g_CreateSprFrameSprite(kCloseSprite, 2) : nullptr;
     if (pNormal && pSelected) {
         pNormal->setAnchorPoint(Anchor("KuiRankInfo.AutoLayout.Anchor.129.0"));
         pSelected->setAnchorPoint(Anchor("KuiRankInfo.AutoLayout.Anchor.134.0"));
@@ -226,9 +212,7 @@ void KuiRankInfo::addDialogData() {
 bool KuiRankInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
-    const eng::Vec2 p = pTouch->locationInNode(m_pBackground);
-    const eng::Size s = m_pBackground->contentSize();
-    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+    return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiRankInfo::update(float) {

@@ -92,8 +92,6 @@ public:
     static KIniFile m_IndexIDIni;
     static int m_bIsIndexDataChange;
     static int m_bIsRankDataChange;
-    // Tests: the statics back to their start.
-    static void ResetForTests();
 
     eng::ListView *indexList() const { return m_pIndexList; }
     eng::ListView *rankList() const { return m_pRankList; }

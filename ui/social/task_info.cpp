@@ -17,6 +17,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/chat/emoji.h"
@@ -39,13 +40,6 @@ eng::Vec2 Anchor(const char *pSection) {
 eng::Size SizeOf(const char *pSection) {
     const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
     return eng::Size(p.x, p.y);
-}
-
-eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
-    const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
-    if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
-        return nullptr;
-    return eng::Sprite::createWithTexture(frames[nFrame]);
 }
 
 eng::ListView *MakeList(const char *pSection) {
@@ -88,15 +82,10 @@ KuiTaskInfo::~KuiTaskInfo() {
 bool KuiTaskInfo::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "TaskInfo.Root");
-    addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -115,8 +104,8 @@ void KuiTaskInfo::addDialogData() {
             m_pBackground->addChild(pLogo);
         }
     }
-    eng::Sprite *pNormal = Frame(kCloseSprite, 0);
-    eng::Sprite *pSelected = pNormal ? Frame(kCloseSprite, 2) : nullptr;
+    eng::Sprite *pNormal = g_CreateSprFrameSprite(kCloseSprite, 0);
+    eng::Sprite *pSelected = pNormal ? g_CreateSprFrameSprite(kCloseSprite, 2) : nullptr;
     // Without the close button the journal could never be put away: no widgets then.
     if (!pNormal || !pSelected)
         return;
@@ -152,9 +141,7 @@ void KuiTaskInfo::addDialogData() {
 bool KuiTaskInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
-    const eng::Vec2 p = pTouch->locationInNode(m_pBackground);
-    const eng::Size s = m_pBackground->contentSize();
-    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+    return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 eng::Button *KuiTaskInfo::RowButton(int nRow) const {

@@ -16,13 +16,6 @@ namespace {
 const char *const kFile = kPanelsLayoutFile;
 const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
 
-eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
-    const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
-    if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
-        return nullptr;
-    return eng::Sprite::createWithTexture(frames[nFrame]);
-}
-
 } // namespace
 
 KuiTongGetString *KuiTongGetString::create(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
@@ -49,7 +42,7 @@ KuiTongGetString::~KuiTongGetString() {
 bool KuiTongGetString::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = Frame(kBackground, 0);
+    m_pBackground = g_CreateSprFrameSprite(kBackground, 0);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(static_cast<float>(KuiLayout::Float(kFile, "TongGetString.Root", "Scale")));
@@ -70,10 +63,10 @@ bool KuiTongGetString::addDialogData(bool bEditable, const char *pTitle, const c
     m_nMinLen = nMinLen;
     m_nMaxLen = nMaxLen;
     m_nKind = nKind;
-    eng::Sprite *pOk = Frame(kOkSprite, 0);
-    eng::Sprite *pOkSel = Frame(kOkSprite, 1);
-    eng::Sprite *pNo = Frame(kCancelSprite, 0);
-    eng::Sprite *pNoSel = Frame(kCancelSprite, 1);
+    eng::Sprite *pOk = g_CreateSprFrameSprite(kOkSprite, 0);
+    eng::Sprite *pOkSel = g_CreateSprFrameSprite(kOkSprite, 1);
+    eng::Sprite *pNo = g_CreateSprFrameSprite(kCancelSprite, 0);
+    eng::Sprite *pNoSel = g_CreateSprFrameSprite(kCancelSprite, 1);
     if (!pOk || !pOkSel || !pNo || !pNoSel)
         return false;
     eng::MenuItemSprite *pOkItem =

@@ -22,6 +22,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 
@@ -289,9 +290,7 @@ eng::MenuItem *KuiTongInfo::menuItem(int nTag) const {
 bool KuiTongInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!m_pBackground || !pTouch)
         return false;
-    const eng::Vec2 p = pTouch->locationInNode(m_pBackground);
-    const eng::Size s = m_pBackground->contentSize();
-    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+    return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiTongInfo::closePopLayer(eng::Node *pSender) {

@@ -20,6 +20,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/social/tong_member_cache.h"
@@ -33,13 +34,6 @@ const eng::Color3B kWhite(255, 255, 255);
 
 eng::Vec2 Anchor(const char *pSection) {
     return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
-
-eng::Sprite *Frame(const char *pUtf8Path, int nFrame) {
-    const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);
-    if (nFrame < 0 || static_cast<size_t>(nFrame) >= frames.size() || !frames[nFrame])
-        return nullptr;
-    return eng::Sprite::createWithTexture(frames[nFrame]);
 }
 
 struct KChoice {
@@ -90,18 +84,13 @@ KuiTongSheet::~KuiTongSheet() {
 bool KuiTongSheet::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(static_cast<float>(KuiLayout::Float(kFile, "TongSheet.Root", "Scale")));
     m_pBackground->setAnchorPoint(eng::Vec2(0, 0));
     m_pBackground->setPosition(eng::Vec2(0, 0));
-    addChild(m_pBackground);
     setContentSize(m_pBackground->contentSize());
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -165,8 +154,8 @@ void KuiTongSheet::addDialogData(int nMode, const char *pTitle, const char *pTex
         {kConfirmSprite, "KuiTongSheet.AutoLayout.Anchor.173.0", "KuiTongSheet.AutoLayout.Anchor.178.0",
          BUTTON_CONFIRM}};
     for (int i = 0; i < 2; ++i) {
-        eng::Sprite *pNormal = Frame(rows[i].pSprite, 0);
-        eng::Sprite *pSelected = pNormal ? Frame(rows[i].pSprite, 2) : nullptr;
+        eng::Sprite *pNormal = g_CreateSprFrameSprite(rows[i].pSprite, 0);
+        eng::Sprite *pSelected = pNormal ? g_CreateSprFrameSprite(rows[i].pSprite, 2) : nullptr;
         if (!pNormal || !pSelected)
             return;
         pNormal->setAnchorPoint(Anchor(rows[i].pAnchorNormal));
@@ -201,18 +190,8 @@ void KuiTongSheet::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!pButton || !g_pCoreShell || !g_pGameWorld)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(pButton, type))
         return;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     for (eng::Button *p : m_pChoices)
         if (p)
             p->setTitleColor(kWhite);

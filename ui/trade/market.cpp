@@ -22,6 +22,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/popup_menu.h"
 #include "ui/character/information.h"
@@ -87,18 +88,13 @@ KuiMarket::~KuiMarket() { m_bOpen = false; }
 bool KuiMarket::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(static_cast<float>(F("Market.Root", "Scale")));
     ApplyLayoutToNode(m_pBackground, kFile, "Market.Root");
-    addChild(m_pBackground);
     m_BgSize = m_pBackground->contentSize();
     m_BgOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 

@@ -19,7 +19,7 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
 #include "platform/engine/touch_dispatcher.h"
-#include "scene/game_world.h"
+#include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
@@ -197,7 +197,7 @@ void KuiParadeItem::UpdateBaseData(const KUiPlayerParade *pRecord) {
 }
 
 void KuiParadeItem::UpdateAllEquips() {
-    if (!g_pCoreShell || !dynamic_cast<GameWorld *>(g_pGameWorld))
+    if (!g_pCoreShell || !KDescOpenerLink::Get())
         return;
     KUiObjAtRegion records[SLOT_COUNT] = {};
     const int n = static_cast<int>(
@@ -326,7 +326,7 @@ bool KuiParadeItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!m_pBackground || !pTouch)
         return false;
     const eng::Vec2 at = pTouch->location();
-    GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iDescOpener *pWorld = KDescOpenerLink::Get();
     for (int row = 0; row < SLOT_COUNT; ++row) {
         const std::string name = SlotName(row);
         eng::Sprite *pPicture = dynamic_cast<eng::Sprite *>(m_pBackground->childByName(name));

@@ -10,6 +10,7 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 
 namespace {
 
@@ -40,15 +41,10 @@ KuiPlayerFolk *KuiPlayerFolk::create(eng::Ref *pOwner, DialogCallback pCallback)
 bool KuiPlayerFolk::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "PlayerFolk.Root");
-    addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 

@@ -20,10 +20,11 @@
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch_dispatcher.h"
-#include "scene/game_world.h"
 #include "ui/base/game_globals.h"
+#include "ui/base/item_scene.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/character/information.h"
 #include "ui/items/border_light.h"
@@ -147,19 +148,14 @@ KuiPlayerShop::~KuiPlayerShop() { m_bOpen = false; }
 bool KuiPlayerShop::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     m_WinSize = eng::Director::instance().visibleSize();
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(m_WinSize.width, G('A', "A")) - G('A', "B")),
                                static_cast<float>(KuiLayout::Div(m_WinSize.height, G('A', "C"))));
-    addChild(m_pBackground);
     m_BgSize = m_pBackground->contentSize();
     m_BgOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -591,8 +587,9 @@ void KuiPlayerShop::TakeAdvFromBox() {
 void KuiPlayerShop::PersistStoreName() {
     if (!m_bSelfStore)
         return;
-    if (GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld))
-        std::memcpy(pWorld->m_szAdvStr, m_szAdv, sizeof pWorld->m_szAdvStr);
+    static_assert(sizeof m_szAdv >= iItemScene::STALL_ADVERT_SIZE, "the stall keeps the whole advertisement");
+    if (iItemScene *pWorld = KItemSceneLink::Get())
+        std::memcpy(pWorld->StallAdvert(), m_szAdv, iItemScene::STALL_ADVERT_SIZE);
     if (!m_bAdvHandedOver && g_pCoreShell) {
         g_pCoreShell->OperationRequest(CORE_OP_SET_STALL_NAME, reinterpret_cast<uintptr_t>(m_szAdv), 0);
         m_bAdvHandedOver = true;

@@ -18,9 +18,10 @@
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch_dispatcher.h"
-#include "scene/game_world.h"
+#include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
@@ -90,17 +91,12 @@ KuiPlayerTrade *KuiPlayerTrade::create(const KUiPlayerItem *pPartner, int nMode,
 bool KuiPlayerTrade::init() {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = eng::Sprite::create(kBackground);
+    m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "PlayerTrade.Root");
-    addChild(m_pBackground);
     m_BgSize = m_pBackground->contentSize();
     m_BgOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
     return true;
 }
 
@@ -533,7 +529,7 @@ bool KuiPlayerTrade::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
     const eng::Vec2 at = pTouch->location();
-    GameWorld *pWorld = dynamic_cast<GameWorld *>(g_pGameWorld);
+    iDescOpener *pWorld = KDescOpenerLink::Get();
     for (bool bOwn : {true, false}) {
         eng::Node *pGrid = bOwn ? m_pOwnGrid : m_pPartnerGrid;
         if (!pGrid || !Item)

@@ -471,7 +471,7 @@ TEST(NpcDialogGrid, AnswersStandInTheirColumnsAndRows) {
         testsupport::SetLayoutKey(layout, kPanelsLayoutFile, "KuiDialog.Generated.M", "B", c.pColumns);
         testsupport::SetLayoutKey(layout, kPanelsLayoutFile, "KuiDialog.Generated.M", "D", c.pDivisor);
         ASSERT_TRUE(testsupport::WriteLayoutFiles(h.pak.dir().path(), layout));
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         std::vector<std::string> answers;
         for (int i = 0; i < c.nAnswers; ++i)
             answers.push_back("A" + std::to_string(i));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "ui/items/item_window.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
 #include "scene/game_world_tags.h"
+#include "support/desc_request_recorder.h"
 #include "support/main_scene_layout.h"
 #include "support/scene_harness.h"
 #include "support/skill_table_writer.h"
@@ -48,6 +50,7 @@ class SkillPanelTest : public ::testing::Test {
 public:
     SceneHarness h;
     GameWorld *w = nullptr;
+    std::optional<testsupport::DescRequestRecorder> descs;
     std::vector<KUiSkillData> list;
 
     void Start(bool bCloseFrames = true) {
@@ -68,6 +71,7 @@ public:
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
+        descs.emplace();
         KNpc &me = h.world.AddPlayer(testsupport::NpcWorld::CENTRE_X, testsupport::NpcWorld::CENTRE_Y);
         me.m_SkillList.Clear();
         me.m_SkillList.Add(50, 3, 0, 0, 0);
@@ -153,7 +157,7 @@ TEST_F(SkillPanelTest, MissingColumnsCountAsOne) {
     Start();
     testsupport::DropLayoutKey(h.layout, kPanelsLayoutFile, "Skill.Item", "Columns");
     ASSERT_TRUE(testsupport::WriteLayoutFiles(h.pak.dir().path(), h.layout));
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     SetList({50, 51, 52});
     KuiSkill *p = KuiSkill::create(0, nullptr, nullptr);
     ASSERT_NE(p, nullptr);

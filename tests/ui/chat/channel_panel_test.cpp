@@ -288,7 +288,7 @@ TEST_F(ChannelPanelTest, ThePlayerPopupWritesToOrBlackListsTheChosenName) {
 }
 
 TEST_F(ChannelPanelTest, PrivateLinesGetTheirColours) {
-    centre->AddFriendForTests("Lan");
+    centre->AddFriendInfo(KFriendGroups::GROUP_FRIENDS, "Lan", "");
     const std::string hi = "hi";
     w->MSNMessageArrival("Lan", "Minh", hi.c_str(), 2, "", true);
     ASSERT_EQ(Rows(0), 1);

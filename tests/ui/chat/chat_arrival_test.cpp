@@ -73,10 +73,10 @@ public:
         w->NotifyChannelID("\\S", 0x22, 0, 0);
         w->NotifyChannelID("GM", 0x23, 0, 0);
         ASSERT_GE(ch->FindActivateChannelIndex(0x23u), 0);
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
     }
     void TearDown() override {
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         h.UseRecordingFacade();
     }
     // Every row the chat strip showed so far ("picture|prefix|text", UTF-8). The strip keeps three
@@ -110,7 +110,7 @@ TEST_F(ChatArrivalScene, LinesAreFilteredRoutedAndShown) {
     Line(0x21, "Lan", "quiet");
     auto *centre = KuiChatCentre::create(nullptr, nullptr);
     ASSERT_NE(centre, nullptr);
-    centre->AddBlackNameForTests("Bad");
+    centre->AddBlackList("Bad", "");
     w->addChild(centre, 7, GW_TAG_CHAT_CENTRE);
     shell.inView = "Bad";
     Line(0x22, "Bad", "hi");
@@ -118,7 +118,7 @@ TEST_F(ChatArrivalScene, LinesAreFilteredRoutedAndShown) {
     // Only the system line of the closed channel came.
     EXPECT_EQ(Rows().size(), want.size() + 1);
     // A notice of the server is not the sender's line.
-    centre->AddBlackNameForTests("Notice");
+    centre->AddBlackList("Notice", "");
     Line(-1, "Notice", "up");
     ASSERT_EQ(Rows().size(), want.size() + 2);
     EXPECT_EQ(Rows().back(), "ui/chat/ch_default.png|Notice: |up");

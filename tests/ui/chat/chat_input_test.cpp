@@ -119,12 +119,12 @@ public:
             ASSERT_NE(centre, nullptr);
             w->addChild(centre, 1, GW_TAG_CHAT_CENTRE);
         }
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         shell.sent.clear();
         shell.calls.clear();
     }
     void TearDown() override {
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         h.UseRecordingFacade();
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
     }
@@ -327,7 +327,7 @@ TEST_F(ChatInputScene, TheAutomaticReplySwitchesFromTheBox) {
 
 TEST_F(ChatInputScene, PrivateArrivalsAreShownAndAnsweredOnce) {
     w->SetAutoReply("vắng", static_cast<int>(std::strlen("vắng")));
-    centre->AddFriendForTests("Lan");
+    centre->AddFriendInfo(KFriendGroups::GROUP_FRIENDS, "Lan", "");
     struct Case {
         const char *sender, *receiver, *text;
         bool ok;

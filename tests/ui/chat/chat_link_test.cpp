@@ -2,6 +2,7 @@
 #include "ui/items/item_window.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "support/core_fakes.h"
 #include "support/core_pools.h"
 #include "support/data_root.h"
+#include "support/desc_request_recorder.h"
 #include "support/engine_harness.h"
 #include "support/files.h"
 #include "support/item_maker.h"
@@ -88,6 +90,7 @@ public:
     SceneHarness h;
     testsupport::RecordingHost *host = nullptr;
     GameWorld *w = nullptr;
+    std::optional<testsupport::DescRequestRecorder> descs;
     int nItem = 0;
 
     void SetUp() override {
@@ -109,10 +112,11 @@ public:
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
+        descs.emplace();
         auto rec = std::make_unique<testsupport::RecordingHost>();
         host = rec.get();
         host::setHost(std::move(rec));
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         testsupport::ItemSpec s = testsupport::Equipment(0);
         s.magic = {{0, 85, 12}, {2, 43, 9}, {6, 126, -3}};
         s.nEnhance = 7;
@@ -126,7 +130,7 @@ public:
     }
     void TearDown() override {
         ItemSet.Init();
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         host::setHost(nullptr);
     }
 
@@ -333,7 +337,7 @@ public:
     }
     void TearDown() override {
         host::setHost(nullptr);
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         testsupport::ClearDataRoot();
     }
     static eng::Label *NormalLabel(LinkElementNode *e) {

@@ -55,7 +55,7 @@ TEST(ChatLinkCommand, TapSendsTheTextCommandToTheGameServer) {
         EXPECT_TRUE(s.NothingSince());
     }
     h.director().reset();
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     testsupport::ClearDataRoot();
 }
 

@@ -82,16 +82,16 @@ public:
         ASSERT_TRUE(pak.Open());
         ItemSet.Init();
         ASSERT_NE(ItemGen.Init(), 0);
-        Emoji::ResetForTests();
-        KVoiceClipStore::instance().ResetForTests();
+        Emoji::unloadEmoji();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         Emoji::getEmojList();
     }
     void TearDown() override {
-        Emoji::ResetForTests();
-        KVoiceClipStore::instance().ResetForTests();
+        Emoji::unloadEmoji();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         ItemSet.Init();
         eng::clearMessageBoxes();
-        KuiLayout::ResetForTests();
+        KuiLayout::Reload();
         _getinidata.ClearFrameInfo();
         m_ImageStore.Init();
     }
@@ -304,14 +304,14 @@ TEST(ChatCatalogueMissing, RetriesAndStaysEmpty) {
     testsupport::SpritePak pak;
     pak.AddFile("\\settings\\other.ini", {'[', 'a', ']', '\n'});
     ASSERT_TRUE(pak.Open());
-    Emoji::ResetForTests();
+    Emoji::unloadEmoji();
     testsupport::LogCapture log;
     EXPECT_TRUE(Emoji::getEmojList().empty());
     EXPECT_TRUE(Emoji::getEmojList().empty());
     EXPECT_EQ(log.count("state: 0"), 2u);
     EXPECT_TRUE(Emoji::hostEmojiList().empty());
     EXPECT_EQ(Emoji::parseRichText(true, ":D", nullptr, eng::Color3B(1, 2, 3), "F", 12).size(), 1u);
-    Emoji::ResetForTests();
+    Emoji::unloadEmoji();
 }
 
 } // namespace

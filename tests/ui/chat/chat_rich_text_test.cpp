@@ -41,7 +41,7 @@ public:
         chattest::AddCatalogue(pak, chattest::FixedCatalogue());
         ASSERT_TRUE(testsupport::WriteLayoutFiles(pak.dir().path(), testsupport::ChatLayouts()));
         ASSERT_TRUE(pak.Open());
-        Emoji::ResetForTests();
+        Emoji::unloadEmoji();
         Emoji::getEmojList();
         scene = eng::Scene::create();
         h.director().runWithScene(scene);
@@ -49,8 +49,8 @@ public:
     }
     void TearDown() override {
         h.director().reset();
-        Emoji::ResetForTests();
-        KuiLayout::ResetForTests();
+        Emoji::unloadEmoji();
+        KuiLayout::Reload();
         _getinidata.ClearFrameInfo();
         m_ImageStore.Init();
     }

@@ -296,8 +296,8 @@ TEST(ChatFuzzSeeds, ACatalogueFileOfTheFolderLoads) {
     ASSERT_TRUE(pak.Open());
     ASSERT_TRUE(testsupport::WriteLogical(pak.dir().path(), Emoji::kCatalogueFile,
                                           chattest::CatalogueIni({{":)", "a", "\\spr\\none.spr"}, {":D", "b", ""}})));
-    Emoji::ResetForTests();
+    Emoji::unloadEmoji();
     Emoji::loadEmoji();
     EXPECT_EQ(Emoji::getEmojList().size(), 2u);
-    Emoji::ResetForTests();
+    Emoji::unloadEmoji();
 }

@@ -56,7 +56,7 @@ public:
         h.pak.AddFile(testsupport::ChatChannelWriter::GbkPath(), testsupport::ChatChannelWriter().Bytes());
         chattest::AddCatalogue(h.pak, chattest::FixedCatalogue());
         ASSERT_NE(h.Build(), nullptr);
-        Emoji::ResetForTests();
+        Emoji::unloadEmoji();
         Emoji::getEmojList();
         w = testsupport::SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -72,7 +72,7 @@ public:
     }
     void TearDown() override {
         h.UseRecordingFacade();
-        Emoji::ResetForTests();
+        Emoji::unloadEmoji();
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
         GameWorld::HudFrameCounter() = 0;
     }

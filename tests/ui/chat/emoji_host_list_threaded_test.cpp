@@ -29,7 +29,7 @@ TEST(EmojiHostList, TheHostThreadGetsACopyOfTheLoadedCatalogue) {
                                  {":D", "wide", "\\spr\\emoji\\missing.spr"},
                                  {"(bl)", "fruit", chattest::kEmojiSpr}});
     ASSERT_TRUE(pak.Open());
-    Emoji::ResetForTests();
+    Emoji::unloadEmoji();
     host::resetHandlers();
     g_RegisterChatServices();
     ASSERT_TRUE(host::handlers().emojiList);
@@ -66,9 +66,9 @@ TEST(EmojiHostList, TheHostThreadGetsACopyOfTheLoadedCatalogue) {
     g_SetChatRichTextBuilder(nullptr);
     g_SetEmojiCatalogueLoader(nullptr);
     host::resetHandlers();
-    Emoji::ResetForTests();
+    Emoji::unloadEmoji();
     h.director().reset();
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     _getinidata.ClearFrameInfo();
     m_ImageStore.Init();
 }

@@ -119,7 +119,7 @@ GameWorld *PrivateWorld(CountingShell *&pShell) {
             std::abort();
         s_pWorld->m_pChatList->retain();
         s_pWorld->m_pPlayerFun->retain();
-        pCentre->AddFriendForTests(chattest::kPrivateNames[1]);
+        pCentre->AddFriendInfo(KFriendGroups::GROUP_FRIENDS, chattest::kPrivateNames[1], "");
         pCentre->AddBlackList(chattest::kPrivateNames[2], "");
         s_pWorld->addChild(pCentre, 1, GW_TAG_CHAT_CENTRE);
         // the arrival's channels open and subscribed, as the server's channel ids leave them

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The catalogue from the input: a file of the folder, which the pak does not hold.
     if (!testsupport::WriteLogical(root, "\\Ui\\表情大全.ini", input))
         std::abort();
-    Emoji::ResetForTests();
+    Emoji::unloadEmoji();
     Emoji::loadEmoji();
     KIniFile ini;
     int nCount = 0;

@@ -55,10 +55,10 @@ public:
     uint32_t now = 1000;
     void SetUp() override {
         GameTest::SetUp();
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
     }
     void TearDown() override {
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         GameTest::TearDown();
     }
     KVoiceAssembly::Result Add(const std::string &sender, const std::string &att, const std::string &piece,

@@ -135,12 +135,12 @@ public:
         auto a = std::make_unique<eng::SilentAudioEngine>();
         audio = a.get();
         eng::AudioEngine::setInstance(std::move(a));
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
     }
     void TearDown() override {
         if (AudioMessage::instance()->isRecording())
             AudioMessage::instance()->stopRecord();
-        KVoiceClipStore::instance().ResetForTests();
+        KVoiceClipStore::instance() = KVoiceClipStore();
         eng::AudioEngine::setInstance(nullptr);
         host::setHost(nullptr);
         GameTest::TearDown();

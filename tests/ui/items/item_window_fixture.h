@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/engine/label.h"
 #include "scene/game_world.h"
 #include "support/common_dialog_layouts.h"
+#include "support/desc_request_recorder.h"
 #include "support/files.h"
 #include "support/item_maker.h"
 #include "support/item_window_layouts.h"
@@ -78,7 +80,7 @@ protected:
         List().Init(CLIENT_PLAYER_INDEX);
         h.UseRealFacade();
         h.world.net.connected = true;
-        g_LastItemDescRequest() = KItemDescRequest{};
+        descs.emplace();
     }
     void TearDown() override {
         h.UseRecordingFacade();
@@ -170,6 +172,7 @@ protected:
 
     SceneHarness h;
     GameWorld *w = nullptr;
+    std::optional<testsupport::DescRequestRecorder> descs;
     // Assets left out of the fixture (as HudAsset paths); set before SetUp.
     std::set<std::string> omit;
     bool m_bShopWritten = false;

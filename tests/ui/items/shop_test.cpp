@@ -119,7 +119,7 @@ TEST_F(ShopTest, PageSizeZeroEmptyShopMissingColumnsAndUnusableGoods) {
     WriteShop(23);
     SetLayoutKey(h.layout, "ui_panels.ini", "Shop.NormalGrid", "PageMaxItems", "0");
     // Written again with the changed key; the layout cache reads the file on first use.
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     ASSERT_TRUE(testsupport::WriteLayoutFiles(h.pak.dir().path(), h.layout));
     KuiShop *shop = OpenShop(KuiShop::KIND_NPC, 2, 0, 100);
     ASSERT_NE(shop, nullptr);
@@ -129,7 +129,7 @@ TEST_F(ShopTest, PageSizeZeroEmptyShopMissingColumnsAndUnusableGoods) {
     EXPECT_EQ(shop->itemNode()->childByName("tab_23")->position(), eng::Vec2(124, 400 - (4 * 52 + 60)));
 
     DropLayoutKey(h.layout, "ui_panels.ini", "Shop.NormalGrid", "Columns");
-    KuiLayout::ResetForTests();
+    KuiLayout::Reload();
     ASSERT_TRUE(testsupport::WriteLayoutFiles(h.pak.dir().path(), h.layout));
     shop = OpenShop(KuiShop::KIND_NPC, 2, 0, 100);
     ASSERT_EQ(Cells(shop), 23);

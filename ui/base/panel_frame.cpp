@@ -1,0 +1,45 @@
+#include "ui/base/panel_frame.h"
+
+#include "platform/engine/button.h"
+#include "platform/engine/layer.h"
+#include "platform/engine/sprite.h"
+#include "platform/engine/touch.h"
+
+eng::Sprite *KuiFramePanel(eng::Layer *pLayer, int nPriority, const char *pPicture, KuiMissingPicture eMissing) {
+    if (!pLayer)
+        return nullptr;
+    eng::Sprite *pBackground = eng::Sprite::create(pPicture);
+    if (!pBackground && eMissing == KuiMissingPicture::EMPTY)
+        pBackground = eng::Sprite::create();
+    if (!pBackground)
+        return nullptr;
+    pLayer->addChild(pBackground);
+    pLayer->setTouchMode(eng::TouchMode::OneByOne);
+    pLayer->setTouchPriority(nPriority);
+    pLayer->setTouchEnabled(true);
+    pLayer->scheduleUpdate();
+    return pBackground;
+}
+
+bool KuiTouchOnBackground(const eng::Touch *pTouch, const eng::Node *pBackground) {
+    if (!pTouch || !pBackground)
+        return false;
+    const eng::Vec2 p = pTouch->locationInNode(pBackground);
+    const eng::Size s = pBackground->contentSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+}
+
+bool KuiTitleButtonReleased(eng::Button *pButton, eng::TouchEventType type) {
+    switch (type) {
+    case eng::TouchEventType::Began:
+        pButton->setTitleColor(eng::Color3B(255, 255, 0));
+        return false;
+    case eng::TouchEventType::Moved:
+        pButton->setTitleColor(eng::Color3B(255, 255, 255));
+        return false;
+    case eng::TouchEventType::Ended:
+        return true;
+    default:
+        return false;
+    }
+}

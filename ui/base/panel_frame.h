@@ -1,0 +1,27 @@
+#pragma once
+
+namespace eng {
+class Button;
+class Layer;
+class Node;
+class Sprite;
+class Touch;
+enum class TouchEventType;
+} // namespace eng
+
+// What a modal panel does when its background picture cannot be read: not open, or open on an
+// empty background.
+enum class KuiMissingPicture { REFUSE, EMPTY };
+
+// The frame a modal panel shares: its layer takes touches one by one at nPriority (swallowed by
+// the panel's own touch test) and runs its update each frame, and its background, made from the
+// picture, is its child. The panel places the background itself. Null, with nothing added, when
+// there is no background to give.
+eng::Sprite *KuiFramePanel(eng::Layer *pLayer, int nPriority, const char *pPicture, KuiMissingPicture eMissing);
+
+// Whether a touch lies on the background, its edges included: a panel swallows those.
+bool KuiTouchOnBackground(const eng::Touch *pTouch, const eng::Node *pBackground);
+
+// A titled button of a panel: its title yellow while pressed and white once the finger moves off.
+// True at the release on it, where the panel acts (and colours the title as it needs).
+bool KuiTitleButtonReleased(eng::Button *pButton, eng::TouchEventType type);
