@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -92,6 +93,12 @@ public:
         spec.program = program;
         spec.args = {"--world", world, "--run", run, "--account-port", "0"};
         spec.args.insert(spec.args.end(), extra.begin(), extra.end());
+        // Gathering fuzz seeds from a played road: the frames the devserver sends go under the
+        // run folder's "seeds".
+        if (std::getenv("ROAD_RECORD_SEEDS")) {
+            spec.args.push_back("--record-seeds");
+            spec.args.push_back(run + "/seeds");
+        }
         spec.stdoutPath = m_log;
         if (!m_process.Start(spec, error))
             return false;
