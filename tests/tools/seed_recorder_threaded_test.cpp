@@ -35,19 +35,19 @@ Bytes Read(const std::string &path) {
     return Bytes(s.begin(), s.end());
 }
 
-constexpr uint8_t kSyncEnd = 67; // fixed size
-constexpr uint8_t kNewTong = 240; // variable size
+constexpr uint8_t kFixedId = 84; // fixed size (the NPC removal)
+constexpr uint8_t kVariableId = 240; // variable size
 
 TEST(SeedRecorder, GameFramesSplitIntoMessagesInTheTargetsFraming) {
-    ASSERT_GT(g_GetProtocolSize(kSyncEnd), 1);
-    ASSERT_LE(g_GetProtocolSize(kNewTong), 0);
     testsupport::TempDir dir;
     SeedRecorder rec(dir.file("seeds"));
-    const size_t nFixed = static_cast<size_t>(g_GetProtocolSize(kSyncEnd));
+    ASSERT_GT(g_GetProtocolSize(kFixedId), 1);
+    ASSERT_LT(g_GetProtocolSize(kVariableId), 0);
+    const size_t nFixed = static_cast<size_t>(g_GetProtocolSize(kFixedId));
     Bytes fixed(nFixed, 0);
-    fixed[0] = kSyncEnd;
+    fixed[0] = kFixedId;
     fixed[nFixed - 1] = 9;
-    const Bytes variable = {kNewTong, 5, 0, 2, 'x', 'y'};
+    const Bytes variable = {kVariableId, 5, 0, 2, 'x', 'y'};
     {
         auto game = rec.Open(SeedRecorder::Kind::Game);
         ASSERT_NE(game, nullptr);
@@ -63,10 +63,10 @@ TEST(SeedRecorder, GameFramesSplitIntoMessagesInTheTargetsFraming) {
         account->Add({S2C_ACC_CREATE_ROLE_RESULT, 1, 2, 3});
     }
     EXPECT_EQ(Files(dir.file("seeds")), (std::set<std::string>{"game-001-00", "game-001-01", "account-002-00"}));
-    Bytes want = {kSyncEnd, static_cast<uint8_t>(nFixed - 1), 0};
+    Bytes want = {kFixedId, static_cast<uint8_t>(nFixed - 1), 0};
     want.insert(want.end(), fixed.begin() + 1, fixed.end());
     const Bytes one = want;
-    want.insert(want.end(), {kNewTong, 3, 0, 2, 'x', 'y'});
+    want.insert(want.end(), {kVariableId, 3, 0, 2, 'x', 'y'});
     for (int i = 2; i < SeedRecorder::kMessagesPerFile; ++i)
         want.insert(want.end(), one.begin(), one.end());
     EXPECT_EQ(Read(dir.file("seeds/game-001-00")), want);

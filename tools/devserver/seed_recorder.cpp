@@ -13,8 +13,11 @@ namespace devserver {
 SeedRecorder::SeedRecorder(std::string dir) : m_dir(std::move(dir)) {
     while (m_dir.size() > 1 && m_dir.back() == '/')
         m_dir.pop_back();
-    if (!m_dir.empty())
-        mkdir(m_dir.c_str(), 0700);
+    if (m_dir.empty())
+        return;
+    mkdir(m_dir.c_str(), 0700);
+    // the sizes of the messages above the load-time table, which the client completes at start
+    g_InitProtocol();
 }
 
 std::unique_ptr<SeedRecorder::Stream> SeedRecorder::Open(Kind kind) {
