@@ -37,8 +37,7 @@ public:
                 auto *items = reinterpret_cast<const KTongMemberItem *>(nParam);
                 Check(items && h->nValue >= 0 && h->nValue <= 30, "a member page out of its bound");
                 for (int i = 0; i < h->nValue; ++i)
-                    Check(Terminated(items[i].Name, 32) && Terminated(items[i].szTitle, 32),
-                          "an unterminated member");
+                    Check(Terminated(items[i].Name, 32) && Terminated(items[i].szTitle, 32), "an unterminated member");
             }
             break;
         }

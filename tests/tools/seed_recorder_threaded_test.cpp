@@ -35,7 +35,7 @@ Bytes Read(const std::string &path) {
     return Bytes(s.begin(), s.end());
 }
 
-constexpr uint8_t kFixedId = 84; // fixed size (the NPC removal)
+constexpr uint8_t kFixedId = 84;     // fixed size (the NPC removal)
 constexpr uint8_t kVariableId = 240; // variable size
 
 TEST(SeedRecorder, GameFramesSplitIntoMessagesInTheTargetsFraming) {

@@ -34,7 +34,8 @@ public:
 
     private:
         friend class SeedRecorder;
-        Stream(SeedRecorder &owner, Kind kind, int connection) : m_owner(owner), m_kind(kind), m_connection(connection) {}
+        Stream(SeedRecorder &owner, Kind kind, int connection)
+            : m_owner(owner), m_kind(kind), m_connection(connection) {}
         void Put(const uint8_t *pMsg, size_t nBody, const uint8_t *pBody);
         void Close();
 
