@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -92,6 +93,12 @@ public:
         spec.program = program;
         spec.args = {"--world", world, "--run", run, "--account-port", "0"};
         spec.args.insert(spec.args.end(), extra.begin(), extra.end());
+        // Gathering fuzz seeds from a played road (one road at a time): the frames the devserver
+        // sends go to the folder ROAD_RECORD_SEEDS names.
+        if (const char *pSeeds = std::getenv("ROAD_RECORD_SEEDS"); pSeeds && *pSeeds) {
+            spec.args.push_back("--record-seeds");
+            spec.args.push_back(pSeeds);
+        }
         spec.stdoutPath = m_log;
         if (!m_process.Start(spec, error))
             return false;

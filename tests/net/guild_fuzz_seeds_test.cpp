@@ -1,5 +1,5 @@
 // Writes the seed corpus of fuzz_guild_messages from the message writers. Run by hand with
-// GUILD_SEED_DIR=tests/net/corpus/fuzz_guild_messages and the filter GuildFuzzSeeds.* over the
+// GUILD_SEED_DIR=tests/scene/corpus/fuzz_guild_messages and the filter GuildFuzzSeeds.* over the
 // disabled tests of net_tests.
 #include <gtest/gtest.h>
 
@@ -16,16 +16,18 @@ using testsupport::ExtendTongMsg;
 using testsupport::GuildBytes;
 using testsupport::NewTongMsg;
 
-// The framed form the target reads: the mark, each message as a uint16 size and its bytes, then
-// the two choices the target takes from the end (player's NPC present, connected).
+// The framed form the target reads: each message as its id, a uint16 body length and the body
+// (after the length word of 240 and 253).
 std::string Seed(const std::vector<GuildBytes> &msgs) {
-    std::string s(1, '\xA5');
+    std::string s;
     for (auto &m : msgs) {
-        s += static_cast<char>(m.size() & 0xFF);
-        s += static_cast<char>(m.size() >> 8);
-        s.append(m.begin(), m.end());
+        const size_t nSkip = m[0] == 240 || m[0] == 253 ? 3 : 1;
+        const size_t nBody = m.size() - nSkip;
+        s += static_cast<char>(m[0]);
+        s += static_cast<char>(nBody & 0xFF);
+        s += static_cast<char>(nBody >> 8);
+        s.append(m.begin() + static_cast<long>(nSkip), m.end());
     }
-    s += "\x01\x01";
     return s;
 }
 

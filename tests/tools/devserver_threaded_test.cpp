@@ -177,7 +177,7 @@ TEST(DevserverOptions, ProgramOptions) {
     } cases[] = {
         {{"--world", "w", "--run", "r"}, true},
         {{"--world", "w", "--run", "r", "--account-port", "0", "--game-port", "7000", "--hello", "44", "--players", "8",
-          "--drop-one", "76"},
+          "--drop-one", "76", "--record-seeds", "s"},
          true},
         {{"--world", "w"}, false},
         {{"--world", "w", "--run", "r", "--hello", "40"}, false},
@@ -205,6 +205,7 @@ TEST(DevserverOptions, ProgramOptions) {
     EXPECT_EQ(o.server.hello, 34);
     EXPECT_EQ(o.server.players, 4);
     EXPECT_EQ(o.server.dropOneId, -1);
+    EXPECT_EQ(o.server.seedsDir, "");
 }
 
 } // namespace

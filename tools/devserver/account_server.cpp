@@ -22,6 +22,7 @@
 #include "tools/devserver/conn_budget.h"
 #include "tools/devserver/event_log.h"
 #include "tools/devserver/game_server.h"
+#include "tools/devserver/seed_recorder.h"
 #include "tools/devserver/tickets.h"
 
 namespace devserver {
@@ -361,6 +362,8 @@ void AccountServer::Serve(Conn &c) {
         keys.applyHello34(seeds[0], seeds[1]);
 
     Conversation talk(m_accounts, m_tickets, m_events, m_game, m_options.gamePort);
+    const std::unique_ptr<SeedRecorder::Stream> record =
+        m_options.seeds ? m_options.seeds->Open(SeedRecorder::Kind::Account) : nullptr;
     Bytes in, payload;
     std::deque<int64_t> recent; // arrival times of the last messages
     int64_t lastMessage = NowMs();
@@ -402,9 +405,12 @@ void AccountServer::Serve(Conn &c) {
             std::vector<Bytes> answers;
             const bool keep = talk.Handle(payload, answers);
             std::fill(payload.begin(), payload.end(), 0); // it may hold a digest
-            for (const Bytes &a : answers)
+            for (const Bytes &a : answers) {
+                if (record)
+                    record->Add(a);
                 if (!SendAll(c.fd, keys.encodeToClient(a), m_stop))
                     return;
+            }
             if (!keep)
                 return;
         }

@@ -20,6 +20,7 @@ class AccountStore;
 class ConnectionBudget;
 class EventLog;
 class GameServer;
+class SeedRecorder;
 class TicketStore;
 
 struct AccountOptions {
@@ -28,6 +29,7 @@ struct AccountOptions {
     uint16_t gamePort = 0; // the game port the notice names (with 127.0.0.1)
     ConnectionBudget *budget = nullptr; // null: no cap
     int idleMs = 60000;                 // a connection without a client message this long closes
+    SeedRecorder *seeds = nullptr;      // null: the sent answers are not recorded
 };
 
 class AccountServer {

@@ -23,6 +23,7 @@
 #include "tools/devserver/content_server.h"
 #include "tools/devserver/event_log.h"
 #include "tools/devserver/game_server.h"
+#include "tools/devserver/seed_recorder.h"
 #include "tools/devserver/tickets.h"
 #include "tools/devserver/world.h"
 
@@ -173,11 +174,13 @@ bool Devserver::Start(std::string *pError) {
     m_tickets = std::make_unique<TicketStore>();
     m_budget = std::make_unique<ConnectionBudget>();
 
+    m_seeds = std::make_unique<SeedRecorder>(m_options.seedsDir);
     GameOptions game;
     game.port = m_options.gamePort;
     game.dropOneId = m_options.dropOneId;
     game.maxPlayers = m_options.players;
     game.budget = m_budget.get();
+    game.seeds = m_seeds->On() ? m_seeds.get() : nullptr;
     m_game = std::make_unique<GameServer>(m_world, *m_accounts, *m_tickets, *m_events, game);
     if (!m_game->Start(&error))
         return fail(error);
@@ -187,6 +190,7 @@ bool Devserver::Start(std::string *pError) {
     account.hello = m_options.hello;
     account.gamePort = m_game->Port();
     account.budget = m_budget.get();
+    account.seeds = game.seeds;
     m_account = std::make_unique<AccountServer>(*m_accounts, *m_tickets, *m_events, m_game.get(), account);
     if (!m_account->Start(&error))
         return fail(error);
@@ -373,6 +377,8 @@ bool ParseProgramOptions(int argc, const char *const *argv, ProgramOptions *pOut
             ok = ParseInt(v, 1, Devserver::kMaxPlayers, &o.server.players);
         else if (a == "--drop-one")
             ok = ParseInt(v, 0, 255, &o.server.dropOneId);
+        else if (a == "--record-seeds")
+            o.server.seedsDir = v;
         else {
             *pError = "unknown option " + a;
             return false;
@@ -396,10 +402,12 @@ int RunProgram(int argc, const char *const *argv) {
     if (!ParseProgramOptions(argc, argv, &o, &error)) {
         std::fprintf(stderr,
                      "devserver: %s\nusage: devserver --world DIR --run DIR [--account-port N] [--game-port N] "
-                     "[--hello 34|44] [--players N] [--drop-one ID]\n"
+                     "[--hello 34|44] [--players N] [--drop-one ID] [--record-seeds DIR]\n"
                      "limits: the event record keeps its last %zu KiB for status and writes at most %zu MiB "
-                     "to the run folder's events.txt; at most %zu chat channel names get an id\n",
-                     error.c_str(), EventLog::kMaxKeptBytes >> 10, EventLog::kMaxFileBytes >> 20, World::kMaxChannels);
+                     "to the run folder's events.txt; at most %zu chat channel names get an id; --record-seeds "
+                     "writes the frames sent as fuzz seeds, at most %d files of %zu KiB\n",
+                     error.c_str(), EventLog::kMaxKeptBytes >> 10, EventLog::kMaxFileBytes >> 20, World::kMaxChannels,
+                     SeedRecorder::kMaxFiles, SeedRecorder::kMaxFileBytes >> 10);
         return 2;
     }
     world::WorldDesc w;

@@ -39,6 +39,7 @@ class ContentServer;
 class ConnectionBudget;
 class EventLog;
 class GameServer;
+class SeedRecorder;
 class TicketStore;
 
 struct DevserverOptions {
@@ -50,6 +51,7 @@ struct DevserverOptions {
     int dropOneId = -1;                         // tests: passed to the game server
     bool terminalControl = false;               // also read commands from standard input
     std::string paksDir;                        // the content server's paks; empty: no content server
+    std::string seedsDir;                       // the sent frames as fuzz seeds (SeedRecorder); empty: none
 };
 
 class Devserver {
@@ -91,6 +93,7 @@ private:
     world::WorldDesc m_world;
     DevserverOptions m_options;
     std::unique_ptr<EventLog> m_events;
+    std::unique_ptr<SeedRecorder> m_seeds;
     std::unique_ptr<AccountStore> m_accounts;
     std::unique_ptr<TicketStore> m_tickets;
     std::unique_ptr<ConnectionBudget> m_budget;

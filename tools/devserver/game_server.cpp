@@ -23,6 +23,7 @@
 #include "tools/devserver/conn_budget.h"
 #include "tools/devserver/event_log.h"
 #include "tools/devserver/game_session.h"
+#include "tools/devserver/seed_recorder.h"
 #include "tools/devserver/tickets.h"
 #include "tools/devserver/world.h"
 
@@ -200,6 +201,8 @@ struct GameServer::Impl final : SessionHost {
             const Bytes hello = testsupport::MakeHello34(seeds[0], seeds[1]);
             keys.applyHello34(seeds[0], seeds[1]);
             GameSession session(c.id, *this, events, NowMs());
+            const std::unique_ptr<SeedRecorder::Stream> record =
+                options.seeds ? options.seeds->Open(SeedRecorder::Kind::Game) : nullptr;
             Bytes in;
             bool open = WriteAll(c.fd, hello.data(), hello.size(), stop);
             byClient = !open;
@@ -210,6 +213,8 @@ struct GameServer::Impl final : SessionHost {
                     frames.swap(c.outFrames);
                 }
                 for (const Bytes &f : frames) {
+                    if (record)
+                        record->Add(f);
                     const Bytes wire = keys.encodeToClient(f);
                     if (!WriteAll(c.fd, wire.data(), wire.size(), stop)) {
                         open = false;

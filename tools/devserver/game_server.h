@@ -14,6 +14,7 @@ namespace devserver {
 class AccountStore;
 class ConnectionBudget;
 class EventLog;
+class SeedRecorder;
 class TicketStore;
 
 struct GameOptions {
@@ -21,6 +22,7 @@ struct GameOptions {
     int dropOneId = -1;       // tests: skip one message of that id after the entry, counted as sent
     int maxPlayers = 4;       // at most 8
     ConnectionBudget *budget = nullptr; // shared with the account server; null: no cap
+    SeedRecorder *seeds = nullptr;      // null: the sent frames are not recorded
 };
 
 class GameServer {
