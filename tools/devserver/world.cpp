@@ -294,7 +294,7 @@ Bytes World::ItemMsg(const BagItem &it) const {
 }
 
 Bytes World::MoneyMsg(const Bag &bag) const {
-    return ts::SyncMoneyMessage(bag.money, 0, 0);
+    return ts::SyncMoneyMessage(bag.money, bag.boxMoney, 0);
 }
 
 Bytes World::LifeMsg(const Player &p) const {
@@ -748,6 +748,18 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_SELL:
         OnSell(p, msg);
         break;
+    case C2S_USE_ITEM:
+        OnUseItem(p, msg);
+        break;
+    case C2S_SELECT_FROM_UI:
+        OnSelectUi(p, msg);
+        break;
+    case C2S_NOTIFY:
+        OnNotify(p, msg);
+        break;
+    case C2S_AUTO_MONEY:
+        OnAutoMoney(p, msg);
+        break;
     case C2S_REVIVE:
         if (p.dead)
             Revive(p);
@@ -904,10 +916,10 @@ void World::OnDialog(Player &p, const uint8_t *msg) {
         !(Dist2(p.m.tx, p.m.ty, n->m.x, n->m.y) <= r2 && Dist2(p.m.x, p.m.y, n->m.x, n->m.y) <= 4 * r2))
         return;
     if (n->desc->role == world::NpcRole::Shopkeeper) {
-        ts::SaleBoxFields f;
-        f.nShop = n->desc->shop;
-        Queue(p, ts::OpenSaleBoxMessage(f));
-        p.openShop = n->desc->shop;
+        OpenSeller(p, *n);
+    } else if (n->desc->role == world::NpcRole::Keeper) {
+        m_events.Add("store-box open");
+        Queue(p, Bytes{S2C_OPEN_STORE_BOX, 0, 0, 0, 0});
     } else if (n->desc->role == world::NpcRole::Villager) {
         ts::ScriptAction a;
         a.nKind = 2; // pages of speech
@@ -931,7 +943,8 @@ void World::OnBuy(Player &p, const uint8_t *msg) {
     Bag &bag = m_bags[p.role];
     if (!d || int64_t(d->price) * count > bag.money)
         return;
-    for (int i = 0; i < count; ++i) {
+    int bought = 0;
+    for (int i = 0; i < count; ++i, ++bought) {
         BagItem item;
         if (!FindFreeCell(bag, *d, &item.x, &item.y))
             break;
@@ -942,6 +955,8 @@ void World::OnBuy(Player &p, const uint8_t *msg) {
         bag.money -= d->price;
         Queue(p, ItemMsg(item));
     }
+    m_events.Add("buy shop=" + std::to_string(shop) + " index=" + std::to_string(index) + " count=" +
+                 std::to_string(count) + " bought=" + std::to_string(bought));
     Queue(p, MoneyMsg(bag));
 }
 

@@ -397,7 +397,7 @@ bool Builder::WriteItems() {
             record = int(i.particular) * 10 + i.level - 1;
         else if (i.genre == 0)
             record = int(i.particular);
-        else if (i.genre == 1)
+        else
             record = int(i.detail);
         // The columns every item table shares: name, genre, detail, particular, image (a cell),
         // ground object (a cell), width, height, intro (a cell), series, price, level.

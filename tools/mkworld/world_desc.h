@@ -28,7 +28,8 @@ struct ItemDesc {
     int32_t stack = 1;
 };
 
-enum class NpcRole { Shopkeeper, Villager, Monster };
+// Keeper: the storage keeper, whose dialog opens the player's store box.
+enum class NpcRole { Shopkeeper, Villager, Monster, Keeper };
 
 struct Point {
     int32_t x = 0, y = 0;
