@@ -615,7 +615,8 @@ private:
             nScrolls += entry > 0 && Item[entry].GetGenre() == 5 ? 1 : 0;
         }
         checks.That(nPotions == 4, std::to_string(nPotions) + " potions in the bag, not 4");
-        checks.That(nScrolls == 2, std::to_string(nScrolls) + " scrolls in the bag, not the portal scroll and the charm");
+        checks.That(nScrolls == 2,
+                    std::to_string(nScrolls) + " scrolls in the bag, not the portal scroll and the charm");
         checks.That(EntrySounds() == 1, EntrySoundText(1));
         CheckNothingLost(checks);
         return checks.Outcome();

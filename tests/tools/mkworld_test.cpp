@@ -448,7 +448,8 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["cell"], "0");
     EXPECT_EQ(out["missile"], "2/20") << "skill 2's missile";
     EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,scroll:1:1x1:20,charm:1:1x1:200,");
-    EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,1:scroll:1,");
+    EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,1:scroll:1,1:-:0,1:-:0,1:-:0,1:-:0,1:-:0,1:potion:1,")
+        << "the empty slots sell nothing; the ninth is the small life potion automatic play buys";
     EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
     EXPECT_EQ(out["figures"], "shopkeeper:4:8,keeper:4:8,villager:4:8,wolf1:4:8,wolf2:4:8,wolf3:4:8,MainMan:4:8,MainLady:4:8,");
     EXPECT_EQ(out["open"], "1 \\maps\\test " + std::to_string((6 << 16) | 5));

@@ -19,7 +19,15 @@ using devserver::World;
 
 namespace {
 
-enum { NPC_SET_POS = 123, MONEY_REPLY = 249, TOWN_MENU = 10195, SELLER_QUESTION = 11432, CHARM_STORAGE = 2, CHARM_MEDICINE = 3, CHARM_BACK = 5 };
+enum {
+    NPC_SET_POS = 123,
+    MONEY_REPLY = 249,
+    TOWN_MENU = 10195,
+    SELLER_QUESTION = 11432,
+    CHARM_STORAGE = 2,
+    CHARM_MEDICINE = 3,
+    CHARM_BACK = 5
+};
 
 world::WorldDesc TownWorld() {
     world::WorldDesc w = GameTestWorld();
@@ -222,8 +230,8 @@ TEST_F(TownWorldTest, TransfersThatDoNotMatchTheOfferOrThePurse) {
     for (const Case &c : cases) {
         const std::vector<uint32_t> o = OfferAtKeeper();
         ASSERT_EQ(o.size(), 3u) << c.what;
-        const std::vector<Bytes> m = Send(Submit(c.op, c.dir, o[0] + (c.wrongRef == 1), o[1],
-                                                 o[2] + (c.wrongRef == 2), c.amount));
+        const std::vector<Bytes> m =
+            Send(Submit(c.op, c.dir, o[0] + (c.wrongRef == 1), o[1], o[2] + (c.wrongRef == 2), c.amount));
         const int at = IndexOf(m, MONEY_REPLY);
         if (c.reply < 0) {
             EXPECT_LT(at, 0) << c.what;

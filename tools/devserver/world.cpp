@@ -931,7 +931,7 @@ void World::OnDialog(Player &p, const uint8_t *msg) {
 
 void World::OnBuy(Player &p, const uint8_t *msg) {
     const int32_t shop = I32(msg + 1), index = I32(msg + 5), count = I32(msg + 9);
-    if (p.dead || shop == 0 || shop != p.openShop || count < 1 || count > 10)
+    if (p.dead || shop == 0 || shop != p.openShop || count < 1 || count > kBagColumns * kBagRows)
         return;
     const world::ShopDesc *s = nullptr;
     for (const world::ShopDesc &d : m_desc.shops)
@@ -955,8 +955,8 @@ void World::OnBuy(Player &p, const uint8_t *msg) {
         bag.money -= d->price;
         Queue(p, ItemMsg(item));
     }
-    m_events.Add("buy shop=" + std::to_string(shop) + " index=" + std::to_string(index) + " count=" +
-                 std::to_string(count) + " bought=" + std::to_string(bought));
+    m_events.Add("buy shop=" + std::to_string(shop) + " index=" + std::to_string(index) +
+                 " count=" + std::to_string(count) + " bought=" + std::to_string(bought));
     Queue(p, MoneyMsg(bag));
 }
 

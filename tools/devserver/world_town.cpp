@@ -44,9 +44,9 @@ enum { MONEY_REPLY_ANSWER = 0, MONEY_REPLY_DONE = 2, MONEY_REPLY_REFUSED = 3 };
 enum { MONEY_CODE_BAD = 1, MONEY_CODE_SHORT = 2, MONEY_CODE_FULL = 3 };
 constexpr int64_t kMoneyLimit = 1000000000;
 
-constexpr int64_t kServiceRange = 128;     // as far as a dialog reaches
-constexpr int32_t kBesideNpc = 48;         // where the charm sets a player down, south of the NPC
-constexpr int kPotionLife = 40;            // what a small potion gives back
+constexpr int64_t kServiceRange = 128; // as far as a dialog reaches
+constexpr int32_t kBesideNpc = 48;     // where the charm sets a player down, south of the NPC
+constexpr int kPotionLife = 40;        // what a small potion gives back
 
 int32_t I32(const uint8_t *p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -127,10 +127,10 @@ void World::OnUseItem(Player &p, const uint8_t *msg) {
             // The charm stays in the bag and opens the town menu.
             m_events.Add("use-item charm");
             p.town.question = TownQuestion::CharmMenu;
-            Queue(p, QuestionMsg(Question(QUEST_STRING_TOWN, {"Xa phu", "Nơi luyện công", "Thủ khố", "Tiệm thuốc",
-                                                               "Tạp hóa", "Về chỗ cũ", "Thợ rèn", "Nhiệm vụ",
-                                                               "Bang hội", "Rời khỏi"}),
-                                 CHARM_ANSWERS));
+            Queue(p, QuestionMsg(
+                         Question(QUEST_STRING_TOWN, {"Xa phu", "Nơi luyện công", "Thủ khố", "Tiệm thuốc", "Tạp hóa",
+                                                      "Về chỗ cũ", "Thợ rèn", "Nhiệm vụ", "Bang hội", "Rời khỏi"}),
+                         CHARM_ANSWERS));
             return;
         }
         if (d->genre != GENRE_SCROLL && d->genre != GENRE_MEDICINE)

@@ -12,8 +12,8 @@ enum class TownQuestion : uint8_t { None, CharmMenu, Seller };
 
 struct TownState {
     TownQuestion question = TownQuestion::None;
-    bool guided = false;     // the charm brought the player to the seller, who asks first
-    bool hasReturn = false;  // where the last portal scroll was read
+    bool guided = false;    // the charm brought the player to the seller, who asks first
+    bool hasReturn = false; // where the last portal scroll was read
     int32_t returnX = 0, returnY = 0;
     uint32_t refA = 0, refB = 0, token = 0; // the money transfer offered at the store box; 0 none
 };

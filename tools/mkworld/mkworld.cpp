@@ -487,7 +487,7 @@ bool Builder::WriteSettings() {
         nSlots = std::max(nSlots, s.goods.size());
         nMaxShop = std::max(nMaxShop, s.id);
         for (const std::string &k : s.goods)
-            if (std::find(goodsKeys.begin(), goodsKeys.end(), k) == goodsKeys.end())
+            if (k != world::kEmptySlot && std::find(goodsKeys.begin(), goodsKeys.end(), k) == goodsKeys.end())
                 goodsKeys.push_back(k);
     }
     for (const std::string &k : goodsKeys) {
@@ -507,8 +507,9 @@ bool Builder::WriteSettings() {
         for (const world::ShopDesc &s : m_w.shops)
             if (s.id == id)
                 for (size_t k = 0; k < s.goods.size(); ++k)
-                    row[k + 1] = std::to_string(
-                        std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
+                    if (s.goods[k] != world::kEmptySlot)
+                        row[k + 1] = std::to_string(
+                            std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
         shops.push_back(row);
     }
     return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops);

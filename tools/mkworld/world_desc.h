@@ -76,9 +76,13 @@ struct SkillDesc {
     bool missile = false;
 };
 
+// A shop slot that sells nothing: the client finds goods by column, so a kind may need to stand
+// at a given one.
+constexpr const char *kEmptySlot = "-";
+
 struct ShopDesc {
     int id = 0;
-    std::vector<std::string> goods; // ItemDesc keys, in shop order
+    std::vector<std::string> goods; // ItemDesc keys or kEmptySlot, in shop order
 };
 
 struct DropDesc {

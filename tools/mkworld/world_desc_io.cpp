@@ -530,7 +530,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         for (const DescField *p : f.All("goods"))
             for (const std::string &k : Words(p->value)) {
                 s.goods.push_back(k);
-                ref("item", k, p->line);
+                if (k != kEmptySlot)
+                    ref("item", k, p->line);
             }
         w->shops.push_back(s);
         return true;
