@@ -23,7 +23,7 @@ enum {
     NPC_SET_POS = 123,
     MONEY_REPLY = 249,
     TOWN_MENU = 10195,
-    SELLER_QUESTION = 11432,
+    SELLER_QUESTION = 11432, GROCER_QUESTION = 11433, CHARM_GROCER = 4,
     CHARM_STORAGE = 2,
     CHARM_MEDICINE = 3,
     CHARM_BACK = 5
@@ -47,6 +47,13 @@ world::WorldDesc TownWorld() {
     keeper.role = world::NpcRole::Keeper;
     keeper.home = {kEntryX + 200, kEntryY - 64};
     w.npcs.push_back(keeper);
+    world::NpcDesc grocer = w.npcs[0];
+    grocer.key = "grocer";
+    grocer.role = world::NpcRole::Grocer;
+    grocer.home = {kEntryX - 200, kEntryY - 64};
+    grocer.shop = 2;
+    w.npcs.push_back(grocer);
+    w.shops.push_back({2, {"scroll"}});
     world::RoleDesc &me = w.accounts[0].roles[0];
     me.money = 500;
     me.items.push_back({"scroll", 3, 2, 0});
@@ -169,25 +176,42 @@ TEST_F(TownWorldTest, AnswersCountOnlyForTheQuestionAsked) {
     EXPECT_EQ(Pos(), start);
 }
 
-// Brought by the charm the seller asks first and the first answer opens the shop, where a buy
-// is served; walking up to the seller opens the shop at once.
-TEST_F(TownWorldTest, TheGuidedSellerAsksBeforeTheShopOpens) {
-    Send(Use(charm));
-    Send(Answer(CHARM_MEDICINE));
-    const uint32_t seller = world->NpcId("shopkeeper");
-    std::vector<Bytes> m = Send(Le32(C2S_DIALOG_NPC, seller));
-    EXPECT_EQ(QuestionOf(m), std::make_pair(int(SELLER_QUESTION), 2));
-    EXPECT_EQ(Count(m, S2C_OPEN_SALE_BOX), 0);
-    m = Send(Answer(0));
-    EXPECT_EQ(Count(m, S2C_OPEN_SALE_BOX), 1);
-    Bytes buy = Le32(C2S_BUY, 1);
-    Append32(buy, 0);
-    Append32(buy, 2);
-    m = Send(buy);
-    EXPECT_EQ(Count(m, S2C_SYNC_ITEM), 2);
-    EXPECT_NE(events.All().find("buy shop=1 index=0 count=2 bought=2"), std::string::npos);
-    m = Send(Le32(C2S_DIALOG_NPC, seller));
-    EXPECT_EQ(Count(m, S2C_OPEN_SALE_BOX), 1);
+// Brought by the charm a seller asks first and the first answer opens its shop, where a buy is
+// served; another answer opens nothing; walking up to the seller opens the shop at once.
+TEST_F(TownWorldTest, TheGuidedSellersAskBeforeTheShopOpens) {
+    const struct {
+        int charmAnswer;
+        const char *npc;
+        std::pair<int, int> question;
+        int shop;
+        int leave;
+    } rows[] = {
+        {CHARM_MEDICINE, "shopkeeper", {SELLER_QUESTION, 2}, 1, 1},
+        {CHARM_GROCER, "grocer", {GROCER_QUESTION, 4}, 2, 3},
+    };
+    for (const auto &r : rows) {
+        const uint32_t seller = world->NpcId(r.npc);
+        for (int answer : {r.leave, 0}) {
+            Send(Use(charm));
+            Send(Answer(r.charmAnswer));
+            int32_t sx = 0, sy = 0;
+            world->NpcPos(r.npc, &sx, &sy);
+            EXPECT_EQ(Pos(), std::make_pair(sx, sy + 48)) << r.npc;
+            std::vector<Bytes> m = Send(Le32(C2S_DIALOG_NPC, seller));
+            EXPECT_EQ(QuestionOf(m), r.question) << r.npc;
+            EXPECT_EQ(Count(m, S2C_OPEN_SALE_BOX), 0) << r.npc;
+            m = Send(Answer(answer));
+            EXPECT_EQ(Count(m, S2C_OPEN_SALE_BOX), answer == 0 ? 1 : 0) << r.npc << " answer " << answer;
+        }
+        Bytes buy = Le32(C2S_BUY, uint32_t(r.shop));
+        Append32(buy, 0);
+        Append32(buy, 2);
+        const std::vector<Bytes> m = Send(buy);
+        EXPECT_EQ(Count(m, S2C_SYNC_ITEM), 2) << r.npc;
+        EXPECT_NE(events.All().find("buy shop=" + std::to_string(r.shop) + " index=0 count=2 bought=2"),
+                  std::string::npos);
+        EXPECT_EQ(Count(Send(Le32(C2S_DIALOG_NPC, seller)), S2C_OPEN_SALE_BOX), 1) << r.npc << " unguided";
+    }
 }
 
 TEST_F(TownWorldTest, TheStoreBoxTakesMoneyOnceAnOfferMatches) {

@@ -915,7 +915,7 @@ void World::OnDialog(Player &p, const uint8_t *msg) {
     if (Dist2(p.m.x, p.m.y, n->m.x, n->m.y) > r2 &&
         !(Dist2(p.m.tx, p.m.ty, n->m.x, n->m.y) <= r2 && Dist2(p.m.x, p.m.y, n->m.x, n->m.y) <= 4 * r2))
         return;
-    if (n->desc->role == world::NpcRole::Shopkeeper) {
+    if (n->desc->role == world::NpcRole::Shopkeeper || n->desc->role == world::NpcRole::Grocer) {
         OpenSeller(p, *n);
     } else if (n->desc->role == world::NpcRole::Keeper) {
         m_events.Add("store-box open");

@@ -35,8 +35,9 @@ enum {
     CHARM_BACK = 5,
     CHARM_ANSWERS = 10,
 };
-// The seller's question in town 1 (buy, leave).
-enum { QUEST_STRING_SELLER = 11432, SELLER_ANSWERS = 2, SELLER_BUY = 0 };
+// The sellers' questions in town 1: the medicine seller's (buy, leave) and the grocer's (buy,
+// sell, task, leave); the first answer opens the shop.
+enum { QUEST_STRING_SELLER = 11432, SELLER_ANSWERS = 2, QUEST_STRING_GROCER = 11433, GROCER_ANSWERS = 4, ANSWER_BUY = 0 };
 
 // The store box's transfer (C2S_AUTO_MONEY and its reply).
 enum { MONEY_KIND = 1, MONEY_OP_SUBMIT = 1, MONEY_OP_ASK = 2, MONEY_TO_BOX = 0, MONEY_TO_BAG = 1 };
@@ -99,11 +100,15 @@ void World::Teleport(Player &p, int32_t x, int32_t y, const char *pWhere) {
 }
 
 void World::OpenSeller(Player &p, const Npc &n) {
-    if (p.town.guided) {
+    if (p.town.guidedTo == n.id) {
         // Brought by the charm: the seller asks first, as the town's guide hands over.
-        p.town.guided = false;
+        p.town.guidedTo = 0;
         p.town.question = TownQuestion::Seller;
-        Queue(p, QuestionMsg(Question(QUEST_STRING_SELLER, {"Mua thuốc", "Rời khỏi"}), SELLER_ANSWERS));
+        p.town.askedBy = n.id;
+        if (n.desc->role == world::NpcRole::Grocer)
+            Queue(p, QuestionMsg(Question(QUEST_STRING_GROCER, {"Mua", "Bán", "Nhiệm vụ", "Rời khỏi"}), GROCER_ANSWERS));
+        else
+            Queue(p, QuestionMsg(Question(QUEST_STRING_SELLER, {"Mua thuốc", "Rời khỏi"}), SELLER_ANSWERS));
         return;
     }
     ts::SaleBoxFields f;
@@ -162,19 +167,24 @@ void World::OnSelectUi(Player &p, const uint8_t *msg) {
         return;
     m_events.Add("answer " + std::to_string(index));
     if (q == TownQuestion::Seller) {
-        const Npc *s = FindNpcOfRole(world::NpcRole::Shopkeeper);
-        if (index == SELLER_BUY && s && Dist2(p.m.x, p.m.y, s->m.x, s->m.y) <= kServiceRange * kServiceRange)
+        const Npc *s = FindNpc(p.town.askedBy);
+        p.town.askedBy = 0;
+        if (index == ANSWER_BUY && s && s->alive &&
+            Dist2(p.m.x, p.m.y, s->m.x, s->m.y) <= kServiceRange * kServiceRange)
             OpenSeller(p, *s);
         return;
     }
     const Npc *to = nullptr;
+    const char *where = "";
     if (index == CHARM_STORAGE)
-        to = FindNpcOfRole(world::NpcRole::Keeper);
-    else if (index == CHARM_MEDICINE || index == CHARM_GROCER)
-        to = FindNpcOfRole(world::NpcRole::Shopkeeper);
+        to = FindNpcOfRole(world::NpcRole::Keeper), where = "keeper";
+    else if (index == CHARM_MEDICINE)
+        to = FindNpcOfRole(world::NpcRole::Shopkeeper), where = "seller";
+    else if (index == CHARM_GROCER)
+        to = FindNpcOfRole(world::NpcRole::Grocer), where = "grocer";
     if (to) {
-        p.town.guided = index == CHARM_MEDICINE;
-        Teleport(p, to->m.x, to->m.y + kBesideNpc, index == CHARM_STORAGE ? "keeper" : "seller");
+        p.town.guidedTo = index == CHARM_STORAGE ? 0 : to->id;
+        Teleport(p, to->m.x, to->m.y + kBesideNpc, where);
     } else if (index == CHARM_BACK && p.town.hasReturn) {
         p.town.hasReturn = false;
         Teleport(p, p.town.returnX, p.town.returnY, "back");

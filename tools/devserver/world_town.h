@@ -12,7 +12,8 @@ enum class TownQuestion : uint8_t { None, CharmMenu, Seller };
 
 struct TownState {
     TownQuestion question = TownQuestion::None;
-    bool guided = false;    // the charm brought the player to the seller, who asks first
+    uint32_t guidedTo = 0;  // the seller the charm brought the player to, who asks first; 0 none
+    uint32_t askedBy = 0;   // the seller whose question is open
     bool hasReturn = false; // where the last portal scroll was read
     int32_t returnX = 0, returnY = 0;
     uint32_t refA = 0, refB = 0, token = 0; // the money transfer offered at the store box; 0 none

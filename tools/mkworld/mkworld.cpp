@@ -512,7 +512,14 @@ bool Builder::WriteSettings() {
                             std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
         shops.push_back(row);
     }
-    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops);
+    // The questions the development server asks by number: the travel charm's town menu and the
+    // guided sellers'.
+    const Rows strings = {{"Id", "STRING"},
+                          {"10195", Tcvn("Ngươi muốn đi đâu trong thành?")},
+                          {"11432", Tcvn("Ngươi cần mua thuốc sao?")},
+                          {"11433", Tcvn("Ngươi cần gì ở tiệm tạp hóa?")}};
+    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops) &&
+           Table("\\settings\\StringResource.txt", strings);
 }
 
 bool Builder::WriteMap() {

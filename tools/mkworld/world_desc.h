@@ -28,8 +28,9 @@ struct ItemDesc {
     int32_t stack = 1;
 };
 
-// Keeper: the storage keeper, whose dialog opens the player's store box.
-enum class NpcRole { Shopkeeper, Villager, Monster, Keeper };
+// Keeper: the storage keeper, whose dialog opens the player's store box; Grocer: a shopkeeper of
+// sundries (portal scrolls), whom the travel charm's menu names apart.
+enum class NpcRole { Shopkeeper, Villager, Monster, Keeper, Grocer };
 
 struct Point {
     int32_t x = 0, y = 0;
