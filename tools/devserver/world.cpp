@@ -34,7 +34,7 @@ constexpr int kReviveMs = 5000;
 // The client acts on a locked ground object as soon as it is closer than 400 map units.
 constexpr int64_t kPickUpRange = 400, kDialogRange = 128, kSkillSlack = 64;
 constexpr int64_t kPositionSlack = 128; // how far the client's own point may lie from the server's
-constexpr int kBagColumns = 6, kBagRows = 10;
+constexpr int kBagColumns = 5, kBagRows = 36; // the client's bag grid: a cell past it is never shown
 constexpr int kHurtFrames = 6;
 constexpr int kChaseFrames = 9; // a chasing monster heads for the player's new point this often
 constexpr int kDefaultBiteRange = 64;
