@@ -184,7 +184,8 @@ void World::OnSelectUi(Player &p, const uint8_t *msg) {
         to = FindNpcOfRole(world::NpcRole::Grocer), where = "grocer";
     if (to) {
         p.town.guidedTo = index == CHARM_STORAGE ? 0 : to->id;
-        Teleport(p, to->m.x, to->m.y + kBesideNpc, where);
+        const bool open = m_desc.IsOpen(to->m.x, to->m.y + kBesideNpc);
+        Teleport(p, to->m.x, open ? to->m.y + kBesideNpc : to->m.y, where);
     } else if (index == CHARM_BACK && p.town.hasReturn) {
         p.town.hasReturn = false;
         Teleport(p, p.town.returnX, p.town.returnY, "back");
