@@ -607,13 +607,16 @@ private:
             if (testsupport::ReadSyncItem(m->bytes.data(), m->bytes.size(), &f))
                 ids.push_back(f.uId);
         }
-        int nPotions = 0;
+        int nPotions = 0, nScrolls = 0;
         for (uint32_t id : ids) {
             const int entry = Me().m_ItemList.SearchID(id);
             checks.That(entry > 0, "item " + std::to_string(id) + " not in the bag");
             nPotions += entry > 0 && Item[entry].GetGenre() == 1 ? 1 : 0;
+            nScrolls += entry > 0 && Item[entry].GetGenre() == 5 ? 1 : 0;
         }
-        checks.That(nPotions == 2, std::to_string(nPotions) + " potions in the bag, not 2");
+        checks.That(nPotions == 4, std::to_string(nPotions) + " potions in the bag, not 4");
+        checks.That(nScrolls == 2,
+                    std::to_string(nScrolls) + " scrolls in the bag, not the portal scroll and the charm");
         checks.That(EntrySounds() == 1, EntrySoundText(1));
         CheckNothingLost(checks);
         return checks.Outcome();

@@ -30,6 +30,7 @@
 #include "core/player/buy_sell.h"
 #include "core/player/item.h"
 #include "core/player/item_set.h"
+#include "core/player/script_action.h"
 #include "core/world/core_init.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
@@ -361,6 +362,13 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
                     o << shop.id << ":" << shop.goods[k] << ":"
                       << (p && i && g_Utf8ToTcvn(i->name.c_str()) == p->m_szName) << ",";
                 }
+            // The numbered questions the development server asks, as the script actions read them.
+            o << "\nstrings=";
+            for (int n : {10195, 11432, 11433}) {
+                char sz[128];
+                g_GetStringRes(n, sz, sizeof(sz));
+                o << (sz[0] ? 1 : 0);
+            }
             // Ground objects and drops: the object kind of their data rows.
             o << "\nobjects=";
             for (const world::GroundDesc &g : w.ground)
@@ -447,10 +455,12 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
     EXPECT_EQ(out["range"], "96") << "from the level script";
     EXPECT_EQ(out["cell"], "0");
     EXPECT_EQ(out["missile"], "2/20") << "skill 2's missile";
-    EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,");
-    EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,");
+    EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,scroll:1:1x1:20,charm:1:1x1:200,");
+    EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,1:scroll:1,1:-:0,1:-:0,1:-:0,1:-:0,1:-:0,1:potion:1,2:scroll:1,")
+        << "the empty slots sell nothing; the ninth is the small life potion automatic play buys";
+    EXPECT_EQ(out["strings"], "111") << "the town menu's and the guided sellers' questions";
     EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
-    EXPECT_EQ(out["figures"], "shopkeeper:4:8,villager:4:8,wolf1:4:8,wolf2:4:8,wolf3:4:8,MainMan:4:8,MainLady:4:8,");
+    EXPECT_EQ(out["figures"], "shopkeeper:4:8,villager:4:8,wolf1:4:8,wolf2:4:8,wolf3:4:8,keeper:4:8,grocer:4:8,MainMan:4:8,MainLady:4:8,");
     EXPECT_EQ(out["open"], "1 \\maps\\test " + std::to_string((6 << 16) | 5));
     EXPECT_EQ(out["boxes2"], "0");
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);
@@ -505,7 +515,7 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     EXPECT_EQ(tester.roles[0].name, "Kiếm Khách");
     EXPECT_EQ(tester.roles[0].series, 0);
     EXPECT_EQ(tester.roles[0].level, 5);
-    EXPECT_EQ(tester.roles[0].items.size(), 2u);
+    EXPECT_EQ(tester.roles[0].items.size(), 6u) << "potions, a portal scroll and a travel charm";
     EXPECT_EQ(tester.roles[1].name, "Lan Anh");
     EXPECT_EQ(tester.roles[1].sex, 1);
     EXPECT_EQ(tester.roles[1].series, 2);

@@ -14,6 +14,7 @@ namespace devserver {
 // client header does not name it yet.
 enum KServerReadIds : uint8_t {
     C2S_EXTEND_CHAT = 251,
+    C2S_AUTO_MONEY = 249, // the automatic play's store-box money transfer
 };
 
 // Sub-ids of C2S_EXTEND_CHAT and S2C_EXTEND_CHAT.
@@ -51,9 +52,12 @@ inline size_t FixedClientSize(uint8_t id) {
     case C2S_WALK:
     case C2S_RUN:
     case C2S_USE_ITEM:
+    case C2S_SELECT_FROM_UI:
         return 9;
     case C2S_BUY:
         return 13;
+    case C2S_AUTO_MONEY:
+        return 20;
     case C2S_SKILL:
         return 21;
     default:

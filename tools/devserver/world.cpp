@@ -34,7 +34,7 @@ constexpr int kReviveMs = 5000;
 // The client acts on a locked ground object as soon as it is closer than 400 map units.
 constexpr int64_t kPickUpRange = 400, kDialogRange = 128, kSkillSlack = 64;
 constexpr int64_t kPositionSlack = 128; // how far the client's own point may lie from the server's
-constexpr int kBagColumns = 6, kBagRows = 10;
+constexpr int kBagColumns = 5, kBagRows = 36; // the client's bag grid: a cell past it is never shown
 constexpr int kHurtFrames = 6;
 constexpr int kChaseFrames = 9; // a chasing monster heads for the player's new point this often
 constexpr int kDefaultBiteRange = 64;
@@ -294,7 +294,7 @@ Bytes World::ItemMsg(const BagItem &it) const {
 }
 
 Bytes World::MoneyMsg(const Bag &bag) const {
-    return ts::SyncMoneyMessage(bag.money, 0, 0);
+    return ts::SyncMoneyMessage(bag.money, bag.boxMoney, 0);
 }
 
 Bytes World::LifeMsg(const Player &p) const {
@@ -749,6 +749,18 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_SELL:
         OnSell(p, msg);
         break;
+    case C2S_USE_ITEM:
+        OnUseItem(p, msg);
+        break;
+    case C2S_SELECT_FROM_UI:
+        OnSelectUi(p, msg);
+        break;
+    case C2S_NOTIFY:
+        OnNotify(p, msg);
+        break;
+    case C2S_AUTO_MONEY:
+        OnAutoMoney(p, msg);
+        break;
     case C2S_REVIVE:
         if (p.dead)
             Revive(p);
@@ -904,11 +916,11 @@ void World::OnDialog(Player &p, const uint8_t *msg) {
     if (Dist2(p.m.x, p.m.y, n->m.x, n->m.y) > r2 &&
         !(Dist2(p.m.tx, p.m.ty, n->m.x, n->m.y) <= r2 && Dist2(p.m.x, p.m.y, n->m.x, n->m.y) <= 4 * r2))
         return;
-    if (n->desc->role == world::NpcRole::Shopkeeper) {
-        ts::SaleBoxFields f;
-        f.nShop = n->desc->shop;
-        Queue(p, ts::OpenSaleBoxMessage(f));
-        p.openShop = n->desc->shop;
+    if (n->desc->role == world::NpcRole::Shopkeeper || n->desc->role == world::NpcRole::Grocer) {
+        OpenSeller(p, *n);
+    } else if (n->desc->role == world::NpcRole::Keeper) {
+        m_events.Add("store-box open");
+        Queue(p, Bytes{S2C_OPEN_STORE_BOX, 0, 0, 0, 0});
     } else if (n->desc->role == world::NpcRole::Villager) {
         ts::ScriptAction a;
         a.nKind = 2; // pages of speech
@@ -920,7 +932,7 @@ void World::OnDialog(Player &p, const uint8_t *msg) {
 
 void World::OnBuy(Player &p, const uint8_t *msg) {
     const int32_t shop = I32(msg + 1), index = I32(msg + 5), count = I32(msg + 9);
-    if (p.dead || shop == 0 || shop != p.openShop || count < 1 || count > 10)
+    if (p.dead || shop == 0 || shop != p.openShop || count < 1 || count > kBagColumns * kBagRows)
         return;
     const world::ShopDesc *s = nullptr;
     for (const world::ShopDesc &d : m_desc.shops)
@@ -932,7 +944,8 @@ void World::OnBuy(Player &p, const uint8_t *msg) {
     Bag &bag = m_bags[p.role];
     if (!d || int64_t(d->price) * count > bag.money)
         return;
-    for (int i = 0; i < count; ++i) {
+    int bought = 0;
+    for (int i = 0; i < count; ++i, ++bought) {
         BagItem item;
         if (!FindFreeCell(bag, *d, &item.x, &item.y))
             break;
@@ -943,6 +956,8 @@ void World::OnBuy(Player &p, const uint8_t *msg) {
         bag.money -= d->price;
         Queue(p, ItemMsg(item));
     }
+    m_events.Add("buy shop=" + std::to_string(shop) + " index=" + std::to_string(index) +
+                 " count=" + std::to_string(count) + " bought=" + std::to_string(bought));
     Queue(p, MoneyMsg(bag));
 }
 

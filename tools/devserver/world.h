@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/devserver/world_town.h"
 #include "tools/mkworld/world_desc.h"
 
 namespace devserver {
@@ -99,6 +100,7 @@ private:
     struct Bag {
         std::vector<BagItem> items;
         int32_t money = 0;
+        int32_t boxMoney = 0; // in the store box
     };
     struct Player {
         int conn = 0;
@@ -115,6 +117,7 @@ private:
         bool switched = false; // the switch went: nothing more
         bool fight = false;    // the fight flag last sent
         int openShop = 0;
+        TownState town;
         std::map<int, int32_t> skillReady; // skill -> first frame it may hit again
         std::set<uint32_t> knownNpcs, knownObjects, knownPlayers;
         std::vector<Bytes> out;
@@ -164,6 +167,15 @@ private:
     void OnBuy(Player &p, const uint8_t *msg);
     void OnSell(Player &p, const uint8_t *msg);
     void OnChat(Player &p, const uint8_t *msg, size_t n);
+    // Town services (world_town.cpp).
+    void OnUseItem(Player &p, const uint8_t *msg);
+    void OnSelectUi(Player &p, const uint8_t *msg);
+    void OnNotify(Player &p, const uint8_t *msg);
+    void OnAutoMoney(Player &p, const uint8_t *msg);
+    void OpenSeller(Player &p, const Npc &n);
+    void Teleport(Player &p, int32_t x, int32_t y, const char *pWhere);
+    const Npc *FindNpcOfRole(world::NpcRole role) const;
+    bool NearKeeper(const Player &p) const;
     void OnRequestNpc(Player &p, uint32_t id);
     void OnRequestObject(Player &p, uint32_t id);
     Npc *FindNpc(uint32_t id);

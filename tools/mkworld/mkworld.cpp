@@ -397,7 +397,7 @@ bool Builder::WriteItems() {
             record = int(i.particular) * 10 + i.level - 1;
         else if (i.genre == 0)
             record = int(i.particular);
-        else if (i.genre == 1)
+        else
             record = int(i.detail);
         // The columns every item table shares: name, genre, detail, particular, image (a cell),
         // ground object (a cell), width, height, intro (a cell), series, price, level.
@@ -487,7 +487,7 @@ bool Builder::WriteSettings() {
         nSlots = std::max(nSlots, s.goods.size());
         nMaxShop = std::max(nMaxShop, s.id);
         for (const std::string &k : s.goods)
-            if (std::find(goodsKeys.begin(), goodsKeys.end(), k) == goodsKeys.end())
+            if (k != world::kEmptySlot && std::find(goodsKeys.begin(), goodsKeys.end(), k) == goodsKeys.end())
                 goodsKeys.push_back(k);
     }
     for (const std::string &k : goodsKeys) {
@@ -507,11 +507,19 @@ bool Builder::WriteSettings() {
         for (const world::ShopDesc &s : m_w.shops)
             if (s.id == id)
                 for (size_t k = 0; k < s.goods.size(); ++k)
-                    row[k + 1] = std::to_string(
-                        std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
+                    if (s.goods[k] != world::kEmptySlot)
+                        row[k + 1] = std::to_string(
+                            std::find(goodsKeys.begin(), goodsKeys.end(), s.goods[k]) - goodsKeys.begin() + 1);
         shops.push_back(row);
     }
-    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops);
+    // The questions the development server asks by number: the travel charm's town menu and the
+    // guided sellers'.
+    const Rows strings = {{"Id", "STRING"},
+                          {"10195", Tcvn("Ngươi muốn đi đâu trong thành?")},
+                          {"11432", Tcvn("Ngươi cần mua thuốc sao?")},
+                          {"11433", Tcvn("Ngươi cần gì ở tiệm tạp hóa?")}};
+    return Table("\\settings\\goods.txt", goods) && Table("\\settings\\buysell.txt", shops) &&
+           Table("\\settings\\StringResource.txt", strings);
 }
 
 bool Builder::WriteMap() {

@@ -28,7 +28,9 @@ struct ItemDesc {
     int32_t stack = 1;
 };
 
-enum class NpcRole { Shopkeeper, Villager, Monster };
+// Keeper: the storage keeper, whose dialog opens the player's store box; Grocer: a shopkeeper of
+// sundries (portal scrolls), whom the travel charm's menu names apart.
+enum class NpcRole { Shopkeeper, Villager, Monster, Keeper, Grocer };
 
 struct Point {
     int32_t x = 0, y = 0;
@@ -75,9 +77,13 @@ struct SkillDesc {
     bool missile = false;
 };
 
+// A shop slot that sells nothing: the client finds goods by column, so a kind may need to stand
+// at a given one.
+constexpr const char *kEmptySlot = "-";
+
 struct ShopDesc {
     int id = 0;
-    std::vector<std::string> goods; // ItemDesc keys, in shop order
+    std::vector<std::string> goods; // ItemDesc keys or kEmptySlot, in shop order
 };
 
 struct DropDesc {

@@ -430,8 +430,12 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
             n.role = NpcRole::Villager;
         else if (role == "monster")
             n.role = NpcRole::Monster;
+        else if (role == "keeper")
+            n.role = NpcRole::Keeper;
+        else if (role == "grocer")
+            n.role = NpcRole::Grocer;
         else
-            return f.Bad(*f.Find("role"), "one of shopkeeper, villager, monster");
+            return f.Bad(*f.Find("role"), "one of shopkeeper, villager, monster, keeper, grocer");
         if (!f.Int("kind", &n.kind, 0, 255) || !f.Int("camp", &n.camp, 0, 255) || !f.Int("level", &n.level, 1, 255) ||
             !f.Int("life", &n.life, 1, 1000000) || !f.Int("templ", &n.templ, 0, 32767, true) ||
             !f.Int("series", &n.series, 0, 4) || !f.PointField("home", &n.home, true) ||
@@ -528,7 +532,8 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         for (const DescField *p : f.All("goods"))
             for (const std::string &k : Words(p->value)) {
                 s.goods.push_back(k);
-                ref("item", k, p->line);
+                if (k != kEmptySlot)
+                    ref("item", k, p->line);
             }
         w->shops.push_back(s);
         return true;
@@ -921,7 +926,7 @@ std::string ServerWorldText(const WorldDesc &w) {
           << "\nlevel = " << int(i.level) << "\nseries = " << int(i.series) << "\nprice = " << i.price
           << "\nsize = " << i.width << " " << i.height << "\ndurability = " << i.durability
           << "\nstack = " << i.stack << "\n\n";
-    static const char *roles[] = {"shopkeeper", "villager", "monster"};
+    static const char *roles[] = {"shopkeeper", "villager", "monster", "keeper", "grocer"};
     for (const NpcDesc &n : w.npcs) {
         o << "[npc " << n.key << "]\nname = " << n.name << "\nrole = " << roles[int(n.role)] << "\nkind = " << n.kind
           << "\ncamp = " << n.camp << "\nlevel = " << n.level << "\nlife = " << n.life << "\ntempl = " << n.templ
