@@ -119,6 +119,7 @@ public:
         G1VisualBatchReset();
         G1PerfReset();
         GameWorld::ResetVisualBatchLogStamp();
+        ResetHudStatics();
         m_nZoomOption = GetCoreOption(CORE_OPTION_ZOOM);
         g_nMapScale = 1;
         visibleSize = engine.director().visibleSize();
@@ -138,6 +139,7 @@ public:
         G1VisualBatchReset();
         G1PerfReset();
         GameWorld::ResetVisualBatchLogStamp();
+        ResetHudStatics();
         g_pCoreShell = nullptr;
         l_pDataChangedNotifyFunc = nullptr;
         g_nMapScale = 1;
@@ -214,6 +216,14 @@ public:
     std::set<std::string> omitAssets;
 
 private:
+    // The HUD's process-wide frame counter and combat level-of-detail memory: a scene continues
+    // them from the one before, so a test would otherwise see its 5th and 10th frames (the queued
+    // chat, the status line) fall where the tests before it left the count.
+    static void ResetHudStatics() {
+        GameWorld::HudFrameCounter() = 0;
+        GameWorld::ResetCombatLod();
+    }
+
     int m_nZoomOption = 0;
 };
 
