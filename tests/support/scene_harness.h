@@ -25,6 +25,7 @@
 #include "core/world/core_time.h"
 #include "core/world/game_world.h"
 #include "net/account_messages.h"
+#include "net/client_reset.h"
 #include "platform/engine/audio_silent.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/time_of_day.h"
@@ -133,6 +134,9 @@ public:
         // The scene goes first, while the fixtures it reads are still there.
         engine.director().reset();
         eng::drainAutoreleasePool();
+        // The connections a scene made (its reconnect watchdog opens the account connection
+        // once the game connection has been silent long enough) go with it.
+        g_StopNetClient();
         KuiLayout::ResetForTests();
         MapNodeRoot::Reset();
         G1ResetRenderer();
