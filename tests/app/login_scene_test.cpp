@@ -240,7 +240,7 @@ TEST_F(LoginSceneTest, RememberedDigestIsSealedRestoredAndReplacedByTyping) {
     KuiLogin *login = OpenLogin();
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->accountBox()->text(), "admin");
-    EXPECT_EQ(login->passwordBox()->text(), digest.substr(0, KuiLogin::PASSWORD_MAX_CHARS));
+    EXPECT_EQ(login->passwordBox()->text(), digest.substr(0, 16));
     EXPECT_TRUE(login->storedDigestMark());
     TapNode(login->loginItem());
     ASSERT_TRUE(server.nextPayload(request));
@@ -292,6 +292,24 @@ TEST_F(LoginSceneTest, NotRememberingErasesTheDigest) {
     TapNode(login->loginItem());
     ASSERT_TRUE(server.nextPayload(request));
     EXPECT_FALSE(HasCommonKey("LastLogin", "Y"));
+}
+
+// Typed text stops at 32 characters in the account box and 16 in the password box.
+TEST_F(LoginSceneTest, TheBoxesTakeAtMostTheirStatedCharacters) {
+    struct Case {
+        bool password;
+        size_t typed, kept;
+    } cases[] = {{false, 31, 31}, {false, 32, 32}, {false, 33, 32},
+                 {true, 15, 15},  {true, 16, 16},  {true, 17, 16}};
+    KuiLogin *login = OpenLogin();
+    ASSERT_NE(login, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.typed) + (c.password ? " in the password box" : " in the account box"));
+        eng::EditBox *box = c.password ? login->passwordBox() : login->accountBox();
+        box->setText("");
+        Type(box, std::string(c.typed, 'k'));
+        EXPECT_EQ(box->text(), std::string(c.kept, 'k'));
+    }
 }
 
 TEST_F(LoginSceneTest, LongAccountIsCutOnTheWire) {

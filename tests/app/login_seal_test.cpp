@@ -81,7 +81,7 @@ TEST_F(LoginSceneTest, ARefusedSealLeavesNoDigestInTheCommonFile) {
         login = OpenLogin();
         ASSERT_NE(login, nullptr);
         EXPECT_EQ(login->storedDigestMark(), c.restored);
-        EXPECT_EQ(login->passwordBox()->text(), c.restored ? digest.substr(0, KuiLogin::PASSWORD_MAX_CHARS) : "");
+        EXPECT_EQ(login->passwordBox()->text(), c.restored ? digest.substr(0, 16) : "");
     }
 }
 

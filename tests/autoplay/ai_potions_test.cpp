@@ -76,6 +76,27 @@ TEST_F(PotionTest, BurstThenNoneUntilMoreThanTheInterval) {
     EXPECT_EQ(Uses(), 8);
 }
 
+// Each level is "below": exactly at a level is the band above it. Levels 50 and 20, a burst of 3.
+TEST_F(PotionTest, TheLevelsAreStrictlyBelow) {
+    Bag(Medicine(0), 0, 0);
+    brain.m_Set.m_bLifePotion = 1;
+    brain.m_Set.m_nLifePercent1 = 50;
+    brain.m_Set.m_nLifePercent2 = 20;
+    brain.m_Set.m_nLifePotionCount2 = 3;
+    brain.m_Set.m_nLifePotionInterval = 1000;
+    const struct {
+        int nLife, nUses;
+    } rows[] = {{19, 3}, {20, 1}, {21, 1}, {49, 1}, {50, 0}, {51, 0}, {1, 3}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.nLife);
+        Life(r.nLife);
+        Advance(1001);
+        const int nBefore = Uses();
+        brain.BreathePotions();
+        EXPECT_EQ(Uses() - nBefore, r.nUses);
+    }
+}
+
 TEST_F(PotionTest, ManaPotionsByTheirOwnLevels) {
     const int nLife = Bag(Medicine(0), 0, 0);
     const int nAll = Bag(Medicine(2), 1, 0);

@@ -24,8 +24,9 @@ TEST(CrowdSelect, HysteresisAndNearest) {
         int n;
         bool crowded, very;
         int marked;
-    } rows[] = {{161, true, false, 64}, {120, true, false, 64}, {119, false, false, 0}, {361, true, true, 32},
-                {280, true, true, 32},  {279, true, false, 64}, {0, false, false, 0}};
+    } rows[] = {{160, false, false, 0}, {161, true, false, 64}, {120, true, false, 64}, {119, false, false, 0},
+                {160, false, false, 0}, {360, true, false, 64}, {361, true, true, 32},  {280, true, true, 32},
+                {279, true, false, 64}, {280, true, false, 64}, {0, false, false, 0}};
     for (const auto &r : rows) {
         std::vector<G1CrowdPair> p = Pairs(r.n);
         c.Select(p);

@@ -400,13 +400,16 @@ TEST_F(OverheadNames, NameCacheEvictsLeastRecentAndReleasesReplaced) {
     eng::Texture *t = testsupport::SolidTexture(1, 2, 3, 255);
     t->retain();
     const eng::Rect r(0, 0, 8, 8);
-    for (size_t i = 0; i < G1TextTextureCache::kMaxEntries; ++i)
+    // At most 2048 entries, within 16 MiB.
+    for (size_t i = 0; i < 2048; ++i)
         c.Put("n" + std::to_string(i), t, r, 1);
-    EXPECT_EQ(c.Count(), G1TextTextureCache::kMaxEntries);
-    ASSERT_NE(c.Lookup("n0"), nullptr); // n0 moves to the recent end
+    EXPECT_EQ(c.Count(), 2048u);
+    EXPECT_NE(c.Lookup("n1"), nullptr);
+    ASSERT_NE(c.Lookup("n0"), nullptr); // n0 moves to the recent end, n2 is now the oldest
     c.Put("n2048", t, r, 1);
-    EXPECT_EQ(c.Count(), G1TextTextureCache::kMaxEntries);
-    EXPECT_EQ(c.Lookup("n1"), nullptr);
+    EXPECT_EQ(c.Count(), 2048u);
+    EXPECT_EQ(c.Lookup("n2"), nullptr);
+    EXPECT_NE(c.Lookup("n1"), nullptr);
     EXPECT_NE(c.Lookup("n0"), nullptr);
     EXPECT_EQ(c.Recency().back(), "n0");
     // An existing key: the old reference released once, the new one taken.
@@ -416,15 +419,22 @@ TEST_F(OverheadNames, NameCacheEvictsLeastRecentAndReleasesReplaced) {
     // Refused: null, cost 0, above the budget.
     c.Put("x", nullptr, r, 1);
     c.Put("x", t, r, 0);
-    c.Put("x", t, r, G1TextTextureCache::kBudgetBytes + 1);
+    c.Put("x", t, r, 16777217);
     EXPECT_EQ(c.Lookup("x"), nullptr);
-    // The budget evicts by bytes.
+    // A cost of the whole budget is kept, alone.
+    c.Put("whole", t, r, 16777216);
+    EXPECT_NE(c.Lookup("whole"), nullptr);
+    EXPECT_EQ(c.Count(), 1u);
+    // The budget evicts by bytes: two halves fill it exactly, a byte more evicts the older.
     c.Clear();
-    c.Put("big1", t, r, G1TextTextureCache::kBudgetBytes / 2);
-    c.Put("big2", t, r, G1TextTextureCache::kBudgetBytes / 2);
+    c.Put("big1", t, r, 8388608);
+    c.Put("big2", t, r, 8388608);
+    EXPECT_NE(c.Lookup("big1"), nullptr);
+    EXPECT_EQ(c.TotalBytes(), 16777216u);
     c.Put("big3", t, r, 1);
-    EXPECT_EQ(c.Lookup("big1"), nullptr);
-    EXPECT_EQ(c.TotalBytes(), G1TextTextureCache::kBudgetBytes / 2 + 1);
+    EXPECT_EQ(c.Lookup("big2"), nullptr);
+    EXPECT_NE(c.Lookup("big1"), nullptr);
+    EXPECT_EQ(c.TotalBytes(), 8388609u);
     G1ResetNameText();
     t->release();
 }

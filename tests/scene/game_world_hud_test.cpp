@@ -129,6 +129,7 @@ TEST_F(GameWorldHudTest, BatteryWidthAndColourOnEveryTenthFrame) {
         eng::Color3B colour;
     } cases[] = {{0.149f, 40 * 0.149f, kRed},
                  {0.15f, 40 * 0.15f, kYellow},
+                 {0.199f, 40 * 0.199f, kYellow},
                  {0.2f, 40 * 0.2f, kGreen},
                  {-1.0f, 40, kGreen},
                  {std::numeric_limits<float>::quiet_NaN(), 40, kGreen},

@@ -290,10 +290,14 @@ TEST_F(GameWorldInputTest, TapInTheJoystickRegionOnlyClosesThePkMenu) {
 TEST_F(GameWorldInputTest, ZoomedTapsReachTheFacadeInTheUnzoomedWorld) {
     g_nMapScale = 2;
     h.shell.calls.clear();
+    // The centre stays; every other point halves its distance to it, on both axes and both sides.
     Tap(640, 360);
+    Tap(300, 200);
+    Tap(900, 450);
     Tap(900, 100);
     EXPECT_EQ(h.shell.Named("FindSelectNPC"),
-              (std::vector<std::string>{"FindSelectNPC 640 360 31 0 1", "FindSelectNPC 770 230 31 0 1"}));
+              (std::vector<std::string>{"FindSelectNPC 640 360 31 0 1", "FindSelectNPC 470 280 31 0 1",
+                                        "FindSelectNPC 770 405 31 0 1", "FindSelectNPC 770 230 31 0 1"}));
     EXPECT_EQ(w->m_TouchPoint, eng::Vec2(770, 230));
 }
 
@@ -381,6 +385,41 @@ TEST_F(GameWorldInputTest, JoystickClaimsItsRegionAndSteers) {
     h.engine.touchBegan(2, 700, kH - 100);
     EXPECT_EQ(joy->base(), eng::Vec2(150, 150));
     h.engine.touchEnded(2, 700, kH - 100);
+}
+
+// Both axes and both signs: the walk target lies three knob offsets from the character, y
+// downward on the wire; the dead zone is 0.12 of the radius (12 points of 100).
+TEST_F(GameWorldInputTest, JoystickSteersEveryWayAndKeepsItsDeadZone) {
+    AddPlayer();
+    struct Case {
+        float x, y; // where the finger moves to, engine coordinates; the base is at (300, 200)
+        const char *walk; // "" when the knob stays in the dead zone
+        float angle;
+    } cases[] = {
+        {550, 200, "GotoWhere 900 420 0", 0},   {50, 200, "GotoWhere 300 420 0", 180},
+        {300, 450, "GotoWhere 600 120 0", 90},  {300, 50, "GotoWhere 600 720 0", 270},
+        {311, 200, "", 0},                      {312, 200, "GotoWhere 636 420 0", 0},
+        {300, 213, "GotoWhere 600 381 0", 90},  {300, 189, "", 0},
+        {288, 200, "GotoWhere 564 420 0", 180}, {300, 187, "GotoWhere 600 459 0", 270},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        h.engine.touchBegan(1, 300, kH - 200);
+        h.engine.touchMoved(1, c.x, kH - c.y);
+        w->m_JoyPlayerPoint = eng::Vec2(600, 300);
+        w->m_bJoyPlayerPointSet = true;
+        h.shell.calls.clear();
+        h.step();
+        const std::vector<std::string> walks = h.shell.Named("GotoWhere");
+        EXPECT_EQ(joy->isMoving(), *c.walk != 0);
+        if (*c.walk) {
+            EXPECT_EQ(walks, std::vector<std::string>{c.walk});
+            EXPECT_NEAR(joy->getAngleSigned(), c.angle, 1e-3);
+        } else {
+            EXPECT_TRUE(walks.empty());
+        }
+        h.engine.touchEnded(1, c.x, kH - c.y);
+    }
 }
 
 TEST_F(GameWorldInputTest, ModalLockStopsSteering) {

@@ -25,6 +25,7 @@
 #include "core/world/core_time.h"
 #include "core/world/game_world.h"
 #include "net/account_messages.h"
+#include "net/client_reset.h"
 #include "platform/engine/audio_silent.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/time_of_day.h"
@@ -119,6 +120,7 @@ public:
         G1VisualBatchReset();
         G1PerfReset();
         GameWorld::ResetVisualBatchLogStamp();
+        ResetHudStatics();
         m_nZoomOption = GetCoreOption(CORE_OPTION_ZOOM);
         g_nMapScale = 1;
         visibleSize = engine.director().visibleSize();
@@ -132,12 +134,16 @@ public:
         // The scene goes first, while the fixtures it reads are still there.
         engine.director().reset();
         eng::drainAutoreleasePool();
+        // The connections a scene made (its reconnect watchdog opens the account connection
+        // once the game connection has been silent long enough) go with it.
+        g_StopNetClient();
         KuiLayout::Reload();
         MapNodeRoot::Reset();
         G1ResetRenderer();
         G1VisualBatchReset();
         G1PerfReset();
         GameWorld::ResetVisualBatchLogStamp();
+        ResetHudStatics();
         g_pCoreShell = nullptr;
         l_pDataChangedNotifyFunc = nullptr;
         g_nMapScale = 1;
@@ -210,6 +216,14 @@ public:
     std::set<std::string> omitAssets;
 
 private:
+    // The HUD's process-wide frame counter and combat level-of-detail memory: a scene continues
+    // them from the one before, so a test would otherwise see its 5th and 10th frames (the queued
+    // chat, the status line) fall where the tests before it left the count.
+    static void ResetHudStatics() {
+        GameWorld::HudFrameCounter() = 0;
+        GameWorld::ResetCombatLod();
+    }
+
     int m_nZoomOption = 0;
 };
 

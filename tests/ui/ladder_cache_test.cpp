@@ -78,17 +78,21 @@ TEST_F(LadderCacheTest, EachArrivalReplacesItsLadder) {
     ASSERT_TRUE(KLadderCache::Store(7, first.data(), 10));
     EXPECT_EQ(::access(File().c_str(), F_OK), 0);
     ASSERT_TRUE(KLadderCache::Store(5, first.data(), 3));
-    ASSERT_TRUE(KLadderCache::Store(7, second.data(), 10));
+    // Fewer records the second time: a replaced section shrinks, where an appended or
+    // overwritten one would keep records of the first arrival.
+    ASSERT_TRUE(KLadderCache::Store(7, second.data(), 4));
     KIniFile ini;
     ASSERT_TRUE(ini.Load(KLadderCache::Path().c_str(), 0));
     int n = 0;
     ini.GetInteger("7", "Count", 0, &n);
-    EXPECT_EQ(n, 10);
+    EXPECT_EQ(n, 4);
     char buf[8];
+    EXPECT_TRUE(ini.GetString("7", "4", "", buf, sizeof buf));
+    EXPECT_FALSE(ini.GetString("7", "5", "", buf, sizeof buf));
     EXPECT_FALSE(ini.GetString("7", "11", "", buf, sizeof buf));
     ASSERT_TRUE(KLadderCache::Load(7, out));
-    ASSERT_EQ(out.size(), 10u);
-    for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(out.size(), 4u);
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(std::memcmp(&out[i], &second[i], sizeof out[i]), 0) << i;
     ASSERT_TRUE(KLadderCache::Load(5, out));
     EXPECT_EQ(out.size(), 3u);

@@ -137,6 +137,19 @@ TEST(RankTexts, ValuesNamesAndTheBattleCard) {
         {Ladder(9, "x"), 12, "12 x"},
         {Ladder(30, ""), 401, "401"},
         {Ladder(30, "x", 0), 401, "401"},
+        // Money up to 10000 in silver, above it in ten-thousands; ids 2 and 40..54.
+        {Ladder(2, "x"), 9999, "9999 lượng"},
+        {Ladder(2, "x"), 10001, "1 vạn"},
+        {Ladder(40, "x"), 5, "5 lượng"},
+        {Ladder(54, "x"), 20000, "2 vạn"},
+        {Ladder(55, "x"), 20000, "20000 x"},
+        // Levels modulo 200; ids 1 and 25..39.
+        {Ladder(1, "x"), 5, "Cấp 5"},
+        {Ladder(24, "x"), 200, "200 x"},
+        {Ladder(25, "x"), 200, "Cấp 200"},
+        {Ladder(39, "x"), 201, "Cấp 1"},
+        {Ladder(9, giay.c_str()), 3599, "0 giờ 59 phút 59 giây"},
+        {Ladder(9, giay.c_str()), 3600, "1 giờ 0 phút 0 giây"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(KuiRankInfo::ValueText(&c.ladder, c.value), Tcvn(c.expect)) << c.expect;

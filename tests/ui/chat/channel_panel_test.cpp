@@ -149,10 +149,16 @@ TEST_F(ChannelPanelTest, PagesKeepTheLatestFiftyRows) {
     EXPECT_EQ(Prefix(0, 0), "Lan: ");
     EXPECT_EQ(TextColour(0, 0), eng::Color3B(148, 255, 140));
     EXPECT_EQ(TextColour(1, 0), eng::Color3B(148, 255, 140));
-    for (int i = 1; i <= 50; ++i)
+    // At most 50 rows: the fiftieth line keeps the first, the fifty-first drops it.
+    for (int i = 1; i <= 49; ++i)
         World("P" + std::to_string(i), "x");
     for (int page : {0, 1}) {
-        EXPECT_EQ(Rows(page), KuiPlayerFun::PAGE_ROWS_MAX);
+        EXPECT_EQ(Rows(page), 50);
+        EXPECT_EQ(Prefix(page, 0), "Lan: ");
+    }
+    World("P50", "x");
+    for (int page : {0, 1}) {
+        EXPECT_EQ(Rows(page), 50);
         EXPECT_EQ(Prefix(page, 0), "P1: ");
         EXPECT_EQ(Prefix(page, 49), "P50: ");
     }

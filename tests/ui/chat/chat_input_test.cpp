@@ -841,6 +841,21 @@ TEST_F(ChatInputScene, TypedIntoTheBoxAndSentWithTheButton) {
     EXPECT_EQ(Queued(nNearby), "xin chào");
 }
 
+// Typing stops at 80 characters.
+TEST_F(ChatInputScene, TheBoxTakesAtMostEightyCharacters) {
+    const eng::Vec2 box = Centre(w->m_pChatInput);
+    for (const auto &[nTyped, nKept] : {std::pair{79, 79}, {80, 80}, {81, 80}}) {
+        SCOPED_TRACE(nTyped);
+        w->m_pChatInput->setText("");
+        testsupport::Tap(box.x, box.y);
+        ASSERT_TRUE(w->m_pChatInput->isEditing());
+        testsupport::EngineHarness::typeText(std::string(static_cast<size_t>(nTyped), 'c'));
+        testsupport::EngineHarness::pressReturn();
+        h.step();
+        EXPECT_EQ(w->m_pChatInput->text(), std::string(static_cast<size_t>(nKept), 'c'));
+    }
+}
+
 } // namespace
 
 namespace {

@@ -63,8 +63,13 @@ public:
 };
 
 TEST_F(ChatListScene, KeepsTheNewestThreeRowsAndSkipsChannelsNotActivated) {
-    for (int i = 1; i <= 4; ++i)
+    // The third row keeps the first line; the fourth drops it.
+    for (int i = 1; i <= 3; ++i)
         World("A", "line " + std::to_string(i));
+    ASSERT_EQ(list->list()->items().size(), 3u);
+    ASSERT_NE(Element(0, 2), nullptr);
+    EXPECT_EQ(Element(0, 2)->text(), "line 1");
+    World("A", "line 4");
     ASSERT_EQ(list->list()->items().size(), 3u);
     for (size_t r = 0; r < 3; ++r) {
         eng::RichElementText *text = Element(r, 2);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,11 +85,12 @@ protected:
         ASSERT_NE(b, nullptr) << nTag;
         p->oktouchEvent(b, eng::TouchEventType::Ended);
     }
-    static void Records(int n) {
+    // n records of seller "Sam"; the asking prices cycle through prices (123456 when empty).
+    static void Records(int n, const std::vector<int> &prices = {}) {
         for (int i = 0; i < n; ++i) {
             testsupport::AuctionRecord r;
             r.nAuctionId = 9000 + i;
-            r.nServerValue = 123456;
+            r.nServerValue = prices.empty() ? 123456 : prices[static_cast<size_t>(i) % prices.size()];
             r.nLast = i == n - 1;
             r.seller = "Sam";
             const testsupport::Bytes m = testsupport::AuctionItemMsg(r);
@@ -110,14 +112,37 @@ TEST_F(MarketTest, OpensBesideTheBagWithTheFirstSearchAndClosesEmpty) {
     for (int f = 0; f < market::FILTER_COUNT; ++f)
         EXPECT_EQ(p->filterLabel(f)->string(), market::FilterText(f, 0));
 
-    // Ten records, the last flagged: ten cells and page "1".
-    Records(10);
+    // Ten records, the last flagged: ten cells and page "1". Each plate shows its seller and its
+    // asking price: silver above 0, coins at 0 and below, ten-thousands from 10000 on.
+    const std::vector<std::pair<int, std::string>> prices = {
+        {9999, "Giá: 9999 lượng"},    {10000, "Giá: 1 vạn lượng"}, {10001, "Giá: 1 vạn 1 lượng"},
+        {123456, "Giá: 12 vạn 3456 lượng"}, {1, "Giá: 1 lượng"},   {0, "Giá: 0 Xu"},
+        {-1, "Giá: 1 Xu"},             {-9999, "Giá: 9999 Xu"},   {-10000, "Giá: 1 vạn Xu"},
+        {-50000, "Giá: 5 vạn Xu"}};
+    std::vector<int> asked;
+    std::multiset<std::string> want;
+    for (const auto &[nPrice, text] : prices) {
+        asked.push_back(nPrice);
+        want.insert("Người bán: Sam|" + text);
+    }
+    Records(10, asked);
     h.step();
     EXPECT_EQ(p->pageLabel()->string(), "1");
     int nPlates = 0;
-    for (eng::Node *c : p->itemNode()->children())
-        nPlates += c->name().rfind("color_", 0) == 0;
+    std::multiset<std::string> shown;
+    for (eng::Node *c : p->itemNode()->children()) {
+        if (c->name().rfind("color_", 0) != 0)
+            continue;
+        ++nPlates;
+        std::vector<std::string> texts;
+        for (eng::Node *l : c->children())
+            if (auto *label = dynamic_cast<eng::Label *>(l))
+                texts.push_back(label->string());
+        ASSERT_EQ(texts.size(), 3u) << c->name();
+        shown.insert(texts[1] + "|" + texts[2]);
+    }
     EXPECT_EQ(nPlates, 10);
+    EXPECT_EQ(shown, want);
 
     // The third good (column 0, row 1): its plate opens the description with the sale's id.
     g_LastItemDescRequest() = KItemDescRequest{};

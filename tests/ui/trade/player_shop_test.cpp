@@ -328,7 +328,8 @@ TEST_F(PlayerShopTest, AdvertisementsAreCutAtThirtyOneTcvnBytes) {
     struct {
         std::string typed;
         size_t nBytes;
-    } const cases[] = {{"Ăn mày", 6}, {Repeat("ư", 40), 31}, {std::string(40, 'b'), 31}, {"", 0}};
+    } const cases[] = {{"Ăn mày", 6}, {Repeat("ư", 40), 31}, {std::string(40, 'b'), 31}, {"", 0},
+                       {std::string(30, 'b'), 30}, {std::string(31, 'b'), 31}, {std::string(32, 'b'), 31}};
     for (const auto &c : cases) {
         char adv[KuiPlayerShop::ADV_SIZE];
         std::memset(adv, 'z', sizeof adv);
