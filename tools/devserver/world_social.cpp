@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/code_page.h"
+#include "core/player/team.h"
 #include "net/protocol_size.h"
 #include "support/chat_msg_writer.h"
 #include "support/player_msg_writer.h"
@@ -22,8 +23,6 @@ constexpr size_t kMaxPrivateText = 255;
 // Echo modes: the line reached its receiver, or nobody of that name is in the world.
 constexpr uint8_t kEchoDelivered = 0, kEchoNobody = 1;
 
-// A team is its captain and at most this many members besides.
-constexpr size_t kMaxTeamMembers = 7;
 // S2C_APPLY_CREATE_TEAM_FALSE reasons: the client asks for its team again, or cannot now.
 constexpr uint8_t kCreateFalseResync = 0, kCreateFalseNotNow = 4;
 constexpr uint8_t kReplyAccept = 1;
@@ -108,7 +107,7 @@ void World::OnTeam(Player &p, const uint8_t *msg, size_t n) {
 }
 
 void World::TeamInvite(Player &captain, uint32_t targetId) {
-    if (captain.captain != captain.id || captain.members.size() >= kMaxTeamMembers)
+    if (captain.captain != captain.id || captain.members.size() >= size_t(MAX_TEAM_MEMBER))
         return;
     Player *t = FindPlayerById(targetId);
     if (!t || t == &captain || !t->entered || t->captain)
@@ -130,7 +129,7 @@ void World::TeamReply(Player &p, uint32_t captainId, bool accept) {
         m_events.Add("team-refuse captain=" + c->role + " member=" + p.role);
         return;
     }
-    if (p.captain || c->members.size() >= kMaxTeamMembers)
+    if (p.captain || c->members.size() >= size_t(MAX_TEAM_MEMBER))
         return;
     const Bytes added = ts::WriteTeamAddMember(p.id, g_Utf8ToTcvn(p.role.c_str()));
     Queue(*c, added);
