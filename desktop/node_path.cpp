@@ -40,16 +40,27 @@ bool Matches(const eng::Node &n, const NodePathStep &s) {
     return false;
 }
 
-// Depth first below n, visible nodes only (a hidden node hides its subtree).
-eng::Node *FindBelow(eng::Node *n, const NodePathStep &s, int depth) {
+// The first match of steps[k..] below n, depth first, visible nodes only (a hidden node hides
+// its subtree). A step's match that leaves the rest unmatched gives way to its next match.
+eng::Node *FindPath(eng::Node *n, const std::vector<NodePathStep> &steps, size_t k, int depth) {
+    if (k == steps.size())
+        return n;
     if (depth > 256)
         return nullptr;
+    const NodePathStep &s = steps[k];
+    if (s.kind == NodePathStep::Kind::Child) {
+        const auto &kids = n->children();
+        if (static_cast<size_t>(s.number) >= kids.size() || !kids[s.number]->isVisible())
+            return nullptr;
+        return FindPath(kids[s.number], steps, k + 1, depth + 1);
+    }
     for (eng::Node *c : n->children()) {
         if (!c->isVisible())
             continue;
         if (Matches(*c, s))
-            return c;
-        if (eng::Node *f = FindBelow(c, s, depth + 1))
+            if (eng::Node *f = FindPath(c, steps, k + 1, depth + 1))
+                return f;
+        if (eng::Node *f = FindPath(c, steps, k, depth + 1))
             return f;
     }
     return nullptr;
@@ -109,20 +120,7 @@ bool ParseNodePath(const std::string &text, NodePath *out, std::string *error) {
 eng::Node *ResolveNodePath(eng::Node *root, const NodePath &path) {
     if (!root || !root->isVisible() || path.steps.empty())
         return nullptr;
-    eng::Node *at = root;
-    for (const NodePathStep &s : path.steps) {
-        if (s.kind == NodePathStep::Kind::Child) {
-            const auto &kids = at->children();
-            if (static_cast<size_t>(s.number) >= kids.size() || !kids[s.number]->isVisible())
-                return nullptr;
-            at = kids[s.number];
-        } else {
-            at = FindBelow(at, s, 0);
-            if (!at)
-                return nullptr;
-        }
-    }
-    return at;
+    return FindPath(root, path.steps, 0, 0);
 }
 
 eng::Node *ResolveNodePathOnScreen(const NodePath &path) {

@@ -8,7 +8,8 @@ class Node;
 }
 
 // A path to a node of the running scene: steps separated by "/", each searching the descendants
-// of the match before it in child order (depth first), only through visible nodes:
+// of the match before it in child order (depth first), only through visible nodes; where a step
+// matches several nodes, the first whose descendants match the rest of the path is taken:
 //   type:Class   the exact dynamic type, demangled ("KuiLogin", "eng::Menu"; "Menu" for "eng::Menu")
 //   tag:N        the integer tag
 //   name:S       the node's name

@@ -151,6 +151,10 @@ TEST_F(RoadSceneTest, NodePathsFindVisibleNodesInChildOrder) {
     EXPECT_EQ(resolve("type:Menu/tag:9999"), nullptr); // not below the menu
     hidden->setVisible(true);
     EXPECT_EQ(resolve("tag:7/tag:8"), underHidden);
+    // The first plain node (the tagged one) holds nothing: the next one that holds the rest is taken.
+    EXPECT_EQ(resolve("type:Node/tag:8"), underHidden);
+    EXPECT_EQ(resolve("type:Node/#0"), underHidden);
+    EXPECT_EQ(resolve("type:Node/tag:9"), nullptr);
     menu->setVisible(false);
     EXPECT_EQ(resolve("name:main/#1"), nullptr);
 

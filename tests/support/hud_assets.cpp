@@ -61,7 +61,6 @@ std::vector<HudAsset> MakeAssets() {
         {"spr/uigiaodien/statemana.png", 100, 8},
         {"spr/uigiaodien/statestamina.png", 100, 8},
         {"spr/uigiaodien/selnpc.png", 120, 60},
-        {"ui/0-0.png", 32, 32},
         {"spr/uigiaodien/selnpc_life.png", 60, 6},
         {"ui/textbg_1.png", 100, 30},
         {"ui/textbg_2.png", 100, 30},
@@ -74,6 +73,10 @@ std::vector<HudAsset> MakeAssets() {
         {"spr/uigiaodien/ladder.png", 24, 24},
         {"spr/uigiaodien/ladder_s.png", 24, 24},
     };
+    // The selected target's portrait, one per series and body ("ui/SERIES-FEMALE.png").
+    for (int series = 0; series < 5; ++series)
+        for (int female = 0; female < 2; ++female)
+            rows.push_back({"ui/" + std::to_string(series) + "-" + std::to_string(female) + ".png", 32, 32});
     for (const char *x : {"nhanvat", "hanhtrang", "banbe", "vocong", "camnang", "todoi", "banghoi", "caidat", "baovat"})
         for (const char *suffix : {".png", "_s.png", "_d.png"})
             rows.push_back({std::string("spr/uigiaodien/") + x + suffix, 48, 40});

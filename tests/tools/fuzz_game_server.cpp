@@ -1,6 +1,6 @@
 // Any client frames after a valid login, through the game server's reader into a world kept in
-// memory: every frame the world queues must pass the client's payload walk whole, with each
-// message the length its id says, and the switch only last.
+// memory beside a second player: every frame the world queues for either must pass the client's
+// payload walk whole, with each message the length its id says, and the switch only last.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -98,6 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!session.OnPayload(login.data(), login.size(), 0))
         Fail("a valid login refused");
     CheckFrames(world.TakeFrames(1));
+    // A second player beside the first, so what goes between players reaches somebody.
+    world.Join(2, "other", desc.accounts[0].roles[1]);
+    const auto check = [&world] {
+        CheckFrames(world.TakeFrames(1));
+        CheckFrames(world.TakeFrames(2));
+    };
+    check();
     size_t at = 0;
     int64_t ms = 0;
     while (at + 3 <= size) {
@@ -114,11 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::copy(data + at, data + at + n, frame.get());
         at += n;
         const bool open = session.OnPayload(frame.get(), n, ms);
-        CheckFrames(world.TakeFrames(1));
+        check();
         if (!open)
             break;
     }
     world.Step();
-    CheckFrames(world.TakeFrames(1));
+    check();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/code_page.h"
+#include "core/world/client_protocol.h"
 #include "game_test_helpers.h"
 #include "game_world_fixture.h"
 #include "support/item_msg_writer.h"
@@ -396,6 +397,100 @@ TEST_F(GameWorld, PrivateLinesReachTheNamedPlayer) {
     const std::vector<Bytes> m = Take();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0][8], 1);
+}
+
+// A team as the server keeps it: a captain creates it, invites by id, the invited answers once;
+// a member's leaving tells both, the captain's leaving (or dropping) ends the team.
+TEST_F(GameWorld, TeamInviteAnswerAndLeaving) {
+    Enter();
+    Enter(2, &desc.accounts[0].roles[1]);
+    Steps(1);
+    Take(2);
+    const uint32_t a = world->PlayerNpcId(1), b = world->PlayerNpcId(2);
+    const std::string kk = g_Utf8ToTcvn("Kiếm Khách"), la = g_Utf8ToTcvn("Lan Anh");
+    const auto name = [](const Bytes &m, size_t at) { return std::string(reinterpret_cast<const char *>(&m[at])); };
+    const auto reply = [](uint32_t captain, uint8_t answer) {
+        Bytes r = Le32(C2S_TEAM_REPLY_INVITE, captain);
+        r.push_back(answer);
+        return r;
+    };
+    // Outside a team nobody is invited.
+    Send(Le32(C2S_TEAM_INVITE_ADD, b));
+    EXPECT_TRUE(Take(2).empty());
+    Send(Bytes{C2S_APPLY_CREATE_TEAM});
+    std::vector<Bytes> m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_CREATE_TEAM);
+    EXPECT_EQ(U32At(m[0], 1), a);
+    Send(Bytes{C2S_APPLY_CREATE_TEAM});
+    m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_APPLY_CREATE_TEAM_FALSE);
+    EXPECT_EQ(m[0][1], 4);
+    // The invitation carries the captain's id and name; a reply to anybody else is not read.
+    for (uint32_t target : {a, b, 999u})
+        Send(Le32(C2S_TEAM_INVITE_ADD, target));
+    m = Take(2);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_TEAM_INVITE_ADD);
+    EXPECT_EQ(m[0][1] | m[0][2] << 8, int(m[0].size()) - 1);
+    EXPECT_EQ(U32At(m[0], 3), a);
+    EXPECT_EQ(std::string(m[0].begin() + 7, m[0].end()), kk);
+    EXPECT_TRUE(Take().empty());
+    Send(reply(b, 1), 2);
+    Send(reply(a, 1), 2);
+    m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_TEAM_ADD_MEMBER);
+    EXPECT_EQ(U32At(m[0], 2), b);
+    EXPECT_EQ(name(m[0], 6), la);
+    m = Take(2);
+    ASSERT_EQ(m.size(), 1u);
+    ASSERT_EQ(m[0].size(), 293u);
+    EXPECT_EQ(U32At(m[0], 1), a);
+    EXPECT_EQ(U32At(m[0], 5), b);
+    EXPECT_EQ(U32At(m[0], 9), 0u);
+    EXPECT_EQ(name(m[0], 33), kk);
+    EXPECT_EQ(name(m[0], 65), la);
+    EXPECT_EQ(I32At(m[0], 289), int32_t(a));
+    EXPECT_NE(events.All().find("team-join captain=Kiếm Khách member=Lan Anh"), std::string::npos);
+    // The answer was taken once; a member is not invited again, and is told its team on asking.
+    Send(reply(a, 1), 2);
+    Send(Le32(C2S_TEAM_INVITE_ADD, b));
+    EXPECT_TRUE(Take().empty());
+    Send(Le32(C2S_APPLY_TEAM_INFO, b), 2);
+    m = Take(2);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_UPDATA_SELF_TEAM_INFO);
+    // The member leaves: both told; invited again and refusing, it stays out.
+    Send(Le32(C2S_LEAVE_TEAM, 1), 2);
+    for (int conn : {1, 2}) {
+        m = Take(conn);
+        ASSERT_EQ(m.size(), 1u) << conn;
+        EXPECT_EQ(m[0][0], S2C_LEAVE_TEAM);
+        EXPECT_EQ(U32At(m[0], 1), b);
+    }
+    Send(Le32(C2S_TEAM_INVITE_ADD, b));
+    Take(2);
+    Send(reply(a, 0), 2);
+    EXPECT_TRUE(Take().empty());
+    Send(Le32(C2S_APPLY_TEAM_INFO, b), 2);
+    m = Take(2);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_APPLY_TEAM_INFO_FALSE);
+    // Joined again, then the captain drops: the member is told it left, and can found its own.
+    Send(Le32(C2S_TEAM_INVITE_ADD, b));
+    Send(reply(a, 1), 2);
+    Take();
+    Take(2);
+    world->Leave(1);
+    m = Take(2);
+    ASSERT_GE(IndexOf(m, S2C_LEAVE_TEAM), 0);
+    EXPECT_EQ(U32At(m[size_t(IndexOf(m, S2C_LEAVE_TEAM))], 1), b);
+    Send(Bytes{C2S_APPLY_CREATE_TEAM}, 2);
+    m = Take(2);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], S2C_CREATE_TEAM);
 }
 
 // Channel names get ids up to the cap; a name past it gets 0, a known one keeps its id.

@@ -35,6 +35,7 @@ inline size_t FixedClientSize(uint8_t id) {
     switch (id) {
     case C2S_SYNC_END_ACK:
     case C2S_RIDE:
+    case C2S_APPLY_CREATE_TEAM:
         return 1;
     case C2S_REQUEST_NPC:
     case C2S_REQUEST_OBJECT:
@@ -44,8 +45,12 @@ inline size_t FixedClientSize(uint8_t id) {
     case C2S_SIT:
     case C2S_REVIVE:
     case C2S_QUERY_LADDER:
+    case C2S_APPLY_TEAM_INFO:
+    case C2S_LEAVE_TEAM:
+    case C2S_TEAM_INVITE_ADD:
         return 5;
     case C2S_NOTIFY:
+    case C2S_TEAM_REPLY_INVITE:
         return 6;
     case C2S_PICK_UP_OBJ:
         return 8;

@@ -390,6 +390,7 @@ void World::Leave(int conn) {
     if (it == m_players.end())
         return;
     const uint32_t id = it->second.id;
+    LeaveTeam(it->second);
     m_players.erase(it);
     for (auto &kv : m_players) {
         if (kv.second.knownPlayers.erase(id))
@@ -773,6 +774,13 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
         break;
     case C2S_EXTEND_CHAT:
         OnChat(p, msg, n);
+        break;
+    case C2S_APPLY_TEAM_INFO:
+    case C2S_APPLY_CREATE_TEAM:
+    case C2S_LEAVE_TEAM:
+    case C2S_TEAM_INVITE_ADD:
+    case C2S_TEAM_REPLY_INVITE:
+        OnTeam(p, msg, n);
         break;
     default:
         break;

@@ -120,6 +120,11 @@ private:
         TownState town;
         std::map<int, int32_t> skillReady; // skill -> first frame it may hit again
         std::set<uint32_t> knownNpcs, knownObjects, knownPlayers;
+        // Team (world_social.cpp): the captain's id, 0 outside a team; the captain keeps the
+        // member ids. One invitation at a time is open to a player: a new one replaces it.
+        uint32_t captain = 0;
+        std::vector<uint32_t> members;
+        uint32_t inviteFrom = 0;
         std::vector<Bytes> out;
         std::vector<Bytes> frames;
         uint64_t sent = 0;
@@ -183,6 +188,11 @@ private:
     // Between players (world_social.cpp).
     Player *FindPlayerByRole(const std::string &utf8);
     void OnPrivateLine(Player &p, const uint8_t *msg, size_t n);
+    void OnTeam(Player &p, const uint8_t *msg, size_t n);
+    void TeamInvite(Player &captain, uint32_t targetId);
+    void TeamReply(Player &p, uint32_t captainId, bool accept);
+    void LeaveTeam(Player &p);
+    Bytes SelfTeamInfo(const Player &captain) const;
 
     const world::WorldDesc &m_desc;
     EventLog &m_events;
