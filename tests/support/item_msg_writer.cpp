@@ -125,6 +125,10 @@ bool ReadSyncItem(const uint8_t *p, size_t n, SyncItemFields *pOut) {
     return true;
 }
 
+Bytes ItemAutoMoveMessage(const ItemPosFields &from, const ItemPosFields &to) {
+    return Bytes{136, from.nPlace, from.nX, from.nY, to.nPlace, to.nX, to.nY};
+}
+
 Bytes SortReplyMessage(const SortReplyFields &f) {
     Bytes b(324, 0);
     b[0] = 248;

@@ -43,6 +43,12 @@ struct SyncItemFields {
     int32_t nServerValue = 0;
 };
 Bytes SyncItemMessage(const SyncItemFields &f);
+
+// 136, S2C_ITEM_AUTO_MOVE, 7 bytes: the item at (place, x, y) goes to (place, x, y).
+struct ItemPosFields {
+    uint8_t nPlace = 0, nX = 0, nY = 0;
+};
+Bytes ItemAutoMoveMessage(const ItemPosFields &from, const ItemPosFields &to);
 // The fields back from 154 bytes; false for a shorter buffer or another id.
 bool ReadSyncItem(const uint8_t *p, size_t n, SyncItemFields *pOut);
 

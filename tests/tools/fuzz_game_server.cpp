@@ -73,6 +73,19 @@ const world::WorldDesc &Desc() {
     return w;
 }
 
+// A valid login of the connection's session by a ticket for the role.
+bool LogIn(devserver::GameSession &session, devserver::TicketStore &tickets, const std::string &role) {
+    uint8_t ticket[16];
+    if (!tickets.Issue({"tester", role}, ticket))
+        return false;
+    std::vector<uint8_t> login(65, 0);
+    login[0] = 0x42;
+    std::copy(ticket, ticket + 16, login.begin() + 1);
+    if (!session.OnPayload(login.data(), login.size(), 0))
+        Fail("a valid login refused");
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -81,25 +94,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 // Input: records of [steps][u16 length][payload]: the world steps (steps & 31) frames, then the
-// payload goes to the reader as one client frame.
+// payload goes to a reader as one client frame: the first player's, or with steps & 0x80 the
+// second player's. The second player's connection closing drops it from the world, and the
+// first player goes on; the first one's closing ends the input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const world::WorldDesc &desc = Desc();
+    const auto &roles = desc.accounts[0].roles;
     devserver::EventLog events("");
     devserver::World world(desc, events, 76);
     devserver::TicketStore tickets;
-    DirectHost host(world, tickets, desc.accounts[0].roles[0]);
-    devserver::GameSession session(1, host, events, 0);
-    uint8_t ticket[16];
-    if (!tickets.Issue({"tester", desc.accounts[0].roles[0].name}, ticket))
+    DirectHost host(world, tickets, roles[0]), otherHost(world, tickets, roles[1]);
+    devserver::GameSession session(1, host, events, 0), other(2, otherHost, events, 0);
+    if (!LogIn(session, tickets, roles[0].name))
         return 0;
-    std::vector<uint8_t> login(65, 0);
-    login[0] = 0x42;
-    std::copy(ticket, ticket + 16, login.begin() + 1);
-    if (!session.OnPayload(login.data(), login.size(), 0))
-        Fail("a valid login refused");
     CheckFrames(world.TakeFrames(1));
     // A second player beside the first, so what goes between players reaches somebody.
-    world.Join(2, "other", desc.accounts[0].roles[1]);
+    if (!LogIn(other, tickets, roles[1].name))
+        return 0;
     const auto check = [&world] {
         CheckFrames(world.TakeFrames(1));
         CheckFrames(world.TakeFrames(2));
@@ -109,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int64_t ms = 0;
     while (at + 3 <= size) {
         const int steps = data[at] & 31;
+        const bool second = (data[at] & 0x80) != 0;
         const size_t n = size_t(data[at + 1] | data[at + 2] << 8);
         at += 3;
         if (n > size - at)
@@ -120,9 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::unique_ptr<uint8_t[]> frame(new uint8_t[n ? n : 1]);
         std::copy(data + at, data + at + n, frame.get());
         at += n;
-        const bool open = session.OnPayload(frame.get(), n, ms);
+        const bool open = (second ? other : session).OnPayload(frame.get(), n, ms);
+        if (!open && second)
+            world.Leave(2);
         check();
-        if (!open)
+        if (!open && !second)
             break;
     }
     world.Step();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -8,6 +9,9 @@
 #include "game_test_helpers.h"
 #include "game_world_fixture.h"
 #include "support/item_msg_writer.h"
+#include "support/player_msg_writer.h"
+#include "support/player_skill_msg_writer.h"
+#include "support/world_msg_writer.h"
 #include "tools/devserver/event_log.h"
 #include "tools/devserver/world.h"
 
@@ -491,6 +495,187 @@ TEST_F(GameWorld, TeamInviteAnswerAndLeaving) {
     m = Take(2);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0][0], S2C_CREATE_TEAM);
+}
+
+// Two players in the world with a trade open between them, Kiếm Khách (1) asking Lan Anh (2).
+class GameTrade : public GameWorld {
+protected:
+    void SetUp() override {
+        for (const Bytes &m : Enter())
+            if (m[0] == S2C_SYNC_ITEM)
+                potions.push_back(U32At(m, 5));
+        Enter(2, &desc.accounts[0].roles[1]);
+        Steps(1);
+        Take(2);
+        a = world->PlayerNpcId(1);
+        b = world->PlayerNpcId(2);
+        ASSERT_EQ(potions.size(), 2u);
+    }
+    static Bytes Ask(uint32_t target, uint32_t mode = 0) {
+        Bytes m = Le32(C2S_TRADE_APPLY_START, target);
+        Append32(m, mode);
+        return m;
+    }
+    static Bytes Reply(uint32_t asker, uint8_t accept) {
+        Bytes m{C2S_TRADE_REPLY_INVITE, accept};
+        Append32(m, asker);
+        Append32(m, 0);
+        return m;
+    }
+    static Bytes Decide(uint8_t kind) { return Bytes{C2S_TRADE_DECISION, kind, 0}; }
+    // The bag item into the offer (from bag cell x, y), or back from the trade cell.
+    static Bytes Offer(uint32_t item, int x, bool back = false) {
+        Bytes m = Le32(C2S_USE_ITEM, item);
+        const uint8_t bag = 3, trade = 5;
+        m.insert(m.end(), {back ? trade : bag, back ? bag : trade, uint8_t(x), 0});
+        return m;
+    }
+    void Open() {
+        Send(Ask(b));
+        Take(2);
+        Send(Reply(a, 1), 2);
+        Take();
+        Take(2);
+    }
+    static Bytes Move(uint8_t fromPlace, uint8_t fromX, uint8_t toPlace, uint8_t toX) {
+        return testsupport::ItemAutoMoveMessage({fromPlace, fromX, 0}, {toPlace, toX, 0});
+    }
+    static void ExpectMoney(const Bytes &m, int32_t bag, int32_t offer) {
+        ASSERT_EQ(m[0], S2C_SYNC_MONEY);
+        EXPECT_EQ(I32At(m, 1), bag);
+        EXPECT_EQ(I32At(m, 9), offer);
+    }
+    bool Recorded(const std::string &line) { return events.All().find(line + "\n") != std::string::npos; }
+
+    std::vector<uint32_t> potions;
+    uint32_t a = 0, b = 0;
+};
+
+// A trade as the server keeps it: asked once, answered once, offers changed only before the own
+// lock, confirmed only with both locked; the two confirmations exchange items and money whole.
+TEST_F(GameTrade, AskAnswerOffersLocksAndExchange) {
+    // A wager, oneself or a stranger is not asked; nothing is offered outside a trade.
+    for (const Bytes &m : {Ask(b, 1), Ask(a), Ask(999), Decide(2), Le32(C2S_TRADE_MOVE_MONEY, 10)})
+        Send(m);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(Take(2).empty());
+    Send(Ask(b));
+    std::vector<Bytes> m = Take(2);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0], Bytes(testsupport::WriteTradeApplyStart(int32_t(a), a, 0)));
+    Send(Reply(999, 1), 2);
+    Send(Reply(a, 1), 2);
+    Send(Reply(a, 1), 2);
+    EXPECT_EQ(Take(), std::vector<Bytes>{testsupport::WriteTradeChangeState(2, b, 0)});
+    EXPECT_EQ(Take(2), std::vector<Bytes>{testsupport::WriteTradeChangeState(2, a, 0)});
+    EXPECT_TRUE(Recorded("trade-open a=Kiếm Khách b=Lan Anh"));
+
+    // The offer: into the first free trade cell, shown to the partner in its peer grid; an item
+    // offered twice, one not owned, or money beyond the bag is not taken.
+    Send(Offer(potions[1], 1));
+    Send(Offer(potions[1], 1));
+    Send(Offer(12345, 0));
+    EXPECT_EQ(Take(), std::vector<Bytes>{Move(3, 1, 5, 0)});
+    m = Take(2);
+    ASSERT_EQ(m.size(), 1u);
+    testsupport::SyncItemFields f;
+    ASSERT_TRUE(testsupport::ReadSyncItem(m[0].data(), m[0].size(), &f));
+    EXPECT_EQ(f.uId, potions[1]);
+    EXPECT_EQ(f.nPlace, 6);
+    Send(Le32(C2S_TRADE_MOVE_MONEY, 101));
+    Send(Le32(C2S_TRADE_MOVE_MONEY, 10), 2);
+    Send(Le32(C2S_TRADE_MOVE_MONEY, 40));
+    m = Take();
+    ASSERT_EQ(m.size(), 1u);
+    ExpectMoney(m[0], 100, 40);
+    EXPECT_EQ(Take(2), std::vector<Bytes>{testsupport::WriteTradeMoneySync(40)});
+    // While trading the bag changes through the trade only.
+    Send(Bytes{C2S_SELL, uint8_t(potions[0]), uint8_t(potions[0] >> 8), 0, 0});
+    Send(Offer(potions[0], 0, true));
+    EXPECT_TRUE(Take().empty());
+
+    // Confirming waits for both locks; a locked side's offer stays as it is.
+    Send(Decide(1));
+    EXPECT_TRUE(Take().empty());
+    Send(Decide(2));
+    const auto state = [](uint8_t ownLock, uint8_t partnerLock, uint8_t own, uint8_t partner) {
+        return std::vector<Bytes>{testsupport::WriteTradeStateSync({ownLock, partnerLock, own, partner, 0})};
+    };
+    EXPECT_EQ(Take(), state(1, 0, 0, 0));
+    EXPECT_EQ(Take(2), state(0, 1, 0, 0));
+    Send(Offer(potions[0], 0));
+    Send(Le32(C2S_TRADE_MOVE_MONEY, 50));
+    Send(Decide(1));
+    EXPECT_TRUE(Take().empty());
+    Send(Decide(2), 2);
+    EXPECT_EQ(Take(), state(1, 1, 0, 0));
+    Take(2);
+    Send(Decide(1));
+    EXPECT_EQ(Take(), state(1, 1, 1, 0));
+    Take(2);
+    Send(Decide(1), 2);
+
+    // The exchange: the giver loses the offer, the taker gets it in a bag cell, both monies.
+    m = Take();
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0], state(1, 1, 1, 1)[0]);
+    EXPECT_EQ(m[1], testsupport::NpcIdMsg(S2C_REMOVE_ITEM, potions[1]));
+    EXPECT_EQ(m[2], Bytes(testsupport::WriteTradeDecision(1)));
+    ExpectMoney(m[3], 60, 0);
+    m = Take(2);
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[1], Bytes(testsupport::WriteTradeDecision(1)));
+    ASSERT_TRUE(testsupport::ReadSyncItem(m[2].data(), m[2].size(), &f));
+    EXPECT_EQ(f.uId, potions[1]);
+    EXPECT_EQ(f.nPlace, 3);
+    ExpectMoney(m[3], 40, 0);
+    EXPECT_TRUE(Recorded("trade-done a=Lan Anh b=Kiếm Khách"));
+    EXPECT_TRUE(Recorded("bag role=Kiếm Khách money=60 items=potion"));
+    EXPECT_TRUE(Recorded("bag role=Lan Anh money=40 items=potion"));
+    // The trade is over: nothing more is taken, and a new one can be asked.
+    Send(Decide(0));
+    Send(Le32(C2S_TRADE_MOVE_MONEY, 10), 2);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(Take(2).empty());
+    Send(Ask(a), 2);
+    EXPECT_EQ(Take().size(), 1u);
+}
+
+// A trade that ends without an exchange (a cancel, a refusal, a side dropping) loses nothing:
+// each offer comes back out of the client's trade grid, and both bags stay as they were.
+TEST_F(GameTrade, EndingWithoutExchangeLosesNothing) {
+    Send(Ask(b));
+    Send(Reply(a, 0), 2);
+    EXPECT_EQ(Take(), std::vector<Bytes>{testsupport::WriteTradeChangeState(0, b, 0)});
+    EXPECT_TRUE(Recorded("trade-refuse from=Kiếm Khách to=Lan Anh"));
+    const std::vector<Bytes> back = {Move(5, 0, 3, 1), testsupport::WriteTradeDecision(0),
+                                     testsupport::SyncMoneyMessage(100, 0, 0)};
+    for (const char *why : {"cancel", "drop"}) {
+        SCOPED_TRACE(why);
+        Open();
+        Send(Offer(potions[1], 1));
+        Send(Le32(C2S_TRADE_MOVE_MONEY, 30));
+        Send(Decide(2));
+        Take();
+        Take(2);
+        if (std::string(why) == "cancel") {
+            Send(Decide(0), 2);
+            EXPECT_EQ(Take(2), (std::vector<Bytes>{testsupport::WriteTradeDecision(0),
+                                                   testsupport::SyncMoneyMessage(0, 0, 0)}));
+        } else {
+            world->Leave(2);
+        }
+        const std::vector<Bytes> m = Take();
+        ASSERT_GE(m.size(), back.size());
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), m.begin()));
+        EXPECT_TRUE(Recorded(std::string("trade-close a=Lan Anh b=Kiếm Khách why=") + why));
+    }
+    EXPECT_TRUE(Recorded("bag role=Kiếm Khách money=100 items=potion,potion"));
+    EXPECT_TRUE(Recorded("bag role=Lan Anh money=0 items="));
+    EXPECT_EQ(events.All().find("trade-done"), std::string::npos);
+    // The dropped side comes back to the bag it had.
+    const std::vector<Bytes> again = Enter(2, &desc.accounts[0].roles[1]);
+    EXPECT_EQ(IndexOf(again, S2C_SYNC_ITEM), -1);
 }
 
 // Channel names get ids up to the cap; a name past it gets 0, a known one keeps its id.

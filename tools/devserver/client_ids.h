@@ -48,17 +48,23 @@ inline size_t FixedClientSize(uint8_t id) {
     case C2S_APPLY_TEAM_INFO:
     case C2S_LEAVE_TEAM:
     case C2S_TEAM_INVITE_ADD:
+    case C2S_TRADE_MOVE_MONEY:
         return 5;
     case C2S_NOTIFY:
     case C2S_TEAM_REPLY_INVITE:
         return 6;
     case C2S_PICK_UP_OBJ:
         return 8;
+    case C2S_TRADE_DECISION:
+        return 3;
     case C2S_WALK:
     case C2S_RUN:
+    case C2S_TRADE_APPLY_START:
     case C2S_USE_ITEM:
     case C2S_SELECT_FROM_UI:
         return 9;
+    case C2S_TRADE_REPLY_INVITE:
+        return 10;
     case C2S_BUY:
         return 13;
     case C2S_AUTO_MONEY:

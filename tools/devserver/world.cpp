@@ -391,6 +391,7 @@ void World::Leave(int conn) {
         return;
     const uint32_t id = it->second.id;
     LeaveTeam(it->second);
+    CloseTrade(it->second, "drop");
     m_players.erase(it);
     for (auto &kv : m_players) {
         if (kv.second.knownPlayers.erase(id))
@@ -720,6 +721,22 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     if (it == m_players.end() || n == 0)
         return;
     Player &p = it->second;
+    if (p.tradeWith) {
+        // While trading the bag and money change only through the trade.
+        switch (msg[0]) {
+        case C2S_USE_ITEM:
+            OnTradeItem(p, msg);
+            return;
+        case C2S_PICK_UP_OBJ:
+        case C2S_BUY:
+        case C2S_SELL:
+        case C2S_AUTO_MONEY:
+        case C2S_SELECT_FROM_UI:
+            return;
+        default:
+            break;
+        }
+    }
     switch (msg[0]) {
     case C2S_SYNC_END_ACK:
         m_events.Add("sync-end-ack");
@@ -781,6 +798,12 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_TEAM_INVITE_ADD:
     case C2S_TEAM_REPLY_INVITE:
         OnTeam(p, msg, n);
+        break;
+    case C2S_TRADE_APPLY_START:
+    case C2S_TRADE_REPLY_INVITE:
+    case C2S_TRADE_MOVE_MONEY:
+    case C2S_TRADE_DECISION:
+        OnTrade(p, msg, n);
         break;
     default:
         break;

@@ -102,6 +102,10 @@ private:
         int32_t money = 0;
         int32_t boxMoney = 0; // in the store box
     };
+    struct TradeOffer {
+        uint32_t id = 0;
+        int x = 0, y = 0; // in the trade grid
+    };
     struct Player {
         int conn = 0;
         std::string account, role;
@@ -125,6 +129,13 @@ private:
         uint32_t captain = 0;
         std::vector<uint32_t> members;
         uint32_t inviteFrom = 0;
+        // Trade (world_trade.cpp): the one player asked, the partner (0 outside a trade), the
+        // offered bag items with their cells in the trade grid, the money offered, the lock and
+        // the decision. Offered items stay in the bag until the exchange moves them.
+        uint32_t tradeAsked = 0, tradeWith = 0;
+        std::vector<TradeOffer> offer;
+        int32_t offerMoney = 0;
+        bool tradeLocked = false, tradeDecided = false;
         std::vector<Bytes> out;
         std::vector<Bytes> frames;
         uint64_t sent = 0;
@@ -193,6 +204,21 @@ private:
     void TeamReply(Player &p, uint32_t captainId, bool accept);
     void LeaveTeam(Player &p);
     Bytes SelfTeamInfo(const Player &captain) const;
+    // Trade (world_trade.cpp).
+    void OnTrade(Player &p, const uint8_t *msg, size_t n);
+    void OnTradeItem(Player &p, const uint8_t *msg);
+    void TradeAsk(Player &p, uint32_t targetId, int32_t mode);
+    void TradeReply(Player &p, uint32_t askerId, bool accept);
+    void TradeMoney(Player &p, int32_t money);
+    void TradeDecision(Player &p, uint8_t kind);
+    void SendTradeState(Player &a, Player &b);
+    // Ends p's trade without an exchange: offers go back on both sides, both told.
+    void CloseTrade(Player &p, const char *why);
+    // The exchange, all or nothing: false (and nothing moved) when an offer no longer holds.
+    bool ExchangeTrade(Player &a, Player &b);
+    static void ClearTrade(Player &p);
+    bool TradeCellFree(const Player &p, const world::ItemDesc &item, int x, int y) const;
+    std::string BagRecord(const Player &p);
 
     const world::WorldDesc &m_desc;
     EventLog &m_events;
