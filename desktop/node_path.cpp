@@ -29,6 +29,9 @@ bool Matches(const eng::Node &n, const NodePathStep &s) {
     case NodePathStep::Kind::Tag:
         return n.tag() == s.number;
     case NodePathStep::Kind::Name:
+        // "item_*": any name that starts so (cells are named after ids the script cannot know).
+        if (!s.text.empty() && s.text.back() == '*')
+            return n.name().compare(0, s.text.size() - 1, s.text, 0, s.text.size() - 1) == 0;
         return n.name() == s.text;
     case NodePathStep::Kind::Text: {
         std::string t;

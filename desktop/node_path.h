@@ -12,7 +12,7 @@ class Node;
 // matches several nodes, the first whose descendants match the rest of the path is taken:
 //   type:Class   the exact dynamic type, demangled ("KuiLogin", "eng::Menu"; "Menu" for "eng::Menu")
 //   tag:N        the integer tag
-//   name:S       the node's name
+//   name:S       the node's name; S ending in "*" matches any name that starts with the rest
 //   text:S       a label's string, a button's title or an edit box's text
 //   #N           the N-th child (from 0, in child order) of the match before it
 // Texts of a step hold no "/".

@@ -142,6 +142,8 @@ TEST_F(RoadSceneTest, NodePathsFindVisibleNodesInChildOrder) {
     EXPECT_EQ(resolve("type:Layer/tag:9999"), tagged);
     EXPECT_EQ(resolve("text:Xác nhận"), label);
     EXPECT_EQ(resolve("name:main/#1"), items[1]);
+    EXPECT_EQ(resolve("name:ma*/#1"), items[1]);
+    EXPECT_EQ(resolve("name:mains*"), nullptr);
     EXPECT_EQ(resolve("type:Menu/#2"), items[2]);
     EXPECT_EQ(resolve("type:Menu/tag:100"), items[0]);
     EXPECT_EQ(resolve("#0/tag:9999"), tagged);

@@ -85,6 +85,10 @@ std::vector<HudAsset> MakeAssets() {
     rows.push_back({"ui/textbg3_1.png", 100, 30});
     rows.push_back({"ui/skill.png", 700, 500});
     rows.push_back({"ui/objtab.png", 100, 60});
+    // The trade window and its lock and trade buttons.
+    rows.push_back({"ui/trade.png", 400, 300});
+    for (const char *b : {"ui/trade_1_1.png", "ui/trade_1_2.png", "ui/trade_2_1.png", "ui/trade_2_2.png"})
+        rows.push_back({b, 40, 40});
     // The side panel's member rows.
     rows.push_back({"ui/team-b.png", 200, 40});
     rows.push_back({"ui/team-l.png", 100, 6});

@@ -23,6 +23,7 @@
 #include "support/friend_kit.h"
 #include "support/guild_kit.h"
 #include "support/item_window_layouts.h"
+#include "support/trade_layouts.h"
 #include "support/task_kit.h"
 #include "support/layout_kit.h"
 #include "support/login_kit.h"
@@ -1049,11 +1050,12 @@ Result Build(const Options &o, std::string *pError) {
     testsupport::LayoutTable layouts = testsupport::GameLayouts();
     testsupport::MergeLayouts(layouts, testsupport::LoginLayouts());
     testsupport::MergeLayouts(layouts, testsupport::CreationLayouts());
-    // The panels the world's HUD opens: bag and shops, dialogs, the task journal, guild, chat, friends.
+    // The panels the world's HUD opens: bag and shops, dialogs, the task journal, guild, chat, friends,
+    // trade.
     for (const testsupport::LayoutTable *t :
          {&testsupport::ItemWindowLayouts(), &testsupport::CommonDialogLayouts(), &testsupport::DialogLayouts(),
           &testsupport::TaskLayouts(), &testsupport::GuildLayouts(), &testsupport::ChatLayouts(),
-          &testsupport::FriendLayouts()})
+          &testsupport::FriendLayouts(), &testsupport::TradeLayouts()})
         testsupport::MergeLayouts(layouts, *t);
     if (!testsupport::WriteLayoutFiles(tmp + "/assets", layouts))
         return failed(tmp + "/assets: cannot write the layout files");
