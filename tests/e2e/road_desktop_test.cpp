@@ -3,6 +3,7 @@
 // run folder; the player's stage lines become the summary under the stage list's rules.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -372,6 +373,10 @@ struct TwoPlayerRun {
     std::string artifacts;
     std::vector<std::string> players; // a script tools/road/two-PLAYER.play each, and the record's reader
     int clientMs = kClientMs;
+    // The player killed (SIGKILL to its group) once the record holds a line starting with killOn,
+    // and the stage it dies in: that stage is the other players' to pass, as its own script
+    // cannot finish it.
+    std::string killed, killOn, killStage;
 };
 
 class TwoPlayerRoad : public Road {
@@ -422,15 +427,30 @@ public:
         }
         const auto start = std::chrono::steady_clock::now();
         const auto deadline = start + std::chrono::milliseconds(m_run.clientMs);
+        const auto msLeft = [&deadline] {
+            return std::max<int>(0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         deadline - std::chrono::steady_clock::now())
+                                                         .count()));
+        };
+        const size_t killed = static_cast<size_t>(
+            std::find(m_run.players.begin(), m_run.players.end(), m_run.killed) - m_run.players.begin());
+        bool bKilled = false;
+        if (killed < clients.size()) {
+            std::string line;
+            if (testsupport::WaitForLine(m_server.EventsPath(), m_run.killOn, msLeft(), line, clients[killed].get())) {
+                ::kill(-clients[killed]->pid(), SIGKILL);
+                bKilled = true;
+            }
+        }
         std::vector<PlayerRun> played;
         std::string ended;
         for (size_t i = 0; i < clients.size(); ++i) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (!clients[i]->Wait(std::max<int>(0, static_cast<int>(left.count()))))
+            if (!clients[i]->Wait(msLeft()))
                 clients[i]->Stop();
             const testsupport::ProcessExit &e = clients[i]->Exit();
             const std::string &player = m_run.players[i];
-            if ((e.nSignal || !e.bExited) && ended.empty())
+            const bool bKilledHere = bKilled && i == killed;
+            if ((e.nSignal || !e.bExited) && ended.empty() && !bKilledHere)
                 ended = player + " " + (e.bExited ? testsupport::DescribeExit(e) : "timed out, stopped") +
                         "; its last log lines:\n" +
                         Devserver::Tail(testsupport::ReadText(Artifacts() + "/" + player + ".log"), kLogTailLines);
@@ -438,6 +458,8 @@ public:
                                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
             if (!played.back().scriptError.empty())
                 return fail(player + ": " + played.back().scriptError);
+            if (bKilledHere)
+                played.back().stages.emplace(m_run.killStage, StageOutcome::Pass());
         }
 
         testsupport::RoadRunner runner(list, testsupport::RoadKind::TwoPlayers);
@@ -525,7 +547,8 @@ TEST(RoadDesktop, CreateOnAFreshFolder) {
 
 // Two players meet in the sample world and play what needs two.
 TEST(RoadDesktop, TwoPlayers) {
-    TwoPlayerRoad road({"road_two_players", {"alpha", "beta"}});
+    // Last, a second trade: beta is killed in it, and alpha's side of the drop decides the stage.
+    TwoPlayerRoad road({"road_two_players", {"alpha", "beta"}, kClientMs, "beta", "trade-offer role=Tuyết", "drop"});
     const testsupport::RoadReport report = road.Play();
     std::cout << report.Summary();
     EXPECT_FALSE(report.bFailed) << report.failure;

@@ -648,8 +648,8 @@ TEST_F(GameTrade, EndingWithoutExchangeLosesNothing) {
     Send(Reply(a, 0), 2);
     EXPECT_EQ(Take(), std::vector<Bytes>{testsupport::WriteTradeChangeState(0, b, 0)});
     EXPECT_TRUE(Recorded("trade-refuse from=Kiếm Khách to=Lan Anh"));
-    const std::vector<Bytes> back = {Move(5, 0, 3, 1), testsupport::WriteTradeDecision(0),
-                                     testsupport::SyncMoneyMessage(100, 0, 0)};
+    const std::vector<Bytes> back = {Move(5, 0, 3, 1), testsupport::SyncMoneyMessage(100, 0, 0),
+                                     testsupport::WriteTradeDecision(0)};
     for (const char *why : {"cancel", "drop"}) {
         SCOPED_TRACE(why);
         Open();
@@ -660,8 +660,8 @@ TEST_F(GameTrade, EndingWithoutExchangeLosesNothing) {
         Take(2);
         if (std::string(why) == "cancel") {
             Send(Decide(0), 2);
-            EXPECT_EQ(Take(2), (std::vector<Bytes>{testsupport::WriteTradeDecision(0),
-                                                   testsupport::SyncMoneyMessage(0, 0, 0)}));
+            EXPECT_EQ(Take(2), (std::vector<Bytes>{testsupport::SyncMoneyMessage(0, 0, 0),
+                                                   testsupport::WriteTradeDecision(0)}));
         } else {
             world->Leave(2);
         }

@@ -381,13 +381,14 @@ void World::CloseTrade(Player &p, const char *why) {
         if (s != &p)
             line += " b=" + s->role;
         const Bag &bag = m_bags[s->role];
-        // The offer goes back while the client still shows it in its trade grid.
+        // The offer goes back while the client still trades: the items out of its trade grid,
+        // the money with nothing offered (so it is not taken for money received).
         for (const TradeOffer &o : s->offer)
             for (const BagItem &b : bag.items)
                 if (b.id == o.id)
                     Queue(*s, ts::ItemAutoMoveMessage(Pos(kPlaceTrade, o.x, o.y), Pos(kPlaceBag, b.x, b.y)));
-        Queue(*s, ts::WriteTradeDecision(kTradeFailed));
         Queue(*s, MoneyMsg(bag));
+        Queue(*s, ts::WriteTradeDecision(kTradeFailed));
         ClearTrade(*s);
     }
     m_events.Add(line + " why=" + why);
