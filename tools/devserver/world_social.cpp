@@ -220,7 +220,8 @@ void World::ClearTrade(Player &p) {
 }
 
 void World::OnTrade(Player &p, const uint8_t *msg, size_t n) {
-    if (!p.entered || p.dead || n < 1)
+    // A dead player asks and answers nothing, but may still end its trade.
+    if (!p.entered || n < 1)
         return;
     switch (msg[0]) {
     case C2S_TRADE_APPLY_START:
@@ -246,7 +247,7 @@ void World::OnTrade(Player &p, const uint8_t *msg, size_t n) {
 
 void World::TradeAsk(Player &p, uint32_t targetId, int32_t mode) {
     Player *t = FindPlayerById(targetId);
-    if (mode != 0 || p.tradeWith || !t || t == &p || !t->entered || t->dead || t->tradeWith)
+    if (mode != 0 || p.dead || p.tradeWith || !t || t == &p || !t->entered || t->dead || t->tradeWith)
         return;
     p.tradeAsked = t->id;
     m_events.Add("trade-ask from=" + p.role + " to=" + t->role);
