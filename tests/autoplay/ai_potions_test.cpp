@@ -40,15 +40,20 @@ public:
                 return Me().m_ItemList.SearchID((*it)[1] | (*it)[2] << 8 | (*it)[3] << 16 | uint32_t((*it)[4]) << 24);
         return 0;
     }
+    // One medicine in the bag; life potions below 50 % one at a time, below 20 % a burst of 3,
+    // 1000 ms apart.
+    void LevelsFiftyAndTwenty() {
+        Bag(Medicine(0), 0, 0);
+        brain.m_Set.m_bLifePotion = 1;
+        brain.m_Set.m_nLifePercent1 = 50;
+        brain.m_Set.m_nLifePercent2 = 20;
+        brain.m_Set.m_nLifePotionCount2 = 3;
+        brain.m_Set.m_nLifePotionInterval = 1000;
+    }
 };
 
 TEST_F(PotionTest, BurstThenNoneUntilMoreThanTheInterval) {
-    Bag(Medicine(0), 0, 0);
-    brain.m_Set.m_bLifePotion = 1;
-    brain.m_Set.m_nLifePercent1 = 50;
-    brain.m_Set.m_nLifePercent2 = 20;
-    brain.m_Set.m_nLifePotionCount2 = 3;
-    brain.m_Set.m_nLifePotionInterval = 1000;
+    LevelsFiftyAndTwenty();
     Life(15);
     brain.BreathePotions();
     EXPECT_EQ(Uses(), 3);
@@ -78,12 +83,7 @@ TEST_F(PotionTest, BurstThenNoneUntilMoreThanTheInterval) {
 
 // Each level is "below": exactly at a level is the band above it. Levels 50 and 20, a burst of 3.
 TEST_F(PotionTest, TheLevelsAreStrictlyBelow) {
-    Bag(Medicine(0), 0, 0);
-    brain.m_Set.m_bLifePotion = 1;
-    brain.m_Set.m_nLifePercent1 = 50;
-    brain.m_Set.m_nLifePercent2 = 20;
-    brain.m_Set.m_nLifePotionCount2 = 3;
-    brain.m_Set.m_nLifePotionInterval = 1000;
+    LevelsFiftyAndTwenty();
     const struct {
         int nLife, nUses;
     } rows[] = {{19, 3}, {20, 1}, {21, 1}, {49, 1}, {50, 0}, {51, 0}, {1, 3}};

@@ -77,18 +77,7 @@ void PutBack(testsupport::NpcWorld &w) {
             Object[i].Remove(false, false);
     for (int i = 1; i < MAX_OBJECT; ++i)
         ObjSet.Remove(i);
-    for (int i = NpcSet.GetNextIdx(0); i > 0;) {
-        const int nNext = NpcSet.GetNextIdx(i);
-        KNpc &n = Npc[i];
-        if (n.m_RegionIndex >= 0 && n.m_RegionIndex < MAX_REGION && SubWorld->m_Region) {
-            n.ReleaseCell();
-            SubWorld->m_Region[n.m_RegionIndex].RemoveNpc(i, false);
-        }
-        n.m_RegionIndex = -1;
-        NpcSet.Remove(i);
-        i = nNext;
-    }
-    NpcSet.Init();
+    testsupport::RemoveAllNpcs();
     w.World().LoadMapC(testsupport::NpcWorld::MAP_ID, testsupport::NpcWorld::WORLD_ID, g_MakeRegionId(5, 7),
                        5 * 512 + 100, 7 * 1024 + 200, false);
     w.SetFrame(1000);

@@ -39,6 +39,7 @@
 #include "support/guild_kit.h"
 #include "support/item_window_layouts.h"
 #include "support/login_kit.h"
+#include "support/npc_world.h"
 #include "support/market_layouts.h"
 #include "support/scene_harness.h"
 #include "support/stall_layouts.h"
@@ -135,18 +136,7 @@ inline Scene *Build() {
 inline void PutBack(Scene &s) {
     using testsupport::NpcWorld;
     NpcWorld &world = s.h.world;
-    for (int i = NpcSet.GetNextIdx(0); i > 0;) {
-        const int nNext = NpcSet.GetNextIdx(i);
-        KNpc &n = Npc[i];
-        if (n.m_RegionIndex >= 0 && n.m_RegionIndex < MAX_REGION && SubWorld->m_Region) {
-            n.ReleaseCell();
-            SubWorld->m_Region[n.m_RegionIndex].RemoveNpc(i, false);
-        }
-        n.m_RegionIndex = -1;
-        NpcSet.Remove(i);
-        i = nNext;
-    }
-    NpcSet.Init();
+    testsupport::RemoveAllNpcs();
     const int x = NpcWorld::CENTRE_X * 512 + 100, y = NpcWorld::CENTRE_Y * 1024 + 200;
     world.World().LoadMapC(NpcWorld::MAP_ID, NpcWorld::WORLD_ID, g_MakeRegionId(NpcWorld::CENTRE_X, NpcWorld::CENTRE_Y),
                            x, y, false);

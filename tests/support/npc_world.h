@@ -142,4 +142,20 @@ public:
     SystemMessageRecorder notes;
 };
 
+// Takes every NPC out of its region cell and the pool, as the fuzz targets do between inputs.
+inline void RemoveAllNpcs() {
+    for (int i = NpcSet.GetNextIdx(0); i > 0;) {
+        const int nNext = NpcSet.GetNextIdx(i);
+        KNpc &n = Npc[i];
+        if (n.m_RegionIndex >= 0 && n.m_RegionIndex < MAX_REGION && SubWorld->m_Region) {
+            n.ReleaseCell();
+            SubWorld->m_Region[n.m_RegionIndex].RemoveNpc(i, false);
+        }
+        n.m_RegionIndex = -1;
+        NpcSet.Remove(i);
+        i = nNext;
+    }
+    NpcSet.Init();
+}
+
 } // namespace testsupport
