@@ -1,6 +1,7 @@
 // Whole logic frames with full pools under a counting allocator: once the world runs, a frame
 // with hits, their effects, floating texts and leaves moving in the paint order allocates
-// nothing; nor does the overhead layer's batched draw of a named crowd. Its own executable, as
+// nothing; nor does the overhead layer's batched draw of a named crowd, nor the overhead
+// refresh (names, bars, damage numbers) of a crowded frame. Its own executable, as
 // the counting allocator replaces the global one (and is included by this one file).
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/matrix.h"
 #include "render/overhead.h"
+#include "support/crowded_frame.h"
 #include "support/files.h"
 #include "support/game_world_layout.h"
 #include "support/layout_reader_stub.h"
@@ -184,6 +186,28 @@ TEST(FrameAllocations, BatchedDrawOfANamedCrowdAllocatesNothing) {
     EXPECT_EQ(nAllocs, 0);
     EXPECT_GT(nDraws, 0u);
     EXPECT_LT(nDraws, static_cast<uint32_t>(kPlayers)); // batched, not a draw per name
+}
+
+TEST(FrameAllocations, OverheadRefreshOfACrowdedFrameAllocatesNothing) {
+    testsupport::CrowdedFrame c;
+    ASSERT_TRUE(c.ok());
+    c.frame(); // nodes, labels and bars are made
+    c.frame();
+    long nAllocs = 0, nRefreshes = 0;
+    auto counted = [&](auto &&refresh) {
+        const long nBefore = g_Allocations.load();
+        refresh();
+        nAllocs += g_Allocations.load() - nBefore;
+        ++nRefreshes;
+    };
+    for (int f = 0; f < 100; ++f)
+        c.frame(counted);
+    EXPECT_EQ(nAllocs, 0);
+    EXPECT_EQ(nRefreshes, 100L * (testsupport::CrowdedFrame::kMonsters + testsupport::CrowdedFrame::kPlayers));
+    // The refresh kept what it shows: one overhead node per NPC, one damage label per monster.
+    EXPECT_EQ(c.world().m_pNpcOverheadLayer->childCount(),
+              static_cast<size_t>(testsupport::CrowdedFrame::kMonsters + testsupport::CrowdedFrame::kPlayers));
+    EXPECT_EQ(c.world().m_pDamageLayer->childCount(), static_cast<size_t>(testsupport::CrowdedFrame::kMonsters));
 }
 
 } // namespace
