@@ -314,20 +314,37 @@ void Node::transform() {
     MatrixStack::instance().multiply(Mat4::fromAffine(nodeToParentTransform(), m_vertexZ));
 }
 
+namespace {
+// The children held across the visits in progress, nested visits above their parents'; its room
+// stays, so a steady frame allocates nothing here.
+std::vector<Node *> &HeldChildren() {
+    static thread_local std::vector<Node *> s_Held;
+    return s_Held;
+}
+} // namespace
+
 void Node::visitChildrenAndDraw() {
     sortAllChildren();
-    size_t i = 0;
+    if (m_children.empty()) {
+        draw();
+        return;
+    }
     // Children may be removed while drawing (draw carries game logic); hold them meanwhile.
-    std::vector<Node *> kids = m_children;
-    for (Node *c : kids)
-        c->retain();
-    for (; i < kids.size() && kids[i]->m_z < 0; ++i)
-        kids[i]->visit();
+    std::vector<Node *> &held = HeldChildren();
+    const size_t base = held.size();
+    held.insert(held.end(), m_children.begin(), m_children.end());
+    const size_t end = held.size();
+    for (size_t k = base; k < end; ++k)
+        held[k]->retain();
+    size_t i = base;
+    for (; i < end && held[i]->m_z < 0; ++i)
+        held[i]->visit();
     draw();
-    for (; i < kids.size(); ++i)
-        kids[i]->visit();
-    for (Node *c : kids)
-        c->release();
+    for (; i < end; ++i)
+        held[i]->visit();
+    for (size_t k = base; k < end; ++k)
+        held[k]->release();
+    held.resize(base);
 }
 
 void Node::visit() {
