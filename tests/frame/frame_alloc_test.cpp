@@ -1,7 +1,7 @@
 // Whole logic frames with full pools under a counting allocator: once the world runs, a frame
 // with hits, their effects, floating texts and leaves moving in the paint order allocates
-// nothing; nor does the overhead layer's batched draw of a named crowd, nor the overhead
-// refresh (names, bars, damage numbers) of a crowded frame. Its own executable, as
+// nothing; nor does the overhead layer's batched draw of a named crowd, nor a whole crowded
+// frame (ground, buildings, bodies, names, bars, damage numbers, missiles and effects, drawn). Its own executable, as
 // the counting allocator replaces the global one (and is included by this one file).
 #include <gtest/gtest.h>
 
@@ -188,26 +188,28 @@ TEST(FrameAllocations, BatchedDrawOfANamedCrowdAllocatesNothing) {
     EXPECT_LT(nDraws, static_cast<uint32_t>(kPlayers)); // batched, not a draw per name
 }
 
-TEST(FrameAllocations, OverheadRefreshOfACrowdedFrameAllocatesNothing) {
-    testsupport::CrowdedFrame c;
+TEST(FrameAllocations, SteadyCrowdedFramesAllocateNothing) {
+    using testsupport::CrowdedFrame;
+    CrowdedFrame c;
     ASSERT_TRUE(c.ok());
-    c.frame(); // nodes, labels and bars are made
+    c.frame(); // nodes, labels, bars and the ground pictures are made
     c.frame();
-    long nAllocs = 0, nRefreshes = 0;
-    auto counted = [&](auto &&refresh) {
+    long nAllocs = 0;
+    uint32_t nDraws = 0;
+    for (int f = 0; f < 100; ++f) {
         const long nBefore = g_Allocations.load();
-        refresh();
+        nDraws = c.frame();
         nAllocs += g_Allocations.load() - nBefore;
-        ++nRefreshes;
-    };
-    for (int f = 0; f < 100; ++f)
-        c.frame(counted);
+    }
     EXPECT_EQ(nAllocs, 0);
-    EXPECT_EQ(nRefreshes, 100L * (testsupport::CrowdedFrame::kMonsters + testsupport::CrowdedFrame::kPlayers));
-    // The refresh kept what it shows: one overhead node per NPC, one damage label per monster.
-    EXPECT_EQ(c.world().m_pNpcOverheadLayer->childCount(),
-              static_cast<size_t>(testsupport::CrowdedFrame::kMonsters + testsupport::CrowdedFrame::kPlayers));
-    EXPECT_EQ(c.world().m_pDamageLayer->childCount(), static_cast<size_t>(testsupport::CrowdedFrame::kMonsters));
+    // The frames still showed the crowd: its nodes stand and the batches drew it.
+    testsupport::WorldScene &w = c.world();
+    EXPECT_EQ(w.m_pNpcOverheadLayer->childCount(),
+              static_cast<size_t>(CrowdedFrame::kMonsters + CrowdedFrame::kPlayers));
+    EXPECT_EQ(w.m_pDamageLayer->childCount(), static_cast<size_t>(CrowdedFrame::kMonsters));
+    EXPECT_EQ(w.m_pMissileSpecialLayer->childCount(), static_cast<size_t>(CrowdedFrame::kEffects));
+    EXPECT_GT(nDraws, 0u);
+    EXPECT_LT(nDraws, static_cast<uint32_t>(CrowdedFrame::kQuads));
 }
 
 } // namespace

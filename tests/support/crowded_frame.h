@@ -94,10 +94,6 @@ public:
     uint32_t frame() {
         return m_World.frame([this] { tick(); }, [this] { paint(); });
     }
-    // The same, with each NPC's overhead and damage refresh run inside around(refresh).
-    template <class Around> uint32_t frame(Around around) {
-        return m_World.frame([this] { tick(); }, [this, &around] { paint(around); });
-    }
 
     // The update's skill effects, inside the open visual batch.
     void tick() {
@@ -107,9 +103,6 @@ public:
 
     // The paint walk: ground, buildings, NPC bodies with their overhead and damage nodes, missiles.
     void paint() {
-        paint([](auto &&refresh) { refresh(); });
-    }
-    template <class Around> void paint(Around &&around) {
         for (int r = 0; r < kGroundRegions; ++r) {
             std::vector<KRUGroundImage> &v = m_Ground[static_cast<size_t>(r)];
             for (KRUGroundImage &g : v)
@@ -122,7 +115,7 @@ public:
             m_World.DrawIpotBuildinPrimitive(&b, IPOT_DRAW_POINT, 0);
         for (size_t k = 0; k < m_Npcs.size(); ++k) {
             paintBody(k);
-            around([this, k] { refreshOverhead(k); });
+            refreshOverhead(k);
         }
         for (int i = 0; i < kMissiles; ++i) {
             KRUImage &m = m_MissileReq[static_cast<size_t>(i)];
