@@ -150,28 +150,46 @@ std::string tcvn2utf8(const char *text, int flag) {
     return tcvn2utf8(text, safeLen(text), flag);
 }
 
+bool tcvn2utf8(const char *text, size_t len, int flag, char *out, size_t cap, size_t *pLen) {
+    *pLen = 0;
+    if (!text)
+        return true;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    if (flag != 0 && len >= 2 && p[0] == 0x12) {
+        ++text;
+        --len;
+        flag = 0;
+    } else if (flag != 0 && isUtf8(p, len)) {
+        flag = 0;
+    }
+    if (flag == 0) {
+        if (len > cap)
+            return false;
+        std::memcpy(out, text, len);
+        *pLen = len;
+        return true;
+    }
+    char *o = out;
+    for (size_t i = 0; i < len; ++i) {
+        const unsigned char *u = g_TcvnForward.m_Utf8[p[i]];
+        if (static_cast<size_t>(o - out) + u[0] > cap)
+            return false;
+        for (int k = 0; k < u[0]; ++k)
+            o[k] = static_cast<char>(u[1 + k]);
+        o += u[0];
+    }
+    *pLen = static_cast<size_t>(o - out);
+    return true;
+}
+
 std::string tcvn2utf8(const char *text, size_t len, int flag) {
     if (!text)
         return std::string();
-    if (flag == 0)
-        return std::string(text, len);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    if (len >= 2 && p[0] == 0x12)
-        return std::string(text + 1, len - 1);
-    if (isUtf8(p, len))
-        return std::string(text, len);
     std::string out;
     out.resize(len * 3);
-    char *o = &out[0];
-    for (size_t i = 0; i < len; ++i) {
-        const unsigned char *u = g_TcvnForward.m_Utf8[p[i]];
-        // Every entry has at least one byte; copy three and advance by the length.
-        o[0] = static_cast<char>(u[1]);
-        o[1] = static_cast<char>(u[2]);
-        o[2] = static_cast<char>(u[3]);
-        o += u[0];
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
+    size_t n = 0;
+    tcvn2utf8(text, len, flag, &out[0], out.size(), &n); // three bytes a character at most: it fits
+    out.resize(n);
     return out;
 }
 

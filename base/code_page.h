@@ -188,6 +188,9 @@ std::string tcvn2utf8(const char *text, size_t len, int flag);
 inline std::string tcvn2utf8(const std::string &text, int flag) {
     return tcvn2utf8(text.data(), text.size(), flag);
 }
+// The same into a caller's buffer of cap bytes, unterminated, for texts converted every frame.
+// False (and *pLen 0) when the result would not fit: 3 x len bytes always do.
+bool tcvn2utf8(const char *text, size_t len, int flag, char *out, size_t cap, size_t *pLen);
 
 // utf2tcvn: typed UTF-8 to TCVN3. Decoding is lenient (continuation bytes contribute their
 // low six bits whatever their top bits; sequences of up to six bytes) and stops at the first

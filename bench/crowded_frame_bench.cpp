@@ -1,7 +1,8 @@
 // A crowded world frame (the crowded-frame fixture: ground, buildings, 200 NPC bodies with names,
 // bars and 100 damage numbers, missiles and skill effects) at 1280 x 720: the replayed paint
 // calls, the engine's visit and glFinish, against the same frame with every batch path off (one
-// draw call per sprite). Main-thread CPU time, so that the rasteriser's threads are not counted.
+// draw call per sprite). Main-thread CPU time, so that the rasteriser's threads are not counted;
+// allocations per frame through the counting allocator.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/counting_new.h"
 #include "platform/engine/draw_stats.h"
 #include "render/npc_sprite_batch.h"
 #include "support/crowded_frame.h"
@@ -57,10 +59,13 @@ void Run(benchmark::State &state, bool bBatch) {
             uint32_t draws = 0;
             double total = 0;
             int64_t frames = 0;
+            long allocs = 0;
             for (auto _ : state) {
+                const long a0 = g_Allocations.load();
                 const double t0 = ThreadCpuSeconds();
                 draws = c.frame();
                 const double dt = ThreadCpuSeconds() - t0;
+                allocs += g_Allocations.load() - a0;
                 total += dt;
                 ++frames;
                 state.SetIterationTime(dt);
@@ -69,6 +74,7 @@ void Run(benchmark::State &state, bool bBatch) {
             state.counters["draw_calls"] = draws;
             state.counters["quads"] = testsupport::CrowdedFrame::kQuads;
             state.counters["cpu_ms"] = ms;
+            state.counters["allocs"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
             state.counters["budget_ratio"] = ms / kBudgetMs;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/npc/fly_char.h"
 #include "core/world/sub_world.h"
@@ -58,18 +59,18 @@ void KWorldDrawer::DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar 
         return;
     }
     const size_t nLen = strnlen(pRecord->m_szText, sizeof(pRecord->m_szText) - 1);
-    const std::string text(pRecord->m_szText, nLen);
+    const std::string_view text(pRecord->m_szText, nLen);
     eng::Label *pLabel = dynamic_cast<eng::Label *>(pFound);
     if (!pLabel) {
         if (pFound)
             pNode->removeChild(pFound);
-        pLabel = eng::Label::create(text, G1_DAMAGE_FONT, G1_DAMAGE_FONT_SIZE);
+        pLabel = eng::Label::create(std::string(text), G1_DAMAGE_FONT, G1_DAMAGE_FONT_SIZE);
         if (!pLabel)
             return;
         pLabel->setUserData(const_cast<KFlyChar *>(pRecord));
         pNode->addChild(pLabel, G1_DAMAGE_LABEL_Z, nTag);
-    } else {
-        pLabel->setString(text);
+    } else if (pLabel->string() != text) {
+        pLabel->setString(std::string(text));
     }
     if (pRecord->m_btKind == FLY_CHAR_KIND_DAMAGE_DEALT && pRecord->m_fRise < G1_DAMAGE_EMPHASIS_RISE) {
         pLabel->setColor(eng::Color3B(255, 255, 0));

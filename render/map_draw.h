@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/ini_file.h"
 #include "core/world/game_world.h"
@@ -86,6 +87,39 @@ struct KMiniMapView {
 };
 
 // What the map drawing keeps from call to call.
+// The building sprites of the last paint, taken again by the next one so that a steady paint
+// makes none; they hold no texture meanwhile.
+class KBuildingSpares {
+public:
+    KBuildingSpares() = default;
+    KBuildingSpares(const KBuildingSpares &) = delete;
+    KBuildingSpares &operator=(const KBuildingSpares &) = delete;
+    ~KBuildingSpares() { Clear(); }
+
+    // Holds a sprite that is leaving the building container.
+    void Keep(MapSprite *pSprite) {
+        pSprite->retain();
+        pSprite->setTexture(nullptr);
+        m_Sprites.push_back(pSprite);
+    }
+    // A kept sprite with the reference it was kept by, or null.
+    MapSprite *Take() {
+        if (m_Sprites.empty())
+            return nullptr;
+        MapSprite *s = m_Sprites.back();
+        m_Sprites.pop_back();
+        return s;
+    }
+    void Clear() {
+        for (MapSprite *s : m_Sprites)
+            s->release();
+        m_Sprites.clear();
+    }
+
+private:
+    std::vector<MapSprite *> m_Sprites;
+};
+
 struct KMapDrawState {
     // A composed ground picture: the pieces it was given and when it was composed.
     struct Ground {
@@ -98,4 +132,5 @@ struct KMapDrawState {
     int nAboveQuadIndex = 0;                                // key of the next four-corner above-head sprite this paint
     std::map<std::pair<uint32_t, int>, int> abovePlainUses; // uses of (file id, frame) this paint
     KMiniMapView miniMap;
+    KBuildingSpares buildingSpares;
 };

@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "base/clock.h"
 #include "core/world/core_option.h"
 #include "core/world/sub_world.h"
+#include "platform/engine/defaults.h"
 #include "platform/engine/director.h"
 #include "platform/engine/render_texture.h"
 #include "platform/engine/sprite.h"
@@ -269,8 +271,12 @@ eng::Node *KWorldDrawer::EnsureIpotBuildinNode() {
 }
 
 void KWorldDrawer::BeginIpotBuildinPaint() {
-    if (eng::Node *n = EnsureIpotBuildinNode())
+    if (eng::Node *n = EnsureIpotBuildinNode()) {
+        for (eng::Node *c : n->children())
+            if (typeid(*c) == typeid(MapSprite))
+                m_MapDraw.buildingSpares.Keep(static_cast<MapSprite *>(c));
         n->removeAllChildren(true);
+    }
     // Above-head keys number afresh each paint; plain objects show only when drawn again.
     m_MapDraw.nAboveQuadIndex = 0;
     m_MapDraw.abovePlainUses.clear();
@@ -304,10 +310,19 @@ MapSprite *KWorldDrawer::DrawIpotBuildinSprite(KRUImage4 *pImage, int nMode, int
         rect = ClampImageRectToTexture(t, pImage);
     if (rect.size.width <= 0 || rect.size.height <= 0)
         return nullptr;
-    MapSprite *s = MapSprite::createWithTexture(t, rect);
-    if (!s)
-        return nullptr;
-    pContainer->addChild(s, 1);
+    MapSprite *s = m_MapDraw.buildingSpares.Take();
+    if (s) {
+        s->setBlendFunc(eng::defaults::kBlendNormal); // as made: the texture's own blend, if any, follows
+        s->setTexture(t);
+        s->setTextureRect(rect, false, rect.size);
+        pContainer->addChild(s, 1);
+        s->release(); // the spare's reference; the container holds it now
+    } else {
+        s = MapSprite::createWithTexture(t, rect);
+        if (!s)
+            return nullptr;
+        pContainer->addChild(s, 1);
+    }
     s->setAnchorPoint(Anchor(kAnchorBuilding));
     const eng::Vec2 &c = pContainer->position();
     const float nodeY = std::trunc(VisibleHeight() - static_cast<float>(oy) - rect.size.height);

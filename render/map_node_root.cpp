@@ -78,11 +78,15 @@ void MapNodeRoot::clearSprites() {
     // Released only after the list is empty: a release may free a node whose clean-up reaches here.
     std::vector<Entry> list;
     list.swap(m_List);
+    m_List.swap(m_Spare);
     for (const Entry &e : list)
         if (e.pMap)
             e.pMap->clearDirty();
     for (const Entry &e : list)
         e.pNode->release();
+    list.clear();
+    if (list.capacity() > m_Spare.capacity())
+        m_Spare.swap(list);
 }
 
 void MapNodeRoot::draw() {

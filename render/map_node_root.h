@@ -45,4 +45,5 @@ private:
     };
     void append(eng::Node *node, MapINode *map, MapContainerNode *container);
     std::vector<Entry> m_List;
+    std::vector<Entry> m_Spare; // empty; the room of the last frame's list, kept for the next one
 };

@@ -178,6 +178,7 @@ void KWorldDrawer::ClearMapLayers() {
         if (n)
             n->removeAllChildren(true);
     m_MapDraw.ground.clear();
+    m_MapDraw.buildingSpares.Clear();
 }
 
 void KWorldDrawer::RemoveMapLayerChild(const char *pName) {

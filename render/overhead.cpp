@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/code_page.h"
@@ -286,7 +287,7 @@ eng::Label *TitleLabel(eng::Node *pParent, int nTag, const char *pName) {
         pParent->addChild(l, G1_OVERHEAD_Z, nTag);
     }
     l->setColor(Colour3B(kTitleColour));
-    SetLabelTextIfChanged(l, tcvn2utf8(pName, 1));
+    SetLabelTcvnIfChanged(l, pName, std::strlen(pName));
     return l;
 }
 
@@ -469,9 +470,18 @@ float StackAboveY(eng::Node *pNode, float y) {
     return after.origin.y + after.size.height;
 }
 
-void SetLabelTextIfChanged(eng::Label *pLabel, const std::string &text) {
+void SetLabelTextIfChanged(eng::Label *pLabel, std::string_view text) {
     if (pLabel && pLabel->string() != text)
-        pLabel->setString(text);
+        pLabel->setString(std::string(text));
+}
+
+void SetLabelTcvnIfChanged(eng::Label *pLabel, const char *pRaw, size_t nRaw) {
+    char szUtf8[3 * G1_OVERHEAD_TEXT_MAX];
+    size_t n = 0;
+    if (tcvn2utf8(pRaw, nRaw, 1, szUtf8, sizeof(szUtf8), &n))
+        SetLabelTextIfChanged(pLabel, std::string_view(szUtf8, n));
+    else
+        SetLabelTextIfChanged(pLabel, tcvn2utf8(pRaw, nRaw, 1));
 }
 
 eng::Node *UpdateTitleNode(KWorldDrawer *, eng::Node *pParent, int nTag, int nRow, int nLastRow) {
@@ -609,17 +619,20 @@ void KWorldDrawer::DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLab
     float h = plate;
     eng::Label *pGuild = nullptr;
     if (npc.m_TongId != 0) {
-        std::string text(npc.m_TongName, FieldLength(npc.m_TongName, sizeof(npc.m_TongName)));
+        // Spelt on the stack every frame; the label is told only when the text changes.
+        char szRaw[sizeof(npc.m_TongName) + 1 + sizeof(npc.m_TongText2)];
+        size_t nRaw = FieldLength(npc.m_TongName, sizeof(npc.m_TongName));
+        std::memcpy(szRaw, npc.m_TongName, nRaw);
         const size_t nTitle = FieldLength(npc.m_TongText2, sizeof(npc.m_TongText2));
         if (nTitle) {
-            text.push_back(' ');
-            text.append(npc.m_TongText2, nTitle);
+            szRaw[nRaw++] = ' ';
+            std::memcpy(szRaw + nRaw, npc.m_TongText2, nTitle);
+            nRaw += nTitle;
         }
-        const std::string utf8 = tcvn2utf8(text, 1);
         pGuild = dynamic_cast<eng::Label *>(pNode->childByTag(OVERHEAD_TAG_GUILD));
         if (!pGuild) {
             pNode->removeChildByTag(OVERHEAD_TAG_GUILD);
-            pGuild = eng::Label::create(utf8, G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE, BoxSize(LAYOUT_GUILD_BOX),
+            pGuild = eng::Label::create("", G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE, BoxSize(LAYOUT_GUILD_BOX),
                                         eng::TextHAlignment::Center, eng::TextVAlignment::Center);
             if (pGuild) {
                 pGuild->setAnchorPoint(Anchor(LAYOUT_GUILD_ANCHOR));
@@ -628,7 +641,7 @@ void KWorldDrawer::DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLab
         }
         if (pGuild) {
             pGuild->setColor(c3);
-            SetLabelTextIfChanged(pGuild, utf8);
+            SetLabelTcvnIfChanged(pGuild, szRaw, nRaw);
             const eng::Vec2 o = Offset(kTongName);
             pGuild->setPosition(Expr(LAYOUT_GUILD_X) + o.x, plate + o.y);
         }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/label.h"
 
@@ -111,7 +112,11 @@ G1Rgb G1CampColour(int nCamp, G1Rgb current);
 int OverheadTeamPriority(int nNpcIndex);
 // Raises the node so that its box bottom is at y + 4 or above; the top of its box (or y).
 float StackAboveY(eng::Node *pNode, float y);
-void SetLabelTextIfChanged(eng::Label *pLabel, const std::string &text);
+void SetLabelTextIfChanged(eng::Label *pLabel, std::string_view text);
+// The TCVN3 text converted on the stack (up to G1_OVERHEAD_TEXT_MAX bytes) and set only when
+// it differs from the label's.
+constexpr size_t G1_OVERHEAD_TEXT_MAX = 128;
+void SetLabelTcvnIfChanged(eng::Label *pLabel, const char *pRaw, size_t nRaw);
 // The title child under the tag for the title row (text or image), or null after removing it.
 eng::Node *UpdateTitleNode(KWorldDrawer *pWorld, eng::Node *pParent, int nTag, int nRow, int nLastRow);
 

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
@@ -156,7 +157,7 @@ void Bars(eng::Node *pNode, const eng::Size &back, eng::ColorLayer **ppBack, eng
 // would otherwise look the file up (and log its absence) every frame. Forgotten when the
 // content changes, so that an icon the updater brings shows.
 struct KMissingIcons {
-    std::unordered_set<std::string> paths;
+    std::set<std::string, std::less<>> paths; // looked up by the caller's text, no copy made
     uint64_t uEpoch = 0;
 };
 
@@ -165,7 +166,7 @@ KMissingIcons &MissingIconsState() {
     return s;
 }
 
-std::unordered_set<std::string> &MissingIcons() {
+std::set<std::string, std::less<>> &MissingIcons() {
     KMissingIcons &m = MissingIconsState();
     const uint64_t uNow = eng::contentEpoch();
     if (uNow != m.uEpoch) {
@@ -179,8 +180,8 @@ std::unordered_set<std::string> &MissingIcons() {
 eng::Node *Icon(eng::Node *pNode, const char *pPath) {
     if (eng::Node *c = pNode->childByTag(OVERHEAD_TAG_ACTION))
         return c;
-    std::unordered_set<std::string> &missing = MissingIcons();
-    if (!missing.empty() && missing.count(pPath))
+    std::set<std::string, std::less<>> &missing = MissingIcons();
+    if (!missing.empty() && missing.find(std::string_view(pPath)) != missing.end())
         return nullptr;
     int w = 0, h = 0, frames = 0;
     eng::Texture *pTex = _getinidata.getinidata_one(pPath, 0, &w, &h, &frames, nullptr, 0, 0);
@@ -419,7 +420,7 @@ void KWorldDrawer::DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabe
         sign->setPosition(at);
     }
     // The name is TCVN3 from the server; the label keeps the raw bytes for the compare.
-    const std::string raw(npc.m_StallName, n);
+    const std::string_view raw(npc.m_StallName, n);
     auto *l = dynamic_cast<G1NpcNameLabel *>(pNode->childByTag(OVERHEAD_TAG_STALL_NAME));
     if (!l) {
         pNode->removeChildByTag(OVERHEAD_TAG_STALL_NAME);
@@ -444,7 +445,7 @@ void KWorldDrawer::DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabe
     if (l) {
         if (l->rawText() != raw) {
             l->setRawText(raw.data(), raw.size());
-            l->setString(tcvn2utf8(raw, 1));
+            l->setString(tcvn2utf8(raw.data(), raw.size(), 1));
         }
         l->setPosition(at);
     }
@@ -486,12 +487,13 @@ void KWorldDrawer::DrawOverheadBubble(int nIndex, eng::Node *pNode, G1NpcNameLab
         text->setAnchorPoint(Anchor(row.nTextAnchor));
         bubble->addChild(text, 1, OVERHEAD_TAG_BUBBLE_TEXT);
     }
-    const std::string raw(npc.m_ChatText, strnlen(npc.m_ChatText, static_cast<size_t>(len)));
+    const std::string_view raw(npc.m_ChatText, strnlen(npc.m_ChatText, static_cast<size_t>(len)));
     if (text->stringKey() != raw) {
         while (text->elementCount() > 0)
             text->removeElement(text->elementCount() - 1);
-        g_ChatRichTextBuilder().Append(text, tcvn2utf8(raw, 1), kWhite, G1_OVERHEAD_FONT, G1_CHAT_FONT_SIZE);
-        text->setStringKey(raw);
+        g_ChatRichTextBuilder().Append(text, tcvn2utf8(raw.data(), raw.size(), 1), kWhite, G1_OVERHEAD_FONT,
+                                       G1_CHAT_FONT_SIZE);
+        text->setStringKey(std::string(raw));
         text->setContentSize(box);
     }
     const float th = text->renderedSize().height;

@@ -1,6 +1,7 @@
 #include "render/visual_batch.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -16,7 +17,8 @@ struct Batch {
     bool active = false;
     KWorldDrawer *pOwner = nullptr;
     std::vector<G1DeferredSkillSpecial> entries;
-    std::unordered_map<int64_t, uint32_t> keys;
+    // (key, entry) sorted by key: its room stays across frames, so a steady frame allocates none.
+    std::vector<std::pair<int64_t, uint32_t>> keys;
     G1VisualBatchCounters counters;
     bool reportStarted = false;
     uint64_t reportStartMs = 0;
@@ -26,6 +28,11 @@ struct Batch {
 Batch &Shared() {
     static Batch *s_pBatch = new Batch();
     return *s_pBatch;
+}
+
+std::vector<std::pair<int64_t, uint32_t>>::iterator KeyAt(Batch &b, int64_t key) {
+    return std::lower_bound(b.keys.begin(), b.keys.end(), key,
+                            [](const std::pair<int64_t, uint32_t> &e, int64_t k) { return e.first < k; });
 }
 
 void Empty(Batch &b) {
@@ -56,26 +63,33 @@ bool G1VisualBatchQueuing(const KWorldDrawer *pScene) {
 void G1VisualBatchInsert(const G1DeferredSkillSpecial &call) {
     Batch &b = Shared();
     ++b.counters.requested;
-    auto it = b.keys.find(call.key);
-    if (it != b.keys.end()) {
+    auto it = KeyAt(b, call.key);
+    if (it != b.keys.end() && it->first == call.key) {
         G1DeferredSkillSpecial &e = b.entries[it->second];
         e = call;
         e.live = true;
         return;
     }
-    if (b.entries.size() >= G1_VISUAL_BATCH_MAX)
+    if (b.entries.size() >= G1_VISUAL_BATCH_MAX) {
         FlushVisualBatch();
+        it = KeyAt(b, call.key);
+    }
     if (b.entries.empty())
         b.entries.reserve(G1_VISUAL_BATCH_MAX);
-    b.keys.emplace(call.key, static_cast<uint32_t>(b.entries.size()));
+    if (b.keys.capacity() < G1_VISUAL_BATCH_MAX) {
+        const size_t at = static_cast<size_t>(it - b.keys.begin());
+        b.keys.reserve(G1_VISUAL_BATCH_MAX);
+        it = b.keys.begin() + static_cast<std::ptrdiff_t>(at);
+    }
+    b.keys.insert(it, {call.key, static_cast<uint32_t>(b.entries.size())});
     b.entries.push_back(call);
     b.entries.back().live = true;
 }
 
 void G1VisualBatchCancel(int64_t key) {
     Batch &b = Shared();
-    auto it = b.keys.find(key);
-    if (it == b.keys.end())
+    auto it = KeyAt(b, key);
+    if (it == b.keys.end() || it->first != key)
         return;
     b.entries[it->second].live = false;
     b.keys.erase(it);

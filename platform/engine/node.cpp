@@ -16,6 +16,13 @@ unsigned g_arrival = 0;
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
+// Children held while their parent lets go of them or visits them, nested calls above the outer
+// ones'; its room stays, so a steady frame allocates nothing here.
+std::vector<Node *> &HeldChildren() {
+    static thread_local std::vector<Node *> s_Held;
+    return s_Held;
+}
+
 } // namespace
 
 Node::Node()
@@ -208,9 +215,13 @@ void Node::removeChildByName(const std::string &name, bool cleanup) {
 }
 
 void Node::removeAllChildren(bool cleanup) {
-    std::vector<Node *> kids;
-    kids.swap(m_children);
-    for (Node *c : kids) {
+    std::vector<Node *> &held = HeldChildren();
+    const size_t base = held.size();
+    held.insert(held.end(), m_children.begin(), m_children.end());
+    m_children.clear(); // keeps its room for the children of the next frame
+    const size_t end = held.size();
+    for (size_t k = base; k < end; ++k) {
+        Node *c = held[k];
         if (c->m_running)
             c->onExit();
         if (cleanup)
@@ -218,6 +229,7 @@ void Node::removeAllChildren(bool cleanup) {
         c->m_parent = nullptr;
         c->release();
     }
+    held.resize(base);
 }
 
 void Node::reorderChild(Node *child, int z) {
@@ -239,8 +251,10 @@ void Node::setZOrder(int z) {
 void Node::sortAllChildren() {
     if (!m_reorderDirty)
         return;
-    std::stable_sort(m_children.begin(), m_children.end(),
-                     [](const Node *a, const Node *b) { return a->m_z < b->m_z; });
+    const auto byZ = [](const Node *a, const Node *b) { return a->m_z < b->m_z; };
+    // Children added in order need no sort, and a stable sort takes a buffer each time.
+    if (!std::is_sorted(m_children.begin(), m_children.end(), byZ))
+        std::stable_sort(m_children.begin(), m_children.end(), byZ);
     m_reorderDirty = false;
 }
 
@@ -316,18 +330,26 @@ void Node::transform() {
 
 void Node::visitChildrenAndDraw() {
     sortAllChildren();
-    size_t i = 0;
+    if (m_children.empty()) {
+        draw();
+        return;
+    }
     // Children may be removed while drawing (draw carries game logic); hold them meanwhile.
-    std::vector<Node *> kids = m_children;
-    for (Node *c : kids)
-        c->retain();
-    for (; i < kids.size() && kids[i]->m_z < 0; ++i)
-        kids[i]->visit();
+    std::vector<Node *> &held = HeldChildren();
+    const size_t base = held.size();
+    held.insert(held.end(), m_children.begin(), m_children.end());
+    const size_t end = held.size();
+    for (size_t k = base; k < end; ++k)
+        held[k]->retain();
+    size_t i = base;
+    for (; i < end && held[i]->m_z < 0; ++i)
+        held[i]->visit();
     draw();
-    for (; i < kids.size(); ++i)
-        kids[i]->visit();
-    for (Node *c : kids)
-        c->release();
+    for (; i < end; ++i)
+        held[i]->visit();
+    for (size_t k = base; k < end; ++k)
+        held[k]->release();
+    held.resize(base);
 }
 
 void Node::visit() {

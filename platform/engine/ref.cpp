@@ -10,6 +10,12 @@ std::vector<Ref *> &Pool() {
     return pool;
 }
 
+// Empty; the room of the last drain, so that the pool and the batch keep theirs across frames.
+std::vector<Ref *> &Spare() {
+    static std::vector<Ref *> spare;
+    return spare;
+}
+
 } // namespace
 
 Ref::~Ref() = default;
@@ -27,12 +33,16 @@ Ref *Ref::autorelease() {
 void drainAutoreleasePool() {
     // Releases may autorelease more objects (a destructor dropping its children): loop until empty.
     std::vector<Ref *> batch;
+    batch.swap(Spare());
     while (!Pool().empty()) {
         batch.clear();
         batch.swap(Pool());
         for (Ref *r : batch)
             r->release();
     }
+    batch.clear();
+    if (batch.capacity() > Spare().capacity())
+        Spare().swap(batch);
 }
 
 } // namespace eng

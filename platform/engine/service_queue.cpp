@@ -35,6 +35,12 @@ void postServiceTask(std::function<void()> task, const void *owner) {
 }
 
 int runDueServiceTasks() {
+    {
+        // Most frames have nothing due; a deque allocates even when empty.
+        std::lock_guard<std::mutex> g(QueueMutex());
+        if (Queue().empty())
+            return 0;
+    }
     std::deque<Task> due;
     {
         std::lock_guard<std::mutex> g(QueueMutex());
@@ -76,6 +82,8 @@ void clearServiceTasks() {
     dropped.swap(Queue());
 }
 
-bool inServiceFrame() { return t_inFrame; }
+bool inServiceFrame() {
+    return t_inFrame;
+}
 
 } // namespace eng

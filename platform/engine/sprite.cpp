@@ -81,7 +81,8 @@ bool Sprite::init() {
 }
 
 bool Sprite::initWithTexture(Texture *texture, const Rect &rect, bool rotated) {
-    setShaderProgram(ShaderCache::instance().program(ShaderCache::kPositionTextureColor));
+    static const std::string kProgram = ShaderCache::kPositionTextureColor; // spelt once, not per sprite
+    setShaderProgram(ShaderCache::instance().program(kProgram));
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
     return true;

@@ -98,8 +98,19 @@ TEST(Tcvn2Utf8, ConvertsTcvnAndLeavesUtf8) {
         {"Plain ASCII label of some length", "Plain ASCII label of some length"},
         {"Tr\xC6\xB0\xE1\xBB\x9Dng", "Tr\xC6\xB0\xE1\xBB\x9Dng"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(Hex(tcvn2utf8(c.in.c_str(), 1)), Hex(c.out)) << Hex(c.in);
+        // Into a buffer: the same bytes in exactly their room, and a refusal one byte short.
+        std::string buf(c.out.size() + 1, '#');
+        size_t n = 99;
+        ASSERT_TRUE(tcvn2utf8(c.in.data(), c.in.size(), 1, &buf[0], c.out.size(), &n)) << Hex(c.in);
+        EXPECT_EQ(Hex(buf.substr(0, n)), Hex(c.out)) << Hex(c.in);
+        EXPECT_EQ(buf.back(), '#') << Hex(c.in);
+        if (!c.out.empty()) {
+            EXPECT_FALSE(tcvn2utf8(c.in.data(), c.in.size(), 1, &buf[0], c.out.size() - 1, &n)) << Hex(c.in);
+            EXPECT_EQ(n, 0u);
+        }
+    }
     EXPECT_EQ(tcvn2utf8("\xB8", 0), "\xB8");
     EXPECT_EQ(tcvn2utf8("", 0), "");
     EXPECT_EQ(tcvn2utf8(static_cast<const char *>(nullptr), 1), "");

@@ -1,6 +1,7 @@
 // Whole logic frames with full pools under a counting allocator: once the world runs, a frame
 // with hits, their effects, floating texts and leaves moving in the paint order allocates
-// nothing; nor does the overhead layer's batched draw of a named crowd. Its own executable, as
+// nothing; nor does the overhead layer's batched draw of a named crowd, nor a whole crowded
+// frame (ground, buildings, bodies, names, bars, damage numbers, missiles and effects, drawn). Its own executable, as
 // the counting allocator replaces the global one (and is included by this one file).
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/matrix.h"
 #include "render/overhead.h"
+#include "support/crowded_frame.h"
 #include "support/files.h"
 #include "support/game_world_layout.h"
 #include "support/layout_reader_stub.h"
@@ -184,6 +186,30 @@ TEST(FrameAllocations, BatchedDrawOfANamedCrowdAllocatesNothing) {
     EXPECT_EQ(nAllocs, 0);
     EXPECT_GT(nDraws, 0u);
     EXPECT_LT(nDraws, static_cast<uint32_t>(kPlayers)); // batched, not a draw per name
+}
+
+TEST(FrameAllocations, SteadyCrowdedFramesAllocateNothing) {
+    using testsupport::CrowdedFrame;
+    CrowdedFrame c;
+    ASSERT_TRUE(c.ok());
+    c.frame(); // nodes, labels, bars and the ground pictures are made
+    c.frame();
+    long nAllocs = 0;
+    uint32_t nDraws = 0;
+    for (int f = 0; f < 100; ++f) {
+        const long nBefore = g_Allocations.load();
+        nDraws = c.frame();
+        nAllocs += g_Allocations.load() - nBefore;
+    }
+    EXPECT_EQ(nAllocs, 0);
+    // The frames still showed the crowd: its nodes stand and the batches drew it.
+    testsupport::WorldScene &w = c.world();
+    EXPECT_EQ(w.m_pNpcOverheadLayer->childCount(),
+              static_cast<size_t>(CrowdedFrame::kMonsters + CrowdedFrame::kPlayers));
+    EXPECT_EQ(w.m_pDamageLayer->childCount(), static_cast<size_t>(CrowdedFrame::kMonsters));
+    EXPECT_EQ(w.m_pMissileSpecialLayer->childCount(), static_cast<size_t>(CrowdedFrame::kEffects));
+    EXPECT_GT(nDraws, 0u);
+    EXPECT_LT(nDraws, static_cast<uint32_t>(CrowdedFrame::kQuads));
 }
 
 } // namespace

@@ -16,6 +16,14 @@ namespace {
 using eng::Node;
 using eng::Vec2;
 
+// A new node of the kind under the name, held by the autorelease pool only.
+template <class T> T *Named(const char *pName) {
+    T *r = new T();
+    r->setName(pName);
+    r->autorelease();
+    return r;
+}
+
 class NodeTest : public ::testing::Test {
 protected:
     void SetUp() override { eng::resetEngine(); }
@@ -150,12 +158,7 @@ TEST_F(NodeTest, DrawOrderNegativeZBeforeParent) {
     struct Rec : Node {
         void draw() override { drawn.push_back(name()); }
     };
-    auto make = [](const char *n) {
-        Rec *r = new Rec();
-        r->setName(n);
-        r->autorelease();
-        return r;
-    };
+    auto make = [](const char *n) { return Named<Rec>(n); };
     Rec *root = make("root");
     root->addChild(make("a"), 1);
     root->addChild(make("b"), -1);
@@ -168,6 +171,46 @@ TEST_F(NodeTest, DrawOrderNegativeZBeforeParent) {
     root->visit();
     EXPECT_EQ(drawn, (std::vector<std::string>{"b", "d", "root", "c", "a"}));
     eng::drainAutoreleasePool();
+}
+
+TEST_F(NodeTest, ChildrenRemovedWhileDrawingAreVisitedThisFrameAndFreedAfter) {
+    static std::vector<std::string> drawn;
+    static int alive = 0;
+    drawn.clear();
+    // A draw that removes its parent's later children, as game logic in a draw may; its own
+    // child is visited after it, a visit nested inside the held ones.
+    struct Rec : Node {
+        Rec() { ++alive; }
+        ~Rec() override { --alive; }
+        bool removesLater = false;
+        void draw() override {
+            drawn.push_back(name());
+            if (removesLater)
+                while (parent() && parent()->children().back() != this)
+                    parent()->removeChild(parent()->children().back());
+        }
+    };
+    auto make = [](const char *n) { return Named<Rec>(n); };
+    Rec *root = make("root");
+    Rec *remover = make("remover");
+    remover->removesLater = true;
+    remover->addChild(make("inner"));
+    root->addChild(make("first"));
+    root->addChild(remover);
+    root->addChild(make("later1"));
+    root->addChild(make("later2"));
+    root->retain();
+    eng::drainAutoreleasePool(); // the tree's references only
+    ASSERT_EQ(alive, 6);
+    root->visit();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"root", "first", "remover", "inner", "later1", "later2"}));
+    EXPECT_EQ(alive, 4); // the removed pair freed once the visit let go
+    EXPECT_EQ(root->childCount(), 2u);
+    drawn.clear();
+    root->visit();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"root", "first", "remover", "inner"}));
+    root->release();
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(NodeTest, TransformTable) {

@@ -107,6 +107,40 @@ TEST_F(MapScenery, BuildingsDrawInCallOrderAndGoAtTheNextPaint) {
     EXPECT_EQ(Container()->childCount(), 0u);
 }
 
+TEST_F(MapScenery, EachPaintShowsItsOwnBuildingsOnly) {
+    // The second paint has fewer buildings, in other pictures and places, one cut from its frame.
+    m_World.frame({}, [&] {
+        m_World.BeginIpotBuildinPaint();
+        KRUImage4 a = Request(0, 512 + 100, 1024 + 200);
+        KRUImage4 b = Request(0, 512 + 300, 1024 + 200);
+        m_World.DrawIpotBuildinPrimitive(&a, IPOT_DRAW_POINT, 0);
+        m_World.DrawIpotBuildinPrimitive(&b, IPOT_DRAW_POINT, 0);
+    });
+    ASSERT_TRUE(SameColour(At(110, 110), P(kBuilding[0])));
+    ASSERT_TRUE(SameColour(At(310, 110), P(kBuilding[0])));
+    MapSprite *pCut = nullptr;
+    const uint32_t draws = m_World.frame({}, [&] {
+        m_World.BeginIpotBuildinPaint();
+        KRUImage4 c = Request(1, 512 + 100, 1024 + 200);
+        c.nSrcX = 0, c.nSrcY = 0, c.nSrcW = 20, c.nSrcH = 20;
+        pCut = m_World.DrawIpotBuildinSprite(&c, IPOT_DRAW_QUAD, 0);
+    });
+    EXPECT_EQ(draws, 1u);
+    EXPECT_EQ(Container()->childCount(), 1u);
+    ASSERT_NE(pCut, nullptr);
+    EXPECT_EQ(pCut->textureRect().size.width, 20);
+    EXPECT_EQ(pCut->textureRect().size.height, 20);
+    // Over both first places: the cut's 20 x 20 pixels of the second picture, nothing of the first.
+    int nFirst = 0, nSecond = 0;
+    for (int y = 90; y < 180; ++y)
+        for (int x = 90; x < 380; ++x) {
+            nFirst += SameColour(At(x, y), P(kBuilding[0])) ? 1 : 0;
+            nSecond += SameColour(At(x, y), P(kBuilding[1])) ? 1 : 0;
+        }
+    EXPECT_EQ(nFirst, 0);
+    EXPECT_EQ(nSecond, 20 * 20);
+}
+
 TEST_F(MapScenery, RegionTreesAndHousesThroughTheCoreNodeInterface) {
     std::vector<KRUImage4> trees;
     for (int i = 0; i < 10; ++i) {

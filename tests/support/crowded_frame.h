@@ -63,6 +63,7 @@ public:
     CrowdedFrame() : m_World(0, kWidth, kHeight) {
         if (!m_World.ok())
             return;
+        MakeBodyPaths();
         AddFiles();
         if (!m_Pak.Open())
             return;
@@ -106,14 +107,16 @@ public:
             std::vector<KRUGroundImage> &v = m_Ground[static_cast<size_t>(r)];
             for (KRUGroundImage &g : v)
                 g.pszName = g.szImage;
-            m_World._DrawPrimitives_Map(r + 1, static_cast<int>(v.size()), v.data(), 0, 3, 0, 0, RegionX(r),
-                                        RegionY(r), 0, 0);
+            m_World._DrawPrimitives_Map(r + 1, static_cast<int>(v.size()), v.data(), 0, 3, 0, 0, RegionX(r), RegionY(r),
+                                        0, 0);
         }
         m_World.BeginIpotBuildinPaint();
         for (KRUImage4 &b : m_Buildings)
             m_World.DrawIpotBuildinPrimitive(&b, IPOT_DRAW_POINT, 0);
-        for (size_t k = 0; k < m_Npcs.size(); ++k)
-            paintNpc(k);
+        for (size_t k = 0; k < m_Npcs.size(); ++k) {
+            paintBody(k);
+            refreshOverhead(k);
+        }
         for (int i = 0; i < kMissiles; ++i) {
             KRUImage &m = m_MissileReq[static_cast<size_t>(i)];
             m_World.MoveObject(WORLD_NODE_MISSILE, 1 + i, 0, false, m.oPosition.nX, m.oPosition.nY, 0);
@@ -134,18 +137,25 @@ private:
     }
     static void SetPath(KRUImage &r, const char *path) { std::snprintf(r.szImage, sizeof(r.szImage), "%s", path); }
     static std::string BodyPath(int i) { return "spr\\crowd\\body" + std::to_string(i) + ".spr"; }
+    // Made once: the paint walk of the core spells no paths.
+    void MakeBodyPaths() {
+        for (int p = 0; p < kBodyParts; ++p)
+            m_BodyPaths[static_cast<size_t>(p)] = BodyPath(p);
+    }
 
     void AddFiles() {
         std::vector<SolidFrame> tiles;
         for (int i = 0; i < kGroundRegions; ++i)
-            tiles.push_back({{static_cast<uint8_t>(40 + 30 * i), 60, static_cast<uint8_t>(90 - 15 * i)}, 256, 256, 0, 0});
+            tiles.push_back(
+                {{static_cast<uint8_t>(40 + 30 * i), 60, static_cast<uint8_t>(90 - 15 * i)}, 256, 256, 0, 0});
         m_Pak.AddWhole("spr\\crowd\\tile.spr", SolidFrameSprite(256, 256, 0, 0, tiles));
         m_Pak.AddWhole("spr\\crowd\\house.spr", SolidFrameSprite(48, 40, 0, 0, {{{150, 110, 70}, 48, 40, 0, 0}}));
         for (int i = 0; i < kBodyParts; ++i)
-            m_Pak.AddWhole(BodyPath(i), SolidFrameSprite(12, 20, 0, 0,
-                                                         {{{static_cast<uint8_t>(60 + 25 * i), 200,
-                                                            static_cast<uint8_t>(220 - 25 * i)},
-                                                           12, 20, 0, 0}}));
+            m_Pak.AddWhole(
+                BodyPath(i),
+                SolidFrameSprite(
+                    12, 20, 0, 0,
+                    {{{static_cast<uint8_t>(60 + 25 * i), 200, static_cast<uint8_t>(220 - 25 * i)}, 12, 20, 0, 0}}));
         m_Pak.AddWhole("spr\\crowd\\missile.spr", SolidFrameSprite(10, 6, 0, 0, {{{255, 220, 0}, 10, 6, 0, 0}}));
         m_Pak.AddWhole("spr\\crowd\\fx0.spr", SolidFrameSprite(8, 8, 0, 0, {{{0, 200, 255}, 8, 8, 0, 0}}));
         m_Pak.AddWhole("spr\\crowd\\fx1.spr", SolidFrameSprite(8, 8, 0, 0, {{{255, 0, 200}, 8, 8, 0, 0}}));
@@ -242,23 +252,29 @@ private:
     }
 
     // (kind, part) of the body parts: helm, three armour parts, weapon, mantle; the shadow last.
-    void paintNpc(size_t k) {
+    void paintBody(size_t k) {
         static const int kParts[kBodyParts - 1][2] = {{1, 0}, {2, 5}, {2, 6}, {2, 7}, {3, 8}, {5, 16}};
         const int n = m_Npcs[k];
         int x = 0, y = 0;
         ::Npc[n].GetMpsPos(&x, &y);
         m_World.MoveObject(WORLD_NODE_NPC, n, 0, false, x, y, 0);
         KRUImage req[2];
-        SetPath(req[0], BodyPath(kBodyParts - 1).c_str());
+        SetPath(req[0], m_BodyPaths[kBodyParts - 1].c_str());
         req[0].oPosition = {x - 4, y, 0};
         m_World.DrawPrimitives_Shadow(n, 0, req);
         for (int p = 0; p < kBodyParts - 1; ++p) {
-            SetPath(req[1], BodyPath(p).c_str());
+            SetPath(req[1], m_BodyPaths[static_cast<size_t>(p)].c_str());
             req[1].oPosition = {x + 2 * p, y, 0};
             m_World.DrawPrimitives_NpcRes(n, 0, 1, req, kParts[p][0], kParts[p][1], p + 1, 0);
         }
+    }
+    // Names, titles, bars and the monster's damage number.
+    void refreshOverhead(size_t k) {
+        const int n = m_Npcs[k];
         m_World.DrawPrimitives_NpcOther(n, ::Npc[n].m_Kind, false);
         if (k < static_cast<size_t>(kMonsters)) {
+            int x = 0, y = 0;
+            ::Npc[n].GetMpsPos(&x, &y);
             KFlyChar &t = m_Texts[k];
             m_World.DrawPrimitives_NpcBlood(n, 0, &t, x, y, static_cast<int>(t.m_fRise), false);
         }
@@ -271,6 +287,7 @@ private:
     NpcCrowd m_Crowd{m_NpcWorld};
     bool m_bOk = false;
     std::vector<std::string> m_Names;
+    std::string m_BodyPaths[kBodyParts];
     std::vector<int> m_Npcs, m_Monsters, m_Players;
     std::vector<KFlyChar> m_Texts;
     std::vector<std::vector<KRUGroundImage>> m_Ground;
