@@ -34,9 +34,7 @@ KuiConnectInfo *KuiConnectInfo::create(const char *pText, eng::Node *pHidden, en
     p->m_pHidden = pHidden;
     if (pHidden)
         pHidden->setVisible(false);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -95,10 +93,6 @@ void KuiConnectInfo::addDialogData(const char *pText) {
     m_pLabel->setString(tcvn2utf8(pText ? pText : "", 1));
 }
 
-void KuiConnectInfo::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiConnectInfo::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
     return true;
 }
@@ -110,12 +104,7 @@ void KuiConnectInfo::mainCancelCallback(eng::Ref *) {
 void KuiConnectInfo::closePopLayer(eng::Node *pNode) {
     if (m_bClosed)
         return;
-    m_bClosed = true;
-    retain();
     if (m_pHidden)
         m_pHidden->setVisible(true);
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }

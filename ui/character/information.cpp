@@ -46,17 +46,11 @@ std::string Lowered(std::string s) {
 
 KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                        KuiCallbackN pCallback) {
-    KuiInformation *p = new KuiInformation();
-    if (!p->init()) {
-        p->release();
+    KuiInformation *p = eng::createObject<KuiInformation>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(pText, nKind, pPlayer);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -229,9 +223,5 @@ void KuiInformation::buttonCallBackFunc(eng::Ref *pSender) {
 
 void KuiInformation::closePopLayer(eng::Node *pSender) {
     m_bOpen = false;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -42,16 +42,11 @@ const int KuiPortrait::s_PortraitSexTable[PORTRAIT_COUNT] = {0, 0, 1, 1, 1, 1, 0
                                                              1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0};
 
 KuiPortrait *KuiPortrait::create(bool bMale, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    auto *p = new KuiPortrait();
-    if (!p->init()) {
-        p->release();
+    KuiPortrait *p = eng::createObject<KuiPortrait>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(bMale);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -76,10 +71,6 @@ bool KuiPortrait::init() {
     setTouchEnabled(true);
     scheduleUpdate();
     return true;
-}
-
-void KuiPortrait::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiPortrait::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
@@ -185,9 +176,5 @@ void KuiPortrait::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
 }
 
 void KuiPortrait::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

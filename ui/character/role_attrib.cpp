@@ -237,16 +237,11 @@ bool ParseSafeText(const char *pText, std::string &name, int &nItems) {
 KuiRoleAttrib *KuiRoleAttrib::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     if (!g_pGameWorld)
         return nullptr;
-    auto *p = new KuiRoleAttrib();
-    if (!p->init()) {
-        p->release();
+    KuiRoleAttrib *p = eng::createObject<KuiRoleAttrib>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -272,10 +267,6 @@ bool KuiRoleAttrib::init() {
     setTouchEnabled(true);
     scheduleUpdate();
     return true;
-}
-
-void KuiRoleAttrib::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiRoleAttrib::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
@@ -794,9 +785,5 @@ void KuiRoleAttrib::onAcupProcess(eng::Node *pSender) {
 }
 
 void KuiRoleAttrib::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -52,10 +52,7 @@ KuiDesc *KuiDesc::create(int nKind, const KUiItemdObject &obj, int nContainer, e
     default:
         break;
     }
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -79,10 +76,6 @@ bool KuiDesc::init() {
     return true;
 }
 
-void KuiDesc::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiDesc::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
     // Not claimed: the same touch goes on to what lies below.
     closePopLayer(nullptr);
@@ -90,14 +83,7 @@ bool KuiDesc::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
 }
 
 void KuiDesc::closePopLayer(eng::Node *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }
 
 void KuiDesc::CreateButtonGroup() {

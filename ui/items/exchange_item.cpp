@@ -97,11 +97,7 @@ KuiExchangeItem *KuiExchangeItem::create(const char *pTitle, int nCount, eng::Re
     p->m_Title = title;
     p->m_nCount = nCount;
     p->addDialogData(title.c_str(), nCount);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    if (g_pCoreShell)
-        PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback, g_pCoreShell != nullptr);
     return p;
 }
 
@@ -157,10 +153,6 @@ bool KuiExchangeItem::init() {
     setTouchEnabled(true);
     scheduleUpdate();
     return true;
-}
-
-void KuiExchangeItem::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
 }
 
 void KuiExchangeItem::addDialogData(const char *pTitle, int nCapacity) {
@@ -543,7 +535,6 @@ KTabFile *KuiExchangeItem::WeaponTable(int nDetail) {
     const int n = nDetail == WEAPON_DETAIL_MELEE ? 0 : 1;
     if (!m_bTablesTried[n]) {
         m_bTablesTried[n] = true;
-        ++m_nTableLoads[n];
         auto *p = new KTabFile();
         if (p->Load(n == 0 ? kMeleeWeapons : kRangeWeapons) && p->GetHeight() > 1)
             m_pTables[n] = p;
@@ -685,12 +676,5 @@ void KuiExchangeItem::update(float) {
 }
 
 void KuiExchangeItem::closePopLayer(eng::Node *pNode) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }

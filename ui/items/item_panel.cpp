@@ -60,10 +60,7 @@ KuiItem *KuiItem::create(bool bGiveMode, eng::Ref *pTarget, DialogCallback pCall
     if (!p->addDialogData())
         return nullptr; // autoreleased: nothing holds it
     p->m_bGiveMode = bGiveMode;
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bCreated = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -78,10 +75,6 @@ bool KuiItem::init() {
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(win.width, G(a, "A")) + G(a, "B")),
                                static_cast<float>(KuiLayout::Div(win.height, G(a, "C"))));
     return true;
-}
-
-void KuiItem::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiItem::addDialogData() {
@@ -213,11 +206,10 @@ void KuiItem::SetLabel(eng::Label *pLabel, std::string &shown, const std::string
     if (!pLabel || shown == tcvn)
         return;
     g_SetLabelTcvn(pLabel, shown, tcvn);
-    ++m_nLabelSets;
 }
 
 void KuiItem::update(float) {
-    if (!m_bCreated || !g_pCoreShell)
+    if (!m_bOpen || !g_pCoreShell)
         return;
     static constexpr auto kPotionFormat = g_MakeTcvn("Giới hạn mang dược phẩm %d/%d");
     char text[128];
@@ -353,13 +345,5 @@ void KuiItem::pageEvent(eng::Ref *pSender, eng::TouchEventType type) {
 }
 
 void KuiItem::closePopLayer(eng::Ref *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    eng::Node *pNode = dynamic_cast<eng::Node *>(pSender);
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(dynamic_cast<eng::Node *>(pSender));
 }

@@ -91,9 +91,8 @@ KuiShop *KuiShop::create(int nKind, eng::Ref *pTarget, DialogCallback pCallback)
     // A modal window without its close button would keep the scene locked.
     if (!p->addDialogData())
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    // The shop plays its own sound: the currency shop's differs.
+    p->Opened(pTarget, pCallback, false);
     if (g_pCoreShell) {
         if (ShopCurrency() == 1)
             g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(kCurrencySound), 0);
@@ -117,10 +116,6 @@ bool KuiShop::init() {
     m_panelSize = m_pBackground->contentSize();
     m_panelOrigin = m_pBackground->position();
     return true;
-}
-
-void KuiShop::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiShop::addDialogData() {
@@ -428,12 +423,5 @@ void KuiShop::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
 }
 
 void KuiShop::closeCallBackFunc(eng::Ref *) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(this);
-    removeFromParent(true);
-    release();
+    CloseModal(this);
 }

@@ -63,10 +63,7 @@ KuiStoreBox *KuiStoreBox::create(eng::Ref *pTarget, DialogCallback pCallback) {
     // A modal window without its close button would keep the scene locked.
     if (!p->addDialogData())
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bCreated = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -78,10 +75,6 @@ bool KuiStoreBox::init() {
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "StoreBox.Root");
     return true;
-}
-
-void KuiStoreBox::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 eng::Button *KuiStoreBox::actionButton(int nTag) const {
@@ -198,7 +191,7 @@ void KuiStoreBox::SetMarks(int nRoom) {
 }
 
 void KuiStoreBox::update(float) {
-    if (!m_bCreated || !g_pCoreShell)
+    if (!m_bOpen || !g_pCoreShell)
         return;
     m_nStoredMoney = static_cast<int>(g_pCoreShell->GetGameData(CORE_DATA_STORE_MONEY, 0, 0));
     g_SetLabelTcvn(m_pMoney, m_shownMoney, MoneyText(m_nStoredMoney, MoneyUnitSilver()));
@@ -315,14 +308,6 @@ void KuiStoreBox::roomEvent(eng::Ref *pSender, eng::TouchEventType type) {
     m_Grid.UpdateData(b->tag());
 }
 
-void KuiStoreBox::closePopLayer(eng::Ref *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(nullptr);
-    removeFromParent(true);
-    release();
-    (void)pSender;
+void KuiStoreBox::closePopLayer(eng::Ref *) {
+    CloseModal(nullptr);
 }

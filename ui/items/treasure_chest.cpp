@@ -113,11 +113,7 @@ KuiTreasureChest *KuiTreasureChest::create(const char *pText, eng::Ref *pTarget,
     // Without its buttons the chest could neither draw nor be closed.
     if (!p->addDialogData(pText))
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    if (g_pCoreShell)
-        PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback, g_pCoreShell != nullptr);
     return p;
 }
 
@@ -146,10 +142,6 @@ bool KuiTreasureChest::init() {
     setTouchEnabled(true);
     scheduleUpdate();
     return true;
-}
-
-void KuiTreasureChest::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
 }
 
 bool KuiTreasureChest::addDialogData(const char *pText) {
@@ -540,12 +532,5 @@ bool KuiTreasureChest::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiTreasureChest::closePopLayer(eng::Ref *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(dynamic_cast<eng::Node *>(pSender));
-    removeFromParent(true);
-    release();
+    CloseModal(dynamic_cast<eng::Node *>(pSender));
 }

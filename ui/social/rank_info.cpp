@@ -125,33 +125,22 @@ int KuiRankInfo::MapLadderId(int nId) {
 }
 
 KuiRankInfo *KuiRankInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = new KuiRankInfo();
-    if (!p->init()) {
-        p->release();
+    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
     p->ArrangeDefaultData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
 KuiRankInfo *KuiRankInfo::create(const char *pDescription, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = new KuiRankInfo();
-    if (!p->init()) {
-        p->release();
+    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
     p->ArrangeCustomData(pDescription);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -609,11 +598,7 @@ void KuiRankInfo::UpdateSelfBattleData() {
 }
 
 void KuiRankInfo::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }
 
 void KuiRankInfo::buttonCallBackFunc(eng::Ref *pSender) {

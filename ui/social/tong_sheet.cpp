@@ -63,17 +63,11 @@ struct KTongActionRecord {
 
 KuiTongSheet *KuiTongSheet::create(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree,
                                    eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongSheet *p = new KuiTongSheet();
-    if (!p->init()) {
-        p->release();
+    KuiTongSheet *p = eng::createObject<KuiTongSheet>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -315,10 +309,6 @@ void KuiTongSheet::buttonCallBackFunc(eng::Ref *pSender) {
 }
 
 void KuiTongSheet::closePopLayer(eng::Node *pSender) {
-    retain();
     m_bOpen = false;
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -70,11 +70,8 @@ KuiParadeItem *KuiParadeItem::create(const KUiPlayerParade *pRecord, eng::Ref *p
     p->m_Record = *pRecord;
     if (!p->addDialogData())
         return nullptr; // autoreleased: it goes with the pool
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback);
     p->UpdateData(&p->m_Record);
-    PlayDialogOpenSound();
     return p;
 }
 
@@ -312,10 +309,6 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
                                              SLOT_BASE));
 }
 
-void KuiParadeItem::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
-}
-
 eng::Rect KuiParadeItem::getRect(const eng::Node *pNode) const {
     const eng::Vec2 p = pNode->position();
     const eng::Vec2 corner(m_BgOrigin.x - m_BgSize.width / 2, m_BgOrigin.y - m_BgSize.height / 2);
@@ -356,12 +349,5 @@ bool KuiParadeItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiParadeItem::closePopLayer(eng::Ref *) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(this);
-    removeFromParent(true);
-    release();
+    CloseModal(this);
 }

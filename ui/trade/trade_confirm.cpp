@@ -81,10 +81,7 @@ KuiTradeConfirm *KuiTradeConfirm::create(const KUiObjAtContRegion *pRegion, cons
     if (!p)
         return nullptr;
     p->addDialogData(pRegion, pInfo, nAction);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -190,10 +187,6 @@ void KuiTradeConfirm::addDialogData(const KUiObjAtContRegion *pRegion, const KUi
                         nAction == TRADE_CONFIRM_CURRENCY_BUY;
     m_pEdit->setTouchEnabled(bTyped);
     m_pRoot->addChild(m_pEdit);
-}
-
-void KuiTradeConfirm::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 // Modal: every touch stops here.
@@ -354,13 +347,8 @@ void KuiTradeConfirm::cancelCallBackFunc(eng::Ref *pSender) {
 }
 
 void KuiTradeConfirm::Close(eng::Ref *pSender, int nTag) {
-    m_bClosed = true;
     eng::Node *pNode = dynamic_cast<eng::Node *>(pSender);
     if (pNode)
         pNode->setTag(nTag);
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }
