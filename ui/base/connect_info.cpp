@@ -41,10 +41,7 @@ KuiConnectInfo *KuiConnectInfo::create(const char *pText, eng::Node *pHidden, en
 bool KuiConnectInfo::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     const eng::Size win = eng::Director::instance().winSize();
     const std::vector<eng::Texture *> frames = g_LoadSprFrames(kBackgroundSprite);
     if (frames.empty())

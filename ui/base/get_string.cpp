@@ -65,10 +65,7 @@ KuiGetString *KuiGetString::create(const char *pTitle, const char *pHint, const 
 bool KuiGetString::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

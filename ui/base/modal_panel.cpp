@@ -14,6 +14,12 @@ void KuiModalPanel::Opened(eng::Ref *pTarget, DialogCallback pCallback, bool bSo
         PlayDialogOpenSound();
 }
 
+void KuiModalPanel::TakeTouches(int nPriority) {
+    setTouchPriority(nPriority);
+    setTouchEnabled(true);
+    scheduleUpdate();
+}
+
 void KuiModalPanel::CloseModal(eng::Node *pSender) {
     if (m_bClosed)
         return;

@@ -19,6 +19,8 @@ protected:
     // The panel is open for pTarget: it keeps the opener for the close and plays the open sound
     // when bSound.
     void Opened(eng::Ref *pTarget, DialogCallback pCallback, bool bSound = true);
+    // Touches at nPriority from now on, and the update each frame.
+    void TakeTouches(int nPriority);
 
     bool m_bOpen = false;
     bool m_bClosed = false;

@@ -172,10 +172,7 @@ bool KuiOptions::init() {
         return false;
     m_pBackdrop->setPosition(0, 0);
     addChild(m_pBackdrop);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

@@ -46,10 +46,7 @@ bool KuiProgressBar::init() {
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(m_winSize.width, F(s, "A"))),
                                static_cast<float>(KuiLayout::Div(m_winSize.height, F(s, "B"))));
     addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

@@ -73,10 +73,7 @@ bool KuiInformation::init() {
     addChild(m_pBackground);
     m_BackgroundSize = m_pBackground->contentSize();
     m_BackgroundAt = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

@@ -33,6 +33,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 
 namespace {
@@ -262,18 +263,12 @@ bool KuiRoleAttrib::init() {
     addChild(m_pRoot);
     m_RootPos = m_pRoot->position();
     m_RootSize = m_pRoot->contentSize();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
 bool KuiRoleAttrib::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pRoot)
-        return false;
-    const eng::Vec2 p = m_pRoot->convertToNodeSpace(pTouch->location());
-    return eng::Rect(0, 0, m_RootSize.width, m_RootSize.height).contains(p);
+    return KuiTouchOnBackground(pTouch, m_pRoot);
 }
 
 void KuiRoleAttrib::addDialogData() {

@@ -257,10 +257,7 @@ bool KuiRoleState::init() {
     addChild(m_pRoot);
     m_RootPos = m_pRoot->position();
     m_RootSize = m_pRoot->contentSize();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

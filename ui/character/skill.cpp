@@ -93,10 +93,7 @@ bool KuiSkill::init() {
         m_BackgroundSize = m_pBackground->contentSize();
         m_BackgroundPos = m_pBackground->position();
     }
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

@@ -99,10 +99,7 @@ bool KuiTeam::init() {
     ApplyLayoutToNode(m_pBackground, kFile, "Team.Root");
     m_pBackground->setScale(static_cast<float>(F("Team.Root", "Scale")));
     addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

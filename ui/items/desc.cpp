@@ -69,10 +69,7 @@ bool KuiDesc::init() {
     m_RootSize = m_pRoot->contentSize();
     m_RootOrigin = m_pRoot->position();
     addChild(m_pRoot);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

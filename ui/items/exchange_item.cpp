@@ -148,10 +148,7 @@ bool KuiExchangeItem::init() {
         if (!m_pFrame || !m_pCloseItem)
             return false;
     }
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

@@ -137,10 +137,7 @@ bool KuiTreasureChest::init() {
     addChild(m_pBackground);
     m_panelSize = m_pBackground->contentSize();
     m_panelOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

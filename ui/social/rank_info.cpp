@@ -157,10 +157,7 @@ bool KuiRankInfo::init() {
     m_pBackground->setScale(F("RankInfo.Root", "Scale"));
     ApplyLayoutToNode(m_pBackground, kFile, "RankInfo.Root");
     addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

@@ -43,10 +43,7 @@ bool KuiTongGetString::init() {
     m_pBackground->setAnchorPoint(eng::Vec2(0, 0));
     addChild(m_pBackground);
     setContentSize(m_pBackground->contentSize());
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

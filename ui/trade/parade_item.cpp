@@ -78,10 +78,7 @@ KuiParadeItem *KuiParadeItem::create(const KUiPlayerParade *pRecord, eng::Ref *p
 bool KuiParadeItem::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

@@ -98,10 +98,7 @@ bool KuiTradeConfirm::init() {
     addChild(m_pRoot);
     m_RootSize = m_pRoot->contentSize();
     m_RootOrigin = m_pRoot->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
