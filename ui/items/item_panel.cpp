@@ -104,16 +104,10 @@ bool KuiItem::addDialogData() {
     m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
     m_pBackground->addChild(m_pWidgets);
     for (const ButtonRow &row : kButtons) {
-        eng::Button *b = eng::Button::create("ui/btn_sel3_1.png", "ui/btn_sel3_2.png");
-        if (!b)
-            continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(BUTTON_TITLE_SIZE);
-        b->setTitleText(tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1));
-        b->setTag(row.nTag);
-        b->setPosition(static_cast<float>(G(row.pSection, "A")), static_cast<float>(G(row.pSection, "B")));
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); });
-        m_pWidgets->addWidget(b);
+        if (eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel3_1.png", "ui/btn_sel3_2.png", BUTTON_TITLE_SIZE,
+                                                tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,
+                                                [this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); }))
+            b->setPosition(static_cast<float>(G(row.pSection, "A")), static_cast<float>(G(row.pSection, "B")));
     }
 
     eng::MenuItemSprite *pClose = g_MakeSprButton(kItemCloseSprite, [this](eng::Ref *s) { closePopLayer(s); });
@@ -155,17 +149,13 @@ bool KuiItem::addDialogData() {
 
     const char *l = "KuiItem.Generated.L";
     for (int page = 0; page < KItemGrid::PAGES; ++page) {
-        eng::Button *b = eng::Button::create("ui/btn_sel2_1.png", "ui/btn_sel2_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel2_1.png", "ui/btn_sel2_2.png", PAGE_TITLE_SIZE,
+                                            std::to_string(page + 1), page,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { pageEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(PAGE_TITLE_SIZE);
-        b->setTitleText(std::to_string(page + 1));
         b->setTitleColor(kWhite);
-        b->setTag(page);
         b->setPosition(static_cast<float>(G(l, "A")), static_cast<float>(bg.height - G(l, "B") - page * G(l, "C")));
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { pageEvent(s, t); });
-        m_pWidgets->addWidget(b);
         m_pPages[page] = b;
         m_Grid.SetPageButton(page, b);
     }

@@ -158,17 +158,13 @@ bool KuiShop::addDialogData() {
                                   {BUTTON_NEXT, "Trang kế", "Shop.RightPage"}};
     const float scale = static_cast<float>(KuiLayout::Float(kFile, "Shop.PageButton", "Scale"));
     for (const PageButton &row : buttons) {
-        eng::Button *b = eng::Button::create("ui/textbg_1.png", "ui/textbg_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/textbg_1.png", "ui/textbg_2.png", LABEL_FONT_SIZE,
+                                            tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { oktouchEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(LABEL_FONT_SIZE);
-        b->setTitleText(tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1));
         b->setScale(scale);
-        b->setTag(row.nTag);
         ApplyLayoutInParent(b, m_pBackground, kFile, row.pSection);
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { oktouchEvent(s, t); });
-        m_pWidgets->addWidget(b);
     }
     NewItemNode("KuiShop.AutoLayout.Anchor.146.0");
     UpdateData();

@@ -131,32 +131,24 @@ bool KuiStoreBox::addDialogData() {
 
     const float stepY = static_cast<float>(KuiLayout::Float(kFile, "StoreBox.RoomButton", "StepY"));
     for (int room = 0; room < KItemGrid::PAGES; ++room) {
-        eng::Button *b = eng::Button::create("ui/btn_sel2_1.png", "ui/btn_sel2_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel2_1.png", "ui/btn_sel2_2.png", ROOM_TITLE_SIZE,
+                                            std::to_string(room + 1), room,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { roomEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(ROOM_TITLE_SIZE);
-        b->setTitleText(std::to_string(room + 1));
         b->setTitleColor(kWhite);
-        b->setTag(room);
         ApplyLayoutInParent(b, m_pBackground, kFile, "StoreBox.RoomButton");
         b->setPosition(b->position().x, b->position().y - room * stepY);
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { roomEvent(s, t); });
-        m_pWidgets->addWidget(b);
         m_pRooms[room] = b;
         m_Grid.SetPageButton(room, b);
     }
     for (const ButtonRow &row : kButtons) {
-        eng::Button *b = eng::Button::create("ui/btn_sel3_1.png", "ui/btn_sel3_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel3_1.png", "ui/btn_sel3_2.png", BUTTON_TITLE_SIZE,
+                                            tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(BUTTON_TITLE_SIZE);
-        b->setTitleText(tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1));
-        b->setTag(row.nTag);
         ApplyLayoutInParent(b, m_pBackground, kFile, row.pSection);
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); });
-        m_pWidgets->addWidget(b);
         m_pActions[row.nTag - BUTTON_SAVE_MONEY] = b;
     }
 
