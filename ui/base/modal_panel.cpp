@@ -20,6 +20,11 @@ void KuiModalPanel::TakeTouches(int nPriority) {
     scheduleUpdate();
 }
 
+void KuiModalPanel::NotifyOpener(eng::Node *pSender) {
+    if (m_pTarget && m_pCallback)
+        (m_pTarget->*m_pCallback)(pSender);
+}
+
 void KuiModalPanel::CloseModal(eng::Node *pSender) {
     if (m_bClosed)
         return;
@@ -28,8 +33,7 @@ void KuiModalPanel::CloseModal(eng::Node *pSender) {
     retain();
     if (pSender)
         pSender->retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
+    NotifyOpener(pSender);
     removeFromParent(true);
     if (pSender)
         pSender->release();

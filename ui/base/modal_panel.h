@@ -21,6 +21,8 @@ protected:
     void Opened(eng::Ref *pTarget, DialogCallback pCallback, bool bSound = true);
     // Touches at nPriority from now on, and the update each frame.
     void TakeTouches(int nPriority);
+    // The opener's callback with pSender, for a panel that hides rather than closes.
+    void NotifyOpener(eng::Node *pSender);
 
     bool m_bOpen = false;
     bool m_bClosed = false;

@@ -60,17 +60,11 @@ bool IsHeader(const KTaskIndexNode *p) {
 } // namespace
 
 KuiTaskInfo *KuiTaskInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTaskInfo *p = new KuiTaskInfo();
-    if (!p->init()) {
-        p->release();
+    KuiTaskInfo *p = eng::createObject<KuiTaskInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -357,8 +351,7 @@ void KuiTaskInfo::_removeDelegate(bool bShow) {
 }
 
 void KuiTaskInfo::closePopLayer(eng::Node *pSender) {
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
+    NotifyOpener(pSender);
     _removeDelegate(false);
     setVisible(false);
 }
