@@ -565,16 +565,8 @@ void KuiLogin::mainChangeServerCallback(eng::Ref *) {
 }
 
 void KuiLogin::showConnectInfo(const char *pText) {
-    if (m_pWidgets)
-        m_pWidgets->setVisible(true);
-    removeChildByTag(KuiConnectInfo::CALLER_TAG, true);
-    KuiConnectInfo *pInfo =
-        KuiConnectInfo::create(pText, m_pWidgets, this, KuiCallback(&KuiLogin::closeConnectInfoCallback));
-    if (!pInfo) {
+    if (!KuiConnectInfo::ShowIn(this, pText, m_pWidgets, this, KuiCallback(&KuiLogin::closeConnectInfoCallback)))
         Log("[QV1_LOGIN] connection notice unavailable");
-        return;
-    }
-    addChild(pInfo, KuiConnectInfo::CALLER_Z, KuiConnectInfo::CALLER_TAG);
 }
 
 void KuiLogin::closeConnectInfoCallback(eng::Node *) {

@@ -658,16 +658,8 @@ void KuiNewPlayer::mExit(eng::Ref *) {
 }
 
 void KuiNewPlayer::showConnectInfo(const char *pText) {
-    if (m_pWidgets)
-        m_pWidgets->setVisible(true);
-    removeChildByTag(KuiConnectInfo::CALLER_TAG, true);
-    KuiConnectInfo *pInfo =
-        KuiConnectInfo::create(pText, m_pWidgets, this, KuiCallback(&KuiNewPlayer::closeConnectInfoCallback));
-    if (!pInfo) {
+    if (!KuiConnectInfo::ShowIn(this, pText, m_pWidgets, this, KuiCallback(&KuiNewPlayer::closeConnectInfoCallback)))
         host::logText(host::LogLevel::Info, kLogTag, "[QV1_CREATE] connection notice unavailable");
-        return;
-    }
-    addChild(pInfo, KuiConnectInfo::CALLER_Z, KuiConnectInfo::CALLER_TAG);
 }
 
 void KuiNewPlayer::closeConnectInfoCallback(eng::Node *) {

@@ -510,16 +510,8 @@ void KuiSelPlayer::mExit(eng::Ref *) {
 }
 
 void KuiSelPlayer::showConnectInfo(const char *pText) {
-    if (m_pWidgets)
-        m_pWidgets->setVisible(true);
-    removeChildByTag(KuiConnectInfo::CALLER_TAG, true);
-    KuiConnectInfo *pInfo =
-        KuiConnectInfo::create(pText, m_pWidgets, this, KuiCallback(&KuiSelPlayer::closeConnectInfoCallback));
-    if (!pInfo) {
+    if (!KuiConnectInfo::ShowIn(this, pText, m_pWidgets, this, KuiCallback(&KuiSelPlayer::closeConnectInfoCallback)))
         host::logText(host::LogLevel::Info, kLogTag, "[QV1_LOGIN] connection notice unavailable");
-        return;
-    }
-    addChild(pInfo, KuiConnectInfo::CALLER_Z, KuiConnectInfo::CALLER_TAG);
 }
 
 void KuiSelPlayer::closeConnectInfoCallback(eng::Node *) {

@@ -38,6 +38,18 @@ KuiConnectInfo *KuiConnectInfo::create(const char *pText, eng::Node *pHidden, en
     return p;
 }
 
+bool KuiConnectInfo::ShowIn(eng::Node *pCaller, const char *pText, eng::Node *pHidden, eng::Ref *pTarget,
+                            DialogCallback pCallback) {
+    if (pHidden)
+        pHidden->setVisible(true);
+    pCaller->removeChildByTag(CALLER_TAG, true);
+    KuiConnectInfo *p = create(pText, pHidden, pTarget, pCallback);
+    if (!p)
+        return false;
+    pCaller->addChild(p, CALLER_Z, CALLER_TAG);
+    return true;
+}
+
 bool KuiConnectInfo::init() {
     if (!eng::Layer::init())
         return false;

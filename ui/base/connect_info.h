@@ -24,6 +24,10 @@ public:
     // Text is TCVN3 or UTF-8. Null when the background picture does not load; nothing is
     // hidden then.
     static KuiConnectInfo *create(const char *pText, eng::Node *pHidden, eng::Ref *pTarget, DialogCallback pCallback);
+    // Puts a notice up in pCaller in place of the one it shows, if any: pHidden is shown again
+    // for the old notice and hidden by the new. False when the notice cannot be made.
+    static bool ShowIn(eng::Node *pCaller, const char *pText, eng::Node *pHidden, eng::Ref *pTarget,
+                       DialogCallback pCallback);
 
     bool init() override;
     void update(float) override {}
