@@ -570,15 +570,5 @@ void KuiLogin::showConnectInfo(const char *pText) {
 }
 
 void KuiLogin::closeConnectInfoCallback(eng::Node *) {
-    m_bIsPlayerInGame = 0;
-    m_bIsClientConnecting = 0;
-    if (g_pAcclient)
-        g_pAcclient->Cleanup(0);
-    if (CGameClient *pGame = g_pClient) {
-        m_bIsPlayerInGame = 0;
-        m_bIsGameSevConnecting = 0;
-        pGame->Cleanup(0);
-        g_pClient = nullptr;
-        delete pGame;
-    }
+    g_StopLoginConnections();
 }

@@ -637,23 +637,10 @@ void KuiNewPlayer::draw() {
     g_HandOverToMainScene();
 }
 
-void KuiNewPlayer::stopConnections() {
-    m_bIsClientConnecting = 0;
-    m_bIsPlayerInGame = 0;
-    if (g_pAcclient)
-        g_pAcclient->Cleanup(0);
-    if (CGameClient *pGame = g_pClient) {
-        m_bIsGameSevConnecting = 0;
-        pGame->Cleanup(0);
-        g_pClient = nullptr;
-        delete pGame;
-    }
-}
-
 void KuiNewPlayer::mExit(eng::Ref *) {
     nPlaceId = NATIVE_PLACE_DEFAULT;
     nNativePlaceId = NATIVE_PLACE_DEFAULT;
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }
 
@@ -665,6 +652,6 @@ void KuiNewPlayer::showConnectInfo(const char *pText) {
 void KuiNewPlayer::closeConnectInfoCallback(eng::Node *) {
     if (m_nFailMark == FAIL_NONE)
         return;
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }

@@ -491,21 +491,8 @@ void KuiSelPlayer::mainNewCallback(eng::Ref *) {
         g_OpenScene(SceneNames::kNativePlace);
 }
 
-void KuiSelPlayer::stopConnections() {
-    m_bIsClientConnecting = 0;
-    m_bIsPlayerInGame = 0;
-    if (g_pAcclient)
-        g_pAcclient->Cleanup(0);
-    if (CGameClient *pGame = g_pClient) {
-        m_bIsGameSevConnecting = 0;
-        pGame->Cleanup(0);
-        g_pClient = nullptr;
-        delete pGame;
-    }
-}
-
 void KuiSelPlayer::mExit(eng::Ref *) {
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }
 
@@ -515,6 +502,6 @@ void KuiSelPlayer::showConnectInfo(const char *pText) {
 }
 
 void KuiSelPlayer::closeConnectInfoCallback(eng::Node *) {
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }
