@@ -14,6 +14,7 @@
 #include "ui/base/captcha_title.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 
 namespace {
@@ -45,9 +46,7 @@ eng::MenuItemSprite *SprButton(const char *pPath, eng::MenuItem::Callback callba
     return eng::MenuItemSprite::create(pNormal, pSelected, nullptr, std::move(callback));
 }
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 } // namespace
 

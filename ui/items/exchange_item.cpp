@@ -24,6 +24,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/item_grid.h"
@@ -69,9 +70,7 @@ struct SwapSlot {
 const SwapSlot kWeaponSlot = {164, 303, 148, 152, 57, 208, 214, 190};
 const SwapSlot kStoneSlot = {461, 317, 86, 90, 390, 246, 142, 142};
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 std::string EntryKey(uint32_t uId) {
     return KItemGrid::Key(uId);

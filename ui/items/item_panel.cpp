@@ -18,6 +18,7 @@
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
 #include "ui/items/money_text.h"
@@ -31,12 +32,8 @@ const eng::Color3B kMoneyColour(250, 250, 85);
 const eng::Color3B kCoinColour(255, 17, 58);
 constexpr uint8_t kMarkAlpha = 150;
 
-double G(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
+using KuiPanelLayout::G;
 
 struct ButtonRow {
     int nTag;

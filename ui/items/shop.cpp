@@ -21,6 +21,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc.h"
@@ -37,9 +38,7 @@ const eng::Color3B kTintUsable(0, 93, 57);
 const eng::Color3B kTintUnusable(128, 0, 0);
 constexpr unsigned kMarkUnusable = 1;
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 const KPlayer *Me() {
     return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;

@@ -20,6 +20,7 @@
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
 #include "ui/items/money_text.h"
@@ -32,9 +33,7 @@ const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kMoneyColour(250, 250, 85);
 constexpr uint8_t kMarkAlpha = 150;
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 struct ButtonRow {
     int nTag;

@@ -18,6 +18,7 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
@@ -45,9 +46,7 @@ double Gen(char cSection, const char *pKey) {
     return KuiLayout::Float(kFile, section, pKey);
 }
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 std::string Lower(std::string s) {
     for (char &c : s)

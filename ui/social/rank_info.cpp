@@ -20,6 +20,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
@@ -40,9 +41,8 @@ const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kGreen(0, 255, 0);
 const eng::Color3B kPlaces[3] = {{255, 218, 52}, {78, 242, 254}, {129, 210, 82}};
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
+
 eng::Size SizeOf(const char *pSection, const char *pKey = "Size") {
     const eng::Vec2 p = KuiLayout::Point(kFile, pSection, pKey);
     return eng::Size(p.x, p.y);

@@ -18,6 +18,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/chat/emoji.h"
@@ -33,14 +34,8 @@ const eng::Color3B kExpanded(218, 255, 165);
 const eng::Color3B kText(0, 255, 0);
 constexpr float kTextSize = 14;
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
-
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+using KuiPanelLayout::Anchor;
+using KuiPanelLayout::SizeOf;
 
 eng::ListView *MakeList(const char *pSection) {
     eng::ListView *p = eng::ListView::create();

@@ -21,6 +21,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/social/tong_member_cache.h"
@@ -32,9 +33,7 @@ const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
 const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 struct KChoice {
     const char *pSection;

@@ -22,6 +22,7 @@
 #include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/ui_base.h"
 #include "ui/items/border_light.h"
@@ -38,9 +39,7 @@ const char *const kSlotNames[KuiParadeItem::SLOT_COUNT] = {
 
 enum { ENHANCE_PURPLE_MIN = 6, ENHANCE_YELLOW_MIN = 10, MARK_CANNOT_EQUIP = 1, REGION_KIND_ITEM = 4 };
 
-double G(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+using KuiPanelLayout::G;
 
 int32_t ReadInt(const KUiPlayerParade &r, int nOffset) {
     const uint8_t *p = r.Data + nOffset;
