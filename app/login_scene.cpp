@@ -565,28 +565,10 @@ void KuiLogin::mainChangeServerCallback(eng::Ref *) {
 }
 
 void KuiLogin::showConnectInfo(const char *pText) {
-    if (m_pWidgets)
-        m_pWidgets->setVisible(true);
-    removeChildByTag(KuiConnectInfo::CALLER_TAG, true);
-    KuiConnectInfo *pInfo =
-        KuiConnectInfo::create(pText, m_pWidgets, this, KuiCallback(&KuiLogin::closeConnectInfoCallback));
-    if (!pInfo) {
+    if (!KuiConnectInfo::ShowIn(this, pText, m_pWidgets, this, KuiCallback(&KuiLogin::closeConnectInfoCallback)))
         Log("[QV1_LOGIN] connection notice unavailable");
-        return;
-    }
-    addChild(pInfo, KuiConnectInfo::CALLER_Z, KuiConnectInfo::CALLER_TAG);
 }
 
 void KuiLogin::closeConnectInfoCallback(eng::Node *) {
-    m_bIsPlayerInGame = 0;
-    m_bIsClientConnecting = 0;
-    if (g_pAcclient)
-        g_pAcclient->Cleanup(0);
-    if (CGameClient *pGame = g_pClient) {
-        m_bIsPlayerInGame = 0;
-        m_bIsGameSevConnecting = 0;
-        pGame->Cleanup(0);
-        g_pClient = nullptr;
-        delete pGame;
-    }
+    g_StopLoginConnections();
 }

@@ -637,42 +637,21 @@ void KuiNewPlayer::draw() {
     g_HandOverToMainScene();
 }
 
-void KuiNewPlayer::stopConnections() {
-    m_bIsClientConnecting = 0;
-    m_bIsPlayerInGame = 0;
-    if (g_pAcclient)
-        g_pAcclient->Cleanup(0);
-    if (CGameClient *pGame = g_pClient) {
-        m_bIsGameSevConnecting = 0;
-        pGame->Cleanup(0);
-        g_pClient = nullptr;
-        delete pGame;
-    }
-}
-
 void KuiNewPlayer::mExit(eng::Ref *) {
     nPlaceId = NATIVE_PLACE_DEFAULT;
     nNativePlaceId = NATIVE_PLACE_DEFAULT;
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }
 
 void KuiNewPlayer::showConnectInfo(const char *pText) {
-    if (m_pWidgets)
-        m_pWidgets->setVisible(true);
-    removeChildByTag(KuiConnectInfo::CALLER_TAG, true);
-    KuiConnectInfo *pInfo =
-        KuiConnectInfo::create(pText, m_pWidgets, this, KuiCallback(&KuiNewPlayer::closeConnectInfoCallback));
-    if (!pInfo) {
+    if (!KuiConnectInfo::ShowIn(this, pText, m_pWidgets, this, KuiCallback(&KuiNewPlayer::closeConnectInfoCallback)))
         host::logText(host::LogLevel::Info, kLogTag, "[QV1_CREATE] connection notice unavailable");
-        return;
-    }
-    addChild(pInfo, KuiConnectInfo::CALLER_Z, KuiConnectInfo::CALLER_TAG);
 }
 
 void KuiNewPlayer::closeConnectInfoCallback(eng::Node *) {
     if (m_nFailMark == FAIL_NONE)
         return;
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }

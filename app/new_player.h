@@ -123,7 +123,6 @@ private:
     void loadSeriesTexts();
     void showSeries();
     void playFigures();
-    void stopConnections();
 
     int m_nStep = LOGIN_STEP_ROLE_LIST_READY;
     int m_nFailMark = FAIL_NONE;

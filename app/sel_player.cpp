@@ -491,38 +491,17 @@ void KuiSelPlayer::mainNewCallback(eng::Ref *) {
         g_OpenScene(SceneNames::kNativePlace);
 }
 
-void KuiSelPlayer::stopConnections() {
-    m_bIsClientConnecting = 0;
-    m_bIsPlayerInGame = 0;
-    if (g_pAcclient)
-        g_pAcclient->Cleanup(0);
-    if (CGameClient *pGame = g_pClient) {
-        m_bIsGameSevConnecting = 0;
-        pGame->Cleanup(0);
-        g_pClient = nullptr;
-        delete pGame;
-    }
-}
-
 void KuiSelPlayer::mExit(eng::Ref *) {
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }
 
 void KuiSelPlayer::showConnectInfo(const char *pText) {
-    if (m_pWidgets)
-        m_pWidgets->setVisible(true);
-    removeChildByTag(KuiConnectInfo::CALLER_TAG, true);
-    KuiConnectInfo *pInfo =
-        KuiConnectInfo::create(pText, m_pWidgets, this, KuiCallback(&KuiSelPlayer::closeConnectInfoCallback));
-    if (!pInfo) {
+    if (!KuiConnectInfo::ShowIn(this, pText, m_pWidgets, this, KuiCallback(&KuiSelPlayer::closeConnectInfoCallback)))
         host::logText(host::LogLevel::Info, kLogTag, "[QV1_LOGIN] connection notice unavailable");
-        return;
-    }
-    addChild(pInfo, KuiConnectInfo::CALLER_Z, KuiConnectInfo::CALLER_TAG);
 }
 
 void KuiSelPlayer::closeConnectInfoCallback(eng::Node *) {
-    stopConnections();
+    g_StopLoginConnections();
     g_OpenScene(SceneNames::kLogin);
 }

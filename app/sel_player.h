@@ -104,7 +104,6 @@ private:
     void buildMenu();
     void buildList();
     void playSelect();
-    void stopConnections();
 
     int m_nStep = LOGIN_STEP_ROLE_LIST_READY;
     int m_nSelected = 0;

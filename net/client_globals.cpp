@@ -20,3 +20,16 @@ CGameClient *g_InitGameClient() {
         g_pClient = new CGameClient(2, 2, 2097152, 1048576, 1);
     return g_pClient;
 }
+
+void g_StopLoginConnections() {
+    m_bIsClientConnecting = 0;
+    m_bIsPlayerInGame = 0;
+    if (g_pAcclient)
+        g_pAcclient->Cleanup(0);
+    if (CGameClient *pGame = g_pClient) {
+        m_bIsGameSevConnecting = 0;
+        pGame->Cleanup(0);
+        g_pClient = nullptr;
+        delete pGame;
+    }
+}

@@ -18,3 +18,7 @@ extern std::atomic<int> m_bIsPlayerInGame;
 // Create the connection once; later calls return the one already made.
 CGameClient *g_InitAccClient();
 CGameClient *g_InitGameClient();
+
+// What a scene before the world does when it gives up its connections: the flags cleared, the
+// account connection cleaned up (kept for the next try), the game connection dropped.
+void g_StopLoginConnections();

@@ -19,16 +19,11 @@ const eng::Color3B kWhite(255, 255, 255);
 } // namespace
 
 KuiCampaign *KuiCampaign::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiCampaign *p = new KuiCampaign();
-    if (!p->init()) {
-        p->release();
+    KuiCampaign *p = eng::createObject<KuiCampaign>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     if (g_pCoreShell)
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;
@@ -76,10 +71,7 @@ bool KuiCampaign::init() {
         m_pLoading->setColor(kYellow);
         m_pPicture->addChild(m_pLoading, LOADING_Z, LOADING_TAG);
     }
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -131,9 +123,5 @@ bool KuiCampaign::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
 }
 
 void KuiCampaign::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -12,7 +12,7 @@ class Sprite;
 // (children of the picture under the tags 0, 1, ... by rank in key order), and a loading label
 // while there are no entries. The core's globals are filled by the chat commands; the panel only
 // shows them. Any touch closes it.
-class KuiCampaign : public eng::Layer {
+class KuiCampaign : public KuiModalPanel {
 public:
     enum { PATH_MAX_LEN = 127, TOUCH_PRIORITY = -128, LOADING_TAG = 10000, LOADING_Z = 1000 };
     static constexpr const char *kLayoutFile = "ui_panels.ini";
@@ -32,9 +32,6 @@ public:
 private:
     void addDialogData();
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pPicture = nullptr;
     eng::Label *m_pLoading = nullptr;
 };

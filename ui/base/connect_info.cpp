@@ -34,19 +34,26 @@ KuiConnectInfo *KuiConnectInfo::create(const char *pText, eng::Node *pHidden, en
     p->m_pHidden = pHidden;
     if (pHidden)
         pHidden->setVisible(false);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
+}
+
+bool KuiConnectInfo::ShowIn(eng::Node *pCaller, const char *pText, eng::Node *pHidden, eng::Ref *pTarget,
+                            DialogCallback pCallback) {
+    if (pHidden)
+        pHidden->setVisible(true);
+    pCaller->removeChildByTag(CALLER_TAG, true);
+    KuiConnectInfo *p = create(pText, pHidden, pTarget, pCallback);
+    if (!p)
+        return false;
+    pCaller->addChild(p, CALLER_Z, CALLER_TAG);
+    return true;
 }
 
 bool KuiConnectInfo::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     const eng::Size win = eng::Director::instance().winSize();
     const std::vector<eng::Texture *> frames = g_LoadSprFrames(kBackgroundSprite);
     if (frames.empty())
@@ -95,10 +102,6 @@ void KuiConnectInfo::addDialogData(const char *pText) {
     m_pLabel->setString(tcvn2utf8(pText ? pText : "", 1));
 }
 
-void KuiConnectInfo::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiConnectInfo::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
     return true;
 }
@@ -110,12 +113,7 @@ void KuiConnectInfo::mainCancelCallback(eng::Ref *) {
 void KuiConnectInfo::closePopLayer(eng::Node *pNode) {
     if (m_bClosed)
         return;
-    m_bClosed = true;
-    retain();
     if (m_pHidden)
         m_pHidden->setVisible(true);
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -12,7 +12,7 @@ class Sprite;
 // The modal notice of the scenes before the world: one line of text on a fixed picture with a
 // back button. It hides one layer of its caller while it is up, swallows every touch, and only
 // its back button restores that layer and calls the caller back. Main thread only.
-class KuiConnectInfo : public eng::Layer {
+class KuiConnectInfo : public KuiModalPanel {
 public:
     enum { TOUCH_PRIORITY = -128, TEXT_FONT_SIZE = 15, Z_CONTENT = 2 };
     // Where callers put it: tag and z-order in their scene.
@@ -24,11 +24,14 @@ public:
     // Text is TCVN3 or UTF-8. Null when the background picture does not load; nothing is
     // hidden then.
     static KuiConnectInfo *create(const char *pText, eng::Node *pHidden, eng::Ref *pTarget, DialogCallback pCallback);
+    // Puts a notice up in pCaller in place of the one it shows, if any: pHidden is shown again
+    // for the old notice and hidden by the new. False when the notice cannot be made.
+    static bool ShowIn(eng::Node *pCaller, const char *pText, eng::Node *pHidden, eng::Ref *pTarget,
+                       DialogCallback pCallback);
 
     bool init() override;
     void update(float) override {}
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void mainCancelCallback(eng::Ref *pSender);
@@ -46,13 +49,10 @@ public:
 private:
     void addDialogData(const char *pText);
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
     eng::Vec2 m_bgOrigin;
     eng::Size m_bgSize;
     eng::Sprite *m_pBackground = nullptr;
     eng::Label *m_pLabel = nullptr;
     eng::Menu *m_pMenu = nullptr;
     eng::Node *m_pHidden = nullptr; // not owned
-    bool m_bClosed = false;
 };

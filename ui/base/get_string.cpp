@@ -1,6 +1,5 @@
 #include "ui/base/get_string.h"
 
-
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
 #include "base/sprintf.h"
@@ -15,6 +14,7 @@
 #include "ui/base/captcha_title.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 
 namespace {
@@ -46,7 +46,7 @@ eng::MenuItemSprite *SprButton(const char *pPath, eng::MenuItem::Callback callba
     return eng::MenuItemSprite::create(pNormal, pSelected, nullptr, std::move(callback));
 }
 
-eng::Vec2 Anchor(const char *pSection) { return KuiLayout::Point(kFile, pSection, "AnchorPoint"); }
+using KuiPanelLayout::Anchor;
 
 } // namespace
 
@@ -55,32 +55,21 @@ KuiGetString *KuiGetString::create(const char *pTitle, const char *pHint, const 
     KuiGetString *p = eng::createObject<KuiGetString>();
     if (!p)
         return nullptr;
-    if (!p->addDialogData(pTitle, pHint, pInitial, nMinLen, nMaxLen, nLimit, bHide) || !p->m_pEdit ||
-        p->m_nButtons < 2)
+    if (!p->addDialogData(pTitle, pHint, pInitial, nMinLen, nMaxLen, nLimit, bHide) || !p->m_pEdit || p->m_nButtons < 2)
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bCreated = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
 bool KuiGetString::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
-void KuiGetString::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
-bool KuiGetString::addDialogData(const char *pTitle, const char *pHint, const char *pInitial, int nMinLen,
-                                 int nMaxLen, int nLimit, bool bHide) {
+bool KuiGetString::addDialogData(const char *pTitle, const char *pHint, const char *pInitial, int nMinLen, int nMaxLen,
+                                 int nLimit, bool bHide) {
     m_nMinLen = nMinLen;
     m_nMaxLen = nMaxLen;
     const std::string title = pTitle ? pTitle : "";
@@ -210,7 +199,8 @@ bool KuiGetString::buildCaptcha(const std::string &str) {
             pClipper->addChild(pLetter);
         }
         char noise[40];
-        t_snprintf(noise, sizeof(noise), "ui/captcha/layer%d.png", static_cast<int>((eng::timeOfDayMs() / 1000) % 3) + 1);
+        t_snprintf(noise, sizeof(noise), "ui/captcha/layer%d.png",
+                   static_cast<int>((eng::timeOfDayMs() / 1000) % 3) + 1);
         m_noise = noise;
         if (eng::Sprite *pNoise = eng::Sprite::create(m_noise)) {
             pNoise->setAnchorPoint(Anchor("KuiGetString.AutoLayout.Anchor.163.0"));
@@ -246,7 +236,7 @@ bool KuiGetString::buildCaptcha(const std::string &str) {
 }
 
 void KuiGetString::update(float) {
-    if (!m_bCreated || !g_pCoreShell || !m_bTimed || !m_pTimeLabel)
+    if (!m_bOpen || !g_pCoreShell || !m_bTimed || !m_pTimeLabel)
         return;
     const uint32_t now = IR_GetCurrentTime();
     char text[TEXT_MAX];
@@ -290,16 +280,5 @@ void KuiGetString::editBoxEditingDidEnd(eng::EditBox *pBox) {
 }
 
 void KuiGetString::closePopLayer(eng::Node *pNode) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (pNode)
-        pNode->retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    if (pNode)
-        pNode->release();
-    release();
+    CloseModal(pNode);
 }

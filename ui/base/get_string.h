@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/engine/edit_box.h"
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -15,7 +15,7 @@ class Node;
 // The text-input dialog: asks for a number, a text, a hidden text or a timed captcha string, and
 // hands its edit box back to the opener, tagged 1 (confirmed within the limits) or 0 (cancelled,
 // or the captcha time ran out). Main thread only.
-class KuiGetString : public eng::Layer, public eng::EditBoxDelegate {
+class KuiGetString : public KuiModalPanel, public eng::EditBoxDelegate {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -41,7 +41,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
 
     void confirmCallBackFunc(eng::Ref *pSender);
@@ -63,10 +62,6 @@ private:
     bool buildInputBar(const char *pTitle, const char *pHint, const char *pInitial, bool bHide);
     bool buildCaptcha(const std::string &str);
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
-    bool m_bCreated = false;
-    bool m_bClosed = false;
     int m_nMinLen = 0;
     int m_nMaxLen = 0;
     int m_nLimit = LIMIT_TEXT;

@@ -8,8 +8,8 @@
 #include "base/file_path.h"
 #include "base/get_ini_data.h"
 #include "base/ini_file.h"
-#include "base/sprintf.h"
 #include "base/spr_texture_cache.h"
+#include "base/sprintf.h"
 #include "core/world/core_option.h"
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
@@ -55,7 +55,8 @@ struct ControlRow {
     const char *pAnchorSection;
 };
 const ControlRow kCheckBoxes[] = {
-    {CORE_OPTION_HIDE_TITLES, "Tất cả danh hiệu bị ẩn", "Options.Check.TitleHide", "KuiOptions.AutoLayout.Anchor.165.0"},
+    {CORE_OPTION_HIDE_TITLES, "Tất cả danh hiệu bị ẩn", "Options.Check.TitleHide",
+     "KuiOptions.AutoLayout.Anchor.165.0"},
     {CORE_OPTION_SAME_PLAYERS, "Tất cả người chơi giống nhau", "Options.Check.PlayerSame",
      "KuiOptions.AutoLayout.Anchor.183.0"},
     {CORE_OPTION_HIDE_PLAYERS, "Tất cả người chơi bị ẩn", "Options.Check.PlayerHide",
@@ -68,9 +69,11 @@ const ControlRow kCheckBoxes[] = {
     {CORE_OPTION_SHOW_SKILL_RANGE, "Hiển thị tầm đánh", "Options.Check.Scope", "KuiOptions.AutoLayout.Anchor.273.0"},
     {CORE_OPTION_EQUIP_COMPARE, "Mở so sánh trang bị", "Options.Check.CompareEquip",
      "KuiOptions.AutoLayout.Anchor.291.0"},
-    {CORE_OPTION_HIDE_SCENERY, "Tất cả ngoại cảnh bị ẩn", "Options.Check.SceneHide", "KuiOptions.AutoLayout.Anchor.309.0"},
+    {CORE_OPTION_HIDE_SCENERY, "Tất cả ngoại cảnh bị ẩn", "Options.Check.SceneHide",
+     "KuiOptions.AutoLayout.Anchor.309.0"},
     {CORE_OPTION_HIDE_NPCS, "Tất cả NPC bị ẩn", "Options.Check.NpcHide", "KuiOptions.AutoLayout.Anchor.327.0"},
-    {CORE_OPTION_ALL_DAMAGE, "Tất cả sát thương hiển thị", "Options.Check.FlyChar", "KuiOptions.AutoLayout.Anchor.345.0"},
+    {CORE_OPTION_ALL_DAMAGE, "Tất cả sát thương hiển thị", "Options.Check.FlyChar",
+     "KuiOptions.AutoLayout.Anchor.345.0"},
 };
 
 struct SliderRow {
@@ -80,7 +83,8 @@ struct SliderRow {
     const char *pAnchorSection;
 };
 const SliderRow kSliders[] = {
-    {CORE_OPTION_MUSIC_VOLUME, "Options.Slider.Music", "Options.Slider.Music.Label", "KuiOptions.AutoLayout.Anchor.352.0"},
+    {CORE_OPTION_MUSIC_VOLUME, "Options.Slider.Music", "Options.Slider.Music.Label",
+     "KuiOptions.AutoLayout.Anchor.352.0"},
     {CORE_OPTION_EFFECT_VOLUME, "Options.Slider.Sound", "Options.Slider.Sound.Label",
      "KuiOptions.AutoLayout.Anchor.371.0"},
     {CORE_OPTION_FRAME_RATE, "Options.Slider.Fps", "Options.Slider.Fps.Label", "KuiOptions.AutoLayout.Anchor.390.0"},
@@ -155,10 +159,7 @@ KuiOptions *KuiOptions::create(eng::Ref *pTarget, DialogCallback pCallback) {
     if (!p)
         return nullptr;
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bCreated = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -171,15 +172,8 @@ bool KuiOptions::init() {
         return false;
     m_pBackdrop->setPosition(0, 0);
     addChild(m_pBackdrop);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
-}
-
-void KuiOptions::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 void KuiOptions::addDialogData() {
@@ -296,7 +290,7 @@ void KuiOptions::setLabel(int nTag, const char *pText) {
 }
 
 void KuiOptions::update(float) {
-    if (!m_bCreated || !g_pCoreShell)
+    if (!m_bOpen || !g_pCoreShell)
         return;
     const G1FrameRate &policy = G1FrameRate::Instance();
     const int key = policy.nMode * 100 + policy.nRate;
@@ -416,12 +410,5 @@ void KuiOptions::removeSkillSetCallback(eng::Node *pNode) {
 }
 
 void KuiOptions::closePopLayer(eng::Node *pNode) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }

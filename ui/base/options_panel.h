@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class ColorLayer;
@@ -17,7 +17,7 @@ enum class TouchEventType;
 // frame rate and the map zoom, each change applied and saved at once to "Options" of the common
 // settings file; and four buttons (depute, log out, remove the skill-bar settings, close).
 // Main thread only.
-class KuiOptions : public eng::Layer {
+class KuiOptions : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -43,7 +43,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
     void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
     void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
@@ -64,10 +63,6 @@ private:
     void setLabel(int nTag, const char *pText);
     void openConfirmation();
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
-    bool m_bCreated = false;
-    bool m_bClosed = false;
     eng::Size m_winSize;
     eng::ColorLayer *m_pBackdrop = nullptr;
     eng::WidgetLayer *m_pWidgets = nullptr;

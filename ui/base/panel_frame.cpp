@@ -4,6 +4,7 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch.h"
+#include "platform/engine/widget_layer.h"
 
 eng::Sprite *KuiFramePanel(eng::Layer *pLayer, int nPriority, const char *pPicture, KuiMissingPicture eMissing) {
     if (!pLayer)
@@ -42,4 +43,18 @@ bool KuiTitleButtonReleased(eng::Button *pButton, eng::TouchEventType type) {
     default:
         return false;
     }
+}
+
+eng::Button *KuiAddTitledButton(eng::WidgetLayer *pWidgets, const char *pNormal, const char *pPressed, float fTitleSize,
+                                const std::string &utf8Title, int nTag, eng::Widget::TouchListener listener) {
+    eng::Button *b = eng::Button::create(pNormal, pPressed);
+    if (!b)
+        return nullptr;
+    b->setTouchEnabled(true);
+    b->setTitleFontSize(fTitleSize);
+    b->setTitleText(utf8Title);
+    b->setTag(nTag);
+    b->addTouchEventListener(std::move(listener));
+    pWidgets->addWidget(b);
+    return b;
 }

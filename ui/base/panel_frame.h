@@ -1,12 +1,16 @@
 #pragma once
 
+#include <string>
+
+#include "platform/engine/widget.h"
+
 namespace eng {
 class Button;
 class Layer;
 class Node;
 class Sprite;
 class Touch;
-enum class TouchEventType;
+class WidgetLayer;
 } // namespace eng
 
 // What a modal panel does when its background picture cannot be read: not open, or open on an
@@ -25,3 +29,8 @@ bool KuiTouchOnBackground(const eng::Touch *pTouch, const eng::Node *pBackground
 // A titled button of a panel: its title yellow while pressed and white once the finger moves off.
 // True at the release on it, where the panel acts (and colours the title as it needs).
 bool KuiTitleButtonReleased(eng::Button *pButton, eng::TouchEventType type);
+
+// A touchable titled button of a panel, tagged nTag, its touches going to listener, added to
+// pWidgets; the panel places it. Null, with nothing added, when its pictures cannot be read.
+eng::Button *KuiAddTitledButton(eng::WidgetLayer *pWidgets, const char *pNormal, const char *pPressed, float fTitleSize,
+                                const std::string &utf8Title, int nTag, eng::Widget::TouchListener listener);

@@ -15,9 +15,13 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+double F(const char *pSection, const char *pKey) {
+    return KuiLayout::Float(kFile, pSection, pKey);
+}
 
-uint32_t WorldFrame() { return static_cast<uint32_t>(g_SubWorldSet.m_nLoopRate); }
+uint32_t WorldFrame() {
+    return static_cast<uint32_t>(g_SubWorldSet.m_nLoopRate);
+}
 
 } // namespace
 
@@ -27,10 +31,7 @@ KuiProgressBar *KuiProgressBar::create(const char *pCaption, int nDuration, eng:
     if (!p)
         return nullptr;
     p->addDialogData(pCaption, nDuration);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bCreated = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -45,10 +46,7 @@ bool KuiProgressBar::init() {
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(m_winSize.width, F(s, "A"))),
                                static_cast<float>(KuiLayout::Div(m_winSize.height, F(s, "B"))));
     addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -87,7 +85,7 @@ eng::ProgressTimer *KuiProgressBar::bar() const {
 }
 
 void KuiProgressBar::update(float) {
-    if (!m_bCreated || m_bClosed || !g_pCoreShell)
+    if (!m_bOpen || m_bClosed || !g_pCoreShell)
         return;
     eng::ProgressTimer *pBar = bar();
     // A duration of 0 or below has an end frame that may have wrapped below the counter.
@@ -107,19 +105,10 @@ void KuiProgressBar::update(float) {
         closePopLayer(nullptr);
 }
 
-void KuiProgressBar::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
+bool KuiProgressBar::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
+    return false;
 }
 
-bool KuiProgressBar::ccTouchBegan(eng::Touch *, eng::TouchEvent *) { return false; }
-
 void KuiProgressBar::closePopLayer(eng::Node *pNode) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }

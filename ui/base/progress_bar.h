@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class ProgressTimer;
@@ -12,7 +12,7 @@ class Sprite;
 
 // The timed bar a server script shows during a lengthy action: a caption over a bar that fills
 // with the world's logic frames and closes itself at the end. It claims no touch. Main thread only.
-class KuiProgressBar : public eng::Layer {
+class KuiProgressBar : public KuiModalPanel {
 public:
     enum { TOUCH_PRIORITY = -228, TAG_BAR = 1, CAPTION_FONT_SIZE = 12 };
     static constexpr const char *kBackground = "ui/progressbar_back.png";
@@ -26,7 +26,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The callback with the node (always null here), then the removal.
@@ -40,10 +39,6 @@ public:
 private:
     void addDialogData(const char *pCaption, int nDuration);
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
-    bool m_bCreated = false;
-    bool m_bClosed = false;
     eng::Size m_winSize;
     eng::Sprite *m_pBackground = nullptr; // a child
     int m_nDuration = 0;

@@ -45,16 +45,11 @@ std::string LoweredAscii(std::string s) {
 } // namespace
 
 KuiSelColor *KuiSelColor::create(int nParam, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiSelColor *p = new KuiSelColor();
-    if (!p->init()) {
-        p->release();
+    KuiSelColor *p = eng::createObject<KuiSelColor>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(nParam);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -72,10 +67,7 @@ bool KuiSelColor::init() {
     m_pPanel->setPosition(eng::Vec2(static_cast<float>(KuiLayout::Div(visibleSize.width, div.x)),
                                     static_cast<float>(KuiLayout::Div(visibleSize.height, div.y))));
     addChild(m_pPanel);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -250,9 +242,5 @@ bool KuiSelColor::ccTouchBegan(eng::Touch *touch, eng::TouchEvent *) {
 
 void KuiSelColor::closePopLayer(eng::Node *pSender) {
     m_bOpen = false;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

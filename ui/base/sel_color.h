@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 struct KRUImage;
 
@@ -15,7 +15,7 @@ class WidgetLayer;
 // The colour chooser: a preview of the player's character in a hue, a slider over 0..360 and two
 // buttons, "Thay đổi" (sends the hue) and "Đóng lại". The facade draws the preview every frame and
 // hands each character part back to DrawPrimitives.
-class KuiSelColor : public eng::Layer {
+class KuiSelColor : public KuiModalPanel {
 public:
     enum { TOUCH_PRIORITY = -128, HUE_MAX = 360, BUTTON_CHANGE = 1001, BUTTON_CLOSE = 1002 };
     static constexpr const char *kLayoutFile = "ui_panels.ini";
@@ -50,9 +50,6 @@ public:
 private:
     void addDialogData(int nParam);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pPanel = nullptr;
     eng::Node *m_pPreview = nullptr;
     eng::WidgetLayer *m_pWidgets = nullptr;

@@ -46,17 +46,11 @@ std::string Lowered(std::string s) {
 
 KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                        KuiCallbackN pCallback) {
-    KuiInformation *p = new KuiInformation();
-    if (!p->init()) {
-        p->release();
+    KuiInformation *p = eng::createObject<KuiInformation>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(pText, nKind, pPlayer);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -79,10 +73,7 @@ bool KuiInformation::init() {
     addChild(m_pBackground);
     m_BackgroundSize = m_pBackground->contentSize();
     m_BackgroundAt = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -229,9 +220,5 @@ void KuiInformation::buttonCallBackFunc(eng::Ref *pSender) {
 
 void KuiInformation::closePopLayer(eng::Node *pSender) {
     m_bOpen = false;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

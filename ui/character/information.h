@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/world/ui_records.h"
-#include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Button;
@@ -32,7 +32,7 @@ enum INFORMATION_KIND {
 // The game's one yes/no box: a text and one or two buttons chosen by its kind. Every button
 // closes it; the accepting or refusing answer goes to the facade or the main scene first. It
 // claims every touch at -128 (its buttons sit one priority before it). Main thread only.
-class KuiInformation : public eng::Layer {
+class KuiInformation : public KuiModalPanel {
 public:
     enum { TOUCH_PRIORITY = -128 };
     static constexpr const char *kBackground = "\\Spr\\Ui3\\NPC对话条\\对话条2.spr";
@@ -71,9 +71,6 @@ private:
     void addButton(const char *pCaption, const char *pSection, int nTag, const char *pKey);
     void runAction(int nTag, bool bAccept);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Vec2 m_BackgroundAt;
     eng::Size m_BackgroundSize;
     eng::Sprite *m_pBackground = nullptr;

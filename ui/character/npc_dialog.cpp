@@ -28,6 +28,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/sprite_viewer.h"
 #include "ui/chat/emoji.h"
@@ -44,13 +45,8 @@ double F(const char *pSection, const char *pKey) {
 float Ff(const char *pSection, const char *pKey) {
     return static_cast<float>(F(pSection, pKey));
 }
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+using KuiPanelLayout::Anchor;
+using KuiPanelLayout::SizeOf;
 
 // Frame 0 of an archive sprite named in UTF-8 (its GBK name in the archive).
 eng::Sprite *ArchiveFrame(const char *pUtf8Path) {

@@ -15,6 +15,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/ui_base.h"
 
 namespace {
@@ -42,16 +43,11 @@ const int KuiPortrait::s_PortraitSexTable[PORTRAIT_COUNT] = {0, 0, 1, 1, 1, 1, 0
                                                              1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0};
 
 KuiPortrait *KuiPortrait::create(bool bMale, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    auto *p = new KuiPortrait();
-    if (!p->init()) {
-        p->release();
+    KuiPortrait *p = eng::createObject<KuiPortrait>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(bMale);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -71,22 +67,12 @@ bool KuiPortrait::init() {
     addChild(m_pRoot);
     m_RootPos = m_pRoot->position();
     m_RootSize = m_pRoot->contentSize();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
-void KuiPortrait::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiPortrait::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pRoot)
-        return false;
-    const eng::Vec2 p = m_pRoot->convertToNodeSpace(pTouch->location());
-    return eng::Rect(0, 0, m_RootSize.width, m_RootSize.height).contains(p);
+    return KuiTouchOnBackground(pTouch, m_pRoot);
 }
 
 void KuiPortrait::addDialogData(bool bMale) {
@@ -185,9 +171,5 @@ void KuiPortrait::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
 }
 
 void KuiPortrait::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

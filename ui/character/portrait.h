@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class ColorLayer;
@@ -12,7 +12,7 @@ enum class TouchEventType;
 
 // The portrait chooser: the portraits that suit the character's sex in a list; a pick sends its
 // number to the server and closes the chooser. Main thread only.
-class KuiPortrait : public eng::Layer {
+class KuiPortrait : public KuiModalPanel {
 public:
     enum { TOUCH_PRIORITY = -128, PORTRAIT_COUNT = 35, TAG_CLOSE = 2, FACE_PATH_SIZE = 80 };
     static constexpr const char *kLayoutFile = "ui_panels.ini";
@@ -27,7 +27,6 @@ public:
     bool init() override;
     void update(float) override {}
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
     void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
@@ -44,9 +43,6 @@ public:
 private:
     void addDialogData(bool bMale);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Vec2 m_RootPos;
     eng::Size m_RootSize;
     eng::Size m_WinSize;

@@ -33,6 +33,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 
 namespace {
@@ -237,16 +238,11 @@ bool ParseSafeText(const char *pText, std::string &name, int &nItems) {
 KuiRoleAttrib *KuiRoleAttrib::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     if (!g_pGameWorld)
         return nullptr;
-    auto *p = new KuiRoleAttrib();
-    if (!p->init()) {
-        p->release();
+    KuiRoleAttrib *p = eng::createObject<KuiRoleAttrib>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -267,22 +263,12 @@ bool KuiRoleAttrib::init() {
     addChild(m_pRoot);
     m_RootPos = m_pRoot->position();
     m_RootSize = m_pRoot->contentSize();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
-void KuiRoleAttrib::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiRoleAttrib::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pRoot)
-        return false;
-    const eng::Vec2 p = m_pRoot->convertToNodeSpace(pTouch->location());
-    return eng::Rect(0, 0, m_RootSize.width, m_RootSize.height).contains(p);
+    return KuiTouchOnBackground(pTouch, m_pRoot);
 }
 
 void KuiRoleAttrib::addDialogData() {
@@ -794,9 +780,5 @@ void KuiRoleAttrib::onAcupProcess(eng::Node *pSender) {
 }
 
 void KuiRoleAttrib::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

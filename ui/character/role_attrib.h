@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -17,7 +17,7 @@ enum class TouchEventType;
 // The second character sheet: 34 secondary values, the titles list and the meridian map of
 // twelve meridians with the base-acupoint overview, the breath buttons and the breakthrough
 // popup. Three tabs switch the pages. Main thread only.
-class KuiRoleAttrib : public eng::Layer {
+class KuiRoleAttrib : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -59,7 +59,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void setBtnTouchEnble(int nPage, bool bOn);
@@ -99,8 +98,6 @@ private:
     void UpdateMeridianPage();
     void RebuildAcupointMenu(int nLevel);
 
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Vec2 m_RootPos;
     eng::Size m_RootSize;
     eng::Size m_WinSize;
@@ -121,7 +118,6 @@ private:
     int m_nDrawnLevel = 0;
     int m_nDrawnBreathEnd = 0;
     bool m_bPopupOpen = false;
-    bool m_bOpen = false;
     std::string m_RowTexts[ATTRIB_ROWS];
     int m_nRowValues[ATTRIB_ROWS] = {};
     bool m_bRowValueSet[ATTRIB_ROWS] = {};

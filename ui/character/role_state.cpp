@@ -231,16 +231,11 @@ const KuiRoleState::KEquipBoxSlot KuiRoleState::s_EquipBoxSlots[EQUIP_BOXES] = {
 KuiRoleState::OpenItemDescFn KuiRoleState::s_pOpenItemDesc = nullptr;
 
 KuiRoleState *KuiRoleState::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    auto *p = new KuiRoleState();
-    if (!p->init()) {
-        p->release();
+    KuiRoleState *p = eng::createObject<KuiRoleState>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     if (g_pCoreShell)
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;
@@ -262,15 +257,8 @@ bool KuiRoleState::init() {
     addChild(m_pRoot);
     m_RootPos = m_pRoot->position();
     m_RootSize = m_pRoot->contentSize();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
-}
-
-void KuiRoleState::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 eng::MenuItemSprite *KuiRoleState::toggle(int nTag) const {
@@ -806,9 +794,5 @@ void KuiRoleState::getStringPadCallBack(eng::Node *pSender) {
 }
 
 void KuiRoleState::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 struct KUiObjAtRegion;
 namespace eng {
@@ -21,7 +21,7 @@ enum class TouchEventType;
 // other values of the role record, the portrait, three appearance toggles and the eighteen
 // equipment boxes. Values are polled from the facade every frame; boxes change only through
 // UpdateEquip. Main thread only.
-class KuiRoleState : public eng::Layer {
+class KuiRoleState : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -69,7 +69,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
     void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
@@ -144,9 +143,6 @@ private:
     void UpdateTints();
     eng::Rect WorldRect(const eng::Node *pNode) const;
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Vec2 m_RootPos;
     eng::Size m_RootSize;
     eng::Size m_WinSize;

@@ -71,17 +71,11 @@ std::string CutName(const char *pName) {
 } // namespace
 
 KuiSkill *KuiSkill::create(int, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiSkill *p = new KuiSkill();
-    if (!p->init()) {
-        p->release();
+    KuiSkill *p = eng::createObject<KuiSkill>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -99,10 +93,7 @@ bool KuiSkill::init() {
         m_BackgroundSize = m_pBackground->contentSize();
         m_BackgroundPos = m_pBackground->position();
     }
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -336,10 +327,6 @@ void KuiSkill::selectedItemEvent(eng::Ref *pSender, int nEvent) {
     g_RequestItemDesc(DESC_KIND_SKILL, o, DESC_SOURCE_SKILL);
 }
 
-void KuiSkill::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiSkill::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
@@ -353,12 +340,5 @@ void KuiSkill::buttonCallBackFunc(eng::Ref *) {
 }
 
 void KuiSkill::closePopLayer(eng::Node *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

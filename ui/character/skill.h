@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/world/ui_records.h"
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -14,7 +14,7 @@ class Texture;
 // The player's skills as a scrolling grid of tiles (icon, name, class, level) with the free
 // skill points; a tap opens the skill's description. Touches outside the frame go on to the
 // scene. Main thread only.
-class KuiSkill : public eng::Layer {
+class KuiSkill : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -49,7 +49,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateAllSkill();
@@ -71,10 +70,6 @@ private:
     void addDialogData();
     void applyLevel(eng::Label *pLabel, int nSkillId) const;
 
-    bool m_bOpen = false;
-    bool m_bClosed = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Vec2 m_BackgroundPos;
     eng::Size m_BackgroundSize;
     eng::Sprite *m_pBackground = nullptr; // a child

@@ -75,15 +75,11 @@ eng::CheckBox *MakeBox(const char *pUtf8) {
 } // namespace
 
 KuiTeam *KuiTeam::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTeam *p = new KuiTeam();
-    if (!p->init()) {
-        p->release();
+    KuiTeam *p = eng::createObject<KuiTeam>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    // Open before the lists are filled: they ask live() for the core's data.
+    p->Opened(pTarget, pCallback, false);
     p->addDialogData();
     PlayDialogOpenSound();
     return p;
@@ -103,10 +99,7 @@ bool KuiTeam::init() {
     ApplyLayoutToNode(m_pBackground, kFile, "Team.Root");
     m_pBackground->setScale(static_cast<float>(F("Team.Root", "Scale")));
     addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -433,10 +426,6 @@ void KuiTeam::ClearSimBotTeamView() {
         m_pCreateBox->setEnabled(true);
 }
 
-void KuiTeam::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiTeam::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
@@ -446,12 +435,5 @@ bool KuiTeam::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiTeam::closePopLayer(eng::Node *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/world/ui_records.h"
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class CheckBox;
@@ -15,7 +15,7 @@ class Texture;
 
 // The team window: create, invite a nearby player, kick, hand over the captaincy, refresh, leave
 // and follow the captain in fights. Touches outside the frame go on to the scene. Main thread only.
-class KuiTeam : public eng::Layer {
+class KuiTeam : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -38,7 +38,6 @@ public:
 
     bool init() override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData(const KUiPlayerTeam *pTeam);
@@ -68,10 +67,6 @@ private:
     static void recolour(eng::ListView *pList, int nSelected);
     bool live() const;
 
-    bool m_bOpen = false;
-    bool m_bClosed = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pBackground = nullptr;
     eng::CheckBox *m_pCreateBox = nullptr;
     eng::CheckBox *m_pFollowBox = nullptr;

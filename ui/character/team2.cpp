@@ -84,16 +84,11 @@ std::string KuiTeam2::CutMemberName(const char *pName, size_t nSize) {
 }
 
 KuiTeam2 *KuiTeam2::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTeam2 *p = new KuiTeam2();
-    if (!p->init()) {
-        p->release();
+    KuiTeam2 *p = eng::createObject<KuiTeam2>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -111,10 +106,7 @@ bool KuiTeam2::init() {
     addChild(m_pRoot);
     m_RootSize = m_pRoot->contentSize();
     m_RootPos = m_pRoot->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 

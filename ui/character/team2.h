@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/world/ui_records.h"
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Button;
@@ -17,7 +17,7 @@ class WidgetLayer;
 // The main scene's permanent side panel under its tag: the task-tracking lines with the gauge
 // text, the player's team with life and mana bars (by polling), and in the battle maps the score
 // box. It claims no touch of its own; its tabs take theirs. Main thread only.
-class KuiTeam2 : public eng::Layer {
+class KuiTeam2 : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -93,9 +93,6 @@ private:
     void resetGauge();
     void colourTabs();
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Vec2 m_RootPos;
     eng::Size m_RootSize;
     eng::Size m_ScreenSize;

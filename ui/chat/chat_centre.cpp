@@ -25,6 +25,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 
@@ -39,19 +40,10 @@ const char *const kPopupBackground = "ui/attribute_btn_1.png";
 const char *const kButtonNormal = "ui/textbg2_1.png";
 const char *const kButtonPressed = "ui/textbg2_2.png";
 
-double G(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-float F(const char *pSection, const char *pKey) {
-    return static_cast<float>(G(pSection, pKey));
-}
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+using KuiPanelLayout::Anchor;
+using KuiPanelLayout::F;
+using KuiPanelLayout::G;
+using KuiPanelLayout::SizeOf;
 
 const char *const kGroupTitles[KFriendGroups::GROUP_COUNT] = {"Hảo hữu", "Cừu nhân", "Sổ đen"};
 

@@ -10,6 +10,7 @@
 #include "platform/engine/touch.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+using KuiPanelLayout::SizeOf;
 
 // Bounded copy of a text that may be null.
 std::string Text(const char *p, size_t nMax) {

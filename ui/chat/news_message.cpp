@@ -8,6 +8,7 @@
 #include "platform/engine/label.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/panel_maker.h"
 
 namespace {
@@ -19,9 +20,7 @@ double F(const char *pSection, const char *pKey) {
     return KuiLayout::Float(kFile, pSection, pKey);
 }
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
 #include "core/world/core_time.h"
+#include "core/world/game_world.h"
 #include "platform/engine/button.h"
 #include "platform/engine/layout.h"
 #include "platform/engine/list_view.h"
@@ -21,13 +22,13 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/emoji.h"
-#include "ui/base/game_globals.h"
-#include "core/world/game_world.h"
 
 namespace {
 
@@ -47,19 +48,11 @@ const char *const kPageTitles[KuiPlayerFun::PAGE_COUNT] = {"Tất cả", "Thế 
 const char *const kOpenChannel = "Mở kênh này";
 const char *const kCloseChannel = "Đóng kênh này";
 
-double G(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-float F(const char *pSection, const char *pKey) {
-    return static_cast<float>(G(pSection, pKey));
-}
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+using KuiPanelLayout::Anchor;
+using KuiPanelLayout::F;
+using KuiPanelLayout::G;
+using KuiPanelLayout::SizeOf;
+
 // Button i of a stack: (N0, N1 + i * N2).
 eng::Vec2 Stacked(const char *pSection, int i) {
     return eng::Vec2(F(pSection, "N0"), static_cast<float>(G(pSection, "N1") + i * G(pSection, "N2")));

@@ -52,10 +52,7 @@ KuiDesc *KuiDesc::create(int nKind, const KUiItemdObject &obj, int nContainer, e
     default:
         break;
     }
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -72,15 +69,8 @@ bool KuiDesc::init() {
     m_RootSize = m_pRoot->contentSize();
     m_RootOrigin = m_pRoot->position();
     addChild(m_pRoot);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
-}
-
-void KuiDesc::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiDesc::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
@@ -90,14 +80,7 @@ bool KuiDesc::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
 }
 
 void KuiDesc::closePopLayer(eng::Node *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }
 
 void KuiDesc::CreateButtonGroup() {

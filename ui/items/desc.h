@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 class KItem;
@@ -107,7 +107,7 @@ class WidgetLayer;
 // the item's picture where it is shown, and a column of action buttons chosen by the container
 // code. Any touch that reaches its layer closes it and goes on to what lies below; the button
 // group, registered after the layer at the same priority, is asked first. Main thread only.
-class KuiDesc : public eng::Layer {
+class KuiDesc : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -137,7 +137,6 @@ public:
 
     bool init() override;
     void update(float) override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The callback (when stored) with the sender, then the removal.
@@ -221,9 +220,6 @@ private:
     void ToggleSkillBar();
     void OpenUseModeDialog(const char *pSizeSection);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
     eng::Vec2 m_RootOrigin;
     eng::Size m_RootSize;
     eng::ColorLayer *m_pRoot = nullptr;     // a child
@@ -236,5 +232,4 @@ private:
     bool m_bChoiceOpen = false;
     bool m_bConfirmOpen = false;
     bool m_bNumberOpen = false;
-    bool m_bClosed = false;
 };

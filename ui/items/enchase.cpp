@@ -160,10 +160,7 @@ KuiEnchase *KuiEnchase::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     // A modal window without its close button would keep the scene's touch.
     if (!p->addDialogData())
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -186,10 +183,6 @@ bool KuiEnchase::init() {
     m_BgSize = bg;
     m_BgOrigin = m_pBackground->position();
     return true;
-}
-
-void KuiEnchase::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
 }
 
 eng::Button *KuiEnchase::button(int nTag) const {
@@ -659,12 +652,5 @@ bool KuiEnchase::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiEnchase::closePopLayer(eng::Ref *) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(this);
-    removeFromParent(true);
-    release();
+    CloseModal(this);
 }

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-#include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 namespace eng {
@@ -21,7 +21,7 @@ class KuiShowSprite;
 // through the server; the start button plays an effect and then sends the page, and the server
 // does the work and checks the materials. The main scene keeps it under tag 46 (modal). Main
 // thread only.
-class KuiEnchase : public eng::Layer {
+class KuiEnchase : public KuiModalPanel {
 public:
     enum {
         PAGES = 4 + 1,
@@ -58,7 +58,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
     void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
@@ -96,10 +95,6 @@ private:
     void StopEffect();
     void PlaySound(const char *pFile);
 
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
-    bool m_bOpen = false;
-    bool m_bClosed = false;
     eng::Size m_screen;
     eng::Sprite *m_pBackground = nullptr;
     eng::Vec2 m_BgOrigin;

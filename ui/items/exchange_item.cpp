@@ -24,6 +24,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/item_grid.h"
@@ -69,9 +70,7 @@ struct SwapSlot {
 const SwapSlot kWeaponSlot = {164, 303, 148, 152, 57, 208, 214, 190};
 const SwapSlot kStoneSlot = {461, 317, 86, 90, 390, 246, 142, 142};
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 std::string EntryKey(uint32_t uId) {
     return KItemGrid::Key(uId);
@@ -97,11 +96,7 @@ KuiExchangeItem *KuiExchangeItem::create(const char *pTitle, int nCount, eng::Re
     p->m_Title = title;
     p->m_nCount = nCount;
     p->addDialogData(title.c_str(), nCount);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    if (g_pCoreShell)
-        PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback, g_pCoreShell != nullptr);
     return p;
 }
 
@@ -152,15 +147,8 @@ bool KuiExchangeItem::init() {
         if (!m_pFrame || !m_pCloseItem)
             return false;
     }
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
-}
-
-void KuiExchangeItem::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
 }
 
 void KuiExchangeItem::addDialogData(const char *pTitle, int nCapacity) {
@@ -543,7 +531,6 @@ KTabFile *KuiExchangeItem::WeaponTable(int nDetail) {
     const int n = nDetail == WEAPON_DETAIL_MELEE ? 0 : 1;
     if (!m_bTablesTried[n]) {
         m_bTablesTried[n] = true;
-        ++m_nTableLoads[n];
         auto *p = new KTabFile();
         if (p->Load(n == 0 ? kMeleeWeapons : kRangeWeapons) && p->GetHeight() > 1)
             m_pTables[n] = p;
@@ -685,12 +672,5 @@ void KuiExchangeItem::update(float) {
 }
 
 void KuiExchangeItem::closePopLayer(eng::Node *pNode) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }

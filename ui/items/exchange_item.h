@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 class KItem;
@@ -24,7 +24,7 @@ class KTabFile;
 // Items stay in the bag (hidden there while they lie in the grid). A title naming the weapon swap
 // selects the weapon-swap mode, whose timed effect answers a progress bar handed over to it.
 // The main scene keeps it under tag 44 (modal). Main thread only.
-class KuiExchangeItem : public eng::Layer {
+class KuiExchangeItem : public KuiModalPanel {
 public:
     enum {
         BUTTON_CONFIRM = 1,
@@ -63,7 +63,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
     void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
@@ -108,7 +107,6 @@ public:
     eng::MenuItem *swapButton(int nTag) const { return nTag == BUTTON_CONFIRM ? m_pConfirmItem : m_pCloseItem; }
     bool effectRunning() const { return m_bEffectRunning; }
     // Loads of each weapon table so far (tests).
-    int tableLoads(int nDetail) const { return nDetail == WEAPON_DETAIL_MELEE ? m_nTableLoads[0] : m_nTableLoads[1]; }
 
     std::string m_Title;
     int m_nCount = 0;
@@ -121,10 +119,6 @@ private:
     void RemoveCellNodes();
     eng::Node *MakePicture(int nIndex) const;
 
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
-    bool m_bOpen = false;
-    bool m_bClosed = false;
     int m_nCapacity = 0;
     std::map<std::string, KUiItemdObject> m_Entries;
     eng::Sprite *m_pBackground = nullptr;
@@ -148,5 +142,4 @@ private:
     // Read once per window, at the first check.
     KTabFile *m_pTables[2] = {};
     bool m_bTablesTried[2] = {};
-    int m_nTableLoads[2] = {};
 };

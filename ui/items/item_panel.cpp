@@ -18,6 +18,7 @@
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
 #include "ui/items/money_text.h"
@@ -31,12 +32,8 @@ const eng::Color3B kMoneyColour(250, 250, 85);
 const eng::Color3B kCoinColour(255, 17, 58);
 constexpr uint8_t kMarkAlpha = 150;
 
-double G(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
+using KuiPanelLayout::G;
 
 struct ButtonRow {
     int nTag;
@@ -60,10 +57,7 @@ KuiItem *KuiItem::create(bool bGiveMode, eng::Ref *pTarget, DialogCallback pCall
     if (!p->addDialogData())
         return nullptr; // autoreleased: nothing holds it
     p->m_bGiveMode = bGiveMode;
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bCreated = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -78,10 +72,6 @@ bool KuiItem::init() {
     m_pBackground->setPosition(static_cast<float>(KuiLayout::Div(win.width, G(a, "A")) + G(a, "B")),
                                static_cast<float>(KuiLayout::Div(win.height, G(a, "C"))));
     return true;
-}
-
-void KuiItem::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiItem::addDialogData() {
@@ -111,16 +101,10 @@ bool KuiItem::addDialogData() {
     m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
     m_pBackground->addChild(m_pWidgets);
     for (const ButtonRow &row : kButtons) {
-        eng::Button *b = eng::Button::create("ui/btn_sel3_1.png", "ui/btn_sel3_2.png");
-        if (!b)
-            continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(BUTTON_TITLE_SIZE);
-        b->setTitleText(tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1));
-        b->setTag(row.nTag);
-        b->setPosition(static_cast<float>(G(row.pSection, "A")), static_cast<float>(G(row.pSection, "B")));
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); });
-        m_pWidgets->addWidget(b);
+        if (eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel3_1.png", "ui/btn_sel3_2.png", BUTTON_TITLE_SIZE,
+                                                tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,
+                                                [this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); }))
+            b->setPosition(static_cast<float>(G(row.pSection, "A")), static_cast<float>(G(row.pSection, "B")));
     }
 
     eng::MenuItemSprite *pClose = g_MakeSprButton(kItemCloseSprite, [this](eng::Ref *s) { closePopLayer(s); });
@@ -162,17 +146,13 @@ bool KuiItem::addDialogData() {
 
     const char *l = "KuiItem.Generated.L";
     for (int page = 0; page < KItemGrid::PAGES; ++page) {
-        eng::Button *b = eng::Button::create("ui/btn_sel2_1.png", "ui/btn_sel2_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel2_1.png", "ui/btn_sel2_2.png", PAGE_TITLE_SIZE,
+                                            std::to_string(page + 1), page,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { pageEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(PAGE_TITLE_SIZE);
-        b->setTitleText(std::to_string(page + 1));
         b->setTitleColor(kWhite);
-        b->setTag(page);
         b->setPosition(static_cast<float>(G(l, "A")), static_cast<float>(bg.height - G(l, "B") - page * G(l, "C")));
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { pageEvent(s, t); });
-        m_pWidgets->addWidget(b);
         m_pPages[page] = b;
         m_Grid.SetPageButton(page, b);
     }
@@ -213,11 +193,10 @@ void KuiItem::SetLabel(eng::Label *pLabel, std::string &shown, const std::string
     if (!pLabel || shown == tcvn)
         return;
     g_SetLabelTcvn(pLabel, shown, tcvn);
-    ++m_nLabelSets;
 }
 
 void KuiItem::update(float) {
-    if (!m_bCreated || !g_pCoreShell)
+    if (!m_bOpen || !g_pCoreShell)
         return;
     static constexpr auto kPotionFormat = g_MakeTcvn("Giới hạn mang dược phẩm %d/%d");
     char text[128];
@@ -353,13 +332,5 @@ void KuiItem::pageEvent(eng::Ref *pSender, eng::TouchEventType type) {
 }
 
 void KuiItem::closePopLayer(eng::Ref *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    eng::Node *pNode = dynamic_cast<eng::Node *>(pSender);
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(dynamic_cast<eng::Node *>(pSender));
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/world/game_world.h"
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_grid.h"
 
 namespace eng {
@@ -20,7 +20,7 @@ enum class TouchEventType;
 // and potion-limit labels, page buttons, the own-stall, sort and item-lock buttons. A tap opens
 // the item's description, a drag moves the item or, dropped outside every window, throws it
 // away. The main scene keeps it under tag 5 (raised to 27 while dragging). Main thread only.
-class KuiItem : public eng::Layer, public iInventoryPanel {
+class KuiItem : public KuiModalPanel, public iInventoryPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -48,7 +48,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
@@ -75,7 +74,6 @@ public:
     eng::Label *boundCoinLabel() const { return m_pBoundCoin; }
     eng::Label *potionLabel() const { return m_pPotion; }
     // How often each label was set (tests: a label is set only when its text changed).
-    int labelSets() const { return m_nLabelSets; }
     bool isGiveMode() const { return m_bGiveMode; }
 
     KuiItem() = default;
@@ -86,10 +84,6 @@ private:
     void Drop(const KItemGrid::KTouchEnd &end, const eng::Vec2 &location);
     void SetLabel(eng::Label *pLabel, std::string &shown, const std::string &tcvn);
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
-    bool m_bCreated = false;
-    bool m_bClosed = false;
     bool m_bGiveMode = false;
     eng::Sprite *m_pBackground = nullptr;
     eng::WidgetLayer *m_pWidgets = nullptr;
@@ -99,6 +93,5 @@ private:
     eng::Label *m_pCoin = nullptr;
     eng::Label *m_pBoundCoin = nullptr;
     std::string m_shownPotion, m_shownMoney, m_shownCoin, m_shownBoundCoin;
-    int m_nLabelSets = 0;
     KItemGrid m_Grid;
 };

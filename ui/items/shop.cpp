@@ -21,6 +21,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc.h"
@@ -37,9 +38,7 @@ const eng::Color3B kTintUsable(0, 93, 57);
 const eng::Color3B kTintUnusable(128, 0, 0);
 constexpr unsigned kMarkUnusable = 1;
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 const KPlayer *Me() {
     return Player ? &Player[CLIENT_PLAYER_INDEX] : nullptr;
@@ -91,9 +90,8 @@ KuiShop *KuiShop::create(int nKind, eng::Ref *pTarget, DialogCallback pCallback)
     // A modal window without its close button would keep the scene locked.
     if (!p->addDialogData())
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    // The shop plays its own sound: the currency shop's differs.
+    p->Opened(pTarget, pCallback, false);
     if (g_pCoreShell) {
         if (ShopCurrency() == 1)
             g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(kCurrencySound), 0);
@@ -117,10 +115,6 @@ bool KuiShop::init() {
     m_panelSize = m_pBackground->contentSize();
     m_panelOrigin = m_pBackground->position();
     return true;
-}
-
-void KuiShop::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiShop::addDialogData() {
@@ -163,17 +157,13 @@ bool KuiShop::addDialogData() {
                                   {BUTTON_NEXT, "Trang kế", "Shop.RightPage"}};
     const float scale = static_cast<float>(KuiLayout::Float(kFile, "Shop.PageButton", "Scale"));
     for (const PageButton &row : buttons) {
-        eng::Button *b = eng::Button::create("ui/textbg_1.png", "ui/textbg_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/textbg_1.png", "ui/textbg_2.png", LABEL_FONT_SIZE,
+                                            tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { oktouchEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(LABEL_FONT_SIZE);
-        b->setTitleText(tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1));
         b->setScale(scale);
-        b->setTag(row.nTag);
         ApplyLayoutInParent(b, m_pBackground, kFile, row.pSection);
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { oktouchEvent(s, t); });
-        m_pWidgets->addWidget(b);
     }
     NewItemNode("KuiShop.AutoLayout.Anchor.146.0");
     UpdateData();
@@ -428,12 +418,5 @@ void KuiShop::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
 }
 
 void KuiShop::closeCallBackFunc(eng::Ref *) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(this);
-    removeFromParent(true);
-    release();
+    CloseModal(this);
 }

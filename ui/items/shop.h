@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 class KItem;
@@ -21,7 +21,7 @@ enum class TouchEventType;
 // text items), page by page over "ui/npcshop.png" with the price rate; a shop priced in anything
 // but money uses the special grid, whose cells also show the goods' names and prices. A tap on
 // goods opens their description. The main scene keeps it under tag 21, modal. Main thread only.
-class KuiShop : public eng::Layer {
+class KuiShop : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -53,7 +53,6 @@ public:
     bool init() override;
     void update(float) override {}
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData();
@@ -86,10 +85,6 @@ private:
     int DrawCell(const KGoods *pRecord, int nSlot, bool bSpecial);
     bool IsSpecialGrid() const;
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
-    bool m_bOpen = false;
-    bool m_bClosed = false;
     int m_nKind = KIND_NPC;
     eng::Sprite *m_pBackground = nullptr;
     eng::Node *m_pItemNode = nullptr;

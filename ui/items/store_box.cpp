@@ -20,6 +20,7 @@
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_window.h"
 #include "ui/items/money_text.h"
@@ -32,9 +33,7 @@ const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kMoneyColour(250, 250, 85);
 constexpr uint8_t kMarkAlpha = 150;
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 struct ButtonRow {
     int nTag;
@@ -63,10 +62,7 @@ KuiStoreBox *KuiStoreBox::create(eng::Ref *pTarget, DialogCallback pCallback) {
     // A modal window without its close button would keep the scene locked.
     if (!p->addDialogData())
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bCreated = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -78,10 +74,6 @@ bool KuiStoreBox::init() {
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "StoreBox.Root");
     return true;
-}
-
-void KuiStoreBox::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 eng::Button *KuiStoreBox::actionButton(int nTag) const {
@@ -138,32 +130,24 @@ bool KuiStoreBox::addDialogData() {
 
     const float stepY = static_cast<float>(KuiLayout::Float(kFile, "StoreBox.RoomButton", "StepY"));
     for (int room = 0; room < KItemGrid::PAGES; ++room) {
-        eng::Button *b = eng::Button::create("ui/btn_sel2_1.png", "ui/btn_sel2_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel2_1.png", "ui/btn_sel2_2.png", ROOM_TITLE_SIZE,
+                                            std::to_string(room + 1), room,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { roomEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(ROOM_TITLE_SIZE);
-        b->setTitleText(std::to_string(room + 1));
         b->setTitleColor(kWhite);
-        b->setTag(room);
         ApplyLayoutInParent(b, m_pBackground, kFile, "StoreBox.RoomButton");
         b->setPosition(b->position().x, b->position().y - room * stepY);
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { roomEvent(s, t); });
-        m_pWidgets->addWidget(b);
         m_pRooms[room] = b;
         m_Grid.SetPageButton(room, b);
     }
     for (const ButtonRow &row : kButtons) {
-        eng::Button *b = eng::Button::create("ui/btn_sel3_1.png", "ui/btn_sel3_2.png");
+        eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel3_1.png", "ui/btn_sel3_2.png", BUTTON_TITLE_SIZE,
+                                            tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,
+                                            [this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); });
         if (!b)
             continue;
-        b->setTouchEnabled(true);
-        b->setTitleFontSize(BUTTON_TITLE_SIZE);
-        b->setTitleText(tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1));
-        b->setTag(row.nTag);
         ApplyLayoutInParent(b, m_pBackground, kFile, row.pSection);
-        b->addTouchEventListener([this](eng::Ref *s, eng::TouchEventType t) { buttonEvent(s, t); });
-        m_pWidgets->addWidget(b);
         m_pActions[row.nTag - BUTTON_SAVE_MONEY] = b;
     }
 
@@ -198,7 +182,7 @@ void KuiStoreBox::SetMarks(int nRoom) {
 }
 
 void KuiStoreBox::update(float) {
-    if (!m_bCreated || !g_pCoreShell)
+    if (!m_bOpen || !g_pCoreShell)
         return;
     m_nStoredMoney = static_cast<int>(g_pCoreShell->GetGameData(CORE_DATA_STORE_MONEY, 0, 0));
     g_SetLabelTcvn(m_pMoney, m_shownMoney, MoneyText(m_nStoredMoney, MoneyUnitSilver()));
@@ -315,14 +299,6 @@ void KuiStoreBox::roomEvent(eng::Ref *pSender, eng::TouchEventType type) {
     m_Grid.UpdateData(b->tag());
 }
 
-void KuiStoreBox::closePopLayer(eng::Ref *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(nullptr);
-    removeFromParent(true);
-    release();
-    (void)pSender;
+void KuiStoreBox::closePopLayer(eng::Ref *) {
+    CloseModal(nullptr);
 }

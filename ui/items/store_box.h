@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_grid.h"
 
 namespace eng {
@@ -18,7 +18,7 @@ enum class TouchEventType;
 // The storage box: six rooms of 5 x 6 cells over "ui/box.png", the stored money, deposit,
 // withdraw and sort buttons and six room buttons. Items move inside the box by dragging; a drop
 // outside it sends nothing. The main scene keeps it under tag 19, modal. Main thread only.
-class KuiStoreBox : public eng::Layer {
+class KuiStoreBox : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -46,7 +46,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
@@ -77,10 +76,6 @@ private:
     void SetMarks(int nRoom);
     void OpenMoneyDialog(bool bDeposit);
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
-    bool m_bCreated = false;
-    bool m_bClosed = false;
     eng::Sprite *m_pBackground = nullptr;
     eng::WidgetLayer *m_pWidgets = nullptr;
     eng::Button *m_pRooms[KItemGrid::PAGES] = {};

@@ -18,6 +18,7 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
@@ -45,9 +46,7 @@ double Gen(char cSection, const char *pKey) {
     return KuiLayout::Float(kFile, section, pKey);
 }
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 std::string Lower(std::string s) {
     for (char &c : s)
@@ -113,11 +112,7 @@ KuiTreasureChest *KuiTreasureChest::create(const char *pText, eng::Ref *pTarget,
     // Without its buttons the chest could neither draw nor be closed.
     if (!p->addDialogData(pText))
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    if (g_pCoreShell)
-        PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback, g_pCoreShell != nullptr);
     return p;
 }
 
@@ -141,15 +136,8 @@ bool KuiTreasureChest::init() {
     addChild(m_pBackground);
     m_panelSize = m_pBackground->contentSize();
     m_panelOrigin = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
-}
-
-void KuiTreasureChest::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
 }
 
 bool KuiTreasureChest::addDialogData(const char *pText) {
@@ -540,12 +528,5 @@ bool KuiTreasureChest::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiTreasureChest::closePopLayer(eng::Ref *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(dynamic_cast<eng::Node *>(pSender));
-    removeFromParent(true);
-    release();
+    CloseModal(dynamic_cast<eng::Node *>(pSender));
 }

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 namespace eng {
@@ -17,7 +17,7 @@ class Sprite;
 // that run around it for one draw or a series of ten, the request for each result and the won
 // prize shown in the centre. The server decides every result. The main scene keeps it under tag
 // 45 (not modal). Main thread only.
-class KuiTreasureChest : public eng::Layer {
+class KuiTreasureChest : public KuiModalPanel {
 public:
     enum {
         SLOTS = 22,
@@ -53,7 +53,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
     void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
@@ -93,10 +92,6 @@ private:
     void RemoveSlotNodes(int nSlot);
     void SetCountLabel(eng::Node *pLabel, int nIndex);
 
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
-    bool m_bOpen = false;
-    bool m_bClosed = false;
     eng::Size m_screen;
     eng::Sprite *m_pBackground = nullptr;
     eng::Size m_panelSize;

@@ -20,6 +20,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
@@ -40,9 +41,8 @@ const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kGreen(0, 255, 0);
 const eng::Color3B kPlaces[3] = {{255, 218, 52}, {78, 242, 254}, {129, 210, 82}};
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
+
 eng::Size SizeOf(const char *pSection, const char *pKey = "Size") {
     const eng::Vec2 p = KuiLayout::Point(kFile, pSection, pKey);
     return eng::Size(p.x, p.y);
@@ -125,33 +125,22 @@ int KuiRankInfo::MapLadderId(int nId) {
 }
 
 KuiRankInfo *KuiRankInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = new KuiRankInfo();
-    if (!p->init()) {
-        p->release();
+    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
     p->ArrangeDefaultData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
 KuiRankInfo *KuiRankInfo::create(const char *pDescription, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = new KuiRankInfo();
-    if (!p->init()) {
-        p->release();
+    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
     p->ArrangeCustomData(pDescription);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback, false);
     return p;
 }
 
@@ -168,10 +157,7 @@ bool KuiRankInfo::init() {
     m_pBackground->setScale(F("RankInfo.Root", "Scale"));
     ApplyLayoutToNode(m_pBackground, kFile, "RankInfo.Root");
     addChild(m_pBackground);
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -609,11 +595,7 @@ void KuiRankInfo::UpdateSelfBattleData() {
 }
 
 void KuiRankInfo::closePopLayer(eng::Node *pSender) {
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }
 
 void KuiRankInfo::buttonCallBackFunc(eng::Ref *pSender) {

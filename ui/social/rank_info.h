@@ -7,9 +7,9 @@
 #include "base/ini_file.h"
 #include "core/world/link_struct.h"
 #include "core/world/rank_records.h"
-#include "platform/engine/layer.h"
 #include "platform/engine/list_view.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Button;
@@ -34,7 +34,7 @@ using KRankNode = KRankMessage;
 // list) and the entries of the selected ladder, or the own battle card. Index and entries live in
 // static lists that outlive each panel; the views follow one frame after their data changed.
 // Every ladder result is kept in the ladder cache. Main thread only.
-class KuiRankInfo : public eng::Layer {
+class KuiRankInfo : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -102,9 +102,6 @@ public:
 private:
     void addDialogData();
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pBackground = nullptr;
     KRankIndexNode *m_pCurrent = nullptr;
     int m_nSelected = -1;

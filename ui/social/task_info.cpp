@@ -18,6 +18,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/chat/emoji.h"
@@ -33,14 +34,8 @@ const eng::Color3B kExpanded(218, 255, 165);
 const eng::Color3B kText(0, 255, 0);
 constexpr float kTextSize = 14;
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
-
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 p = KuiLayout::Point(kFile, pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+using KuiPanelLayout::Anchor;
+using KuiPanelLayout::SizeOf;
 
 eng::ListView *MakeList(const char *pSection) {
     eng::ListView *p = eng::ListView::create();
@@ -60,17 +55,11 @@ bool IsHeader(const KTaskIndexNode *p) {
 } // namespace
 
 KuiTaskInfo *KuiTaskInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTaskInfo *p = new KuiTaskInfo();
-    if (!p->init()) {
-        p->release();
+    KuiTaskInfo *p = eng::createObject<KuiTaskInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -357,8 +346,7 @@ void KuiTaskInfo::_removeDelegate(bool bShow) {
 }
 
 void KuiTaskInfo::closePopLayer(eng::Node *pSender) {
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
+    NotifyOpener(pSender);
     _removeDelegate(false);
     setVisible(false);
 }

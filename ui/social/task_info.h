@@ -2,9 +2,9 @@
 
 #include "base/game_script_funs.h"
 #include "core/world/link_struct.h"
-#include "platform/engine/layer.h"
 #include "platform/engine/list_view.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Button;
@@ -26,7 +26,7 @@ struct KTaskIndexNode {
 // The task journal: a two-level index of headers and entries that the server sends and the text
 // of the selected task as rich-text rows. Made once by the task button, then hidden and shown; a
 // hidden journal still takes entries in. Main thread only.
-class KuiTaskInfo : public eng::Layer {
+class KuiTaskInfo : public KuiModalPanel {
 public:
     enum { TOUCH_PRIORITY = -128, CLOSE_TAG = 1, HEADER_ID = -1, TEXT_ROW_TAG = 2, TEXT_ROW_Z = 2 };
     static constexpr const char *kBackground = "ui/activityguideui.png";
@@ -72,9 +72,6 @@ private:
                          const eng::Color3B &colour, eng::Button **ppButton);
     void RequestText(int nTaskId);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pBackground = nullptr;
     eng::WidgetLayer *m_pWidgets = nullptr;
     eng::ListView *m_pTextList = nullptr;

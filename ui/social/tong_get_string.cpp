@@ -20,18 +20,12 @@ const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
 
 KuiTongGetString *KuiTongGetString::create(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
                                            int nMaxLen, int nKind, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongGetString *p = new KuiTongGetString();
-    if (!p->init()) {
-        p->release();
+    KuiTongGetString *p = eng::createObject<KuiTongGetString>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     if (!p->addDialogData(bEditable, pTitle, pPlaceholder, nMinLen, nMaxLen, nKind))
         return nullptr; // autoreleased: nothing holds it
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -49,10 +43,7 @@ bool KuiTongGetString::init() {
     m_pBackground->setAnchorPoint(eng::Vec2(0, 0));
     addChild(m_pBackground);
     setContentSize(m_pBackground->contentSize());
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -120,15 +111,6 @@ void KuiTongGetString::cancelCallBackFunc(eng::Ref *) {
 void KuiTongGetString::closePopLayer(eng::Node *pSender) {
     if (!m_bOpen)
         return;
-    retain();
     m_bOpen = false;
-    // The field stays alive through the callback, whatever the opener does with the popup.
-    if (pSender)
-        pSender->retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    if (pSender)
-        pSender->release();
-    release();
+    CloseModal(pSender);
 }

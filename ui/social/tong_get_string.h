@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/engine/edit_box.h"
-#include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -14,7 +14,7 @@ class Sprite;
 // The guild text input: a title, one field and confirm / cancel. The result travels in the field:
 // its tag becomes the kind on confirm and -1 on cancel, and the field goes to the callback. Modal:
 // it claims every touch. Main thread only.
-class KuiTongGetString : public eng::Layer, public eng::EditBoxDelegate {
+class KuiTongGetString : public KuiModalPanel, public eng::EditBoxDelegate {
 public:
     enum { TOUCH_PRIORITY = -128, CANCELLED = -1 };
     static constexpr const char *kBackground = "\\spr\\Ui3\\特殊对话条\\输入文字条2.spr";
@@ -43,9 +43,6 @@ private:
     bool addDialogData(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen, int nMaxLen,
                        int nKind);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pBackground = nullptr;
     eng::Label *m_pTitle = nullptr;
     eng::EditBox *m_pEdit = nullptr;

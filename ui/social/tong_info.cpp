@@ -23,6 +23,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 
@@ -60,9 +61,7 @@ std::string FieldText(const char *p, size_t nSize) {
     return std::string(p, n);
 }
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 eng::Sprite *SprFrameSprite(const char *pUtf8Path, int nFrame) {
     const std::vector<eng::Texture *> frames = g_LoadSprFrames(pUtf8Path);

@@ -21,6 +21,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 #include "ui/social/tong_member_cache.h"
@@ -32,9 +33,7 @@ const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
 const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 
-eng::Vec2 Anchor(const char *pSection) {
-    return KuiLayout::Point(kFile, pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 struct KChoice {
     const char *pSection;
@@ -63,17 +62,11 @@ struct KTongActionRecord {
 
 KuiTongSheet *KuiTongSheet::create(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree,
                                    eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongSheet *p = new KuiTongSheet();
-    if (!p->init()) {
-        p->release();
+    KuiTongSheet *p = eng::createObject<KuiTongSheet>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -315,10 +308,6 @@ void KuiTongSheet::buttonCallBackFunc(eng::Ref *pSender) {
 }
 
 void KuiTongSheet::closePopLayer(eng::Node *pSender) {
-    retain();
     m_bOpen = false;
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/engine/edit_box.h"
-#include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Button;
@@ -18,7 +18,7 @@ class WidgetLayer;
 
 // The guild sheet: founding a guild (a name and a camp) or appointing a member to a rank. Modal:
 // it claims every touch. Main thread only.
-class KuiTongSheet : public eng::Layer, public eng::EditBoxDelegate {
+class KuiTongSheet : public KuiModalPanel, public eng::EditBoxDelegate {
 public:
     enum RESULT_TYPE { MODE_CREATE = 0, MODE_ASSIGN = 2 };
     enum { TOUCH_PRIORITY = -127, CHOICE_BUTTONS = 3, BUTTON_CANCEL = 1, BUTTON_CONFIRM = 2, NAME_MAX = 31 };
@@ -60,9 +60,6 @@ private:
     void addDialogData(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree);
     void SystemMessage(const std::string &tcvn);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pBackground = nullptr;
     eng::Label *m_pTitle = nullptr;
     eng::EditBox *m_pEdit = nullptr;

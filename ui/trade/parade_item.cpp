@@ -22,6 +22,7 @@
 #include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/ui_base.h"
 #include "ui/items/border_light.h"
@@ -38,9 +39,7 @@ const char *const kSlotNames[KuiParadeItem::SLOT_COUNT] = {
 
 enum { ENHANCE_PURPLE_MIN = 6, ENHANCE_YELLOW_MIN = 10, MARK_CANNOT_EQUIP = 1, REGION_KIND_ITEM = 4 };
 
-double G(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+using KuiPanelLayout::G;
 
 int32_t ReadInt(const KUiPlayerParade &r, int nOffset) {
     const uint8_t *p = r.Data + nOffset;
@@ -70,21 +69,15 @@ KuiParadeItem *KuiParadeItem::create(const KUiPlayerParade *pRecord, eng::Ref *p
     p->m_Record = *pRecord;
     if (!p->addDialogData())
         return nullptr; // autoreleased: it goes with the pool
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
+    p->Opened(pTarget, pCallback);
     p->UpdateData(&p->m_Record);
-    PlayDialogOpenSound();
     return p;
 }
 
 bool KuiParadeItem::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -312,10 +305,6 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
                                              SLOT_BASE));
 }
 
-void KuiParadeItem::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
-}
-
 eng::Rect KuiParadeItem::getRect(const eng::Node *pNode) const {
     const eng::Vec2 p = pNode->position();
     const eng::Vec2 corner(m_BgOrigin.x - m_BgSize.width / 2, m_BgOrigin.y - m_BgSize.height / 2);
@@ -356,12 +345,5 @@ bool KuiParadeItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiParadeItem::closePopLayer(eng::Ref *) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(this);
-    removeFromParent(true);
-    release();
+    CloseModal(this);
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/world/ui_records.h"
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -15,7 +15,7 @@ class Sprite;
 // a view request. Read-only: a tap on a piece opens its description (code 4). Built and filled
 // once; a new answer replaces the window. It claims touches on its background or frame picture
 // only, and takes no touch from the world. Main thread only.
-class KuiParadeItem : public eng::Layer {
+class KuiParadeItem : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -69,7 +69,6 @@ public:
 
     bool init() override;
     void update(float) override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData(const KUiPlayerParade *pRecord);
@@ -95,10 +94,6 @@ private:
     bool addDialogData();
     eng::Rect getRect(const eng::Node *pNode) const;
 
-    bool m_bOpen = false;
-    bool m_bClosed = false;
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
     eng::Vec2 m_BgOrigin;
     eng::Size m_BgSize;
     eng::Sprite *m_pBackground = nullptr;

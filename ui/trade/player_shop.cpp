@@ -1,11 +1,11 @@
 #include "ui/trade/player_shop.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
@@ -59,9 +59,13 @@ double G(char cLetter, const char *pKey) {
     return KuiLayout::Float(kFile, section, pKey);
 }
 
-std::string Key(uint32_t uId, const char *pSuffix) { return KItemGrid::Key(uId) + pSuffix; }
+std::string Key(uint32_t uId, const char *pSuffix) {
+    return KItemGrid::Key(uId) + pSuffix;
+}
 
-bool ValidIndex(int n) { return n >= 1 && n < MAX_ITEM; }
+bool ValidIndex(int n) {
+    return n >= 1 && n < MAX_ITEM;
+}
 
 eng::Node *MakePicture(const KItem &item) {
     std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
@@ -118,10 +122,7 @@ KuiPlayerShop *KuiPlayerShop::create(const KUiPlayerItem *pOwner, eng::Ref *pTar
     if (pOwner)
         p->m_Owner = *pOwner;
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -136,14 +137,13 @@ KuiPlayerShop *KuiPlayerShop::createForSelfStore(const char *pAdvText, eng::Ref 
         p->m_szAdv[n] = 0;
     }
     p->addDialogData();
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
-KuiPlayerShop::~KuiPlayerShop() { m_bOpen = false; }
+KuiPlayerShop::~KuiPlayerShop() {
+    m_bOpen = false;
+}
 
 bool KuiPlayerShop::init() {
     if (!eng::Layer::init())
@@ -174,10 +174,11 @@ void KuiPlayerShop::addDialogData() {
     if (m_bSelfStore) {
         KUiNpcSummary me = {};
         g_pCoreShell->GetGameData(CORE_DATA_NPC_INFO, reinterpret_cast<uintptr_t>(&me), 0);
-        m_pName = nameLabel(tcvn2utf8(std::string(me.Name, strnlen(me.Name, sizeof me.Name)), 1),
-                            eng::Vec2(0.5f, 0.5f), eng::TextHAlignment::Center);
+        m_pName = nameLabel(tcvn2utf8(std::string(me.Name, strnlen(me.Name, sizeof me.Name)), 1), eng::Vec2(0.5f, 0.5f),
+                            eng::TextHAlignment::Center);
         if (m_pName) {
-            m_pName->setPosition(static_cast<float>(KuiLayout::Div(W, G('B', "A"))), static_cast<float>(H - G('B', "B")));
+            m_pName->setPosition(static_cast<float>(KuiLayout::Div(W, G('B', "A"))),
+                                 static_cast<float>(H - G('B', "B")));
             m_pBackground->addChild(m_pName, 2);
         }
         m_pAdvBox = eng::EditBox::create(eng::Size(BOX_WIDTH, BOX_HEIGHT), kAdvBox);
@@ -199,8 +200,9 @@ void KuiPlayerShop::addDialogData() {
         m_pStallButton = TextButton(m_bStallOpen ? "Hủy bày bán" : "Bày bán", static_cast<float>(G('E', "A")),
                                     static_cast<float>(G('E', "B")), &m_pStallLabel,
                                     [this](eng::Ref *s) { confirmStoreCallBackFunc(s); });
-        eng::MenuItemSprite *pClose = TextButton("Đóng", static_cast<float>(G('G', "A")), static_cast<float>(G('G', "B")),
-                                                 nullptr, [this](eng::Ref *s) { cancelStoreCallBackFunc(s); });
+        eng::MenuItemSprite *pClose =
+            TextButton("Đóng", static_cast<float>(G('G', "A")), static_cast<float>(G('G', "B")), nullptr,
+                       [this](eng::Ref *s) { cancelStoreCallBackFunc(s); });
         eng::Menu *pMenu = eng::Menu::create();
         if (pMenu) {
             if (m_pStallButton) {
@@ -222,8 +224,7 @@ void KuiPlayerShop::addDialogData() {
             m_pName->setPosition(static_cast<float>(G('C', "A") + 14), static_cast<float>(H - G('B', "B")));
             m_pBackground->addChild(m_pName, 1);
         }
-        eng::MenuItemSprite *pClose =
-            TextButton("Đóng", 0, 0, nullptr, [this](eng::Ref *s) { buttonCallBackFunc(s); });
+        eng::MenuItemSprite *pClose = TextButton("Đóng", 0, 0, nullptr, [this](eng::Ref *s) { buttonCallBackFunc(s); });
         if (pClose)
             pClose->setPosition(static_cast<float>(G('I', "A")), static_cast<float>(G('I', "B")));
         if (eng::Menu *pMenu = pClose ? eng::Menu::create({pClose}) : nullptr) {
@@ -233,10 +234,6 @@ void KuiPlayerShop::addDialogData() {
         }
     }
     UpdateData();
-}
-
-void KuiPlayerShop::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiPlayerShop::StallOpenNow() const {
@@ -271,14 +268,14 @@ void KuiPlayerShop::UpdateData() {
     if (nCount <= 0)
         return;
     std::vector<KUiObjAtRegion> list(static_cast<size_t>(std::min(nCount, static_cast<int>(BAG_CAPACITY))));
-    const int nGot = static_cast<int>(
-        g_pCoreShell->GetGameData(uQuery, reinterpret_cast<uintptr_t>(list.data()), static_cast<intptr_t>(list.size())));
+    const int nGot = static_cast<int>(g_pCoreShell->GetGameData(uQuery, reinterpret_cast<uintptr_t>(list.data()),
+                                                                static_cast<intptr_t>(list.size())));
     for (int i = 0; i < nGot && i < static_cast<int>(list.size()); ++i) {
         const KUiObjAtRegion &r = list[static_cast<size_t>(i)];
         if (!ValidIndex(r.nIndex))
             continue;
-        if (m_bSelfStore && (r.nKind != ITEM_KIND || (!Item[r.nIndex].m_nServerValue &&
-                                                      !m_Priced.count(Item[r.nIndex].GetID()))))
+        if (m_bSelfStore &&
+            (r.nKind != ITEM_KIND || (!Item[r.nIndex].m_nServerValue && !m_Priced.count(Item[r.nIndex].GetID()))))
             continue;
         AddObject(&r, 1);
     }
@@ -642,16 +639,13 @@ void KuiPlayerShop::cancelStoreCallBackFunc(eng::Ref *pSender) {
     closePopLayer(dynamic_cast<eng::Node *>(pSender));
 }
 
-void KuiPlayerShop::buttonCallBackFunc(eng::Ref *pSender) { closePopLayer(dynamic_cast<eng::Node *>(pSender)); }
+void KuiPlayerShop::buttonCallBackFunc(eng::Ref *pSender) {
+    closePopLayer(dynamic_cast<eng::Node *>(pSender));
+}
 
 void KuiPlayerShop::closePopLayer(eng::Node *pSender) {
     if (m_bClosed)
         return;
-    m_bClosed = true;
-    retain();
     PersistStoreName();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/world/ui_records.h"
-#include "platform/engine/layer.h"
-#include "ui/base/dialog_callback.h"
 #include "platform/engine/sprite.h"
+#include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 namespace eng {
@@ -23,7 +23,7 @@ class Sprite;
 // is opened and closed with an advertisement. Cells are placed by order, five to a row. The
 // window sends only prices, the advertisement and the stall switch; it redraws what the core
 // reports. It swallows touches inside its background. Main thread only.
-class KuiPlayerShop : public eng::Layer {
+class KuiPlayerShop : public KuiModalPanel {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -62,7 +62,6 @@ public:
     bool init() override;
     void update(float dt) override;
     void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
     void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
@@ -112,10 +111,6 @@ private:
     bool StallOpenNow() const;
     void ShowStallState();
 
-    bool m_bOpen = false;
-    bool m_bClosed = false;
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
     eng::Vec2 m_BgOrigin;
     eng::Size m_BgSize;
     eng::Size m_WinSize;

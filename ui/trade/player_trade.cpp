@@ -81,10 +81,7 @@ KuiPlayerTrade *KuiPlayerTrade::create(const KUiPlayerItem *pPartner, int nMode,
     if (pPartner)
         p->m_Partner = *pPartner;
     p->addDialogData(nMode);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -216,10 +213,6 @@ void KuiPlayerTrade::addDialogData(int nMode) {
             pFolk->setDestFolk(NO_PICK);
             m_pBackground->addChild(pFolk, 0, CHILD_FOLK);
         }
-}
-
-void KuiPlayerTrade::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 void KuiPlayerTrade::UpdateTradeOperData(int nPartnerPick) {
@@ -565,25 +558,11 @@ bool KuiPlayerTrade::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 }
 
 void KuiPlayerTrade::closeTrade() {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(nullptr);
-    removeFromParent(true);
-    release();
+    CloseModal(nullptr);
 }
 
 void KuiPlayerTrade::closePopLayer(eng::Node *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }
 
 void KuiPlayerTrade::buttonCallBackFunc(eng::Ref *pSender) {

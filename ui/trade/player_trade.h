@@ -6,8 +6,8 @@
 
 #include "core/world/ui_records.h"
 #include "platform/engine/edit_box.h"
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 namespace eng {
@@ -21,7 +21,7 @@ class Sprite;
 // trade (mode non-zero). It never moves items itself: the description popups put items in and
 // take them out, and the window redraws what the core reports. Lock and confirm follow the
 // server's trade state. It swallows touches inside its background. Main thread only.
-class KuiPlayerTrade : public eng::Layer, public eng::EditBoxDelegate {
+class KuiPlayerTrade : public KuiModalPanel, public eng::EditBoxDelegate {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -45,7 +45,6 @@ public:
 
     bool init() override;
     void update(float) override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void editBoxEditingDidBegin(eng::EditBox *pBox) override;
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;
@@ -93,10 +92,6 @@ private:
     void ClearSide(bool bOwn);
     eng::Rect getRectItem(const eng::Node *pNode) const;
 
-    bool m_bOpen = false;
-    bool m_bClosed = false;
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
     std::map<unsigned, KUiItemdObject> m_OwnCells;
     std::map<unsigned, KUiItemdObject> m_PartnerCells;
     eng::Vec2 m_BgOrigin;

@@ -81,10 +81,7 @@ KuiTradeConfirm *KuiTradeConfirm::create(const KUiObjAtContRegion *pRegion, cons
     if (!p)
         return nullptr;
     p->addDialogData(pRegion, pInfo, nAction);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
+    p->Opened(pTarget, pCallback);
     return p;
 }
 
@@ -101,10 +98,7 @@ bool KuiTradeConfirm::init() {
     addChild(m_pRoot);
     m_RootSize = m_pRoot->contentSize();
     m_RootOrigin = m_pRoot->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -190,10 +184,6 @@ void KuiTradeConfirm::addDialogData(const KUiObjAtContRegion *pRegion, const KUi
                         nAction == TRADE_CONFIRM_CURRENCY_BUY;
     m_pEdit->setTouchEnabled(bTyped);
     m_pRoot->addChild(m_pEdit);
-}
-
-void KuiTradeConfirm::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 // Modal: every touch stops here.
@@ -354,13 +344,8 @@ void KuiTradeConfirm::cancelCallBackFunc(eng::Ref *pSender) {
 }
 
 void KuiTradeConfirm::Close(eng::Ref *pSender, int nTag) {
-    m_bClosed = true;
     eng::Node *pNode = dynamic_cast<eng::Node *>(pSender);
     if (pNode)
         pNode->setTag(nTag);
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pNode);
-    removeFromParent(true);
-    release();
+    CloseModal(pNode);
 }

@@ -4,8 +4,8 @@
 
 #include "core/world/ui_records.h"
 #include "platform/engine/edit_box.h"
-#include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Label;
@@ -30,7 +30,7 @@ enum TRADE_CONFIRM_ACTION {
 // shows the total and sends the action when confirmed. It claims every touch at -128; its edit
 // box (-129) and its menu (-128, registered after it) are asked first. The opener's callback
 // runs exactly once, with a sender whose tag is 1 (confirmed) or 0 (cancelled). Main thread only.
-class KuiTradeConfirm : public eng::Layer, public eng::EditBoxDelegate {
+class KuiTradeConfirm : public KuiModalPanel, public eng::EditBoxDelegate {
 public:
     enum {
         TOUCH_PRIORITY = -128,
@@ -58,7 +58,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void editBoxTextChanged(eng::EditBox *pBox, const std::string &text) override;
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;
@@ -86,10 +85,6 @@ private:
     int BoxNumber() const;
     void SetBox(int n);
 
-    bool m_bOpen = false;
-    bool m_bClosed = false;
-    eng::Ref *m_pTarget = nullptr;
-    DialogCallback m_pCallback = nullptr;
     eng::Vec2 m_RootOrigin;
     eng::Size m_RootSize;
     eng::Sprite *m_pRoot = nullptr;

@@ -6,6 +6,8 @@
 
 #include "base/code_page.h"
 #include "platform/engine/button.h"
+#include "platform/engine/label.h"
+#include "platform/engine/texture.h"
 #include "platform/engine/widget_layer.h"
 #include "tests/ui/items/item_window_fixture.h"
 #include "ui/items/money_text.h"
@@ -287,9 +289,20 @@ TEST_F(ItemPanelTest, BagSizeMarksAndMoneyLabels) {
         EXPECT_EQ(bag->moneyLabel()->string(), m.text);
         EXPECT_EQ(MoneyText(m.nValue, MoneyUnitSilver()), g_Utf8ToTcvn(m.text));
     }
-    const int sets = bag->labelSets();
+    // Held here, a label's texture is replaced, not refilled, when its text is drawn again.
+    const eng::Label *labels[] = {bag->moneyLabel(), bag->coinLabel(), bag->boundCoinLabel(), bag->potionLabel()};
+    std::vector<eng::Texture *> drawn;
+    for (const eng::Label *l : labels) {
+        drawn.push_back(l->texture());
+        if (drawn.back())
+            drawn.back()->retain();
+    }
     h.step(3);
-    EXPECT_EQ(bag->labelSets(), sets) << "an unchanged text is not set again";
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(labels[i]->texture(), drawn[i]) << "an unchanged text is not drawn again: label " << i;
+        if (drawn[i])
+            drawn[i]->release();
+    }
     EXPECT_EQ(bag->coinLabel()->string(), "0 Xu");
     EXPECT_EQ(bag->boundCoinLabel()->string(), "0 Xu khóa");
     EXPECT_EQ(bag->potionLabel()->string(), "Giới hạn mang dược phẩm 0/0");

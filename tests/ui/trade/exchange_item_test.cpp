@@ -213,6 +213,13 @@ class WeaponSwapTest : public ExchangeItemTest {
 protected:
     void BeforeBuild() override {
         ExchangeItemTest::BeforeBuild();
+        AddTables(h.pak, {{0, 0, 7, 1}, {0, 0, 3, 5}});
+        // Every material shows the fallback picture, 40 x 80.
+        h.pak.AddWhole(KItemGrid::kUnknownPicture,
+                       testsupport::SolidFrameSprite(40, 80, 0, 0, {{{90, 90, 200}, 40, 80}}));
+    }
+    // Rows of genre, detail, particular and level; the range table lists particular 1 at level 2.
+    static void AddTables(testsupport::SpritePak &pak, const std::vector<std::vector<int>> &meleeRows) {
         auto table = [](const std::vector<std::vector<int>> &rows) {
             std::vector<std::vector<std::string>> out = {
                 {"Name", "Genre", "Detail", "Particular", "e", "f", "g", "h", "i", "j", "k", "Level"}};
@@ -227,14 +234,11 @@ protected:
             }
             return testsupport::TabText(out);
         };
-        auto add = [this](const char *pPath, const std::string &text) {
-            h.pak.AddFile(pPath, std::vector<uint8_t>(text.begin(), text.end()));
+        auto add = [&pak](const char *pPath, const std::string &text) {
+            pak.AddFile(pPath, std::vector<uint8_t>(text.begin(), text.end()));
         };
-        add("\\settings\\item\\meleeweapon.txt", table({{0, 0, 7, 1}, {0, 0, 3, 5}}));
+        add("\\settings\\item\\meleeweapon.txt", table(meleeRows));
         add("\\settings\\item\\rangeweapon.txt", table({{0, 1, 1, 2}}));
-        // Every material shows the fallback picture, 40 x 80.
-        h.pak.AddWhole(KItemGrid::kUnknownPicture,
-                       testsupport::SolidFrameSprite(40, 80, 0, 0, {{{90, 90, 200}, 40, 80}}));
     }
     int Weapon(uint32_t uId, int n, int nDetail = 0, int nParticular = 3, int nLevel = 5, int nClass = 0) {
         testsupport::ItemSpec s = testsupport::Equipment(nDetail);
@@ -331,10 +335,6 @@ TEST_F(WeaponSwapTest, MaterialRulesAndSlots) {
     Status("Mỗi ô chỉ nhận 1 nguyên liệu", kRefused);
     EXPECT_EQ(Keys(), (std::vector<std::string>{"item_14", "item_9"}));
 
-    // Each table read once in the window, however many checks.
-    EXPECT_EQ(p->tableLoads(0), 1);
-    EXPECT_EQ(p->tableLoads(1), 1);
-
     eng::Node *frame = p->frame();
     EXPECT_EQ(Cell(frame, sword)->position(), eng::Vec2(164, 303));
     EXPECT_EQ(Cell(frame, sword, "_color")->position(), eng::Vec2(57, 208));
@@ -359,7 +359,27 @@ TEST_F(WeaponSwapTest, MaterialRulesAndSlots) {
     EXPECT_TRUE(ShownInBag(stone));
     EXPECT_EQ(Cell(frame, stone), nullptr);
     Status("Đã chọn 1/2 nguyên liệu", kBrown);
-    EXPECT_EQ(p->tableLoads(0), 1);
+}
+
+TEST_F(WeaponSwapTest, TheWeaponTablesAreReadOnceAWindow) {
+    const int sword = Weapon(9, 0), sword2 = Weapon(10, 1), unlisted = Weapon(12, 3, 0, 3, 6),
+              bow = Weapon(16, 7, 1, 1, 2);
+    ASSERT_NE(OpenWith(kTitle, 2), nullptr);
+    Hand(sword);
+    Status("Đã chọn 1/2 nguyên liệu", kBrown);
+    Hand(bow);
+    Status("Mỗi ô chỉ nhận 1 nguyên liệu", kRefused);
+    // Files that no longer list the sword's kind do not change what the window read.
+    h.pak.Close();
+    testsupport::SpritePak relisted;
+    AddTables(relisted, {{0, 0, 7, 1}});
+    ASSERT_TRUE(relisted.Open());
+    for (int n : {sword2, bow}) {
+        Hand(n);
+        Status("Mỗi ô chỉ nhận 1 nguyên liệu", kRefused);
+    }
+    Hand(unlisted);
+    Status("Chỉ nhận Vũ Khí Xanh hoặc Hoán Binh Thạch", kRefused);
 }
 
 TEST_F(WeaponSwapTest, ConfirmThenTheTimedEffectClosesThePanel) {

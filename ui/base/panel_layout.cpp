@@ -1,0 +1,25 @@
+#include "ui/base/panel_layout.h"
+
+#include "ui/base/dialog_callback.h"
+#include "ui/base/layout.h"
+
+namespace KuiPanelLayout {
+
+double G(const char *pSection, const char *pKey) {
+    return KuiLayout::Float(kPanelsLayoutFile, pSection, pKey);
+}
+
+float F(const char *pSection, const char *pKey) {
+    return static_cast<float>(G(pSection, pKey));
+}
+
+eng::Vec2 Anchor(const char *pSection) {
+    return KuiLayout::Point(kPanelsLayoutFile, pSection, "AnchorPoint");
+}
+
+eng::Size SizeOf(const char *pSection) {
+    const eng::Vec2 p = KuiLayout::Point(kPanelsLayoutFile, pSection, "Size");
+    return eng::Size(p.x, p.y);
+}
+
+} // namespace KuiPanelLayout
