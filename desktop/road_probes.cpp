@@ -363,6 +363,18 @@ bool RoadOwnPosition(int *mapX, int *mapY, std::string *why) {
     return true;
 }
 
+std::string RoadOwnMotion() {
+    std::string why;
+    KNpc *n = OwnNpc(&why);
+    if (!n)
+        return why;
+    const unsigned hold = Player ? Player[CLIENT_PLAYER_INDEX].m_nPendingReportFrame : 0;
+    const unsigned frame = SubWorld ? SubWorld->m_dwCurrentTime : 0;
+    return "doing " + std::to_string(n->m_Doing) + ", command " + std::to_string(n->m_Command) +
+           (n->CheckCanMove() ? "" : ", held by a state") + ", random moves " + std::to_string(n->m_RandMoveFrames) +
+           ", report hold " + std::to_string(hold) + " at frame " + std::to_string(frame);
+}
+
 bool RoadLife(int *life, int *lifeMax, std::string *why) {
     KNpc *n = OwnNpc(why);
     if (!n)
