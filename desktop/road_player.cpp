@@ -516,7 +516,7 @@ RoadPlayer::Poll RoadPlayer::pollTap(const RoadStep &s, std::string *why) {
         }
         if (now() - m_actionStart >= s.withinSeconds) {
             *why = "\"" + s.text + "\" stayed off the screen or far for " + std::to_string(s.withinSeconds) + " s (" +
-                   RoadOwnMotion() + ")";
+                   RoadOwnMotion(x, y) + ")";
             return letGo(Poll::Failed);
         }
         double distance = 0;
@@ -555,7 +555,7 @@ RoadPlayer::Poll RoadPlayer::pollWalk(const RoadStep &s, std::string *why) {
         return letGo(Poll::Done);
     if (now() - m_stepStart >= s.withinSeconds) {
         *why = "timed out after " + std::to_string(s.withinSeconds) + " s: " + DescribeRoadStep(s) + ": at " +
-               std::to_string(ox) + " " + std::to_string(oy) + " (" + RoadOwnMotion() + ")";
+               std::to_string(ox) + " " + std::to_string(oy) + " (" + RoadOwnMotion(x, y) + ")";
         return letGo(Poll::Failed);
     }
     double distance = 0;

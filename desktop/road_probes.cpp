@@ -363,16 +363,22 @@ bool RoadOwnPosition(int *mapX, int *mapY, std::string *why) {
     return true;
 }
 
-std::string RoadOwnMotion() {
+std::string RoadOwnMotion(int towardX, int towardY) {
     std::string why;
     KNpc *n = OwnNpc(&why);
     if (!n)
         return why;
     const unsigned hold = Player ? Player[CLIENT_PLAYER_INDEX].m_nPendingReportFrame : 0;
     const unsigned frame = SubWorld ? SubWorld->m_dwCurrentTime : 0;
+    int x = 0, y = 0;
+    n->GetMpsPos(&x, &y);
+    const double dx = towardX - x, dy = towardY - y, d = std::sqrt(dx * dx + dy * dy);
+    const double step = 1024.0 * std::max(1, static_cast<int>(n->m_CurrentRunSpeed)) / std::max(d, 1.0);
+    const int barrier = n->m_PathFinder.CheckBarrier(static_cast<int>(dx * step), static_cast<int>(dy * step));
     return "doing " + std::to_string(n->m_Doing) + ", command " + std::to_string(n->m_Command) +
            (n->CheckCanMove() ? "" : ", held by a state") + ", random moves " + std::to_string(n->m_RandMoveFrames) +
-           ", report hold " + std::to_string(hold) + " at frame " + std::to_string(frame);
+           ", report hold " + std::to_string(hold) + " at frame " + std::to_string(frame) + ", barrier ahead " +
+           std::to_string(barrier);
 }
 
 bool RoadLife(int *life, int *lifeMax, std::string *why) {

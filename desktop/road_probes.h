@@ -33,9 +33,10 @@ bool RoadObjectPosition(int objIndex, int *mapX, int *mapY);
 bool RoadBagCount(int *count, std::string *why);
 // The client player's NPC map point.
 bool RoadOwnPosition(int *mapX, int *mapY, std::string *why);
-// What holds the client player's NPC where it stands, for a walk that does not move: its doing and
-// command, whether its states let it move, and the report hold against the world frame.
-std::string RoadOwnMotion();
+// What holds the client player's NPC where it stands, for a walk toward the map point that does
+// not move: its doing and command, whether its states let it move, the report hold against the
+// world frame, and the barrier one run step toward the point.
+std::string RoadOwnMotion(int towardX, int towardY);
 // The client player's NPC life and its maximum.
 bool RoadLife(int *life, int *lifeMax, std::string *why);
 // "playEffect PATH ..." calls of the silent audio engine's record.
