@@ -7,6 +7,7 @@
 #include "core/world/client_protocol.h"
 #include "game_test_helpers.h"
 #include "game_world_fixture.h"
+#include "support/chat_msg_writer.h"
 #include "support/holder_msg_writer.h"
 #include "support/item_msg_writer.h"
 #include "support/player_skill_msg_writer.h"
@@ -183,6 +184,24 @@ TEST_F(GameStall, RefusedPurchasesMoveNothing) {
     EXPECT_EQ(Count(Take(2), S2C_SYNC_ITEM), 1);
     EXPECT_TRUE(Recorded("bag role=Lan Anh money=20 items=potion"));
     EXPECT_TRUE(Recorded("bag role=Kiếm Khách money=130 items=potion"));
+}
+
+// Other players learn of an open stall from the system channel: its line carries the owner's
+// advertisement as text, and a command link that views the stall.
+TEST_F(GameStall, TheOpenStallIsAnnouncedWithALinkThatViewsIt) {
+    Send(QueryChannelCmd("GM"), 2);
+    const std::vector<Bytes> ids = Take(2);
+    ASSERT_EQ(ids.size(), 1u);
+    Send(Price(potions[0], 30));
+    Take();
+    Send(Text(TEXT_CMD_STALL_SWITCH, "Hàng <tốt>"));
+    const std::string link = "stall " + std::to_string(a);
+    const std::string line = g_Utf8ToTcvn("Kiếm Khách: Hàng tốt <cb=Xem hàng,") + link + ">";
+    EXPECT_EQ(Take(2), std::vector<Bytes>{Bytes(testsupport::WriteChatChannel(g_Utf8ToTcvn("Hệ Thống"), 1, line))});
+    EXPECT_TRUE(Take().empty()) << "the owner is not told of its own stall";
+    Send(Text(TEXT_CMD_CHAT_LINK, link.c_str()), 2);
+    EXPECT_EQ(Ids(Take(2)), (std::vector<int>{S2C_SYNC_STORE_ITEM, S2C_VIEW_STORE_ITEM}));
+    EXPECT_TRUE(Recorded("stall-view by=Lan Anh of=Kiếm Khách items=1"));
 }
 
 // The stall ends with its owner's switch or its leaving, and nobody buys from it after.

@@ -3,10 +3,13 @@
 // whole or not at all; the stall ends when its owner closes it, sells its last item or leaves.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/code_page.h"
 #include "core/world/client_protocol.h"
 #include "net/protocol_size.h"
+#include "support/chat_msg_writer.h"
 #include "support/holder_msg_writer.h"
 #include "support/world_msg_writer.h"
 #include "tools/devserver/event_log.h"
@@ -24,6 +27,16 @@ constexpr uint8_t kPlaceBag = 3;
 constexpr int kStallPages = 5, kStallCells = 36;
 // S2C_SYNC_ITEM's mode for an item the client already holds.
 constexpr uint32_t kSyncItemUpdate = 2;
+// An open stall is announced in the system channel with a command link that views it: the
+// client shows a player's stall only as the server's answer to a view.
+constexpr const char *kSystemChannel = "GM";
+constexpr const char *kViewCommand = "stall ";
+
+// The owner's advertisement as shown to others: its own text, never markup.
+std::string PlainText(std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '<' || c == '>'; }), s.end());
+    return s;
+}
 
 uint32_t U32(const uint8_t *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -72,6 +85,11 @@ void World::StallText(Player &p, uint8_t kind, const uint8_t *text) {
         p.stallAdv = t;
         return;
     }
+    if (kind == TEXT_CMD_CHAT_LINK) {
+        if (t.compare(0, std::strlen(kViewCommand), kViewCommand) == 0)
+            ViewStall(p, static_cast<uint32_t>(std::strtoul(t.c_str() + std::strlen(kViewCommand), nullptr, 10)));
+        return;
+    }
     if (kind != TEXT_CMD_STALL_SWITCH)
         return;
     if (p.stallOpen) {
@@ -87,6 +105,16 @@ void World::StallText(Player &p, uint8_t kind, const uint8_t *text) {
     p.stallAdv = t;
     p.stallOpen = true;
     m_events.Add("stall-open role=" + p.role + " items=" + std::to_string(p.stallPrices.size()));
+    const auto channel = m_channels.find(kSystemChannel);
+    if (channel == m_channels.end())
+        return;
+    static const std::string system = g_Utf8ToTcvn("Hệ Thống"), view = g_Utf8ToTcvn("Xem hàng");
+    const std::string line = g_Utf8ToTcvn((p.role + ": ").c_str()) + PlainText(p.stallAdv) + " <cb=" + view + "," +
+                             kViewCommand + std::to_string(p.id) + ">";
+    const Bytes said = ts::WriteChatChannel(system, channel->second, line);
+    for (auto &kv : m_players)
+        if (kv.second.entered && &kv.second != &p)
+            Queue(kv.second, said);
 }
 
 void World::StallPriceItem(Player &p, uint32_t id, int32_t price) {
