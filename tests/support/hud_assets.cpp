@@ -274,9 +274,11 @@ bool WriteHudAssets(const std::string &root, SpritePak &pak, const std::set<std:
     return true;
 }
 
-bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot,
-                        const std::set<std::string> &omit) {
-    for (const HudAsset &a : HudAssets()) {
+namespace {
+
+bool WriteAssetFiles(const std::vector<HudAsset> &assets, const std::string &pictureRoot,
+                     const std::string &spriteRoot, const std::set<std::string> &omit) {
+    for (const HudAsset &a : assets) {
         if (omit.count(a.path))
             continue;
         if (!a.spr) {
@@ -292,6 +294,29 @@ bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &sprit
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot,
+                        const std::set<std::string> &omit) {
+    return WriteAssetFiles(HudAssets(), pictureRoot, spriteRoot, omit);
+}
+
+const std::vector<HudAsset> &PanelAssets() {
+    static const std::vector<HudAsset> assets = [] {
+        std::vector<HudAsset> out = {{"ui/playershop.png", 320, 400, {90, 60, 40}, false}};
+        for (const char *name :
+             {"输入文字条", "输入文字条－买进", "输入文字条－卖出", "输入文字条－修理", "输入文字条－修理2"})
+            out.push_back({utf2gbk(std::string("\\Spr\\Ui3\\特殊对话条\\") + name + ".spr"), 300, 120,
+                           {60, 80, 110}, true});
+        return out;
+    }();
+    return assets;
+}
+
+bool WritePanelAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot) {
+    return WriteAssetFiles(PanelAssets(), pictureRoot, spriteRoot, {});
 }
 
 } // namespace testsupport

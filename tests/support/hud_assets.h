@@ -33,4 +33,9 @@ bool WriteHudAssets(const std::string &root, SpritePak &pak, const std::set<std:
 bool WriteHudAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot,
                         const std::set<std::string> &omit = {});
 
+// The pictures of panels that the HUD's own tests build without (the stall window, the strip and
+// backgrounds of the count and price confirmation), which the sample world carries besides.
+const std::vector<HudAsset> &PanelAssets();
+bool WritePanelAssetFiles(const std::string &pictureRoot, const std::string &spriteRoot);
+
 } // namespace testsupport

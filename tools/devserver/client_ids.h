@@ -49,6 +49,7 @@ inline size_t FixedClientSize(uint8_t id) {
     case C2S_LEAVE_TEAM:
     case C2S_TEAM_INVITE_ADD:
     case C2S_TRADE_MOVE_MONEY:
+    case C2S_VIEW_STORE:
         return 5;
     case C2S_NOTIFY:
     case C2S_TEAM_REPLY_INVITE:
@@ -62,15 +63,20 @@ inline size_t FixedClientSize(uint8_t id) {
     case C2S_TRADE_APPLY_START:
     case C2S_USE_ITEM:
     case C2S_SELECT_FROM_UI:
+    case C2S_SET_PRICE:
         return 9;
     case C2S_TRADE_REPLY_INVITE:
         return 10;
     case C2S_BUY:
         return 13;
+    case C2S_BUY_STORE:
+        return 19;
     case C2S_AUTO_MONEY:
         return 20;
     case C2S_SKILL:
         return 21;
+    case C2S_TEXT_CMD:
+        return 34;
     default:
         return 0;
     }

@@ -28,12 +28,12 @@ constexpr int kWalkSpeed = 5, kRunSpeed = 10; // map units a frame, as the 76 te
 // The display scale the 76 carries: up to 10 it is the factor itself, so 1 draws a figure at its
 // sprite's size.
 constexpr int kDisplayScale = 1;
-constexpr int kRefreshFrames = 36;            // 77 for every NPC in view, 2 s
-constexpr int kWorldFrameFrames = 90;         // 163, 5 s
+constexpr int kRefreshFrames = 36;    // 77 for every NPC in view, 2 s
+constexpr int kWorldFrameFrames = 90; // 163, 5 s
 constexpr int kReviveMs = 5000;
 // The client acts on a locked ground object as soon as it is closer than 400 map units.
 constexpr int64_t kPickUpRange = 400, kDialogRange = 128, kSkillSlack = 64;
-constexpr int64_t kPositionSlack = 128; // how far the client's own point may lie from the server's
+constexpr int64_t kPositionSlack = 128;       // how far the client's own point may lie from the server's
 constexpr int kBagColumns = 5, kBagRows = 36; // the client's bag grid: a cell past it is never shown
 constexpr int kHurtFrames = 6;
 constexpr int kChaseFrames = 9; // a chasing monster heads for the player's new point this often
@@ -275,9 +275,11 @@ Bytes World::ObjectAdd(const Object &o) const {
     return ts::ObjAddMsg(f);
 }
 
-Bytes World::ItemMsg(const BagItem &it) const {
+Bytes World::ItemMsg(const BagItem &it, int32_t serverValue, uint32_t mode) const {
     ts::SyncItemFields f;
+    f.uMode = mode;
     f.uId = it.id;
+    f.nServerValue = serverValue;
     if (const world::ItemDesc *d = m_desc.FindItem(it.item)) {
         f.nClass = d->itemClass;
         f.nGenre = d->genre;
@@ -392,6 +394,7 @@ void World::Leave(int conn) {
     const uint32_t id = it->second.id;
     LeaveTeam(it->second);
     CloseTrade(it->second, "drop");
+    CloseStall(it->second, "drop");
     m_players.erase(it);
     for (auto &kv : m_players) {
         if (kv.second.knownPlayers.erase(id))
@@ -804,6 +807,12 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_TRADE_MOVE_MONEY:
     case C2S_TRADE_DECISION:
         OnTrade(p, msg, n);
+        break;
+    case C2S_TEXT_CMD:
+    case C2S_SET_PRICE:
+    case C2S_VIEW_STORE:
+    case C2S_BUY_STORE:
+        OnStall(p, msg, n);
         break;
     default:
         break;

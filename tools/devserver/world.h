@@ -106,6 +106,11 @@ private:
         uint32_t id = 0;
         int x = 0, y = 0; // in the trade grid
     };
+    struct StallPrice {
+        uint32_t id = 0;   // the bag item
+        int32_t price = 0; // in money, above 0
+        int slot = 0;      // its cell in the viewed stall: page slot % 5, cell slot / 5
+    };
     struct Player {
         int conn = 0;
         std::string account, role;
@@ -136,6 +141,12 @@ private:
         std::vector<TradeOffer> offer;
         int32_t offerMoney = 0;
         bool tradeLocked = false, tradeDecided = false;
+        // Stall (world_stall.cpp): priced bag items (at most kMaxStallItems), priced only while
+        // the stall is closed; the open flag and the advertisement (TCVN3). Items stay in the bag
+        // until sold.
+        std::vector<StallPrice> stallPrices;
+        bool stallOpen = false;
+        std::string stallAdv;
         std::vector<Bytes> out;
         std::vector<Bytes> frames;
         uint64_t sent = 0;
@@ -172,7 +183,7 @@ private:
     Bytes PlayerMin(const Player &p) const;
     Bytes PlayerLook(const Player &p) const;
     Bytes ObjectAdd(const Object &o) const;
-    Bytes ItemMsg(const BagItem &it) const;
+    Bytes ItemMsg(const BagItem &it, int32_t serverValue = 0, uint32_t mode = 1) const;
     Bytes MoneyMsg(const Bag &bag) const;
     Bytes LifeMsg(const Player &p) const;
 
@@ -219,6 +230,16 @@ private:
     static void ClearTrade(Player &p);
     bool TradeCellFree(const Player &p, const world::ItemDesc &item, int x, int y) const;
     std::string BagRecord(const Player &p);
+    // Stall (world_stall.cpp).
+    static constexpr size_t kMaxStallItems = 12;
+    void OnStall(Player &p, const uint8_t *msg, size_t n);
+    void StallText(Player &p, uint8_t kind, const uint8_t *text);
+    void StallPriceItem(Player &p, uint32_t id, int32_t price);
+    void ViewStall(Player &p, uint32_t ownerId);
+    void BuyFromStall(Player &p, const uint8_t *msg);
+    void CloseStall(Player &p, const char *why);
+    // Drops the prices of items no longer in the bag.
+    void PruneStall(Player &p);
 
     const world::WorldDesc &m_desc;
     EventLog &m_events;

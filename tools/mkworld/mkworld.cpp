@@ -24,6 +24,8 @@
 #include "support/guild_kit.h"
 #include "support/item_window_layouts.h"
 #include "support/trade_layouts.h"
+#include "support/desc_layouts.h"
+#include "support/stall_layouts.h"
 #include "support/task_kit.h"
 #include "support/layout_kit.h"
 #include "support/login_kit.h"
@@ -1036,7 +1038,8 @@ Result Build(const Options &o, std::string *pError) {
     if (!b.Run(o.worldDir, &err))
         return failed(err);
     // The main scene's HUD: its pictures ship with the application, its sprites in the paks.
-    if (!testsupport::WriteHudAssetFiles(tmp + "/assets", stage))
+    if (!testsupport::WriteHudAssetFiles(tmp + "/assets", stage) ||
+        !testsupport::WritePanelAssetFiles(tmp + "/assets", stage))
         return failed(tmp + ": cannot write the HUD pictures");
     std::vector<ManifestLine> entries;
     if (!Pack(stage, tmp, &entries, &err))
@@ -1051,12 +1054,14 @@ Result Build(const Options &o, std::string *pError) {
     testsupport::MergeLayouts(layouts, testsupport::LoginLayouts());
     testsupport::MergeLayouts(layouts, testsupport::CreationLayouts());
     // The panels the world's HUD opens: bag and shops, dialogs, the task journal, guild, chat, friends,
-    // trade.
+    // trade, the stall and the price confirmation.
     for (const testsupport::LayoutTable *t :
          {&testsupport::ItemWindowLayouts(), &testsupport::CommonDialogLayouts(), &testsupport::DialogLayouts(),
           &testsupport::TaskLayouts(), &testsupport::GuildLayouts(), &testsupport::ChatLayouts(),
           &testsupport::FriendLayouts(), &testsupport::TradeLayouts()})
         testsupport::MergeLayouts(layouts, *t);
+    testsupport::MergeLayouts(layouts, testsupport::StallLayouts());
+    testsupport::MergeLayouts(layouts, testsupport::DescLayouts());
     if (!testsupport::WriteLayoutFiles(tmp + "/assets", layouts))
         return failed(tmp + "/assets: cannot write the layout files");
     if (!WriteStartupPictures(tmp + "/assets"))
