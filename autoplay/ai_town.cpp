@@ -298,19 +298,25 @@ int KPlayerAIBrain::ProcessUseTPSpecial() {
             if (!n || !SubWorld || n->m_RegionIndex < 0)
                 return 1;
             const int nMap = CurrentMap();
+            const auto arrived = [&] {
+                m_bReturnArmed = m_bReturnSynced = 0;
+                m_nReturnSyncedMap = 0;
+                m_nPortalFromMap = 0;
+                SetTownStep(TOWN_STEP_IDLE);
+                ai.m_nTownStepTimer = 0;
+                return 0;
+            };
             if (nMap != m_nReturnStartMap) {
                 if (n->m_FightMode && m_bReturnSynced && nMap == m_nReturnSyncedMap &&
-                    (m_nReturnTargetMap <= 0 || m_nReturnTargetMap == nMap)) {
-                    m_bReturnArmed = m_bReturnSynced = 0;
-                    m_nReturnSyncedMap = 0;
-                    m_nPortalFromMap = 0;
-                    SetTownStep(TOWN_STEP_IDLE);
-                    ai.m_nTownStepTimer = 0;
-                    return 0;
-                }
+                    (m_nReturnTargetMap <= 0 || m_nReturnTargetMap == nMap))
+                    return arrived();
                 if (TownStep() == 41)
                     return 1;
             } else if (TownStep() == 41) {
+                // A scroll read on the town's own map brings no map change back: leaving the
+                // town's peace for the old place is the arrival (step 36 answers only in peace).
+                if (n->m_FightMode && m_nReturnKind == RETURN_BACK && m_nReturnTargetMap == nMap)
+                    return arrived();
                 if (n->m_FightMode || p->m_ItemList.IsOperationLocked())
                     return 1;
                 if (++ai.m_nTownStepTimer > RETURN_RETRY) {

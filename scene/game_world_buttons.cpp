@@ -288,7 +288,11 @@ void GameWorld::autoCallback(eng::Ref *) {
     }
     if (p->isVisible())
         return;
-    if (auto *pLayer = dynamic_cast<eng::Layer *>(p))
+    // Hidden at world entry and by its close button, the panel waits off screen with its pages'
+    // touch off: showing it brings it back as a whole.
+    if (auto *pAuto = dynamic_cast<KuiAutoPlay *>(p))
+        pAuto->_removeDelegate(true);
+    else if (auto *pLayer = dynamic_cast<eng::Layer *>(p))
         pLayer->setTouchEnabled(true);
     p->setVisible(true);
     EnableTouch(false);

@@ -500,6 +500,8 @@ void GameWorld::BuildShortTools() {
     m_pAutoShortButton = eng::MenuItemImage::create("spr/uigiaodien/auto.png", "spr/uigiaodien/auto_s.png",
                                                     [this](eng::Ref *s) { autoShortKeyCallback(s); });
     Place(m_pAutoShortButton, "ShortTools_Auto");
+    if (m_pAutoShortButton)
+        m_pAutoShortButton->setName("ShortTools_Auto"); // as the road finds it
     m_pNoticeButton = eng::MenuItemImage::create("ui/tools/mess.png", "ui/tools/mess_s.png",
                                                  [this](eng::Ref *s) { noticeCallback(s); });
     if (m_pNoticeButton) {
@@ -764,6 +766,7 @@ bool GameWorld::BuildMiniMapMenu() {
     if (pAuto) {
         pAuto->setScale(Num("MiniMap_Auto", "Scale"));
         Place(pAuto, "MiniMap_Auto");
+        pAuto->setName("MiniMap_Auto");
     }
     m_pAutoButton = pAuto;
     eng::Label *pAutoText = MakeLabel("Auto", 10, Box(1282), C, kWhite);

@@ -282,6 +282,35 @@ TEST_F(TownTest, BackToTheOldPlace) {
     EXPECT_EQ(brain.m_nPortalFromMap, 0);
 }
 
+// A scroll read in the wilds of the town's own map: the way back changes no map, so fight mode
+// on that map ends the trip; a trip to another map still waits for its map.
+TEST_F(TownTest, BackToTheOldPlaceOnTheTownMap) {
+    struct Case {
+        const char *name;
+        int nFromMap;
+        int nStepInFight;
+    } cases[] = {
+        {"read on the town map", CITY, 42},
+        {"read on another map", 5, 41},
+    };
+    for (const Case &c : cases) {
+        brain.ResetAutoTownTransactions();
+        ClearSent();
+        MyNpc().m_FightMode = 0;
+        brain.m_nPortalFromMap = c.nFromMap;
+        Me().m_cAI.m_btTownStep = 35;
+        CharmMenu();
+        EXPECT_EQ(Tick(), 41) << c.name;
+        EXPECT_EQ(Answers(), (std::vector<int>{KPlayerAIBrain::CHARM_BACK})) << c.name;
+        // Still in the town's peace: the answer has not moved the character yet.
+        EXPECT_EQ(Tick(), 41) << c.name;
+        EXPECT_EQ(brain.m_bReturnArmed, 1) << c.name;
+        MyNpc().m_FightMode = 1;
+        EXPECT_EQ(Tick(), c.nStepInFight) << c.name;
+        EXPECT_EQ(brain.m_bReturnArmed, c.nStepInFight == 41 ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(TownTest, TrainingPlaces) {
     struct Case {
         const char *name;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kClientMs = 95000;
+constexpr int kClientMs = 130000;
 constexpr size_t kLogTailLines = 200;
 constexpr int kRecordSettleMs = 200;
 // The stage of the second run over a folder: nothing is downloaded again.

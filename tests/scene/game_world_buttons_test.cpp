@@ -258,9 +258,18 @@ TEST_F(GameWorldButtonsTest, MapCampaignAutoAndNoticeButtons) {
     w->autoCallback(nullptr);
     ASSERT_NE(At(GW_TAG_AUTO_PLAY), nullptr);
     EXPECT_EQ(w->m_nModalCount, 0);
-    At(GW_TAG_AUTO_PLAY)->setVisible(false);
+    // Put away as its close button does: off screen (where the layout puts it), its touch off.
+    auto *pAuto = dynamic_cast<KuiAutoPlay *>(At(GW_TAG_AUTO_PLAY));
+    ASSERT_NE(pAuto, nullptr);
+    pAuto->_removeDelegate(false);
+    pAuto->setVisible(false);
+    ASSERT_FALSE(pAuto->topGroup()->isTouchEnabled());
     w->autoCallback(nullptr);
-    EXPECT_TRUE(At(GW_TAG_AUTO_PLAY)->isVisible());
+    EXPECT_TRUE(pAuto->isVisible());
+    EXPECT_EQ(pAuto->background()->position().x, 0.0f);
+    EXPECT_EQ(pAuto->background()->position().y, 0.0f);
+    EXPECT_TRUE(pAuto->topGroup()->isTouchEnabled());
+    EXPECT_TRUE(pAuto->pageGroup(pAuto->currentPage())->isTouchEnabled());
     EXPECT_EQ(w->m_nModalCount, 1);
     w->m_nModalCount = 0;
     w->autoCallback(nullptr);

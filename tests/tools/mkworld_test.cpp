@@ -556,7 +556,7 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     world::RoleDesc r;
     r.name = "Kiếm Khách";
     r.time = -5;
-    r.items = {{"potion", 3, 1, 2}};
+    r.items = {{"potion", 3, 1, 2}, {"potion", 1, 0, 0, 7}};
     world::AccountDesc a;
     a.name = "tester";
     a.digest = "digest";
@@ -575,6 +575,8 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     EXPECT_FALSE(back.IsOpen(3 * 512 + 4 * 32, 6 * 1024 + 3 * 32));
     EXPECT_EQ(back.items[0].name, "Bình = Máu");
     EXPECT_EQ(back.accounts[0].roles[0].time, -5);
+    ASSERT_EQ(back.accounts[0].roles[0].items.size(), 2u);
+    EXPECT_EQ(back.accounts[0].roles[0].items[1].wear, 7);
 
     // Only the account list, a role's item unknown: what the account server's tests build,
     // into a folder not made yet.

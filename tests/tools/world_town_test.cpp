@@ -21,9 +21,12 @@ namespace {
 
 enum {
     NPC_SET_POS = 123,
+    DURABILITY_CHANGE = 149,
     MONEY_REPLY = 249,
     TOWN_MENU = 10195,
-    SELLER_QUESTION = 11432, GROCER_QUESTION = 11433, CHARM_GROCER = 4,
+    SELLER_QUESTION = 11432,
+    GROCER_QUESTION = 11433,
+    CHARM_GROCER = 4,
     CHARM_STORAGE = 2,
     CHARM_MEDICINE = 3,
     CHARM_BACK = 5
@@ -58,19 +61,30 @@ world::WorldDesc TownWorld() {
     me.money = 500;
     me.items.push_back({"scroll", 3, 2, 0});
     me.items.push_back({"charm", 3, 3, 0});
+    for (world::ItemDesc &i : w.items)
+        if (i.key == "weapon")
+            i.durability = 50;
+    me.items.push_back({"weapon", 1, 0, 0, 20}); // worn in hand, 20 points down
+    return w;
+}
+
+// A copy of the town world where the worn weapon costs more than the character carries.
+world::WorldDesc PoorTownWorld() {
+    world::WorldDesc w = TownWorld();
+    w.accounts[0].roles[0].money = 39;
     return w;
 }
 
 class TownWorldTest : public ::testing::Test {
 protected:
-    TownWorldTest() : events(""), desc(TownWorld()) {
+    explicit TownWorldTest(world::WorldDesc d = TownWorld()) : events(""), desc(std::move(d)) {
         g_InitProtocol();
         world.reset(new World(desc, events));
         world->Join(1, "tester", desc.accounts[0].roles[0]);
         for (const Bytes &m : Take()) {
             testsupport::SyncItemFields f;
             if (m[0] == S2C_SYNC_ITEM && testsupport::ReadSyncItem(m.data(), m.size(), &f))
-                (f.nGenre == 5 ? (f.uDetail == 2 ? charm : scroll) : potion) = f.uId;
+                (f.nGenre == 5 ? (f.uDetail == 2 ? charm : scroll) : f.nGenre == 0 ? weapon : potion) = f.uId;
         }
     }
     std::vector<Bytes> Take() { return Walk(world->TakeFrames(1)); }
@@ -130,10 +144,28 @@ protected:
         return {U32At(m[size_t(at)], 8), U32At(m[size_t(at)], 12), U32At(m[size_t(at)], 20)};
     }
 
+    // At the medicine seller through the charm, its shop open.
+    void ShopOpen() {
+        Send(Use(charm));
+        Send(Answer(CHARM_MEDICINE));
+        Send(Le32(C2S_DIALOG_NPC, world->NpcId("shopkeeper")));
+        Send(Answer(0));
+    }
+    // The durability change among m: {item id, change}; {0, 0} without one.
+    static std::pair<uint32_t, int32_t> DurabilityChange(const std::vector<Bytes> &m) {
+        const int at = IndexOf(m, DURABILITY_CHANGE);
+        return at < 0 ? std::make_pair(0u, 0) : std::make_pair(U32At(m[size_t(at)], 1), I32At(m[size_t(at)], 5));
+    }
+
     devserver::EventLog events;
     world::WorldDesc desc;
     std::unique_ptr<World> world;
-    uint32_t potion = 0, scroll = 0, charm = 0;
+    uint32_t potion = 0, scroll = 0, charm = 0, weapon = 0;
+};
+
+class PoorTownWorldTest : public TownWorldTest {
+protected:
+    PoorTownWorldTest() : TownWorldTest(PoorTownWorld()) {}
 };
 
 TEST_F(TownWorldTest, ScrollToTownCharmToTheKeeperAndBackToTheWilds) {
@@ -285,6 +317,29 @@ TEST_F(TownWorldTest, APotionIsDrunkAndGone) {
     EXPECT_EQ(Count(m, S2C_REMOVE_ITEM), 1);
     EXPECT_NE(events.All().find("use-item potion"), std::string::npos);
     EXPECT_TRUE(Send(Use(potion)).empty());
+}
+
+// The shopkeeper mends the worn weapon for its share of the price, once, and only with its shop
+// open; an item that is not worn or not equipment is not mended.
+TEST_F(TownWorldTest, TheShopkeeperRepairsWhatIsWorn) {
+    ASSERT_NE(weapon, 0u);
+    const Bytes repair = Le32(C2S_REPAIR, weapon);
+    EXPECT_TRUE(Send(repair).empty()) << "no shop open";
+    ShopOpen();
+    EXPECT_TRUE(Send(Le32(C2S_REPAIR, potion)).empty()) << "not equipment";
+    std::vector<Bytes> m = Send(repair);
+    EXPECT_EQ(DurabilityChange(m), std::make_pair(weapon, 20));
+    const int at = IndexOf(m, S2C_SYNC_MONEY);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(I32At(m[size_t(at)], 1), 500 - 40) << "20 of 50 points of a price of 100";
+    EXPECT_NE(events.All().find("repair id=" + std::to_string(weapon) + " cost=40"), std::string::npos);
+    EXPECT_TRUE(Send(repair).empty()) << "mended already";
+}
+
+TEST_F(PoorTownWorldTest, ARepairBeyondThePurseIsRefused) {
+    ShopOpen();
+    EXPECT_TRUE(Send(Le32(C2S_REPAIR, weapon)).empty());
+    EXPECT_NE(events.All().find("repair id=" + std::to_string(weapon) + " refused cost=40"), std::string::npos);
 }
 
 } // namespace

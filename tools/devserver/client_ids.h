@@ -40,6 +40,7 @@ inline size_t FixedClientSize(uint8_t id) {
     case C2S_REQUEST_NPC:
     case C2S_REQUEST_OBJECT:
     case C2S_SELL:
+    case C2S_REPAIR:
     case C2S_DIALOG_NPC:
     case C2S_PING_SERVER:
     case C2S_SIT:

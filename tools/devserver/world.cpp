@@ -287,7 +287,7 @@ Bytes World::ItemMsg(const BagItem &it, int32_t serverValue, uint32_t mode) cons
         f.uParticular = d->particular;
         f.nSeries = d->series;
         f.nLevel = d->level;
-        f.uDurability = static_cast<uint32_t>(d->durability);
+        f.uDurability = static_cast<uint32_t>(d->durability - it.wear);
     }
     f.nPlace = static_cast<uint8_t>(it.place);
     f.nX = static_cast<uint8_t>(it.x);
@@ -334,6 +334,7 @@ void World::Join(int conn, const std::string &account, const world::RoleDesc &ro
             it.place = ri.place;
             it.x = ri.x;
             it.y = ri.y;
+            it.wear = ri.wear;
             bag.items.push_back(it);
         }
         m_bags[role.name] = bag;
@@ -733,6 +734,7 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
         case C2S_PICK_UP_OBJ:
         case C2S_BUY:
         case C2S_SELL:
+        case C2S_REPAIR:
         case C2S_AUTO_MONEY:
         case C2S_SELECT_FROM_UI:
             return;
@@ -772,6 +774,9 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
         break;
     case C2S_USE_ITEM:
         OnUseItem(p, msg);
+        break;
+    case C2S_REPAIR:
+        OnRepair(p, msg);
         break;
     case C2S_SELECT_FROM_UI:
         OnSelectUi(p, msg);

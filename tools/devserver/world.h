@@ -96,6 +96,7 @@ private:
         uint32_t id = 0;
         std::string item;
         int place = 3, x = 0, y = 0;
+        int32_t wear = 0; // durability lost; repaired at a shop
     };
     struct Bag {
         std::vector<BagItem> items;
@@ -199,6 +200,7 @@ private:
     void OnSelectUi(Player &p, const uint8_t *msg);
     void OnNotify(Player &p, const uint8_t *msg);
     void OnAutoMoney(Player &p, const uint8_t *msg);
+    void OnRepair(Player &p, const uint8_t *msg);
     void OpenSeller(Player &p, const Npc &n);
     void Teleport(Player &p, int32_t x, int32_t y, const char *pWhere);
     const Npc *FindNpcOfRole(world::NpcRole role) const;

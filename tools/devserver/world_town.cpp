@@ -23,7 +23,7 @@ namespace ts = testsupport;
 
 namespace {
 
-enum { GENRE_MEDICINE = 1, GENRE_SCROLL = 5, DETAIL_TRAVEL_CHARM = 2 };
+enum { GENRE_EQUIPMENT = 0, GENRE_MEDICINE = 1, GENRE_SCROLL = 5, DETAIL_TRAVEL_CHARM = 2 };
 
 // The travel charm's town menu: its string number and the answers by index.
 enum {
@@ -263,6 +263,38 @@ void World::OnAutoMoney(Player &p, const uint8_t *msg) {
     r.store = uint32_t(bag.boxMoney);
     Queue(p, ts::AutoMoneyReplyMessage(r));
     Queue(p, MoneyMsg(bag));
+}
+
+void World::OnRepair(Player &p, const uint8_t *msg) {
+    const uint32_t id = U32(msg + 1);
+    // Repairs are the shopkeeper's: only while the player has a shop open.
+    if (p.dead || p.openShop == 0)
+        return;
+    Bag &bag = m_bags[p.role];
+    for (BagItem &it : bag.items) {
+        if (it.id != id)
+            continue;
+        const world::ItemDesc *d = m_desc.FindItem(it.item);
+        if (!d || d->genre != GENRE_EQUIPMENT || d->durability <= 0 || it.wear <= 0)
+            return;
+        const int32_t wear = std::min(it.wear, d->durability);
+        // Each point of durability costs its share of the price, at least one coin in all.
+        const int64_t cost = std::max<int64_t>(1, (int64_t(d->price) * wear + d->durability - 1) / d->durability);
+        if (cost > bag.money) {
+            m_events.Add("repair id=" + std::to_string(id) + " refused cost=" + std::to_string(cost));
+            return;
+        }
+        bag.money -= int32_t(cost);
+        it.wear = 0;
+        Bytes change{S2C_ITEM_CHANGE_DURABILITY};
+        for (uint32_t v : {id, uint32_t(wear)})
+            for (int k = 0; k < 4; ++k)
+                change.push_back(uint8_t(v >> (8 * k)));
+        Queue(p, change);
+        Queue(p, MoneyMsg(bag));
+        m_events.Add("repair id=" + std::to_string(id) + " cost=" + std::to_string(cost));
+        return;
+    }
 }
 
 } // namespace devserver

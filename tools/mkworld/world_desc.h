@@ -96,6 +96,7 @@ struct RoleItem {
     std::string item; // ItemDesc key
     int place = 3;    // bag
     int x = 0, y = 0;
+    int wear = 0; // durability lost, below the item's
 };
 
 struct RoleDesc {

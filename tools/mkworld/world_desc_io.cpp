@@ -244,18 +244,19 @@ private:
 bool ReadRoleItems(FieldReader &f, std::vector<RoleItem> *pOut) {
     for (const DescField *p : f.All("item")) {
         std::vector<std::string> w = Words(p->value);
-        if (w.size() != 4)
-            return f.Bad(*p, "wants \"item-key place x y\"");
+        if (w.size() != 4 && w.size() != 5)
+            return f.Bad(*p, "wants \"item-key place x y [wear]\"");
         RoleItem it;
         it.item = w[0];
         DescField tmp = *p;
-        tmp.value = w[1] + " " + w[2] + " " + w[3];
+        tmp.value = w[1] + " " + w[2] + " " + w[3] + (w.size() == 5 ? " " + w[4] : "");
         std::vector<int64_t> v;
-        if (!f.IntsOf(tmp, &v, 3, 0, 255))
+        if (!f.IntsOf(tmp, &v, w.size() - 1, 0, 255))
             return false;
         it.place = int(v[0]);
         it.x = int(v[1]);
         it.y = int(v[2]);
+        it.wear = w.size() == 5 ? int(v[3]) : 0;
         pOut->push_back(it);
     }
     return true;
@@ -967,7 +968,8 @@ std::string ServerWorldText(const WorldDesc &w) {
       << "\n\n";
     auto items = [&](const std::vector<RoleItem> &v) {
         for (const RoleItem &i : v)
-            o << "item = " << i.item << " " << i.place << " " << i.x << " " << i.y << "\n";
+            o << "item = " << i.item << " " << i.place << " " << i.x << " " << i.y
+              << (i.wear ? " " + std::to_string(i.wear) : std::string()) << "\n";
     };
     for (const AccountDesc &a : w.accounts) {
         o << "[account " << a.name << "]\ndigest = " << a.digest << "\nresult = " << a.result << "\n\n";
