@@ -56,6 +56,9 @@ struct ShownText {
     const eng::Node *node;
     std::string text;
     eng::Rect rect;
+    int order = 0; // drawing order
+    // Opaque pictures drawn after the text over a part of it, each with its drawing order.
+    std::vector<std::pair<eng::Rect, int>> covers;
 };
 
 // Overlaps smaller than this (design units) are the touching edges of neighbouring lines.
@@ -131,18 +134,47 @@ bool Within(const eng::Node *inner, const eng::Node *outer) {
     return false;
 }
 
+bool Contains(const eng::Rect &outer, const eng::Rect &inner) {
+    return outer.origin.x <= inner.origin.x && outer.origin.y <= inner.origin.y &&
+           outer.origin.x + outer.size.width >= inner.origin.x + inner.size.width &&
+           outer.origin.y + outer.size.height >= inner.origin.y + inner.size.height;
+}
+
+eng::Rect Intersection(const eng::Rect &a, const eng::Rect &b) {
+    const float x0 = std::max(a.origin.x, b.origin.x), y0 = std::max(a.origin.y, b.origin.y);
+    const float x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
+    const float y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
+    return eng::Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+
+bool Opaque(const eng::Node &n) {
+    return dynamic_cast<const eng::Sprite *>(&n) && !dynamic_cast<const eng::Label *>(&n) && n.opacity() >= 255;
+}
+
 // An opaque picture hides the texts drawn before it that lie wholly inside it (a panel over the
-// chat lines, the map-loading screen over the HUD).
-bool Hides(const eng::Node &n, const eng::Rect &picture, const eng::Rect &text) {
-    if (!dynamic_cast<const eng::Sprite *>(&n) || dynamic_cast<const eng::Label *>(&n) || n.opacity() < 255)
-        return false;
-    return picture.origin.x <= text.origin.x && picture.origin.y <= text.origin.y &&
-           picture.origin.x + picture.size.width >= text.origin.x + text.size.width &&
-           picture.origin.y + picture.size.height >= text.origin.y + text.size.height;
+// chat lines, the map-loading screen over the HUD); over a part of one, it hides that part from
+// the texts drawn after it (a chat line running out from under a panel, the panel's own labels).
+void Cover(const eng::Node &n, const eng::Rect &picture, int order, std::vector<ShownText> *out) {
+    out->erase(std::remove_if(out->begin(), out->end(),
+                              [&](const ShownText &t) { return !Within(&n, t.node) && Contains(picture, t.rect); }),
+               out->end());
+    for (ShownText &t : *out) {
+        const eng::Rect part = Intersection(picture, t.rect);
+        if (!Within(&n, t.node) && part.size.width > 0 && part.size.height > 0)
+            t.covers.emplace_back(picture, order);
+    }
+}
+
+// The part of the earlier text a that the later text b lies over is under a picture between them.
+bool HiddenBetween(const ShownText &a, const ShownText &b, const eng::Rect &both) {
+    for (const auto &c : a.covers)
+        if (c.second < b.order && Contains(c.first, both))
+            return true;
+    return false;
 }
 
 // In drawing order: children below zero, the node, the others.
-void CollectTexts(const eng::Node &n, std::vector<ShownText> *out) {
+void CollectTexts(const eng::Node &n, std::vector<ShownText> *out, int *order) {
     if (!n.isVisible() || IsWorldLayer(n))
         return;
     std::vector<const eng::Node *> children(n.children().begin(), n.children().end());
@@ -151,24 +183,23 @@ void CollectTexts(const eng::Node &n, std::vector<ShownText> *out) {
     });
     size_t c = 0;
     for (; c < children.size() && children[c]->zOrder() < 0; ++c)
-        CollectTexts(*children[c], out);
+        CollectTexts(*children[c], out, order);
     std::string text;
     const eng::Size &cs = n.contentSize();
     const eng::Rect whole = ToScene(n, eng::Rect(0, 0, cs.width, cs.height));
+    ++*order;
     if (const auto *l = dynamic_cast<const eng::Label *>(&n)) {
         if (!l->string().empty() && l->opacity() > 0)
-            out->push_back({&n, l->string(), ToScene(n, LabelInk(*l))});
+            out->push_back({&n, l->string(), ToScene(n, LabelInk(*l)), *order, {}});
     } else if (NodeText(&n, &text) && !text.empty()) {
-        out->push_back({&n, text, whole});
+        out->push_back({&n, text, whole, *order, {}});
     } else if (dynamic_cast<const eng::MenuItemSprite *>(&n) && cs.width > 0 && cs.height > 0) {
-        out->push_back({&n, "button " + eng::nodeTypeName(n), whole});
-    } else {
-        out->erase(std::remove_if(out->begin(), out->end(),
-                                  [&](const ShownText &t) { return !Within(&n, t.node) && Hides(n, whole, t.rect); }),
-                   out->end());
+        out->push_back({&n, "button " + eng::nodeTypeName(n), whole, *order, {}});
+    } else if (Opaque(n)) {
+        Cover(n, whole, *order, out);
     }
     for (; c < children.size(); ++c)
-        CollectTexts(*children[c], out);
+        CollectTexts(*children[c], out, order);
 }
 
 
@@ -188,7 +219,8 @@ bool RoadNoTextOverlap(std::string *why) {
         return false;
     }
     std::vector<ShownText> texts;
-    CollectTexts(*scene, &texts);
+    int order = 0;
+    CollectTexts(*scene, &texts, &order);
     std::string pairs;
     int found = 0;
     for (size_t i = 0; i < texts.size(); ++i)
@@ -196,11 +228,12 @@ bool RoadNoTextOverlap(std::string *why) {
             const ShownText &a = texts[i], &b = texts[j];
             if (Within(a.node, b.node) || Within(b.node, a.node))
                 continue;
-            const float w = std::min(a.rect.origin.x + a.rect.size.width, b.rect.origin.x + b.rect.size.width) -
-                            std::max(a.rect.origin.x, b.rect.origin.x);
-            const float h = std::min(a.rect.origin.y + a.rect.size.height, b.rect.origin.y + b.rect.size.height) -
-                            std::max(a.rect.origin.y, b.rect.origin.y);
-            if (w > kOverlapSlack && h > kOverlapSlack && ++found <= kMaxPairsNamed)
+            const eng::Rect both = Intersection(a.rect, b.rect);
+            if (both.size.width <= kOverlapSlack || both.size.height <= kOverlapSlack)
+                continue;
+            if (a.order < b.order ? HiddenBetween(a, b, both) : HiddenBetween(b, a, both))
+                continue;
+            if (++found <= kMaxPairsNamed)
                 pairs += (pairs.empty() ? "" : "; ") + Describe(a) + " overlaps " + Describe(b);
         }
     if (!found)

@@ -363,6 +363,28 @@ TEST_F(RoadSceneTest, TextsOverEachOtherFailTheProbeAndTheStageEnd) {
     EXPECT_EQ(play("stage covered\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusPassed);
 }
 
+// A line running out from under a panel: the panel's label over the hidden part is no overlap, over
+// the part that shows it is.
+TEST_F(RoadSceneTest, APanelHidesThePartOfALineUnderIt) {
+    testsupport::TempDir dir;
+    PlacedLabel(layer, "Bạn nhận được 16 lượng bạc, một dòng dài", 300, 300);
+    std::vector<unsigned char> px(16 * 16 * 4, 255);
+    eng::Sprite *panel = eng::Sprite::createWithTexture(eng::Texture::createWithRGBA(px.data(), px.size(), 16, 16));
+    ASSERT_NE(panel, nullptr);
+    panel->setAnchorPoint(Vec2(0, 0));
+    panel->setPosition(200, 200);
+    panel->setScale(250.0f / 16); // 200..450 each way
+    layer->addChild(panel, 5);
+    eng::Label *own = PlacedLabel(layer, "Giới hạn", 310, 305);
+    own->setZOrder(6);
+    h.step();
+    EXPECT_EQ(play("stage under\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusPassed);
+
+    own->setPosition(460, 305);
+    h.step();
+    EXPECT_EQ(play("stage showing\nexpect no overlap\n", dir.path()).status, RoadPlayer::kStatusFailed);
+}
+
 TEST(RoadScript, ParsesEveryCommand) {
     const char *text = "# a road\n"
                        "stage login\n"
