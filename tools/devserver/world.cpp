@@ -262,6 +262,11 @@ Bytes World::PlayerLook(const Player &p) const {
     ts::PlayerSyncFields f;
     f.id = p.id;
     f.flags = static_cast<uint8_t>(0x10 | (p.fight ? 1 : 0));
+    if (const auto g = m_guilds.find(p.guild); g != m_guilds.end()) {
+        f.tongId = static_cast<int32_t>(p.guild);
+        f.tongName = g->second.name;
+        f.tongFigure = g->second.master.id == p.id ? 3 : 0; // the master's figure; members 0
+    }
     return ts::SyncPlayerMsg(f);
 }
 
@@ -391,6 +396,7 @@ void World::Leave(int conn) {
         return;
     const uint32_t id = it->second.id;
     LeaveTeam(it->second);
+    LeaveGuild(it->second);
     CloseTrade(it->second, "drop");
     m_players.erase(it);
     for (auto &kv : m_players) {
@@ -804,6 +810,9 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_TRADE_MOVE_MONEY:
     case C2S_TRADE_DECISION:
         OnTrade(p, msg, n);
+        break;
+    case C2S_NEW_TONG:
+        OnGuild(p, msg, n);
         break;
     default:
         break;

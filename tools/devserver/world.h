@@ -136,6 +136,9 @@ private:
         std::vector<TradeOffer> offer;
         int32_t offerMoney = 0;
         bool tradeLocked = false, tradeDecided = false;
+        // Guild (world_guild.cpp): the guild's number, 0 outside one; the master this player
+        // asked to be taken in by, one open request at a time, answered once.
+        uint32_t guild = 0, guildAsked = 0;
         std::vector<Bytes> out;
         std::vector<Bytes> frames;
         uint64_t sent = 0;
@@ -219,6 +222,26 @@ private:
     static void ClearTrade(Player &p);
     bool TradeCellFree(const Player &p, const world::ItemDesc &item, int x, int y) const;
     std::string BagRecord(const Player &p);
+    // Guild (world_guild.cpp).
+    struct GuildMember {
+        uint32_t id = 0;
+        int32_t since = 0; // seconds since 1970
+    };
+    struct Guild {
+        std::string name; // TCVN3, checked and bounded at creation
+        GuildMember master;
+        std::vector<GuildMember> members; // the master not among them
+    };
+    void OnGuild(Player &p, const uint8_t *msg, size_t n);
+    void GuildCreate(Player &p, const std::string &nameTcvn);
+    void GuildAsk(Player &p, uint32_t masterId);
+    void GuildAnswer(Player &master, uint32_t applicantId, bool accept);
+    // Takes p off its guild (a master's leaving ends it); everybody left is told.
+    void LeaveGuild(Player &p);
+    void GuildTell(const Guild &g, const Bytes &msg, const Player *pExcept = nullptr);
+    void GuildShow(Player &p);
+    Bytes GuildOwnInfo(const Player &p, const Guild &g) const;
+    Bytes GuildPage(const Guild &g, int kind) const;
 
     const world::WorldDesc &m_desc;
     EventLog &m_events;
@@ -234,6 +257,8 @@ private:
     std::map<int, Player> m_players;
     std::map<std::string, Bag> m_bags; // by role name, kept across reconnects
     std::map<std::string, int32_t> m_channels;
+    std::map<uint32_t, Guild> m_guilds; // by number; each ends with its master's leaving
+    uint32_t m_nextGuild = 1;
     std::string m_mapNameTcvn;
 };
 
