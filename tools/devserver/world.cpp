@@ -342,6 +342,7 @@ void World::Join(int conn, const std::string &account, const world::RoleDesc &ro
         m_bags[role.name] = bag;
     }
     QueueEntry(p);
+    FriendsOnline(p, true);
 }
 
 void World::QueueEntry(Player &p) {
@@ -397,6 +398,7 @@ void World::Leave(int conn) {
     const uint32_t id = it->second.id;
     LeaveTeam(it->second);
     LeaveGuild(it->second);
+    FriendsOnline(it->second, false);
     CloseTrade(it->second, "drop");
     m_players.erase(it);
     for (auto &kv : m_players) {
@@ -813,6 +815,9 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
         break;
     case C2S_NEW_TONG:
         OnGuild(p, msg, n);
+        break;
+    case C2S_EXTEND_FRIEND:
+        OnFriend(p, msg, n);
         break;
     default:
         break;

@@ -139,6 +139,8 @@ private:
         // Guild (world_guild.cpp): the guild's number, 0 outside one; the master this player
         // asked to be taken in by, one open request at a time, answered once.
         uint32_t guild = 0, guildAsked = 0;
+        // Friends (world_friend.cpp): the roles whose friend request to this player is open.
+        std::set<std::string> friendAskers;
         std::vector<Bytes> out;
         std::vector<Bytes> frames;
         uint64_t sent = 0;
@@ -242,6 +244,10 @@ private:
     void GuildShow(Player &p);
     Bytes GuildOwnInfo(const Player &p, const Guild &g) const;
     Bytes GuildPage(const Guild &g, int kind) const;
+    // Friends (world_friend.cpp).
+    void OnFriend(Player &p, const uint8_t *msg, size_t n);
+    // Tells p's friends in the world that p came or went, and p which of them are here.
+    void FriendsOnline(Player &p, bool online);
 
     const world::WorldDesc &m_desc;
     EventLog &m_events;
@@ -259,6 +265,7 @@ private:
     std::map<std::string, int32_t> m_channels;
     std::map<uint32_t, Guild> m_guilds; // by number; each ends with its master's leaving
     uint32_t m_nextGuild = 1;
+    std::map<std::string, std::set<std::string>> m_friends; // by role, kept across reconnects
     std::string m_mapNameTcvn;
 };
 
