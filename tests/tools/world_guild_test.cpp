@@ -33,11 +33,17 @@ Bytes Answer(uint32_t applicant, bool accept) {
 Bytes List(int kind) {
     return NewTongMsg(6, 9).U8(4, kind).bytes();
 }
+Bytes Page(int kind, int start) {
+    return NewTongMsg(3, 10).U8(4, kind).U16(6, start).U16(8, 30).bytes();
+}
 const Bytes kLeave = NewTongMsg(10, 4).bytes();
 const Bytes kRefresh = NewTongMsg(27, 4).bytes();
 
 // S2C_NEW_TONG sub-kinds.
-enum { REFUSED = 1, CREATED = 2, OWN = 3, PAGE = 5, JOINED = 9, CHANGED = 11, LEFT = 12, APPLIES = 39 };
+enum {
+    REFUSED = 1, CREATED = 2, OWN = 3, PAGE = 5, LIST = 8, JOINED = 9, CHANGED = 11, LEFT = 12, SHEET = 18,
+    MONEY = 31, APPLIES = 39
+};
 
 std::string Text(const Bytes &m, size_t at) {
     std::string s;
@@ -148,29 +154,59 @@ TEST_F(GameGuild, FoundedAskedAnsweredOnceAndListed) {
     EXPECT_TRUE(Subs(Take(2)).empty());
     EXPECT_TRUE(Subs(Take(1)).empty());
 
-    // Both are told the same lists: the master, the members, no ranked duties; the own record
-    // gives the head count and the own duty.
+    // Both are told the same lists: the master, the members, no ranked duties, each list made
+    // ready then its page sent when asked from its start; the own record gives the head count and
+    // the own duty, the guild's figures the head count again.
     for (int conn : {1, 2}) {
         Send(kRefresh, conn);
-        for (int kind : {1, 6, 3, 4})
+        for (int kind : {1, 6, 3, 4}) {
             Send(List(kind), conn);
+            Send(Page(kind, 0), conn);
+        }
+        Send(Page(6, 1), conn);
         m = Take(conn);
-        ASSERT_EQ(Subs(m), (std::vector<int>{OWN, PAGE, PAGE, PAGE, PAGE})) << conn;
+        ASSERT_EQ(Subs(m), (std::vector<int>{OWN, MONEY, LIST, PAGE, LIST, PAGE, LIST, PAGE, LIST, PAGE})) << conn;
         const Bytes &own = *Sub(m, OWN);
         EXPECT_EQ(own.size(), 176u);
         EXPECT_EQ(Text(own, 34), name);
         EXPECT_EQ(I32At(own, 25), 2);
         EXPECT_EQ(own[130], 1);
         EXPECT_EQ(I32At(own, 131 + 33), conn == 1 ? 1 : 6) << "the master's rank, or a member's";
-        EXPECT_EQ(m[1][4], 1);
-        EXPECT_EQ(Names(m[1]), std::vector<std::string>{kk});
-        EXPECT_EQ(m[2][4], 6);
-        EXPECT_EQ(Names(m[2]), std::vector<std::string>{la});
-        EXPECT_EQ(m[2][16 + 66], 1) << "online";
-        EXPECT_GT(I32At(m[2], 16 + 83), 0) << "joined at";
-        EXPECT_TRUE(Names(m[3]).empty());
-        EXPECT_TRUE(Names(m[4]).empty());
+        EXPECT_EQ(m[1].size(), 236u);
+        EXPECT_EQ(I32At(m[1], 228), 2);
+        EXPECT_EQ(m[2].size(), 9u);
+        EXPECT_EQ(m[2][4], 1);
+        EXPECT_EQ(m[3][4], 1);
+        EXPECT_EQ(Names(m[3]), std::vector<std::string>{kk});
+        EXPECT_EQ(m[5][4], 6);
+        EXPECT_EQ(Names(m[5]), std::vector<std::string>{la});
+        EXPECT_EQ(m[5][16 + 66], 1) << "online";
+        EXPECT_TRUE(Names(m[7]).empty());
+        EXPECT_TRUE(Names(m[9]).empty());
     }
+}
+
+TEST_F(GameGuild, TheEnvoyOpensTheFoundingSheetOutsideAGuild) {
+    world::NpcDesc envoy = desc.npcs[0];
+    envoy.key = "envoy";
+    envoy.role = world::NpcRole::Envoy;
+    envoy.home = {kEntryX, kEntryY - 64};
+    desc.npcs.push_back(envoy);
+    world.reset(new World(desc, events));
+    world->Join(1, "tester", desc.accounts[0].roles[0]);
+    world->Join(2, "tester", desc.accounts[0].roles[1]);
+    world->Step();
+    Take(1);
+    const Bytes dialog = Le32(C2S_DIALOG_NPC, world->NpcId("envoy"));
+    Send(dialog, 1);
+    std::vector<Bytes> m = Take(1);
+    ASSERT_EQ(Subs(m), std::vector<int>{SHEET});
+    EXPECT_EQ(Sub(m, SHEET)->size(), 4u);
+    EXPECT_TRUE(Logged("guild-sheet role=Kiếm Khách"));
+    Send(Create(name), 1);
+    Take(1);
+    Send(dialog, 1);
+    EXPECT_TRUE(Subs(Take(1)).empty()) << "a member founds no second guild";
 }
 
 TEST_F(GameGuild, RefusedRequestsChangeNothing) {
@@ -210,6 +246,7 @@ TEST_F(GameGuild, RefusedRequestsChangeNothing) {
          },
          -1},
         {"lists outside a guild", nullptr, 1, [](GameGuild &) { return List(6); }, -1},
+        {"pages outside a guild", nullptr, 1, [](GameGuild &) { return Page(6, 0); }, -1},
         {"a list kind past the client's", [](GameGuild &t) { t.Send(Create(t.name), 1); }, 1,
          [](GameGuild &) { return List(7); }, -1},
     };
@@ -256,7 +293,7 @@ TEST_F(GameGuild, ARefusalClosesTheRequestAndTheMemberLimitHolds) {
         Send(AskJoin(a), conn);
         Send(Answer(world->PlayerNpcId(conn), true), 1);
     }
-    Send(List(6), 1);
+    Send(Page(6, 0), 1);
     m = Take(1);
     ASSERT_NE(Sub(m, PAGE), nullptr);
     EXPECT_EQ(Names(*Sub(m, PAGE)).size(), 29u);
@@ -270,7 +307,7 @@ TEST_F(GameGuild, LeavingAndDroppingTakeMembersOff) {
     EXPECT_EQ(Subs(Take(2)), std::vector<int>{LEFT});
     EXPECT_EQ(Subs(Take(1)), std::vector<int>{CHANGED});
     EXPECT_TRUE(Logged("guild-leave master=Kiếm Khách member=Lan Anh"));
-    Send(List(6), 1);
+    Send(Page(6, 0), 1);
     std::vector<Bytes> m = Take(1);
     ASSERT_NE(Sub(m, PAGE), nullptr);
     EXPECT_TRUE(Names(*Sub(m, PAGE)).empty());
@@ -280,7 +317,7 @@ TEST_F(GameGuild, LeavingAndDroppingTakeMembersOff) {
     Take(1);
     world->Leave(2);
     EXPECT_EQ(Subs(Take(1)), std::vector<int>{CHANGED});
-    Send(List(6), 1);
+    Send(Page(6, 0), 1);
     m = Take(1);
     EXPECT_TRUE(Names(*Sub(m, PAGE)).empty());
     // The master drops: the guild ends, its member is told, and may found one of that name.

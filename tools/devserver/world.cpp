@@ -221,9 +221,16 @@ Bytes World::NpcMin(const Npc &n) const {
     return ts::SyncNpcMinMsg(f);
 }
 
+// A player's camp: 4 outside a guild (the only camp the client lets ask to join one), a guild's
+// members neutral.
+uint8_t World::PlayerCamp(const Player &p) {
+    return p.guild ? 3 : 4;
+}
+
 Bytes World::PlayerMin(const Player &p) const {
     ts::SyncNpcMinFields f;
     f.id = p.id;
+    f.currentCamp = PlayerCamp(p);
     f.x = p.m.x;
     f.y = p.m.y;
     f.life = p.life;
@@ -241,6 +248,7 @@ Bytes World::PlayerMin(const Player &p) const {
 Bytes World::PlayerFull(const Player &p) const {
     ts::SyncNpcFields f;
     f.id = p.id;
+    f.camp = f.currentCamp = PlayerCamp(p);
     f.scale = kDisplayScale;
     f.level = static_cast<uint16_t>(p.desc.level);
     f.templ = static_cast<int16_t>(p.desc.sex ? m_desc.playerTemplFemale : m_desc.playerTemplMale);
@@ -966,6 +974,8 @@ void World::OnDialog(Player &p, const uint8_t *msg) {
     } else if (n->desc->role == world::NpcRole::Keeper) {
         m_events.Add("store-box open");
         Queue(p, Bytes{S2C_OPEN_STORE_BOX, 0, 0, 0, 0});
+    } else if (n->desc->role == world::NpcRole::Envoy) {
+        GuildSheet(p);
     } else if (n->desc->role == world::NpcRole::Villager) {
         ts::ScriptAction a;
         a.nKind = 2; // pages of speech

@@ -173,6 +173,7 @@ private:
 
     Bytes NpcFull(const Npc &n) const;
     Bytes NpcMin(const Npc &n) const;
+    static uint8_t PlayerCamp(const Player &p);
     Bytes PlayerFull(const Player &p) const;
     Bytes PlayerMin(const Player &p) const;
     Bytes PlayerLook(const Player &p) const;
@@ -225,9 +226,10 @@ private:
     bool TradeCellFree(const Player &p, const world::ItemDesc &item, int x, int y) const;
     std::string BagRecord(const Player &p);
     // Guild (world_guild.cpp).
+    // The client takes a member's record with its own name for news of itself and asks again, so
+    // records carry no join time or contribution that could differ from what it holds.
     struct GuildMember {
         uint32_t id = 0;
-        int32_t since = 0; // seconds since 1970
     };
     struct Guild {
         std::string name; // TCVN3, checked and bounded at creation
@@ -235,6 +237,8 @@ private:
         std::vector<GuildMember> members; // the master not among them
     };
     void OnGuild(Player &p, const uint8_t *msg, size_t n);
+    // The envoy's dialog: the founding sheet, to a player outside a guild.
+    void GuildSheet(Player &p);
     void GuildCreate(Player &p, const std::string &nameTcvn);
     void GuildAsk(Player &p, uint32_t masterId);
     void GuildAnswer(Player &master, uint32_t applicantId, bool accept);

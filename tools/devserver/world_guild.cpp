@@ -2,7 +2,6 @@
 // master, who answers once; a member's leaving or dropping takes it off, the master's ends it.
 
 #include <algorithm>
-#include <ctime>
 
 #include "base/code_page.h"
 #include "core/player/player_tong.h"
@@ -19,6 +18,7 @@ namespace {
 // C2S_NEW_TONG sub-kinds the server reads, with the totals the client sends.
 enum KGuildAsk : uint8_t {
     GUILD_ASK_CREATE = 1,  // 197: name at 4, title at 36
+    GUILD_ASK_PAGE = 3,    // 10: list kind at 4, first index (u16) at 6, count (u16) at 8
     GUILD_ASK_LIST = 6,    // 9: list kind at 4
     GUILD_ASK_JOIN = 7,    // 8: the master's id at 4
     GUILD_ASK_ANSWER = 8,  // 12: the applicant's id at 4, accept at 8
@@ -30,6 +30,7 @@ constexpr size_t kGuildHead = 4; // id, length word, sub-kind
 size_t GuildAskTotal(uint8_t sub) {
     switch (sub) {
     case GUILD_ASK_CREATE: return 197;
+    case GUILD_ASK_PAGE: return 10;
     case GUILD_ASK_LIST: return 9;
     case GUILD_ASK_JOIN: return 8;
     case GUILD_ASK_ANSWER: return 12;
@@ -44,13 +45,17 @@ enum KGuildTell : uint8_t {
     GUILD_TELL_CREATED = 2,  // 85: level at 8, head count at 12, name at 21
     GUILD_TELL_OWN = 3,      // 176: level at 21, head count at 25, name at 34, one duty at 131
     GUILD_TELL_PAGE = 5,     // 16 + 91 a member: kind at 4, data length at 6, last-page at 8, count at 14
+    GUILD_TELL_LIST = 8,     // 9: the list kind at 4 is ready, the client asks for its page
     GUILD_TELL_JOINED = 9,   // 87: level at 8, head count at 12, name at 21
     GUILD_TELL_CHANGED = 11, // 36: the members changed, the panel asks again
+    GUILD_TELL_SHEET = 18,   // 4: the founding sheet opens
     GUILD_TELL_LEFT = 12,    // 4: the receiver is out of its guild
+    GUILD_TELL_MONEY = 31,   // 236: money at 8 (64 bits), contribution at 224, head count at 228
     GUILD_TELL_APPLIES = 39, // 40: the applicant's name at 4, its id at 36
 };
 constexpr size_t kCreatedTotal = 85, kOwnTotal = 176, kJoinedTotal = 87, kChangedTotal = 36, kLeftTotal = 4,
-                 kAppliesTotal = 40, kRefusedTotal = 7, kPageHead = 16, kMemberRecord = 91;
+                 kAppliesTotal = 40, kRefusedTotal = 7, kPageHead = 16, kMemberRecord = 91, kListTotal = 9, kSheetTotal = 4,
+                 kMoneyTotal = 236;
 // The request a refusal answers, and the client's reasons for a refused founding.
 constexpr uint8_t kRefusedCreate = 2, kRefusedJoin = 5;
 constexpr int kReasonBadName = 4, kReasonExists = 6, kReasonMember = 34;
@@ -78,10 +83,6 @@ std::string Field(const uint8_t *p, size_t n) {
 bool GoodName(const std::string &tcvn) {
     return !tcvn.empty() && tcvn.size() <= size_t(TONG_NAME_MAX) &&
            std::none_of(tcvn.begin(), tcvn.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-int32_t Now() {
-    return static_cast<int32_t>(std::time(nullptr));
 }
 
 std::string Tcvn(const std::string &utf8) {
@@ -116,17 +117,36 @@ void World::OnGuild(Player &p, const uint8_t *msg, size_t n) {
         LeaveGuild(p);
         break;
     case GUILD_ASK_REFRESH:
-        if (g != m_guilds.end())
+        // The own record, then the guild's figures, which the panel answers by asking its lists.
+        if (g != m_guilds.end()) {
             Queue(p, GuildOwnInfo(p, g->second));
+            Queue(p, ts::NewTongMsg(GUILD_TELL_MONEY, kMoneyTotal)
+                         .I32(228, int32_t(g->second.members.size() + 1))
+                         .bytes());
+        }
         break;
     case GUILD_ASK_LIST:
-        if (g != m_guilds.end())
+        // A list is asked for, then its page: the client asks for the page once however often
+        // it asked for the list.
+        if (g != m_guilds.end() && msg[4] >= kListMaster && msg[4] <= kListMembers)
+            Queue(p, ts::NewTongMsg(GUILD_TELL_LIST, kListTotal).U8(4, msg[4]).bytes());
+        break;
+    case GUILD_ASK_PAGE:
+        // Every list fits one page: asked from its start, the whole of it; past it, nothing.
+        if (g != m_guilds.end() && (msg[6] | msg[7] << 8) == 0)
             if (Bytes page = GuildPage(g->second, msg[4]); !page.empty())
                 Queue(p, std::move(page));
         break;
     default:
         break;
     }
+}
+
+void World::GuildSheet(Player &p) {
+    if (p.guild)
+        return;
+    m_events.Add("guild-sheet role=" + p.role);
+    Queue(p, ts::NewTongMsg(GUILD_TELL_SHEET, kSheetTotal).bytes());
 }
 
 void World::GuildCreate(Player &p, const std::string &nameTcvn) {
@@ -147,7 +167,7 @@ void World::GuildCreate(Player &p, const std::string &nameTcvn) {
     const uint32_t number = m_nextGuild++;
     Guild &g = m_guilds[number];
     g.name = nameTcvn;
-    g.master = GuildMember{p.id, Now()};
+    g.master = GuildMember{p.id};
     p.guild = number;
     m_events.Add("guild-create master=" + p.role + " name=" + Printable(tcvn2utf8(nameTcvn, 1)));
     Queue(p, ts::NewTongMsg(GUILD_TELL_CREATED, kCreatedTotal)
@@ -181,7 +201,7 @@ void World::GuildAnswer(Player &master, uint32_t applicantId, bool accept) {
         Queue(*a, Refused(kRefusedJoin, 0));
         return;
     }
-    g->second.members.push_back(GuildMember{a->id, Now()});
+    g->second.members.push_back(GuildMember{a->id});
     a->guild = g->first;
     m_events.Add("guild-join master=" + master.role + " member=" + a->role);
     GuildTell(g->second, ts::NewTongMsg(GUILD_TELL_CHANGED, kChangedTotal).bytes(), a);
@@ -276,7 +296,6 @@ Bytes World::GuildPage(const Guild &g, int kind) const {
         r.name = it == m_players.end() ? std::string() : Tcvn(it->second.role);
         r.title = Tcvn(kind == kListMaster ? "Bang chủ" : "Môn đệ");
         r.nByte = it != m_players.end(); // online
-        r.nFourth = list[i]->since;
         page.Put(kPageHead + kMemberRecord * i, ts::TongMemberRecordBytes(r));
     }
     return page.bytes();
