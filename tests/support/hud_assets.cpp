@@ -218,8 +218,8 @@ std::vector<HudAsset> MakeAssets() {
     for (const char *name : {"帮派\\帮派", "帮派\\帮派－长老", "帮派\\帮派－队长", "帮派\\帮派－帮众",
                              "帮会界面\\Close", "帮会界面\\Recruit", "帮派\\帮派创建-取消", "帮派\\帮派创建-确定"}) {
         const bool bBackground = std::strcmp(name, "帮派\\帮派") == 0;
-        HudAsset a{utf2gbk(std::string("\\Spr\\Ui3\\") + name + ".spr"), bBackground ? 600 : 50,
-                   bBackground ? 400 : 24, colour(), true};
+        HudAsset a{utf2gbk(std::string("\\Spr\\Ui3\\") + name + ".spr"), bBackground ? 600 : 50, bBackground ? 400 : 24,
+                   colour(), true};
         a.frames = 3;
         out.push_back(a);
     }

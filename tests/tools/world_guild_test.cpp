@@ -41,8 +41,17 @@ const Bytes kRefresh = NewTongMsg(27, 4).bytes();
 
 // S2C_NEW_TONG sub-kinds.
 enum {
-    REFUSED = 1, CREATED = 2, OWN = 3, PAGE = 5, LIST = 8, JOINED = 9, CHANGED = 11, LEFT = 12, SHEET = 18,
-    MONEY = 31, APPLIES = 39
+    REFUSED = 1,
+    CREATED = 2,
+    OWN = 3,
+    PAGE = 5,
+    LIST = 8,
+    JOINED = 9,
+    CHANGED = 11,
+    LEFT = 12,
+    SHEET = 18,
+    MONEY = 31,
+    APPLIES = 39
 };
 
 std::string Text(const Bytes &m, size_t at) {

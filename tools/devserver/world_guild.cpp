@@ -17,25 +17,33 @@ namespace {
 
 // C2S_NEW_TONG sub-kinds the server reads, with the totals the client sends.
 enum KGuildAsk : uint8_t {
-    GUILD_ASK_CREATE = 1,  // 197: name at 4, title at 36
-    GUILD_ASK_PAGE = 3,    // 10: list kind at 4, first index (u16) at 6, count (u16) at 8
-    GUILD_ASK_LIST = 6,    // 9: list kind at 4
-    GUILD_ASK_JOIN = 7,    // 8: the master's id at 4
-    GUILD_ASK_ANSWER = 8,  // 12: the applicant's id at 4, accept at 8
-    GUILD_ASK_LEAVE = 10,  // 4
+    GUILD_ASK_CREATE = 1,   // 197: name at 4, title at 36
+    GUILD_ASK_PAGE = 3,     // 10: list kind at 4, first index (u16) at 6, count (u16) at 8
+    GUILD_ASK_LIST = 6,     // 9: list kind at 4
+    GUILD_ASK_JOIN = 7,     // 8: the master's id at 4
+    GUILD_ASK_ANSWER = 8,   // 12: the applicant's id at 4, accept at 8
+    GUILD_ASK_LEAVE = 10,   // 4
     GUILD_ASK_REFRESH = 27, // 4
 };
 constexpr size_t kGuildHead = 4; // id, length word, sub-kind
 
 size_t GuildAskTotal(uint8_t sub) {
     switch (sub) {
-    case GUILD_ASK_CREATE: return 197;
-    case GUILD_ASK_PAGE: return 10;
-    case GUILD_ASK_LIST: return 9;
-    case GUILD_ASK_JOIN: return 8;
-    case GUILD_ASK_ANSWER: return 12;
-    case GUILD_ASK_LEAVE: case GUILD_ASK_REFRESH: return 4;
-    default: return 0;
+    case GUILD_ASK_CREATE:
+        return 197;
+    case GUILD_ASK_PAGE:
+        return 10;
+    case GUILD_ASK_LIST:
+        return 9;
+    case GUILD_ASK_JOIN:
+        return 8;
+    case GUILD_ASK_ANSWER:
+        return 12;
+    case GUILD_ASK_LEAVE:
+    case GUILD_ASK_REFRESH:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -48,14 +56,14 @@ enum KGuildTell : uint8_t {
     GUILD_TELL_LIST = 8,     // 9: the list kind at 4 is ready, the client asks for its page
     GUILD_TELL_JOINED = 9,   // 87: level at 8, head count at 12, name at 21
     GUILD_TELL_CHANGED = 11, // 36: the members changed, the panel asks again
-    GUILD_TELL_SHEET = 18,   // 4: the founding sheet opens
     GUILD_TELL_LEFT = 12,    // 4: the receiver is out of its guild
+    GUILD_TELL_SHEET = 18,   // 4: the founding sheet opens
     GUILD_TELL_MONEY = 31,   // 236: money at 8 (64 bits), contribution at 224, head count at 228
     GUILD_TELL_APPLIES = 39, // 40: the applicant's name at 4, its id at 36
 };
 constexpr size_t kCreatedTotal = 85, kOwnTotal = 176, kJoinedTotal = 87, kChangedTotal = 36, kLeftTotal = 4,
-                 kAppliesTotal = 40, kRefusedTotal = 7, kPageHead = 16, kMemberRecord = 91, kListTotal = 9, kSheetTotal = 4,
-                 kMoneyTotal = 236;
+                 kAppliesTotal = 40, kRefusedTotal = 7, kPageHead = 16, kMemberRecord = 91, kListTotal = 9,
+                 kSheetTotal = 4, kMoneyTotal = 236;
 // The request a refusal answers, and the client's reasons for a refused founding.
 constexpr uint8_t kRefusedCreate = 2, kRefusedJoin = 5;
 constexpr int kReasonBadName = 4, kReasonExists = 6, kReasonMember = 34;
@@ -120,9 +128,9 @@ void World::OnGuild(Player &p, const uint8_t *msg, size_t n) {
         // The own record, then the guild's figures, which the panel answers by asking its lists.
         if (g != m_guilds.end()) {
             Queue(p, GuildOwnInfo(p, g->second));
-            Queue(p, ts::NewTongMsg(GUILD_TELL_MONEY, kMoneyTotal)
-                         .I32(228, int32_t(g->second.members.size() + 1))
-                         .bytes());
+            Queue(
+                p,
+                ts::NewTongMsg(GUILD_TELL_MONEY, kMoneyTotal).I32(228, int32_t(g->second.members.size() + 1)).bytes());
         }
         break;
     case GUILD_ASK_LIST:
@@ -170,11 +178,8 @@ void World::GuildCreate(Player &p, const std::string &nameTcvn) {
     g.master = GuildMember{p.id};
     p.guild = number;
     m_events.Add("guild-create master=" + p.role + " name=" + Printable(tcvn2utf8(nameTcvn, 1)));
-    Queue(p, ts::NewTongMsg(GUILD_TELL_CREATED, kCreatedTotal)
-                 .I32(8, kGuildLevel)
-                 .I32(12, 1)
-                 .Text(21, nameTcvn)
-                 .bytes());
+    Queue(p,
+          ts::NewTongMsg(GUILD_TELL_CREATED, kCreatedTotal).I32(8, kGuildLevel).I32(12, 1).Text(21, nameTcvn).bytes());
     GuildShow(p);
 }
 
