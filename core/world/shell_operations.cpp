@@ -66,7 +66,7 @@ void PutName(uint8_t *pSlot, const char *pText) {
 // A system message to the player; the text is given in UTF-8 and stored as TCVN3.
 void SystemMessage(const char *pUtf8Format, const char *pArg, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     KSystemMessage msg{};
-    std::string text = utf2tcvn(pUtf8Format, 0);
+    std::string text = g_Utf8ToTcvn(pUtf8Format);
     std::string arg = pArg ? pArg : "";
     size_t at = text.find("%s");
     if (at != std::string::npos)

@@ -365,6 +365,11 @@ TEST_F(Operations, FriendMessages) {
                                                  Hex("FC 0C 00 01 01 00 00 00 03 41 6E 68 00")}));
     EXPECT_EQ(m_Msgs.texts, std::vector<std::string>{"Bạn đến Anh xin phép được kết giao"});
     EXPECT_EQ(m_Msgs.flags[0], Bytes({0, 0, 0, 0}));
+    // The line is TCVN3 whole, the name as it came: a name with Vietnamese letters reads right.
+    m_Msgs.texts.clear();
+    const std::string tuyet = g_Utf8ToTcvn("Tuyết");
+    m_Shell.OperationRequest(CORE_OP_FRIEND_REQUEST, reinterpret_cast<uintptr_t>(tuyet.c_str()), 0);
+    EXPECT_EQ(m_Msgs.texts, std::vector<std::string>{"Bạn đến Tuyết xin phép được kết giao"});
 
     m_Net.packets.clear();
     m_Msgs.texts.clear();

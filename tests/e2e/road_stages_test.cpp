@@ -211,7 +211,7 @@ TEST(RoadStages, TheProjectListParses) {
               (std::vector<std::string>{"launch", "splash", "update",    "start",  "servers", "login", "select",
                                         "world",  "npc",    "walk",      "skill",  "pickup",  "auto",  "chat",
                                         "shop",   "drawn",  "reconnect", "logout", "restart", "create"}));
-    EXPECT_EQ(twoRequired, (std::vector<std::string>{"meet", "private", "team", "trade", "stall", "drop"}));
+    EXPECT_EQ(twoRequired, (std::vector<std::string>{"meet", "private", "team", "trade", "stall", "friend", "guild", "drop"}));
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front(), "launch");
     EXPECT_EQ(order.back(), "create");

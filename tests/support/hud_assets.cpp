@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "base/code_page.h"
 #include "support/files.h"
@@ -212,6 +213,16 @@ std::vector<HudAsset> MakeAssets() {
     };
     for (const Row &r : chatPanels)
         out.push_back({r.path, r.w, r.h, colour(), false});
+    // The guild panel and the founding sheet: backgrounds, the menus' three-frame sprites.
+    out.push_back({"ui/tongsheet.png", 300, 200, colour(), false});
+    for (const char *name : {"帮派\\帮派", "帮派\\帮派－长老", "帮派\\帮派－队长", "帮派\\帮派－帮众",
+                             "帮会界面\\Close", "帮会界面\\Recruit", "帮派\\帮派创建-取消", "帮派\\帮派创建-确定"}) {
+        const bool bBackground = std::strcmp(name, "帮派\\帮派") == 0;
+        HudAsset a{utf2gbk(std::string("\\Spr\\Ui3\\") + name + ".spr"), bBackground ? 600 : 50, bBackground ? 400 : 24,
+                   colour(), true};
+        a.frames = 3;
+        out.push_back(a);
+    }
     return out;
 }
 

@@ -460,7 +460,7 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
         << "the empty slots sell nothing; the ninth is the small life potion automatic play buys";
     EXPECT_EQ(out["strings"], "111") << "the town menu's and the guided sellers' questions";
     EXPECT_EQ(out["objects"], "potion1:3,money1:4,drop:4") << "Item and Money rows";
-    EXPECT_EQ(out["figures"], "shopkeeper:4:8,villager:4:8,wolf1:4:8,wolf2:4:8,wolf3:4:8,keeper:4:8,grocer:4:8,MainMan:4:8,MainLady:4:8,");
+    EXPECT_EQ(out["figures"], "shopkeeper:4:8,villager:4:8,wolf1:4:8,wolf2:4:8,wolf3:4:8,keeper:4:8,grocer:4:8,envoy:4:8,MainMan:4:8,MainLady:4:8,");
     EXPECT_EQ(out["open"], "1 \\maps\\test " + std::to_string((6 << 16) | 5));
     EXPECT_EQ(out["boxes2"], "0");
     EXPECT_GT(std::atoi(out["walls"].c_str()), 300);

@@ -670,6 +670,13 @@ TEST_F(TongInfoTest, CreationSheetChecksCampAndNameBeforeAsking) {
     EXPECT_TRUE(s->edit()->isEnabled());
     eng::MenuItem *confirm = s->menuItem(KuiTongSheet::BUTTON_CONFIRM);
     ASSERT_NE(confirm, nullptr);
+    // A tap on the name field starts the typing, though the sheet claims every touch.
+    h.step();
+    const eng::Vec2 field = s->edit()->convertToWorldSpace(
+        eng::Vec2(s->edit()->contentSize().width / 2, s->edit()->contentSize().height / 2));
+    testsupport::Tap(field.x, field.y);
+    h.step();
+    EXPECT_TRUE(s->edit()->isEditing());
 
     // The system lines in the chat strip, as TCVN3 texts, taken after each step.
     std::vector<std::string> lines;

@@ -44,7 +44,7 @@ bool GameSession::OnPayload(const uint8_t *p, size_t n, int64_t nowMs) {
         m_host.Deliver(m_conn, p, n);
         return true;
     }
-    if (id == C2S_EXTEND_CHAT) {
+    if (id == C2S_EXTEND_CHAT || id == C2S_NEW_TONG || id == C2S_EXTEND_FRIEND) {
         // The length field counts the message from byte 1; a message that disagrees with its
         // frame is not read.
         if (n < 4 || size_t(p[1] | p[2] << 8) + 1 != n)

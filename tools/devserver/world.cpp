@@ -221,9 +221,16 @@ Bytes World::NpcMin(const Npc &n) const {
     return ts::SyncNpcMinMsg(f);
 }
 
+// A player's camp: 4 outside a guild (the only camp the client lets ask to join one), a guild's
+// members neutral.
+uint8_t World::PlayerCamp(const Player &p) {
+    return p.guild ? 3 : 4;
+}
+
 Bytes World::PlayerMin(const Player &p) const {
     ts::SyncNpcMinFields f;
     f.id = p.id;
+    f.currentCamp = PlayerCamp(p);
     f.x = p.m.x;
     f.y = p.m.y;
     f.life = p.life;
@@ -241,6 +248,7 @@ Bytes World::PlayerMin(const Player &p) const {
 Bytes World::PlayerFull(const Player &p) const {
     ts::SyncNpcFields f;
     f.id = p.id;
+    f.camp = f.currentCamp = PlayerCamp(p);
     f.scale = kDisplayScale;
     f.level = static_cast<uint16_t>(p.desc.level);
     f.templ = static_cast<int16_t>(p.desc.sex ? m_desc.playerTemplFemale : m_desc.playerTemplMale);
@@ -262,6 +270,11 @@ Bytes World::PlayerLook(const Player &p) const {
     ts::PlayerSyncFields f;
     f.id = p.id;
     f.flags = static_cast<uint8_t>(0x10 | (p.fight ? 1 : 0));
+    if (const auto g = m_guilds.find(p.guild); g != m_guilds.end()) {
+        f.tongId = static_cast<int32_t>(p.guild);
+        f.tongName = g->second.name;
+        f.tongFigure = g->second.master.id == p.id ? 3 : 0; // the master's figure; members 0
+    }
     return ts::SyncPlayerMsg(f);
 }
 
@@ -340,6 +353,7 @@ void World::Join(int conn, const std::string &account, const world::RoleDesc &ro
         m_bags[role.name] = bag;
     }
     QueueEntry(p);
+    FriendsOnline(p, true);
 }
 
 void World::QueueEntry(Player &p) {
@@ -394,6 +408,8 @@ void World::Leave(int conn) {
         return;
     const uint32_t id = it->second.id;
     LeaveTeam(it->second);
+    LeaveGuild(it->second);
+    FriendsOnline(it->second, false);
     CloseTrade(it->second, "drop");
     CloseStall(it->second, "drop");
     m_players.erase(it);
@@ -819,6 +835,12 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
     case C2S_BUY_STORE:
         OnStall(p, msg, n);
         break;
+    case C2S_NEW_TONG:
+        OnGuild(p, msg, n);
+        break;
+    case C2S_EXTEND_FRIEND:
+        OnFriend(p, msg, n);
+        break;
     default:
         break;
     }
@@ -966,6 +988,8 @@ void World::OnDialog(Player &p, const uint8_t *msg) {
     } else if (n->desc->role == world::NpcRole::Keeper) {
         m_events.Add("store-box open");
         Queue(p, Bytes{S2C_OPEN_STORE_BOX, 0, 0, 0, 0});
+    } else if (n->desc->role == world::NpcRole::Envoy) {
+        GuildSheet(p);
     } else if (n->desc->role == world::NpcRole::Villager) {
         ts::ScriptAction a;
         a.nKind = 2; // pages of speech

@@ -148,6 +148,11 @@ private:
         std::vector<StallPrice> stallPrices;
         bool stallOpen = false;
         std::string stallAdv;
+        // Guild (world_guild.cpp): the guild's number, 0 outside one; the master this player
+        // asked to be taken in by, one open request at a time, answered once.
+        uint32_t guild = 0, guildAsked = 0;
+        // Friends (world_friend.cpp): the roles whose friend request to this player is open.
+        std::set<std::string> friendAskers;
         std::vector<Bytes> out;
         std::vector<Bytes> frames;
         uint64_t sent = 0;
@@ -180,6 +185,7 @@ private:
 
     Bytes NpcFull(const Npc &n) const;
     Bytes NpcMin(const Npc &n) const;
+    static uint8_t PlayerCamp(const Player &p);
     Bytes PlayerFull(const Player &p) const;
     Bytes PlayerMin(const Player &p) const;
     Bytes PlayerLook(const Player &p) const;
@@ -242,6 +248,33 @@ private:
     void CloseStall(Player &p, const char *why);
     // Drops the prices of items no longer in the bag.
     void PruneStall(Player &p);
+    // Guild (world_guild.cpp).
+    // The client takes a member's record with its own name for news of itself and asks again, so
+    // records carry no join time or contribution that could differ from what it holds.
+    struct GuildMember {
+        uint32_t id = 0;
+    };
+    struct Guild {
+        std::string name; // TCVN3, checked and bounded at creation
+        GuildMember master;
+        std::vector<GuildMember> members; // the master not among them
+    };
+    void OnGuild(Player &p, const uint8_t *msg, size_t n);
+    // The envoy's dialog: the founding sheet, to a player outside a guild.
+    void GuildSheet(Player &p);
+    void GuildCreate(Player &p, const std::string &nameTcvn);
+    void GuildAsk(Player &p, uint32_t masterId);
+    void GuildAnswer(Player &master, uint32_t applicantId, bool accept);
+    // Takes p off its guild (a master's leaving ends it); everybody left is told.
+    void LeaveGuild(Player &p);
+    void GuildTell(const Guild &g, const Bytes &msg, const Player *pExcept = nullptr);
+    void GuildShow(Player &p);
+    Bytes GuildOwnInfo(const Player &p, const Guild &g) const;
+    Bytes GuildPage(const Guild &g, int kind) const;
+    // Friends (world_friend.cpp).
+    void OnFriend(Player &p, const uint8_t *msg, size_t n);
+    // Tells p's friends in the world that p came or went, and p which of them are here.
+    void FriendsOnline(Player &p, bool online);
 
     const world::WorldDesc &m_desc;
     EventLog &m_events;
@@ -257,6 +290,9 @@ private:
     std::map<int, Player> m_players;
     std::map<std::string, Bag> m_bags; // by role name, kept across reconnects
     std::map<std::string, int32_t> m_channels;
+    std::map<uint32_t, Guild> m_guilds; // by number; each ends with its master's leaving
+    uint32_t m_nextGuild = 1;
+    std::map<std::string, std::set<std::string>> m_friends; // by role, kept across reconnects
     std::string m_mapNameTcvn;
 };
 

@@ -30,7 +30,7 @@ struct ItemDesc {
 
 // Keeper: the storage keeper, whose dialog opens the player's store box; Grocer: a shopkeeper of
 // sundries (portal scrolls), whom the travel charm's menu names apart.
-enum class NpcRole { Shopkeeper, Villager, Monster, Keeper, Grocer };
+enum class NpcRole { Shopkeeper, Villager, Monster, Keeper, Grocer, Envoy };
 
 struct Point {
     int32_t x = 0, y = 0;

@@ -435,8 +435,10 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
             n.role = NpcRole::Keeper;
         else if (role == "grocer")
             n.role = NpcRole::Grocer;
+        else if (role == "envoy")
+            n.role = NpcRole::Envoy;
         else
-            return f.Bad(*f.Find("role"), "one of shopkeeper, villager, monster, keeper, grocer");
+            return f.Bad(*f.Find("role"), "one of shopkeeper, villager, monster, keeper, grocer, envoy");
         if (!f.Int("kind", &n.kind, 0, 255) || !f.Int("camp", &n.camp, 0, 255) || !f.Int("level", &n.level, 1, 255) ||
             !f.Int("life", &n.life, 1, 1000000) || !f.Int("templ", &n.templ, 0, 32767, true) ||
             !f.Int("series", &n.series, 0, 4) || !f.PointField("home", &n.home, true) ||
@@ -927,7 +929,7 @@ std::string ServerWorldText(const WorldDesc &w) {
           << "\nlevel = " << int(i.level) << "\nseries = " << int(i.series) << "\nprice = " << i.price
           << "\nsize = " << i.width << " " << i.height << "\ndurability = " << i.durability
           << "\nstack = " << i.stack << "\n\n";
-    static const char *roles[] = {"shopkeeper", "villager", "monster", "keeper", "grocer"};
+    static const char *roles[] = {"shopkeeper", "villager", "monster", "keeper", "grocer", "envoy"};
     for (const NpcDesc &n : w.npcs) {
         o << "[npc " << n.key << "]\nname = " << n.name << "\nrole = " << roles[int(n.role)] << "\nkind = " << n.kind
           << "\ncamp = " << n.camp << "\nlevel = " << n.level << "\nlife = " << n.life << "\ntempl = " << n.templ

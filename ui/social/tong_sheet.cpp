@@ -112,6 +112,8 @@ void KuiTongSheet::addDialogData(int nMode, const char *pTitle, const char *pTex
     m_pEdit->setEnabled(nMode == MODE_CREATE);
     m_pEdit->setTouchEnabled(nMode == MODE_CREATE);
     m_pEdit->setDelegate(this);
+    // Served before the sheet, which claims every touch: otherwise no name could be typed.
+    m_pEdit->setTouchPriority(TOUCH_PRIORITY - 1);
     ApplyLayoutToNode(m_pEdit, kFile, "TongSheet.Edit");
     m_pBackground->addChild(m_pEdit);
 
