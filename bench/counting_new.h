@@ -8,6 +8,8 @@
 
 namespace {
 std::atomic<long> g_Allocations{0};
+// The calling thread's own: a frame's count without what a loopback server's thread allocates.
+thread_local long t_ThreadAllocations = 0;
 }
 
 #pragma GCC diagnostic push
@@ -15,6 +17,7 @@ std::atomic<long> g_Allocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void *operator new(size_t n) {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_ThreadAllocations;
     if (void *p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -26,6 +29,7 @@ void *operator new[](size_t n) {
 // not pair with the plain delete below.
 void *operator new(size_t n, const std::nothrow_t &) noexcept {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_ThreadAllocations;
     return std::malloc(n ? n : 1);
 }
 void *operator new[](size_t n, const std::nothrow_t &) noexcept {

@@ -6,12 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 #include "bench/counting_new.h"
+#include "bench/frame_bench.h"
 #include "platform/engine/draw_stats.h"
 #include "render/npc_sprite_batch.h"
 #include "support/crowded_frame.h"
@@ -21,23 +18,10 @@ namespace {
 constexpr double kBudgetMs = 16.7;
 constexpr int kFrames = 200, kSmokeFrames = 5;
 
-// A smoke run (a minimum time below 0.1 s on the command line) plays a few frames only: the
-// measured frame count is fixed, so the flag alone would not shorten it. Read at registration,
-// before main, from the process's own command line.
-int Frames() {
-    std::ifstream f("/proc/self/cmdline", std::ios::binary);
-    const std::string args((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const std::string flag = "--benchmark_min_time=";
-    const size_t at = args.find(flag);
-    if (at == std::string::npos)
-        return kFrames;
-    return std::strtod(args.c_str() + at + flag.size(), nullptr) < 0.1 ? kSmokeFrames : kFrames;
-}
+using framebench::ThreadCpuSeconds;
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+int Frames() {
+    return framebench::Frames(kFrames, kSmokeFrames);
 }
 
 int FourUnits() {

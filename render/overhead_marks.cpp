@@ -153,7 +153,7 @@ void Bars(eng::Node *pNode, const eng::Size &back, eng::ColorLayer **ppBack, eng
     *ppFill = f;
 }
 
-// Icon paths whose sprite failed to load: a crowd of monsters of a series without an icon file
+// Icon and picture paths that failed to load: a crowd of monsters of a series without an icon file
 // would otherwise look the file up (and log its absence) every frame. Forgotten when the
 // content changes, so that an icon the updater brings shows.
 struct KMissingIcons {
@@ -176,12 +176,16 @@ std::set<std::string, std::less<>> &MissingIcons() {
     return m.paths;
 }
 
+bool KnownMissing(const std::set<std::string, std::less<>> &missing, const char *pPath) {
+    return !missing.empty() && missing.find(std::string_view(pPath)) != missing.end();
+}
+
 // Child 11 from frame 0 of the sprite, made when missing (an existing one keeps its texture).
 eng::Node *Icon(eng::Node *pNode, const char *pPath) {
     if (eng::Node *c = pNode->childByTag(OVERHEAD_TAG_ACTION))
         return c;
     std::set<std::string, std::less<>> &missing = MissingIcons();
-    if (!missing.empty() && missing.find(std::string_view(pPath)) != missing.end())
+    if (KnownMissing(missing, pPath))
         return nullptr;
     int w = 0, h = 0, frames = 0;
     eng::Texture *pTex = _getinidata.getinidata_one(pPath, 0, &w, &h, &frames, nullptr, 0, 0);
@@ -464,9 +468,15 @@ void KWorldDrawer::DrawOverheadBubble(int nIndex, eng::Node *pNode, G1NpcNameLab
     auto *bubble = dynamic_cast<eng::Scale9Sprite *>(pNode->childByTag(OVERHEAD_TAG_BUBBLE));
     if (!bubble) {
         pNode->removeChildByTag(OVERHEAD_TAG_BUBBLE);
-        bubble = eng::Scale9Sprite::create(kChatBg);
-        if (!bubble)
+        // A missing background is looked up once, not once a speaker and frame.
+        std::set<std::string, std::less<>> &missing = MissingIcons();
+        if (KnownMissing(missing, kChatBg))
             return;
+        bubble = eng::Scale9Sprite::create(kChatBg);
+        if (!bubble) {
+            missing.insert(kChatBg);
+            return;
+        }
         bubble->setAnchorPoint(Anchor(row.nAnchorFirst));
         pNode->addChild(bubble, G1_OVERHEAD_Z, OVERHEAD_TAG_BUBBLE);
         bubble->setAnchorPoint(Anchor(row.nAnchorSecond));

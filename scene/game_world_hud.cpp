@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -98,10 +99,15 @@ const uint64_t kNpcBodyKey = 0x3000000000000000ull;
 
 const char *const F = GameWorld::kLayoutFile;
 
-std::string Generated(const char *pKind, int n) {
+// A generated layout key, spelt on the stack: the HUD's refresh asks for some every few frames.
+struct KGeneratedKey {
     char s[64];
-    t_snprintf(s, sizeof s, "GameWorld.AutoLayout.%s.%d.0", pKind, n);
-    return s;
+    const char *c_str() const { return s; }
+};
+KGeneratedKey Generated(const char *pKind, int n) {
+    KGeneratedKey k;
+    t_snprintf(k.s, sizeof k.s, "GameWorld.AutoLayout.%s.%d.0", pKind, n);
+    return k;
 }
 
 std::string Lower(const char *p) {
@@ -304,9 +310,12 @@ void GameWorld::RefreshStatusLine() {
         char text[192];
         t_snprintf(text, sizeof text, "%s - %s",
                    Field(m_ClientChoices.szServerName, sizeof m_ClientChoices.szServerName - 1).c_str(), date);
-        const std::string shown = tcvn2utf8(text, 1);
+        char utf8[3 * sizeof text];
+        size_t nUtf8 = 0;
+        tcvn2utf8(text, std::strlen(text), 1, utf8, sizeof utf8, &nUtf8);
+        const std::string_view shown(utf8, nUtf8);
         if (shown != m_pServerDateLabel->string())
-            m_pServerDateLabel->setString(shown);
+            m_pServerDateLabel->setString(std::string(shown));
     }
     if (m_pClockLabel && t) {
         char clock[16] = {};

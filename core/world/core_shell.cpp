@@ -10,6 +10,7 @@
 #include "core/player/text_item.h"
 #include "core/world/auto_play.h"
 #include "core/world/client_callback.h"
+#include "core/world/core_draw.h"
 #include "core/world/core_init.h"
 #include "core/world/game_world.h"
 #include "core/world/net_client.h"
@@ -299,6 +300,9 @@ int KCoreShell::LockObjectAction(int nObjectIdx) {
 void KCoreShell::SetRepresentAreaSize(int nWidth, int nHeight) {
     g_pScenePlace->RepresentShellReset();
     g_pScenePlace->SetRepresentAreaSize(nWidth, nHeight);
+    // The paint hooks' visibility test reads the same view: left unset, only what stands within
+    // 160 units of the focus would be drawn.
+    g_SetVisibleSize(static_cast<float>(nWidth), static_cast<float>(nHeight));
 }
 
 int KCoreShell::SetCallDataChangedNofify(IClientCallback *pNotifyFunc) {

@@ -109,13 +109,14 @@ void ClippingNode::visit() {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
     glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
-    std::vector<std::pair<Node *, ShaderProgram *>> saved;
-    SwapPrograms(m_stencil, saved);
+    m_savedPrograms.clear();
+    SwapPrograms(m_stencil, m_savedPrograms);
     m_stencil->visit();
-    for (auto &s : saved) {
+    for (auto &s : m_savedPrograms) {
         s.first->setShaderProgram(s.second);
         s.second->release();
     }
+    m_savedPrograms.clear();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     // Children pass where this bit and every outer one are set: the intersection.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "platform/engine/node.h"
 
 namespace eng {
+
+class ShaderProgram;
 
 // Draws its children only where its stencil node drew: the stencil node goes into the stencil
 // buffer alone (colour writes off), and every pixel it covers with alpha above 0 passes
@@ -25,6 +30,8 @@ public:
 
 private:
     Node *m_stencil = nullptr;
+    // The stencil's programs while it is drawn, its room kept between frames.
+    std::vector<std::pair<Node *, ShaderProgram *>> m_savedPrograms;
 };
 
 } // namespace eng

@@ -49,12 +49,28 @@ int lineWidth(FontFace *face, int px, const std::vector<uint32_t> &cps) {
 std::vector<TextLine> breakLines(FontFace *face, int px, const std::vector<uint32_t> &cps, int maxWidth,
                                  int firstWidth) {
     std::vector<TextLine> lines;
-    TextLine cur;
+    lines.resize(breakLinesInto(face, px, cps, maxWidth, firstWidth, lines));
+    return lines;
+}
+
+size_t breakLinesInto(FontFace *face, int px, const std::vector<uint32_t> &cps, int maxWidth, int firstWidth,
+                      std::vector<TextLine> &lines) {
+    size_t used = 0; // lines before this one are done; lines[used] is being filled
+    auto line = [&](size_t k) -> TextLine & {
+        if (lines.size() <= k)
+            lines.emplace_back();
+        return lines[k];
+    };
+    auto start = [&](size_t k) {
+        TextLine &l = line(k);
+        l.cps.clear();
+        l.width = 0;
+    };
+    start(0);
     const Glyph *prev = nullptr;
-    auto limit = [&]() { return (lines.empty() && firstWidth > 0) ? firstWidth : maxWidth; };
+    auto limit = [&]() { return (used == 0 && firstWidth > 0) ? firstWidth : maxWidth; };
     auto push = [&]() {
-        lines.push_back(std::move(cur));
-        cur = TextLine();
+        start(++used);
         prev = nullptr;
     };
     for (size_t i = 0; i < cps.size(); ++i) {
@@ -65,39 +81,40 @@ std::vector<TextLine> breakLines(FontFace *face, int px, const std::vector<uint3
         }
         const Glyph *p = prev;
         int a = advanceOf(face, px, cp, &p);
-        if (maxWidth > 0 && a > 0 && cur.width + a > limit()) {
+        if (maxWidth > 0 && a > 0 && lines[used].width + a > limit()) {
             if (cp == ' ') { // the break itself; the space goes
                 push();
                 continue;
             }
-            auto sp = std::find(cur.cps.rbegin(), cur.cps.rend(), static_cast<uint32_t>(' '));
-            if (sp != cur.cps.rend()) {
-                size_t at = static_cast<size_t>(cur.cps.rend() - sp) - 1;
-                std::vector<uint32_t> rest(cur.cps.begin() + static_cast<ptrdiff_t>(at) + 1, cur.cps.end());
-                cur.cps.resize(at);
-                cur.width = lineWidth(face, px, cur.cps);
+            std::vector<uint32_t> &cur = lines[used].cps;
+            auto sp = std::find(cur.rbegin(), cur.rend(), static_cast<uint32_t>(' '));
+            if (sp != cur.rend()) {
+                size_t at = static_cast<size_t>(cur.rend() - sp) - 1;
                 push();
-                cur.cps = std::move(rest);
-                cur.width = lineWidth(face, px, cur.cps);
+                TextLine &done = lines[used - 1], &rest = lines[used];
+                rest.cps.assign(done.cps.begin() + static_cast<ptrdiff_t>(at) + 1, done.cps.end());
+                done.cps.resize(at);
+                done.width = lineWidth(face, px, done.cps);
+                rest.width = lineWidth(face, px, rest.cps);
                 prev = nullptr;
-                if (!cur.cps.empty())
-                    prev = &FontLibrary::instance().glyph(face, cur.cps.back(), px);
+                if (!rest.cps.empty())
+                    prev = &FontLibrary::instance().glyph(face, rest.cps.back(), px);
                 --i; // place cp again on the new line
                 continue;
             }
-            if (!cur.cps.empty() || (lines.empty() && firstWidth > 0 && firstWidth < maxWidth)) {
+            if (!cur.empty() || (used == 0 && firstWidth > 0 && firstWidth < maxWidth)) {
                 push();
                 --i;
                 continue;
             }
         }
         prev = p;
-        cur.cps.push_back(cp);
-        cur.width += a;
+        lines[used].cps.push_back(cp);
+        lines[used].width += a;
     }
-    if (!cur.cps.empty() || lines.empty() || (!cps.empty() && cps.back() == '\n'))
-        lines.push_back(std::move(cur));
-    return lines;
+    if (!lines[used].cps.empty() || used == 0 || (!cps.empty() && cps.back() == '\n'))
+        ++used;
+    return used;
 }
 
 Label::Label() : m_fill(defaults::kLabelFillR, defaults::kLabelFillG, defaults::kLabelFillB) {
@@ -211,10 +228,10 @@ void over(unsigned char *px, const Color3B &c, float a) {
 }
 
 // Box blur of radius r, horizontal then vertical.
-void boxBlur(std::vector<float> &a, int w, int h, int r) {
+void boxBlur(std::vector<float> &a, int w, int h, int r, std::vector<float> &t) {
     if (r <= 0)
         return;
-    std::vector<float> t(a.size());
+    t.assign(a.size(), 0.0f);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float s = 0;
@@ -246,7 +263,16 @@ void Label::render() {
     m_face = FontLibrary::instance().face(m_fontName);
     float scale = viewScale();
     int px = pixelSizeFor(m_fontSize);
-    std::vector<uint32_t> cps = utf8Decode(m_text);
+    // The frame's texts are drawn into buffers kept between labels: a label whose text changes
+    // (a clock, a number) is drawn again without allocating once they have grown.
+    thread_local struct {
+        std::vector<uint32_t> cps;
+        std::vector<TextLine> lines;
+        std::vector<unsigned char> cov, rgba;
+        std::vector<float> fill, outline, shadow, blur;
+    } scratch;
+    std::vector<uint32_t> &cps = scratch.cps;
+    utf8DecodeInto(m_text.data(), m_text.size(), cps);
     if (cps.empty() || !m_face) {
         m_lines = 0;
         setTexture(nullptr);
@@ -255,7 +281,8 @@ void Label::render() {
     }
     int boxW = m_box.width > 0 ? static_cast<int>(std::lround(m_box.width * scale)) : 0;
     int boxH = m_box.height > 0 ? static_cast<int>(std::lround(m_box.height * scale)) : 0;
-    std::vector<TextLine> lines = breakLines(m_face, px, cps, boxW);
+    const size_t nLines = breakLinesInto(m_face, px, cps, boxW, 0, scratch.lines);
+    const std::vector<TextLine> &lines = scratch.lines;
     int lh = std::max(1, m_face->lineHeight(px));
     int asc = m_face->ascender(px);
 
@@ -272,12 +299,12 @@ void Label::render() {
     int maxSide = maxTextureSize();
     int textW = boxW;
     if (!textW)
-        for (const TextLine &l : lines)
-            textW = std::max(textW, l.width);
-    int blockH = boxH ? boxH : static_cast<int>(lines.size()) * lh;
+        for (size_t li = 0; li < nLines; ++li)
+            textW = std::max(textW, lines[li].width);
+    int blockH = boxH ? boxH : static_cast<int>(nLines) * lh;
     int W = std::min(maxSide, std::max(1, textW + padL + padR));
     int H = std::min(maxSide, std::max(1, blockH + padT + padB));
-    int textH = static_cast<int>(lines.size()) * lh;
+    int textH = static_cast<int>(nLines) * lh;
     int y0 = padT;
     if (boxH && textH < boxH) {
         if (m_vAlign == TextVAlignment::Center)
@@ -287,10 +314,11 @@ void Label::render() {
     }
     int cutY = boxH ? padT + boxH : H; // text beyond a given box height is cut
 
-    std::vector<unsigned char> cov(static_cast<size_t>(W) * H, 0);
+    std::vector<unsigned char> &cov = scratch.cov;
+    cov.assign(static_cast<size_t>(W) * H, 0);
     int shown = 0;
     FontLibrary &lib = FontLibrary::instance();
-    for (size_t li = 0; li < lines.size(); ++li) {
+    for (size_t li = 0; li < nLines; ++li) {
         int top = y0 + static_cast<int>(li) * lh;
         if (top + lh > H || top >= cutY) // past the texture cap or the box
             break;
@@ -337,7 +365,8 @@ void Label::render() {
     }
     m_lines = shown;
 
-    std::vector<unsigned char> rgba(static_cast<size_t>(W) * H * 4, 0);
+    std::vector<unsigned char> &rgba = scratch.rgba;
+    rgba.assign(static_cast<size_t>(W) * H * 4, 0);
     if (!m_shadow && stroke == 0) {
         // Plain text: the fill colour with the coverage as alpha.
         for (size_t i = 0; i < cov.size(); ++i) {
@@ -347,10 +376,12 @@ void Label::render() {
         upload(rgba, W, H, scale);
         return;
     }
-    std::vector<float> fill(cov.size());
+    std::vector<float> &fill = scratch.fill;
+    fill.resize(cov.size());
     for (size_t i = 0; i < cov.size(); ++i)
         fill[i] = cov[i] / 255.0f;
-    std::vector<float> outline;
+    std::vector<float> &outline = scratch.outline;
+    outline.clear();
     if (stroke > 0) {
         outline.assign(fill.size(), 0.0f);
         for (int y = 0; y < H; ++y)
@@ -367,7 +398,8 @@ void Label::render() {
                 outline[static_cast<size_t>(y) * W + x] = m;
             }
     }
-    std::vector<float> shadow;
+    std::vector<float> &shadow = scratch.shadow;
+    shadow.clear();
     if (m_shadow) {
         const std::vector<float> &shape = stroke > 0 ? outline : fill;
         shadow.assign(fill.size(), 0.0f);
@@ -377,7 +409,7 @@ void Label::render() {
                 if (sx >= 0 && sx < W && sy >= 0 && sy < H)
                     shadow[static_cast<size_t>(y) * W + x] = shape[static_cast<size_t>(sy) * W + sx];
             }
-        boxBlur(shadow, W, H, blur);
+        boxBlur(shadow, W, H, blur, scratch.blur);
     }
     for (size_t i = 0; i < fill.size(); ++i) {
         unsigned char *p = &rgba[i * 4];

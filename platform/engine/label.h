@@ -102,6 +102,10 @@ struct TextLine {
 // maxWidth <= 0: no wrapping. firstWidth: room left on the first line (rich text), <= 0 means maxWidth.
 std::vector<TextLine> breakLines(FontFace *face, int pixelSize, const std::vector<uint32_t> &cps, int maxWidth,
                                  int firstWidth = 0);
+// The same into lines: the first n (returned) hold the lines; the rest and every line's room are
+// kept for the next text.
+size_t breakLinesInto(FontFace *face, int pixelSize, const std::vector<uint32_t> &cps, int maxWidth, int firstWidth,
+                      std::vector<TextLine> &lines);
 int lineWidth(FontFace *face, int pixelSize, const std::vector<uint32_t> &cps);
 inline bool isCombiningMark(uint32_t cp) {
     return cp >= 0x300 && cp <= 0x36F;

@@ -47,7 +47,7 @@ void main() {
 }
 )";
 
-bool IsStandard(const std::string &key) {
+bool IsStandard(std::string_view key) {
     return key == ShaderCache::kPositionTextureColor || key == ShaderCache::kPositionColor ||
            key == ShaderCache::kPositionTextureColorAlphaTest;
 }
@@ -227,7 +227,7 @@ void ShaderCache::loadDefaults() {
     }
 }
 
-ShaderProgram *ShaderCache::program(const std::string &key) {
+ShaderProgram *ShaderCache::program(std::string_view key) {
     auto it = m_programs.find(key);
     if (it == m_programs.end()) {
         if (!IsStandard(key))

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/ref.h"
 
@@ -67,7 +68,8 @@ public:
 
     static ShaderCache &instance();
 
-    ShaderProgram *program(const std::string &key);
+    // Looked up by the caller's text: the frame's draws make no string.
+    ShaderProgram *program(std::string_view key);
     void addProgram(ShaderProgram *program, const std::string &key);
     // Recompiles every standard program in place (new GL context).
     void reloadDefaults();
@@ -77,7 +79,7 @@ public:
 private:
     ShaderCache() = default;
     void loadDefaults();
-    std::map<std::string, ShaderProgram *> m_programs;
+    std::map<std::string, ShaderProgram *, std::less<>> m_programs;
 };
 
 } // namespace eng

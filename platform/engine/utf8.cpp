@@ -38,8 +38,14 @@ size_t decodeOne(const unsigned char *s, size_t len, size_t i, uint32_t *cp) {
 
 std::vector<uint32_t> utf8Decode(const char *text, size_t len) {
     std::vector<uint32_t> out;
+    utf8DecodeInto(text, len, out);
+    return out;
+}
+
+void utf8DecodeInto(const char *text, size_t len, std::vector<uint32_t> &out) {
+    out.clear();
     if (!text)
-        return out;
+        return;
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     out.reserve(len);
     size_t i = 0;
@@ -57,7 +63,6 @@ std::vector<uint32_t> utf8Decode(const char *text, size_t len) {
             i += n;
         }
     }
-    return out;
 }
 
 void utf8Append(std::string &out, uint32_t cp) {

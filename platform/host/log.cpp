@@ -132,9 +132,14 @@ void logText(LogLevel level, const char *tag, const char *text) {
     // Standard error alone takes no copy: a line logged from a frame's work allocates nothing.
     {
         std::lock_guard<std::mutex> g(LogMutex());
-        if (Sink())
-            Sink()(level, std::string(t), std::string(b, n));
-        else
+        if (Sink()) {
+            // Handed over in texts kept under the lock: once their room has grown, a line (the
+            // renderer's periodic reports among them) is passed on without an allocation.
+            static std::string s_tag, s_text;
+            s_tag.assign(t);
+            s_text.assign(b, n);
+            Sink()(level, s_tag, s_text);
+        } else
             std::fprintf(stderr, "%c/%s: %.*s\n", logLevelLetter(level), t, static_cast<int>(n), b);
     }
     if (AnyObservers())

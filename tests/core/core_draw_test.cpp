@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/world/core_draw.h"
+#include "core/world/core_shell.h"
 #include "core/world/obj.h"
 #include "core/world/sub_world.h"
 #include "support/core_pools.h"
@@ -59,6 +60,18 @@ TEST_F(PaintHooks, Npcs) {
     };
     for (auto &c : cases)
         EXPECT_EQ(Draw(CORE_OBJ_NPC, c.index, c.x, c.y, c.flags), c.want) << c.index << " " << c.x << " " << c.y;
+}
+
+// The view the start-up hands the core is the one the hooks test against: an NPC at the edge of a
+// 960 x 640 view is drawn, one past it is not.
+TEST_F(PaintHooks, TheRepresentAreaSizeIsTheVisibleSize) {
+    g_SetVisibleSize(0, 0);
+    g_CoreShell.SetRepresentAreaSize(960, 640);
+    Npc[3].m_CurrentCamp = 7;
+    EXPECT_EQ(Draw(CORE_OBJ_NPC, 3, 10640, 20800, 2),
+              (Calls{"MoveObject 4 3 0 0 10640 20800 7", "MoveObject 4 3 0 1 0 0 0"}));
+    EXPECT_EQ(Draw(CORE_OBJ_NPC, 3, 10641, 20000, 2),
+              (Calls{"MoveObject 4 3 0 1 10641 20000 7", "DrawPrimitives_NpcOther 3 0 1"}));
 }
 
 // Puts a drawable decoration at map point (x, y): window slot 8 gets its origin there.

@@ -25,6 +25,7 @@
 #include "platform/engine/matrix.h"
 #include "render/overhead.h"
 #include "support/crowded_frame.h"
+#include "support/crowded_town.h"
 #include "support/files.h"
 #include "support/game_world_layout.h"
 #include "support/layout_reader_stub.h"
@@ -210,6 +211,40 @@ TEST(FrameAllocations, SteadyCrowdedFramesAllocateNothing) {
     EXPECT_EQ(w.m_pMissileSpecialLayer->childCount(), static_cast<size_t>(CrowdedFrame::kEffects));
     EXPECT_GT(nDraws, 0u);
     EXPECT_LT(nDraws, static_cast<uint32_t>(CrowdedFrame::kQuads));
+}
+
+// The whole client on a crowded town: the main scene's update and draw with the stream arriving,
+// 200 NPCs walking with their names, titles, bars and bubbles, the HUD with its clock, the mini
+// map, the chat strip and the bag. Counted on the frame's thread: the loopback server's thread is
+// the test's.
+TEST(FrameAllocations, SteadyCrowdedTownFramesAllocateNothing) {
+    using testsupport::CrowdedTown;
+    CrowdedTown t(CrowdedTown::kWalksOnly);
+    ASSERT_TRUE(t.ok()) << t.why();
+    t.warm();
+    auto places = [] {
+        std::vector<int> out;
+        for (int i = 0; i < CrowdedTown::kCrowd; ++i) {
+            int x = 0, y = 0;
+            Npc[CrowdedTown::kFirstNpc + i].GetMpsPos(&x, &y);
+            out.push_back(x);
+        }
+        return out;
+    };
+    const std::vector<int> before = places();
+    long nAllocs = 0;
+    for (int f = 0; f < 100; ++f) {
+        t.send();
+        const long nBefore = t_ThreadAllocations;
+        t.step();
+        nAllocs += t_ThreadAllocations - nBefore;
+    }
+    EXPECT_EQ(nAllocs, 0);
+    // The frames showed the crowd walking: every overhead stands and the bag is open.
+    EXPECT_NE(places(), before);
+    GameWorld *w = t.game();
+    EXPECT_GE(w->m_pNpcOverheadLayer->childCount(), static_cast<size_t>(CrowdedTown::kCrowd));
+    EXPECT_TRUE(w->IsPanelOpen(GW_TAG_ITEM));
 }
 
 } // namespace

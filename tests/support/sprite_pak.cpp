@@ -37,13 +37,24 @@ void SpritePak::AddFile(const std::string &path, const std::vector<uint8_t> &byt
     m_Writer.AddPath(path, bytes);
 }
 
+void SpritePak::AddPak(const std::string &file) {
+    m_Paks.push_back(file);
+}
+
 bool SpritePak::Open() {
     Close();
     if (!m_Writer.WriteTo(m_Dir.file("data/s.pak")))
         return false;
-    if (!WriteFile(m_Dir.file("data/package.ini"), IniText({{"Package", {{"Path", "//"}, {"0", "s.pak"}}}})))
+    std::vector<std::pair<std::string, std::string>> list{{"Path", "//"}, {"0", "s.pak"}};
+    for (size_t i = 0; i < m_Paks.size(); ++i) {
+        const std::string name = "p" + std::to_string(i + 1) + ".pak";
+        if (!WriteFile(m_Dir.file("data/" + name), ReadFile(m_Paks[i])))
+            return false;
+        list.emplace_back(std::to_string(i + 1), name);
+    }
+    if (!WriteFile(m_Dir.file("data/package.ini"), IniText({{"Package", list}})))
         return false;
-    m_bOpen = g_pcPakList.Open("data\\package.ini") == 1;
+    m_bOpen = g_pcPakList.Open("data\\package.ini") == static_cast<int>(1 + m_Paks.size());
     return m_bOpen;
 }
 

@@ -23,6 +23,8 @@ public:
     // Stored frame by frame; frames are kept uncompressed.
     void AddFrameWise(const std::string &path, const SprWriter &sprite);
     void AddFile(const std::string &path, const std::vector<uint8_t> &bytes);
+    // A finished pak file, copied beside the built one and listed after it (so searched later).
+    void AddPak(const std::string &file);
     bool Open();
     void Close();
     TempDir &dir() { return m_Dir; }
@@ -30,6 +32,7 @@ public:
 private:
     TempDir m_Dir;
     PakWriter m_Writer;
+    std::vector<std::string> m_Paks;
     bool m_bOpen = false;
 };
 

@@ -189,10 +189,10 @@ void KuiItem::SetMarks(int nPage) {
     }
 }
 
-void KuiItem::SetLabel(eng::Label *pLabel, std::string &shown, const std::string &tcvn) {
+void KuiItem::SetLabel(eng::Label *pLabel, std::string &shown, std::string_view tcvn) {
     if (!pLabel || shown == tcvn)
         return;
-    g_SetLabelTcvn(pLabel, shown, tcvn);
+    g_SetLabelTcvn(pLabel, shown, std::string(tcvn));
 }
 
 void KuiItem::update(float) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/world/game_world.h"
 #include "ui/base/dialog_callback.h"
@@ -82,7 +83,7 @@ private:
     bool addDialogData();
     void SetMarks(int nPage);
     void Drop(const KItemGrid::KTouchEnd &end, const eng::Vec2 &location);
-    void SetLabel(eng::Label *pLabel, std::string &shown, const std::string &tcvn);
+    void SetLabel(eng::Label *pLabel, std::string &shown, std::string_view tcvn);
 
     bool m_bGiveMode = false;
     eng::Sprite *m_pBackground = nullptr;

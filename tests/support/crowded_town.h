@@ -1,0 +1,288 @@
+#pragma once
+
+// The whole client's frame on a crowded town, for the frame benchmark and the allocation test:
+// the real main scene (GameWorld) on the engine at 1280 x 720, the real facade and dispatcher,
+// the scene place opened on the sample world's town (the world mkworld builds, once a process),
+// a loopback game server whose stream moves the world, and on screen:
+// - 200 NPCs around the own player: 100 monsters and 100 players with names, titles and life
+//   bars; a third of them speak (chat bubbles) and take damage numbers from the stream;
+// - the HUD, the mini map, the bag open, and the chat strip fed 5 lines a second.
+// Each frame the server sends the stream's next piece (walks of a tenth of the crowd, the damage
+// numbers of the third, a channel line every 12th frame) and the scene pumps what has arrived.
+// Header-only: it needs the game layer and the world builder, which the support libraries do not
+// link.
+//
+//   testsupport::CrowdedTown t;     // world, scene, connection, crowd
+//   t.warm();                       // frames until the world is steady
+//   uint32_t draws = t.frame();     // one steady frame
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/code_page.h"
+#include "core/npc/npc.h"
+#include "core/player/player.h"
+#include "core/world/core_draw.h"
+#include "core/world/core_option.h"
+#include "core/world/scene_place.h"
+#include "core/world/stand_in.h"
+#include "core/world/sub_world.h"
+#include "net/client_globals.h"
+#include "net/net_client_link.h"
+#include "net/protocol_size.h"
+#include "platform/engine/draw_stats.h"
+#include "platform/host/log.h"
+#include "render/world_keys.h"
+#include "scene/game_world.h"
+#include "scene/game_world_tags.h"
+#include "support/chat_msg_writer.h"
+#include "support/files.h"
+#include "support/item_window_layouts.h"
+#include "support/layout_kit.h"
+#include "support/scene_harness.h"
+#include "support/scene_servers.h"
+#include "support/world_msg_writer.h"
+#include "tools/mkworld/mkworld.h"
+#include "tools/mkworld/world_desc.h"
+#include "ui/chat/chat_list.h"
+#include "ui/chat/player_fun.h"
+
+namespace testsupport {
+
+class CrowdedTown {
+public:
+    static constexpr int kMonsters = 100, kPlayers = 100, kCrowd = kMonsters + kPlayers;
+    static constexpr int kFirstNpc = 200;  // NPC slots of the crowd, the own player's apart
+    static constexpr int kSpeakEvery = 3;  // one in three speaks and is hit
+    static constexpr int kWalkEvery = 10;  // one in ten walks each frame
+    static constexpr int kChatEvery = 12;  // frames between chat lines: 5 a second at 60
+    static constexpr int kChannel = 0x21;
+    static constexpr int kWarmFrames = 240;
+    static constexpr size_t kStreamFrames = 720;
+    static constexpr const char *kBubblePicture = "ui/chatbg.png";
+
+    // What the stream brings besides the walks: every frame new damage numbers and, 5 times a
+    // second, a chat line (marks that come and go), or nothing more (the marks of the set-up stand).
+    enum Stream { kWalksAndMarks, kWalksOnly };
+
+    explicit CrowdedTown(Stream stream = kWalksAndMarks) : m_Kind(stream) { m_bOk = Start(); }
+    ~CrowdedTown() {
+        if (m_pGame)
+            m_pGame->release();
+        g_SetNetClient(nullptr);
+        h.UseRecordingFacade();
+        if (m_bPlace) {
+            g_ScenePlace.ClosePlace();
+            g_SetScenePlace(&h.world.place);
+        }
+        SetCoreOption(CORE_OPTION_ALL_DAMAGE, m_nAllDamage);
+        g_SetVisibleSize(0, 0);
+        if (Player)
+            Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
+    }
+    CrowdedTown(const CrowdedTown &) = delete;
+    CrowdedTown &operator=(const CrowdedTown &) = delete;
+
+    bool ok() const { return m_bOk; }
+    // What failed when not ok.
+    const std::string &why() const { return m_Why; }
+    GameWorld *game() const { return m_pGame; }
+
+    // Frames until the world is steady: every overhead made, the ground composed, the chat strip
+    // full and every mark of the stream come and gone at least once.
+    void warm() {
+        for (int i = 0; i < kWarmFrames; ++i)
+            frame();
+    }
+
+    // One frame: the stream's next piece sent, then the scene's update and draw. Its draw calls.
+    uint32_t frame() {
+        send();
+        return step();
+    }
+    // The two halves of a frame: what the test's server does, and what the client does.
+    void send() { m_Net.game.sendFrame(m_Stream[m_nFrame % m_Stream.size()]); }
+    uint32_t step() {
+        h.step();
+        ++m_nFrame;
+        return eng::drawCallCount();
+    }
+
+    SceneHarness h;
+
+private:
+    // The sample world, built on first use into a folder that lives for the process; empty when
+    // it cannot be built.
+    static const std::string &SampleWorld() {
+        static TempDir *s_pDir = new TempDir;
+        static const std::string s_World = [] {
+            mkworld::Options o;
+            o.out = s_pDir->file("world");
+            o.worldDir = mkworld::DefaultWorldDir();
+            std::string error;
+            if (mkworld::Build(o, &error) != mkworld::kBuilt) {
+                std::fprintf(stderr, "sample world: %s\n", error.c_str());
+                return std::string();
+            }
+            return o.out;
+        }();
+        return s_World;
+    }
+
+    // The real scene place on the town's region, its regions loaded, the own player at the entry.
+    bool OpenTown() {
+        g_SetScenePlace(&g_ScenePlace);
+        m_bPlace = true;
+        // The place's loader thread serves every town of the process and stops before the place
+        // itself is destroyed, as the core's shutdown stops it.
+        static const bool s_bStopAtExit = std::atexit(g_TerminateScenePlace) == 0;
+        (void)s_bStopAtExit;
+        if (!g_ScenePlace.Initialize() || !WaitFor([] { return g_ScenePlace.IsReady(); }))
+            return false;
+        // as the start-up hands the core the view
+        g_pCoreShell->SetRepresentAreaSize(SceneHarness::kWidth, SceneHarness::kHeight);
+        const int x = m_Desc.entry.x, y = m_Desc.entry.y;
+        h.world.World().LoadMapC(m_Desc.mapId, 1, g_MakeRegionId(x / 512, y / 1024), x, y, false);
+        if (!WaitFor([] { return g_ScenePlace.GetLoadingIndex() == -1; }))
+            return false;
+        h.world.SetFrame(1000);
+        KNpc &own = h.world.AddPlayer(x, y);
+        std::snprintf(own.m_Name, sizeof(own.m_Name), "%s", g_Utf8ToTcvn("Minh").c_str());
+        m_nX = x, m_nY = y;
+        h.step(2);
+        return true;
+    }
+
+    bool Fail(const std::string &why) {
+        m_Why = why;
+        return false;
+    }
+
+    bool Start() {
+        host::setLogSink([](host::LogLevel, const std::string &, const std::string &) {});
+        const std::string &world = SampleWorld();
+        if (world.empty() || !h.ok())
+            return Fail(world.empty() ? "no sample world" : "no GL context");
+        std::string error;
+        if (!world::ReadServerDesc(world, &m_Desc, &error))
+            return Fail("the sample world's description: " + error);
+        for (const char *pak : mkworld::kPakNames)
+            h.pak.AddPak(world + "/paks/" + pak);
+        // The speech bubble's picture, which the HUD's own assets do not carry.
+        if (!WriteFile(h.pak.dir().file(kBubblePicture), ReadFile(world + "/assets/" + kBubblePicture)))
+            return Fail("the speech bubble's picture cannot be copied");
+        MergeLayouts(h.layout, ItemWindowLayouts());
+        if (!h.WriteFixtures())
+            return Fail("the scene's files cannot be written");
+        if (!h.Build() || !(m_pGame = SceneHarness::game()))
+            return Fail("no main scene");
+        m_pGame->retain();
+        h.UseRealFacade();
+        g_InstallNetClient();
+        g_InitProtocol();
+        if (!m_Net.ConnectGame())
+            return Fail("no game connection");
+        m_nAllDamage = GetCoreOption(CORE_OPTION_ALL_DAMAGE);
+        SetCoreOption(CORE_OPTION_ALL_DAMAGE, 1);
+        if (!OpenTown())
+            return Fail("the town did not open");
+        AddCrowd();
+        RecordStream();
+        if (!OpenChannel())
+            return Fail("the chat channel was not heard");
+        m_pGame->OpenBag();
+        // The NPC world's recorder would keep every stand-in call of the core's loop: a device has
+        // no observer.
+        g_SetStandInObserver(nullptr);
+        return true;
+    }
+
+    // Crowd member i's place on a 20 x 10 grid around the player, moved dx along its row.
+    void Spot(size_t i, int dx, int &x, int &y) const {
+        x = m_nX - 570 + 60 * static_cast<int>(i % 20) + dx;
+        y = m_nY - 600 + 128 * static_cast<int>(i / 20);
+    }
+
+    // The crowd on its grid.
+    void AddCrowd() {
+        const std::string monster = g_Utf8ToTcvn("Sói Xám "), player = g_Utf8ToTcvn("Hiệp Khách ");
+        const std::string say = g_Utf8ToTcvn("Ai đi cùng không?");
+        for (int i = 0; i < kCrowd; ++i) {
+            const bool bMonster = i < kMonsters;
+            int x = 0, y = 0;
+            Spot(static_cast<size_t>(i), 0, x, y);
+            KNpc &n = h.world.AddNpc(kFirstNpc + i, bMonster ? 0 : NPC_KIND_PLAYER, bMonster ? 0 : -1, x, y);
+            std::snprintf(n.m_Name, sizeof(n.m_Name), "%s%d", (bMonster ? monster : player).c_str(), i);
+            n.m_CurrentLifeMax = 100;
+            n.m_CurrentLife = 30 + i % 70;
+            n.m_CurrentCamp = bMonster ? 1 : 0;
+            if (!bMonster)
+                n.m_TitleId = 1 + i % 4;
+            if (i % kSpeakEvery == 0)
+                n.SetChatInfo(say.c_str(), static_cast<int>(say.size()));
+            m_Ids.push_back(n.m_dwID);
+        }
+    }
+
+    // The channel the chat lines come on, known to the client before the stream starts.
+    bool OpenChannel() {
+        m_Net.game.sendFrame(WriteChatChannelId("WORLD", kChannel, 5, 2));
+        KChatChannels &ch = m_pGame->m_pPlayerFun->channels();
+        return WaitFor([&] {
+            h.step(1, 0);
+            return ch.FindActivateChannelIndex(static_cast<unsigned>(kChannel)) >= 0;
+        });
+    }
+
+    // The stream, recorded once: a piece a frame, repeating after kStreamFrames (when every
+    // walk, damage number and line of it has come round).
+    void RecordStream() {
+        m_Stream.resize(kStreamFrames);
+        for (size_t f = 0; f < m_Stream.size(); ++f) {
+            Bytes &piece = m_Stream[f];
+            auto add = [&piece](const std::vector<uint8_t> &m) { piece.insert(piece.end(), m.begin(), m.end()); };
+            for (size_t i = f % kWalkEvery; i < m_Ids.size(); i += kWalkEvery) {
+                int x = 0, y = 0;
+                Spot(i, (f / kWalkEvery) % 2 ? 16 : -16, x, y); // back and forth along the row
+                add(NpcPointMsg(S2C_NET_COMMAND_WALK, m_Ids[i], x, y));
+            }
+            if (m_Kind == kWalksOnly)
+                continue;
+            for (size_t i = (f % 20) * kSpeakEvery; i < m_Ids.size(); i += 20 * kSpeakEvery)
+                add(NpcFlyCharMsg(m_Ids[i], 0, 100 + static_cast<int>(f % 900)));
+            if (f % kChatEvery == 0)
+                add(WriteChatChannel(kSenders[f / kChatEvery % 4], kChannel, g_Utf8ToTcvn(kLines[f / kChatEvery % 3])));
+        }
+    }
+
+    // Frames without time passing until done() holds; false after the bound.
+    template <class F> bool WaitFor(F done) {
+        for (int i = 0; i < 2000; ++i) {
+            if (done())
+                return true;
+            usleep(1000);
+        }
+        return done();
+    }
+
+    Stream m_Kind;
+    SceneConnections m_Net;
+    world::WorldDesc m_Desc;
+    GameWorld *m_pGame = nullptr;
+    bool m_bOk = false, m_bPlace = false;
+    std::string m_Why;
+    int m_nAllDamage = 0;
+    int m_nX = 0, m_nY = 0;
+    size_t m_nFrame = 0;
+    std::vector<uint32_t> m_Ids;
+    std::vector<Bytes> m_Stream;
+    static constexpr const char *kSenders[4] = {"Lan", "Tuan", "Hoa", "Bao"};
+    static constexpr const char *kLines[3] = {"Ai đi đánh sói không?", "Bán thuốc giá rẻ", "Tổ đội ở cổng làng"};
+};
+
+} // namespace testsupport
