@@ -24,7 +24,7 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/menu_item.h"
 #include "scene/game_world.h"
-#include "scene/static_guage.h"
+#include "ui/chat/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/information.h"
 #include "ui/character/team2.h"

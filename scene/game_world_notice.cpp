@@ -5,7 +5,7 @@
 
 #include "base/code_page.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "scene/system_message_node.h"
 #include "scene/system_message_route.h"
 #include "ui/character/information.h"

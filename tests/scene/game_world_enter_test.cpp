@@ -23,7 +23,7 @@
 #include "ui/character/team2.h"
 #include "scene/game_world.h"
 #include "scene/joystick.h"
-#include "scene/static_guage.h"
+#include "ui/chat/static_guage.h"
 #include "scene/system_message_node.h"
 #include "support/core_fakes.h"
 #include "support/refused_panel.h"

@@ -25,7 +25,7 @@
 #include "platform/host/linux_host.h"
 #include "scene/game_world.h"
 #include "scene/hud_values.h"
-#include "scene/static_guage.h"
+#include "ui/chat/static_guage.h"
 #include "scene/system_message_node.h"
 #include "support/scene_harness.h"
 #include "ui/base/layout.h"

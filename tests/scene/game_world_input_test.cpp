@@ -27,7 +27,7 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "scene/joystick.h"
 #include "scene/my_menu.h"
 #include "support/chat_strip.h"

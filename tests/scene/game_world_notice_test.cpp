@@ -13,7 +13,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/menu_item.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "scene/system_message_node.h"
 #include "scene/system_message_route.h"
 #include "support/chat_strip.h"

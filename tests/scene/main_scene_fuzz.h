@@ -29,7 +29,7 @@
 #include "platform/engine/file_utils.h"
 #include "platform/engine/ref.h"
 #include "platform/host/log.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "support/chat_layouts.h"
 #include "support/common_dialog_layouts.h"
 #include "support/creation_kit.h"

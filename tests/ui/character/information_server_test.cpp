@@ -12,7 +12,7 @@
 #include "platform/engine/button.h"
 #include "platform/engine/menu_item.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "scene/system_message_route.h"
 #include "support/chat_strip.h"
 #include "support/scene_harness.h"

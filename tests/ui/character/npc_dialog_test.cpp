@@ -20,7 +20,7 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/rich_text.h"
 #include "platform/engine/sprite.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "support/main_scene_layout.h"
 #include "support/scene_harness.h"
 #include "support/touches.h"

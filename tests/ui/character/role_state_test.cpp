@@ -26,7 +26,7 @@
 #include "platform/engine/touch.h"
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "support/dialog_layouts.h"
 #include "support/files.h"
 #include "support/picture_writers.h"

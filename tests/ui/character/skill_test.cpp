@@ -14,7 +14,7 @@
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "support/desc_request_recorder.h"
 #include "support/main_scene_layout.h"
 #include "support/scene_harness.h"

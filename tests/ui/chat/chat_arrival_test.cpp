@@ -13,7 +13,7 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/rich_text.h"
 #include "scene/game_world.h"
-#include "scene/static_guage.h"
+#include "ui/chat/static_guage.h"
 #include "support/auto_play_recorder.h"
 #include "support/chat_channel_writer.h"
 #include "support/chat_strip.h"

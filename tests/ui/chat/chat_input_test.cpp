@@ -23,7 +23,7 @@
 #include "platform/engine/sprite.h"
 #include "platform/host/host.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "support/chat_channel_writer.h"
 #include "support/chat_strip.h"
 #include "support/core_shell_fake.h"

@@ -13,7 +13,7 @@
 #include "platform/engine/utf8.h"
 #include "render/chat_rich_text.h"
 #include "scene/game_world.h"
-#include "scene/static_guage.h"
+#include "ui/chat/static_guage.h"
 #include "support/chat_layouts.h"
 #include "support/engine_harness.h"
 #include "support/layout_kit.h"

@@ -20,7 +20,7 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/shader.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "server_command_recorder.h"
 #include "support/core_shell_fake.h"
 #include "support/files.h"
