@@ -26,6 +26,7 @@
 #include "render/visual_batch.h"
 #include "render/world_drawer.h"
 #include "support/engine_harness.h"
+#include "support/renderer_reset.h"
 
 namespace testsupport {
 
