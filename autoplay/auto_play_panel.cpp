@@ -28,7 +28,6 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/message_box.h"
 #include "platform/engine/touch.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
@@ -333,10 +332,6 @@ bool KuiAutoPlay::init() {
     return true;
 }
 
-void KuiAutoPlay::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiAutoPlay::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
@@ -363,12 +358,9 @@ bool KuiAutoPlay::addDialogData() {
         return false;
 
     // 3.-7. the top group: five tabs, close and defaults
-    m_pTopGroup = eng::WidgetLayer::create();
+    m_pTopGroup = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pTopGroup)
         return false;
-    m_pTopGroup->setTouchMode(eng::TouchMode::OneByOne);
-    m_pTopGroup->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pTopGroup);
     const float fTabAlign = F("AutoPlay.PageTab", "ContentAlignX"), fTabX = F("AutoPlay.PageTab", "StartX"),
                 fTabY = F("AutoPlay.PageTab", "Y"), fTopAlign = F("AutoPlay.TopButton", "ContentAlignX");
     for (int i = 0; i < PAGES; ++i) {

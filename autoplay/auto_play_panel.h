@@ -55,9 +55,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void registerWithTouchDispatcher() override;
     void editBoxEditingDidBegin(eng::EditBox *) override {}
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;
     void editBoxTextChanged(eng::EditBox *, const std::string &) override {}

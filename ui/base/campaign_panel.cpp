@@ -29,9 +29,6 @@ KuiCampaign *KuiCampaign::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-KuiCampaign::~KuiCampaign() {
-    m_bOpen = false;
-}
 
 bool KuiCampaign::init() {
     if (!eng::Layer::init())

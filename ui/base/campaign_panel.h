@@ -19,7 +19,6 @@ public:
 
     // Null when the picture does not load.
     static KuiCampaign *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiCampaign() override;
 
     bool init() override;
     void update(float dt) override;

@@ -66,7 +66,6 @@ public:
     bool ccTouchBegan(eng::Touch *touch, eng::TouchEvent *event) override;
     void ccTouchMoved(eng::Touch *touch, eng::TouchEvent *event) override;
     void ccTouchEnded(eng::Touch *touch, eng::TouchEvent *event) override;
-    void ccTouchCancelled(eng::Touch *, eng::TouchEvent *) override {}
 
     // The two reports; onCaptchaSuccess and onCaptchaFailed unless replaced (tests). Null restores.
     using Report = int (*)();

@@ -30,8 +30,6 @@ public:
                        DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void mainCancelCallback(eng::Ref *pSender);

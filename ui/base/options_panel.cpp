@@ -179,11 +179,9 @@ bool KuiOptions::init() {
 void KuiOptions::addDialogData() {
     if (!g_pCoreShell)
         return;
-    m_pWidgets = eng::WidgetLayer::create();
+    m_pWidgets = KuiAddWidgetLayer(m_pBackdrop, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return;
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackdrop->addChild(m_pWidgets);
 
     // The buttons come first and always: without them the player could not close the panel.
     for (const ButtonRow &row : kButtons) {

@@ -42,10 +42,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void closePopLayer(eng::Node *pNode);
     void checkBoxStateEvent(eng::Ref *pSender, eng::CheckBoxEventType type);

@@ -2,6 +2,10 @@
 
 #include "platform/engine/geometry.h"
 
+namespace eng {
+class ListView;
+} // namespace eng
+
 // Readers of the common dialogs' layout file, by section and key, for the panels laid out there.
 namespace KuiPanelLayout {
 
@@ -11,5 +15,7 @@ float F(const char *pSection, const char *pKey);
 eng::Vec2 Anchor(const char *pSection);
 // The section's "Size".
 eng::Size SizeOf(const char *pSection);
+// A vertical list, touched and bouncing, its rows centred, sized and placed by the section.
+eng::ListView *CentredList(const char *pSection);
 
 } // namespace KuiPanelLayout

@@ -58,7 +58,6 @@ public:
     void onExit() override;
     void update(float dt) override;
     void draw() override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // Closes the box: the callback with the item (or nothing), then the removal. At most once.

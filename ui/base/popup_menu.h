@@ -42,12 +42,7 @@ public:
 
     bool init() override;
     void onEnter() override;
-    void update(float) override {}
-    void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // The callback with the node (or nothing), then the removal; at most once.
     void select(eng::Node *pChosen);

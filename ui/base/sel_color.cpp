@@ -15,6 +15,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/sprite_viewer.h"
 
 namespace {
@@ -53,9 +54,6 @@ KuiSelColor *KuiSelColor::create(int nParam, eng::Ref *pTarget, KuiCallbackN pCa
     return p;
 }
 
-KuiSelColor::~KuiSelColor() {
-    m_bOpen = false;
-}
 
 bool KuiSelColor::init() {
     if (!eng::Layer::init())
@@ -84,11 +82,7 @@ void KuiSelColor::addDialogData(int nParam) {
     m_nKind = ZEF_StringGetValue(2, nParam, 3);
     m_nHue = ClampHue(ZEF_StringGetValue(3, nParam, 3));
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pPanel->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pPanel, TOUCH_PRIORITY - 1);
 
     int nW = 0, nH = 0, nFrames = 0;
     const std::string gate = LoweredAscii(utf2gbk(kGateSprite));

@@ -24,7 +24,6 @@ public:
 
     // The opening parameter is nine digits SSSSKKHHH: style id, preview kind, hue.
     static KuiSelColor *create(int nParam, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiSelColor() override;
 
     bool init() override;
     void update(float dt) override;

@@ -28,7 +28,6 @@ public:
     static KuiShowPic *create(const char *pPath, eng::Ref *pTarget, KuiCallbackN pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override;
     void closePopLayer(eng::Node *pSender);
 

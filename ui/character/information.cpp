@@ -13,6 +13,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/reconnect_answer.h"
 #include "ui/base/sprite_viewer.h"
@@ -54,9 +55,6 @@ KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPl
     return p;
 }
 
-KuiInformation::~KuiInformation() {
-    m_bOpen = false;
-}
 
 bool KuiInformation::init() {
     if (!eng::Layer::init())
@@ -97,11 +95,7 @@ void KuiInformation::addDialogData(const char *pText, int nKind, const KUiPlayer
         m_pBackground->addChild(m_pLabel);
     }
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
 
     switch (nKind) {
     case INFORMATION_KIND_REVIVE_HOME:

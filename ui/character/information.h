@@ -42,11 +42,8 @@ public:
     // The text (TCVN3) and the player record are copied. Null without the background picture.
     static KuiInformation *create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                   KuiCallbackN pCallback);
-    ~KuiInformation() override;
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
 
     // The buttons' listener (nType an eng::TouchEventType).

@@ -51,9 +51,6 @@ KuiPortrait *KuiPortrait::create(bool bMale, eng::Ref *pTarget, KuiCallbackN pCa
     return p;
 }
 
-KuiPortrait::~KuiPortrait() {
-    m_bOpen = false;
-}
 
 bool KuiPortrait::init() {
     if (!eng::Layer::init())

@@ -22,14 +22,9 @@ public:
 
     // Null when init fails.
     static KuiPortrait *create(bool bMale, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiPortrait() override;
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void oktouchEvent(eng::Ref *pSender, eng::TouchEventType type);
     void selectedItemEvent(eng::Ref *pSender, eng::ListViewEventType type);

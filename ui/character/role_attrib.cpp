@@ -246,9 +246,6 @@ KuiRoleAttrib *KuiRoleAttrib::create(eng::Ref *pTarget, KuiCallbackN pCallback) 
     return p;
 }
 
-KuiRoleAttrib::~KuiRoleAttrib() {
-    m_bOpen = false;
-}
 
 bool KuiRoleAttrib::init() {
     if (!eng::Layer::init())

@@ -54,11 +54,9 @@ public:
 
     // Null without the main scene or when the background does not load.
     static KuiRoleAttrib *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiRoleAttrib() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void setBtnTouchEnble(int nPage, bool bOn);

@@ -33,6 +33,7 @@
 #include "ui/character/portrait.h"
 #include "ui/character/role_attrib.h"
 #include "ui/items/border_light.h"
+#include "ui/items/item_grid.h"
 
 namespace {
 
@@ -41,14 +42,13 @@ const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kGreen(0, 255, 0);
 const eng::Color3B kGold(255, 217, 78);
 const eng::Color3B kRed(255, 0, 0);
-const eng::Color3B kPurple(156, 32, 239);
 const eng::Color3B kUsableTint(0, 93, 57);
 const eng::Color3B kUnusableTint(128, 0, 0);
 const uint8_t kTintOpacity = 150;
 
 const char *const F = KuiRoleState::kLayoutFile;
 
-enum { FACE_PATH_SIZE = 80, TEXT_SIZE = 128, MAX_ITEM_INDEX = 511, ENHANCE_YELLOW_ABOVE = 9, ENHANCE_PURPLE_FROM = 6 };
+enum { FACE_PATH_SIZE = 80, TEXT_SIZE = 128, MAX_ITEM_INDEX = 511 };
 
 // The system's texts, in its code page.
 constexpr auto kMask = g_MakeTcvn("Mặt nạ");
@@ -241,9 +241,6 @@ KuiRoleState *KuiRoleState::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-KuiRoleState::~KuiRoleState() {
-    m_bOpen = false;
-}
 
 bool KuiRoleState::init() {
     if (!eng::Layer::init())
@@ -663,19 +660,7 @@ void KuiRoleState::AddEquipBox(int nRow, int nItem, bool bEquipped) {
             }
         }
         if (pStack) {
-            char s[16] = {};
-            eng::Color3B colour = kWhite;
-            if (item.GetGenre() == 0) {
-                const int nLevel = item.m_wEnhanceTimes;
-                if (nLevel > 0) {
-                    t_snprintf(s, sizeof s, "+%d", nLevel);
-                    colour = nLevel > ENHANCE_YELLOW_ABOVE ? kYellow : nLevel >= ENHANCE_PURPLE_FROM ? kPurple : kWhite;
-                }
-            } else if (item.m_nMaxStack > 1) {
-                t_snprintf(s, sizeof s, "%d", item.m_nStackNum);
-            }
-            pStack->setString(s);
-            pStack->setColor(colour);
+            KuiShowItemCount(pStack, item);
             const eng::Vec2 at = pTint ? pTint->position() : corner;
             pStack->setPosition(at.x + stackOffset.x, at.y + stackOffset.y);
         }

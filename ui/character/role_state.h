@@ -64,14 +64,10 @@ public:
 
     // Null when init fails.
     static KuiRoleState *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiRoleState() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // An equipment change pushed by the main scene (placed != 0: worn).
     void UpdateEquip(const KUiObjAtRegion *pObj, int bPlaced);

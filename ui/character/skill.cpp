@@ -79,9 +79,6 @@ KuiSkill *KuiSkill::create(int, eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-KuiSkill::~KuiSkill() {
-    m_bOpen = false;
-}
 
 bool KuiSkill::init() {
     if (!eng::Layer::init())

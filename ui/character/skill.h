@@ -44,11 +44,9 @@ public:
 
     // The int is not read.
     static KuiSkill *create(int nUnused, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiSkill() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateAllSkill();

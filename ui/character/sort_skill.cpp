@@ -11,7 +11,6 @@
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -51,9 +50,6 @@ KuiSortSkill *KuiSortSkill::create(int nKind, eng::Ref *pTarget, KuiSortSkillCal
     return p;
 }
 
-KuiSortSkill::~KuiSortSkill() {
-    m_bOpen = false;
-}
 
 bool KuiSortSkill::init() {
     if (!eng::Layer::init())
@@ -162,10 +158,6 @@ void KuiSortSkill::addDialogData() {
 void KuiSortSkill::update(float) {
     if (m_bEmpty && !m_bClosed)
         remove();
-}
-
-void KuiSortSkill::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
 }
 
 bool KuiSortSkill::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {

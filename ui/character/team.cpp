@@ -21,6 +21,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/character/skill.h"
 
@@ -85,9 +86,6 @@ KuiTeam *KuiTeam::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-KuiTeam::~KuiTeam() {
-    m_bOpen = false;
-}
 
 bool KuiTeam::init() {
     if (!eng::Layer::init())
@@ -111,11 +109,7 @@ void KuiTeam::addDialogData() {
     if (!g_pCoreShell || !m_pBackground)
         return;
     m_RowSize = S("Team.ListItem");
-    eng::WidgetLayer *pWidgets = eng::WidgetLayer::create();
-    pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(pWidgets, 2);
+    eng::WidgetLayer *pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1, 2);
 
     m_pCreateBox = MakeBox(kCreateBoxUtf8);
     if (!m_pCreateBox)

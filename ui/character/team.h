@@ -34,10 +34,8 @@ public:
 
     // Null when the background does not load.
     static KuiTeam *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTeam() override;
 
     bool init() override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData(const KUiPlayerTeam *pTeam);

@@ -21,6 +21,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/character/skill.h"
 #include "ui/chat/emoji.h"
 
@@ -92,9 +93,6 @@ KuiTeam2 *KuiTeam2::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-KuiTeam2::~KuiTeam2() {
-    m_bOpen = false;
-}
 
 bool KuiTeam2::init() {
     if (!eng::Layer::init())
@@ -115,11 +113,7 @@ void KuiTeam2::addDialogData() {
     if (!g_pCoreShell || !m_pRoot)
         return;
     const eng::Size tab = S("Team2.TabButton");
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pRoot->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pRoot, TOUCH_PRIORITY - 1);
 
     auto makeTab = [&](const std::string &title, const eng::Color3B &colour, const char *pAnchor, const char *pSection,
                        int nTag) {

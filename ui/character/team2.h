@@ -53,14 +53,10 @@ public:
     static constexpr const char *kDefaultFactionIconUtf8 = "\\spr\\Ui\\技能图标\\icon_sk_ty_ap.spr";
 
     static KuiTeam2 *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTeam2() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return false; }
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void oktouchEvent(eng::Ref *pSender, int nEvent);
     // Null asks the server for the task track again; an empty text only empties the list.

@@ -32,7 +32,6 @@ public:
 
     static KuiChatCentre *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     bool init() override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The game start: the states and the shown list emptied, the group query sent once.
@@ -77,7 +76,6 @@ private:
     void memberListEvent(eng::Ref *pSender, eng::ListViewEventType type);
     void groupListEvent(eng::Ref *pSender, eng::ListViewEventType type);
     void SendEndRelation(int nRelation, const std::string &name);
-    std::string OwnName() const;
 
     KFriendGroups m_Groups;
     eng::Size m_WinSize;

@@ -22,7 +22,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
 
     // Queues a message of the server at the core clock (types 0 and 1 only).
     void MessageArrival(const KNewsMessage *pMsg, const _SYSTEMTIME *pTime);

@@ -18,7 +18,6 @@
 #include "platform/engine/rich_text.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
@@ -156,18 +155,12 @@ KuiPlayerFun *KuiPlayerFun::create(eng::Ref *pTarget, KuiCallbackN pCallback, vo
 }
 
 bool KuiPlayerFun::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
     m_pBackground->setScale(F("KuiPlayerFun.GeneratedScale.A", "A"));
     m_pBackground->setPosition(F("KuiPlayerFun.Generated.C", "A"), F("KuiPlayerFun.Generated.C", "B"));
     return true;
-}
-
-void KuiPlayerFun::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool KuiPlayerFun::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
@@ -178,11 +171,7 @@ bool KuiPlayerFun::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 
 void KuiPlayerFun::addDialogData() {
     m_Channels.LoadChannelTable();
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(WIDGET_PRIORITY);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, WIDGET_PRIORITY);
 
     const char *const funcTitles[3] = {"Chọn 1 người", "Dùng kênh này", kCloseChannel};
     for (int i = 0; i < 3; ++i) {
@@ -259,15 +248,6 @@ const char *KuiPlayerFun::SwitchableChannel(int nPage) {
     default:
         return "";
     }
-}
-
-std::string KuiPlayerFun::OwnName() const {
-    if (!Player || !Npc)
-        return "";
-    const int i = Player[CLIENT_PLAYER_INDEX].m_nIndex;
-    if (i <= 0 || i >= MAX_NPC)
-        return "";
-    return std::string(Npc[i].m_Name, strnlen(Npc[i].m_Name, sizeof(Npc[i].m_Name)));
 }
 
 void KuiPlayerFun::QueryAllChannel() {
@@ -413,7 +393,7 @@ void KuiPlayerFun::touchFuncBtnEvent(eng::Ref *pSender, eng::TouchEventType type
 
 void KuiPlayerFun::popupCallback(eng::Node *pButton) {
     m_bPopupOpen = false;
-    if (!pButton || m_strChosen.empty() || m_strChosen == tcvn2utf8(OwnName(), 1))
+    if (!pButton || m_strChosen.empty() || m_strChosen == tcvn2utf8(g_ClientPlayerName(), 1))
         return;
     iChatEntry *w = KChatEntryLink::Get();
     if (!w)
@@ -467,7 +447,7 @@ void KuiPlayerFun::selectedPlayersListItemEvent(eng::Ref *pSender, eng::ListView
         return;
     const std::string &text = pPrefix->text();
     const std::string name = ExtractName(text.data(), text.size());
-    if (name.empty() || name == tcvn2utf8(OwnName(), 1))
+    if (name.empty() || name == tcvn2utf8(g_ClientPlayerName(), 1))
         return;
     m_strChosen = name;
     if (m_pFunc[FUNC_CHOOSE])
@@ -607,12 +587,7 @@ void KuiPlayerFun::ShowMSNMessage(const char *pSender, const char *pReceiver, co
     const size_t n = nLength > 0 ? strnlen(pText, std::min<size_t>(static_cast<size_t>(nLength), sizeof(text) - 1)) : 0;
     std::memcpy(text, pText, n);
     FilterTextColor(text, static_cast<int>(n));
-    std::string own;
-    if (Player && Npc) {
-        const int i = Player[CLIENT_PLAYER_INDEX].m_nIndex;
-        if (i > 0 && i < MAX_NPC)
-            own.assign(Npc[i].m_Name, strnlen(Npc[i].m_Name, sizeof(Npc[i].m_Name)));
-    }
+    const std::string own = g_ClientPlayerName();
     char prefix[64];
     if (own == pSender) {
         std::snprintf(prefix, sizeof(prefix), "%s: ", pReceiver);

@@ -31,7 +31,6 @@ public:
     // The third argument is unused by the main scene (null).
     static KuiPlayerFun *create(eng::Ref *pTarget, KuiCallbackN pCallback, void *pUnused);
     bool init() override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void closePopLayer(eng::Ref *pSender);
     void closeCallBackFunc(eng::Ref *pSender);
@@ -97,7 +96,6 @@ public:
 private:
     void addDialogData();
     void RetitlePages();
-    std::string OwnName() const;
 
     KChatChannels m_Channels;
     eng::Sprite *m_pBackground = nullptr;

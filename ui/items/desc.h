@@ -136,7 +136,6 @@ public:
                            DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The callback (when stored) with the sender, then the removal.

@@ -165,13 +165,10 @@ KuiEnchase *KuiEnchase::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
 }
 
 KuiEnchase::~KuiEnchase() {
-    m_bOpen = false;
     m_Cells.clear();
 }
 
 bool KuiEnchase::init() {
-    if (!eng::Layer::init())
-        return false;
     m_screen = eng::Director::instance().winSize();
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
@@ -209,11 +206,9 @@ bool KuiEnchase::addDialogData() {
     if (!g_pCoreShell)
         return true; // an empty background
     const float H = m_BgSize.height;
-    m_pButtons = eng::WidgetLayer::create();
+    m_pButtons = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1, 3);
     if (!m_pButtons)
         return false;
-    m_pButtons->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pButtons, 3);
     const eng::Size groupSize = BoxSize("KuiEnchase.AutoLayout.Size.101.0");
     const eng::Size pageButtonSize = BoxSize("KuiEnchase.AutoLayout.Size.102.0");
     const eng::Vec2 groupAt(static_cast<float>(F("KuiEnchase.AutoLayout.PointExpr.103.0", "N0")),
@@ -569,21 +564,7 @@ void KuiEnchase::Refresh() {
         const KItem &item = Item[obj.nIndex];
         if (obj.nContainer == ITEM_UI_CONTAINER_COMPOUND && obj.nX == 0 && obj.nY == 0)
             nLevel = item.m_wEnhanceTimes;
-        if (auto *pLabel = dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack"))) {
-            char text[16] = "";
-            eng::Color3B colour = kWhite;
-            if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-            } else if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-                const int n = item.m_wEnhanceTimes;
-                t_snprintf(text, sizeof(text), "+%d", n);
-                colour = n > 9 ? kYellow : (n > 5 ? kEnhanceMid : kWhite);
-            }
-            if (pLabel->string() != text)
-                pLabel->setString(text);
-            if (!(pLabel->color() == colour))
-                pLabel->setColor(colour);
-        }
+        KuiShowItemCount(dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack")), item);
         if (eng::Node *pTint = m_pBackground->childByName(e.first + "_color")) {
             KUiObjAtContRegion query{};
             query.nKind = obj.nKind;

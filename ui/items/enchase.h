@@ -57,10 +57,7 @@ public:
     static KuiEnchase *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // A pushed change of container 14 or 15; null redraws everything.
     void UpdateItem(const KUiObjAtRegion *pRecord, int bPlaced, int nContainer);

@@ -36,7 +36,6 @@ const char *const kFile = kPanelsLayoutFile;
 const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kGreen(0, 255, 0);
-const eng::Color3B kEnhanceMid(156, 32, 239);
 const eng::Color3B kTint(0, 93, 57);
 const char *const kGrid = "ExchangeItem.Grid";
 const eng::Color3B kSwapBrown(101, 62, 32);
@@ -101,7 +100,6 @@ KuiExchangeItem *KuiExchangeItem::create(const char *pTitle, int nCount, eng::Re
 }
 
 KuiExchangeItem::~KuiExchangeItem() {
-    m_bOpen = false;
     for (KTabFile *&p : m_pTables) {
         delete p;
         p = nullptr;
@@ -312,17 +310,7 @@ void KuiExchangeItem::updateItem() {
         }
         if (!pLabel)
             continue;
-        char text[16] = "";
-        eng::Color3B colour = kWhite;
-        if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-            const int n = item.m_wEnhanceTimes;
-            t_snprintf(text, sizeof(text), "+%d", n);
-            colour = n > 9 ? kYellow : (n > 5 ? kEnhanceMid : kWhite);
-        } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-            t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-        }
-        pLabel->setString(text);
-        pLabel->setColor(colour);
+        KuiShowItemCount(pLabel, item);
         if (pTint)
             pLabel->setPosition(pTint->position().x + labelOffset.x, pTint->position().y + labelOffset.y);
     }

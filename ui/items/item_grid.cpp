@@ -56,6 +56,24 @@ bool Valid(int nIndex) {
 
 } // namespace
 
+void KuiShowItemCount(eng::Label *pLabel, const KItem &item) {
+    if (!pLabel)
+        return;
+    char text[16] = "";
+    eng::Color3B colour = kWhite;
+    if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
+        t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
+    } else if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
+        const int n = item.m_wEnhanceTimes;
+        t_snprintf(text, sizeof(text), "+%d", n);
+        colour = n > 9 ? kEnhanceHigh : (n > 5 ? kEnhanceMid : kWhite);
+    }
+    if (pLabel->string() != text)
+        pLabel->setString(text);
+    if (!(pLabel->color() == colour))
+        pLabel->setColor(colour);
+}
+
 int KItemGrid::CellSize() {
     return CommonInt("CellSize");
 }
@@ -204,21 +222,7 @@ void KItemGrid::Refresh() {
         if (!Valid(obj.nIndex))
             continue;
         const KItem &item = Item[obj.nIndex];
-        if (eng::Label *pLabel = entry.second.pLabel) {
-            char text[16] = "";
-            eng::Color3B color = kWhite;
-            if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-            } else if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-                const int n = item.m_wEnhanceTimes;
-                t_snprintf(text, sizeof(text), "+%d", n);
-                color = n > 9 ? kEnhanceHigh : (n > 5 ? kEnhanceMid : kWhite);
-            }
-            if (pLabel->string() != text)
-                pLabel->setString(text);
-            if (!(pLabel->color() == color))
-                pLabel->setColor(color);
-        }
+        KuiShowItemCount(entry.second.pLabel, item);
         eng::Node *pTint = entry.second.pTint;
         if (!pTint || !g_pCoreShell)
             continue;

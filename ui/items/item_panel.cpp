@@ -62,8 +62,6 @@ KuiItem *KuiItem::create(bool bGiveMode, eng::Ref *pTarget, DialogCallback pCall
 }
 
 bool KuiItem::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
@@ -95,11 +93,9 @@ bool KuiItem::addDialogData() {
     m_Grid.Init(m_pBackground, geometry, options);
     m_Grid.SetMarkHandler([this](int nPage) { SetMarks(nPage); });
 
-    m_pWidgets = eng::WidgetLayer::create();
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return false;
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pWidgets);
     for (const ButtonRow &row : kButtons) {
         if (eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel3_1.png", "ui/btn_sel3_2.png", BUTTON_TITLE_SIZE,
                                                 tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,

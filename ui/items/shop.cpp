@@ -101,13 +101,8 @@ KuiShop *KuiShop::create(int nKind, eng::Ref *pTarget, DialogCallback pCallback)
     return p;
 }
 
-KuiShop::~KuiShop() {
-    m_bOpen = false;
-}
 
 bool KuiShop::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -142,12 +137,10 @@ bool KuiShop::addDialogData() {
         m_pRateLabel = pRate;
     }
 
-    m_pWidgets = eng::WidgetLayer::create();
+    // Asked before the window claims a touch inside its background.
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return false;
-    // Asked before the window claims a touch inside its background.
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pWidgets);
     struct PageButton {
         int nTag;
         const char *pTitle;

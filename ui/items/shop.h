@@ -51,8 +51,6 @@ public:
     static std::string PriceText(int nShopPrice, int nBasePrice, int nRate, int nCurrency);
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData();
@@ -75,7 +73,6 @@ public:
     eng::WidgetLayer *widgetLayer() const { return m_pWidgets; }
 
     KuiShop() = default;
-    ~KuiShop() override;
 
 private:
     bool addDialogData();

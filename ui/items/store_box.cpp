@@ -67,8 +67,6 @@ KuiStoreBox *KuiStoreBox::create(eng::Ref *pTarget, DialogCallback pCallback) {
 }
 
 bool KuiStoreBox::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
@@ -121,12 +119,10 @@ bool KuiStoreBox::addDialogData() {
     ApplyLayoutInParent(pMenu, m_pBackground, kFile, "StoreBox.Menu");
     m_pBackground->addChild(pMenu);
 
-    m_pWidgets = eng::WidgetLayer::create();
+    // Below the window's own priority, so the buttons are asked before the window claims a touch.
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return false;
-    // Below the window's own priority, so the buttons are asked before the window claims a touch.
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pWidgets);
 
     const float stepY = static_cast<float>(KuiLayout::Float(kFile, "StoreBox.RoomButton", "StepY"));
     for (int room = 0; room < KItemGrid::PAGES; ++room) {

@@ -28,7 +28,6 @@ namespace {
 const char *const kFile = kPanelsLayoutFile;
 const eng::Color3B kYellow(255, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kEnhanceMid(156, 32, 239);
 const eng::Color3B kTint(0, 93, 57);
 constexpr int kStepsA = 6; // A runs 0..5
 constexpr int kStepsB = 5; // B runs 0..4
@@ -116,9 +115,6 @@ KuiTreasureChest *KuiTreasureChest::create(const char *pText, eng::Ref *pTarget,
     return p;
 }
 
-KuiTreasureChest::~KuiTreasureChest() {
-    m_bOpen = false;
-}
 
 bool KuiTreasureChest::init() {
     if (!eng::Layer::init())
@@ -212,21 +208,7 @@ void ScalePicture(eng::Node *p, const KItem &item) {
 } // namespace
 
 void KuiTreasureChest::SetCountLabel(eng::Node *pNode, int nIndex) {
-    auto *pLabel = dynamic_cast<eng::Label *>(pNode);
-    if (!pLabel)
-        return;
-    const KItem &item = Item[nIndex];
-    char text[16] = "";
-    eng::Color3B colour = kWhite;
-    if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-        const int n = item.m_wEnhanceTimes;
-        t_snprintf(text, sizeof(text), "+%d", n);
-        colour = n > 9 ? kYellow : (n > 5 ? kEnhanceMid : kWhite);
-    } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-        t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-    }
-    pLabel->setString(text);
-    pLabel->setColor(colour);
+    KuiShowItemCount(dynamic_cast<eng::Label *>(pNode), Item[nIndex]);
 }
 
 void KuiTreasureChest::RemoveSlotNodes(int nSlot) {

@@ -52,10 +52,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void UpdateData();
     void SetSlidePos(int nPosition);
@@ -82,7 +79,6 @@ public:
     static eng::Vec2 SlotPoint(int nSlot);
 
     KuiTreasureChest() = default;
-    ~KuiTreasureChest() override;
 
 private:
     bool addDialogData(const char *pText);

@@ -63,17 +63,6 @@ eng::Texture *FrameTexture(const std::string &gbkPath) {
     return frames.empty() ? nullptr : frames[0];
 }
 
-eng::ListView *MakeList(const char *pSection) {
-    eng::ListView *p = eng::ListView::create();
-    p->setDirection(1);
-    p->setTouchEnabled(true);
-    p->setBounceEnabled(true);
-    p->setGravity(eng::ListViewGravity::CenterHorizontal);
-    p->setContentSize(SizeOf(pSection));
-    ApplyLayoutToNode(p, kFile, pSection);
-    return p;
-}
-
 eng::Label *MakeLabel(const std::string &utf8, const char *pSection, const char *pAnchor, eng::TextHAlignment h,
                       float fSize = 14) {
     eng::Label *p = eng::Label::create(utf8, kFont, fSize, SizeOf(pSection, "TextSize"), h);
@@ -144,9 +133,6 @@ KuiRankInfo *KuiRankInfo::create(const char *pDescription, eng::Ref *pTarget, Ku
     return p;
 }
 
-KuiRankInfo::~KuiRankInfo() {
-    m_bOpen = false;
-}
 
 bool KuiRankInfo::init() {
     if (!eng::Layer::init())
@@ -176,16 +162,12 @@ void KuiRankInfo::addDialogData() {
         ApplyLayoutToNode(pMenu, kFile, "RankInfo.Menu");
         m_pBackground->addChild(pMenu);
 
-        m_pWidgets = eng::WidgetLayer::create();
-        m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-        m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-        m_pWidgets->setTouchEnabled(true);
-        m_pBackground->addChild(m_pWidgets);
-        m_pIndexList = MakeList("RankInfo.IndexList");
+        m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
+        m_pIndexList = KuiPanelLayout::CentredList("RankInfo.IndexList");
         m_pIndexList->addEventListener(
             [this](eng::Ref *s, eng::ListViewEventType t) { selectedMainListItemEvent(s, t); });
         m_pWidgets->addWidget(m_pIndexList);
-        m_pRankList = MakeList("RankInfo.RankList");
+        m_pRankList = KuiPanelLayout::CentredList("RankInfo.RankList");
         m_pWidgets->addWidget(m_pRankList);
         m_RowSize = SizeOf("RankInfo.ChildButton");
     }

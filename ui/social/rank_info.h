@@ -56,7 +56,6 @@ public:
     static KuiRankInfo *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     // The index of a server description (TCVN3), or none.
     static KuiRankInfo *create(const char *pDescription, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiRankInfo() override;
 
     bool init() override;
     void update(float dt) override;

@@ -29,9 +29,6 @@ KuiTongGetString *KuiTongGetString::create(bool bEditable, const char *pTitle, c
     return p;
 }
 
-KuiTongGetString::~KuiTongGetString() {
-    m_bOpen = false;
-}
 
 bool KuiTongGetString::init() {
     if (!eng::Layer::init())

@@ -25,7 +25,6 @@ public:
     // nothing could close it then.
     static KuiTongGetString *create(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
                                     int nMaxLen, int nKind, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTongGetString() override;
 
     bool init() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }

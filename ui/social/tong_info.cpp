@@ -94,7 +94,6 @@ KuiTongInfo *KuiTongInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
 }
 
 KuiTongInfo::~KuiTongInfo() {
-    m_bOpen = false;
     for (KTongMemberList &l : m_Lists)
         l.Clear();
 }
@@ -184,11 +183,7 @@ void KuiTongInfo::addDialogData() {
             m_pCurrent[i - 3] = p;
     }
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(WIDGET_PRIORITY);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, WIDGET_PRIORITY);
 
     m_pList = eng::ListView::create();
     m_pList->setDirection(1);

@@ -70,13 +70,8 @@ KuiTongSheet *KuiTongSheet::create(int nMode, const char *pTitle, const char *pT
     return p;
 }
 
-KuiTongSheet::~KuiTongSheet() {
-    m_bOpen = false;
-}
 
 bool KuiTongSheet::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -115,11 +110,7 @@ void KuiTongSheet::addDialogData(int nMode, const char *pTitle, const char *pTex
     ApplyLayoutToNode(m_pEdit, kFile, "TongSheet.Edit");
     m_pBackground->addChild(m_pEdit);
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     const float fScale = static_cast<float>(KuiLayout::Float(kFile, "TongSheet.SideButton", "Scale"));
     for (int i = 0; i < CHOICE_BUTTONS; ++i) {
         eng::Button *p = eng::Button::create("ui/btn_sel_1.png", "ui/btn_sel_2.png");

@@ -34,7 +34,6 @@ public:
     // Title and text are TCVN3. Null when the background does not load.
     static KuiTongSheet *create(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree,
                                 eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTongSheet() override;
 
     bool init() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }

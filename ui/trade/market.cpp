@@ -17,7 +17,6 @@
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/kui_callback.h"
@@ -28,6 +27,7 @@
 #include "ui/character/information.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
+#include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
 
 namespace {
@@ -40,8 +40,6 @@ const char *const kFilterSections[market::FILTER_COUNT] = {"Market.FilterClass",
 
 enum {
     MARK_CANNOT_EQUIP = 1,
-    ENHANCE_PURPLE_MIN = 6,
-    ENHANCE_YELLOW_MIN = 10,
     MARK_CONTAINER = 10,
     NAME_FONT_SIZE = 13,
     PRICE_FONT_SIZE = 12,
@@ -86,8 +84,6 @@ KuiMarket *KuiMarket::create(eng::Ref *pTarget, DialogCallback pCallback) {
 KuiMarket::~KuiMarket() { m_bOpen = false; }
 
 bool KuiMarket::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -186,10 +182,6 @@ bool KuiMarket::addDialogData() {
 
 eng::Widget *KuiMarket::button(int nTag) const {
     return m_pWidgets ? dynamic_cast<eng::Widget *>(m_pWidgets->childByTag(nTag)) : nullptr;
-}
-
-void KuiMarket::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 void KuiMarket::Clear() {
@@ -305,19 +297,7 @@ int KuiMarket::AddObject(const KAuctionEntry *r, int i) {
         m_pItemNode->addChild(pStack, 2);
     }
     if (pStack) {
-        const int nEnhance = item.m_wEnhanceTimes;
-        std::string s;
-        eng::Color3B colour(255, 255, 255);
-        if (item.GetGenre() == 0 && nEnhance > 0) {
-            s = "+" + std::to_string(nEnhance);
-            colour = nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                     : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                      : eng::Color3B(255, 255, 255);
-        } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-            s = std::to_string(item.m_nStackNum);
-        }
-        pStack->setString(s);
-        pStack->setColor(colour);
+        KuiShowItemCount(pStack, item);
         pStack->setPosition(plateAt.x + stackOffset.x, plateAt.y + stackOffset.y);
     }
     KUiObjAtContRegion mark = {};

@@ -54,8 +54,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;
     void editBoxReturn(eng::EditBox *pBox) override;

@@ -26,6 +26,7 @@
 #include "ui/base/popup_layer.h"
 #include "ui/base/ui_base.h"
 #include "ui/items/border_light.h"
+#include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
 
 namespace {
@@ -37,7 +38,7 @@ const char *const kSlotNames[KuiParadeItem::SLOT_COUNT] = {
     "Shoes", "Horse",  "Mask",     "Mantle", "Signet", "Shipin", "Hoods", "Coat",  "Book",
 };
 
-enum { ENHANCE_PURPLE_MIN = 6, ENHANCE_YELLOW_MIN = 10, MARK_CANNOT_EQUIP = 1, REGION_KIND_ITEM = 4 };
+enum { MARK_CANNOT_EQUIP = 1, REGION_KIND_ITEM = 4 };
 
 using KuiPanelLayout::G;
 
@@ -281,15 +282,7 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
             if (eng::Label *pStack = eng::Label::create("", kFont, FONT_SIZE)) {
                 pStack->setAnchorPoint(KuiLayout::Point(kFile, "KuiParadeItem.AutoLayout.Anchor.364.0", "AnchorPoint"));
                 pStack->setName(name + "_stack");
-                const int nEnhance = item.m_wEnhanceTimes;
-                if (item.GetGenre() == 0 && nEnhance > 0) {
-                    pStack->setString("+" + Number(nEnhance));
-                    pStack->setColor(nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                                     : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                                      : eng::Color3B(255, 255, 255));
-                } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                    pStack->setString(Number(item.m_nStackNum));
-                }
+                KuiShowItemCount(pStack, item);
                 pStack->setPosition(corner.x + static_cast<float>(G("KuiParadeItem.Generated.S", "A")),
                                     corner.y + static_cast<float>(G("KuiParadeItem.Generated.S", "B")));
                 m_pBackground->addChild(pStack, 2);

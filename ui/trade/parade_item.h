@@ -68,7 +68,6 @@ public:
     static KuiParadeItem *create(const KUiPlayerParade *pRecord, eng::Ref *pTarget, DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData(const KUiPlayerParade *pRecord);

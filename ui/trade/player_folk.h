@@ -30,8 +30,6 @@ public:
 
     static KuiPlayerFolk *create(eng::Ref *pOwner, DialogCallback pCallback);
     bool init() override;
-    void update(float) override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return false; }
 
     void onSelect(eng::Ref *pSender);

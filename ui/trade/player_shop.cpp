@@ -44,8 +44,6 @@ const char *const kChooserButtonPressed = "ui/textbg2_2.png";
 enum {
     MARK_FIT = 0,
     MARK_CANNOT_EQUIP = 1,
-    ENHANCE_PURPLE_MIN = 6,
-    ENHANCE_YELLOW_MIN = 10,
     BOX_WIDTH = 329,
     NAME_HEIGHT = 24,
     BOX_HEIGHT = 26,
@@ -141,13 +139,8 @@ KuiPlayerShop *KuiPlayerShop::createForSelfStore(const char *pAdvText, eng::Ref 
     return p;
 }
 
-KuiPlayerShop::~KuiPlayerShop() {
-    m_bOpen = false;
-}
 
 bool KuiPlayerShop::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -380,22 +373,7 @@ void KuiPlayerShop::update(float) {
         if (!ValidIndex(obj.nIndex))
             continue;
         const KItem &item = Item[obj.nIndex];
-        if (eng::Label *pStack = dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack"))) {
-            std::string text;
-            eng::Color3B colour(255, 255, 255);
-            const int nEnhance = item.m_wEnhanceTimes;
-            if (item.GetGenre() == 0 && nEnhance > 0) {
-                text = "+" + std::to_string(nEnhance);
-                colour = nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                         : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                          : eng::Color3B(255, 255, 255);
-            } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                text = std::to_string(item.m_nStackNum);
-            }
-            if (pStack->string() != text)
-                pStack->setString(text);
-            pStack->setColor(colour);
-        }
+        KuiShowItemCount(dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack")), item);
         if (eng::Node *pTint = m_pBackground->childByName(e.first + "_color")) {
             KUiObjAtContRegion mark = {};
             mark.nKind = obj.nKind;

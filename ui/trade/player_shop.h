@@ -61,10 +61,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // Offers an item for pricing; whether the window took it.
     int TryDropItemForSale(const KUiItemdObject *pObj, const eng::Vec2 &point);
@@ -96,7 +93,6 @@ public:
     static void TypedToAdv(const std::string &typed, char (&out)[ADV_SIZE]);
 
     KuiPlayerShop() = default;
-    ~KuiPlayerShop() override;
 
 private:
     void addDialogData();

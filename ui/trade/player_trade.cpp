@@ -25,6 +25,7 @@
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
+#include "ui/items/item_grid.h"
 #include "ui/items/money_text.h"
 #include "ui/trade/player_folk.h"
 
@@ -39,8 +40,6 @@ enum {
     TRADE_OWN_DECISION = 2,
     TRADE_PARTNER_LOCK = 3,
     TRADE_PARTNER_DECISION = 4,
-    ENHANCE_PURPLE_MIN = 6,
-    ENHANCE_YELLOW_MIN = 10,
     MARK_CANNOT_EQUIP = 1,
     REGION_KIND_ITEM = 4,
 };
@@ -86,8 +85,6 @@ KuiPlayerTrade *KuiPlayerTrade::create(const KUiPlayerItem *pPartner, int nMode,
 }
 
 bool KuiPlayerTrade::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -452,15 +449,7 @@ int KuiPlayerTrade::AddObject(const KUiObjAtRegion *pChange, bool bOwn) {
                 kFile, bOwn ? "KuiPlayerTrade.AutoLayout.Anchor.970.0" : "KuiPlayerTrade.AutoLayout.Anchor.808.0",
                 "AnchorPoint"));
             pStack->setName(Key(uId, "_stack"));
-            const int nEnhance = item.m_wEnhanceTimes;
-            if (item.GetGenre() == 0 && nEnhance > 0) {
-                pStack->setString("+" + std::to_string(nEnhance));
-                pStack->setColor(nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                                 : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                                  : eng::Color3B(255, 255, 255));
-            } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                pStack->setString(std::to_string(item.m_nStackNum));
-            }
+            KuiShowItemCount(pStack, item);
             pStack->setPosition(corner.x + stackOffset.x, corner.y + stackOffset.y);
             pGrid->addChild(pStack, 2);
         }

@@ -44,7 +44,6 @@ public:
                                   DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void editBoxEditingDidBegin(eng::EditBox *pBox) override;
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;
