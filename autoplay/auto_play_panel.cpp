@@ -34,6 +34,7 @@
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/panel_maker.h"
 #include "ui/base/popup_menu.h"
 #include "ui/base/ui_base.h"
@@ -252,9 +253,7 @@ std::string Shown(const char *pUtf8) {
     return tcvn2utf8(g_Utf8ToTcvn(pUtf8).c_str(), 1);
 }
 
-float F(const char *pSection, const char *pKey) {
-    return static_cast<float>(KuiLayout::Float(kFile, pSection, pKey));
-}
+using KuiPanelLayout::F;
 
 std::string AnchorSection(int n) {
     return "KuiAutoPlay.AutoLayout.Anchor." + std::to_string(n) + ".0";

@@ -14,6 +14,10 @@ float F(const char *pSection, const char *pKey) {
     return static_cast<float>(G(pSection, pKey));
 }
 
+eng::Vec2 Point(const char *pSection, const char *pKey) {
+    return KuiLayout::Point(kPanelsLayoutFile, pSection, pKey);
+}
+
 eng::Vec2 Anchor(const char *pSection) {
     return KuiLayout::Point(kPanelsLayoutFile, pSection, "AnchorPoint");
 }

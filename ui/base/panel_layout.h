@@ -11,6 +11,7 @@ namespace KuiPanelLayout {
 
 double G(const char *pSection, const char *pKey);
 float F(const char *pSection, const char *pKey);
+eng::Vec2 Point(const char *pSection, const char *pKey);
 // The section's "AnchorPoint".
 eng::Vec2 Anchor(const char *pSection);
 // The section's "Size".

@@ -16,13 +16,14 @@
 #include "platform/host/log.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kFont = "Arial";
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+constexpr auto F = &KuiPanelLayout::G;
 
 } // namespace
 

@@ -7,13 +7,14 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+constexpr auto F = &KuiPanelLayout::G;
 
 } // namespace
 

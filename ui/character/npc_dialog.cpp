@@ -39,9 +39,7 @@ const char *const kFile = kPanelsLayoutFile;
 const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kYellow(255, 255, 0);
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 float Ff(const char *pSection, const char *pKey) {
     return static_cast<float>(F(pSection, pKey));
 }

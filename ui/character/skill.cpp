@@ -1,3 +1,4 @@
+#include "ui/base/panel_layout.h"
 #include "ui/character/skill.h"
 #include "ui/items/item_window.h"
 
@@ -39,16 +40,9 @@ const eng::Color3B kNotLearned(166, 166, 166);
 const eng::Color3B kRaised(100, 100, 255);
 const eng::Color3B kWhite(255, 255, 255);
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-eng::Vec2 P(const char *pSection, const char *pKey) {
-    return KuiLayout::Point(kFile, pSection, pKey);
-}
-eng::Size S(const char *pSection) {
-    const eng::Vec2 p = P(pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+constexpr auto F = &KuiPanelLayout::G;
+constexpr auto P = &KuiPanelLayout::Point;
+constexpr auto S = &KuiPanelLayout::SizeOf;
 
 KSkillList *PlayerSkills() {
     const int n = g_PlayerNpcIndex();

@@ -22,6 +22,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/character/skill.h"
 #include "ui/chat/emoji.h"
 
@@ -48,22 +49,16 @@ constexpr auto kScoreTemplate = g_MakeTcvn("Điểm tích lũy: 0\nGiết ngư�
                                            "Liên trảm hiện tại: 0\nLiên trảm cao nhất: 0\nQuân hàm: 0\nXếp hạng: 0");
 static_assert(kTaskTitle.exact() && kMemberTitle.exact() && kScoreTemplate.exact(), "TCVN3 texts");
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 int I(const char *pSection, const char *pKey) {
     return KuiLayout::ToInt(F(pSection, pKey));
 }
-eng::Vec2 P(const char *pSection, const char *pKey) {
-    return KuiLayout::Point(kFile, pSection, pKey);
-}
+constexpr auto P = &KuiPanelLayout::Point;
 eng::Size S(const char *pSection, const char *pKey = "Size") {
     const eng::Vec2 p = P(pSection, pKey);
     return eng::Size(p.x, p.y);
 }
-eng::Vec2 Anchor(const char *pSection) {
-    return P(pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 bool Live() {
     return g_pCoreShell && g_pGameWorld;

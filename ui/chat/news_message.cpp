@@ -16,9 +16,7 @@ namespace {
 const char *const kFile = kPanelsLayoutFile;
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 
 using KuiPanelLayout::Anchor;
 

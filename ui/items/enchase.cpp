@@ -23,6 +23,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/sprite_viewer.h"
 #include "ui/items/border_light.h"
@@ -116,19 +117,10 @@ const LabelPlace kRulesPlaces[KuiEnchase::PAGES] = {
     {"KuiEnchase.AutoLayout.Size.262.0", "KuiEnchase.AutoLayout.Anchor.263.0", "KuiEnchase.Generated.N"},
 };
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-eng::Vec2 P(const char *pSection, const char *pKey) {
-    return KuiLayout::Point(kFile, pSection, pKey);
-}
-eng::Size BoxSize(const char *pSection) {
-    const eng::Vec2 v = P(pSection, "Size");
-    return eng::Size(v.x, v.y);
-}
-eng::Vec2 Anchor(const char *pSection) {
-    return P(pSection, "AnchorPoint");
-}
+constexpr auto F = &KuiPanelLayout::G;
+constexpr auto P = &KuiPanelLayout::Point;
+constexpr auto BoxSize = &KuiPanelLayout::SizeOf;
+using KuiPanelLayout::Anchor;
 // The window's texts are kept as TCVN3 and shown converted.
 std::string Shown(const char *pUtf8) {
     return tcvn2utf8(g_Utf8ToTcvn(pUtf8), 1);
@@ -615,11 +607,7 @@ bool KuiEnchase::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
             const eng::Rect r = getRect(pTint);
             if (r.contains(location) && pPicture) {
                 pPicture->setColor(kYellow);
-                e.second.fRectX = r.origin.x;
-                e.second.fRectY = r.origin.y;
-                e.second.fRectWidth = r.size.width;
-                e.second.fRectHeight = r.size.height;
-                e.second.nCellState = -1;
+                KuiTouchedCell(e.second, r);
                 g_RequestItemDesc(DESC_KIND_ITEM, e.second,
                                   e.second.nContainer == ITEM_UI_CONTAINER_COMPOUND ? DESC_SOURCE_ENCHASE_SLOT
                                                                                     : DESC_SOURCE_ENCHASE_GRID);

@@ -342,11 +342,7 @@ bool KuiExchangeItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         const eng::Rect r = getRect(pTint);
         if (r.contains(location)) {
             pPicture->setColor(kYellow);
-            e.second.fRectX = r.origin.x;
-            e.second.fRectY = r.origin.y;
-            e.second.fRectWidth = r.size.width;
-            e.second.fRectHeight = r.size.height;
-            e.second.nCellState = -1;
+            KuiTouchedCell(e.second, r);
             g_RequestItemDesc(DESC_KIND_ITEM, e.second, DESC_SOURCE_EXCHANGE);
         } else {
             pPicture->setColor(kWhite);

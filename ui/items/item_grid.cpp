@@ -418,11 +418,7 @@ KItemGrid::KTouchEnd KItemGrid::TouchEnded(const eng::Vec2 &location) {
         const eng::Rect r = getRect(pTint);
         if (r.contains(location) && pPicture) {
             pPicture->setColor(kYellow);
-            obj.fRectX = r.origin.x;
-            obj.fRectY = r.origin.y;
-            obj.fRectWidth = r.size.width;
-            obj.fRectHeight = r.size.height;
-            obj.nCellState = -1;
+            KuiTouchedCell(obj, r);
             if (obj.nIndex == out.drag.obj.nIndex) {
                 out.bTap = true;
                 out.tap = obj;

@@ -485,11 +485,7 @@ bool KuiTreasureChest::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         const eng::Rect r = getRect(pTint, 0);
         if (r.contains(location) && pPicture) {
             pPicture->setColor(kYellow);
-            obj.fRectX = r.origin.x;
-            obj.fRectY = r.origin.y;
-            obj.fRectWidth = r.size.width;
-            obj.fRectHeight = r.size.height;
-            obj.nCellState = -1;
+            KuiTouchedCell(obj, r);
             g_RequestItemDesc(DESC_KIND_ITEM, obj, DESC_SOURCE_NONE);
         } else if (pPicture) {
             pPicture->setColor(kWhite);

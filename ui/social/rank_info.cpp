@@ -47,9 +47,7 @@ eng::Size SizeOf(const char *pSection, const char *pKey = "Size") {
     const eng::Vec2 p = KuiLayout::Point(kFile, pSection, pKey);
     return eng::Size(p.x, p.y);
 }
-float F(const char *pSection, const char *pKey) {
-    return static_cast<float>(KuiLayout::Float(kFile, pSection, pKey));
-}
+using KuiPanelLayout::F;
 
 // (w * SizeAlign.x + Position.x, h * SizeAlign.y + Position.y) of the section.
 eng::Vec2 PlaceIn(const eng::Size &s, const char *pSection) {

@@ -185,6 +185,9 @@ private:
     void OpenPopup(const std::string &titleUtf8, const std::string &textUtf8, int nYesTag, int nNoTag, bool bStopList);
     void RefillRows();
     void StartOver();
+    // A successful result about another member, its name in *pName; the own name starts the
+    // panel over instead.
+    bool OtherMemberChanged(const KUiGameObjectWithName *pResult, int nSuccess, std::string *pName);
     static void SetLabel(eng::Label *pLabel, const std::string &utf8);
 
     bool m_bOpen = false;

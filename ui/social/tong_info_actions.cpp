@@ -309,14 +309,20 @@ void KuiTongInfo::ResponseDismiss(KUiGameObjectWithName *pResult, int nSuccess) 
     RefillRows();
 }
 
-void KuiTongInfo::ResponseAssign(KUiGameObjectWithName *pResult, int nSuccess) {
+bool KuiTongInfo::OtherMemberChanged(const KUiGameObjectWithName *pResult, int nSuccess, std::string *pName) {
     if (!nSuccess)
+        return false;
+    *pName = FieldText(pResult->szName, sizeof pResult->szName);
+    if (*pName != m_szOwnName)
+        return true;
+    StartOver();
+    return false;
+}
+
+void KuiTongInfo::ResponseAssign(KUiGameObjectWithName *pResult, int nSuccess) {
+    std::string name;
+    if (!OtherMemberChanged(pResult, nSuccess, &name))
         return;
-    const std::string name = FieldText(pResult->szName, sizeof pResult->szName);
-    if (name == m_szOwnName) {
-        StartOver();
-        return;
-    }
     KTongMemberList *pList = FindPlayer(name.c_str());
     if (!pList)
         return;
@@ -332,13 +338,9 @@ void KuiTongInfo::ResponseAssign(KUiGameObjectWithName *pResult, int nSuccess) {
 }
 
 void KuiTongInfo::ResponseApply(KUiGameObjectWithName *pResult, int nSuccess) {
-    if (!nSuccess)
+    std::string name;
+    if (!OtherMemberChanged(pResult, nSuccess, &name))
         return;
-    const std::string name = FieldText(pResult->szName, sizeof pResult->szName);
-    if (name == m_szOwnName) {
-        StartOver();
-        return;
-    }
     if (name.empty())
         return;
     KPilgarlicItem e;

@@ -22,6 +22,7 @@
 #include "ui/base/kui_callback.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/popup_menu.h"
 #include "ui/character/information.h"
@@ -45,12 +46,9 @@ enum {
     PRICE_FONT_SIZE = 12,
 };
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
-eng::Vec2 P(const char *pSection, const char *pKey) { return KuiLayout::Point(kFile, pSection, pKey); }
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 s = P(pSection, "Size");
-    return eng::Size(s.x, s.y);
-}
+constexpr auto F = &KuiPanelLayout::G;
+constexpr auto P = &KuiPanelLayout::Point;
+using KuiPanelLayout::SizeOf;
 
 eng::Texture *PakPicture(const std::string &path, int nFrame) {
     int w = 0, h = 0, frames = 0;

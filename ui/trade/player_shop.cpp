@@ -420,11 +420,7 @@ bool KuiPlayerShop::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         if (!bHit && r.contains(at)) {
             if (pPicture)
                 pPicture->setColor(eng::Color3B(255, 255, 0));
-            e.second.fRectX = r.origin.x;
-            e.second.fRectY = r.origin.y;
-            e.second.fRectWidth = r.size.width;
-            e.second.fRectHeight = r.size.height;
-            e.second.nCellState = -1;
+            KuiTouchedCell(e.second, r);
             hit = e.second;
             bHit = true;
         } else if (pPicture) {

@@ -22,6 +22,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
@@ -44,9 +45,7 @@ enum {
     REGION_KIND_ITEM = 4,
 };
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 
 bool TradeFlag(int n) {
     return g_pCoreShell && g_pCoreShell->GetGameData(CORE_DATA_TRADE_STATE, n, 0) != 0;
