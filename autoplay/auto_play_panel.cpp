@@ -37,6 +37,7 @@
 #include "ui/base/panel_layout.h"
 #include "ui/base/panel_maker.h"
 #include "ui/base/popup_menu.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/sort_skill.h"
 
@@ -259,13 +260,6 @@ std::string AnchorSection(int n) {
     return "KuiAutoPlay.AutoLayout.Anchor." + std::to_string(n) + ".0";
 }
 
-std::string LowerAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Button *MakeButton(const char *pNormal, const char *pPressed, const char *pTitle, int nFont) {
     eng::Button *b = eng::Button::create(pNormal, pPressed);
     if (!b)
@@ -343,7 +337,7 @@ bool KuiAutoPlay::addDialogData() {
     if (!g_pCoreShell || !m_pBackground)
         return false;
     // 2. the check box frames
-    const std::string sprite = LowerAscii(utf2gbk(kCheckBoxSprite));
+    const std::string sprite = g_LowerAscii(utf2gbk(kCheckBoxSprite));
     int w = 0, h = 0, frames = 0;
     if (!_getinidata.getinidata_new(sprite.c_str(), 0, &w, &h, &frames))
         return false;

@@ -19,11 +19,7 @@ const eng::Color3B kWhite(255, 255, 255);
 } // namespace
 
 KuiCampaign *KuiCampaign::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiCampaign *p = eng::createObject<KuiCampaign>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback, false);
+    KuiCampaign *p = Open<KuiCampaign>(pTarget, pCallback, false, [&](KuiCampaign *q) { q->addDialogData(); });
     if (g_pCoreShell)
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;

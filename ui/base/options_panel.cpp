@@ -28,6 +28,7 @@
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 
 namespace {
@@ -137,13 +138,6 @@ std::string RateText(const G1FrameRate &policy) {
     return text;
 }
 
-std::string LowerAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 void WriteOptionsValue(const char *pKey, int nValue) {
@@ -155,12 +149,7 @@ void WriteOptionsValue(const char *pKey, int nValue) {
 }
 
 KuiOptions *KuiOptions::create(eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiOptions *p = eng::createObject<KuiOptions>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiOptions>(pTarget, pCallback, true, [&](KuiOptions *q) { q->addDialogData(); });
 }
 
 bool KuiOptions::init() {
@@ -201,7 +190,7 @@ void KuiOptions::addDialogData() {
         m_pWidgets->addWidget(pButton);
     }
 
-    const std::string sprite = LowerAscii(utf2gbk(kCheckBoxSprite));
+    const std::string sprite = g_LowerAscii(utf2gbk(kCheckBoxSprite));
     int w = 0, h = 0, frames = 0;
     if (!_getinidata.getinidata_new(sprite.c_str(), 0, &w, &h, &frames))
         return;

@@ -26,12 +26,7 @@ uint32_t WorldFrame() {
 
 KuiProgressBar *KuiProgressBar::create(const char *pCaption, int nDuration, eng::Ref *pTarget,
                                        DialogCallback pCallback) {
-    KuiProgressBar *p = eng::createObject<KuiProgressBar>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(pCaption, nDuration);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiProgressBar>(pTarget, pCallback, true, [&](KuiProgressBar *q) { q->addDialogData(pCaption, nDuration); });
 }
 
 bool KuiProgressBar::init() {

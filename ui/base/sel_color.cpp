@@ -16,6 +16,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/sprite_viewer.h"
 
 namespace {
@@ -36,22 +37,10 @@ eng::Vec2 At(const char *pSection) {
                      static_cast<float>(KuiLayout::Float(KuiSelColor::kLayoutFile, pSection, "B")));
 }
 
-std::string LoweredAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 KuiSelColor *KuiSelColor::create(int nParam, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiSelColor *p = eng::createObject<KuiSelColor>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(nParam);
-    p->Opened(pTarget, pCallback, false);
-    return p;
+    return Open<KuiSelColor>(pTarget, pCallback, false, [&](KuiSelColor *q) { q->addDialogData(nParam); });
 }
 
 
@@ -85,7 +74,7 @@ void KuiSelColor::addDialogData(int nParam) {
     m_pWidgets = KuiAddWidgetLayer(m_pPanel, TOUCH_PRIORITY - 1);
 
     int nW = 0, nH = 0, nFrames = 0;
-    const std::string gate = LoweredAscii(utf2gbk(kGateSprite));
+    const std::string gate = g_LowerAscii(utf2gbk(kGateSprite));
     if (!_getinidata.getinidata_new(gate.c_str(), 0, &nW, &nH, &nFrames))
         return;
 

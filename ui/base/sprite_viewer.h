@@ -4,6 +4,7 @@
 
 #include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 
 namespace eng {
 class Sprite;
@@ -20,7 +21,7 @@ eng::Texture *ccgetTxtData_s(const char *pPath, int nFrame, int nX, int nY, int 
 
 // Frame 0 of a sprite over the whole window until any touch, which closes it (callback with no
 // sender) and is swallowed.
-class KuiShowPic : public eng::Layer {
+class KuiShowPic : public KuiModalPanel {
 public:
     enum { PATH_MAX_LEN = 127, TOUCH_PRIORITY = -128 };
     static constexpr const char *kLayoutFile = "ui_panels.ini";
@@ -37,10 +38,7 @@ public:
 private:
     void addDialogData(const char *pPath);
 
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pPicture = nullptr;
-    bool m_bOpen = false;
 };
 
 // Plays a sprite file at a place: scaled to a size, clipped to a band of canvas rows (counted from

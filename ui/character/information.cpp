@@ -16,6 +16,7 @@
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/reconnect_answer.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/sprite_viewer.h"
 
 namespace {
@@ -36,30 +37,18 @@ const char *const kCentre = "Information.ButtonCenter";
 const char *const kLeft = "Information.ButtonLeft";
 const char *const kRight = "Information.ButtonRight";
 
-std::string Lowered(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                        KuiCallbackN pCallback) {
-    KuiInformation *p = eng::createObject<KuiInformation>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(pText, nKind, pPlayer);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiInformation>(pTarget, pCallback, true, [&](KuiInformation *q) { q->addDialogData(pText, nKind, pPlayer); });
 }
 
 
 bool KuiInformation::init() {
     if (!eng::Layer::init())
         return false;
-    const std::string path = Lowered(utf2gbk(kBackground));
+    const std::string path = g_LowerAscii(utf2gbk(kBackground));
     eng::Texture *pTexture = ccgetTxtData_s(path.c_str(), 0, 0, 0, 0, nullptr, nullptr, 2, 1, nullptr, nullptr);
     if (!pTexture)
         return false;

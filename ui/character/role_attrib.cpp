@@ -35,6 +35,7 @@
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 
 namespace {
 
@@ -148,15 +149,8 @@ const std::string &RowFormat(int i) {
     return s_Formats[static_cast<size_t>(i)];
 }
 
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Texture *SystemFrame(const char *pUtf8Path, int nFrame) {
-    const std::string path = Lower(utf2gbk(pUtf8Path));
+    const std::string path = g_LowerAscii(utf2gbk(pUtf8Path));
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
 }
@@ -167,7 +161,7 @@ eng::Button *FrameButton(const char *pSprite, int nNormal, int nPressed, int nDi
                  *c = SystemFrame(pSprite, nDisabled);
     if (!a || !b || !c)
         return nullptr;
-    const std::string base = Lower(utf2gbk(pSprite));
+    const std::string base = g_LowerAscii(utf2gbk(pSprite));
     const std::string ka = base + "#" + std::to_string(nNormal), kb = base + "#" + std::to_string(nPressed),
                       kc = base + "#" + std::to_string(nDisabled);
     eng::TextureCache::instance().addTexture(ka, a);

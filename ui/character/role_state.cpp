@@ -29,6 +29,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/portrait.h"
 #include "ui/character/role_attrib.h"
@@ -86,22 +87,15 @@ const char *SeriesName(int n) {
     }
 }
 
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // Frame n of a sprite named in UTF-8, looked up by its lower-cased GBK bytes.
 eng::Texture *SystemFrame(const char *pUtf8Path, int nFrame) {
-    const std::string path = Lower(utf2gbk(pUtf8Path));
+    const std::string path = g_LowerAscii(utf2gbk(pUtf8Path));
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
 }
 
 eng::Texture *GamePathFrame(const char *pPath, int nFrame) {
-    const std::string path = Lower(pPath ? pPath : "");
+    const std::string path = g_LowerAscii(pPath ? pPath : "");
     int w = 0, h = 0, frames = 0;
     return path.empty() ? nullptr : _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
 }
@@ -231,11 +225,7 @@ const KuiRoleState::KEquipBoxSlot KuiRoleState::s_EquipBoxSlots[EQUIP_BOXES] = {
 KuiRoleState::OpenItemDescFn KuiRoleState::s_pOpenItemDesc = nullptr;
 
 KuiRoleState *KuiRoleState::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRoleState *p = eng::createObject<KuiRoleState>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback, false);
+    KuiRoleState *p = Open<KuiRoleState>(pTarget, pCallback, false, [&](KuiRoleState *q) { q->addDialogData(); });
     if (g_pCoreShell)
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;
@@ -593,7 +583,7 @@ void KuiRoleState::AddEquipBox(int nRow, int nItem, bool bEquipped) {
     // A copy: the item's own path stays as the server made it.
     const std::string image(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
     eng::Texture *pTexture = GamePathFrame(image.c_str(), 0);
-    if (!pTexture && Lower(image).find("\\spr\\item\\") != std::string::npos)
+    if (!pTexture && g_LowerAscii(image).find("\\spr\\item\\") != std::string::npos)
         pTexture = eng::TextureCache::instance().addImage("spr/uigiaodien/hanhtrang.png");
     if (!pTexture)
         pTexture = GamePathFrame("\\spr\\item\\unknown.spr", 0);

@@ -65,12 +65,7 @@ std::string CutName(const char *pName) {
 } // namespace
 
 KuiSkill *KuiSkill::create(int, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiSkill *p = eng::createObject<KuiSkill>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiSkill>(pTarget, pCallback, true, [&](KuiSkill *q) { q->addDialogData(); });
 }
 
 

@@ -15,6 +15,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ const char *const kFile = kPanelsLayoutFile;
 
 std::string LowerAscii(const char *p) {
     std::string s = p ? p : "";
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    s = g_LowerAscii(std::move(s));
     return s;
 }
 

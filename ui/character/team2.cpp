@@ -80,12 +80,7 @@ std::string KuiTeam2::CutMemberName(const char *pName, size_t nSize) {
 }
 
 KuiTeam2 *KuiTeam2::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTeam2 *p = eng::createObject<KuiTeam2>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback, false);
-    return p;
+    return Open<KuiTeam2>(pTarget, pCallback, false, [&](KuiTeam2 *q) { q->addDialogData(); });
 }
 
 

@@ -20,6 +20,7 @@
 #include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/spr_frames.h"
 #include "ui/items/desc.h"
 #include "ui/items/desc_layout.h"
 #include "ui/items/desc_tables.h"
@@ -72,9 +73,7 @@ eng::Sprite *SkillIcon(const KSkill &skill, float *pColumn) {
     std::string path = Field(skill.m_szSkillIcon, sizeof skill.m_szSkillIcon);
     if (path.empty())
         return nullptr;
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    path = g_LowerAscii(std::move(path));
     int w = 0, h = 0, frames = 0;
     eng::Texture *t = _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
     if (!t) {

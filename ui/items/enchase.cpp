@@ -130,14 +130,6 @@ bool ValidIndex(int nIndex) {
     return g_IsGridItemIndex(nIndex);
 }
 
-std::string LowerPath(const char *pPath, size_t nMax) {
-    std::string s(pPath, strnlen(pPath, nMax));
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Texture *SprTexture(const std::string &path) {
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 1, 0);
@@ -146,14 +138,8 @@ eng::Texture *SprTexture(const std::string &path) {
 } // namespace
 
 KuiEnchase *KuiEnchase::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiEnchase *p = eng::createObject<KuiEnchase>();
-    if (!p)
-        return nullptr;
     // A modal window without its close button would keep the scene's touch.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiEnchase>(pTarget, pCallback, true, [&](KuiEnchase *q) { return q->addDialogData(); });
 }
 
 KuiEnchase::~KuiEnchase() {
@@ -369,7 +355,7 @@ int KuiEnchase::AddObject(const KUiDraggedObject *r, int, int nContainer) {
 
     eng::Node *pPicture = m_pBackground->childByName(key);
     if (!pPicture) {
-        const std::string path = LowerPath(item.m_szImageName, sizeof(item.m_szImageName));
+        const std::string path = KuiItemPicturePath(item);
         eng::Texture *pTexture = path.empty() ? nullptr : SprTexture(path);
         if (!pTexture)
             pTexture = SprTexture(KItemGrid::kUnknownPicture);

@@ -16,6 +16,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/spr_frames.h"
 #include "ui/items/border_light.h"
 
 namespace {
@@ -36,15 +37,6 @@ int CommonInt(const char *pKey) {
     return KuiLayout::ToInt(KuiLayout::Float(kPanelsLayoutFile, "ItemGrid.Common", pKey));
 }
 
-std::string LowerPath(const char *pPath, size_t nMax) {
-    // Server data: bounded copy before lower-casing.
-    std::string s(pPath, strnlen(pPath, nMax));
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Texture *SprTexture(const std::string &path) {
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 1, 0);
@@ -55,6 +47,11 @@ bool Valid(int nIndex) {
 }
 
 } // namespace
+
+std::string KuiItemPicturePath(const KItem &item) {
+    // Server data: bounded copy before lower-casing.
+    return g_LowerAscii(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof(item.m_szImageName))));
+}
 
 void KuiShowItemCount(eng::Label *pLabel, const KItem &item) {
     if (!pLabel)
@@ -131,13 +128,13 @@ eng::Vec2 KItemGrid::CellCorner(int c, int r, int h) const {
 
 eng::Node *KItemGrid::MakePicture(int nIndex) {
     const KItem &item = Item[nIndex];
-    const std::string path = LowerPath(item.m_szImageName, sizeof(item.m_szImageName));
+    const std::string path = KuiItemPicturePath(item);
     eng::Texture *pTexture = path.empty() ? nullptr : SprTexture(path);
     if (!pTexture && m_Options.bPictureFallback &&
         (path.find("\\spr\\item\\") != std::string::npos || path.find("zijinzhendan.spr") != std::string::npos))
         pTexture = eng::TextureCache::instance().addImage(kBagFallback);
     if (!pTexture)
-        pTexture = SprTexture(LowerPath(kUnknownPicture, std::strlen(kUnknownPicture)));
+        pTexture = SprTexture(g_LowerAscii(kUnknownPicture));
     // Without even the last fallback the cell still exists, so it can be tapped and moved.
     eng::Sprite *pSprite = pTexture ? eng::Sprite::createWithTexture(pTexture) : eng::Sprite::create();
     if (!pSprite)

@@ -20,6 +20,8 @@ class Node;
 // white below), the stack of a stackable item, otherwise nothing; set on the label only where it
 // differs.
 void KuiShowItemCount(eng::Label *pLabel, const KItem &item);
+// The item's picture path: its name as the server sent it, bounded, the ASCII letters lower-cased.
+std::string KuiItemPicturePath(const KItem &item);
 
 // Where a grid's cells lie on its background, in background units from its top-left corner.
 struct KItemGridGeometry {

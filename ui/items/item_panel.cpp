@@ -50,15 +50,13 @@ const ButtonRow kButtons[] = {
 } // namespace
 
 KuiItem *KuiItem::create(bool bGiveMode, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiItem *p = eng::createObject<KuiItem>();
-    if (!p)
-        return nullptr;
     // Without its close button the window could not be closed: it is not opened at all.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    p->m_bGiveMode = bGiveMode;
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiItem>(pTarget, pCallback, true, [&](KuiItem *q) {
+        if (!q->addDialogData())
+            return false;
+        q->m_bGiveMode = bGiveMode;
+        return true;
+    });
 }
 
 bool KuiItem::init() {

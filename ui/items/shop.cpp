@@ -56,10 +56,7 @@ int ShopRate() {
 // Frame 0 of a picture path (server data: copied bounded, then lower-cased), or of the unknown
 // picture.
 eng::Texture *PictureOf(const KItem &item) {
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof(item.m_szImageName)));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int w = 0, h = 0, frames = 0;
     eng::Texture *t =
         path.empty() ? nullptr : _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 1, 0);
@@ -83,16 +80,13 @@ std::string KuiShop::PriceText(int nShopPrice, int nBasePrice, int nRate, int nC
 }
 
 KuiShop *KuiShop::create(int nKind, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiShop *p = eng::createObject<KuiShop>();
-    if (!p)
-        return nullptr;
-    p->m_nKind = nKind;
-    // A modal window without its close button would keep the scene locked.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    // The shop plays its own sound: the currency shop's differs.
-    p->Opened(pTarget, pCallback, false);
-    if (g_pCoreShell) {
+    // A modal window without its close button would keep the scene locked. The shop plays its own
+    // sound: the currency shop's differs.
+    KuiShop *p = Open<KuiShop>(pTarget, pCallback, false, [&](KuiShop *q) {
+        q->m_nKind = nKind;
+        return q->addDialogData();
+    });
+    if (p && g_pCoreShell) {
         if (ShopCurrency() == 1)
             g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(kCurrencySound), 0);
         else

@@ -56,14 +56,8 @@ int KuiStoreBox::DepositBound(int nBagMoney, int nStoredMoney) {
 }
 
 KuiStoreBox *KuiStoreBox::create(eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiStoreBox *p = eng::createObject<KuiStoreBox>();
-    if (!p)
-        return nullptr;
     // A modal window without its close button would keep the scene locked.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiStoreBox>(pTarget, pCallback, true, [&](KuiStoreBox *q) { return q->addDialogData(); });
 }
 
 bool KuiStoreBox::init() {

@@ -20,6 +20,7 @@
 #include "ui/base/layout.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 #include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
 
@@ -47,16 +48,9 @@ double Gen(char cSection, const char *pKey) {
 
 using KuiPanelLayout::Anchor;
 
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Texture *Frame(const std::string &gbkPath, int nFrame) {
     int w = 0, h = 0, frames = 0;
-    return _getinidata.getinidata_one(Lower(gbkPath).c_str(), nFrame, &w, &h, &frames, nullptr, 1, 0);
+    return _getinidata.getinidata_one(g_LowerAscii(gbkPath).c_str(), nFrame, &w, &h, &frames, nullptr, 1, 0);
 }
 
 eng::Texture *UtfFrame(const char *pUtf8Path, int nFrame) {
@@ -105,14 +99,9 @@ eng::Vec2 KuiTreasureChest::SlotPoint(int nSlot) {
 }
 
 KuiTreasureChest *KuiTreasureChest::create(const char *pText, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiTreasureChest *p = eng::createObject<KuiTreasureChest>();
-    if (!p)
-        return nullptr;
     // Without its buttons the chest could neither draw nor be closed.
-    if (!p->addDialogData(pText))
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback, g_pCoreShell != nullptr);
-    return p;
+    return Open<KuiTreasureChest>(pTarget, pCallback, g_pCoreShell != nullptr,
+                                  [&](KuiTreasureChest *q) { return q->addDialogData(pText); });
 }
 
 

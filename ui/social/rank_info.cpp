@@ -112,23 +112,17 @@ int KuiRankInfo::MapLadderId(int nId) {
 }
 
 KuiRankInfo *KuiRankInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->ArrangeDefaultData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiRankInfo>(pTarget, pCallback, true, [](KuiRankInfo *q) {
+        q->addDialogData();
+        q->ArrangeDefaultData();
+    });
 }
 
 KuiRankInfo *KuiRankInfo::create(const char *pDescription, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->ArrangeCustomData(pDescription);
-    p->Opened(pTarget, pCallback, false);
-    return p;
+    return Open<KuiRankInfo>(pTarget, pCallback, false, [&](KuiRankInfo *q) {
+        q->addDialogData();
+        q->ArrangeCustomData(pDescription);
+    });
 }
 
 

@@ -44,12 +44,7 @@ bool IsHeader(const KTaskIndexNode *p) {
 } // namespace
 
 KuiTaskInfo *KuiTaskInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTaskInfo *p = eng::createObject<KuiTaskInfo>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiTaskInfo>(pTarget, pCallback, true, [&](KuiTaskInfo *q) { q->addDialogData(); });
 }
 
 KuiTaskInfo::~KuiTaskInfo() {

@@ -62,12 +62,7 @@ struct KTongActionRecord {
 
 KuiTongSheet *KuiTongSheet::create(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree,
                                    eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongSheet *p = eng::createObject<KuiTongSheet>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiTongSheet>(pTarget, pCallback, true, [&](KuiTongSheet *q) { q->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree); });
 }
 
 

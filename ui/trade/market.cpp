@@ -25,6 +25,7 @@
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/popup_menu.h"
+#include "ui/base/spr_frames.h"
 #include "ui/character/information.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
@@ -53,12 +54,6 @@ using KuiPanelLayout::SizeOf;
 eng::Texture *PakPicture(const std::string &path, int nFrame) {
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
-}
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 std::string Keyed(const char *pFormat, unsigned n) { return pFormat + std::to_string(n); }
 
@@ -95,7 +90,7 @@ bool KuiMarket::init() {
 bool KuiMarket::addDialogData() {
     if (!g_pCoreShell || !m_pBackground)
         return false;
-    const std::string closePath = Lower(utf2gbk(kClose));
+    const std::string closePath = g_LowerAscii(utf2gbk(kClose));
     eng::Texture *pNormal = PakPicture(closePath, 0), *pSelected = PakPicture(closePath, 1);
     if (!pNormal || !pSelected)
         return false;
@@ -234,7 +229,7 @@ int KuiMarket::AddObject(const KAuctionEntry *r, int i) {
 
     eng::Node *pPicture = m_pItemNode->childByName(Keyed("item_", n));
     if (!pPicture) {
-        eng::Texture *t = PakPicture(Lower(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName))), 0);
+        eng::Texture *t = PakPicture(g_LowerAscii(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName))), 0);
         if (!t)
             t = PakPicture(kUnknownItem, 0);
         pPicture = t ? eng::Sprite::createWithTexture(t) : eng::Sprite::create();

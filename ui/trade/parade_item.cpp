@@ -64,14 +64,12 @@ std::string Number(int n) {
 KuiParadeItem *KuiParadeItem::create(const KUiPlayerParade *pRecord, eng::Ref *pTarget, DialogCallback pCallback) {
     if (!pRecord)
         return nullptr;
-    KuiParadeItem *p = eng::createObject<KuiParadeItem>();
-    if (!p)
-        return nullptr;
-    p->m_Record = *pRecord;
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: it goes with the pool
-    p->Opened(pTarget, pCallback);
-    p->UpdateData(&p->m_Record);
+    KuiParadeItem *p = Open<KuiParadeItem>(pTarget, pCallback, true, [&](KuiParadeItem *q) {
+        q->m_Record = *pRecord;
+        return q->addDialogData();
+    });
+    if (p)
+        p->UpdateData(&p->m_Record);
     return p;
 }
 
@@ -233,10 +231,7 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
         return;
     m_nSlotItems[nRow] = nIndex;
     const KItem &item = Item[nIndex];
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int tw = 0, th = 0, frames = 0;
     eng::Texture *pTexture =
         path.empty() ? nullptr : _getinidata.getinidata_one(path.c_str(), 0, &tw, &th, &frames, nullptr, 0, 0);

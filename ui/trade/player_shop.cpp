@@ -66,10 +66,7 @@ bool ValidIndex(int n) {
 }
 
 eng::Node *MakePicture(const KItem &item) {
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int w = 0, h = 0, frames = 0;
     eng::Texture *t = _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
     if (!t)
@@ -114,29 +111,23 @@ void KuiPlayerShop::TypedToAdv(const std::string &typed, char (&out)[ADV_SIZE]) 
 }
 
 KuiPlayerShop *KuiPlayerShop::create(const KUiPlayerItem *pOwner, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiPlayerShop *p = eng::createObject<KuiPlayerShop>();
-    if (!p)
-        return nullptr;
-    if (pOwner)
-        p->m_Owner = *pOwner;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiPlayerShop>(pTarget, pCallback, true, [&](KuiPlayerShop *q) {
+        if (pOwner)
+            q->m_Owner = *pOwner;
+        q->addDialogData();
+    });
 }
 
 KuiPlayerShop *KuiPlayerShop::createForSelfStore(const char *pAdvText, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiPlayerShop *p = eng::createObject<KuiPlayerShop>();
-    if (!p)
-        return nullptr;
-    p->m_bSelfStore = true;
-    if (pAdvText) {
-        const size_t n = strnlen(pAdvText, ADV_SIZE - 1);
-        std::memcpy(p->m_szAdv, pAdvText, n);
-        p->m_szAdv[n] = 0;
-    }
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiPlayerShop>(pTarget, pCallback, true, [&](KuiPlayerShop *q) {
+        q->m_bSelfStore = true;
+        if (pAdvText) {
+            const size_t n = strnlen(pAdvText, ADV_SIZE - 1);
+            std::memcpy(q->m_szAdv, pAdvText, n);
+            q->m_szAdv[n] = 0;
+        }
+        q->addDialogData();
+    });
 }
 
 

@@ -58,10 +58,7 @@ std::string Key(uint32_t uId, const char *pSuffix) {
 }
 
 eng::Texture *ItemTexture(const KItem &item) {
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int w = 0, h = 0, frames = 0;
     eng::Texture *t = _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
     if (!t)
@@ -73,14 +70,11 @@ eng::Texture *ItemTexture(const KItem &item) {
 
 KuiPlayerTrade *KuiPlayerTrade::create(const KUiPlayerItem *pPartner, int nMode, eng::Ref *pTarget,
                                        DialogCallback pCallback) {
-    KuiPlayerTrade *p = eng::createObject<KuiPlayerTrade>();
-    if (!p)
-        return nullptr;
-    if (pPartner)
-        p->m_Partner = *pPartner;
-    p->addDialogData(nMode);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiPlayerTrade>(pTarget, pCallback, true, [&](KuiPlayerTrade *q) {
+        if (pPartner)
+            q->m_Partner = *pPartner;
+        q->addDialogData(nMode);
+    });
 }
 
 bool KuiPlayerTrade::init() {
