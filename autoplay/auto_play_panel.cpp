@@ -33,6 +33,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/panel_maker.h"
@@ -44,8 +45,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kCyan(0, 255, 255);
 
 // Words with a capital at each start; the engine keeps the flag as given.
@@ -904,19 +904,10 @@ enum { QUEST_STEPS = 9, PRICE_LIMIT = 99 };
 
 // The touch feedback of the panel's buttons: true on touch end, after the title went white.
 bool Pressed(eng::Button *b, eng::TouchEventType type) {
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return false;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return false;
-    case eng::TouchEventType::Ended:
-        b->setTitleColor(kWhite);
-        return true;
-    default:
-        return false;
-    }
+    b->setTitleColor(kWhite);
+    return true;
 }
 
 } // namespace

@@ -11,11 +11,11 @@
 #include "platform/engine/sprite.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 
 namespace {
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 } // namespace
 
 KuiCampaign *KuiCampaign::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
@@ -24,7 +24,6 @@ KuiCampaign *KuiCampaign::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;
 }
-
 
 bool KuiCampaign::init() {
     if (!eng::Layer::init())

@@ -4,13 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
-
-namespace eng {
-class Label;
-class Sprite;
-class Texture;
-} // namespace eng
 
 // The pictures of "gamedata.dat": picture k (1..PICTURE_COUNT) is the bytes
 // [kFileOffset[k], kFileOffset[k + 1]); the first range is never shown.

@@ -14,6 +14,7 @@
 #include "ui/base/captcha_title.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
@@ -21,8 +22,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 constexpr float kEditFontSize = 24;
 constexpr float kTitleFontSize = 12;
 constexpr float kTimeFontSize = 14;

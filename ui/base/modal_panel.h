@@ -22,7 +22,8 @@ protected:
     // Makes T through its init, has build(p) make its content and opens it for pTarget (with the
     // open sound when bSound). Null, held by nothing, when init fails or build gives false: a
     // panel without what it needs to be closed is not opened.
-    template <class T, class Build> static T *Open(eng::Ref *pTarget, DialogCallback pCallback, bool bSound, Build build) {
+    template <class T, class Build>
+    static T *Open(eng::Ref *pTarget, DialogCallback pCallback, bool bSound, Build build) {
         T *p = eng::createObject<T>();
         if (!p)
             return nullptr;

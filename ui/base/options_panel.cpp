@@ -26,6 +26,7 @@
 #include "ui/base/frame_rate.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
@@ -35,7 +36,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const eng::Color3B kLabelColour(169, 211, 190);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 struct ButtonRow {
     int nTag;

@@ -2,16 +2,8 @@
 
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
-
-namespace eng {
-class Button;
-class Layer;
-class Node;
-class Sprite;
-class Touch;
-class WidgetLayer;
-} // namespace eng
 
 // What a modal panel does when its background picture cannot be read: not open, or open on an
 // empty background.

@@ -1,10 +1,7 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
-
-namespace eng {
-class ListView;
-} // namespace eng
 
 // Readers of the common dialogs' layout file, by section and key, for the panels laid out there.
 namespace KuiPanelLayout {

@@ -3,15 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
-
-namespace eng {
-class Button;
-class ColorLayer;
-class ListView;
-class WidgetLayer;
-} // namespace eng
 
 // The pick-one list: a vertical column of text buttons over a transparent full-window layer.
 // Choosing an entry calls the opener with that entry's "TextButton"; a touch that no entry takes

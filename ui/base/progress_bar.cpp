@@ -26,7 +26,8 @@ uint32_t WorldFrame() {
 
 KuiProgressBar *KuiProgressBar::create(const char *pCaption, int nDuration, eng::Ref *pTarget,
                                        DialogCallback pCallback) {
-    return Open<KuiProgressBar>(pTarget, pCallback, true, [&](KuiProgressBar *q) { q->addDialogData(pCaption, nDuration); });
+    return Open<KuiProgressBar>(pTarget, pCallback, true,
+                                [&](KuiProgressBar *q) { q->addDialogData(pCaption, nDuration); });
 }
 
 bool KuiProgressBar::init() {

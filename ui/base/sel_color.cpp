@@ -23,7 +23,6 @@ namespace {
 
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
 const eng::Color3B kLabelColour(169, 211, 190);
-const eng::Color3B kPressed(255, 255, 0);
 const eng::Color3B kReleased(255, 255, 255);
 
 enum { KIND_DRAW_MODE_LAYER = 7, KIND_WEAPON_LAYER = 6 };
@@ -42,7 +41,6 @@ eng::Vec2 At(const char *pSection) {
 KuiSelColor *KuiSelColor::create(int nParam, eng::Ref *pTarget, KuiCallbackN pCallback) {
     return Open<KuiSelColor>(pTarget, pCallback, false, [&](KuiSelColor *q) { q->addDialogData(nParam); });
 }
-
 
 bool KuiSelColor::init() {
     if (!eng::Layer::init())
@@ -196,24 +194,14 @@ void KuiSelColor::oktouchEvent(eng::Ref *pSender, int nType) {
     if (!g_pCoreShell || !g_pGameWorld)
         return;
     eng::Button *pButton = static_cast<eng::Button *>(pSender);
-    switch (static_cast<eng::TouchEventType>(nType)) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kPressed);
-        break;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kReleased);
-        break;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(kReleased);
-        if (pButton->tag() == BUTTON_CHANGE) {
-            g_pCoreShell->OperationRequest(CORE_OP_SELECT_COLOR, static_cast<uintptr_t>(m_nHue), 0);
-            closePopLayer(nullptr);
-        } else if (pButton->tag() == BUTTON_CLOSE) {
-            closePopLayer(nullptr);
-        }
-        break;
-    default:
-        break;
+    if (!KuiTitleButtonReleased(pButton, static_cast<eng::TouchEventType>(nType)))
+        return;
+    pButton->setTitleColor(kReleased);
+    if (pButton->tag() == BUTTON_CHANGE) {
+        g_pCoreShell->OperationRequest(CORE_OP_SELECT_COLOR, static_cast<uintptr_t>(m_nHue), 0);
+        closePopLayer(nullptr);
+    } else if (pButton->tag() == BUTTON_CLOSE) {
+        closePopLayer(nullptr);
     }
 }
 

@@ -3,11 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace eng {
-class MenuItemSprite;
-class Sprite;
-class Texture;
-} // namespace eng
+#include "platform/engine/fwd.h"
 
 // Interface sprites named by their readable path: the pak path is its GBK form with the ASCII
 // letters lower-cased, and the frames live in the texture cache under "%u-%d". Main thread only.

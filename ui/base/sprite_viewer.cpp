@@ -102,12 +102,9 @@ void KuiShowPic::closePopLayer(eng::Node *pSender) {
 // ---- sprite player
 
 KuiShowSprite *KuiShowSprite::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiShowSprite *p = new KuiShowSprite();
-    if (!p->init()) {
-        p->release();
+    KuiShowSprite *p = eng::createObject<KuiShowSprite>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->m_pTarget = pTarget;
     p->m_pCallback = pCallback;
     p->m_bActive = true;

@@ -2,14 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Sprite;
-class Texture;
-} // namespace eng
 
 // One sprite frame's texture and drawing position. Null for a null path or a frame that does not
 // load. Screen flag 0 takes (x, y, z) as map coordinates and converts them to screen ones; unless

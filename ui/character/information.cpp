@@ -13,6 +13,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/reconnect_answer.h"
@@ -23,8 +24,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 // The captions are the system's TCVN3 texts; labels show them in UTF-8.
 constexpr auto kReviveHome = g_MakeTcvn("Về thành dưỡng sức");
@@ -41,9 +41,9 @@ const char *const kRight = "Information.ButtonRight";
 
 KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                        KuiCallbackN pCallback) {
-    return Open<KuiInformation>(pTarget, pCallback, true, [&](KuiInformation *q) { q->addDialogData(pText, nKind, pPlayer); });
+    return Open<KuiInformation>(pTarget, pCallback, true,
+                                [&](KuiInformation *q) { q->addDialogData(pText, nKind, pPlayer); });
 }
-
 
 bool KuiInformation::init() {
     if (!eng::Layer::init())
@@ -137,21 +137,11 @@ void KuiInformation::touchEvent(eng::Ref *pSender, int nType) {
     auto *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!pButton)
         return;
-    switch (static_cast<eng::TouchEventType>(nType)) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kYellow);
-        break;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kWhite);
-        break;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(kWhite);
-        runAction(pButton->tag(), pButton->stringTag() == kAccept);
-        buttonCallBackFunc(pButton);
-        break;
-    default:
-        break;
-    }
+    if (!KuiTitleButtonReleased(pButton, static_cast<eng::TouchEventType>(nType)))
+        return;
+    pButton->setTitleColor(kWhite);
+    runAction(pButton->tag(), pButton->stringTag() == kAccept);
+    buttonCallBackFunc(pButton);
 }
 
 void KuiInformation::runAction(int nTag, bool bAccept) {

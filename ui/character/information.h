@@ -3,16 +3,10 @@
 #include <string>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Button;
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // Kinds of the information popup beside the request kinds of the system messages (a request
 // kind answers through the facade with the player record).

@@ -27,6 +27,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -36,8 +37,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kYellow(255, 255, 0);
+using namespace KuiColour;
 
 constexpr auto F = &KuiPanelLayout::G;
 float Ff(const char *pSection, const char *pKey) {
@@ -92,15 +92,10 @@ bool KuiNpcDialogFrame::initFrame(const char *pBackgroundUtf8, const char *pPlac
 // ---- question dialog
 
 KuiDialog *KuiDialog::create(KUiQuestionAndAnswer *pQuestion, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiDialog *p = new KuiDialog();
-    if (!p->init()) {
-        p->release();
-        return nullptr;
-    }
-    p->autorelease();
-    p->addDialogData(pQuestion);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiDialog>(pTarget, pCallback, true, [&](KuiDialog *p) {
+        p->addDialogData(pQuestion);
+        return true;
+    });
 }
 
 bool KuiDialog::init() {
@@ -342,20 +337,13 @@ void KuiDialog::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
     closePopLayer(nullptr);
 }
 
-
 // ---- speech dialog
 
 KuiDialog2 *KuiDialog2::create(KUiInformationParam *pParams, int nCount, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiDialog2 *p = new KuiDialog2();
-    if (!p->init()) {
-        p->release();
-        return nullptr;
-    }
-    p->autorelease();
-    p->addDialogData();
-    p->SpeakWords(pParams, nCount);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiDialog2>(pTarget, pCallback, true, [&](KuiDialog2 *q) {
+        q->addDialogData();
+        q->SpeakWords(pParams, nCount);
+    });
 }
 
 KuiDialog2::~KuiDialog2() {
@@ -422,4 +410,3 @@ bool KuiDialog2::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
     hidePoplayer();
     return true;
 }
-

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
@@ -7,11 +8,6 @@
 
 struct KUiQuestionAndAnswer;
 struct KUiInformationParam;
-
-namespace eng {
-class Label;
-class Sprite;
-} // namespace eng
 
 // What the NPC dialogs share: the archive background placed and scaled by its sections, touches
 // at the dialog's priority, the opener's callback at the close.

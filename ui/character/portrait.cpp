@@ -15,6 +15,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
@@ -22,8 +23,7 @@
 namespace {
 
 const char *const F = KuiPortrait::kLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 constexpr auto kClose = g_MakeTcvn("Đóng");
 
 eng::Size SizeOf(const char *pSection) {
@@ -39,7 +39,6 @@ const int KuiPortrait::s_PortraitSexTable[PORTRAIT_COUNT] = {0, 0, 1, 1, 1, 1, 0
 KuiPortrait *KuiPortrait::create(bool bMale, eng::Ref *pTarget, KuiCallbackN pCallback) {
     return Open<KuiPortrait>(pTarget, pCallback, false, [&](KuiPortrait *q) { q->addDialogData(bMale); });
 }
-
 
 bool KuiPortrait::init() {
     if (!eng::Layer::init())
@@ -139,21 +138,11 @@ void KuiPortrait::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     auto *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!pButton)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(pButton, type))
         return;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(kWhite);
-        if (pButton->tag() == TAG_CLOSE)
-            closePopLayer(nullptr);
-        return;
-    default:
-        return;
-    }
+    pButton->setTitleColor(kWhite);
+    if (pButton->tag() == TAG_CLOSE)
+        closePopLayer(nullptr);
 }
 
 void KuiPortrait::closePopLayer(eng::Node *pSender) {

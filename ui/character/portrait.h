@@ -1,14 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class ColorLayer;
-class ListView;
-enum class ListViewEventType;
-enum class TouchEventType;
-} // namespace eng
 
 // The portrait chooser: the portraits that suit the character's sex in a list; a pick sends its
 // number to the server and closes the chooser. Main thread only.

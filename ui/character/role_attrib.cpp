@@ -33,6 +33,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
@@ -42,8 +43,7 @@ namespace {
 const char *const F = KuiRoleAttrib::kLayoutFile;
 const eng::Color3B kTabIdle(169, 211, 190);
 const eng::Color3B kTabPressed(209, 251, 230);
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kMeridianSelected(225, 213, 43);
 const eng::Color3B kMeridianPressed(124, 255, 125);
 const eng::Color3B kAcupUnlit(218, 255, 165);
@@ -239,7 +239,6 @@ KuiRoleAttrib *KuiRoleAttrib::create(eng::Ref *pTarget, KuiCallbackN pCallback) 
     p->Opened(pTarget, pCallback, false);
     return p;
 }
-
 
 bool KuiRoleAttrib::init() {
     if (!eng::Layer::init())

@@ -29,6 +29,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/portrait.h"
@@ -38,11 +39,8 @@
 
 namespace {
 
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kGreen(0, 255, 0);
+using namespace KuiColour;
 const eng::Color3B kGold(255, 217, 78);
-const eng::Color3B kRed(255, 0, 0);
 const eng::Color3B kUsableTint(0, 93, 57);
 const eng::Color3B kUnusableTint(128, 0, 0);
 const uint8_t kTintOpacity = 150;
@@ -230,7 +228,6 @@ KuiRoleState *KuiRoleState::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;
 }
-
 
 bool KuiRoleState::init() {
     if (!eng::Layer::init())

@@ -3,18 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
 
 struct KUiObjAtRegion;
-namespace eng {
-class Label;
-class Menu;
-class MenuItemSprite;
-class Sprite;
-class WidgetLayer;
-enum class TouchEventType;
-} // namespace eng
 
 // The own character's sheet: name, title, level, series, life, mana and stamina, the base
 // attributes with the buttons that spend free points, damage, rates, speeds, resistances and the

@@ -1,5 +1,6 @@
-#include "ui/base/panel_layout.h"
 #include "ui/character/skill.h"
+#include "ui/base/panel_colours.h"
+#include "ui/base/panel_layout.h"
 #include "ui/items/item_window.h"
 
 #include <cstdio>
@@ -38,7 +39,7 @@ const eng::Color3B kSelectedName(255, 255, 0);
 const eng::Color3B kName(0, 255, 0);
 const eng::Color3B kNotLearned(166, 166, 166);
 const eng::Color3B kRaised(100, 100, 255);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 constexpr auto F = &KuiPanelLayout::G;
 constexpr auto P = &KuiPanelLayout::Point;
@@ -67,7 +68,6 @@ std::string CutName(const char *pName) {
 KuiSkill *KuiSkill::create(int, eng::Ref *pTarget, KuiCallbackN pCallback) {
     return Open<KuiSkill>(pTarget, pCallback, true, [&](KuiSkill *q) { q->addDialogData(); });
 }
-
 
 bool KuiSkill::init() {
     if (!eng::Layer::init())

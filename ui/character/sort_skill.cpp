@@ -34,12 +34,9 @@ bool PickerSkillId(int nId) {
 } // namespace
 
 KuiSortSkill *KuiSortSkill::create(int nKind, eng::Ref *pTarget, KuiSortSkillCallback pCallback) {
-    KuiSortSkill *p = new KuiSortSkill();
-    if (!p->init()) {
-        p->release();
+    KuiSortSkill *p = eng::createObject<KuiSortSkill>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->m_nKind = nKind;
     p->addDialogData();
     p->m_pTarget = pTarget;
@@ -48,7 +45,6 @@ KuiSortSkill *KuiSortSkill::create(int nKind, eng::Ref *pTarget, KuiSortSkillCal
     PlayDialogOpenSound();
     return p;
 }
-
 
 bool KuiSortSkill::init() {
     if (!eng::Layer::init())

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
-
-namespace eng {
-class ColorLayer;
-class Menu;
-} // namespace eng
 
 // Which of the player's skill lists the picker shows.
 enum SORT_SKILL_KIND {

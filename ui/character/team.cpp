@@ -80,7 +80,6 @@ KuiTeam *KuiTeam::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-
 bool KuiTeam::init() {
     if (!eng::Layer::init())
         return false;

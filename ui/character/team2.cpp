@@ -21,6 +21,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/character/skill.h"
@@ -39,9 +40,7 @@ const char *const KuiTeam2::kFactionIconUtf8[FACTION_COUNT] = {
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kGreen(0, 255, 0);
+using namespace KuiColour;
 
 constexpr auto kTaskTitle = g_MakeTcvn("Nhiệm vụ");
 constexpr auto kMemberTitle = g_MakeTcvn("Tổ đội");
@@ -82,7 +81,6 @@ std::string KuiTeam2::CutMemberName(const char *pName, size_t nSize) {
 KuiTeam2 *KuiTeam2::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return Open<KuiTeam2>(pTarget, pCallback, false, [&](KuiTeam2 *q) { q->addDialogData(); });
 }
-
 
 bool KuiTeam2::init() {
     if (!eng::Layer::init())
@@ -168,18 +166,8 @@ void KuiTeam2::oktouchEvent(eng::Ref *pSender, int nEvent) {
     eng::Button *pTab = dynamic_cast<eng::Button *>(pSender);
     if (!pTab)
         return;
-    switch (static_cast<eng::TouchEventType>(nEvent)) {
-    case eng::TouchEventType::Began:
-        pTab->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(pTab, static_cast<eng::TouchEventType>(nEvent)))
         return;
-    case eng::TouchEventType::Moved:
-        pTab->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     pTab->setTitleColor(kWhite);
     if (pTab->tag() != TAG_TASK_TAB && pTab->tag() != TAG_MEMBER_TAB)
         return;

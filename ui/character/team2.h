@@ -3,16 +3,9 @@
 #include <string>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Button;
-class ColorLayer;
-class Label;
-class ListView;
-class WidgetLayer;
-} // namespace eng
 
 // The main scene's permanent side panel under its tag: the task-tracking lines with the gauge
 // text, the player's team with life and mana bars (by polling), and in the battle maps the score

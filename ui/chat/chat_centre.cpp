@@ -23,6 +23,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -31,8 +32,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kOnline(255, 251, 107);
 const eng::Color3B kOffline(0, 146, 156);
 const char *const kPopupBackground = "ui/attribute_btn_1.png";
@@ -71,9 +71,7 @@ bool KuiChatCentre::init() {
 }
 
 bool KuiChatCentre::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground || !isVisible())
-        return false;
-    return KuiTouchOnBackground(pTouch, m_pBackground);
+    return isVisible() && KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiChatCentre::addDialogData() {

@@ -2,19 +2,12 @@
 
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "ui/base/closing_layer.h"
 #include "ui/chat/friend_groups.h"
 
 class KIniFile;
-
-namespace eng {
-class Button;
-class ListView;
-class Sprite;
-class WidgetLayer;
-enum class ListViewEventType;
-} // namespace eng
 
 // The friends panel under the main scene's tag 20: the relation groups the server reports, the
 // player's own black list, one group shown at a time with its online members first. Made once,

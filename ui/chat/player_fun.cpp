@@ -23,6 +23,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -32,10 +33,8 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kGrey(166, 166, 166);
-const eng::Color3B kRed(255, 0, 0);
 const char *const kFuncNormal = "ui/textbg_1.png";
 const char *const kFuncPressed = "ui/textbg_2.png";
 const char *const kPageNormal = "ui/attribute_btn_1.png";
@@ -164,9 +163,7 @@ bool KuiPlayerFun::init() {
 }
 
 bool KuiPlayerFun::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground || !isVisible())
-        return false;
-    return KuiTouchOnBackground(pTouch, m_pBackground);
+    return isVisible() && KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiPlayerFun::addDialogData() {

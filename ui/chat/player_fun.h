@@ -3,17 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/closing_layer.h"
 #include "ui/chat/chat_channels.h"
-
-namespace eng {
-class Button;
-class ListView;
-class Sprite;
-class WidgetLayer;
-enum class ListViewEventType;
-enum class TouchEventType;
-} // namespace eng
 
 // The channel panel, a permanent child of the main scene under tag 32: eight pages of the latest
 // lines, the send channel by page, a channel opened or closed, and a player picked from a row to

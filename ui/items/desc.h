@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
@@ -95,12 +96,6 @@ enum {
     SKILL_OBJECT_PANEL = 0x10003,  // the skill panel's list
     SKILL_OBJECT_CHOICE = 0x30003, // the left, right and support choice lists
 };
-
-namespace eng {
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // The popup that describes what the player tapped: an item of any grid, a skill of the skill
 // panel or a buff state. A column of coloured lines built from the records and the game tables,
@@ -206,6 +201,10 @@ private:
                          float fFontSize = LINE_FONT_SIZE, bool bEncoded = false);
     void CreateButtonGroup();
     void PlaceRoot(float fWidth, float fHeight, const char *pButtonSection);
+    // The skill's icon at the left, placed by its section and heightening the root to hold it,
+    // then the root placed.
+    void PlaceSkillIcon(eng::Sprite *pIcon, float fWidth, float fHeight, const char *pIconSection,
+                        const char *pButtonSection);
     std::string ScriptText(const KItem &item);
     // Actions (desc_actions.cpp).
     void PerformAction(int nAction);

@@ -92,6 +92,23 @@ eng::Sprite *SkillIcon(const KSkill &skill, float *pColumn) {
 
 } // namespace
 
+void KuiDesc::PlaceSkillIcon(eng::Sprite *pIcon, float fWidth, float fHeight, const char *pIconSection,
+                             const char *pButtonSection) {
+    if (pIcon) {
+        const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
+                             pIcon->contentSize().height * pIcon->scaleY());
+        fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
+        pIcon->setPosition(static_cast<float>(DescLayout::Generated(pIconSection, 0) +
+                                              KuiLayout::Div(icon.width, DescLayout::Generated(pIconSection, 1))),
+                           static_cast<float>(fHeight -
+                                              KuiLayout::Div(icon.height, DescLayout::Generated(pIconSection, 2)) -
+                                              DescLayout::Generated(pIconSection, 3)));
+        m_pPicture = pIcon;
+        m_pRoot->addChild(pIcon);
+    }
+    PlaceRoot(fWidth, fHeight, pButtonSection);
+}
+
 void KuiDesc::addSkillDesc() {
     if (!g_pCoreShell || !KDescOpenerLink::Get())
         return;
@@ -218,19 +235,7 @@ void KuiDesc::addSkillDesc() {
 
     // 6. Size and place.
     const float fWidth = m_RootSize.width + fColumn;
-    float fHeight = fTop + 1;
-    if (pIcon) {
-        const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
-                             pIcon->contentSize().height * pIcon->scaleY());
-        fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
-        pIcon->setPosition(static_cast<float>(DescLayout::Generated("BE", 0) +
-                                              KuiLayout::Div(icon.width, DescLayout::Generated("BE", 1))),
-                           static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BE", 2)) -
-                                              DescLayout::Generated("BE", 3)));
-        m_pPicture = pIcon;
-        m_pRoot->addChild(pIcon);
-    }
-    PlaceRoot(fWidth, fHeight, "Desc.Generated.BF");
+    PlaceSkillIcon(pIcon, fWidth, fTop + 1, "BE", "Desc.Generated.BF");
 }
 
 void KuiDesc::addStateDesc() {
@@ -287,17 +292,5 @@ void KuiDesc::addStateDesc() {
     }
 
     const float fWidth = m_RootSize.width + fColumn;
-    float fHeight = fTop + 1;
-    if (pIcon) {
-        const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
-                             pIcon->contentSize().height * pIcon->scaleY());
-        fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
-        pIcon->setPosition(static_cast<float>(DescLayout::Generated("BM", 0) +
-                                              KuiLayout::Div(icon.width, DescLayout::Generated("BM", 1))),
-                           static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BM", 2)) -
-                                              DescLayout::Generated("BM", 3)));
-        m_pPicture = pIcon;
-        m_pRoot->addChild(pIcon);
-    }
-    PlaceRoot(fWidth, fHeight, nullptr);
+    PlaceSkillIcon(pIcon, fWidth, fTop + 1, "BM", nullptr);
 }

@@ -22,6 +22,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -35,10 +36,8 @@ namespace {
 const char *const kFile = kPanelsLayoutFile;
 const char *const kButtonNormal = "ui/btn_sel_1.png";
 const char *const kButtonPressed = "ui/btn_sel_2.png";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kCaption(120, 100, 0);
-const eng::Color3B kRed(255, 0, 0);
 const eng::Color3B kEnhanceMid(156, 32, 239);
 const eng::Color3B kButtonTitle(169, 211, 190);
 const eng::Color3B kButtonTitlePressed(209, 251, 230);

@@ -3,17 +3,12 @@
 #include <map>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
-namespace eng {
-class Button;
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 class KuiShowSprite;
 
 // The upgrade and crafting window beside the bag: five work pages with their captions and rules,

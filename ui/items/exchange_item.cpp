@@ -24,6 +24,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
@@ -33,9 +34,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kGreen(0, 255, 0);
+using namespace KuiColour;
 const eng::Color3B kTint(0, 93, 57);
 const char *const kGrid = "ExchangeItem.Grid";
 const eng::Color3B kSwapBrown(101, 62, 32);

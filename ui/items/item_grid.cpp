@@ -16,13 +16,13 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/spr_frames.h"
 #include "ui/items/border_light.h"
 
 namespace {
 
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kTintUsable(0, 93, 57);
 const eng::Color3B kTintUnusable(128, 0, 0);
 const eng::Color3B kTintPriced(101, 73, 21);

@@ -5,16 +5,11 @@
 #include <map>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "ui/items/item_records.h"
 
 class KItem;
-
-namespace eng {
-class Button;
-class Label;
-class Node;
-} // namespace eng
 
 // The count an item's cell shows: "+n" for enhanced equipment (yellow from 10, purple from 6,
 // white below), the stack of a stackable item, otherwise nothing; set on the label only where it

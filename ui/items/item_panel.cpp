@@ -17,6 +17,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -26,7 +27,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kPotionColour(0, 255, 0);
 const eng::Color3B kMoneyColour(250, 250, 85);
 const eng::Color3B kCoinColour(255, 17, 58);

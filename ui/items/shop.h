@@ -4,18 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 class KItem;
-namespace eng {
-class Node;
-class Ref;
-class Sprite;
-class WidgetLayer;
-enum class TouchEventType;
-} // namespace eng
 
 // The NPC shop (kind 0: the goods of the player's shop row) and the currency shop (kind 1: the
 // text items), page by page over "ui/npcshop.png" with the price rate; a shop priced in anything

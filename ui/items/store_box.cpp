@@ -19,6 +19,7 @@
 #include "ui/base/get_string.h"
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -29,7 +30,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kGrid = "StoreBox.Grid";
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kMoneyColour(250, 250, 85);
 constexpr uint8_t kMarkAlpha = 150;
 

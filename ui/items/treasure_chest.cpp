@@ -18,6 +18,7 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
@@ -27,8 +28,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kTint(0, 93, 57);
 constexpr int kStepsA = 6; // A runs 0..5
 constexpr int kStepsB = 5; // B runs 0..4
@@ -103,7 +103,6 @@ KuiTreasureChest *KuiTreasureChest::create(const char *pText, eng::Ref *pTarget,
     return Open<KuiTreasureChest>(pTarget, pCallback, g_pCoreShell != nullptr,
                                   [&](KuiTreasureChest *q) { return q->addDialogData(pText); });
 }
-
 
 bool KuiTreasureChest::init() {
     if (!eng::Layer::init())

@@ -19,6 +19,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -36,9 +37,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kGreen(0, 255, 0);
+using namespace KuiColour;
 const eng::Color3B kPlaces[3] = {{255, 218, 52}, {78, 242, 254}, {129, 210, 82}};
 
 using KuiPanelLayout::Anchor;
@@ -125,7 +124,6 @@ KuiRankInfo *KuiRankInfo::create(const char *pDescription, eng::Ref *pTarget, Ku
     });
 }
 
-
 bool KuiRankInfo::init() {
     if (!eng::Layer::init())
         return false;
@@ -170,8 +168,6 @@ void KuiRankInfo::addDialogData() {
 }
 
 bool KuiRankInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground)
-        return false;
     return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 

@@ -7,16 +7,10 @@
 #include "base/ini_file.h"
 #include "core/world/link_struct.h"
 #include "core/world/rank_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/list_view.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Button;
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // One ladder of the index.
 struct KRankIndexNode {

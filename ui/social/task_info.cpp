@@ -106,8 +106,6 @@ void KuiTaskInfo::addDialogData() {
 }
 
 bool KuiTaskInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground)
-        return false;
     return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 

@@ -20,9 +20,10 @@ const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
 
 KuiTongGetString *KuiTongGetString::create(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
                                            int nMaxLen, int nKind, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    return Open<KuiTongGetString>(pTarget, pCallback, true, [&](KuiTongGetString *q) { return q->addDialogData(bEditable, pTitle, pPlaceholder, nMinLen, nMaxLen, nKind); });
+    return Open<KuiTongGetString>(pTarget, pCallback, true, [&](KuiTongGetString *q) {
+        return q->addDialogData(bEditable, pTitle, pPlaceholder, nMinLen, nMaxLen, nKind);
+    });
 }
-
 
 bool KuiTongGetString::init() {
     if (!eng::Layer::init())

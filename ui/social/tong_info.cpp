@@ -73,12 +73,9 @@ eng::Sprite *SprFrameSprite(const char *pUtf8Path, int nFrame) {
 } // namespace
 
 KuiTongInfo *KuiTongInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongInfo *p = new KuiTongInfo();
-    if (!p->init()) {
-        p->release();
+    KuiTongInfo *p = eng::createObject<KuiTongInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
     // Retained across the start: a player who is not found closes the panel at once.
     p->retain();
@@ -282,8 +279,6 @@ eng::MenuItem *KuiTongInfo::menuItem(int nTag) const {
 }
 
 bool KuiTongInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!m_pBackground || !pTouch)
-        return false;
     return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 

@@ -20,6 +20,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -30,8 +31,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 using KuiPanelLayout::Anchor;
 
@@ -48,23 +48,13 @@ const KChoice kChoices[KuiTongSheet::CHOICE_BUTTONS] = {
     {"TongSheet.BtnChaos", "Tà phái", 2, "Môn đệ", KuiTongSheet::CHOICE_MEMBER},
 };
 
-// The action record of CORE_TONG_ACTION.
-struct KTongActionRecord {
-    int nSubKind;
-    int nDuty;
-    int nDutyTree;
-    int nNewDuty;
-    int nNewDutyValue;
-    char szTitle[32];
-};
-
 } // namespace
 
 KuiTongSheet *KuiTongSheet::create(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree,
                                    eng::Ref *pTarget, KuiCallbackN pCallback) {
-    return Open<KuiTongSheet>(pTarget, pCallback, true, [&](KuiTongSheet *q) { q->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree); });
+    return Open<KuiTongSheet>(pTarget, pCallback, true,
+                              [&](KuiTongSheet *q) { q->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree); });
 }
-
 
 bool KuiTongSheet::init() {
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);

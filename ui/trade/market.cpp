@@ -229,7 +229,8 @@ int KuiMarket::AddObject(const KAuctionEntry *r, int i) {
 
     eng::Node *pPicture = m_pItemNode->childByName(Keyed("item_", n));
     if (!pPicture) {
-        eng::Texture *t = PakPicture(g_LowerAscii(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName))), 0);
+        eng::Texture *t = PakPicture(
+            g_LowerAscii(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName))), 0);
         if (!t)
             t = PakPicture(kUnknownItem, 0);
         pPicture = t ? eng::Sprite::createWithTexture(t) : eng::Sprite::create();
@@ -364,18 +365,8 @@ void KuiMarket::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!g_pCoreShell || !g_pGameWorld || !pButton)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(eng::Color3B(255, 255, 0));
+    if (!KuiTitleButtonReleased(pButton, type))
         return;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(eng::Color3B(255, 255, 255));
-        return;
-    case eng::TouchEventType::Canceled:
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    }
     pButton->setTitleColor(eng::Color3B(255, 255, 255));
     switch (pButton->tag()) {
     case BUTTON_PREV:

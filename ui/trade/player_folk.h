@@ -1,13 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
-
-namespace eng {
-class Label;
-class MenuItemSprite;
-class Sprite;
-} // namespace eng
 
 // The picks of the wager game.
 enum FOLK_PICK {

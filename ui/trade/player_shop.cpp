@@ -130,7 +130,6 @@ KuiPlayerShop *KuiPlayerShop::createForSelfStore(const char *pAdvText, eng::Ref 
     });
 }
 
-
 bool KuiPlayerShop::init() {
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)

@@ -5,17 +5,11 @@
 #include <string>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/sprite.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
-
-namespace eng {
-class EditBox;
-class Label;
-class MenuItemSprite;
-class Sprite;
-} // namespace eng
 
 // The stall window in one of two modes fixed at creation: browsing another player's stall
 // (create), where a tap on an item opens its description with the buy button, or setting up the

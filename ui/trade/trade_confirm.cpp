@@ -75,7 +75,8 @@ const char *BackgroundOf(int nAction, const char **pOffsetKey) {
 
 KuiTradeConfirm *KuiTradeConfirm::create(const KUiObjAtContRegion *pRegion, const KUiItemBuySelInfo *pInfo, int nAction,
                                          eng::Ref *pTarget, DialogCallback pCallback) {
-    return Open<KuiTradeConfirm>(pTarget, pCallback, true, [&](KuiTradeConfirm *q) { q->addDialogData(pRegion, pInfo, nAction); });
+    return Open<KuiTradeConfirm>(pTarget, pCallback, true,
+                                 [&](KuiTradeConfirm *q) { q->addDialogData(pRegion, pInfo, nAction); });
 }
 
 bool KuiTradeConfirm::init() {
