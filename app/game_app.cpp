@@ -349,10 +349,6 @@ GameApp *g_GetGameApp() {
 
 void g_EndGameApp() {
     g_TerminateScenePlace();
-}
-
-void g_ResetGameAppForTests() {
-    g_EndGameApp();
     if (g_pScenePlace == &g_ScenePlace)
         g_SetScenePlace(nullptr);
     g_PlayerAIBrain.Unregister();

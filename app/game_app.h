@@ -43,11 +43,9 @@ public:
 void g_RegisterGameApp();
 
 // The end of the host's run, before the engine goes: stops the core's scene place (its loader
-// thread) that the launch registered.
+// thread) that the launch registered, puts the stand-ins of the scene place and the automatic
+// play back, and drops the application (a later renderer start makes a new one).
 void g_EndGameApp();
 
 // Tests: the application made by the first renderer start, or null.
 GameApp *g_GetGameApp();
-// Tests: ends and drops the application (the next renderer start makes a new one), and puts
-// the scene place's stand-in back.
-void g_ResetGameAppForTests();

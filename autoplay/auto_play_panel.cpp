@@ -28,23 +28,24 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/message_box.h"
 #include "platform/engine/touch.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/panel_maker.h"
 #include "ui/base/popup_menu.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/sort_skill.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kCyan(0, 255, 255);
 
 // Words with a capital at each start; the engine keeps the flag as given.
@@ -253,19 +254,10 @@ std::string Shown(const char *pUtf8) {
     return tcvn2utf8(g_Utf8ToTcvn(pUtf8).c_str(), 1);
 }
 
-float F(const char *pSection, const char *pKey) {
-    return static_cast<float>(KuiLayout::Float(kFile, pSection, pKey));
-}
+using KuiPanelLayout::F;
 
 std::string AnchorSection(int n) {
     return "KuiAutoPlay.AutoLayout.Anchor." + std::to_string(n) + ".0";
-}
-
-std::string LowerAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 eng::Button *MakeButton(const char *pNormal, const char *pPressed, const char *pTitle, int nFont) {
@@ -333,10 +325,6 @@ bool KuiAutoPlay::init() {
     return true;
 }
 
-void KuiAutoPlay::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiAutoPlay::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (!pTouch || !m_pBackground)
         return false;
@@ -349,7 +337,7 @@ bool KuiAutoPlay::addDialogData() {
     if (!g_pCoreShell || !m_pBackground)
         return false;
     // 2. the check box frames
-    const std::string sprite = LowerAscii(utf2gbk(kCheckBoxSprite));
+    const std::string sprite = g_LowerAscii(utf2gbk(kCheckBoxSprite));
     int w = 0, h = 0, frames = 0;
     if (!_getinidata.getinidata_new(sprite.c_str(), 0, &w, &h, &frames))
         return false;
@@ -363,12 +351,9 @@ bool KuiAutoPlay::addDialogData() {
         return false;
 
     // 3.-7. the top group: five tabs, close and defaults
-    m_pTopGroup = eng::WidgetLayer::create();
+    m_pTopGroup = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pTopGroup)
         return false;
-    m_pTopGroup->setTouchMode(eng::TouchMode::OneByOne);
-    m_pTopGroup->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pTopGroup);
     const float fTabAlign = F("AutoPlay.PageTab", "ContentAlignX"), fTabX = F("AutoPlay.PageTab", "StartX"),
                 fTabY = F("AutoPlay.PageTab", "Y"), fTopAlign = F("AutoPlay.TopButton", "ContentAlignX");
     for (int i = 0; i < PAGES; ++i) {
@@ -919,19 +904,10 @@ enum { QUEST_STEPS = 9, PRICE_LIMIT = 99 };
 
 // The touch feedback of the panel's buttons: true on touch end, after the title went white.
 bool Pressed(eng::Button *b, eng::TouchEventType type) {
-    switch (type) {
-    case eng::TouchEventType::Began:
-        b->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(b, type))
         return false;
-    case eng::TouchEventType::Moved:
-        b->setTitleColor(kWhite);
-        return false;
-    case eng::TouchEventType::Ended:
-        b->setTitleColor(kWhite);
-        return true;
-    default:
-        return false;
-    }
+    b->setTitleColor(kWhite);
+    return true;
 }
 
 } // namespace

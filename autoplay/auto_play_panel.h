@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
@@ -10,20 +11,6 @@
 class KIniFile;
 struct KUiSkillData;
 class KAutoSettings;
-
-namespace eng {
-class Button;
-class CheckBox;
-class ColorLayer;
-class Label;
-class ListView;
-class Texture;
-class Widget;
-class WidgetLayer;
-enum class CheckBoxEventType;
-enum class ListViewEventType;
-enum class TouchEventType;
-} // namespace eng
 
 // The automatic-play settings panel: five pages of widgets whose tags are the keys of section
 // "AutoConfig". The main scene keeps it once made under its tag 31 and slides it on and off
@@ -55,9 +42,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void registerWithTouchDispatcher() override;
     void editBoxEditingDidBegin(eng::EditBox *) override {}
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;
     void editBoxTextChanged(eng::EditBox *, const std::string &) override {}

@@ -4,15 +4,8 @@
 #include "core/npc/npc.h"
 #include "core/world/sub_world.h"
 #include "platform/engine/sprite.h"
-#include "render/crowd_labels.h"
-#include "render/map_node_root.h"
-#include "render/name_text_cache.h"
-#include "render/overhead.h"
-#include "render/overhead_marks.h"
-#include "render/npc_sprite_batch.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
-#include "render/visual_batch.h"
 
 namespace {
 
@@ -110,17 +103,4 @@ bool KWorldDrawer::G1CoarseProfileEnabled() {
 
 void KWorldDrawer::G1PerfAddSample(int nSection, double dMs) {
     ::G1PerfAddSample(nSection, dMs);
-}
-
-void G1ResetRenderer() {
-    MapNodeRoot::Reset();
-    G1NpcSpriteBatch::ResetShared();
-    G1SpriteFrameCachesReset();
-    G1PerfReset();
-    G1VisualBatchReset();
-    G1CrowdLabels::Shared().Reset();
-    G1ResetNameText();
-    G1OverheadResetGrouping();
-    G1OverheadMarksReset();
-    G1OverheadFrameEnd();
 }

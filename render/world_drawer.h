@@ -172,8 +172,3 @@ public:
 protected:
     ~KWorldDrawer() = default;
 };
-
-// Every process-wide object of the renderer back to its first state: the map node root and its
-// list, the sprite batch with its GL objects and flags, the statistics windows. Runs while the
-// GL context is still current, before the engine's own reset.
-void G1ResetRenderer();

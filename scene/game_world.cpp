@@ -107,10 +107,6 @@ GameWorld::~GameWorld() {
     // The map node root is kept for the process: it leaves this scene with the other children.
 }
 
-void GameWorld::ResetVisualBatchLogStamp() {
-    G1VisualBatchReset();
-}
-
 bool GameWorld::isGameLoopPerfect() {
     return m_nGameLoop >= LogicTarget();
 }

@@ -544,9 +544,6 @@ public:
             m_bPanelOpen[nTag] = bOpen;
     }
 
-    // Tests: the visual batch statistics stamp is taken again at the next update.
-    static void ResetVisualBatchLogStamp();
-
     // The logic frames run since the core clock last restarted.
     uint32_t m_nGameLoop = 0;
     int m_nModalCount = 0;

@@ -24,7 +24,6 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/menu_item.h"
 #include "scene/game_world.h"
-#include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/information.h"
 #include "ui/character/team2.h"
@@ -34,6 +33,7 @@
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
 #include "ui/chat/server_command.h"
+#include "ui/chat/static_guage.h"
 #include "ui/items/item_records.h"
 
 void GameWorld::QueryAllChannel() {

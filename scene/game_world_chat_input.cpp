@@ -50,16 +50,6 @@ void CopyCut(char *pDest, size_t nSize, const std::string &s) {
     pDest[n] = 0;
 }
 
-// The own character's name as the server sends it (TCVN3), empty without one.
-std::string OwnName() {
-    if (!Player || !Npc)
-        return "";
-    const int n = Player[CLIENT_PLAYER_INDEX].m_nIndex;
-    if (n <= 0 || n >= MAX_NPC)
-        return "";
-    return std::string(Npc[n].m_Name, strnlen(Npc[n].m_Name, sizeof(Npc[n].m_Name)));
-}
-
 // The channel button's look by the channel: the first name the resource name contains wins.
 struct SelectorPicture {
     const char *pName;
@@ -121,7 +111,7 @@ int GameWorld::GetChannelIndex(const char *pName) {
 int GameWorld::AddRecentPlayer(const char *pName) {
     if (!pName || !pName[0])
         return -1;
-    if (utf2tcvn(pName, 1) == OwnName())
+    if (utf2tcvn(pName, 1) == g_ClientPlayerName())
         return -1;
     const int nFound = GetChannelIndex(pName);
     if (nFound >= 0)
@@ -195,7 +185,7 @@ void GameWorld::onsendCallback(eng::Ref *) {
             return;
         }
         const int nEncoded = TEncodeText(buf.data(), static_cast<int>(part.size()));
-        if (nEncoded <= 0 || utf2tcvn(szWord, 1) == OwnName())
+        if (nEncoded <= 0 || utf2tcvn(szWord, 1) == g_ClientPlayerName())
             return;
         if (bAutoReply) {
             SetAutoReply(buf.data(), nEncoded);
@@ -357,7 +347,7 @@ void GameWorld::MSNMessageArrival(const char *pSender, const char *pReceiver, co
     const std::string filtered(buf.data(), static_cast<size_t>(nFiltered));
     if (m_pPlayerFun)
         m_pPlayerFun->ShowMSNMessage(pSender, pReceiver, filtered.c_str(), nFiltered, attachment.c_str());
-    const bool bOwn = OwnName() == pSender;
+    const bool bOwn = g_ClientPlayerName() == pSender;
     if (m_pChatList) {
         char prefix[64];
         const char *pPicture = "ui/chat/ch_self.png";

@@ -29,13 +29,13 @@
 #include "platform/engine/texture_cache.h"
 #include "scene/game_world.h"
 #include "scene/joystick.h"
-#include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/scene_table.h"
 #include "ui/base/trans_scene.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/team2.h"
 #include "ui/chat/chat_centre.h"
+#include "ui/chat/static_guage.h"
 
 namespace {
 

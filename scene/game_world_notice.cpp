@@ -5,9 +5,9 @@
 
 #include "base/code_page.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
 #include "scene/system_message_node.h"
 #include "scene/system_message_route.h"
+#include "ui/base/panel_tags.h"
 #include "ui/character/information.h"
 #include "ui/chat/chat_list.h"
 #include "ui/chat/news_message.h"

@@ -1,5 +1,5 @@
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "ui/character/skill.h"
 #include "ui/character/team.h"
 

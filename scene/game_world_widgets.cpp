@@ -29,10 +29,10 @@
 #include "render/layout_values.h"
 #include "scene/game_world.h"
 #include "scene/hud_values.h"
-#include "scene/static_guage.h"
 #include "ui/base/game_globals.h"
 #include "ui/character/team2.h"
 #include "ui/chat/emoji.h"
+#include "ui/chat/static_guage.h"
 
 namespace {
 

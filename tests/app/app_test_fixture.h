@@ -74,7 +74,7 @@ public:
     }
 
     void TearDown() override {
-        g_ResetGameAppForTests();
+        g_EndGameApp();
         KuiLayout::Reload();
         g_ClearSceneFactories();
         host::resetHandlers();

@@ -125,7 +125,7 @@ protected:
     void TearDown() override {
         eng::Director::instance().reset();
         eng::HttpClient::instance().shutdown();
-        g_ResetGameAppForTests();
+        g_EndGameApp();
         g_pcPakList.Close();
         g_pSound = nullptr;
         KuiLayout::Reload();

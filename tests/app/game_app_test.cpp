@@ -106,7 +106,7 @@ TEST_F(GameAppTest, DesignResolutionFollowsTheFrameAspect) {
         ASSERT_TRUE(testsupport::WriteLayoutFiles(assets.path(), app));
         eng::resetEngine();
         KuiLayout::Reload();
-        g_ResetGameAppForTests();
+        g_EndGameApp();
         eng::Director &d = eng::Director::instance();
         Start(c.w, c.hgt);
         ASSERT_NE(g_GetGameApp(), nullptr);

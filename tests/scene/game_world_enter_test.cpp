@@ -20,19 +20,19 @@
 #include "platform/engine/edit_box.h"
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
-#include "ui/character/team2.h"
 #include "scene/game_world.h"
 #include "scene/joystick.h"
-#include "scene/static_guage.h"
 #include "scene/system_message_node.h"
 #include "support/core_fakes.h"
 #include "support/refused_panel.h"
 #include "support/scene_harness.h"
-#include "ui/base/scene_table.h"
 #include "ui/base/get_string.h"
+#include "ui/base/scene_table.h"
 #include "ui/base/trans_scene.h"
+#include "ui/character/team2.h"
 #include "ui/chat/chat_centre.h"
 #include "ui/chat/friend_groups.h"
+#include "ui/chat/static_guage.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include "platform/host/linux_host.h"
 #include "scene/game_world.h"
 #include "scene/hud_values.h"
-#include "scene/static_guage.h"
 #include "scene/system_message_node.h"
 #include "support/scene_harness.h"
 #include "ui/base/layout.h"
 #include "ui/character/team2.h"
+#include "ui/chat/static_guage.h"
 
 namespace {
 

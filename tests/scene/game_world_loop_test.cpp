@@ -198,7 +198,7 @@ TEST_F(GameWorldLoopTest, CampaignButtonFollowsTheBattleMap) {
 TEST_F(GameWorldLoopTest, VisualBatchCountsAreLoggedEveryFiveSeconds) {
     GameWorld *w = Built();
     ASSERT_NE(w, nullptr);
-    GameWorld::ResetVisualBatchLogStamp();
+    G1VisualBatchReset();
     h.step(); // the stamp
     testsupport::LogCapture log;
     G1VisualBatchCountersShared().requested = 7;

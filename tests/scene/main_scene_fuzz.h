@@ -29,7 +29,6 @@
 #include "platform/engine/file_utils.h"
 #include "platform/engine/ref.h"
 #include "platform/host/log.h"
-#include "scene/game_world_tags.h"
 #include "support/chat_layouts.h"
 #include "support/common_dialog_layouts.h"
 #include "support/creation_kit.h"
@@ -39,12 +38,13 @@
 #include "support/guild_kit.h"
 #include "support/item_window_layouts.h"
 #include "support/login_kit.h"
-#include "support/npc_world.h"
 #include "support/market_layouts.h"
+#include "support/npc_world.h"
 #include "support/scene_harness.h"
 #include "support/stall_layouts.h"
 #include "support/task_kit.h"
 #include "support/team_layouts.h"
+#include "ui/base/panel_tags.h"
 
 namespace scenefuzz {
 

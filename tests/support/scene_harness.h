@@ -40,6 +40,7 @@
 #include "support/hud_assets.h"
 #include "support/main_scene_layout.h"
 #include "support/npc_world.h"
+#include "support/renderer_reset.h"
 #include "support/sprite_pak.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -119,7 +120,6 @@ public:
         G1ResetRenderer();
         G1VisualBatchReset();
         G1PerfReset();
-        GameWorld::ResetVisualBatchLogStamp();
         ResetHudStatics();
         m_nZoomOption = GetCoreOption(CORE_OPTION_ZOOM);
         g_nMapScale = 1;
@@ -142,7 +142,6 @@ public:
         G1ResetRenderer();
         G1VisualBatchReset();
         G1PerfReset();
-        GameWorld::ResetVisualBatchLogStamp();
         ResetHudStatics();
         g_pCoreShell = nullptr;
         l_pDataChangedNotifyFunc = nullptr;

@@ -18,14 +18,15 @@
 #include "platform/engine/texture.h"
 #include "render/crowd_labels.h"
 #include "render/effect_layer.h"
-#include "render/overhead.h"
 #include "render/map_node_root.h"
 #include "render/npc_sprite_batch.h"
+#include "render/overhead.h"
 #include "render/perf.h"
 #include "render/sprite_frame_cache.h"
 #include "render/visual_batch.h"
 #include "render/world_drawer.h"
 #include "support/engine_harness.h"
+#include "support/renderer_reset.h"
 
 namespace testsupport {
 

@@ -11,26 +11,18 @@
 #include "platform/engine/sprite.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 
 namespace {
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 } // namespace
 
 KuiCampaign *KuiCampaign::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiCampaign *p = eng::createObject<KuiCampaign>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback, false);
+    KuiCampaign *p = Open<KuiCampaign>(pTarget, pCallback, false, [&](KuiCampaign *q) { q->addDialogData(); });
     if (g_pCoreShell)
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;
-}
-
-KuiCampaign::~KuiCampaign() {
-    m_bOpen = false;
 }
 
 bool KuiCampaign::init() {

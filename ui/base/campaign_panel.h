@@ -1,12 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class Sprite;
-} // namespace eng
 
 // The battle report: the picture of m_CampaignInfo with one label per entry of m_mapCampainChild
 // (children of the picture under the tags 0, 1, ... by rank in key order), and a loading label
@@ -19,7 +15,6 @@ public:
 
     // Null when the picture does not load.
     static KuiCampaign *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiCampaign() override;
 
     bool init() override;
     void update(float dt) override;

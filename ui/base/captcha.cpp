@@ -14,6 +14,7 @@
 #include "platform/engine/texture.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 
 constexpr int32_t KCaptchaPictures::kFileOffset[];
 
@@ -42,7 +43,7 @@ eng::Texture *KCaptchaPictures::Decode(const unsigned char *pData, size_t nSize,
 namespace {
 
 const char *const kFont = ".Arial";
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 float F(const char *pSection, const char *pKey) {
     return static_cast<float>(KuiLayout::Float(uiCaptcha::kLayoutFile, pSection, pKey));

@@ -4,13 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
-
-namespace eng {
-class Label;
-class Sprite;
-class Texture;
-} // namespace eng
 
 // The pictures of "gamedata.dat": picture k (1..PICTURE_COUNT) is the bytes
 // [kFileOffset[k], kFileOffset[k + 1]); the first range is never shown.
@@ -66,7 +61,6 @@ public:
     bool ccTouchBegan(eng::Touch *touch, eng::TouchEvent *event) override;
     void ccTouchMoved(eng::Touch *touch, eng::TouchEvent *event) override;
     void ccTouchEnded(eng::Touch *touch, eng::TouchEvent *event) override;
-    void ccTouchCancelled(eng::Touch *, eng::TouchEvent *) override {}
 
     // The two reports; onCaptchaSuccess and onCaptchaFailed unless replaced (tests). Null restores.
     using Report = int (*)();

@@ -12,6 +12,7 @@
 #include "platform/engine/texture.h"
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/spr_frames.h"
 
@@ -19,9 +20,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 
 } // namespace
 

@@ -1,13 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class Menu;
-class Sprite;
-} // namespace eng
 
 // The modal notice of the scenes before the world: one line of text on a fixed picture with a
 // back button. It hides one layer of its caller while it is up, swallows every touch, and only
@@ -30,8 +25,6 @@ public:
                        DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void mainCancelCallback(eng::Ref *pSender);

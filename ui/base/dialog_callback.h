@@ -1,9 +1,6 @@
 #pragma once
 
-namespace eng {
-class Node;
-class Ref;
-} // namespace eng
+#include "platform/engine/fwd.h"
 
 // The opener's member callback of a dialog: called once when the dialog closes, with the node
 // that closed it or with nothing. Openers pass static_cast<DialogCallback>(&Owner::onClosed).

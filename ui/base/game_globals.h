@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine/geometry.h"
 
 class iCoreShell;
@@ -14,3 +16,6 @@ extern bool g_bInitCore;
 // The director's visible size and origin, taken once at launch.
 extern eng::Size visibleSize;
 extern eng::Vec2 origin;
+
+// The own character's name as the server sends it (TCVN3), empty without one.
+std::string g_ClientPlayerName();

@@ -14,14 +14,15 @@
 #include "ui/base/captcha_title.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 constexpr float kEditFontSize = 24;
 constexpr float kTitleFontSize = 12;
 constexpr float kTimeFontSize = 14;
@@ -29,10 +30,7 @@ constexpr uint8_t kNoiseOpacity = 150;
 
 // Frame of a .spr picture under its GBK path, lower-cased; null when it does not load.
 eng::Sprite *SprFrame(const char *pUtf8Path, int nFrame) {
-    std::string path = utf2gbk(pUtf8Path);
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = g_SprPakPath(pUtf8Path);
     int w = 0, h = 0, frames = 0;
     eng::Texture *pTex = _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
     return pTex ? eng::Sprite::createWithTexture(pTex) : nullptr;
@@ -52,13 +50,10 @@ using KuiPanelLayout::Anchor;
 
 KuiGetString *KuiGetString::create(const char *pTitle, const char *pHint, const char *pInitial, int nMinLen,
                                    int nMaxLen, int nLimit, bool bHide, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiGetString *p = eng::createObject<KuiGetString>();
-    if (!p)
-        return nullptr;
-    if (!p->addDialogData(pTitle, pHint, pInitial, nMinLen, nMaxLen, nLimit, bHide) || !p->m_pEdit || p->m_nButtons < 2)
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiGetString>(pTarget, pCallback, true, [&](KuiGetString *q) {
+        return q->addDialogData(pTitle, pHint, pInitial, nMinLen, nMaxLen, nLimit, bHide) && q->m_pEdit &&
+               q->m_nButtons >= 2;
+    });
 }
 
 bool KuiGetString::init() {

@@ -4,13 +4,9 @@
 #include <string>
 
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class Node;
-} // namespace eng
 
 // The text-input dialog: asks for a number, a text, a hidden text or a timed captcha string, and
 // hands its edit box back to the opener, tagged 1 (confirmed within the limits) or 0 (cancelled,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <type_traits>
+
 #include "platform/engine/layer.h"
+#include "platform/engine/ref.h"
 #include "ui/base/dialog_callback.h"
 
 // A modal panel: its layer takes touches one by one, swallowed, at the priority it sets, through
@@ -15,6 +18,22 @@ public:
 
 protected:
     KuiModalPanel();
+
+    // Makes T through its init, has build(p) make its content and opens it for pTarget (with the
+    // open sound when bSound). Null, held by nothing, when init fails or build gives false: a
+    // panel without what it needs to be closed is not opened.
+    template <class T, class Build>
+    static T *Open(eng::Ref *pTarget, DialogCallback pCallback, bool bSound, Build build) {
+        T *p = eng::createObject<T>();
+        if (!p)
+            return nullptr;
+        if constexpr (std::is_void_v<decltype(build(p))>)
+            build(p);
+        else if (!build(p))
+            return nullptr;
+        static_cast<KuiModalPanel *>(p)->Opened(pTarget, pCallback, bSound);
+        return p;
+    }
 
     // The panel is open for pTarget: it keeps the opener for the close and plays the open sound
     // when bSound.

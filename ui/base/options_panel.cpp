@@ -26,15 +26,17 @@
 #include "ui/base/frame_rate.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const eng::Color3B kLabelColour(169, 211, 190);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 struct ButtonRow {
     int nTag;
@@ -137,13 +139,6 @@ std::string RateText(const G1FrameRate &policy) {
     return text;
 }
 
-std::string LowerAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 void WriteOptionsValue(const char *pKey, int nValue) {
@@ -155,12 +150,7 @@ void WriteOptionsValue(const char *pKey, int nValue) {
 }
 
 KuiOptions *KuiOptions::create(eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiOptions *p = eng::createObject<KuiOptions>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiOptions>(pTarget, pCallback, true, [&](KuiOptions *q) { q->addDialogData(); });
 }
 
 bool KuiOptions::init() {
@@ -179,11 +169,9 @@ bool KuiOptions::init() {
 void KuiOptions::addDialogData() {
     if (!g_pCoreShell)
         return;
-    m_pWidgets = eng::WidgetLayer::create();
+    m_pWidgets = KuiAddWidgetLayer(m_pBackdrop, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return;
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackdrop->addChild(m_pWidgets);
 
     // The buttons come first and always: without them the player could not close the panel.
     for (const ButtonRow &row : kButtons) {
@@ -203,7 +191,7 @@ void KuiOptions::addDialogData() {
         m_pWidgets->addWidget(pButton);
     }
 
-    const std::string sprite = LowerAscii(utf2gbk(kCheckBoxSprite));
+    const std::string sprite = g_LowerAscii(utf2gbk(kCheckBoxSprite));
     int w = 0, h = 0, frames = 0;
     if (!_getinidata.getinidata_new(sprite.c_str(), 0, &w, &h, &frames))
         return;

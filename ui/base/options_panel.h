@@ -1,17 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class ColorLayer;
-class Texture;
-class Widget;
-class WidgetLayer;
-enum class CheckBoxEventType;
-enum class SliderEventType;
-enum class TouchEventType;
-} // namespace eng
 
 // The in-game settings panel: check boxes and sliders over the core options, the volumes, the
 // frame rate and the map zoom, each change applied and saved at once to "Options" of the common
@@ -42,10 +33,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void closePopLayer(eng::Node *pNode);
     void checkBoxStateEvent(eng::Ref *pSender, eng::CheckBoxEventType type);

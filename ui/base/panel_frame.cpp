@@ -7,7 +7,7 @@
 #include "platform/engine/widget_layer.h"
 
 eng::Sprite *KuiFramePanel(eng::Layer *pLayer, int nPriority, const char *pPicture, KuiMissingPicture eMissing) {
-    if (!pLayer)
+    if (!pLayer || !pLayer->eng::Layer::init())
         return nullptr;
     eng::Sprite *pBackground = eng::Sprite::create(pPicture);
     if (!pBackground && eMissing == KuiMissingPicture::EMPTY)
@@ -20,6 +20,16 @@ eng::Sprite *KuiFramePanel(eng::Layer *pLayer, int nPriority, const char *pPictu
     pLayer->setTouchEnabled(true);
     pLayer->scheduleUpdate();
     return pBackground;
+}
+
+eng::WidgetLayer *KuiAddWidgetLayer(eng::Node *pParent, int nPriority, int nZ) {
+    eng::WidgetLayer *pWidgets = eng::WidgetLayer::create();
+    if (!pWidgets)
+        return nullptr;
+    pWidgets->setTouchPriority(nPriority);
+    if (pParent)
+        pParent->addChild(pWidgets, nZ);
+    return pWidgets;
 }
 
 bool KuiTouchOnBackground(const eng::Touch *pTouch, const eng::Node *pBackground) {

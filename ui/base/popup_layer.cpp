@@ -13,17 +13,17 @@
 #include "platform/engine/menu.h"
 #include "platform/engine/scale9_sprite.h"
 #include "platform/engine/sprite.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/host/log.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kFont = "Arial";
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+constexpr auto F = &KuiPanelLayout::G;
 
 } // namespace
 
@@ -275,10 +275,6 @@ void PopupLayer::draw() {
     m_pCountdown->setPosition(
         static_cast<float>(L::Div(ww, F(p, "N0")) + L::Div(bw, F(q, "N0")) - L::Div(lw, F(q, "N1")) - F(q, "N2")),
         static_cast<float>(L::Div(wh, F(p, "N1")) + L::Div(bh, F(q, "N3")) - L::Div(lh, F(q, "N4")) - F(q, "N5")));
-}
-
-void PopupLayer::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool PopupLayer::ccTouchBegan(eng::Touch *, eng::TouchEvent *) { return true; }

@@ -3,16 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
-
-namespace eng {
-class Label;
-class Menu;
-class MenuItem;
-class Scale9Sprite;
-class Sprite;
-} // namespace eng
 
 // The modal message box: a background, a title, a wrapped text, a row of buttons and an optional
 // countdown. Any button or the end of the countdown calls the opener back once and removes the
@@ -58,7 +51,6 @@ public:
     void onExit() override;
     void update(float dt) override;
     void draw() override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // Closes the box: the callback with the item (or nothing), then the removal. At most once.

@@ -4,16 +4,17 @@
 #include "platform/engine/director.h"
 #include "platform/engine/layout.h"
 #include "platform/engine/list_view.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
+constexpr auto F = &KuiPanelLayout::G;
 
 } // namespace
 
@@ -45,11 +46,9 @@ bool PopupMenu::init() {
 }
 
 void PopupMenu::addDialogData() {
-    m_pWidgets = eng::WidgetLayer::create();
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return;
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pWidgets);
     m_pList = eng::ListView::create();
     if (!m_pList)
         return;
@@ -129,10 +128,6 @@ void PopupMenu::onEnter() {
         }
     }
     setPosition(static_cast<float>(F("PopupLayer.Generated.J", "A")), static_cast<float>(F("PopupLayer.Generated.J", "B")));
-}
-
-void PopupMenu::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 bool PopupMenu::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {

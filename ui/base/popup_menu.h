@@ -3,15 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
-
-namespace eng {
-class Button;
-class ColorLayer;
-class ListView;
-class WidgetLayer;
-} // namespace eng
 
 // The pick-one list: a vertical column of text buttons over a transparent full-window layer.
 // Choosing an entry calls the opener with that entry's "TextButton"; a touch that no entry takes
@@ -42,12 +36,7 @@ public:
 
     bool init() override;
     void onEnter() override;
-    void update(float) override {}
-    void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // The callback with the node (or nothing), then the removal; at most once.
     void select(eng::Node *pChosen);

@@ -9,15 +9,14 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 
 uint32_t WorldFrame() {
     return static_cast<uint32_t>(g_SubWorldSet.m_nLoopRate);
@@ -27,12 +26,8 @@ uint32_t WorldFrame() {
 
 KuiProgressBar *KuiProgressBar::create(const char *pCaption, int nDuration, eng::Ref *pTarget,
                                        DialogCallback pCallback) {
-    KuiProgressBar *p = eng::createObject<KuiProgressBar>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(pCaption, nDuration);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiProgressBar>(pTarget, pCallback, true,
+                                [&](KuiProgressBar *q) { q->addDialogData(pCaption, nDuration); });
 }
 
 bool KuiProgressBar::init() {

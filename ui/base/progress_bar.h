@@ -2,13 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class ProgressTimer;
-class Sprite;
-} // namespace eng
 
 // The timed bar a server script shows during a lengthy action: a caption over a bar that fills
 // with the world's logic frames and closes itself at the end. It claims no touch. Main thread only.
@@ -25,7 +21,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The callback with the node (always null here), then the removal.

@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace eng {
-class Node;
-class Scene;
-} // namespace eng
+#include "platform/engine/fwd.h"
 
 // Scenes open by name, so the start-up, login and main scenes never include each other's
 // headers for a hand-over. Main thread only.

@@ -15,13 +15,14 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/sprite_viewer.h"
 
 namespace {
 
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
 const eng::Color3B kLabelColour(169, 211, 190);
-const eng::Color3B kPressed(255, 255, 0);
 const eng::Color3B kReleased(255, 255, 255);
 
 enum { KIND_DRAW_MODE_LAYER = 7, KIND_WEAPON_LAYER = 6 };
@@ -35,26 +36,10 @@ eng::Vec2 At(const char *pSection) {
                      static_cast<float>(KuiLayout::Float(KuiSelColor::kLayoutFile, pSection, "B")));
 }
 
-std::string LoweredAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 KuiSelColor *KuiSelColor::create(int nParam, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiSelColor *p = eng::createObject<KuiSelColor>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(nParam);
-    p->Opened(pTarget, pCallback, false);
-    return p;
-}
-
-KuiSelColor::~KuiSelColor() {
-    m_bOpen = false;
+    return Open<KuiSelColor>(pTarget, pCallback, false, [&](KuiSelColor *q) { q->addDialogData(nParam); });
 }
 
 bool KuiSelColor::init() {
@@ -84,14 +69,10 @@ void KuiSelColor::addDialogData(int nParam) {
     m_nKind = ZEF_StringGetValue(2, nParam, 3);
     m_nHue = ClampHue(ZEF_StringGetValue(3, nParam, 3));
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pPanel->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pPanel, TOUCH_PRIORITY - 1);
 
     int nW = 0, nH = 0, nFrames = 0;
-    const std::string gate = LoweredAscii(utf2gbk(kGateSprite));
+    const std::string gate = g_LowerAscii(utf2gbk(kGateSprite));
     if (!_getinidata.getinidata_new(gate.c_str(), 0, &nW, &nH, &nFrames))
         return;
 
@@ -213,24 +194,14 @@ void KuiSelColor::oktouchEvent(eng::Ref *pSender, int nType) {
     if (!g_pCoreShell || !g_pGameWorld)
         return;
     eng::Button *pButton = static_cast<eng::Button *>(pSender);
-    switch (static_cast<eng::TouchEventType>(nType)) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kPressed);
-        break;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kReleased);
-        break;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(kReleased);
-        if (pButton->tag() == BUTTON_CHANGE) {
-            g_pCoreShell->OperationRequest(CORE_OP_SELECT_COLOR, static_cast<uintptr_t>(m_nHue), 0);
-            closePopLayer(nullptr);
-        } else if (pButton->tag() == BUTTON_CLOSE) {
-            closePopLayer(nullptr);
-        }
-        break;
-    default:
-        break;
+    if (!KuiTitleButtonReleased(pButton, static_cast<eng::TouchEventType>(nType)))
+        return;
+    pButton->setTitleColor(kReleased);
+    if (pButton->tag() == BUTTON_CHANGE) {
+        g_pCoreShell->OperationRequest(CORE_OP_SELECT_COLOR, static_cast<uintptr_t>(m_nHue), 0);
+        closePopLayer(nullptr);
+    } else if (pButton->tag() == BUTTON_CLOSE) {
+        closePopLayer(nullptr);
     }
 }
 

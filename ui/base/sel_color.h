@@ -1,16 +1,10 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
 
 struct KRUImage;
-
-namespace eng {
-class Ref;
-class Slider;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // The colour chooser: a preview of the player's character in a hue, a slider over 0..360 and two
 // buttons, "Thay đổi" (sends the hue) and "Đóng lại". The facade draws the preview every frame and
@@ -24,7 +18,6 @@ public:
 
     // The opening parameter is nine digits SSSSKKHHH: style id, preview kind, hue.
     static KuiSelColor *create(int nParam, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiSelColor() override;
 
     bool init() override;
     void update(float dt) override;

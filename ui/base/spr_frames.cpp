@@ -1,5 +1,7 @@
 #include "ui/base/spr_frames.h"
 
+#include <utility>
+
 #include "base/code_page.h"
 #include "base/file_path.h"
 #include "base/get_ini_data.h"
@@ -10,18 +12,15 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/sprite_frame.h"
 
-namespace {
-void LowerAscii(std::string &path) {
-    for (char &c : path)
+std::string g_LowerAscii(std::string s) {
+    for (char &c : s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
-} // namespace
 
 std::string g_SprPakPath(const char *pUtf8Path) {
-    std::string path = utf2gbk(pUtf8Path ? pUtf8Path : "");
-    LowerAscii(path);
-    return path;
+    return g_LowerAscii(utf2gbk(pUtf8Path ? pUtf8Path : ""));
 }
 
 std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path, int *pWidth, int *pHeight) {
@@ -30,7 +29,7 @@ std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path, int *pWidth, 
 
 std::vector<eng::Texture *> g_LoadPakSprFrames(std::string path, int *pWidth, int *pHeight) {
     std::vector<eng::Texture *> frames;
-    LowerAscii(path);
+    path = g_LowerAscii(std::move(path));
     int w = 0, h = 0, n = 0;
     eng::Texture *pFirst = path.empty() ? nullptr : _getinidata.getinidata_new(path.c_str(), 0, &w, &h, &n);
     if (pWidth)

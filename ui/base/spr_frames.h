@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
-namespace eng {
-class MenuItemSprite;
-class Sprite;
-class Texture;
-} // namespace eng
+#include "platform/engine/fwd.h"
 
 // Interface sprites named by their readable path: the pak path is its GBK form with the ASCII
 // letters lower-cased, and the frames live in the texture cache under "%u-%d". Main thread only.
 std::string g_SprPakPath(const char *pUtf8Path);
+// The text with its ASCII letters lower-cased, as the paks name their files.
+std::string g_LowerAscii(std::string s);
 // Loads every frame of the sprite; the textures in frame order (empty when it does not load).
 // pWidth and pHeight (may be null) receive the canvas size, 0 when it does not load.
 std::vector<eng::Texture *> g_LoadSprFrames(const char *pUtf8Path, int *pWidth = nullptr, int *pHeight = nullptr);

@@ -56,26 +56,13 @@ eng::Texture *ccgetTxtData_s(const char *pPath, int nFrame, int nX, int nY, int 
 // ---- picture viewer
 
 KuiShowPic *KuiShowPic::create(const char *pPath, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiShowPic *p = new KuiShowPic();
-    if (!p->init()) {
-        p->release();
-        return nullptr;
-    }
-    p->autorelease();
-    p->addDialogData(pPath);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    return p;
+    return Open<KuiShowPic>(pTarget, pCallback, false, [&](KuiShowPic *q) { q->addDialogData(pPath); });
 }
 
 bool KuiShowPic::init() {
     if (!eng::Layer::init())
         return false;
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(TOUCH_PRIORITY);
     return true;
 }
 
@@ -109,22 +96,15 @@ bool KuiShowPic::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
 
 void KuiShowPic::closePopLayer(eng::Node *pSender) {
     m_bOpen = false;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
+    CloseModal(pSender);
 }
 
 // ---- sprite player
 
 KuiShowSprite *KuiShowSprite::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiShowSprite *p = new KuiShowSprite();
-    if (!p->init()) {
-        p->release();
+    KuiShowSprite *p = eng::createObject<KuiShowSprite>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->m_pTarget = pTarget;
     p->m_pCallback = pCallback;
     p->m_bActive = true;

@@ -2,13 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
-
-namespace eng {
-class Sprite;
-class Texture;
-} // namespace eng
+#include "ui/base/modal_panel.h"
 
 // One sprite frame's texture and drawing position. Null for a null path or a frame that does not
 // load. Screen flag 0 takes (x, y, z) as map coordinates and converts them to screen ones; unless
@@ -20,7 +17,7 @@ eng::Texture *ccgetTxtData_s(const char *pPath, int nFrame, int nX, int nY, int 
 
 // Frame 0 of a sprite over the whole window until any touch, which closes it (callback with no
 // sender) and is swallowed.
-class KuiShowPic : public eng::Layer {
+class KuiShowPic : public KuiModalPanel {
 public:
     enum { PATH_MAX_LEN = 127, TOUCH_PRIORITY = -128 };
     static constexpr const char *kLayoutFile = "ui_panels.ini";
@@ -28,7 +25,6 @@ public:
     static KuiShowPic *create(const char *pPath, eng::Ref *pTarget, KuiCallbackN pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override;
     void closePopLayer(eng::Node *pSender);
 
@@ -38,10 +34,7 @@ public:
 private:
     void addDialogData(const char *pPath);
 
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
     eng::Sprite *m_pPicture = nullptr;
-    bool m_bOpen = false;
 };
 
 // Plays a sprite file at a place: scaled to a size, clipped to a band of canvas rows (counted from

@@ -18,12 +18,9 @@ const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
 }
 
 KuiTransScene *KuiTransScene::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTransScene *p = new KuiTransScene();
-    if (!p->init()) {
-        p->release();
+    KuiTransScene *p = eng::createObject<KuiTransScene>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->m_pTarget = pTarget;
     p->m_pCallback = pCallback;
     p->m_nStage = STAGE_OPENED;

@@ -1,12 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
-
-namespace eng {
-class ProgressTimer;
-class Sprite;
-} // namespace eng
 
 // The loading screen over a map change: a picture, a text and a bar that advances in three
 // stages (opened, the player has a position, the logic frames have caught up). It counts in

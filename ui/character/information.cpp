@@ -13,16 +13,18 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/reconnect_answer.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/sprite_viewer.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 // The captions are the system's TCVN3 texts; labels show them in UTF-8.
 constexpr auto kReviveHome = g_MakeTcvn("Về thành dưỡng sức");
@@ -35,33 +37,18 @@ const char *const kCentre = "Information.ButtonCenter";
 const char *const kLeft = "Information.ButtonLeft";
 const char *const kRight = "Information.ButtonRight";
 
-std::string Lowered(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 KuiInformation *KuiInformation::create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                        KuiCallbackN pCallback) {
-    KuiInformation *p = eng::createObject<KuiInformation>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(pText, nKind, pPlayer);
-    p->Opened(pTarget, pCallback);
-    return p;
-}
-
-KuiInformation::~KuiInformation() {
-    m_bOpen = false;
+    return Open<KuiInformation>(pTarget, pCallback, true,
+                                [&](KuiInformation *q) { q->addDialogData(pText, nKind, pPlayer); });
 }
 
 bool KuiInformation::init() {
     if (!eng::Layer::init())
         return false;
-    const std::string path = Lowered(utf2gbk(kBackground));
+    const std::string path = g_LowerAscii(utf2gbk(kBackground));
     eng::Texture *pTexture = ccgetTxtData_s(path.c_str(), 0, 0, 0, 0, nullptr, nullptr, 2, 1, nullptr, nullptr);
     if (!pTexture)
         return false;
@@ -97,11 +84,7 @@ void KuiInformation::addDialogData(const char *pText, int nKind, const KUiPlayer
         m_pBackground->addChild(m_pLabel);
     }
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
 
     switch (nKind) {
     case INFORMATION_KIND_REVIVE_HOME:
@@ -154,21 +137,11 @@ void KuiInformation::touchEvent(eng::Ref *pSender, int nType) {
     auto *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!pButton)
         return;
-    switch (static_cast<eng::TouchEventType>(nType)) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kYellow);
-        break;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kWhite);
-        break;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(kWhite);
-        runAction(pButton->tag(), pButton->stringTag() == kAccept);
-        buttonCallBackFunc(pButton);
-        break;
-    default:
-        break;
-    }
+    if (!KuiTitleButtonReleased(pButton, static_cast<eng::TouchEventType>(nType)))
+        return;
+    pButton->setTitleColor(kWhite);
+    runAction(pButton->tag(), pButton->stringTag() == kAccept);
+    buttonCallBackFunc(pButton);
 }
 
 void KuiInformation::runAction(int nTag, bool bAccept) {

@@ -3,16 +3,10 @@
 #include <string>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Button;
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // Kinds of the information popup beside the request kinds of the system messages (a request
 // kind answers through the facade with the player record).
@@ -42,11 +36,8 @@ public:
     // The text (TCVN3) and the player record are copied. Null without the background picture.
     static KuiInformation *create(const char *pText, int nKind, const KUiPlayerItem *pPlayer, eng::Ref *pTarget,
                                   KuiCallbackN pCallback);
-    ~KuiInformation() override;
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
 
     // The buttons' listener (nType an eng::TouchEventType).

@@ -23,11 +23,12 @@
 #include "platform/engine/rich_text.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/sprite_viewer.h"
@@ -36,12 +37,9 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kYellow(255, 255, 0);
+using namespace KuiColour;
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 float Ff(const char *pSection, const char *pKey) {
     return static_cast<float>(F(pSection, pKey));
 }
@@ -76,41 +74,32 @@ int TraceCoordinate(float f) {
 
 } // namespace
 
-// ---- question dialog
+// ---- the frame
 
-KuiDialog *KuiDialog::create(KUiQuestionAndAnswer *pQuestion, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiDialog *p = new KuiDialog();
-    if (!p->init()) {
-        p->release();
-        return nullptr;
-    }
-    p->autorelease();
-    p->addDialogData(pQuestion);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
-    return p;
-}
-
-KuiDialog::~KuiDialog() {
-    m_bOpen = false;
-}
-
-bool KuiDialog::init() {
+bool KuiNpcDialogFrame::initFrame(const char *pBackgroundUtf8, const char *pPlace, const char *pScale, int nPriority) {
     if (!eng::Layer::init())
         return false;
-    m_pBackground = PlaceBackground(kBackgroundUtf8, "KuiDialog.Generated.A", "KuiDialog.GeneratedScale.A");
+    m_pBackground = PlaceBackground(pBackgroundUtf8, pPlace, pScale);
     if (!m_pBackground)
         return false;
     addChild(m_pBackground);
     m_BackgroundSize = m_pBackground->contentSize();
     m_BackgroundPos = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
+    TakeTouches(nPriority);
     return true;
+}
+
+// ---- question dialog
+
+KuiDialog *KuiDialog::create(KUiQuestionAndAnswer *pQuestion, eng::Ref *pTarget, KuiCallbackN pCallback) {
+    return Open<KuiDialog>(pTarget, pCallback, true, [&](KuiDialog *p) {
+        p->addDialogData(pQuestion);
+        return true;
+    });
+}
+
+bool KuiDialog::init() {
+    return initFrame(kBackgroundUtf8, "KuiDialog.Generated.A", "KuiDialog.GeneratedScale.A", TOUCH_PRIORITY);
 }
 
 void KuiDialog::addDialogData(KUiQuestionAndAnswer *pQuestion) {
@@ -191,13 +180,9 @@ void KuiDialog::addPlainQuestion(const std::string &utf8, bool bPicture) {
 }
 
 void KuiDialog::addRichQuestion(const std::string &utf8, bool bPicture) {
-    eng::WidgetLayer *pWidgets = eng::WidgetLayer::create();
+    eng::WidgetLayer *pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!pWidgets)
         return;
-    pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(pWidgets);
 
     eng::ListView *pList = eng::ListView::create();
     pList->setDirection(1);
@@ -301,10 +286,6 @@ void KuiDialog::colourAnswer(int i, bool bYellow) {
         pLabel->setColor(c);
 }
 
-void KuiDialog::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiDialog::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     // Every touch starts without a pressed answer, so an earlier touch's press cannot be chosen.
     m_nPressed = -1;
@@ -356,54 +337,21 @@ void KuiDialog::ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *) {
     closePopLayer(nullptr);
 }
 
-void KuiDialog::closePopLayer(eng::Node *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
-}
-
 // ---- speech dialog
 
 KuiDialog2 *KuiDialog2::create(KUiInformationParam *pParams, int nCount, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiDialog2 *p = new KuiDialog2();
-    if (!p->init()) {
-        p->release();
-        return nullptr;
-    }
-    p->autorelease();
-    p->addDialogData();
-    p->SpeakWords(pParams, nCount);
-    p->m_pTarget = pTarget;
-    p->m_pCallback = pCallback;
-    p->m_bOpen = true;
-    PlayDialogOpenSound();
-    return p;
+    return Open<KuiDialog2>(pTarget, pCallback, true, [&](KuiDialog2 *q) {
+        q->addDialogData();
+        q->SpeakWords(pParams, nCount);
+    });
 }
 
 KuiDialog2::~KuiDialog2() {
-    m_bOpen = false;
     releaseQueue();
 }
 
 bool KuiDialog2::init() {
-    if (!eng::Layer::init())
-        return false;
-    m_pBackground = PlaceBackground(kBackgroundUtf8, "KuiDialog2.Generated.A", "KuiDialog2.GeneratedScale.A");
-    if (!m_pBackground)
-        return false;
-    addChild(m_pBackground);
-    m_BackgroundSize = m_pBackground->contentSize();
-    m_BackgroundPos = m_pBackground->position();
-    setTouchMode(eng::TouchMode::OneByOne);
-    setTouchPriority(TOUCH_PRIORITY);
-    setTouchEnabled(true);
-    scheduleUpdate();
-    return true;
+    return initFrame(kBackgroundUtf8, "KuiDialog2.Generated.A", "KuiDialog2.GeneratedScale.A", TOUCH_PRIORITY);
 }
 
 void KuiDialog2::addDialogData() {
@@ -458,22 +406,7 @@ void KuiDialog2::hidePoplayer() {
     closePopLayer(nullptr);
 }
 
-void KuiDialog2::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiDialog2::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {
     hidePoplayer();
     return true;
-}
-
-void KuiDialog2::closePopLayer(eng::Node *pSender) {
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    retain();
-    if (m_pTarget && m_pCallback)
-        (m_pTarget->*m_pCallback)(pSender);
-    removeFromParent(true);
-    release();
 }

@@ -1,21 +1,35 @@
 #pragma once
 
-#include "platform/engine/layer.h"
+#include "platform/engine/fwd.h"
+#include "platform/engine/geometry.h"
 #include "ui/base/kui_callback.h"
+#include "ui/base/modal_panel.h"
 #include "ui/character/npc_dialog_text.h"
 
 struct KUiQuestionAndAnswer;
 struct KUiInformationParam;
 
-namespace eng {
-class Label;
-class Sprite;
-} // namespace eng
+// What the NPC dialogs share: the archive background placed and scaled by its sections, touches
+// at the dialog's priority, the opener's callback at the close.
+class KuiNpcDialogFrame : public KuiModalPanel {
+public:
+    eng::Sprite *background() const { return m_pBackground; }
+    bool isOpen() const { return m_bOpen; }
+    void closePopLayer(eng::Node *pSender) { CloseModal(pSender); }
+
+protected:
+    // False, with nothing added, when the background does not load.
+    bool initFrame(const char *pBackgroundUtf8, const char *pPlace, const char *pScale, int nPriority);
+
+    eng::Vec2 m_BackgroundPos;
+    eng::Size m_BackgroundSize;
+    eng::Sprite *m_pBackground = nullptr; // a child
+};
 
 // A server script's question to the player, with its answers as buttons; the answer pressed and
 // released goes back to the server and closes the dialog. It claims every touch while open.
 // Main thread only.
-class KuiDialog : public eng::Layer {
+class KuiDialog : public KuiNpcDialogFrame {
 public:
     enum {
         TOUCH_PRIORITY = -130,
@@ -37,25 +51,18 @@ public:
 
     // Null when the background does not load. The record is read only during the call.
     static KuiDialog *create(KUiQuestionAndAnswer *pQuestion, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiDialog() override;
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void ccTouchEnded(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The hit area of an answer button: its bounding box in world space.
     eng::Rect getRect(eng::Node *pButton) const;
-    void closePopLayer(eng::Node *pSender);
 
-    eng::Sprite *background() const { return m_pBackground; }
     eng::Sprite *answerButton(int i) const;
     int answerCount() const { return m_nAnswerCount; }
     int pressedAnswer() const { return m_nPressed; }
-    bool isOpen() const { return m_bOpen; }
 
 private:
     void addDialogData(KUiQuestionAndAnswer *pQuestion);
@@ -65,22 +72,15 @@ private:
     void addAnswer(int i, const std::string &utf8, bool bEnd);
     void colourAnswer(int i, bool bYellow);
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
-    eng::Vec2 m_BackgroundPos;
-    eng::Size m_BackgroundSize;
-    eng::Sprite *m_pBackground = nullptr; // a child
     int m_nAnswerCount = 0;
     int m_nPressed = -1;
     int m_nAnswerX = 0;
     int m_nAnswerYOffset = 0;
-    bool m_bClosed = false;
 };
 
 // What an NPC says, one record per tap; after the last, the end of the speech goes to the server
 // when its script waits for it. It claims every touch while open. Main thread only.
-class KuiDialog2 : public eng::Layer {
+class KuiDialog2 : public KuiNpcDialogFrame {
 public:
     enum { TOUCH_PRIORITY = -128, TEXT_FONT_SIZE = 16 };
     static constexpr const char *kFont = "fonts/SanFranciscoText-BoldG2.otf";
@@ -91,35 +91,22 @@ public:
     ~KuiDialog2() override;
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void SpeakWords(const KUiInformationParam *pParams, int nCount);
     void Show(const KUiInformationParam &record);
     void hidePoplayer();
-    void closePopLayer(eng::Node *pSender);
 
-    eng::Sprite *background() const { return m_pBackground; }
     eng::Label *label() const { return m_pLabel; }
     int recordCount() const { return m_nCount; }
     int nextRecord() const { return m_nNext; }
-    bool isOpen() const { return m_bOpen; }
 
 private:
     void addDialogData();
     void releaseQueue();
 
-    bool m_bOpen = false;
-    eng::Ref *m_pTarget = nullptr;
-    KuiCallbackN m_pCallback = nullptr;
-    eng::Vec2 m_BackgroundPos;
-    eng::Size m_BackgroundSize;
-    eng::Sprite *m_pBackground = nullptr; // a child
-    eng::Label *m_pLabel = nullptr;       // a child of the background
+    eng::Label *m_pLabel = nullptr; // a child of the background
     KUiInformationParam *m_pQueue = nullptr;
     int m_nCount = 0;
     int m_nNext = 0;
-    bool m_bClosed = false;
 };

@@ -15,22 +15,16 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 
 namespace {
 
 const char *const F = KuiPortrait::kLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 constexpr auto kClose = g_MakeTcvn("Đóng");
-
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 eng::Size SizeOf(const char *pSection) {
     const eng::Vec2 v = KuiLayout::Point(F, pSection, "Size");
@@ -43,16 +37,7 @@ const int KuiPortrait::s_PortraitSexTable[PORTRAIT_COUNT] = {0, 0, 1, 1, 1, 1, 0
                                                              1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0};
 
 KuiPortrait *KuiPortrait::create(bool bMale, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiPortrait *p = eng::createObject<KuiPortrait>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(bMale);
-    p->Opened(pTarget, pCallback, false);
-    return p;
-}
-
-KuiPortrait::~KuiPortrait() {
-    m_bOpen = false;
+    return Open<KuiPortrait>(pTarget, pCallback, false, [&](KuiPortrait *q) { q->addDialogData(bMale); });
 }
 
 bool KuiPortrait::init() {
@@ -112,7 +97,7 @@ void KuiPortrait::addDialogData(bool bMale) {
         char path[FACE_PATH_SIZE] = {};
         if (!g_UiBase.GetCurFacePath(n, path, sizeof path))
             continue;
-        const std::string lower = Lower(path);
+        const std::string lower = g_LowerAscii(path);
         int w = 0, h = 0, frames = 0;
         eng::Texture *t = _getinidata.getinidata_one(lower.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
         if (!t)
@@ -153,21 +138,11 @@ void KuiPortrait::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     auto *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!pButton)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(pButton, type))
         return;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(kWhite);
-        if (pButton->tag() == TAG_CLOSE)
-            closePopLayer(nullptr);
-        return;
-    default:
-        return;
-    }
+    pButton->setTitleColor(kWhite);
+    if (pButton->tag() == TAG_CLOSE)
+        closePopLayer(nullptr);
 }
 
 void KuiPortrait::closePopLayer(eng::Node *pSender) {

@@ -1,14 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class ColorLayer;
-class ListView;
-enum class ListViewEventType;
-enum class TouchEventType;
-} // namespace eng
 
 // The portrait chooser: the portraits that suit the character's sex in a list; a pick sends its
 // number to the server and closes the chooser. Main thread only.
@@ -22,14 +16,9 @@ public:
 
     // Null when init fails.
     static KuiPortrait *create(bool bMale, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiPortrait() override;
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void oktouchEvent(eng::Ref *pSender, eng::TouchEventType type);
     void selectedItemEvent(eng::Ref *pSender, eng::ListViewEventType type);

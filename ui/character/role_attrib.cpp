@@ -33,16 +33,17 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 
 namespace {
 
 const char *const F = KuiRoleAttrib::kLayoutFile;
 const eng::Color3B kTabIdle(169, 211, 190);
 const eng::Color3B kTabPressed(209, 251, 230);
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kMeridianSelected(225, 213, 43);
 const eng::Color3B kMeridianPressed(124, 255, 125);
 const eng::Color3B kAcupUnlit(218, 255, 165);
@@ -148,15 +149,8 @@ const std::string &RowFormat(int i) {
     return s_Formats[static_cast<size_t>(i)];
 }
 
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Texture *SystemFrame(const char *pUtf8Path, int nFrame) {
-    const std::string path = Lower(utf2gbk(pUtf8Path));
+    const std::string path = g_LowerAscii(utf2gbk(pUtf8Path));
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
 }
@@ -167,7 +161,7 @@ eng::Button *FrameButton(const char *pSprite, int nNormal, int nPressed, int nDi
                  *c = SystemFrame(pSprite, nDisabled);
     if (!a || !b || !c)
         return nullptr;
-    const std::string base = Lower(utf2gbk(pSprite));
+    const std::string base = g_LowerAscii(utf2gbk(pSprite));
     const std::string ka = base + "#" + std::to_string(nNormal), kb = base + "#" + std::to_string(nPressed),
                       kc = base + "#" + std::to_string(nDisabled);
     eng::TextureCache::instance().addTexture(ka, a);
@@ -244,10 +238,6 @@ KuiRoleAttrib *KuiRoleAttrib::create(eng::Ref *pTarget, KuiCallbackN pCallback) 
     p->addDialogData();
     p->Opened(pTarget, pCallback, false);
     return p;
-}
-
-KuiRoleAttrib::~KuiRoleAttrib() {
-    m_bOpen = false;
 }
 
 bool KuiRoleAttrib::init() {

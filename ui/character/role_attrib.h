@@ -2,17 +2,9 @@
 
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class ListView;
-class Menu;
-class Sprite;
-class WidgetLayer;
-enum class TouchEventType;
-} // namespace eng
 
 // The second character sheet: 34 secondary values, the titles list and the meridian map of
 // twelve meridians with the base-acupoint overview, the breath buttons and the breakthrough
@@ -54,11 +46,9 @@ public:
 
     // Null without the main scene or when the background does not load.
     static KuiRoleAttrib *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiRoleAttrib() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void setBtnTouchEnble(int nPage, bool bOn);

@@ -29,26 +29,25 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
+#include "ui/base/spr_frames.h"
 #include "ui/base/ui_base.h"
 #include "ui/character/portrait.h"
 #include "ui/character/role_attrib.h"
 #include "ui/items/border_light.h"
+#include "ui/items/item_grid.h"
 
 namespace {
 
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kGreen(0, 255, 0);
+using namespace KuiColour;
 const eng::Color3B kGold(255, 217, 78);
-const eng::Color3B kRed(255, 0, 0);
-const eng::Color3B kPurple(156, 32, 239);
 const eng::Color3B kUsableTint(0, 93, 57);
 const eng::Color3B kUnusableTint(128, 0, 0);
 const uint8_t kTintOpacity = 150;
 
 const char *const F = KuiRoleState::kLayoutFile;
 
-enum { FACE_PATH_SIZE = 80, TEXT_SIZE = 128, MAX_ITEM_INDEX = 511, ENHANCE_YELLOW_ABOVE = 9, ENHANCE_PURPLE_FROM = 6 };
+enum { FACE_PATH_SIZE = 80, TEXT_SIZE = 128, MAX_ITEM_INDEX = 511 };
 
 // The system's texts, in its code page.
 constexpr auto kMask = g_MakeTcvn("Mặt nạ");
@@ -86,22 +85,15 @@ const char *SeriesName(int n) {
     }
 }
 
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // Frame n of a sprite named in UTF-8, looked up by its lower-cased GBK bytes.
 eng::Texture *SystemFrame(const char *pUtf8Path, int nFrame) {
-    const std::string path = Lower(utf2gbk(pUtf8Path));
+    const std::string path = g_LowerAscii(utf2gbk(pUtf8Path));
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
 }
 
 eng::Texture *GamePathFrame(const char *pPath, int nFrame) {
-    const std::string path = Lower(pPath ? pPath : "");
+    const std::string path = g_LowerAscii(pPath ? pPath : "");
     int w = 0, h = 0, frames = 0;
     return path.empty() ? nullptr : _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
 }
@@ -231,18 +223,10 @@ const KuiRoleState::KEquipBoxSlot KuiRoleState::s_EquipBoxSlots[EQUIP_BOXES] = {
 KuiRoleState::OpenItemDescFn KuiRoleState::s_pOpenItemDesc = nullptr;
 
 KuiRoleState *KuiRoleState::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRoleState *p = eng::createObject<KuiRoleState>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback, false);
+    KuiRoleState *p = Open<KuiRoleState>(pTarget, pCallback, false, [&](KuiRoleState *q) { q->addDialogData(); });
     if (g_pCoreShell)
         g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, 0, 0);
     return p;
-}
-
-KuiRoleState::~KuiRoleState() {
-    m_bOpen = false;
 }
 
 bool KuiRoleState::init() {
@@ -596,7 +580,7 @@ void KuiRoleState::AddEquipBox(int nRow, int nItem, bool bEquipped) {
     // A copy: the item's own path stays as the server made it.
     const std::string image(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
     eng::Texture *pTexture = GamePathFrame(image.c_str(), 0);
-    if (!pTexture && Lower(image).find("\\spr\\item\\") != std::string::npos)
+    if (!pTexture && g_LowerAscii(image).find("\\spr\\item\\") != std::string::npos)
         pTexture = eng::TextureCache::instance().addImage("spr/uigiaodien/hanhtrang.png");
     if (!pTexture)
         pTexture = GamePathFrame("\\spr\\item\\unknown.spr", 0);
@@ -663,19 +647,7 @@ void KuiRoleState::AddEquipBox(int nRow, int nItem, bool bEquipped) {
             }
         }
         if (pStack) {
-            char s[16] = {};
-            eng::Color3B colour = kWhite;
-            if (item.GetGenre() == 0) {
-                const int nLevel = item.m_wEnhanceTimes;
-                if (nLevel > 0) {
-                    t_snprintf(s, sizeof s, "+%d", nLevel);
-                    colour = nLevel > ENHANCE_YELLOW_ABOVE ? kYellow : nLevel >= ENHANCE_PURPLE_FROM ? kPurple : kWhite;
-                }
-            } else if (item.m_nMaxStack > 1) {
-                t_snprintf(s, sizeof s, "%d", item.m_nStackNum);
-            }
-            pStack->setString(s);
-            pStack->setColor(colour);
+            KuiShowItemCount(pStack, item);
             const eng::Vec2 at = pTint ? pTint->position() : corner;
             pStack->setPosition(at.x + stackOffset.x, at.y + stackOffset.y);
         }

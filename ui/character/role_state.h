@@ -3,18 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
 
 struct KUiObjAtRegion;
-namespace eng {
-class Label;
-class Menu;
-class MenuItemSprite;
-class Sprite;
-class WidgetLayer;
-enum class TouchEventType;
-} // namespace eng
 
 // The own character's sheet: name, title, level, series, life, mana and stamina, the base
 // attributes with the buttons that spend free points, damage, rates, speeds, resistances and the
@@ -64,14 +57,10 @@ public:
 
     // Null when init fails.
     static KuiRoleState *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiRoleState() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // An equipment change pushed by the main scene (placed != 0: worn).
     void UpdateEquip(const KUiObjAtRegion *pObj, int bPlaced);

@@ -1,4 +1,6 @@
 #include "ui/character/skill.h"
+#include "ui/base/panel_colours.h"
+#include "ui/base/panel_layout.h"
 #include "ui/items/item_window.h"
 
 #include <cstdio>
@@ -37,18 +39,11 @@ const eng::Color3B kSelectedName(255, 255, 0);
 const eng::Color3B kName(0, 255, 0);
 const eng::Color3B kNotLearned(166, 166, 166);
 const eng::Color3B kRaised(100, 100, 255);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-eng::Vec2 P(const char *pSection, const char *pKey) {
-    return KuiLayout::Point(kFile, pSection, pKey);
-}
-eng::Size S(const char *pSection) {
-    const eng::Vec2 p = P(pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+constexpr auto F = &KuiPanelLayout::G;
+constexpr auto P = &KuiPanelLayout::Point;
+constexpr auto S = &KuiPanelLayout::SizeOf;
 
 KSkillList *PlayerSkills() {
     const int n = g_PlayerNpcIndex();
@@ -71,16 +66,7 @@ std::string CutName(const char *pName) {
 } // namespace
 
 KuiSkill *KuiSkill::create(int, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiSkill *p = eng::createObject<KuiSkill>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
-}
-
-KuiSkill::~KuiSkill() {
-    m_bOpen = false;
+    return Open<KuiSkill>(pTarget, pCallback, true, [&](KuiSkill *q) { q->addDialogData(); });
 }
 
 bool KuiSkill::init() {

@@ -1,15 +1,9 @@
 #pragma once
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class ListView;
-class Sprite;
-class Texture;
-} // namespace eng
 
 // The player's skills as a scrolling grid of tiles (icon, name, class, level) with the free
 // skill points; a tap opens the skill's description. Touches outside the frame go on to the
@@ -44,11 +38,9 @@ public:
 
     // The int is not read.
     static KuiSkill *create(int nUnused, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiSkill() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateAllSkill();

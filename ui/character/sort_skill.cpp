@@ -11,11 +11,11 @@
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ const char *const kFile = kPanelsLayoutFile;
 
 std::string LowerAscii(const char *p) {
     std::string s = p ? p : "";
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    s = g_LowerAscii(std::move(s));
     return s;
 }
 
@@ -36,12 +34,9 @@ bool PickerSkillId(int nId) {
 } // namespace
 
 KuiSortSkill *KuiSortSkill::create(int nKind, eng::Ref *pTarget, KuiSortSkillCallback pCallback) {
-    KuiSortSkill *p = new KuiSortSkill();
-    if (!p->init()) {
-        p->release();
+    KuiSortSkill *p = eng::createObject<KuiSortSkill>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->m_nKind = nKind;
     p->addDialogData();
     p->m_pTarget = pTarget;
@@ -49,10 +44,6 @@ KuiSortSkill *KuiSortSkill::create(int nKind, eng::Ref *pTarget, KuiSortSkillCal
     p->m_bOpen = true;
     PlayDialogOpenSound();
     return p;
-}
-
-KuiSortSkill::~KuiSortSkill() {
-    m_bOpen = false;
 }
 
 bool KuiSortSkill::init() {
@@ -162,10 +153,6 @@ void KuiSortSkill::addDialogData() {
 void KuiSortSkill::update(float) {
     if (m_bEmpty && !m_bClosed)
         remove();
-}
-
-void KuiSortSkill::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, touchPriority(), true);
 }
 
 bool KuiSortSkill::ccTouchBegan(eng::Touch *, eng::TouchEvent *) {

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
-
-namespace eng {
-class ColorLayer;
-class Menu;
-} // namespace eng
 
 // Which of the player's skill lists the picker shows.
 enum SORT_SKILL_KIND {
@@ -39,12 +35,9 @@ public:
     // Built only with the facade and the main scene. An unknown kind or an empty list leaves a
     // picker that removes itself at its first frame and never answers.
     static KuiSortSkill *create(int nKind, eng::Ref *pTarget, KuiSortSkillCallback pCallback);
-    ~KuiSortSkill() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void skillCallback(eng::Ref *pItem);

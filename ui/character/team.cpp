@@ -21,6 +21,8 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/character/skill.h"
 
@@ -46,16 +48,9 @@ const char *const kButtonAnchor[KuiTeam::BTN_COUNT][2] = {
     {"KuiTeam.AutoLayout.Anchor.313.0", "KuiTeam.AutoLayout.Anchor.318.0"},
 };
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-eng::Vec2 P(const char *pSection, const char *pKey) {
-    return KuiLayout::Point(kFile, pSection, pKey);
-}
-eng::Size S(const char *pSection) {
-    const eng::Vec2 p = P(pSection, "Size");
-    return eng::Size(p.x, p.y);
-}
+constexpr auto F = &KuiPanelLayout::G;
+constexpr auto P = &KuiPanelLayout::Point;
+constexpr auto S = &KuiPanelLayout::SizeOf;
 eng::Texture *Frame(const char *pUtf8, int nFrame) {
     return KuiSkill::GetiniData(utf2gbk(pUtf8).c_str(), nFrame);
 }
@@ -85,10 +80,6 @@ KuiTeam *KuiTeam::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
     return p;
 }
 
-KuiTeam::~KuiTeam() {
-    m_bOpen = false;
-}
-
 bool KuiTeam::init() {
     if (!eng::Layer::init())
         return false;
@@ -111,11 +102,7 @@ void KuiTeam::addDialogData() {
     if (!g_pCoreShell || !m_pBackground)
         return;
     m_RowSize = S("Team.ListItem");
-    eng::WidgetLayer *pWidgets = eng::WidgetLayer::create();
-    pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(pWidgets, 2);
+    eng::WidgetLayer *pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1, 2);
 
     m_pCreateBox = MakeBox(kCreateBoxUtf8);
     if (!m_pCreateBox)

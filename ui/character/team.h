@@ -3,15 +3,9 @@
 #include <vector>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class CheckBox;
-class ListView;
-class Sprite;
-class Texture;
-} // namespace eng
 
 // The team window: create, invite a nearby player, kick, hand over the captaincy, refresh, leave
 // and follow the captain in fights. Touches outside the frame go on to the scene. Main thread only.
@@ -34,10 +28,8 @@ public:
 
     // Null when the background does not load.
     static KuiTeam *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTeam() override;
 
     bool init() override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData(const KUiPlayerTeam *pTeam);

@@ -21,6 +21,9 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
+#include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/character/skill.h"
 #include "ui/chat/emoji.h"
 
@@ -37,9 +40,7 @@ const char *const KuiTeam2::kFactionIconUtf8[FACTION_COUNT] = {
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kGreen(0, 255, 0);
+using namespace KuiColour;
 
 constexpr auto kTaskTitle = g_MakeTcvn("Nhiệm vụ");
 constexpr auto kMemberTitle = g_MakeTcvn("Tổ đội");
@@ -47,22 +48,16 @@ constexpr auto kScoreTemplate = g_MakeTcvn("Điểm tích lũy: 0\nGiết ngư�
                                            "Liên trảm hiện tại: 0\nLiên trảm cao nhất: 0\nQuân hàm: 0\nXếp hạng: 0");
 static_assert(kTaskTitle.exact() && kMemberTitle.exact() && kScoreTemplate.exact(), "TCVN3 texts");
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 int I(const char *pSection, const char *pKey) {
     return KuiLayout::ToInt(F(pSection, pKey));
 }
-eng::Vec2 P(const char *pSection, const char *pKey) {
-    return KuiLayout::Point(kFile, pSection, pKey);
-}
+constexpr auto P = &KuiPanelLayout::Point;
 eng::Size S(const char *pSection, const char *pKey = "Size") {
     const eng::Vec2 p = P(pSection, pKey);
     return eng::Size(p.x, p.y);
 }
-eng::Vec2 Anchor(const char *pSection) {
-    return P(pSection, "AnchorPoint");
-}
+using KuiPanelLayout::Anchor;
 
 bool Live() {
     return g_pCoreShell && g_pGameWorld;
@@ -84,16 +79,7 @@ std::string KuiTeam2::CutMemberName(const char *pName, size_t nSize) {
 }
 
 KuiTeam2 *KuiTeam2::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTeam2 *p = eng::createObject<KuiTeam2>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback, false);
-    return p;
-}
-
-KuiTeam2::~KuiTeam2() {
-    m_bOpen = false;
+    return Open<KuiTeam2>(pTarget, pCallback, false, [&](KuiTeam2 *q) { q->addDialogData(); });
 }
 
 bool KuiTeam2::init() {
@@ -115,11 +101,7 @@ void KuiTeam2::addDialogData() {
     if (!g_pCoreShell || !m_pRoot)
         return;
     const eng::Size tab = S("Team2.TabButton");
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pRoot->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pRoot, TOUCH_PRIORITY - 1);
 
     auto makeTab = [&](const std::string &title, const eng::Color3B &colour, const char *pAnchor, const char *pSection,
                        int nTag) {
@@ -184,18 +166,8 @@ void KuiTeam2::oktouchEvent(eng::Ref *pSender, int nEvent) {
     eng::Button *pTab = dynamic_cast<eng::Button *>(pSender);
     if (!pTab)
         return;
-    switch (static_cast<eng::TouchEventType>(nEvent)) {
-    case eng::TouchEventType::Began:
-        pTab->setTitleColor(kYellow);
+    if (!KuiTitleButtonReleased(pTab, static_cast<eng::TouchEventType>(nEvent)))
         return;
-    case eng::TouchEventType::Moved:
-        pTab->setTitleColor(kWhite);
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    default:
-        return;
-    }
     pTab->setTitleColor(kWhite);
     if (pTab->tag() != TAG_TASK_TAB && pTab->tag() != TAG_MEMBER_TAB)
         return;

@@ -3,16 +3,9 @@
 #include <string>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Button;
-class ColorLayer;
-class Label;
-class ListView;
-class WidgetLayer;
-} // namespace eng
 
 // The main scene's permanent side panel under its tag: the task-tracking lines with the gauge
 // text, the player's team with life and mana bars (by polling), and in the battle maps the score
@@ -53,14 +46,10 @@ public:
     static constexpr const char *kDefaultFactionIconUtf8 = "\\spr\\Ui\\技能图标\\icon_sk_ty_ap.spr";
 
     static KuiTeam2 *create(eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTeam2() override;
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return false; }
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void oktouchEvent(eng::Ref *pSender, int nEvent);
     // Null asks the server for the task track again; an empty text only empties the list.

@@ -18,12 +18,12 @@
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -32,8 +32,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kOnline(255, 251, 107);
 const eng::Color3B kOffline(0, 146, 156);
 const char *const kPopupBackground = "ui/attribute_btn_1.png";
@@ -58,8 +57,6 @@ KuiChatCentre *KuiChatCentre::create(eng::Ref *pTarget, KuiCallbackN pCallback) 
 }
 
 bool KuiChatCentre::init() {
-    if (!eng::Layer::init())
-        return false;
     m_WinSize = eng::Director::instance().winSize();
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
@@ -73,14 +70,8 @@ bool KuiChatCentre::init() {
     return true;
 }
 
-void KuiChatCentre::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiChatCentre::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground || !isVisible())
-        return false;
-    return KuiTouchOnBackground(pTouch, m_pBackground);
+    return isVisible() && KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiChatCentre::addDialogData() {
@@ -103,11 +94,7 @@ void KuiChatCentre::addDialogData() {
         m_pBackground->addChild(pMenu);
     }
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(WIDGET_PRIORITY);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, WIDGET_PRIORITY);
 
     m_pGroupList = eng::ListView::create();
     m_pGroupList->setDirection(1);
@@ -144,15 +131,6 @@ void KuiChatCentre::addDialogData() {
     m_pMemberList->addEventListener([this](eng::Ref *s, eng::ListViewEventType t) { memberListEvent(s, t); });
     m_pWidgets->addWidget(m_pMemberList);
     UpdateGroup();
-}
-
-std::string KuiChatCentre::OwnName() const {
-    if (!Player || !Npc)
-        return "";
-    const int i = Player[CLIENT_PLAYER_INDEX].m_nIndex;
-    if (i <= 0 || i >= MAX_NPC)
-        return "";
-    return std::string(Npc[i].m_Name, strnlen(Npc[i].m_Name, sizeof(Npc[i].m_Name)));
 }
 
 void KuiChatCentre::_removeDelegate(bool bOn) {
@@ -197,7 +175,7 @@ void KuiChatCentre::CreateSeverUnit() {
 }
 
 void KuiChatCentre::LoadPrivateSetting(KIniFile *pFile) {
-    const std::string own = OwnName();
+    const std::string own = g_ClientPlayerName();
     m_Groups.LoadPrivateSetting(pFile, own.c_str());
     UpdateGroup();
 }
@@ -243,7 +221,7 @@ bool KuiChatCentre::DeleteFriend(int nGroup, const char *pName, bool bNotify) {
 }
 
 void KuiChatCentre::AddBlackList(const char *pName, const char *pData) {
-    const std::string own = OwnName();
+    const std::string own = g_ClientPlayerName();
     if (m_Groups.AddBlackList(pName, pData, own.c_str()) && m_nSelectedGroup == KFriendGroups::GROUP_BLACK_LIST)
         UpdateGroup();
 }
@@ -355,7 +333,7 @@ void KuiChatCentre::OnSelPopup(eng::Node *pButton) {
     const std::string stored = pMember->stringTag();
     switch (pButton->tag()) {
     case POPUP_SEND:
-        if (!title.empty() && title != tcvn2utf8(OwnName(), 1))
+        if (!title.empty() && title != tcvn2utf8(g_ClientPlayerName(), 1))
             if (iChatEntry *w = KChatEntryLink::Get())
                 w->SetChatInputText(0, title.c_str());
         break;

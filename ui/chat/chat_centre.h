@@ -2,19 +2,12 @@
 
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "ui/base/closing_layer.h"
 #include "ui/chat/friend_groups.h"
 
 class KIniFile;
-
-namespace eng {
-class Button;
-class ListView;
-class Sprite;
-class WidgetLayer;
-enum class ListViewEventType;
-} // namespace eng
 
 // The friends panel under the main scene's tag 20: the relation groups the server reports, the
 // player's own black list, one group shown at a time with its online members first. Made once,
@@ -32,7 +25,6 @@ public:
 
     static KuiChatCentre *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     bool init() override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The game start: the states and the shown list emptied, the group query sent once.
@@ -77,7 +69,6 @@ private:
     void memberListEvent(eng::Ref *pSender, eng::ListViewEventType type);
     void groupListEvent(eng::Ref *pSender, eng::ListViewEventType type);
     void SendEndRelation(int nRelation, const std::string &name);
-    std::string OwnName() const;
 
     KFriendGroups m_Groups;
     eng::Size m_WinSize;

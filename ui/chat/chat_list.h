@@ -2,17 +2,11 @@
 
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "ui/base/closing_layer.h"
 
 class KuiPlayerFun;
-namespace eng {
-class ColorLayer;
-class Layout;
-class ListView;
-class Touch;
-class TouchEvent;
-} // namespace eng
 
 // The compact chat list of the main scene's chat bar: the newest three lines over a faint
 // background. Main thread only.

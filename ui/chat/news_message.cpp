@@ -16,9 +16,7 @@ namespace {
 const char *const kFile = kPanelsLayoutFile;
 const char *const kBoldFont = "fonts/SanFranciscoText-BoldG2.otf";
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 
 using KuiPanelLayout::Anchor;
 
@@ -27,12 +25,9 @@ using KuiPanelLayout::Anchor;
 KuiNewsMessage *KuiNewsMessage::create(bool bStyle, eng::Ref *pTarget, KuiCallbackN pCallback) {
     if (KuiPanelMaker<KuiNewsMessage>::IsSet())
         return KuiPanelMaker<KuiNewsMessage>::Make();
-    KuiNewsMessage *p = new KuiNewsMessage();
-    if (!p->init()) {
-        p->release();
+    KuiNewsMessage *p = eng::createObject<KuiNewsMessage>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData(bStyle);
     p->m_pTarget = pTarget;
     p->m_pCallback = pCallback;

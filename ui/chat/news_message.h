@@ -1,14 +1,9 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/kui_callback.h"
 #include "ui/chat/news_list.h"
-
-namespace eng {
-class ClippingNode;
-class ColorLayer;
-class Label;
-} // namespace eng
 
 // A news ticker of the main scene: the server's news scroll right to left through a clipped
 // strip, newest first, each for its count or its time; the strip hides when nothing is left.
@@ -22,7 +17,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
 
     // Queues a message of the server at the core clock (types 0 and 1 only).
     void MessageArrival(const KNewsMessage *pMsg, const _SYSTEMTIME *pTime);

@@ -18,12 +18,12 @@
 #include "platform/engine/rich_text.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/touch.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/chat_entry.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -33,10 +33,8 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kGrey(166, 166, 166);
-const eng::Color3B kRed(255, 0, 0);
 const char *const kFuncNormal = "ui/textbg_1.png";
 const char *const kFuncPressed = "ui/textbg_2.png";
 const char *const kPageNormal = "ui/attribute_btn_1.png";
@@ -156,8 +154,6 @@ KuiPlayerFun *KuiPlayerFun::create(eng::Ref *pTarget, KuiCallbackN pCallback, vo
 }
 
 bool KuiPlayerFun::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
@@ -166,23 +162,13 @@ bool KuiPlayerFun::init() {
     return true;
 }
 
-void KuiPlayerFun::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 bool KuiPlayerFun::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground || !isVisible())
-        return false;
-    return KuiTouchOnBackground(pTouch, m_pBackground);
+    return isVisible() && KuiTouchOnBackground(pTouch, m_pBackground);
 }
 
 void KuiPlayerFun::addDialogData() {
     m_Channels.LoadChannelTable();
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(WIDGET_PRIORITY);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, WIDGET_PRIORITY);
 
     const char *const funcTitles[3] = {"Chọn 1 người", "Dùng kênh này", kCloseChannel};
     for (int i = 0; i < 3; ++i) {
@@ -259,15 +245,6 @@ const char *KuiPlayerFun::SwitchableChannel(int nPage) {
     default:
         return "";
     }
-}
-
-std::string KuiPlayerFun::OwnName() const {
-    if (!Player || !Npc)
-        return "";
-    const int i = Player[CLIENT_PLAYER_INDEX].m_nIndex;
-    if (i <= 0 || i >= MAX_NPC)
-        return "";
-    return std::string(Npc[i].m_Name, strnlen(Npc[i].m_Name, sizeof(Npc[i].m_Name)));
 }
 
 void KuiPlayerFun::QueryAllChannel() {
@@ -413,7 +390,7 @@ void KuiPlayerFun::touchFuncBtnEvent(eng::Ref *pSender, eng::TouchEventType type
 
 void KuiPlayerFun::popupCallback(eng::Node *pButton) {
     m_bPopupOpen = false;
-    if (!pButton || m_strChosen.empty() || m_strChosen == tcvn2utf8(OwnName(), 1))
+    if (!pButton || m_strChosen.empty() || m_strChosen == tcvn2utf8(g_ClientPlayerName(), 1))
         return;
     iChatEntry *w = KChatEntryLink::Get();
     if (!w)
@@ -467,7 +444,7 @@ void KuiPlayerFun::selectedPlayersListItemEvent(eng::Ref *pSender, eng::ListView
         return;
     const std::string &text = pPrefix->text();
     const std::string name = ExtractName(text.data(), text.size());
-    if (name.empty() || name == tcvn2utf8(OwnName(), 1))
+    if (name.empty() || name == tcvn2utf8(g_ClientPlayerName(), 1))
         return;
     m_strChosen = name;
     if (m_pFunc[FUNC_CHOOSE])
@@ -607,12 +584,7 @@ void KuiPlayerFun::ShowMSNMessage(const char *pSender, const char *pReceiver, co
     const size_t n = nLength > 0 ? strnlen(pText, std::min<size_t>(static_cast<size_t>(nLength), sizeof(text) - 1)) : 0;
     std::memcpy(text, pText, n);
     FilterTextColor(text, static_cast<int>(n));
-    std::string own;
-    if (Player && Npc) {
-        const int i = Player[CLIENT_PLAYER_INDEX].m_nIndex;
-        if (i > 0 && i < MAX_NPC)
-            own.assign(Npc[i].m_Name, strnlen(Npc[i].m_Name, sizeof(Npc[i].m_Name)));
-    }
+    const std::string own = g_ClientPlayerName();
     char prefix[64];
     if (own == pSender) {
         std::snprintf(prefix, sizeof(prefix), "%s: ", pReceiver);

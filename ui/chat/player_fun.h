@@ -3,17 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/closing_layer.h"
 #include "ui/chat/chat_channels.h"
-
-namespace eng {
-class Button;
-class ListView;
-class Sprite;
-class WidgetLayer;
-enum class ListViewEventType;
-enum class TouchEventType;
-} // namespace eng
 
 // The channel panel, a permanent child of the main scene under tag 32: eight pages of the latest
 // lines, the send channel by page, a channel opened or closed, and a player picked from a row to
@@ -31,7 +23,6 @@ public:
     // The third argument is unused by the main scene (null).
     static KuiPlayerFun *create(eng::Ref *pTarget, KuiCallbackN pCallback, void *pUnused);
     bool init() override;
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void closePopLayer(eng::Ref *pSender);
     void closeCallBackFunc(eng::Ref *pSender);
@@ -97,7 +88,6 @@ public:
 private:
     void addDialogData();
     void RetitlePages();
-    std::string OwnName() const;
 
     KChatChannels m_Channels;
     eng::Sprite *m_pBackground = nullptr;

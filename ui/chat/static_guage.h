@@ -3,11 +3,7 @@
 #include <cstdint>
 
 #include "base/list.h"
-
-namespace eng {
-class Label;
-class RichText;
-} // namespace eng
+#include "platform/engine/fwd.h"
 
 // One timer gauge of the main scene: a short server text shown for a while at a screen position,
 // in one of three rows. Removing it from its list deletes it.

@@ -42,27 +42,31 @@ public:
     }
     // Along y: columns across the width, c1 at y, c2 at y + length; the outer columns dimmed.
     void gradientV(float x, float y, float length, float width, const KBorderColor &c1, const KBorderColor &c2) {
-        KBorderStrip *s = next(true);
-        if (!s)
-            return;
-        s->nCount = 8;
-        for (int i = 0; i < 4; ++i) {
-            const bool bOuter = i == 0 || i == 3;
-            const float cx = x + width * static_cast<float>(i) / 3;
-            s->v[2 * i] = V(cx, y, bOuter ? Dim(c1) : c1);
-            s->v[2 * i + 1] = V(cx, y + length, bOuter ? Dim(c2) : c2);
-        }
+        gradient(true, x, y, length, width, c1, c2);
     }
     void gradientH(float x, float y, float length, float width, const KBorderColor &c1, const KBorderColor &c2) {
+        gradient(false, x, y, length, width, c1, c2);
+    }
+    // Four lines across the width, each from c1 to c2 along the length.
+    void gradient(bool bAlongY, float x, float y, float length, float width, const KBorderColor &c1,
+                  const KBorderColor &c2) {
         KBorderStrip *s = next(true);
         if (!s)
             return;
         s->nCount = 8;
         for (int i = 0; i < 4; ++i) {
             const bool bOuter = i == 0 || i == 3;
-            const float cy = y + width * static_cast<float>(i) / 3;
-            s->v[2 * i] = V(x, cy, bOuter ? Dim(c1) : c1);
-            s->v[2 * i + 1] = V(x + length, cy, bOuter ? Dim(c2) : c2);
+            const KBorderColor from = bOuter ? Dim(c1) : c1;
+            const KBorderColor to = bOuter ? Dim(c2) : c2;
+            if (bAlongY) {
+                const float cx = x + width * static_cast<float>(i) / 3;
+                s->v[2 * i] = V(cx, y, from);
+                s->v[2 * i + 1] = V(cx, y + length, to);
+            } else {
+                const float cy = y + width * static_cast<float>(i) / 3;
+                s->v[2 * i] = V(x, cy, from);
+                s->v[2 * i + 1] = V(x + length, cy, to);
+            }
         }
     }
 

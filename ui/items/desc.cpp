@@ -19,6 +19,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/desc_layout.h"
 
@@ -86,11 +87,9 @@ void KuiDesc::closePopLayer(eng::Node *pSender) {
 void KuiDesc::CreateButtonGroup() {
     if (m_pButtons)
         return;
-    m_pButtons = eng::WidgetLayer::create();
+    m_pButtons = KuiAddWidgetLayer(m_pRoot, TOUCH_PRIORITY);
     if (!m_pButtons)
         return;
-    m_pButtons->setTouchPriority(TOUCH_PRIORITY);
-    m_pRoot->addChild(m_pButtons);
 }
 
 void KuiDesc::addButtonDesc(const char *pLabel, int nAction) {

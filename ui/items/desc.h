@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
@@ -96,12 +97,6 @@ enum {
     SKILL_OBJECT_CHOICE = 0x30003, // the left, right and support choice lists
 };
 
-namespace eng {
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
-
 // The popup that describes what the player tapped: an item of any grid, a skill of the skill
 // panel or a buff state. A column of coloured lines built from the records and the game tables,
 // the item's picture where it is shown, and a column of action buttons chosen by the container
@@ -136,7 +131,6 @@ public:
                            DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     // The callback (when stored) with the sender, then the removal.
@@ -207,6 +201,10 @@ private:
                          float fFontSize = LINE_FONT_SIZE, bool bEncoded = false);
     void CreateButtonGroup();
     void PlaceRoot(float fWidth, float fHeight, const char *pButtonSection);
+    // The skill's icon at the left, placed by its section and heightening the root to hold it,
+    // then the root placed.
+    void PlaceSkillIcon(eng::Sprite *pIcon, float fWidth, float fHeight, const char *pIconSection,
+                        const char *pButtonSection);
     std::string ScriptText(const KItem &item);
     // Actions (desc_actions.cpp).
     void PerformAction(int nAction);

@@ -25,6 +25,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/get_string.h"
 #include "ui/base/item_scene.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/panel_tags.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/desc.h"
@@ -336,20 +337,10 @@ void KuiDesc::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!pButton)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(eng::Color3B(255, 255, 0));
-        break;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(eng::Color3B(255, 255, 255));
-        break;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(eng::Color3B(255, 255, 255));
-        PerformAction(pButton->tag());
-        break;
-    default:
-        break;
-    }
+    if (!KuiTitleButtonReleased(pButton, type))
+        return;
+    pButton->setTitleColor(eng::Color3B(255, 255, 255));
+    PerformAction(pButton->tag());
 }
 
 bool KuiDesc::ConfirmAction(int nConfirmAction, int nContainer, unsigned uPriceQuery) {

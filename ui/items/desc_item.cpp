@@ -187,9 +187,7 @@ KNpc *PlayerNpc() {
 // Frame 0 of a sprite path (lower-cased) as a texture; its size in pWidth, pHeight.
 eng::Texture *PictureTexture(const char *pPath, int *pWidth, int *pHeight) {
     std::string path = pPath ? pPath : "";
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    path = g_LowerAscii(std::move(path));
     int frames = 0;
     return _getinidata.getinidata_one(path.c_str(), 0, pWidth, pHeight, &frames, nullptr, 0, 0);
 }

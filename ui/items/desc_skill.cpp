@@ -20,6 +20,7 @@
 #include "ui/base/desc_opener.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/spr_frames.h"
 #include "ui/items/desc.h"
 #include "ui/items/desc_layout.h"
 #include "ui/items/desc_tables.h"
@@ -72,9 +73,7 @@ eng::Sprite *SkillIcon(const KSkill &skill, float *pColumn) {
     std::string path = Field(skill.m_szSkillIcon, sizeof skill.m_szSkillIcon);
     if (path.empty())
         return nullptr;
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    path = g_LowerAscii(std::move(path));
     int w = 0, h = 0, frames = 0;
     eng::Texture *t = _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
     if (!t) {
@@ -92,6 +91,23 @@ eng::Sprite *SkillIcon(const KSkill &skill, float *pColumn) {
 }
 
 } // namespace
+
+void KuiDesc::PlaceSkillIcon(eng::Sprite *pIcon, float fWidth, float fHeight, const char *pIconSection,
+                             const char *pButtonSection) {
+    if (pIcon) {
+        const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
+                             pIcon->contentSize().height * pIcon->scaleY());
+        fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
+        pIcon->setPosition(static_cast<float>(DescLayout::Generated(pIconSection, 0) +
+                                              KuiLayout::Div(icon.width, DescLayout::Generated(pIconSection, 1))),
+                           static_cast<float>(fHeight -
+                                              KuiLayout::Div(icon.height, DescLayout::Generated(pIconSection, 2)) -
+                                              DescLayout::Generated(pIconSection, 3)));
+        m_pPicture = pIcon;
+        m_pRoot->addChild(pIcon);
+    }
+    PlaceRoot(fWidth, fHeight, pButtonSection);
+}
 
 void KuiDesc::addSkillDesc() {
     if (!g_pCoreShell || !KDescOpenerLink::Get())
@@ -219,19 +235,7 @@ void KuiDesc::addSkillDesc() {
 
     // 6. Size and place.
     const float fWidth = m_RootSize.width + fColumn;
-    float fHeight = fTop + 1;
-    if (pIcon) {
-        const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
-                             pIcon->contentSize().height * pIcon->scaleY());
-        fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
-        pIcon->setPosition(static_cast<float>(DescLayout::Generated("BE", 0) +
-                                              KuiLayout::Div(icon.width, DescLayout::Generated("BE", 1))),
-                           static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BE", 2)) -
-                                              DescLayout::Generated("BE", 3)));
-        m_pPicture = pIcon;
-        m_pRoot->addChild(pIcon);
-    }
-    PlaceRoot(fWidth, fHeight, "Desc.Generated.BF");
+    PlaceSkillIcon(pIcon, fWidth, fTop + 1, "BE", "Desc.Generated.BF");
 }
 
 void KuiDesc::addStateDesc() {
@@ -288,17 +292,5 @@ void KuiDesc::addStateDesc() {
     }
 
     const float fWidth = m_RootSize.width + fColumn;
-    float fHeight = fTop + 1;
-    if (pIcon) {
-        const eng::Size icon(pIcon->contentSize().width * pIcon->scaleX(),
-                             pIcon->contentSize().height * pIcon->scaleY());
-        fHeight = std::max(fHeight, icon.height + PICTURE_MARGIN);
-        pIcon->setPosition(static_cast<float>(DescLayout::Generated("BM", 0) +
-                                              KuiLayout::Div(icon.width, DescLayout::Generated("BM", 1))),
-                           static_cast<float>(fHeight - KuiLayout::Div(icon.height, DescLayout::Generated("BM", 2)) -
-                                              DescLayout::Generated("BM", 3)));
-        m_pPicture = pIcon;
-        m_pRoot->addChild(pIcon);
-    }
-    PlaceRoot(fWidth, fHeight, nullptr);
+    PlaceSkillIcon(pIcon, fWidth, fTop + 1, "BM", nullptr);
 }

@@ -22,7 +22,9 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/sprite_viewer.h"
 #include "ui/items/border_light.h"
@@ -34,10 +36,8 @@ namespace {
 const char *const kFile = kPanelsLayoutFile;
 const char *const kButtonNormal = "ui/btn_sel_1.png";
 const char *const kButtonPressed = "ui/btn_sel_2.png";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kCaption(120, 100, 0);
-const eng::Color3B kRed(255, 0, 0);
 const eng::Color3B kEnhanceMid(156, 32, 239);
 const eng::Color3B kButtonTitle(169, 211, 190);
 const eng::Color3B kButtonTitlePressed(209, 251, 230);
@@ -116,19 +116,10 @@ const LabelPlace kRulesPlaces[KuiEnchase::PAGES] = {
     {"KuiEnchase.AutoLayout.Size.262.0", "KuiEnchase.AutoLayout.Anchor.263.0", "KuiEnchase.Generated.N"},
 };
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
-eng::Vec2 P(const char *pSection, const char *pKey) {
-    return KuiLayout::Point(kFile, pSection, pKey);
-}
-eng::Size BoxSize(const char *pSection) {
-    const eng::Vec2 v = P(pSection, "Size");
-    return eng::Size(v.x, v.y);
-}
-eng::Vec2 Anchor(const char *pSection) {
-    return P(pSection, "AnchorPoint");
-}
+constexpr auto F = &KuiPanelLayout::G;
+constexpr auto P = &KuiPanelLayout::Point;
+constexpr auto BoxSize = &KuiPanelLayout::SizeOf;
+using KuiPanelLayout::Anchor;
 // The window's texts are kept as TCVN3 and shown converted.
 std::string Shown(const char *pUtf8) {
     return tcvn2utf8(g_Utf8ToTcvn(pUtf8), 1);
@@ -136,14 +127,6 @@ std::string Shown(const char *pUtf8) {
 
 bool ValidIndex(int nIndex) {
     return g_IsGridItemIndex(nIndex);
-}
-
-std::string LowerPath(const char *pPath, size_t nMax) {
-    std::string s(pPath, strnlen(pPath, nMax));
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 eng::Texture *SprTexture(const std::string &path) {
@@ -154,24 +137,15 @@ eng::Texture *SprTexture(const std::string &path) {
 } // namespace
 
 KuiEnchase *KuiEnchase::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiEnchase *p = eng::createObject<KuiEnchase>();
-    if (!p)
-        return nullptr;
     // A modal window without its close button would keep the scene's touch.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiEnchase>(pTarget, pCallback, true, [&](KuiEnchase *q) { return q->addDialogData(); });
 }
 
 KuiEnchase::~KuiEnchase() {
-    m_bOpen = false;
     m_Cells.clear();
 }
 
 bool KuiEnchase::init() {
-    if (!eng::Layer::init())
-        return false;
     m_screen = eng::Director::instance().winSize();
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
@@ -209,11 +183,9 @@ bool KuiEnchase::addDialogData() {
     if (!g_pCoreShell)
         return true; // an empty background
     const float H = m_BgSize.height;
-    m_pButtons = eng::WidgetLayer::create();
+    m_pButtons = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1, 3);
     if (!m_pButtons)
         return false;
-    m_pButtons->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pButtons, 3);
     const eng::Size groupSize = BoxSize("KuiEnchase.AutoLayout.Size.101.0");
     const eng::Size pageButtonSize = BoxSize("KuiEnchase.AutoLayout.Size.102.0");
     const eng::Vec2 groupAt(static_cast<float>(F("KuiEnchase.AutoLayout.PointExpr.103.0", "N0")),
@@ -382,7 +354,7 @@ int KuiEnchase::AddObject(const KUiDraggedObject *r, int, int nContainer) {
 
     eng::Node *pPicture = m_pBackground->childByName(key);
     if (!pPicture) {
-        const std::string path = LowerPath(item.m_szImageName, sizeof(item.m_szImageName));
+        const std::string path = KuiItemPicturePath(item);
         eng::Texture *pTexture = path.empty() ? nullptr : SprTexture(path);
         if (!pTexture)
             pTexture = SprTexture(KItemGrid::kUnknownPicture);
@@ -569,21 +541,7 @@ void KuiEnchase::Refresh() {
         const KItem &item = Item[obj.nIndex];
         if (obj.nContainer == ITEM_UI_CONTAINER_COMPOUND && obj.nX == 0 && obj.nY == 0)
             nLevel = item.m_wEnhanceTimes;
-        if (auto *pLabel = dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack"))) {
-            char text[16] = "";
-            eng::Color3B colour = kWhite;
-            if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-            } else if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-                const int n = item.m_wEnhanceTimes;
-                t_snprintf(text, sizeof(text), "+%d", n);
-                colour = n > 9 ? kYellow : (n > 5 ? kEnhanceMid : kWhite);
-            }
-            if (pLabel->string() != text)
-                pLabel->setString(text);
-            if (!(pLabel->color() == colour))
-                pLabel->setColor(colour);
-        }
+        KuiShowItemCount(dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack")), item);
         if (eng::Node *pTint = m_pBackground->childByName(e.first + "_color")) {
             KUiObjAtContRegion query{};
             query.nKind = obj.nKind;
@@ -634,11 +592,7 @@ bool KuiEnchase::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
             const eng::Rect r = getRect(pTint);
             if (r.contains(location) && pPicture) {
                 pPicture->setColor(kYellow);
-                e.second.fRectX = r.origin.x;
-                e.second.fRectY = r.origin.y;
-                e.second.fRectWidth = r.size.width;
-                e.second.fRectHeight = r.size.height;
-                e.second.nCellState = -1;
+                KuiTouchedCell(e.second, r);
                 g_RequestItemDesc(DESC_KIND_ITEM, e.second,
                                   e.second.nContainer == ITEM_UI_CONTAINER_COMPOUND ? DESC_SOURCE_ENCHASE_SLOT
                                                                                     : DESC_SOURCE_ENCHASE_GRID);

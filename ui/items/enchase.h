@@ -3,17 +3,12 @@
 #include <map>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
-namespace eng {
-class Button;
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 class KuiShowSprite;
 
 // The upgrade and crafting window beside the bag: five work pages with their captions and rules,
@@ -57,10 +52,7 @@ public:
     static KuiEnchase *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // A pushed change of container 14 or 15; null redraws everything.
     void UpdateItem(const KUiObjAtRegion *pRecord, int bPlaced, int nContainer);

@@ -24,6 +24,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
@@ -33,10 +34,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kGreen(0, 255, 0);
-const eng::Color3B kEnhanceMid(156, 32, 239);
+using namespace KuiColour;
 const eng::Color3B kTint(0, 93, 57);
 const char *const kGrid = "ExchangeItem.Grid";
 const eng::Color3B kSwapBrown(101, 62, 32);
@@ -101,7 +99,6 @@ KuiExchangeItem *KuiExchangeItem::create(const char *pTitle, int nCount, eng::Re
 }
 
 KuiExchangeItem::~KuiExchangeItem() {
-    m_bOpen = false;
     for (KTabFile *&p : m_pTables) {
         delete p;
         p = nullptr;
@@ -312,17 +309,7 @@ void KuiExchangeItem::updateItem() {
         }
         if (!pLabel)
             continue;
-        char text[16] = "";
-        eng::Color3B colour = kWhite;
-        if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-            const int n = item.m_wEnhanceTimes;
-            t_snprintf(text, sizeof(text), "+%d", n);
-            colour = n > 9 ? kYellow : (n > 5 ? kEnhanceMid : kWhite);
-        } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-            t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-        }
-        pLabel->setString(text);
-        pLabel->setColor(colour);
+        KuiShowItemCount(pLabel, item);
         if (pTint)
             pLabel->setPosition(pTint->position().x + labelOffset.x, pTint->position().y + labelOffset.y);
     }
@@ -354,11 +341,7 @@ bool KuiExchangeItem::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         const eng::Rect r = getRect(pTint);
         if (r.contains(location)) {
             pPicture->setColor(kYellow);
-            e.second.fRectX = r.origin.x;
-            e.second.fRectY = r.origin.y;
-            e.second.fRectWidth = r.size.width;
-            e.second.fRectHeight = r.size.height;
-            e.second.nCellState = -1;
+            KuiTouchedCell(e.second, r);
             g_RequestItemDesc(DESC_KIND_ITEM, e.second, DESC_SOURCE_EXCHANGE);
         } else {
             pPicture->setColor(kWhite);

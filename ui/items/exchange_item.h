@@ -62,10 +62,7 @@ public:
     static KuiExchangeItem *create(const char *pTitle, int nCount, eng::Ref *pTarget, KuiCallbackN pCallback);
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // True when the item went into the grid (the caller then hides its bag cell).
     bool addItem(const KUiItemdObject *pRecord);

@@ -16,12 +16,13 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
+#include "ui/base/spr_frames.h"
 #include "ui/items/border_light.h"
 
 namespace {
 
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kTintUsable(0, 93, 57);
 const eng::Color3B kTintUnusable(128, 0, 0);
 const eng::Color3B kTintPriced(101, 73, 21);
@@ -36,15 +37,6 @@ int CommonInt(const char *pKey) {
     return KuiLayout::ToInt(KuiLayout::Float(kPanelsLayoutFile, "ItemGrid.Common", pKey));
 }
 
-std::string LowerPath(const char *pPath, size_t nMax) {
-    // Server data: bounded copy before lower-casing.
-    std::string s(pPath, strnlen(pPath, nMax));
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Texture *SprTexture(const std::string &path) {
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 1, 0);
@@ -55,6 +47,29 @@ bool Valid(int nIndex) {
 }
 
 } // namespace
+
+std::string KuiItemPicturePath(const KItem &item) {
+    // Server data: bounded copy before lower-casing.
+    return g_LowerAscii(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof(item.m_szImageName))));
+}
+
+void KuiShowItemCount(eng::Label *pLabel, const KItem &item) {
+    if (!pLabel)
+        return;
+    char text[16] = "";
+    eng::Color3B colour = kWhite;
+    if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
+        t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
+    } else if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
+        const int n = item.m_wEnhanceTimes;
+        t_snprintf(text, sizeof(text), "+%d", n);
+        colour = n > 9 ? kEnhanceHigh : (n > 5 ? kEnhanceMid : kWhite);
+    }
+    if (pLabel->string() != text)
+        pLabel->setString(text);
+    if (!(pLabel->color() == colour))
+        pLabel->setColor(colour);
+}
 
 int KItemGrid::CellSize() {
     return CommonInt("CellSize");
@@ -113,13 +128,13 @@ eng::Vec2 KItemGrid::CellCorner(int c, int r, int h) const {
 
 eng::Node *KItemGrid::MakePicture(int nIndex) {
     const KItem &item = Item[nIndex];
-    const std::string path = LowerPath(item.m_szImageName, sizeof(item.m_szImageName));
+    const std::string path = KuiItemPicturePath(item);
     eng::Texture *pTexture = path.empty() ? nullptr : SprTexture(path);
     if (!pTexture && m_Options.bPictureFallback &&
         (path.find("\\spr\\item\\") != std::string::npos || path.find("zijinzhendan.spr") != std::string::npos))
         pTexture = eng::TextureCache::instance().addImage(kBagFallback);
     if (!pTexture)
-        pTexture = SprTexture(LowerPath(kUnknownPicture, std::strlen(kUnknownPicture)));
+        pTexture = SprTexture(g_LowerAscii(kUnknownPicture));
     // Without even the last fallback the cell still exists, so it can be tapped and moved.
     eng::Sprite *pSprite = pTexture ? eng::Sprite::createWithTexture(pTexture) : eng::Sprite::create();
     if (!pSprite)
@@ -204,21 +219,7 @@ void KItemGrid::Refresh() {
         if (!Valid(obj.nIndex))
             continue;
         const KItem &item = Item[obj.nIndex];
-        if (eng::Label *pLabel = entry.second.pLabel) {
-            char text[16] = "";
-            eng::Color3B color = kWhite;
-            if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-            } else if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-                const int n = item.m_wEnhanceTimes;
-                t_snprintf(text, sizeof(text), "+%d", n);
-                color = n > 9 ? kEnhanceHigh : (n > 5 ? kEnhanceMid : kWhite);
-            }
-            if (pLabel->string() != text)
-                pLabel->setString(text);
-            if (!(pLabel->color() == color))
-                pLabel->setColor(color);
-        }
+        KuiShowItemCount(entry.second.pLabel, item);
         eng::Node *pTint = entry.second.pTint;
         if (!pTint || !g_pCoreShell)
             continue;
@@ -414,11 +415,7 @@ KItemGrid::KTouchEnd KItemGrid::TouchEnded(const eng::Vec2 &location) {
         const eng::Rect r = getRect(pTint);
         if (r.contains(location) && pPicture) {
             pPicture->setColor(kYellow);
-            obj.fRectX = r.origin.x;
-            obj.fRectY = r.origin.y;
-            obj.fRectWidth = r.size.width;
-            obj.fRectHeight = r.size.height;
-            obj.nCellState = -1;
+            KuiTouchedCell(obj, r);
             if (obj.nIndex == out.drag.obj.nIndex) {
                 out.bTap = true;
                 out.tap = obj;

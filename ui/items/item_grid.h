@@ -5,14 +5,18 @@
 #include <map>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "ui/items/item_records.h"
 
-namespace eng {
-class Button;
-class Label;
-class Node;
-} // namespace eng
+class KItem;
+
+// The count an item's cell shows: "+n" for enhanced equipment (yellow from 10, purple from 6,
+// white below), the stack of a stackable item, otherwise nothing; set on the label only where it
+// differs.
+void KuiShowItemCount(eng::Label *pLabel, const KItem &item);
+// The item's picture path: its name as the server sent it, bounded, the ASCII letters lower-cased.
+std::string KuiItemPicturePath(const KItem &item);
 
 // Where a grid's cells lie on its background, in background units from its top-left corner.
 struct KItemGridGeometry {

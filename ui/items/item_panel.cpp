@@ -17,6 +17,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -26,7 +27,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kPotionColour(0, 255, 0);
 const eng::Color3B kMoneyColour(250, 250, 85);
 const eng::Color3B kCoinColour(255, 17, 58);
@@ -50,20 +51,16 @@ const ButtonRow kButtons[] = {
 } // namespace
 
 KuiItem *KuiItem::create(bool bGiveMode, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiItem *p = eng::createObject<KuiItem>();
-    if (!p)
-        return nullptr;
     // Without its close button the window could not be closed: it is not opened at all.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    p->m_bGiveMode = bGiveMode;
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiItem>(pTarget, pCallback, true, [&](KuiItem *q) {
+        if (!q->addDialogData())
+            return false;
+        q->m_bGiveMode = bGiveMode;
+        return true;
+    });
 }
 
 bool KuiItem::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
@@ -95,11 +92,9 @@ bool KuiItem::addDialogData() {
     m_Grid.Init(m_pBackground, geometry, options);
     m_Grid.SetMarkHandler([this](int nPage) { SetMarks(nPage); });
 
-    m_pWidgets = eng::WidgetLayer::create();
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return false;
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pWidgets);
     for (const ButtonRow &row : kButtons) {
         if (eng::Button *b = KuiAddTitledButton(m_pWidgets, "ui/btn_sel3_1.png", "ui/btn_sel3_2.png", BUTTON_TITLE_SIZE,
                                                 tcvn2utf8(g_Utf8ToTcvn(row.pTitle), 1), row.nTag,

@@ -4,18 +4,10 @@
 #include <string_view>
 
 #include "core/world/game_world.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_grid.h"
-
-namespace eng {
-class Button;
-class Label;
-class Ref;
-class Sprite;
-class WidgetLayer;
-enum class TouchEventType;
-} // namespace eng
 
 // The bag window: six pages of 5 x 6 cells over "ui/item.png" with the money, coin, bound-coin
 // and potion-limit labels, page buttons, the own-stall, sort and item-lock buttons. A tap opens

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/world/ui_records.h"
+#include "platform/engine/geometry.h"
 
 // The records of the item grids. A grid reads the facade's item lists as KUiDraggedObject (the
 // six ints of KUiObjAtRegion) and keeps one KUiItemdObject per drawn cell, which is also what a
@@ -23,6 +24,16 @@ struct KUiItemdObject {
     float fRectHeight;
 };
 static_assert(sizeof(KUiItemdObject) == 48, "eight ints and four floats");
+
+// A touch on the cell's tint rectangle r: the rectangle is kept for the description's placement
+// and the cell marked touched.
+inline void KuiTouchedCell(KUiItemdObject &obj, const eng::Rect &r) {
+    obj.fRectX = r.origin.x;
+    obj.fRectY = r.origin.y;
+    obj.fRectWidth = r.size.width;
+    obj.fRectHeight = r.size.height;
+    obj.nCellState = -1;
+}
 
 // First argument of the description request.
 enum DESC_KIND {

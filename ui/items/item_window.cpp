@@ -7,16 +7,14 @@
 #include "platform/engine/sprite.h"
 #include "ui/base/desc_opener.h"
 #include "ui/base/item_scene.h"
+#include "ui/base/spr_frames.h"
 
 iItemScene *g_ItemWindowScene() {
     return KItemSceneLink::Get();
 }
 
 eng::Node *g_MakeSprFrame(const char *pUtf8Path, int nFrame) {
-    std::string path = utf2gbk(pUtf8Path);
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = g_SprPakPath(pUtf8Path);
     int w = 0, h = 0, frames = 0;
     eng::Texture *pTexture = _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 1, 0);
     return pTexture ? eng::Sprite::createWithTexture(pTexture) : nullptr;

@@ -3,16 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/geometry.h"
 #include "ui/items/item_records.h"
 
-namespace eng {
-class Label;
-class Menu;
-class MenuItemSprite;
-class Node;
-class Ref;
-} // namespace eng
 class iItemScene;
 
 // Helpers the item windows share.

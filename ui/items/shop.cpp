@@ -20,6 +20,7 @@
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -31,8 +32,7 @@
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kRateColour(0, 255, 0);
 const eng::Color3B kTintUsable(0, 93, 57);
 const eng::Color3B kTintUnusable(128, 0, 0);
@@ -56,10 +56,7 @@ int ShopRate() {
 // Frame 0 of a picture path (server data: copied bounded, then lower-cased), or of the unknown
 // picture.
 eng::Texture *PictureOf(const KItem &item) {
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof(item.m_szImageName)));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int w = 0, h = 0, frames = 0;
     eng::Texture *t =
         path.empty() ? nullptr : _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 1, 0);
@@ -83,16 +80,13 @@ std::string KuiShop::PriceText(int nShopPrice, int nBasePrice, int nRate, int nC
 }
 
 KuiShop *KuiShop::create(int nKind, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiShop *p = eng::createObject<KuiShop>();
-    if (!p)
-        return nullptr;
-    p->m_nKind = nKind;
-    // A modal window without its close button would keep the scene locked.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    // The shop plays its own sound: the currency shop's differs.
-    p->Opened(pTarget, pCallback, false);
-    if (g_pCoreShell) {
+    // A modal window without its close button would keep the scene locked. The shop plays its own
+    // sound: the currency shop's differs.
+    KuiShop *p = Open<KuiShop>(pTarget, pCallback, false, [&](KuiShop *q) {
+        q->m_nKind = nKind;
+        return q->addDialogData();
+    });
+    if (p && g_pCoreShell) {
         if (ShopCurrency() == 1)
             g_pCoreShell->OperationRequest(CORE_OP_PLAY_SOUND, reinterpret_cast<uintptr_t>(kCurrencySound), 0);
         else
@@ -101,13 +95,7 @@ KuiShop *KuiShop::create(int nKind, eng::Ref *pTarget, DialogCallback pCallback)
     return p;
 }
 
-KuiShop::~KuiShop() {
-    m_bOpen = false;
-}
-
 bool KuiShop::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -142,12 +130,10 @@ bool KuiShop::addDialogData() {
         m_pRateLabel = pRate;
     }
 
-    m_pWidgets = eng::WidgetLayer::create();
+    // Asked before the window claims a touch inside its background.
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return false;
-    // Asked before the window claims a touch inside its background.
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pWidgets);
     struct PageButton {
         int nTag;
         const char *pTitle;

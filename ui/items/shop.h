@@ -4,18 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
 
 class KItem;
-namespace eng {
-class Node;
-class Ref;
-class Sprite;
-class WidgetLayer;
-enum class TouchEventType;
-} // namespace eng
 
 // The NPC shop (kind 0: the goods of the player's shop row) and the currency shop (kind 1: the
 // text items), page by page over "ui/npcshop.png" with the price rate; a shop priced in anything
@@ -51,8 +45,6 @@ public:
     static std::string PriceText(int nShopPrice, int nBasePrice, int nRate, int nCurrency);
 
     bool init() override;
-    void update(float) override {}
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData();
@@ -75,7 +67,6 @@ public:
     eng::WidgetLayer *widgetLayer() const { return m_pWidgets; }
 
     KuiShop() = default;
-    ~KuiShop() override;
 
 private:
     bool addDialogData();

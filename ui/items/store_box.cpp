@@ -19,6 +19,7 @@
 #include "ui/base/get_string.h"
 #include "ui/base/item_scene.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -29,7 +30,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kGrid = "StoreBox.Grid";
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 const eng::Color3B kMoneyColour(250, 250, 85);
 constexpr uint8_t kMarkAlpha = 150;
 
@@ -56,19 +57,11 @@ int KuiStoreBox::DepositBound(int nBagMoney, int nStoredMoney) {
 }
 
 KuiStoreBox *KuiStoreBox::create(eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiStoreBox *p = eng::createObject<KuiStoreBox>();
-    if (!p)
-        return nullptr;
     // A modal window without its close button would keep the scene locked.
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiStoreBox>(pTarget, pCallback, true, [&](KuiStoreBox *q) { return q->addDialogData(); });
 }
 
 bool KuiStoreBox::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::EMPTY);
     if (!m_pBackground)
         return false;
@@ -121,12 +114,10 @@ bool KuiStoreBox::addDialogData() {
     ApplyLayoutInParent(pMenu, m_pBackground, kFile, "StoreBox.Menu");
     m_pBackground->addChild(pMenu);
 
-    m_pWidgets = eng::WidgetLayer::create();
+    // Below the window's own priority, so the buttons are asked before the window claims a touch.
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     if (!m_pWidgets)
         return false;
-    // Below the window's own priority, so the buttons are asked before the window claims a touch.
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pBackground->addChild(m_pWidgets);
 
     const float stepY = static_cast<float>(KuiLayout::Float(kFile, "StoreBox.RoomButton", "StepY"));
     for (int room = 0; room < KItemGrid::PAGES; ++room) {

@@ -2,18 +2,10 @@
 
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_grid.h"
-
-namespace eng {
-class Button;
-class Label;
-class Ref;
-class Sprite;
-class WidgetLayer;
-enum class TouchEventType;
-} // namespace eng
 
 // The storage box: six rooms of 5 x 6 cells over "ui/box.png", the stored money, deposit,
 // withdraw and sort buttons and six room buttons. Items move inside the box by dragging; a drop

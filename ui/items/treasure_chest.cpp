@@ -18,17 +18,17 @@
 #include "platform/engine/touch_dispatcher.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 #include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
 
 namespace {
 
 const char *const kFile = kPanelsLayoutFile;
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kEnhanceMid(156, 32, 239);
+using namespace KuiColour;
 const eng::Color3B kTint(0, 93, 57);
 constexpr int kStepsA = 6; // A runs 0..5
 constexpr int kStepsB = 5; // B runs 0..4
@@ -48,16 +48,9 @@ double Gen(char cSection, const char *pKey) {
 
 using KuiPanelLayout::Anchor;
 
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 eng::Texture *Frame(const std::string &gbkPath, int nFrame) {
     int w = 0, h = 0, frames = 0;
-    return _getinidata.getinidata_one(Lower(gbkPath).c_str(), nFrame, &w, &h, &frames, nullptr, 1, 0);
+    return _getinidata.getinidata_one(g_LowerAscii(gbkPath).c_str(), nFrame, &w, &h, &frames, nullptr, 1, 0);
 }
 
 eng::Texture *UtfFrame(const char *pUtf8Path, int nFrame) {
@@ -106,18 +99,9 @@ eng::Vec2 KuiTreasureChest::SlotPoint(int nSlot) {
 }
 
 KuiTreasureChest *KuiTreasureChest::create(const char *pText, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiTreasureChest *p = eng::createObject<KuiTreasureChest>();
-    if (!p)
-        return nullptr;
     // Without its buttons the chest could neither draw nor be closed.
-    if (!p->addDialogData(pText))
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback, g_pCoreShell != nullptr);
-    return p;
-}
-
-KuiTreasureChest::~KuiTreasureChest() {
-    m_bOpen = false;
+    return Open<KuiTreasureChest>(pTarget, pCallback, g_pCoreShell != nullptr,
+                                  [&](KuiTreasureChest *q) { return q->addDialogData(pText); });
 }
 
 bool KuiTreasureChest::init() {
@@ -212,21 +196,7 @@ void ScalePicture(eng::Node *p, const KItem &item) {
 } // namespace
 
 void KuiTreasureChest::SetCountLabel(eng::Node *pNode, int nIndex) {
-    auto *pLabel = dynamic_cast<eng::Label *>(pNode);
-    if (!pLabel)
-        return;
-    const KItem &item = Item[nIndex];
-    char text[16] = "";
-    eng::Color3B colour = kWhite;
-    if (item.GetGenre() == 0 && item.m_wEnhanceTimes > 0) {
-        const int n = item.m_wEnhanceTimes;
-        t_snprintf(text, sizeof(text), "+%d", n);
-        colour = n > 9 ? kYellow : (n > 5 ? kEnhanceMid : kWhite);
-    } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-        t_snprintf(text, sizeof(text), "%d", item.m_nStackNum);
-    }
-    pLabel->setString(text);
-    pLabel->setColor(colour);
+    KuiShowItemCount(dynamic_cast<eng::Label *>(pNode), Item[nIndex]);
 }
 
 void KuiTreasureChest::RemoveSlotNodes(int nSlot) {
@@ -503,11 +473,7 @@ bool KuiTreasureChest::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         const eng::Rect r = getRect(pTint, 0);
         if (r.contains(location) && pPicture) {
             pPicture->setColor(kYellow);
-            obj.fRectX = r.origin.x;
-            obj.fRectY = r.origin.y;
-            obj.fRectWidth = r.size.width;
-            obj.fRectHeight = r.size.height;
-            obj.nCellState = -1;
+            KuiTouchedCell(obj, r);
             g_RequestItemDesc(DESC_KIND_ITEM, obj, DESC_SOURCE_NONE);
         } else if (pPicture) {
             pPicture->setColor(kWhite);

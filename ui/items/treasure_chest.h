@@ -3,15 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
-
-namespace eng {
-class Node;
-class Ref;
-class Sprite;
-} // namespace eng
 
 // The treasure chest: a ring of 22 prizes with their chances from the server's text, lit frames
 // that run around it for one draw or a series of ten, the request for each result and the won
@@ -52,10 +47,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     void UpdateData();
     void SetSlidePos(int nPosition);
@@ -82,7 +74,6 @@ public:
     static eng::Vec2 SlotPoint(int nSlot);
 
     KuiTreasureChest() = default;
-    ~KuiTreasureChest() override;
 
 private:
     bool addDialogData(const char *pText);

@@ -19,6 +19,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -36,9 +37,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kWhite(255, 255, 255);
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kGreen(0, 255, 0);
+using namespace KuiColour;
 const eng::Color3B kPlaces[3] = {{255, 218, 52}, {78, 242, 254}, {129, 210, 82}};
 
 using KuiPanelLayout::Anchor;
@@ -47,9 +46,7 @@ eng::Size SizeOf(const char *pSection, const char *pKey = "Size") {
     const eng::Vec2 p = KuiLayout::Point(kFile, pSection, pKey);
     return eng::Size(p.x, p.y);
 }
-float F(const char *pSection, const char *pKey) {
-    return static_cast<float>(KuiLayout::Float(kFile, pSection, pKey));
-}
+using KuiPanelLayout::F;
 
 // (w * SizeAlign.x + Position.x, h * SizeAlign.y + Position.y) of the section.
 eng::Vec2 PlaceIn(const eng::Size &s, const char *pSection) {
@@ -61,17 +58,6 @@ eng::Vec2 PlaceIn(const eng::Size &s, const char *pSection) {
 eng::Texture *FrameTexture(const std::string &gbkPath) {
     const std::vector<eng::Texture *> frames = g_LoadPakSprFrames(gbkPath);
     return frames.empty() ? nullptr : frames[0];
-}
-
-eng::ListView *MakeList(const char *pSection) {
-    eng::ListView *p = eng::ListView::create();
-    p->setDirection(1);
-    p->setTouchEnabled(true);
-    p->setBounceEnabled(true);
-    p->setGravity(eng::ListViewGravity::CenterHorizontal);
-    p->setContentSize(SizeOf(pSection));
-    ApplyLayoutToNode(p, kFile, pSection);
-    return p;
 }
 
 eng::Label *MakeLabel(const std::string &utf8, const char *pSection, const char *pAnchor, eng::TextHAlignment h,
@@ -125,27 +111,17 @@ int KuiRankInfo::MapLadderId(int nId) {
 }
 
 KuiRankInfo *KuiRankInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->ArrangeDefaultData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiRankInfo>(pTarget, pCallback, true, [](KuiRankInfo *q) {
+        q->addDialogData();
+        q->ArrangeDefaultData();
+    });
 }
 
 KuiRankInfo *KuiRankInfo::create(const char *pDescription, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiRankInfo *p = eng::createObject<KuiRankInfo>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->ArrangeCustomData(pDescription);
-    p->Opened(pTarget, pCallback, false);
-    return p;
-}
-
-KuiRankInfo::~KuiRankInfo() {
-    m_bOpen = false;
+    return Open<KuiRankInfo>(pTarget, pCallback, false, [&](KuiRankInfo *q) {
+        q->addDialogData();
+        q->ArrangeCustomData(pDescription);
+    });
 }
 
 bool KuiRankInfo::init() {
@@ -176,16 +152,12 @@ void KuiRankInfo::addDialogData() {
         ApplyLayoutToNode(pMenu, kFile, "RankInfo.Menu");
         m_pBackground->addChild(pMenu);
 
-        m_pWidgets = eng::WidgetLayer::create();
-        m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-        m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-        m_pWidgets->setTouchEnabled(true);
-        m_pBackground->addChild(m_pWidgets);
-        m_pIndexList = MakeList("RankInfo.IndexList");
+        m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
+        m_pIndexList = KuiPanelLayout::CentredList("RankInfo.IndexList");
         m_pIndexList->addEventListener(
             [this](eng::Ref *s, eng::ListViewEventType t) { selectedMainListItemEvent(s, t); });
         m_pWidgets->addWidget(m_pIndexList);
-        m_pRankList = MakeList("RankInfo.RankList");
+        m_pRankList = KuiPanelLayout::CentredList("RankInfo.RankList");
         m_pWidgets->addWidget(m_pRankList);
         m_RowSize = SizeOf("RankInfo.ChildButton");
     }
@@ -196,8 +168,6 @@ void KuiRankInfo::addDialogData() {
 }
 
 bool KuiRankInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground)
-        return false;
     return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 

@@ -7,16 +7,10 @@
 #include "base/ini_file.h"
 #include "core/world/link_struct.h"
 #include "core/world/rank_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/list_view.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Button;
-class Label;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // One ladder of the index.
 struct KRankIndexNode {
@@ -56,7 +50,6 @@ public:
     static KuiRankInfo *create(eng::Ref *pTarget, KuiCallbackN pCallback);
     // The index of a server description (TCVN3), or none.
     static KuiRankInfo *create(const char *pDescription, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiRankInfo() override;
 
     bool init() override;
     void update(float dt) override;

@@ -37,17 +37,6 @@ constexpr float kTextSize = 14;
 using KuiPanelLayout::Anchor;
 using KuiPanelLayout::SizeOf;
 
-eng::ListView *MakeList(const char *pSection) {
-    eng::ListView *p = eng::ListView::create();
-    p->setDirection(1);
-    p->setTouchEnabled(true);
-    p->setBounceEnabled(true);
-    p->setGravity(eng::ListViewGravity::CenterHorizontal);
-    p->setContentSize(SizeOf(pSection));
-    ApplyLayoutToNode(p, kFile, pSection);
-    return p;
-}
-
 bool IsHeader(const KTaskIndexNode *p) {
     return p->nId == KuiTaskInfo::HEADER_ID;
 }
@@ -55,12 +44,7 @@ bool IsHeader(const KTaskIndexNode *p) {
 } // namespace
 
 KuiTaskInfo *KuiTaskInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTaskInfo *p = eng::createObject<KuiTaskInfo>();
-    if (!p)
-        return nullptr;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiTaskInfo>(pTarget, pCallback, true, [&](KuiTaskInfo *q) { q->addDialogData(); });
 }
 
 KuiTaskInfo::~KuiTaskInfo() {
@@ -69,8 +53,6 @@ KuiTaskInfo::~KuiTaskInfo() {
 }
 
 bool KuiTaskInfo::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -110,15 +92,11 @@ void KuiTaskInfo::addDialogData() {
     ApplyLayoutToNode(pMenu, kFile, "TaskInfo.Menu");
     m_pBackground->addChild(pMenu);
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
-    m_pIndexList = MakeList("TaskInfo.IndexList");
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
+    m_pIndexList = KuiPanelLayout::CentredList("TaskInfo.IndexList");
     m_pIndexList->addEventListener([this](eng::Ref *s, eng::ListViewEventType t) { selectedMainListItemEvent(s, t); });
     m_pWidgets->addWidget(m_pIndexList);
-    m_pTextList = MakeList("TaskInfo.MsgList");
+    m_pTextList = KuiPanelLayout::CentredList("TaskInfo.MsgList");
     m_pWidgets->addWidget(m_pTextList);
     m_HeaderSize = SizeOf("TaskInfo.ParentButton");
     m_EntrySize = SizeOf("TaskInfo.ChildButton");
@@ -128,8 +106,6 @@ void KuiTaskInfo::addDialogData() {
 }
 
 bool KuiTaskInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!pTouch || !m_pBackground)
-        return false;
     return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 

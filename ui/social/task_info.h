@@ -2,17 +2,10 @@
 
 #include "base/game_script_funs.h"
 #include "core/world/link_struct.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/list_view.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Button;
-class Layout;
-class Menu;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // The panel's copy of one received index entry.
 struct KTaskIndexNode {

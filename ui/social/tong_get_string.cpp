@@ -20,17 +20,9 @@ const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
 
 KuiTongGetString *KuiTongGetString::create(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
                                            int nMaxLen, int nKind, eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongGetString *p = eng::createObject<KuiTongGetString>();
-    if (!p)
-        return nullptr;
-    if (!p->addDialogData(bEditable, pTitle, pPlaceholder, nMinLen, nMaxLen, nKind))
-        return nullptr; // autoreleased: nothing holds it
-    p->Opened(pTarget, pCallback);
-    return p;
-}
-
-KuiTongGetString::~KuiTongGetString() {
-    m_bOpen = false;
+    return Open<KuiTongGetString>(pTarget, pCallback, true, [&](KuiTongGetString *q) {
+        return q->addDialogData(bEditable, pTitle, pPlaceholder, nMinLen, nMaxLen, nKind);
+    });
 }
 
 bool KuiTongGetString::init() {

@@ -1,15 +1,9 @@
 #pragma once
 
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class Menu;
-class MenuItem;
-class Sprite;
-} // namespace eng
 
 // The guild text input: a title, one field and confirm / cancel. The result travels in the field:
 // its tag becomes the kind on confirm and -1 on cancel, and the field goes to the callback. Modal:
@@ -25,7 +19,6 @@ public:
     // nothing could close it then.
     static KuiTongGetString *create(bool bEditable, const char *pTitle, const char *pPlaceholder, int nMinLen,
                                     int nMaxLen, int nKind, eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTongGetString() override;
 
     bool init() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }

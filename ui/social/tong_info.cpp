@@ -73,12 +73,9 @@ eng::Sprite *SprFrameSprite(const char *pUtf8Path, int nFrame) {
 } // namespace
 
 KuiTongInfo *KuiTongInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongInfo *p = new KuiTongInfo();
-    if (!p->init()) {
-        p->release();
+    KuiTongInfo *p = eng::createObject<KuiTongInfo>();
+    if (!p)
         return nullptr;
-    }
-    p->autorelease();
     p->addDialogData();
     // Retained across the start: a player who is not found closes the panel at once.
     p->retain();
@@ -94,7 +91,6 @@ KuiTongInfo *KuiTongInfo::create(eng::Ref *pTarget, KuiCallbackN pCallback) {
 }
 
 KuiTongInfo::~KuiTongInfo() {
-    m_bOpen = false;
     for (KTongMemberList &l : m_Lists)
         l.Clear();
 }
@@ -184,11 +180,7 @@ void KuiTongInfo::addDialogData() {
             m_pCurrent[i - 3] = p;
     }
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(WIDGET_PRIORITY);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, WIDGET_PRIORITY);
 
     m_pList = eng::ListView::create();
     m_pList->setDirection(1);
@@ -287,8 +279,6 @@ eng::MenuItem *KuiTongInfo::menuItem(int nTag) const {
 }
 
 bool KuiTongInfo::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (!m_pBackground || !pTouch)
-        return false;
     return KuiTouchOnBackground(pTouch, m_pBackground);
 }
 

@@ -6,20 +6,11 @@
 #include "core/player/tong_records.h"
 #include "core/world/tong_info.h"
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
 #include "ui/social/tong_member_cache.h"
-
-namespace eng {
-class Button;
-class Label;
-class ListView;
-class Menu;
-class MenuItem;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 
 // The own guild: a header, the three member lists that the server sends page by page (kinds 0
 // members, 1 captains, 2 elders), the current section of the own player or of the member picked,
@@ -185,6 +176,9 @@ private:
     void OpenPopup(const std::string &titleUtf8, const std::string &textUtf8, int nYesTag, int nNoTag, bool bStopList);
     void RefillRows();
     void StartOver();
+    // A successful result about another member, its name in *pName; the own name starts the
+    // panel over instead.
+    bool OtherMemberChanged(const KUiGameObjectWithName *pResult, int nSuccess, std::string *pName);
     static void SetLabel(eng::Label *pLabel, const std::string &utf8);
 
     bool m_bOpen = false;

@@ -15,6 +15,7 @@
 #include "platform/engine/message_box.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_frame.h"
 #include "ui/base/popup_layer.h"
 #include "ui/social/tong_get_string.h"
 #include "ui/social/tong_info.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const eng::Color3B kPressed(255, 255, 0);
 const eng::Color3B kReleased(255, 255, 255);
 const char *const kFile = "ui_panels.ini";
 
@@ -38,17 +38,6 @@ void CopyField(char *pOut, size_t nSize, const std::string &s) {
     std::memcpy(pOut, s.data(), n);
     pOut[n] = 0;
 }
-
-// The action record of CORE_TONG_ACTION.
-struct KTongActionRecord {
-    int nSubKind;
-    int nDuty;
-    int nDutyTree;
-    int nNewDuty;
-    int nNewDutyValue;
-    char szTitle[32];
-};
-static_assert(offsetof(KTongActionRecord, szTitle) == 20, "title after five words");
 
 } // namespace
 
@@ -86,19 +75,9 @@ void KuiTongInfo::actionTouchEvent(eng::Ref *pSender, eng::TouchEventType type) 
     eng::Button *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!pButton || !g_pCoreShell || !g_pGameWorld)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(kPressed);
+    if (!KuiTitleButtonReleased(pButton, type))
         return;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(kReleased);
-        return;
-    case eng::TouchEventType::Ended:
-        pButton->setTitleColor(kReleased);
-        break;
-    default:
-        return;
-    }
+    pButton->setTitleColor(kReleased);
     char text[512];
     // Dismissal, appointment and hand-over name a member: only a picked row does.
     KPilgarlicItem *pMember = m_nSelection >= 0 ? GetSelectedPlayer() : nullptr;
@@ -309,14 +288,20 @@ void KuiTongInfo::ResponseDismiss(KUiGameObjectWithName *pResult, int nSuccess) 
     RefillRows();
 }
 
-void KuiTongInfo::ResponseAssign(KUiGameObjectWithName *pResult, int nSuccess) {
+bool KuiTongInfo::OtherMemberChanged(const KUiGameObjectWithName *pResult, int nSuccess, std::string *pName) {
     if (!nSuccess)
+        return false;
+    *pName = FieldText(pResult->szName, sizeof pResult->szName);
+    if (*pName != m_szOwnName)
+        return true;
+    StartOver();
+    return false;
+}
+
+void KuiTongInfo::ResponseAssign(KUiGameObjectWithName *pResult, int nSuccess) {
+    std::string name;
+    if (!OtherMemberChanged(pResult, nSuccess, &name))
         return;
-    const std::string name = FieldText(pResult->szName, sizeof pResult->szName);
-    if (name == m_szOwnName) {
-        StartOver();
-        return;
-    }
     KTongMemberList *pList = FindPlayer(name.c_str());
     if (!pList)
         return;
@@ -332,13 +317,9 @@ void KuiTongInfo::ResponseAssign(KUiGameObjectWithName *pResult, int nSuccess) {
 }
 
 void KuiTongInfo::ResponseApply(KUiGameObjectWithName *pResult, int nSuccess) {
-    if (!nSuccess)
+    std::string name;
+    if (!OtherMemberChanged(pResult, nSuccess, &name))
         return;
-    const std::string name = FieldText(pResult->szName, sizeof pResult->szName);
-    if (name == m_szOwnName) {
-        StartOver();
-        return;
-    }
     if (name.empty())
         return;
     KPilgarlicItem e;

@@ -20,6 +20,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
+#include "ui/base/panel_colours.h"
 #include "ui/base/panel_frame.h"
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
@@ -30,8 +31,7 @@ namespace {
 
 const char *const kFile = kPanelsLayoutFile;
 const char *const kFont = "fonts/SanFranciscoText-BoldG2.otf";
-const eng::Color3B kYellow(255, 255, 0);
-const eng::Color3B kWhite(255, 255, 255);
+using namespace KuiColour;
 
 using KuiPanelLayout::Anchor;
 
@@ -48,35 +48,15 @@ const KChoice kChoices[KuiTongSheet::CHOICE_BUTTONS] = {
     {"TongSheet.BtnChaos", "Tà phái", 2, "Môn đệ", KuiTongSheet::CHOICE_MEMBER},
 };
 
-// The action record of CORE_TONG_ACTION.
-struct KTongActionRecord {
-    int nSubKind;
-    int nDuty;
-    int nDutyTree;
-    int nNewDuty;
-    int nNewDutyValue;
-    char szTitle[32];
-};
-
 } // namespace
 
 KuiTongSheet *KuiTongSheet::create(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree,
                                    eng::Ref *pTarget, KuiCallbackN pCallback) {
-    KuiTongSheet *p = eng::createObject<KuiTongSheet>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree);
-    p->Opened(pTarget, pCallback);
-    return p;
-}
-
-KuiTongSheet::~KuiTongSheet() {
-    m_bOpen = false;
+    return Open<KuiTongSheet>(pTarget, pCallback, true,
+                              [&](KuiTongSheet *q) { q->addDialogData(nMode, pTitle, pText, nDuty, nDutyTree); });
 }
 
 bool KuiTongSheet::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -117,11 +97,7 @@ void KuiTongSheet::addDialogData(int nMode, const char *pTitle, const char *pTex
     ApplyLayoutToNode(m_pEdit, kFile, "TongSheet.Edit");
     m_pBackground->addChild(m_pEdit);
 
-    m_pWidgets = eng::WidgetLayer::create();
-    m_pWidgets->setTouchMode(eng::TouchMode::OneByOne);
-    m_pWidgets->setTouchPriority(TOUCH_PRIORITY - 1);
-    m_pWidgets->setTouchEnabled(true);
-    m_pBackground->addChild(m_pWidgets);
+    m_pWidgets = KuiAddWidgetLayer(m_pBackground, TOUCH_PRIORITY - 1);
     const float fScale = static_cast<float>(KuiLayout::Float(kFile, "TongSheet.SideButton", "Scale"));
     for (int i = 0; i < CHOICE_BUTTONS; ++i) {
         eng::Button *p = eng::Button::create("ui/btn_sel_1.png", "ui/btn_sel_2.png");

@@ -1,20 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/widget.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/modal_panel.h"
 
-namespace eng {
-class Button;
-class Label;
-class Menu;
-class MenuItem;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
+// The action record of CORE_TONG_ACTION.
+struct KTongActionRecord {
+    int nSubKind;
+    int nDuty;
+    int nDutyTree;
+    int nNewDuty;
+    int nNewDutyValue;
+    char szTitle[32];
+};
+static_assert(offsetof(KTongActionRecord, szTitle) == 20, "title after five words");
 
 // The guild sheet: founding a guild (a name and a camp) or appointing a member to a rank. Modal:
 // it claims every touch. Main thread only.
@@ -34,7 +38,6 @@ public:
     // Title and text are TCVN3. Null when the background does not load.
     static KuiTongSheet *create(int nMode, const char *pTitle, const char *pText, int nDuty, int nDutyTree,
                                 eng::Ref *pTarget, KuiCallbackN pCallback);
-    ~KuiTongSheet() override;
 
     bool init() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }

@@ -17,17 +17,19 @@
 #include "platform/engine/menu.h"
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "platform/engine/widget_layer.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/kui_callback.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/popup_menu.h"
+#include "ui/base/spr_frames.h"
 #include "ui/character/information.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
+#include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
 
 namespace {
@@ -40,29 +42,18 @@ const char *const kFilterSections[market::FILTER_COUNT] = {"Market.FilterClass",
 
 enum {
     MARK_CANNOT_EQUIP = 1,
-    ENHANCE_PURPLE_MIN = 6,
-    ENHANCE_YELLOW_MIN = 10,
     MARK_CONTAINER = 10,
     NAME_FONT_SIZE = 13,
     PRICE_FONT_SIZE = 12,
 };
 
-double F(const char *pSection, const char *pKey) { return KuiLayout::Float(kFile, pSection, pKey); }
-eng::Vec2 P(const char *pSection, const char *pKey) { return KuiLayout::Point(kFile, pSection, pKey); }
-eng::Size SizeOf(const char *pSection) {
-    const eng::Vec2 s = P(pSection, "Size");
-    return eng::Size(s.x, s.y);
-}
+constexpr auto F = &KuiPanelLayout::G;
+constexpr auto P = &KuiPanelLayout::Point;
+using KuiPanelLayout::SizeOf;
 
 eng::Texture *PakPicture(const std::string &path, int nFrame) {
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
-}
-std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 std::string Keyed(const char *pFormat, unsigned n) { return pFormat + std::to_string(n); }
 
@@ -86,8 +77,6 @@ KuiMarket *KuiMarket::create(eng::Ref *pTarget, DialogCallback pCallback) {
 KuiMarket::~KuiMarket() { m_bOpen = false; }
 
 bool KuiMarket::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -101,7 +90,7 @@ bool KuiMarket::init() {
 bool KuiMarket::addDialogData() {
     if (!g_pCoreShell || !m_pBackground)
         return false;
-    const std::string closePath = Lower(utf2gbk(kClose));
+    const std::string closePath = g_LowerAscii(utf2gbk(kClose));
     eng::Texture *pNormal = PakPicture(closePath, 0), *pSelected = PakPicture(closePath, 1);
     if (!pNormal || !pSelected)
         return false;
@@ -188,10 +177,6 @@ eng::Widget *KuiMarket::button(int nTag) const {
     return m_pWidgets ? dynamic_cast<eng::Widget *>(m_pWidgets->childByTag(nTag)) : nullptr;
 }
 
-void KuiMarket::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
-}
-
 void KuiMarket::Clear() {
     if (!m_pBackground)
         return;
@@ -244,7 +229,8 @@ int KuiMarket::AddObject(const KAuctionEntry *r, int i) {
 
     eng::Node *pPicture = m_pItemNode->childByName(Keyed("item_", n));
     if (!pPicture) {
-        eng::Texture *t = PakPicture(Lower(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName))), 0);
+        eng::Texture *t = PakPicture(
+            g_LowerAscii(std::string(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName))), 0);
         if (!t)
             t = PakPicture(kUnknownItem, 0);
         pPicture = t ? eng::Sprite::createWithTexture(t) : eng::Sprite::create();
@@ -305,19 +291,7 @@ int KuiMarket::AddObject(const KAuctionEntry *r, int i) {
         m_pItemNode->addChild(pStack, 2);
     }
     if (pStack) {
-        const int nEnhance = item.m_wEnhanceTimes;
-        std::string s;
-        eng::Color3B colour(255, 255, 255);
-        if (item.GetGenre() == 0 && nEnhance > 0) {
-            s = "+" + std::to_string(nEnhance);
-            colour = nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                     : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                      : eng::Color3B(255, 255, 255);
-        } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-            s = std::to_string(item.m_nStackNum);
-        }
-        pStack->setString(s);
-        pStack->setColor(colour);
+        KuiShowItemCount(pStack, item);
         pStack->setPosition(plateAt.x + stackOffset.x, plateAt.y + stackOffset.y);
     }
     KUiObjAtContRegion mark = {};
@@ -391,18 +365,8 @@ void KuiMarket::oktouchEvent(eng::Ref *pSender, eng::TouchEventType type) {
     eng::Button *pButton = dynamic_cast<eng::Button *>(pSender);
     if (!g_pCoreShell || !g_pGameWorld || !pButton)
         return;
-    switch (type) {
-    case eng::TouchEventType::Began:
-        pButton->setTitleColor(eng::Color3B(255, 255, 0));
+    if (!KuiTitleButtonReleased(pButton, type))
         return;
-    case eng::TouchEventType::Moved:
-        pButton->setTitleColor(eng::Color3B(255, 255, 255));
-        return;
-    case eng::TouchEventType::Canceled:
-        return;
-    case eng::TouchEventType::Ended:
-        break;
-    }
     pButton->setTitleColor(eng::Color3B(255, 255, 255));
     switch (pButton->tag()) {
     case BUTTON_PREV:

@@ -4,18 +4,13 @@
 #include <string>
 
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/widget.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/trade/market_tables.h"
 
-namespace eng {
-class Label;
-class MenuItem;
-class Sprite;
-class WidgetLayer;
-} // namespace eng
 struct KAuctionEntry;
 
 // The auction market: filters, a name search, pages of at most ten goods the server answers
@@ -54,8 +49,6 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;
     void editBoxReturn(eng::EditBox *pBox) override;

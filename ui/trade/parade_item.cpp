@@ -26,6 +26,7 @@
 #include "ui/base/popup_layer.h"
 #include "ui/base/ui_base.h"
 #include "ui/items/border_light.h"
+#include "ui/items/item_grid.h"
 #include "ui/items/item_window.h"
 
 namespace {
@@ -37,7 +38,7 @@ const char *const kSlotNames[KuiParadeItem::SLOT_COUNT] = {
     "Shoes", "Horse",  "Mask",     "Mantle", "Signet", "Shipin", "Hoods", "Coat",  "Book",
 };
 
-enum { ENHANCE_PURPLE_MIN = 6, ENHANCE_YELLOW_MIN = 10, MARK_CANNOT_EQUIP = 1, REGION_KIND_ITEM = 4 };
+enum { MARK_CANNOT_EQUIP = 1, REGION_KIND_ITEM = 4 };
 
 using KuiPanelLayout::G;
 
@@ -63,14 +64,12 @@ std::string Number(int n) {
 KuiParadeItem *KuiParadeItem::create(const KUiPlayerParade *pRecord, eng::Ref *pTarget, DialogCallback pCallback) {
     if (!pRecord)
         return nullptr;
-    KuiParadeItem *p = eng::createObject<KuiParadeItem>();
-    if (!p)
-        return nullptr;
-    p->m_Record = *pRecord;
-    if (!p->addDialogData())
-        return nullptr; // autoreleased: it goes with the pool
-    p->Opened(pTarget, pCallback);
-    p->UpdateData(&p->m_Record);
+    KuiParadeItem *p = Open<KuiParadeItem>(pTarget, pCallback, true, [&](KuiParadeItem *q) {
+        q->m_Record = *pRecord;
+        return q->addDialogData();
+    });
+    if (p)
+        p->UpdateData(&p->m_Record);
     return p;
 }
 
@@ -232,10 +231,7 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
         return;
     m_nSlotItems[nRow] = nIndex;
     const KItem &item = Item[nIndex];
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int tw = 0, th = 0, frames = 0;
     eng::Texture *pTexture =
         path.empty() ? nullptr : _getinidata.getinidata_one(path.c_str(), 0, &tw, &th, &frames, nullptr, 0, 0);
@@ -281,15 +277,7 @@ void KuiParadeItem::AddEquipBox(int nRow, int nIndex, bool bShown) {
             if (eng::Label *pStack = eng::Label::create("", kFont, FONT_SIZE)) {
                 pStack->setAnchorPoint(KuiLayout::Point(kFile, "KuiParadeItem.AutoLayout.Anchor.364.0", "AnchorPoint"));
                 pStack->setName(name + "_stack");
-                const int nEnhance = item.m_wEnhanceTimes;
-                if (item.GetGenre() == 0 && nEnhance > 0) {
-                    pStack->setString("+" + Number(nEnhance));
-                    pStack->setColor(nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                                     : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                                      : eng::Color3B(255, 255, 255));
-                } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                    pStack->setString(Number(item.m_nStackNum));
-                }
+                KuiShowItemCount(pStack, item);
                 pStack->setPosition(corner.x + static_cast<float>(G("KuiParadeItem.Generated.S", "A")),
                                     corner.y + static_cast<float>(G("KuiParadeItem.Generated.S", "B")));
                 m_pBackground->addChild(pStack, 2);

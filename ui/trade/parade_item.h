@@ -3,13 +3,9 @@
 #include <string>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class Sprite;
-} // namespace eng
 
 // Another player's eighteen worn items and a card of that player's data, as the server answered
 // a view request. Read-only: a tap on a piece opens its description (code 4). Built and filled
@@ -68,7 +64,6 @@ public:
     static KuiParadeItem *create(const KUiPlayerParade *pRecord, eng::Ref *pTarget, DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
 
     void UpdateData(const KUiPlayerParade *pRecord);

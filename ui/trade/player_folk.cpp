@@ -7,7 +7,6 @@
 #include "platform/engine/menu_item.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture_cache.h"
-#include "platform/engine/touch_dispatcher.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
@@ -39,17 +38,11 @@ KuiPlayerFolk *KuiPlayerFolk::create(eng::Ref *pOwner, DialogCallback pCallback)
 }
 
 bool KuiPlayerFolk::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
     ApplyLayoutToNode(m_pBackground, kFile, "PlayerFolk.Root");
     return true;
-}
-
-void KuiPlayerFolk::registerWithTouchDispatcher() {
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, true);
 }
 
 void KuiPlayerFolk::addDialogData() {

@@ -1,13 +1,8 @@
 #pragma once
 
+#include "platform/engine/fwd.h"
 #include "platform/engine/layer.h"
 #include "ui/base/dialog_callback.h"
-
-namespace eng {
-class Label;
-class MenuItemSprite;
-class Sprite;
-} // namespace eng
 
 // The picks of the wager game.
 enum FOLK_PICK {
@@ -30,8 +25,6 @@ public:
 
     static KuiPlayerFolk *create(eng::Ref *pOwner, DialogCallback pCallback);
     bool init() override;
-    void update(float) override {}
-    void registerWithTouchDispatcher() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return false; }
 
     void onSelect(eng::Ref *pSender);

@@ -44,8 +44,6 @@ const char *const kChooserButtonPressed = "ui/textbg2_2.png";
 enum {
     MARK_FIT = 0,
     MARK_CANNOT_EQUIP = 1,
-    ENHANCE_PURPLE_MIN = 6,
-    ENHANCE_YELLOW_MIN = 10,
     BOX_WIDTH = 329,
     NAME_HEIGHT = 24,
     BOX_HEIGHT = 26,
@@ -68,10 +66,7 @@ bool ValidIndex(int n) {
 }
 
 eng::Node *MakePicture(const KItem &item) {
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int w = 0, h = 0, frames = 0;
     eng::Texture *t = _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
     if (!t)
@@ -116,38 +111,26 @@ void KuiPlayerShop::TypedToAdv(const std::string &typed, char (&out)[ADV_SIZE]) 
 }
 
 KuiPlayerShop *KuiPlayerShop::create(const KUiPlayerItem *pOwner, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiPlayerShop *p = eng::createObject<KuiPlayerShop>();
-    if (!p)
-        return nullptr;
-    if (pOwner)
-        p->m_Owner = *pOwner;
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiPlayerShop>(pTarget, pCallback, true, [&](KuiPlayerShop *q) {
+        if (pOwner)
+            q->m_Owner = *pOwner;
+        q->addDialogData();
+    });
 }
 
 KuiPlayerShop *KuiPlayerShop::createForSelfStore(const char *pAdvText, eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiPlayerShop *p = eng::createObject<KuiPlayerShop>();
-    if (!p)
-        return nullptr;
-    p->m_bSelfStore = true;
-    if (pAdvText) {
-        const size_t n = strnlen(pAdvText, ADV_SIZE - 1);
-        std::memcpy(p->m_szAdv, pAdvText, n);
-        p->m_szAdv[n] = 0;
-    }
-    p->addDialogData();
-    p->Opened(pTarget, pCallback);
-    return p;
-}
-
-KuiPlayerShop::~KuiPlayerShop() {
-    m_bOpen = false;
+    return Open<KuiPlayerShop>(pTarget, pCallback, true, [&](KuiPlayerShop *q) {
+        q->m_bSelfStore = true;
+        if (pAdvText) {
+            const size_t n = strnlen(pAdvText, ADV_SIZE - 1);
+            std::memcpy(q->m_szAdv, pAdvText, n);
+            q->m_szAdv[n] = 0;
+        }
+        q->addDialogData();
+    });
 }
 
 bool KuiPlayerShop::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -380,22 +363,7 @@ void KuiPlayerShop::update(float) {
         if (!ValidIndex(obj.nIndex))
             continue;
         const KItem &item = Item[obj.nIndex];
-        if (eng::Label *pStack = dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack"))) {
-            std::string text;
-            eng::Color3B colour(255, 255, 255);
-            const int nEnhance = item.m_wEnhanceTimes;
-            if (item.GetGenre() == 0 && nEnhance > 0) {
-                text = "+" + std::to_string(nEnhance);
-                colour = nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                         : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                          : eng::Color3B(255, 255, 255);
-            } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                text = std::to_string(item.m_nStackNum);
-            }
-            if (pStack->string() != text)
-                pStack->setString(text);
-            pStack->setColor(colour);
-        }
+        KuiShowItemCount(dynamic_cast<eng::Label *>(m_pBackground->childByName(e.first + "_stack")), item);
         if (eng::Node *pTint = m_pBackground->childByName(e.first + "_color")) {
             KUiObjAtContRegion mark = {};
             mark.nKind = obj.nKind;
@@ -442,11 +410,7 @@ bool KuiPlayerShop::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
         if (!bHit && r.contains(at)) {
             if (pPicture)
                 pPicture->setColor(eng::Color3B(255, 255, 0));
-            e.second.fRectX = r.origin.x;
-            e.second.fRectY = r.origin.y;
-            e.second.fRectWidth = r.size.width;
-            e.second.fRectHeight = r.size.height;
-            e.second.nCellState = -1;
+            KuiTouchedCell(e.second, r);
             hit = e.second;
             bHit = true;
         } else if (pPicture) {

@@ -5,17 +5,11 @@
 #include <string>
 
 #include "core/world/ui_records.h"
+#include "platform/engine/fwd.h"
 #include "platform/engine/sprite.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
-
-namespace eng {
-class EditBox;
-class Label;
-class MenuItemSprite;
-class Sprite;
-} // namespace eng
 
 // The stall window in one of two modes fixed at creation: browsing another player's stall
 // (create), where a tap on an item opens its description with the buy button, or setting up the
@@ -61,10 +55,7 @@ public:
 
     bool init() override;
     void update(float dt) override;
-    void draw() override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
-    void ccTouchMoved(eng::Touch *, eng::TouchEvent *) override {}
-    void ccTouchEnded(eng::Touch *, eng::TouchEvent *) override {}
 
     // Offers an item for pricing; whether the window took it.
     int TryDropItemForSale(const KUiItemdObject *pObj, const eng::Vec2 &point);
@@ -96,7 +87,6 @@ public:
     static void TypedToAdv(const std::string &typed, char (&out)[ADV_SIZE]);
 
     KuiPlayerShop() = default;
-    ~KuiPlayerShop() override;
 
 private:
     void addDialogData();

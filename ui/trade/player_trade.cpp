@@ -22,9 +22,11 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_frame.h"
+#include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/items/border_light.h"
 #include "ui/items/desc_layout.h"
+#include "ui/items/item_grid.h"
 #include "ui/items/money_text.h"
 #include "ui/trade/player_folk.h"
 
@@ -39,15 +41,11 @@ enum {
     TRADE_OWN_DECISION = 2,
     TRADE_PARTNER_LOCK = 3,
     TRADE_PARTNER_DECISION = 4,
-    ENHANCE_PURPLE_MIN = 6,
-    ENHANCE_YELLOW_MIN = 10,
     MARK_CANNOT_EQUIP = 1,
     REGION_KIND_ITEM = 4,
 };
 
-double F(const char *pSection, const char *pKey) {
-    return KuiLayout::Float(kFile, pSection, pKey);
-}
+constexpr auto F = &KuiPanelLayout::G;
 
 bool TradeFlag(int n) {
     return g_pCoreShell && g_pCoreShell->GetGameData(CORE_DATA_TRADE_STATE, n, 0) != 0;
@@ -60,10 +58,7 @@ std::string Key(uint32_t uId, const char *pSuffix) {
 }
 
 eng::Texture *ItemTexture(const KItem &item) {
-    std::string path(item.m_szImageName, strnlen(item.m_szImageName, sizeof item.m_szImageName));
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = KuiItemPicturePath(item);
     int w = 0, h = 0, frames = 0;
     eng::Texture *t = _getinidata.getinidata_one(path.c_str(), 0, &w, &h, &frames, nullptr, 0, 0);
     if (!t)
@@ -75,19 +70,14 @@ eng::Texture *ItemTexture(const KItem &item) {
 
 KuiPlayerTrade *KuiPlayerTrade::create(const KUiPlayerItem *pPartner, int nMode, eng::Ref *pTarget,
                                        DialogCallback pCallback) {
-    KuiPlayerTrade *p = eng::createObject<KuiPlayerTrade>();
-    if (!p)
-        return nullptr;
-    if (pPartner)
-        p->m_Partner = *pPartner;
-    p->addDialogData(nMode);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiPlayerTrade>(pTarget, pCallback, true, [&](KuiPlayerTrade *q) {
+        if (pPartner)
+            q->m_Partner = *pPartner;
+        q->addDialogData(nMode);
+    });
 }
 
 bool KuiPlayerTrade::init() {
-    if (!eng::Layer::init())
-        return false;
     m_pBackground = KuiFramePanel(this, TOUCH_PRIORITY, kBackground, KuiMissingPicture::REFUSE);
     if (!m_pBackground)
         return false;
@@ -452,15 +442,7 @@ int KuiPlayerTrade::AddObject(const KUiObjAtRegion *pChange, bool bOwn) {
                 kFile, bOwn ? "KuiPlayerTrade.AutoLayout.Anchor.970.0" : "KuiPlayerTrade.AutoLayout.Anchor.808.0",
                 "AnchorPoint"));
             pStack->setName(Key(uId, "_stack"));
-            const int nEnhance = item.m_wEnhanceTimes;
-            if (item.GetGenre() == 0 && nEnhance > 0) {
-                pStack->setString("+" + std::to_string(nEnhance));
-                pStack->setColor(nEnhance >= ENHANCE_YELLOW_MIN   ? eng::Color3B(255, 255, 0)
-                                 : nEnhance >= ENHANCE_PURPLE_MIN ? eng::Color3B(156, 32, 239)
-                                                                  : eng::Color3B(255, 255, 255));
-            } else if (item.GetGenre() != 0 && item.m_nMaxStack > 1) {
-                pStack->setString(std::to_string(item.m_nStackNum));
-            }
+            KuiShowItemCount(pStack, item);
             pStack->setPosition(corner.x + stackOffset.x, corner.y + stackOffset.y);
             pGrid->addChild(pStack, 2);
         }

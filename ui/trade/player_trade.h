@@ -6,16 +6,10 @@
 
 #include "core/world/ui_records.h"
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
 #include "ui/items/item_records.h"
-
-namespace eng {
-class Label;
-class Menu;
-class MenuItemSprite;
-class Sprite;
-} // namespace eng
 
 // The window in which two players exchange items and money, or play the wager game over a
 // trade (mode non-zero). It never moves items itself: the description popups put items in and
@@ -44,7 +38,6 @@ public:
                                   DialogCallback pCallback);
 
     bool init() override;
-    void update(float) override {}
     bool ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *pEvent) override;
     void editBoxEditingDidBegin(eng::EditBox *pBox) override;
     void editBoxEditingDidEnd(eng::EditBox *pBox) override;

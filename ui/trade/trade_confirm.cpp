@@ -22,6 +22,7 @@
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
+#include "ui/base/spr_frames.h"
 #include "ui/items/desc.h"
 
 namespace {
@@ -36,10 +37,7 @@ const char *const kFile = kPanelsLayoutFile;
 
 // Frame 0 of a confirmation picture: its pak path is the GBK form, ASCII letters lower-cased.
 eng::Texture *Picture(const char *pUtf8Path, int nFrame = 0) {
-    std::string path = utf2gbk(pUtf8Path);
-    for (char &c : path)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string path = g_SprPakPath(pUtf8Path);
     int w = 0, h = 0, frames = 0;
     return _getinidata.getinidata_one(path.c_str(), nFrame, &w, &h, &frames, nullptr, 0, 0);
 }
@@ -77,12 +75,8 @@ const char *BackgroundOf(int nAction, const char **pOffsetKey) {
 
 KuiTradeConfirm *KuiTradeConfirm::create(const KUiObjAtContRegion *pRegion, const KUiItemBuySelInfo *pInfo, int nAction,
                                          eng::Ref *pTarget, DialogCallback pCallback) {
-    KuiTradeConfirm *p = eng::createObject<KuiTradeConfirm>();
-    if (!p)
-        return nullptr;
-    p->addDialogData(pRegion, pInfo, nAction);
-    p->Opened(pTarget, pCallback);
-    return p;
+    return Open<KuiTradeConfirm>(pTarget, pCallback, true,
+                                 [&](KuiTradeConfirm *q) { q->addDialogData(pRegion, pInfo, nAction); });
 }
 
 bool KuiTradeConfirm::init() {

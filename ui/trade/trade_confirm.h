@@ -4,14 +4,9 @@
 
 #include "core/world/ui_records.h"
 #include "platform/engine/edit_box.h"
+#include "platform/engine/fwd.h"
 #include "ui/base/dialog_callback.h"
 #include "ui/base/modal_panel.h"
-
-namespace eng {
-class Label;
-class Menu;
-class Sprite;
-} // namespace eng
 
 // The commercial actions the confirmation asks a count or a price for.
 enum TRADE_CONFIRM_ACTION {

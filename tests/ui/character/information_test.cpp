@@ -12,9 +12,9 @@
 #include "platform/engine/sprite.h"
 #include "platform/engine/widget_layer.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
 #include "support/chat_strip.h"
 #include "support/scene_harness.h"
+#include "ui/base/panel_tags.h"
 #include "ui/character/information.h"
 
 namespace {

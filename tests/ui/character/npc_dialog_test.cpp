@@ -20,11 +20,11 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/rich_text.h"
 #include "platform/engine/sprite.h"
-#include "scene/game_world_tags.h"
 #include "support/main_scene_layout.h"
 #include "support/scene_harness.h"
 #include "support/touches.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/panel_tags.h"
 #include "ui/base/sprite_viewer.h"
 #include "ui/character/npc_dialog.h"
 

@@ -7,10 +7,10 @@
 #include "core/world/client_protocol.h"
 #include "net/protocol_size.h"
 #include "net/world_server.h"
-#include "scene/game_world_tags.h"
 #include "support/holder_msg_writer.h"
 #include "support/scene_harness.h"
 #include "support/touches.h"
+#include "ui/base/panel_tags.h"
 #include "ui/character/npc_dialog.h"
 
 // The script-action records clash with the network layer's table here; the flags alone.

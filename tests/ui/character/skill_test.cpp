@@ -14,7 +14,6 @@
 #include "core/world/core_shell_ids.h"
 #include "platform/engine/label.h"
 #include "platform/engine/list_view.h"
-#include "scene/game_world_tags.h"
 #include "support/desc_request_recorder.h"
 #include "support/main_scene_layout.h"
 #include "support/scene_harness.h"
@@ -22,6 +21,7 @@
 #include "support/solid_sprite.h"
 #include "support/touches.h"
 #include "ui/base/dialog_callback.h"
+#include "ui/base/panel_tags.h"
 #include "ui/character/skill.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "platform/engine/render_texture.h"
 #include "platform/engine/rich_text.h"
 #include "platform/engine/sprite.h"
-#include "scene/game_world_tags.h"
 #include "support/scene_harness.h"
 #include "support/touches.h"
+#include "ui/base/panel_tags.h"
 #include "ui/character/skill.h"
 #include "ui/character/team2.h"
 

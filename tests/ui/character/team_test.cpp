@@ -14,12 +14,12 @@
 #include "platform/engine/button.h"
 #include "platform/engine/check_box.h"
 #include "platform/engine/list_view.h"
-#include "scene/game_world_tags.h"
 #include "support/npc_builder.h"
 #include "support/scene_harness.h"
 #include "support/scene_servers.h"
 #include "support/team_msg_writer.h"
 #include "support/touches.h"
+#include "ui/base/panel_tags.h"
 #include "ui/character/team.h"
 
 namespace {

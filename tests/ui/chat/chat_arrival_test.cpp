@@ -13,7 +13,6 @@
 #include "platform/engine/list_view.h"
 #include "platform/engine/rich_text.h"
 #include "scene/game_world.h"
-#include "scene/static_guage.h"
 #include "support/auto_play_recorder.h"
 #include "support/chat_channel_writer.h"
 #include "support/chat_strip.h"
@@ -28,6 +27,7 @@
 #include "ui/chat/chat_list.h"
 #include "ui/chat/link_element_node.h"
 #include "ui/chat/player_fun.h"
+#include "ui/chat/static_guage.h"
 #include "ui/chat/voice_clip_store.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "platform/engine/utf8.h"
 #include "render/chat_rich_text.h"
 #include "scene/game_world.h"
-#include "scene/static_guage.h"
 #include "support/chat_layouts.h"
 #include "support/engine_harness.h"
 #include "support/layout_kit.h"
@@ -24,6 +23,7 @@
 #include "ui/chat/chat_catalogue.h"
 #include "ui/chat/emoji.h"
 #include "ui/chat/link_element_node.h"
+#include "ui/chat/static_guage.h"
 
 namespace {
 
