@@ -39,7 +39,7 @@
 #include "platform/host/log.h"
 #include "render/world_keys.h"
 #include "scene/game_world.h"
-#include "scene/game_world_tags.h"
+#include "ui/base/panel_tags.h"
 #include "support/chat_msg_writer.h"
 #include "support/files.h"
 #include "support/item_window_layouts.h"
