@@ -17,6 +17,7 @@
 #include "core/world/core_option.h"
 #include "core/world/scene_place.h"
 #include "net/account_messages.h"
+#include "net/client_globals.h"
 #include "platform/engine/action.h"
 #include "platform/engine/animation.h"
 #include "platform/engine/audio_engine.h"
@@ -258,6 +259,10 @@ bool GameWorld::init() {
     BuildChannelPanel();
     BuildTapEffect();
     ApplyMapScaleSetting();
+    // The role choice reads the game connection until it hands over, so the world's sync can end,
+    // and the core's game-start notice go to no scene, before this one is built.
+    if (m_bIsPlayerInGame.load() != 0)
+        NotifyToStartGame();
     return true;
 }
 

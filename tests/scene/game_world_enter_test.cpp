@@ -212,6 +212,27 @@ TEST_F(GameWorldEnterTest, StartGameRunsAtEverySyncEnd) {
     }
 }
 
+// The role choice can read the world's whole sync before it hands over: the scene built after it
+// still starts the game, with the friends panel asking for its groups.
+TEST(GameWorldStartTest, ASyncEndedBeforeTheSceneStartsTheGameWhenItIsBuilt) {
+    for (const int inGame : {0, 1}) {
+        SCOPED_TRACE(inGame);
+        SceneHarness h;
+        ASSERT_TRUE(h.ok());
+        g_StoreChoiceAccount("acc");
+        std::strcpy(m_ClientChoices.szRoleName, "role");
+        m_bIsPlayerInGame = inGame;
+        ASSERT_NE(h.Build(), nullptr);
+        GameWorld *w = SceneHarness::game();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->childByTag(GW_TAG_CHAT_CENTRE) != nullptr, inGame == 1);
+        const std::string query = "SendNewDataToServer 1 " + std::to_string(g_FriendGroupQueryMsg().size());
+        const std::vector<std::string> sent = h.shell.Named("SendNewDataToServer");
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), query), inGame);
+        m_bIsPlayerInGame = 0;
+    }
+}
+
 TEST_F(GameWorldEnterTest, WorldSyncShowsOneLoadingScreen) {
     w->m_nCountdownEnd = 5;
     w->m_nCountdownShown = 3;

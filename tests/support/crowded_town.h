@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,7 @@ public:
         return step();
     }
     // The two halves of a frame: what the test's server does, and what the client does.
-    void send() { m_Net.game.sendFrame(m_Stream[m_nFrame % m_Stream.size()]); }
+    void send() { m_pNet->game.sendFrame(m_Stream[m_nFrame % m_Stream.size()]); }
     uint32_t step() {
         h.step();
         ++m_nFrame;
@@ -185,7 +186,10 @@ private:
         h.UseRealFacade();
         g_InstallNetClient();
         g_InitProtocol();
-        if (!m_Net.ConnectGame())
+        // Made only now: a loopback server stops waiting after its idle time, which building the
+        // world can outlast under a sanitizer.
+        m_pNet = std::make_unique<SceneConnections>();
+        if (!m_pNet->ConnectGame())
             return Fail("no game connection");
         m_nAllDamage = GetCoreOption(CORE_OPTION_ALL_DAMAGE);
         SetCoreOption(CORE_OPTION_ALL_DAMAGE, 1);
@@ -231,7 +235,7 @@ private:
 
     // The channel the chat lines come on, known to the client before the stream starts.
     bool OpenChannel() {
-        m_Net.game.sendFrame(WriteChatChannelId("WORLD", kChannel, 5, 2));
+        m_pNet->game.sendFrame(WriteChatChannelId("WORLD", kChannel, 5, 2));
         KChatChannels &ch = m_pGame->m_pPlayerFun->channels();
         return WaitFor([&] {
             h.step(1, 0);
@@ -271,7 +275,7 @@ private:
     }
 
     Stream m_Kind;
-    SceneConnections m_Net;
+    std::unique_ptr<SceneConnections> m_pNet;
     world::WorldDesc m_Desc;
     GameWorld *m_pGame = nullptr;
     bool m_bOk = false, m_bPlace = false;
