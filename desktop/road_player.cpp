@@ -755,6 +755,11 @@ bool RoadPlayer::probe(const RoadProbe &p, std::string *why, bool *hard) {
             return true;
         *why = "not in the world";
         return false;
+    case RoadProbeKind::InGuild:
+        if (RoadInGuild())
+            return true;
+        *why = "in no guild";
+        return false;
     case RoadProbeKind::ReconnectState: {
         int state = 0;
         if (!RoadReconnectState(&state, why)) {

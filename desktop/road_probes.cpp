@@ -12,6 +12,8 @@
 #include "core/npc/npc_set.h"
 #include "core/player/item_list.h"
 #include "core/player/player.h"
+#include "core/world/core_shell.h"
+#include "core/world/core_shell_ids.h"
 #include "core/world/game_world.h"
 #include "core/world/obj.h"
 #include "core/world/obj_set.h"
@@ -30,6 +32,7 @@
 #include "platform/engine/utf8.h"
 #include "render/world_drawer.h"
 #include "scene/game_world.h"
+#include "ui/base/game_globals.h"
 
 namespace {
 
@@ -244,6 +247,10 @@ bool RoadNoTextOverlap(std::string *why) {
 
 bool RoadInWorld() {
     return m_bIsPlayerInGame.load() == 1 && Player && Player[CLIENT_PLAYER_INDEX].m_nIndex > 0;
+}
+
+bool RoadInGuild() {
+    return g_pCoreShell && g_pCoreShell->TongOperation(CORE_TONG_IS_MEMBER, 0, 0) != 0;
 }
 
 bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why) {

@@ -11,6 +11,8 @@
 
 // m_bIsPlayerInGame with the client player's NPC bound.
 bool RoadInWorld();
+// The client player is in a guild as its own guild button sees it.
+bool RoadInGuild();
 // A live NPC of the set with that name (UTF-8, compared in the core's code page); its index.
 bool RoadFindNpc(const std::string &utf8Name, int *npcIndex, std::string *why);
 // Of the live NPCs with that name not dying: the one with server id preferId when there is one,

@@ -116,6 +116,9 @@ bool ParseProbe(const std::vector<Word> &w, size_t from, RoadProbe *p, std::stri
     if (k == "in-world") {
         p->kind = RoadProbeKind::InWorld;
         ok = rest == 1;
+    } else if (k == "in-guild") {
+        p->kind = RoadProbeKind::InGuild;
+        ok = rest == 1;
     } else if (k == "reconnect-state") {
         p->kind = RoadProbeKind::ReconnectState;
         ok = rest == 2 && Number(w[from + 1].text, 0, 1000, &p->number);

@@ -59,7 +59,7 @@ enum class RoadWalkTarget { Point, Npc, Object, Drop };
 
 enum class RoadKey { Return, Backspace, Escape };
 
-enum class RoadProbeKind { InWorld, ReconnectState, Npc, BagAtLeast, LifeBelowMax, Sound, BoxNone, Box, Log, NoOverlap };
+enum class RoadProbeKind { InWorld, InGuild, ReconnectState, Npc, BagAtLeast, LifeBelowMax, Sound, BoxNone, Box, Log, NoOverlap };
 
 struct RoadProbe {
     RoadProbeKind kind = RoadProbeKind::InWorld;

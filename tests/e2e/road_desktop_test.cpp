@@ -515,7 +515,8 @@ private:
 };
 
 TEST(RoadDesktop, LaunchToLogout) {
-    DesktopRoad road({"road.play", "road_desktop", "", ""});
+    // A whole session with a round of automatic play: twice the budget, as the 1080 road has.
+    DesktopRoad road({"road.play", "road_desktop", "", "", "", 2 * kClientMs});
     const testsupport::RoadReport report = road.Play();
     std::cout << report.Summary();
     EXPECT_FALSE(report.bFailed) << report.failure;
