@@ -24,6 +24,17 @@ struct HttpResponse;
 
 class downloadFile;
 
+// How the updater's worker waits: between its steps, before a retry, while it finishes.
+class iUpdaterWaits {
+public:
+    virtual ~iUpdaterWaits() = default;
+    // Returns after ms milliseconds, or sooner once running() answers false.
+    virtual void wait(int ms, const std::function<bool()> &running) = 0;
+};
+
+// Real sleeps in steps short enough for a stop request to end them.
+iUpdaterWaits &g_RealUpdaterWaits();
+
 // The scene after the splash that brings the game data up to date: the server list, the
 // package catalog, then the missing or stale packages one by one with resume. A worker thread
 // runs the requests and transfers; the main thread's update() watches them and drives the screen.
@@ -63,18 +74,12 @@ public:
     static constexpr const char *kForcedPackage = "data_01.pak";
     static constexpr const char *kPartialSuffix = "#partial";
 
-    // Replaces completion's hand-over, GameApp::onGameReady (tests record it); null restores it.
-    using ReadyHook = std::function<void()>;
-    static void SetReadyHook(ReadyHook hook);
-    // Every wait of the worker goes through this (tests count them on a clock of their own);
-    // null: a real sleep that ends early on a stop request.
-    using SleepHook = std::function<void(int ms)>;
-    static void SetSleepHook(SleepHook hook);
-
-    static eng::Scene *scene();
-    static GameDownloader *create();
+    // The worker waits through waits (the real ones when null); they outlive the updater.
+    static eng::Scene *scene(iUpdaterWaits *waits = nullptr);
+    static GameDownloader *create(iUpdaterWaits *waits = nullptr);
 
     bool init() override;
+    bool init(iUpdaterWaits &waits);
     void update(float dt) override;
 
     // The worker thread's body and its step.
@@ -141,6 +146,7 @@ private:
     void completeItem();
     void noteFailure(int failure, bool progressed);
 
+    iUpdaterWaits *m_pWaits = &g_RealUpdaterWaits();
     eng::LoadingBar *m_pBar = nullptr;
     downloadFile *m_pDownload = nullptr;
     int m_state = STATE_STOPPED;
