@@ -120,7 +120,7 @@ public:
     // The error popup names the file when one is given.
     void showPopup(bool storageFull, const std::string &fileName = std::string());
 
-    // Views for tests and the screen.
+    // Views of the update and its screen.
     const std::vector<DownloadLinkItem> &downloadList() const { return m_list; }
     int index() const { return m_index; }
     bool developerMode() const { return m_bDev; }
@@ -130,7 +130,6 @@ public:
     eng::Text *statusLabel() const { return m_pStatus; }
     eng::Label *tipLabel() const { return m_pTip; }
     int frameCounter() const { return m_nFrame; }
-    bool readyCalled() const { return m_bReadyCalled; }
     // The worker's loop has returned.
     bool workerEnded() const { return m_bWorkerEnded.load(std::memory_order_acquire); }
 

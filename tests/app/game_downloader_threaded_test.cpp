@@ -251,7 +251,7 @@ TEST_F(Updater, CompletionHandsOverToTheApplication) {
     serve("a.pak", 1000, 8);
     setCatalog(line("a.pak", 1000, 1));
     ASSERT_TRUE(open());
-    ASSERT_TRUE(runUntil([](GameDownloader *g) { return g->readyCalled(); }));
+    ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }));
     h.step(2);
     m_SDcardDirPath.clear();
     EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
