@@ -343,10 +343,6 @@ void g_RegisterGameApp() {
     g_RegisterSpriteAnimationFactory();
 }
 
-GameApp *g_GetGameApp() {
-    return App().get();
-}
-
 void g_EndGameApp() {
     g_TerminateScenePlace();
     if (g_pScenePlace == &g_ScenePlace)

@@ -46,6 +46,3 @@ void g_RegisterGameApp();
 // thread) that the launch registered, puts the stand-ins of the scene place and the automatic
 // play back, and drops the application (a later renderer start makes a new one).
 void g_EndGameApp();
-
-// Tests: the application made by the first renderer start, or null.
-GameApp *g_GetGameApp();

@@ -1,5 +1,6 @@
 #include "app/game_downloader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -31,16 +32,6 @@ namespace {
 
 const char *const kTag = "GameDownloader";
 
-GameDownloader::ReadyHook &ReadyHookSlot() {
-    static GameDownloader::ReadyHook hook;
-    return hook;
-}
-
-GameDownloader::SleepHook &SleepHookSlot() {
-    static GameDownloader::SleepHook hook;
-    return hook;
-}
-
 const char *const kTips[GameDownloader::TIP_COUNT] = {
     "Đừng quên đi chiến trường để PK cho đã tay nhé",
     "Lung Linh Hạp nhận miễn phí tại Lễ Quan",
@@ -53,10 +44,22 @@ const char *const kTips[GameDownloader::TIP_COUNT] = {
 };
 
 
+class RealUpdaterWaits : public iUpdaterWaits {
+public:
+    void wait(int ms, const std::function<bool()> &running) override {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto step = std::chrono::milliseconds(std::min(ms, static_cast<int>(GameDownloader::WORKER_STEP_MS)));
+        while (running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(step);
+    }
+};
+
 } // namespace
 
-void GameDownloader::SetReadyHook(ReadyHook hook) { ReadyHookSlot() = std::move(hook); }
-void GameDownloader::SetSleepHook(SleepHook hook) { SleepHookSlot() = std::move(hook); }
+iUpdaterWaits &g_RealUpdaterWaits() {
+    static RealUpdaterWaits waits;
+    return waits;
+}
 
 GameDownloader::GameDownloader()
     : m_random(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count())),
@@ -72,16 +75,24 @@ GameDownloader::~GameDownloader() {
     }
 }
 
-eng::Scene *GameDownloader::scene() {
+eng::Scene *GameDownloader::scene(iUpdaterWaits *waits) {
     eng::Scene *s = eng::Scene::create();
-    GameDownloader *layer = create();
+    GameDownloader *layer = create(waits);
     if (!s || !layer)
         return nullptr;
     s->addChild(layer);
     return s;
 }
 
-GameDownloader *GameDownloader::create() { return eng::createObject<GameDownloader>(); }
+GameDownloader *GameDownloader::create(iUpdaterWaits *waits) {
+    return eng::createObject<GameDownloader>(waits ? *waits : g_RealUpdaterWaits());
+}
+
+bool GameDownloader::init(iUpdaterWaits &waits) {
+    // before the worker starts
+    m_pWaits = &waits;
+    return init();
+}
 
 bool GameDownloader::init() {
     if (!eng::Layer::init())
@@ -164,13 +175,7 @@ void GameDownloader::changeState(int s) {
 int64_t GameDownloader::getMilisecond() { return eng::timeOfDayMs(); }
 
 void GameDownloader::sleepMs(int ms) {
-    if (SleepHookSlot()) {
-        SleepHookSlot()(ms);
-        return;
-    }
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (IsRunning() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, static_cast<int>(WORKER_STEP_MS))));
+    m_pWaits->wait(ms, [this] { return IsRunning(); });
 }
 
 // ---- worker ----
@@ -601,10 +606,7 @@ void GameDownloader::completedUpdatePackage() {
         return;
     m_bReadyCalled = true;
     host::log(host::LogLevel::Info, kTag, "GameDownloader::completedUpdatePackage()");
-    if (ReadyHookSlot())
-        ReadyHookSlot()();
-    else
-        GameApp::onGameReady();
+    GameApp::onGameReady();
 }
 
 void GameDownloader::setDownloadDataSize(float p) {

@@ -24,6 +24,17 @@ struct HttpResponse;
 
 class downloadFile;
 
+// How the updater's worker waits: between its steps, before a retry, while it finishes.
+class iUpdaterWaits {
+public:
+    virtual ~iUpdaterWaits() = default;
+    // Returns after ms milliseconds, or sooner once running() answers false.
+    virtual void wait(int ms, const std::function<bool()> &running) = 0;
+};
+
+// Real sleeps in steps short enough for a stop request to end them.
+iUpdaterWaits &g_RealUpdaterWaits();
+
 // The scene after the splash that brings the game data up to date: the server list, the
 // package catalog, then the missing or stale packages one by one with resume. A worker thread
 // runs the requests and transfers; the main thread's update() watches them and drives the screen.
@@ -63,18 +74,12 @@ public:
     static constexpr const char *kForcedPackage = "data_01.pak";
     static constexpr const char *kPartialSuffix = "#partial";
 
-    // Replaces completion's hand-over, GameApp::onGameReady (tests record it); null restores it.
-    using ReadyHook = std::function<void()>;
-    static void SetReadyHook(ReadyHook hook);
-    // Every wait of the worker goes through this (tests count them on a clock of their own);
-    // null: a real sleep that ends early on a stop request.
-    using SleepHook = std::function<void(int ms)>;
-    static void SetSleepHook(SleepHook hook);
-
-    static eng::Scene *scene();
-    static GameDownloader *create();
+    // The worker waits through waits (the real ones when null); they outlive the updater.
+    static eng::Scene *scene(iUpdaterWaits *waits = nullptr);
+    static GameDownloader *create(iUpdaterWaits *waits = nullptr);
 
     bool init() override;
+    bool init(iUpdaterWaits &waits);
     void update(float dt) override;
 
     // The worker thread's body and its step.
@@ -115,7 +120,7 @@ public:
     // The error popup names the file when one is given.
     void showPopup(bool storageFull, const std::string &fileName = std::string());
 
-    // Views for tests and the screen.
+    // Views of the update and its screen.
     const std::vector<DownloadLinkItem> &downloadList() const { return m_list; }
     int index() const { return m_index; }
     bool developerMode() const { return m_bDev; }
@@ -125,7 +130,6 @@ public:
     eng::Text *statusLabel() const { return m_pStatus; }
     eng::Label *tipLabel() const { return m_pTip; }
     int frameCounter() const { return m_nFrame; }
-    bool readyCalled() const { return m_bReadyCalled; }
     // The worker's loop has returned.
     bool workerEnded() const { return m_bWorkerEnded.load(std::memory_order_acquire); }
 
@@ -141,6 +145,7 @@ private:
     void completeItem();
     void noteFailure(int failure, bool progressed);
 
+    iUpdaterWaits *m_pWaits = &g_RealUpdaterWaits();
     eng::LoadingBar *m_pBar = nullptr;
     downloadFile *m_pDownload = nullptr;
     int m_state = STATE_STOPPED;

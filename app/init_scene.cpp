@@ -33,10 +33,13 @@
 #include "ui/base/scene_table.h"
 #include "ui/base/ui_base.h"
 
-KuiInit::CoreGetShellFn KuiInit::s_pfnCoreGetShell = &CoreGetShell;
-KuiInit::ReleaseCoreFn KuiInit::s_pfnReleaseCore = &g_ReleaseCore;
-
 namespace {
+
+class RealCoreEntries : public iCoreEntries {
+public:
+    iCoreShell *GetShell() override { return CoreGetShell(); }
+    int Release() override { return g_ReleaseCore(); }
+};
 
 const char *const kTag = "KuiInit";
 
@@ -50,12 +53,19 @@ void PlaceFromLayout(eng::Node *pNode, const char *pSection) {
 
 } // namespace
 
-eng::Scene *KuiInit::scene() {
-    return g_SceneWithLayer([] { return create(); });
+iCoreEntries &g_RealCoreEntries() {
+    static RealCoreEntries s_core;
+    return s_core;
 }
 
-KuiInit *KuiInit::create() {
+eng::Scene *KuiInit::scene(iCoreEntries *core) {
+    return g_SceneWithLayer([core] { return create(core); });
+}
+
+KuiInit *KuiInit::create(iCoreEntries *core) {
     KuiInit *p = new KuiInit();
+    if (core)
+        p->m_pCore = core;
     if (!p->init()) {
         p->release();
         return nullptr;
@@ -92,13 +102,13 @@ void KuiInit::update(float) {
     initScene();
 }
 
-void KuiInit::StartCore() {
+void KuiInit::StartCore(iCoreEntries &core) {
     if (g_bInitCore)
         return;
     // The core reaches the game connection through the link; without it every message of the
     // game server goes to the stand-in and the world is never entered.
     g_InstallNetClient();
-    g_pCoreShell = s_pfnCoreGetShell ? s_pfnCoreGetShell() : nullptr;
+    g_pCoreShell = core.GetShell();
     if (g_pCoreShell) {
         g_pCoreShell->SetRepresentAreaSize(static_cast<int>(visibleSize.width), static_cast<int>(visibleSize.height));
         g_pCoreShell->SetCallDataChangedNofify(&g_ClientCallback);
@@ -113,7 +123,7 @@ void KuiInit::StartCore() {
 
 void KuiInit::initScene() {
     // 1.
-    StartCore();
+    StartCore(*m_pCore);
     // 2. the frame rate, on every start scene
     int mode = 0;
     if (KIniFile *pIni = g_UiBase.GetCommSettingFile()) {
@@ -299,7 +309,7 @@ void KuiInit::mainRegisterCallback(eng::Ref *) {
 }
 
 void KuiInit::mainQuitCallback(eng::Ref *) {
-    if (g_bInitCore && s_pfnReleaseCore)
-        s_pfnReleaseCore();
+    if (g_bInitCore)
+        m_pCore->Release();
     eng::Director::instance().end();
 }

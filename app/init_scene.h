@@ -14,6 +14,17 @@ class Scene;
 class Sprite;
 } // namespace eng
 
+// The core's start and end as the start scene reaches them.
+class iCoreEntries {
+public:
+    virtual ~iCoreEntries() = default;
+    virtual iCoreShell *GetShell() = 0;
+    virtual int Release() = 0;
+};
+
+// The real core: CoreGetShell and g_ReleaseCore.
+iCoreEntries &g_RealCoreEntries();
+
 // The start scene: title background, status text, the four buttons (login, web site,
 // registration, quit) and the leaf animation. Its first frame starts the core once per
 // process and applies the saved options and frame rate. Main thread only.
@@ -33,8 +44,9 @@ public:
     enum { VERSION_NUMBER = 2024, LABEL_FONT_SIZE = 20 };
     enum { TAG_MENU = 100, TAG_LEAF = 101 };
 
-    static eng::Scene *scene();
-    static KuiInit *create();
+    // The scene reaches the core through core (the real one when null), which outlives it.
+    static eng::Scene *scene(iCoreEntries *core = nullptr);
+    static KuiInit *create(iCoreEntries *core = nullptr);
 
     bool init() override;
     void update(float dt) override;
@@ -42,7 +54,7 @@ public:
 
     void initScene();
     // The core's start and its saved options, once per process (g_bInitCore).
-    static void StartCore();
+    static void StartCore(iCoreEntries &core = g_RealCoreEntries());
     void mainLoginCallback(eng::Ref *pSender);
     void mainWebsiteCallback(eng::Ref *pSender);
     void mainRegisterCallback(eng::Ref *pSender);
@@ -62,13 +74,8 @@ public:
     // The registration address of the server list: "https://" only; empty otherwise.
     static std::string ReadAccountApiUrl();
 
-    // The core's entries; tests count their calls.
-    using CoreGetShellFn = iCoreShell *(*)();
-    static CoreGetShellFn s_pfnCoreGetShell;
-    using ReleaseCoreFn = int (*)();
-    static ReleaseCoreFn s_pfnReleaseCore;
-
 private:
+    iCoreEntries *m_pCore = &g_RealCoreEntries();
     eng::Label *m_pLabel = nullptr;
     eng::Menu *m_pMenu = nullptr;
     eng::Sprite *m_pLeaf = nullptr;

@@ -70,10 +70,11 @@ const char *const kSelectSounds[KuiSelPlayer::SERIES_MAX + 1][2] = {
     {nullptr, "sound/select/sound_tf.wav"},
 };
 
-void DefaultSleep(unsigned int uMicros) {
-    usleep(uMicros);
-}
-KuiSelPlayer::SleepFunc s_pSleep = &DefaultSleep;
+class RealGameLoginWait : public iGameLoginWait {
+public:
+    void wait(unsigned int uMicros) override { usleep(uMicros); }
+};
+RealGameLoginWait s_RealGameLoginWait;
 
 eng::Vec2 P(const char *pSection, const char *pKey) {
     return KuiLayout::Point(kPanels, pSection, pKey);
@@ -84,16 +85,17 @@ double F(const char *pSection, const char *pKey) {
 
 } // namespace
 
-void KuiSelPlayer::SetSleep(SleepFunc pSleep) {
-    s_pSleep = pSleep ? pSleep : &DefaultSleep;
+eng::Scene *KuiSelPlayer::scene(iGameLoginWait *wait) {
+    return g_SceneWithLayer([wait] { return create(wait); });
 }
 
-eng::Scene *KuiSelPlayer::scene() {
-    return g_SceneWithLayer([] { return create(); });
+KuiSelPlayer *KuiSelPlayer::create(iGameLoginWait *wait) {
+    return eng::createObject<KuiSelPlayer>(wait ? *wait : s_RealGameLoginWait);
 }
 
-KuiSelPlayer *KuiSelPlayer::create() {
-    return eng::createObject<KuiSelPlayer>();
+bool KuiSelPlayer::init(iGameLoginWait &wait) {
+    m_pLoginWait = &wait;
+    return init();
 }
 
 bool KuiSelPlayer::init() {
@@ -462,7 +464,7 @@ void KuiSelPlayer::ProcessToLoginGameServResponse(const unsigned char *pMsg, siz
     m_bIsGameSevConnecting = 1;
     unsigned char aLogin[kGameLoginSize];
     g_BuildGameLogin(aLogin, notice.aTicket);
-    s_pSleep(GAME_LOGIN_WAIT_MICROS);
+    (m_pLoginWait ? *m_pLoginWait : s_RealGameLoginWait).wait(GAME_LOGIN_WAIT_MICROS);
     const bool bSent = pGame->SendMsg(aLogin, static_cast<int>(sizeof(aLogin)));
     g_WipeSecret(aLogin, sizeof(aLogin));
     if (!bSent) {

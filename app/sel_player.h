@@ -14,6 +14,13 @@ class Sprite;
 enum class ListViewEventType;
 } // namespace eng
 
+// The main thread's wait between connecting the game server and sending the game login.
+class iGameLoginWait {
+public:
+    virtual ~iGameLoginWait() = default;
+    virtual void wait(unsigned int uMicros) = 0;
+};
+
 // Result codes of the game-server login notice.
 enum {
     SELECT_ROLE_GO = 1,
@@ -49,14 +56,12 @@ public:
     static constexpr const char *kSelectedTab = "ui/seltab_2.png";
     static constexpr const char *kTab = "ui/seltab_1.png";
 
-    // The main thread's wait before the game login; tests replace it with a recorder.
-    using SleepFunc = void (*)(unsigned int uMicros);
-    static void SetSleep(SleepFunc pSleep);
-
-    static eng::Scene *scene();
-    static KuiSelPlayer *create();
+    // The game login waits through wait (a real sleep when null), which outlives the scene.
+    static eng::Scene *scene(iGameLoginWait *wait = nullptr);
+    static KuiSelPlayer *create(iGameLoginWait *wait = nullptr);
 
     bool init() override;
+    bool init(iGameLoginWait &wait);
     void update(float dt) override;
     void draw() override;
     bool ccTouchBegan(eng::Touch *, eng::TouchEvent *) override { return true; }
@@ -110,6 +115,7 @@ private:
     int m_nRows = 0;
     KRoleRow m_Rows[kRoleListMax] = {};
     bool m_bHandedOver = false;
+    iGameLoginWait *m_pLoginWait = nullptr;
     eng::Layer *m_pWidgets = nullptr;
     eng::ListView *m_pList = nullptr;
     eng::MenuItem *m_pEnter = nullptr;

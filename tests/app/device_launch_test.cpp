@@ -15,6 +15,7 @@
 #include "app/app_test_fixture.h"
 #include "app/download_file.h"
 #include "app/game_app.h"
+#include "platform/engine/application.h"
 #include "app/init_scene.h"
 #include "app/update_catalog.h"
 #include "base/ini_file.h"
@@ -165,7 +166,7 @@ protected:
             fake.javaString(U16(device + "/obb")), a.packagePath ? fake.javaString(U16(apk)) : nullptr,
             fake.javaString(U16(lines)));
         Java_com_vidozuzo_release_vidozuzo_nativeRendererStart(env, nullptr, 1280, 720);
-        ASSERT_NE(g_GetGameApp(), nullptr);
+        ASSERT_NE(dynamic_cast<GameApp *>(eng::Application::instance()), nullptr);
         EXPECT_EQ(JavaCalls(host::java::kRequestPermission.name), 1);
         EXPECT_EQ(eng::Director::instance().runningScene(), nullptr);
         Java_com_vidozuzo_release_vidozuzo_permissionCallback(env, nullptr, JNI_TRUE);

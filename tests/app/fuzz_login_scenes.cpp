@@ -80,7 +80,10 @@ struct Place {
     testsupport::GameServer game{3600000};
 };
 
-void NoSleep(unsigned int) {}
+class NoLoginWait : public iGameLoginWait {
+public:
+    void wait(unsigned int) override {}
+};
 
 Place &Start() {
     static Place *s_pPlace = [] {
@@ -104,9 +107,10 @@ Place &Start() {
         g_pCoreShell = &p->shell;
         host::setSetting(kSettingRefusedPrefixes, "");
         host::setSetting(kSettingAccountPort, std::to_string(p->account.port()));
-        KuiSelPlayer::SetSleep(&NoSleep);
         g_ClearSceneFactories();
         g_RegisterLoginScenes();
+        static NoLoginWait s_noWait;
+        g_RegisterSceneFactory(SceneNames::kSelect, [] { return KuiSelPlayer::scene(&s_noWait); });
         g_RegisterCreationScenes();
         return p;
     }();

@@ -11,6 +11,7 @@
 
 #include "app/app_test_fixture.h"
 #include "app/game_app.h"
+#include "platform/engine/application.h"
 #include "autoplay/player_ai_brain.h"
 #include "base/image_store.h"
 #include "base/pak_list.h"
@@ -109,7 +110,7 @@ TEST_F(GameAppTest, DesignResolutionFollowsTheFrameAspect) {
         g_EndGameApp();
         eng::Director &d = eng::Director::instance();
         Start(c.w, c.hgt);
-        ASSERT_NE(g_GetGameApp(), nullptr);
+        ASSERT_NE(dynamic_cast<GameApp *>(eng::Application::instance()), nullptr);
         EXPECT_FLOAT_EQ(d.frameSize().width, c.frameW);
         EXPECT_FLOAT_EQ(d.frameSize().height, c.frameH);
         EXPECT_NEAR(d.visibleSize().width, c.visibleW, 0.01);
@@ -343,7 +344,7 @@ TEST_F(GameAppTest, JniEntriesDriveTheApplication) {
     testsupport::FakeJni fake;
     JNIEnv *env = fake.env();
     Java_com_vidozuzo_release_vidozuzo_nativeRendererStart(env, nullptr, 720, 1280);
-    GameApp *app = g_GetGameApp();
+    GameApp *app = dynamic_cast<GameApp *>(eng::Application::instance());
     ASSERT_NE(app, nullptr);
     eng::Director &d = eng::Director::instance();
     EXPECT_FLOAT_EQ(d.frameSize().width, 1280);
@@ -374,7 +375,7 @@ TEST_F(GameAppTest, JniEntriesDriveTheApplication) {
     eng::NotificationCenter::instance().addObserver(&observerOwner, eng::kEventComeToForeground,
                                                     [&](eng::Ref *) { ++foreground; });
     Java_com_vidozuzo_release_vidozuzo_nativeRendererStart(env, nullptr, 720, 1280);
-    EXPECT_EQ(g_GetGameApp(), app);
+    EXPECT_EQ(eng::Application::instance(), app);
     EXPECT_EQ(foreground, 1);
     eng::NotificationCenter::instance().removeAllObservers(&observerOwner);
     h.step();

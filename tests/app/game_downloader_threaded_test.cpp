@@ -15,6 +15,7 @@
 #include "app/game_downloader.h"
 #include "app/server_list_box.h"
 #include "base/file_path.h"
+#include "base/pak_list.h"
 #include "base/secret_settings.h"
 #include "core/world/sound.h"
 #include "platform/engine/audio_engine.h"
@@ -25,6 +26,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/loading_bar.h"
+#include "platform/engine/message_box.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/text.h"
 #include "platform/engine/time_of_day.h"
@@ -43,13 +45,24 @@ const char kList[] = "[Info]\n[List]\nRegionCount=1\n[Region_0]\nCount=0\n";
 const std::string kListPath = std::string("/cdn/") + catalog::kCatalogName + ".txt";
 const std::string kCatalogPath = std::string("/cdn/") + catalog::kCatalogName + ".ini";
 
-std::atomic<int64_t> g_sleptMs{0};
-std::atomic<int> g_retrySleeps{0};
+// The worker's waits count on a clock of the test's own, and pass at once.
+class CountedWaits : public iUpdaterWaits {
+public:
+    std::atomic<int> retries{0};
+
+    void wait(int ms, const std::function<bool()> &) override {
+        if (ms == GameDownloader::RETRY_DELAY_MS)
+            ++retries;
+        // the finishing wait stays long enough for frames to see it
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms == GameDownloader::FINISHING_MS ? 200 : 1));
+    }
+};
 
 class Updater : public apptest::ContentFixture {
 protected:
     testsupport::EngineHarness h{256, 144, 1280, 720};
-    int ready = 0;
+    CountedWaits m_waits; // outlives every updater of the test
+    int ready = 0;         // start scenes the hand-over opened
     GameDownloader *m_g = nullptr; // held, as the scene road replaces its scene
 
     void SetUp() override {
@@ -57,21 +70,10 @@ protected:
         apptest::ContentFixture::SetUp();
         m_server.requireSignature(true);
         g_ClearSceneFactories();
-        g_RegisterUpdaterScene();
-        g_RegisterSceneFactory(SceneNames::kStart, [] { return eng::Scene::create(); });
-        GameDownloader::SetReadyHook([this] {
+        g_RegisterSceneFactory(SceneNames::kUpdater, [this] { return GameDownloader::scene(&m_waits); });
+        g_RegisterSceneFactory(SceneNames::kStart, [this] {
             ++ready;
-            g_OpenScene(SceneNames::kStart);
-        });
-        g_sleptMs = 0;
-        g_retrySleeps = 0;
-        // the worker's waits count on a clock of the test's own, and pass at once
-        GameDownloader::SetSleepHook([](int ms) {
-            g_sleptMs += ms;
-            if (ms == GameDownloader::RETRY_DELAY_MS)
-                ++g_retrySleeps;
-            // the finishing wait stays long enough for frames to see it
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms == GameDownloader::FINISHING_MS ? 200 : 1));
+            return eng::Scene::create();
         });
         setList(sealed(kList));
         // the screen's pictures and the popup's buttons
@@ -90,8 +92,13 @@ protected:
     void TearDown() override {
         close();
         eng::HttpClient::instance().shutdown();
-        GameDownloader::SetReadyHook(nullptr);
-        GameDownloader::SetSleepHook(nullptr);
+        // what the hand-over opened and set
+        g_pcPakList.Close();
+        g_pSound = nullptr;
+        eng::AudioEngine::setInstance(nullptr);
+        eng::clearMessageBoxes();
+        m_SDcardDirPath.clear();
+        m_PreDownloadDirPath.clear();
         g_ClearSceneFactories();
         g_ResetSecretSettings();
         KuiLayout::Reload();
@@ -189,15 +196,23 @@ TEST_F(Updater, FreshDeviceThenEverythingUpToDate) {
                ",data/,three.bin,50000,0,6,sha256=" + servedSha("three.bin") + "\n");
     float maxBar = 0;
     ASSERT_TRUE(open());
-    ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }, &maxBar));
+    // the updater's own files, seen while it finishes, before the application's start-up adds its folders
+    std::vector<std::string> written;
+    ASSERT_TRUE(runUntil(
+        [&](GameDownloader *g) {
+            if (written.empty() && g->state() == GameDownloader::STATE_FINISHING)
+                for (const auto &e : std::filesystem::directory_iterator(m_writable))
+                    written.push_back(e.path().filename().string());
+            return ready > 0;
+        },
+        &maxBar));
     h.step(3);
     EXPECT_EQ(ready, 1);
     EXPECT_TRUE(runUntil([](GameDownloader *g) { return g->workerEnded(); }));
     // nothing lands outside the data folder but the server list and the versions
-    for (const auto &e : std::filesystem::directory_iterator(m_writable)) {
-        std::string n = e.path().filename().string();
+    ASSERT_FALSE(written.empty());
+    for (const std::string &n : written)
         EXPECT_TRUE(n == "data" || n == "Settings" || n == "kvstore.txt") << n;
-    }
     EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
     EXPECT_LE(maxBar, 99.0f);
     eng::KeyValueStore &kv = eng::KeyValueStore::instance();
@@ -231,13 +246,12 @@ TEST_F(Updater, FreshDeviceThenEverythingUpToDate) {
 }
 
 TEST_F(Updater, CompletionHandsOverToTheApplication) {
-    GameDownloader::SetReadyHook(nullptr);
     m_SDcardDirPath = m_writable;
     eng::AudioEngine::setInstance(std::make_unique<eng::SilentAudioEngine>());
     serve("a.pak", 1000, 8);
     setCatalog(line("a.pak", 1000, 1));
     ASSERT_TRUE(open());
-    ASSERT_TRUE(runUntil([](GameDownloader *g) { return g->readyCalled(); }));
+    ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }));
     h.step(2);
     m_SDcardDirPath.clear();
     EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
@@ -377,7 +391,7 @@ TEST_F(Updater, RetriesWaitAndResume) {
         EXPECT_FALSE(states[i - 1] == GameDownloader::STATE_TRANSFER_REQUESTED &&
                      states[i] == GameDownloader::STATE_FILE_FAILED);
     EXPECT_EQ(requestsOf("/cdn/zr1/r.pak"), 4u);
-    EXPECT_EQ(g_retrySleeps.load(), 3);
+    EXPECT_EQ(m_waits.retries.load(), 3);
     EXPECT_EQ(testsupport::ReadText(local("data/r.pak")), bytes);
     // every retry resumed where the cut left the file
     auto rq = fileRequests("r.pak");

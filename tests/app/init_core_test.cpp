@@ -51,7 +51,6 @@ TEST(InitSceneCore, StartsTheRealCoreOnceWithTheSavedOptions) {
         m_SDcardDirPath = dir.path() + "/";
         visibleSize = eng::Size(1280, 720);
         testsupport::StandInRecorder rec;
-        KuiInit::s_pfnCoreGetShell = &CoreGetShell;
         KuiInit::StartCore();
         iCoreShell *first = g_pCoreShell;
         KuiInit::StartCore();

@@ -25,7 +25,7 @@ class InitSceneTest : public StartRoadTest {
 protected:
     // A new start scene run until its first frame's work is done; its layer stays alive.
     KuiInit *Open() {
-        eng::Scene *scene = KuiInit::scene();
+        eng::Scene *scene = KuiInit::scene(&core);
         if (h.director().runningScene())
             h.director().replaceScene(scene);
         else
@@ -47,6 +47,7 @@ protected:
             l->release();
         StartRoadTest::TearDown();
     }
+    CountingCore core;
     std::vector<KuiInit *> layers;
 };
 
@@ -215,20 +216,12 @@ TEST_F(InitSceneTest, ButtonsLeafAndVersionText) {
     EXPECT_NE(scene->leaf()->texture(), first);
 }
 
-int s_nReleases = 0;
-int CountingRelease() {
-    ++s_nReleases;
-    return 1;
-}
-
 TEST_F(InitSceneTest, QuitReleasesTheStartedCoreThenEnds) {
     KuiInit *scene = Open();
     ASSERT_NE(scene, nullptr);
-    s_nReleases = 0;
-    KuiInit::s_pfnReleaseCore = &CountingRelease;
+    core.releases = 0;
     scene->mainQuitCallback(nullptr);
-    KuiInit::s_pfnReleaseCore = &g_ReleaseCore;
-    EXPECT_EQ(s_nReleases, 1);
+    EXPECT_EQ(core.releases, 1);
     EXPECT_TRUE(h.director().isEnded());
 }
 

@@ -48,8 +48,17 @@ inline std::vector<unsigned> &Sleeps() {
     static std::vector<unsigned> s;
     return s;
 }
-inline void RecordSleep(unsigned int micros) {
-    Sleeps().push_back(micros);
+// The selection scene's game-login wait, recorded and passed at once.
+class RecordedLoginWait : public iGameLoginWait {
+public:
+    void wait(unsigned int uMicros) override { Sleeps().push_back(uMicros); }
+};
+
+// The login scenes, the selection waiting on the recorder.
+inline void RegisterLoginScenes() {
+    static RecordedLoginWait s_wait;
+    g_RegisterLoginScenes();
+    g_RegisterSceneFactory(SceneNames::kSelect, [] { return KuiSelPlayer::scene(&s_wait); });
 }
 
 class LoginSceneTest : public testsupport::GameTest {
@@ -70,13 +79,12 @@ protected:
         host::setSetting(kSettingRefusedPrefixes, "");
         g_LoginFiller().m_uState = 7;
         Sleeps().clear();
-        KuiSelPlayer::SetSleep(&RecordSleep);
         host::setAppEventRecorder([this](const std::string &name, int64_t, int64_t) {
             std::lock_guard<std::mutex> g(m_eventLock);
             m_events.push_back(name);
         });
         g_ClearSceneFactories();
-        g_RegisterLoginScenes();
+        RegisterLoginScenes();
         std::memset(&m_ClientChoices, 0, sizeof(m_ClientChoices));
         m_nNumRole = 0;
     }
@@ -93,7 +101,6 @@ protected:
         host::setAppEventRecorder({});
         host::clearSetting(kSettingRefusedPrefixes);
         host::clearSetting(kSettingAccountPort);
-        KuiSelPlayer::SetSleep(nullptr);
         g_pCoreShell = nullptr;
         visibleSize = eng::Size();
         eng::AnimationCache::instance().removeAllAnimations();

@@ -249,7 +249,7 @@ TEST_F(NewPlayerTest, RefusalsShowTheirNoticeAndClosingLeaves) {
         testsupport::LoginClient::CloseAccount();
         testsupport::LoginClient::DropGame();
         g_ClearSceneFactories();
-        g_RegisterLoginScenes();
+        RegisterLoginScenes();
         g_RegisterCreationScenes();
     }
 }

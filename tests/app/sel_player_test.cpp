@@ -233,7 +233,7 @@ TEST_F(SelPlayerTest, NewRoleOpensTheNativePlaceUpToTwoRoles) {
     for (int roles : {0, 2, 3}) {
         SCOPED_TRACE(roles);
         g_ClearSceneFactories();
-        g_RegisterLoginScenes();
+        RegisterLoginScenes();
         AccountScript script;
         script.roleRows.clear();
         script.roles.clear();

@@ -40,10 +40,18 @@ class StartRoadTest : public GameTest {
 public:
     static int s_nShellCalls;
     static FakeCoreShell *s_pShell;
-    static iCoreShell *CountingGetShell() {
-        ++s_nShellCalls;
-        return s_pShell;
-    }
+    // The core a start scene reaches: the fake shell, counted as it is handed out; releases counted.
+    struct CountingCore : iCoreEntries {
+        iCoreShell *GetShell() override {
+            ++s_nShellCalls;
+            return s_pShell;
+        }
+        int Release() override {
+            ++releases;
+            return 1;
+        }
+        int releases = 0;
+    };
     static int64_t Time1000() { return 1000; }
 
     SpritePak pak;
@@ -99,7 +107,6 @@ public:
         G1FrameRate::Instance() = G1FrameRate();
         s_nShellCalls = 0;
         s_pShell = &shell;
-        KuiInit::s_pfnCoreGetShell = &CountingGetShell;
         g_bInitCore = false;
         g_pCoreShell = nullptr;
         g_pSound = &audio;
@@ -123,7 +130,6 @@ public:
         g_pCoreShell = nullptr;
         g_bInitCore = false;
         g_SetNetClient(nullptr);
-        KuiInit::s_pfnCoreGetShell = &CoreGetShell;
         G1FrameRate::Instance() = G1FrameRate();
         for (int i = 0; i < CORE_OPTION_COUNT; ++i)
             SetCoreOption(i, 0);

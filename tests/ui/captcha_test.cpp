@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/world/client_protocol.h"
+#include "net/client_commands.h"
 #include "platform/engine/label.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
@@ -11,6 +14,7 @@
 #include "support/game_test.h"
 #include "support/gamedata_writer.h"
 #include "support/log_capture.h"
+#include "support/scene_servers.h"
 #include "support/touches.h"
 #include "ui/base/captcha.h"
 #include "ui/base/game_globals.h"
@@ -18,16 +22,6 @@
 namespace {
 
 using eng::TouchPhase;
-
-std::vector<int> g_results;
-int Success() {
-    g_results.push_back(1);
-    return 1;
-}
-int Failed() {
-    g_results.push_back(0);
-    return 1;
-}
 
 const std::vector<unsigned char> &Gamedata() {
     static const std::vector<unsigned char> s_file = testsupport::BuildGamedata(320, 240);
@@ -42,15 +36,13 @@ protected:
         ASSERT_EQ(Gamedata().size(), 8976092u);
         ASSERT_TRUE(testsupport::WriteFile(dir.file("gamedata.dat"), Gamedata()));
         visibleSize = eng::Size(320, 240);
-        g_results.clear();
-        uiCaptcha::SetReports(&Success, &Failed);
+        ASSERT_TRUE(net.ConnectGame());
         scene = eng::Scene::create();
         h.director().runWithScene(scene);
         h.step();
     }
     void TearDown() override {
         visibleSize = eng::Size();
-        uiCaptcha::SetReports(nullptr, nullptr);
         GameTest::TearDown();
     }
     uiCaptcha *Open(int decoys = 3, int picture = 5) {
@@ -61,8 +53,24 @@ protected:
         h.step();
         return p;
     }
-    // The reports, in order (1 success, 0 failure).
-    std::vector<int> Results() const { return g_results; }
+    // The reports the game server received since the last clear, in order (1 success, 0 failure):
+    // every frame up to a ride command sent after them.
+    std::vector<int> Results() {
+        SendClientCmdRide();
+        testsupport::Bytes b;
+        while (net.game.nextPayload(b) && b != testsupport::Bytes{C2S_RIDE}) {
+            C2S_NOTIFY_SYNC msg{};
+            if (b.size() == sizeof(msg) && b[0] == C2S_NOTIFY && b[1] == CLIENT_NOTIFY_CAPTCHA_RESULT) {
+                std::memcpy(&msg, b.data(), sizeof(msg));
+                m_results.push_back(msg.nValue);
+            }
+        }
+        return m_results;
+    }
+    void ClearResults() {
+        Results();
+        m_results.clear();
+    }
     // Grabs the piece at its centre and lets go where its corner lands at (x, y).
     void DropAt(uiCaptcha *p, float x, float y) {
         const eng::Vec2 at = p->piece()->position();
@@ -71,7 +79,9 @@ protected:
         testsupport::TouchAt(TouchPhase::Ended, x + 40, y + 40);
     }
 
+    testsupport::SceneConnections net;
     eng::Scene *scene = nullptr;
+    std::vector<int> m_results;
 };
 
 TEST_F(CaptchaTest, DropCountsWithinFivePoints) {
@@ -97,7 +107,7 @@ TEST_F(CaptchaTest, DropsOnAndOffTarget) {
     } cases[] = {{"on the point", 0, 0, {1}}, {"10 away", 10, 0, {0}}, {"far away", -15, 40, {0}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        g_results.clear();
+        ClearResults();
         uiCaptcha *p = Open();
         EXPECT_TRUE(uiCaptcha::validateHoldPosition(p->targetPoint(), eng::Vec2(20, 120)));
         const eng::Vec2 t = p->targetPoint();

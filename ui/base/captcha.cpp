@@ -74,16 +74,6 @@ int Mod(uint32_t r, int nRange) {
 
 } // namespace
 
-namespace {
-uiCaptcha::Report s_pSuccess = &onCaptchaSuccess;
-uiCaptcha::Report s_pFailed = &onCaptchaFailed;
-} // namespace
-
-void uiCaptcha::SetReports(Report pSuccess, Report pFailed) {
-    s_pSuccess = pSuccess ? pSuccess : &onCaptchaSuccess;
-    s_pFailed = pFailed ? pFailed : &onCaptchaFailed;
-}
-
 uiCaptcha *uiCaptcha::create(int nDecoys) {
     uiCaptcha *p = new uiCaptcha();
     if (!p->init(nDecoys)) {
@@ -367,6 +357,9 @@ void uiCaptcha::onReset() {
 void uiCaptcha::finish(bool bSuccess) {
     retain();
     removeFromParent(true);
-    (bSuccess ? s_pSuccess : s_pFailed)();
+    if (bSuccess)
+        onCaptchaSuccess();
+    else
+        onCaptchaFailed();
     release();
 }

@@ -62,10 +62,6 @@ public:
     void ccTouchMoved(eng::Touch *touch, eng::TouchEvent *event) override;
     void ccTouchEnded(eng::Touch *touch, eng::TouchEvent *event) override;
 
-    // The two reports; onCaptchaSuccess and onCaptchaFailed unless replaced (tests). Null restores.
-    using Report = int (*)();
-    static void SetReports(Report pSuccess, Report pFailed);
-
     // Tests: the generator's seed, the picture last asked for (0: none shown).
     void seed(uint32_t uSeed) { m_uRandom = uSeed ? uSeed : 1; }
     int pictureNumber() const { return m_nPicture; }
