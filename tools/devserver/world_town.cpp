@@ -140,7 +140,8 @@ void World::OnUseItem(Player &p, const uint8_t *msg) {
         }
         if (d->genre != GENRE_SCROLL && d->genre != GENRE_MEDICINE)
             return;
-        const auto held = std::count_if(bag.items.begin(), bag.items.end(), [](const BagItem &b) { return b.place == 3; });
+        const auto held =
+            std::count_if(bag.items.begin(), bag.items.end(), [](const BagItem &b) { return b.place == 3; });
         bag.items.erase(bag.items.begin() + ptrdiff_t(i));
         Queue(p, ts::NpcIdMsg(S2C_REMOVE_ITEM, id));
         if (d->genre == GENRE_MEDICINE) {
