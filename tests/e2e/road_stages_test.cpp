@@ -208,10 +208,11 @@ TEST(RoadStages, TheProjectListParses) {
     }
     EXPECT_EQ(nCore, 13);
     EXPECT_EQ(desktopRequired,
-              (std::vector<std::string>{"launch", "splash", "update", "start", "servers", "login", "select", "world",
-                                        "npc", "walk", "skill", "pickup", "chat", "shop", "drawn", "reconnect",
-                                        "logout", "restart", "create"}));
-    EXPECT_EQ(twoRequired, (std::vector<std::string>{"meet", "private", "team", "trade", "stall", "friend", "guild", "drop"}));
+              (std::vector<std::string>{"launch", "splash", "update",    "start",  "servers", "login", "select",
+                                        "world",  "npc",    "walk",      "skill",  "pickup",  "auto",  "chat",
+                                        "shop",   "drawn",  "reconnect", "logout", "restart", "create"}));
+    EXPECT_EQ(twoRequired,
+              (std::vector<std::string>{"meet", "private", "team", "trade", "stall", "friend", "guild", "drop"}));
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front(), "launch");
     EXPECT_EQ(order.back(), "create");

@@ -515,7 +515,8 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     EXPECT_EQ(tester.roles[0].name, "Kiếm Khách");
     EXPECT_EQ(tester.roles[0].series, 0);
     EXPECT_EQ(tester.roles[0].level, 5);
-    EXPECT_EQ(tester.roles[0].items.size(), 6u) << "potions, a portal scroll and a travel charm";
+    EXPECT_EQ(tester.roles[0].items.size(), 27u)
+        << "potions, a portal scroll, a travel charm and spoils to sell: three of the 30 cells free";
     EXPECT_EQ(tester.roles[1].name, "Lan Anh");
     EXPECT_EQ(tester.roles[1].sex, 1);
     EXPECT_EQ(tester.roles[1].series, 2);

@@ -168,6 +168,17 @@ protected:
     PoorTownWorldTest() : TownWorldTest(PoorTownWorld()) {}
 };
 
+// A copy of the town world whose purse is a few coins short of the limit.
+class RichTownWorldTest : public TownWorldTest {
+protected:
+    RichTownWorldTest() : TownWorldTest(RichTownWorld()) {}
+    static world::WorldDesc RichTownWorld() {
+        world::WorldDesc w = TownWorld();
+        w.accounts[0].roles[0].money = 1000000000 - 4;
+        return w;
+    }
+};
+
 TEST_F(TownWorldTest, ScrollToTownCharmToTheKeeperAndBackToTheWilds) {
     ASSERT_NE(scroll, 0u);
     ASSERT_NE(charm, 0u);
@@ -175,6 +186,8 @@ TEST_F(TownWorldTest, ScrollToTownCharmToTheKeeperAndBackToTheWilds) {
     WalkTo(wildX, wildY);
     std::vector<Bytes> m = Send(Use(scroll));
     EXPECT_EQ(Count(m, S2C_REMOVE_ITEM), 1);
+    EXPECT_NE(events.All().find("use-item scroll items=4"), std::string::npos)
+        << "the bag as read: two potions, the scroll and the charm, not the weapon worn";
     ASSERT_GE(IndexOf(m, NPC_SET_POS), 0);
     EXPECT_EQ(Pos(), std::make_pair(kEntryX, kEntryY));
     EXPECT_TRUE(Send(Use(scroll)).empty()) << "the scroll was used up";
@@ -334,6 +347,32 @@ TEST_F(TownWorldTest, TheShopkeeperRepairsWhatIsWorn) {
     EXPECT_EQ(I32At(m[size_t(at)], 1), 500 - 40) << "20 of 50 points of a price of 100";
     EXPECT_NE(events.All().find("repair id=" + std::to_string(weapon) + " cost=40"), std::string::npos);
     EXPECT_TRUE(Send(repair).empty()) << "mended already";
+}
+
+// The shopkeeper buys back what lies in the bag, once, for half its price, only with its shop
+// open: not what is worn, and not after the move that closed the shop.
+TEST_F(TownWorldTest, TheShopkeeperBuysBackWhatTheBagHolds) {
+    const Bytes sell = Le32(C2S_SELL, potion);
+    EXPECT_TRUE(Send(sell).empty()) << "no shop open";
+    ShopOpen();
+    EXPECT_TRUE(Send(Le32(C2S_SELL, weapon)).empty()) << "worn";
+    EXPECT_TRUE(Send(Le32(C2S_SELL, 4242)).empty()) << "not owned";
+    std::vector<Bytes> m = Send(sell);
+    EXPECT_EQ(Ids(m), (std::vector<int>{S2C_REMOVE_ITEM, S2C_SYNC_MONEY}));
+    EXPECT_EQ(U32At(m[0], 1), potion);
+    EXPECT_EQ(I32At(m[1], 1), 500 + 5) << "half of a price of 10";
+    EXPECT_NE(events.All().find("sell id=" + std::to_string(potion) + " item=potion price=5"), std::string::npos);
+    EXPECT_TRUE(Send(sell).empty()) << "sold already";
+    Send(Use(charm));
+    Send(Answer(CHARM_STORAGE));
+    EXPECT_TRUE(Send(Le32(C2S_SELL, scroll)).empty()) << "the move closed the shop";
+}
+
+TEST_F(RichTownWorldTest, NoSaleTakesThePursePastItsLimit) {
+    ShopOpen();
+    EXPECT_TRUE(Send(Le32(C2S_SELL, potion)).empty());
+    EXPECT_NE(events.All().find("sell id=" + std::to_string(potion) + " refused money=999999996"), std::string::npos);
+    EXPECT_EQ(Count(Send(Le32(C2S_SELL, scroll)), S2C_REMOVE_ITEM), 1) << "half of 0 fits";
 }
 
 TEST_F(PoorTownWorldTest, ARepairBeyondThePurseIsRefused) {

@@ -966,9 +966,11 @@ void World::OnPickUp(Player &p, const uint8_t *msg) {
     if (o.kind == 3) {
         bag.items.push_back(item);
         Queue(p, ItemMsg(item));
+        m_events.Add("picked obj=" + std::to_string(id) + " item=" + o.item);
     } else {
         bag.money += o.money;
         Queue(p, MoneyMsg(bag));
+        m_events.Add("picked obj=" + std::to_string(id) + " money=" + std::to_string(o.money));
     }
     m_objects.erase(it);
 }
@@ -1028,21 +1030,6 @@ void World::OnBuy(Player &p, const uint8_t *msg) {
     m_events.Add("buy shop=" + std::to_string(shop) + " index=" + std::to_string(index) +
                  " count=" + std::to_string(count) + " bought=" + std::to_string(bought));
     Queue(p, MoneyMsg(bag));
-}
-
-void World::OnSell(Player &p, const uint8_t *msg) {
-    const uint32_t id = U32(msg + 1);
-    Bag &bag = m_bags[p.role];
-    for (size_t i = 0; i < bag.items.size(); ++i) {
-        if (bag.items[i].id != id)
-            continue;
-        const world::ItemDesc *d = m_desc.FindItem(bag.items[i].item);
-        bag.money += d ? d->price / 2 : 0;
-        bag.items.erase(bag.items.begin() + ptrdiff_t(i));
-        Queue(p, ts::NpcIdMsg(S2C_REMOVE_ITEM, id)); // the same layout: the id at 1
-        Queue(p, MoneyMsg(bag));
-        return;
-    }
 }
 
 void World::OnRequestNpc(Player &p, uint32_t id) {

@@ -140,6 +140,8 @@ void World::OnUseItem(Player &p, const uint8_t *msg) {
         }
         if (d->genre != GENRE_SCROLL && d->genre != GENRE_MEDICINE)
             return;
+        const auto held =
+            std::count_if(bag.items.begin(), bag.items.end(), [](const BagItem &b) { return b.place == 3; });
         bag.items.erase(bag.items.begin() + ptrdiff_t(i));
         Queue(p, ts::NpcIdMsg(S2C_REMOVE_ITEM, id));
         if (d->genre == GENRE_MEDICINE) {
@@ -148,7 +150,8 @@ void World::OnUseItem(Player &p, const uint8_t *msg) {
             Queue(p, LifeMsg(p));
             return;
         }
-        m_events.Add("use-item scroll");
+        // How full the bag was when the scroll was read: what started the trip.
+        m_events.Add("use-item scroll items=" + std::to_string(held));
         if (!InTown(p.m.x, p.m.y)) {
             p.town.hasReturn = true;
             p.town.returnX = p.m.x;
@@ -263,6 +266,34 @@ void World::OnAutoMoney(Player &p, const uint8_t *msg) {
     r.store = uint32_t(bag.boxMoney);
     Queue(p, ts::AutoMoneyReplyMessage(r));
     Queue(p, MoneyMsg(bag));
+}
+
+// The shopkeeper buys back what lies in the bag, for half its price, while its shop is open:
+// nothing worn, boxed or offered, and no sale that would take the purse past its limit.
+void World::OnSell(Player &p, const uint8_t *msg) {
+    const uint32_t id = U32(msg + 1);
+    if (p.dead || p.openShop == 0)
+        return;
+    Bag &bag = m_bags[p.role];
+    for (size_t i = 0; i < bag.items.size(); ++i) {
+        const BagItem &it = bag.items[i];
+        if (it.id != id)
+            continue;
+        const world::ItemDesc *d = m_desc.FindItem(it.item);
+        if (!d || it.place != 3)
+            return;
+        const int32_t price = std::max(0, d->price) / 2;
+        if (int64_t(bag.money) + price > kMoneyLimit) {
+            m_events.Add("sell id=" + std::to_string(id) + " refused money=" + std::to_string(bag.money));
+            return;
+        }
+        m_events.Add("sell id=" + std::to_string(id) + " item=" + it.item + " price=" + std::to_string(price));
+        bag.money += price;
+        bag.items.erase(bag.items.begin() + ptrdiff_t(i));
+        Queue(p, ts::NpcIdMsg(S2C_REMOVE_ITEM, id)); // the same layout: the id at 1
+        Queue(p, MoneyMsg(bag));
+        return;
+    }
 }
 
 void World::OnRepair(Player &p, const uint8_t *msg) {
