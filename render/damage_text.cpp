@@ -29,6 +29,32 @@ eng::Node *FindLabel(eng::Node *pNode, int nTag, const KFlyChar *pRecord) {
 
 } // namespace
 
+KDamageLabelPool::KDamageLabelPool() {
+    m_Kept.reserve(KEPT_MAX);
+}
+
+KDamageLabelPool::~KDamageLabelPool() {
+    for (eng::Label *l : m_Kept)
+        l->release();
+}
+
+bool KDamageLabelPool::Keep(eng::Label *pLabel) {
+    if (!pLabel || m_Kept.size() >= KEPT_MAX)
+        return false;
+    pLabel->retain();
+    pLabel->setUserData(nullptr);
+    m_Kept.push_back(pLabel);
+    return true;
+}
+
+eng::Label *KDamageLabelPool::Take() {
+    if (m_Kept.empty())
+        return nullptr;
+    eng::Label *l = m_Kept.back();
+    m_Kept.pop_back();
+    return l;
+}
+
 void KWorldDrawer::DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar *pRecord, int nX, int nY, int nRise,
                                            bool bRemove) {
     if (!m_pDamageLayer || !g_pGameWorld || !G1ValidNpcIndex(nIndex))
@@ -54,8 +80,10 @@ void KWorldDrawer::DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar 
         return;
     eng::Node *pFound = FindLabel(pNode, nTag, pRecord);
     if (bRemove) {
-        if (pFound)
+        if (pFound) {
+            m_DamageLabels.Keep(dynamic_cast<eng::Label *>(pFound));
             pNode->removeChild(pFound);
+        }
         return;
     }
     const size_t nLen = strnlen(pRecord->m_szText, sizeof(pRecord->m_szText) - 1);
@@ -64,11 +92,16 @@ void KWorldDrawer::DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar 
     if (!pLabel) {
         if (pFound)
             pNode->removeChild(pFound);
-        pLabel = eng::Label::create(std::string(text), G1_DAMAGE_FONT, G1_DAMAGE_FONT_SIZE);
+        eng::Label *pKept = m_DamageLabels.Take();
+        pLabel = pKept ? pKept : eng::Label::create(std::string(text), G1_DAMAGE_FONT, G1_DAMAGE_FONT_SIZE);
         if (!pLabel)
             return;
+        if (pKept)
+            pKept->setString(std::string(text));
         pLabel->setUserData(const_cast<KFlyChar *>(pRecord));
         pNode->addChild(pLabel, G1_DAMAGE_LABEL_Z, nTag);
+        if (pKept)
+            pKept->release(); // the parent holds it now
     } else if (pLabel->string() != text) {
         pLabel->setString(std::string(text));
     }

@@ -2,6 +2,12 @@
 
 // Floating texts over NPC heads (damage, misses, experience) in the damage layer.
 
+#include <vector>
+
+namespace eng {
+class Label;
+}
+
 // Kinds of a floating text record.
 enum {
     FLY_CHAR_KIND_DAMAGE_TAKEN = 0,
@@ -20,3 +26,21 @@ constexpr int G1_DAMAGE_TAG_ALL = -1;
 constexpr int G1_DAMAGE_TAG_BY_RECORD = 0;
 constexpr int G1_DAMAGE_NODE_Z = 1;
 constexpr int G1_DAMAGE_LABEL_Z = 0;
+
+// Labels of texts that have left, kept for the next texts: a crowd under fire shows a new number
+// every frame, and a kept label keeps its node, string and texture room.
+class KDamageLabelPool {
+public:
+    enum { KEPT_MAX = 256 };
+    KDamageLabelPool();
+    ~KDamageLabelPool();
+    KDamageLabelPool(const KDamageLabelPool &) = delete;
+    KDamageLabelPool &operator=(const KDamageLabelPool &) = delete;
+    // Keeps a label about to leave its parent (false when full: it simply goes).
+    bool Keep(eng::Label *pLabel);
+    // A kept label, held by the caller's reference until it is added somewhere; null when none.
+    eng::Label *Take();
+
+private:
+    std::vector<eng::Label *> m_Kept;
+};

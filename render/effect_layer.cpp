@@ -14,6 +14,8 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/matrix.h"
 #include "platform/engine/render_texture.h"
+#include "platform/engine/rich_text.h"
+#include "platform/engine/scale9_sprite.h"
 #include "platform/engine/shader.h"
 #include "platform/engine/texture.h"
 #include "platform/host/log.h"
@@ -78,6 +80,34 @@ void G1NpcSpriteBatch::VisitOverhead(eng::Node *node, const eng::AffineTransform
             VisitOverhead(c, t, z, label, false);
         node->setOrderOfArrival(0);
         return;
+    }
+    // A bubble: its background's slices, then its text's pieces, in the order the engine draws them.
+    if (!normal && (type == typeid(eng::Scale9Sprite) || type == typeid(eng::RichText))) {
+        eng::SpriteQuad quads[eng::Scale9Sprite::MAX_QUADS];
+        int nQuads = 0;
+        const eng::Scale9Sprite *s9 = nullptr;
+        if (type == typeid(eng::RichText)) {
+            static_cast<eng::RichText *>(node)->renderedSize(); // laid out now when its elements changed
+        } else {
+            s9 = static_cast<const eng::Scale9Sprite *>(node);
+            nQuads = s9->quads(quads);
+            if (nQuads > 0 && s9->shaderProgram() != s_pTextured)
+                normal = true;
+        }
+        if (!normal) {
+            node->sortAllChildren();
+            const std::vector<eng::Node *> &kids = node->children();
+            size_t k = 0;
+            for (; k < kids.size() && kids[k]->zOrder() < 0; ++k)
+                VisitOverhead(kids[k], t, z, label, false);
+            for (int q = 0; q < nQuads; ++q)
+                AppendQuad(quads[q], s9->texture()->name(), s9->blendFunc(), s9->glServerState(), t, z);
+            m_nOverheadQuads += static_cast<unsigned>(nQuads);
+            for (; k < kids.size(); ++k)
+                VisitOverhead(kids[k], t, z, label, false);
+            node->setOrderOfArrival(0);
+            return;
+        }
     }
     if (!normal && !node->children().empty())
         normal = true;

@@ -2,6 +2,7 @@
 
 #include "core/world/game_world.h"
 #include "platform/engine/geometry.h"
+#include "render/damage_text.h"
 #include "render/map_draw.h"
 
 namespace eng {
@@ -68,6 +69,7 @@ public:
     eng::Node *m_pNpcStateLayer = nullptr;       // "Parent_NpcState"
     eng::Node *m_pObjectLayer = nullptr;         // "Parent_Object"
     MapNodeRoot *m_pMapNodeRoot = nullptr;
+    KDamageLabelPool m_DamageLabels;
 
     // The one road from a sprite frame to a texture and its top-left screen point: map point
     // (x, y, height) or, with bScreen, a screen point; outputs untouched when it fails. Width and

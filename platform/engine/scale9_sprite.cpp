@@ -99,16 +99,16 @@ Size Scale9Sprite::originalSize() const {
     return m_texture ? m_original : Size();
 }
 
-void Scale9Sprite::draw() {
-    if (!m_texture || !m_program || !m_program->program())
-        return;
+int Scale9Sprite::quads(SpriteQuad *out) const {
+    if (!m_texture)
+        return 0;
     const Size pic = m_original;
     const Size tex = m_texture->contentSize();
     const float W = m_contentSize.width, H = m_contentSize.height;
     const float rw = m_rect.size.width, rh = m_rect.size.height;
     if (pic.width <= 0 || pic.height <= 0 || W <= 0 || H <= 0 || rw <= 0 || rh <= 0 || tex.width <= 0 ||
         tex.height <= 0)
-        return;
+        return 0;
     float l = pic.width / 3, r = l, b = pic.height / 3, t = b;
     if (W < l + r)
         l = r = W / 2;
@@ -133,7 +133,6 @@ void Scale9Sprite::draw() {
         }
     };
     const Color4B c(m_color.r, m_color.g, m_color.b, m_opacity);
-    QuadVertex v[54];
     int n = 0;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
@@ -142,19 +141,32 @@ void Scale9Sprite::draw() {
             const float cy0 = std::max(py[j], ty0), cy1 = std::min(py[j + 1], ty1);
             if (cx0 >= cx1 || cy0 >= cy1)
                 continue;
-            auto put = [&](float x, float y) {
-                QuadVertex &q = v[n++];
+            auto put = [&](QuadVertex &q, float x, float y) {
                 q.x = xs[i] + (x - px[i]) / (px[i + 1] - px[i]) * (xs[i + 1] - xs[i]);
                 q.y = ys[j] + (y - py[j]) / (py[j + 1] - py[j]) * (ys[j + 1] - ys[j]);
                 q.z = 0;
                 q.color = c;
                 uv(x, y, q.u, q.v);
             };
-            put(cx0, cy0), put(cx1, cy0), put(cx0, cy1);
-            put(cx1, cy0), put(cx1, cy1), put(cx0, cy1);
+            SpriteQuad &q = out[n++];
+            put(q.bl, cx0, cy0), put(q.br, cx1, cy0), put(q.tl, cx0, cy1), put(q.tr, cx1, cy1);
         }
-    if (n == 0)
+    return n;
+}
+
+void Scale9Sprite::draw() {
+    if (!m_program || !m_program->program())
         return;
+    SpriteQuad q[MAX_QUADS];
+    const int nQuads = quads(q);
+    if (nQuads == 0)
+        return;
+    QuadVertex v[MAX_QUADS * 6];
+    int n = 0;
+    for (int k = 0; k < nQuads; ++k) {
+        v[n++] = q[k].bl, v[n++] = q[k].br, v[n++] = q[k].tl;
+        v[n++] = q[k].br, v[n++] = q[k].tr, v[n++] = q[k].tl;
+    }
     m_program->use();
     m_program->setUniformsForBuiltins();
     glstate::blendFunc(m_blend.src, m_blend.dst);

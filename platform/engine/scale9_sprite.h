@@ -12,6 +12,7 @@ namespace eng {
 // side; a content size smaller than two caps shrinks the caps in proportion. Drawn with the node's
 // colour and opacity. Without a picture (or with a 0 x 0 one, or a size of 0) it draws nothing.
 class SpriteFrame;
+struct SpriteQuad;
 
 class Scale9Sprite : public Node {
 public:
@@ -34,6 +35,11 @@ public:
 
     void draw() override;
     void setBlendFunc(const BlendFunc &blend) { m_blend = blend; }
+    const BlendFunc &blendFunc() const { return m_blend; }
+    // The parts it draws as quads in its own space, bottom row first, with its colour and
+    // opacity: what draw() sends, for a caller that batches them. 0 when it draws nothing.
+    enum { MAX_QUADS = 9 };
+    int quads(SpriteQuad *out) const;
 
     Scale9Sprite();
     ~Scale9Sprite() override;

@@ -214,12 +214,12 @@ TEST(FrameAllocations, SteadyCrowdedFramesAllocateNothing) {
 }
 
 // The whole client on a crowded town: the main scene's update and draw with the stream arriving,
-// 200 NPCs walking with their names, titles, bars and bubbles, the HUD with its clock, the mini
-// map, the chat strip and the bag. Counted on the frame's thread: the loopback server's thread is
-// the test's.
+// 200 NPCs walking with their names, titles, bars and bubbles, damage numbers rising over a third
+// of them and leaving, the HUD with its clock, the mini map, the chat strip and the bag. Counted on
+// the frame's thread: the loopback server's thread is the test's.
 TEST(FrameAllocations, SteadyCrowdedTownFramesAllocateNothing) {
     using testsupport::CrowdedTown;
-    CrowdedTown t(CrowdedTown::kWalksOnly);
+    CrowdedTown t(CrowdedTown::kWalksAndDamage);
     ASSERT_TRUE(t.ok()) << t.why();
     t.warm();
     auto places = [] {
@@ -240,9 +240,14 @@ TEST(FrameAllocations, SteadyCrowdedTownFramesAllocateNothing) {
         nAllocs += t_ThreadAllocations - nBefore;
     }
     EXPECT_EQ(nAllocs, 0);
-    // The frames showed the crowd walking: every overhead stands and the bag is open.
+    // The frames showed the crowd walking and hit: every overhead stands, numbers rise and the bag
+    // is open.
     EXPECT_NE(places(), before);
     GameWorld *w = t.game();
+    size_t nNumbers = 0;
+    for (eng::Node *n : w->m_pDamageLayer->children())
+        nNumbers += n->childCount();
+    EXPECT_GT(nNumbers, 0u);
     EXPECT_GE(w->m_pNpcOverheadLayer->childCount(), static_cast<size_t>(CrowdedTown::kCrowd));
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_ITEM));
 }

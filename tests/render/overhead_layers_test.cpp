@@ -11,6 +11,8 @@
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/notification_center.h"
+#include "platform/engine/rich_text.h"
+#include "platform/engine/scale9_sprite.h"
 #include "platform/engine/shader.h"
 #include "platform/engine/texture.h"
 #include "render/effect_layer.h"
@@ -46,6 +48,24 @@ eng::ColorLayer *Bar(uint8_t r, uint8_t g, uint8_t b, uint8_t a, float w, float 
     eng::ColorLayer *c = eng::ColorLayer::create(eng::Color4B(r, g, b, a), w, h);
     c->setPosition(x, y);
     return c;
+}
+
+// A speech bubble: a nine-slice background over a label (drawn first, below it) holding a
+// two-row rich text.
+eng::Node *Bubble(eng::Node *layer, float x, float y) {
+    eng::Scale9Sprite *bubble = eng::Scale9Sprite::createWithTexture(testsupport::SolidTexture(240, 240, 200, 200));
+    bubble->setContentSize(eng::Size(90, 40));
+    bubble->setPosition(x, y);
+    bubble->addChild(NameLabel("Bang chu", 20, 10), -1);
+    eng::RichText *text = eng::RichText::create();
+    text->ignoreContentAdaptWithSize(false);
+    text->setContentSize(eng::Size(80, 36));
+    text->pushBackElement(eng::RichElementText::create(0, eng::Color3B(40, 40, 200), 255, "Ai đi cùng không nào?",
+                                                       G1_OVERHEAD_FONT, 14));
+    text->setPosition(4, 2);
+    bubble->addChild(text, 1);
+    layer->addChild(bubble, 1);
+    return bubble;
 }
 
 // A plain group: a label and two bars.
@@ -140,6 +160,12 @@ TEST_F(OverheadLayers, CollectorDrawCalls) {
              l->addChild(NameLabel("Kiếm Khách", 150, 150), 3);
          },
          3},
+        {"a speech bubble beside a group",
+         [](eng::Node *l) {
+             Bubble(l, 30, 150);
+             Group(l, 1);
+         },
+         1},
         {"a label, then an opaque bar, then a label",
          [](eng::Node *l) {
              l->addChild(NameLabel("Bang chu", 60, 60), 1);

@@ -300,6 +300,7 @@ TEST_F(OverheadMarks, DamageNumbersThroughPaintFlyChar) {
     EXPECT_EQ(first->color(), C(255, 255, 0));
     EXPECT_FLOAT_EQ(first->scale(), 1.5f);
     const float y0 = first->position().y;
+    const float fFirstWidth = first->contentSize().width;
     npc.PaintFlyChar();
     EXPECT_FLOAT_EQ(first->position().y, y0 + 4); // trunc(4.5)
 
@@ -334,6 +335,19 @@ TEST_F(OverheadMarks, DamageNumbersThroughPaintFlyChar) {
     ASSERT_NE(Damage(11), nullptr);
     ASSERT_EQ(Damage(11)->children().size(), 1u);
     EXPECT_EQ(Damage(11)->children()[0], second);
+
+    // The next number takes the label the risen one left, drawn anew with its own text and colour.
+    npc.AddFlyChar(0, 9876543);
+    npc.PaintFlyChar();
+    ASSERT_EQ(Damage(11)->children().size(), 2u);
+    auto *third = dynamic_cast<eng::Label *>(Damage(11)->children()[1]);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(third->string(), "9876543");
+    EXPECT_GT(third->contentSize().width, fFirstWidth);
+    EXPECT_EQ(third->color(), C(255, 0, 0));
+    EXPECT_FLOAT_EQ(third->scale(), 1.0f);
+    EXPECT_NE(third->userData(), static_cast<const void *>(r2));
 
     npc.ClearFlyChar();
     EXPECT_EQ(Damage(11), nullptr);

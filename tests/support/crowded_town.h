@@ -68,8 +68,9 @@ public:
     static constexpr const char *kBubblePicture = "ui/chatbg.png";
 
     // What the stream brings besides the walks: every frame new damage numbers and, 5 times a
-    // second, a chat line (marks that come and go), or nothing more (the marks of the set-up stand).
-    enum Stream { kWalksAndMarks, kWalksOnly };
+    // second, a chat line (marks that come and go); the damage numbers alone; or nothing more (the
+    // marks of the set-up stand).
+    enum Stream { kWalksAndMarks, kWalksAndDamage, kWalksOnly };
 
     explicit CrowdedTown(Stream stream = kWalksAndMarks) : m_Kind(stream) { m_bOk = Start(); }
     ~CrowdedTown() {
@@ -259,7 +260,7 @@ private:
                 continue;
             for (size_t i = (f % 20) * kSpeakEvery; i < m_Ids.size(); i += 20 * kSpeakEvery)
                 add(NpcFlyCharMsg(m_Ids[i], 0, 100 + static_cast<int>(f % 900)));
-            if (f % kChatEvery == 0)
+            if (m_Kind == kWalksAndMarks && f % kChatEvery == 0)
                 add(WriteChatChannel(kSenders[f / kChatEvery % 4], kChannel, g_Utf8ToTcvn(kLines[f / kChatEvery % 3])));
         }
     }
