@@ -62,7 +62,8 @@ protected:
             C2S_NOTIFY_SYNC msg{};
             if (b.size() == sizeof(msg) && b[0] == C2S_NOTIFY && b[1] == CLIENT_NOTIFY_CAPTCHA_RESULT) {
                 std::memcpy(&msg, b.data(), sizeof(msg));
-                m_results.push_back(msg.nValue);
+                const int value = msg.nValue; // a packed field: copied out, never bound by reference
+                m_results.push_back(value);
             }
         }
         return m_results;
