@@ -69,7 +69,19 @@ void Joystick::Active() {
         return;
     m_bActive = true;
     schedule(&Joystick::updatePos);
-    eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, false);
+    if (!m_bRegistered) {
+        eng::TouchDispatcher::instance().addTargetedDelegate(this, TOUCH_PRIORITY, false);
+        m_bRegistered = true;
+    }
+    // A finger that stayed on the stick through the lock (a loading screen, a panel) steers again
+    // at once: the dispatcher never hands a touch already down to a handler, so without this the
+    // stick stays dead until the finger is lifted.
+    if (m_nHeld > 0) {
+        SetOpacities(KNOB_TOUCHED_OPACITY, BASE_TOUCHED_OPACITY);
+        if (m_pBase)
+            m_pBase->setPosition(m_Base);
+        m_bMoving = getVelocity() >= kDeadZone * m_fRadius;
+    }
 }
 
 void Joystick::Inactive() {
@@ -83,11 +95,14 @@ void Joystick::Inactive() {
     if (m_pCoreShell)
         m_pCoreShell->SetNpcCurPos();
     unschedule(&Joystick::updatePos);
-    eng::TouchDispatcher::instance().removeDelegate(this);
+    // The handler stays, to keep the finger it holds; while off it claims nothing new and its
+    // moves steer nothing.
 }
 
 void Joystick::onExit() {
     eng::TouchDispatcher::instance().removeDelegate(this);
+    m_bRegistered = false;
+    m_nHeld = 0;
     eng::Layer::onExit();
 }
 
@@ -117,11 +132,12 @@ bool Joystick::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
     if (m_pBase)
         m_pBase->setPosition(p);
     m_bMoving = false;
+    ++m_nHeld;
     return true;
 }
 
 void Joystick::ccTouchMoved(eng::Touch *pTouch, eng::TouchEvent *) {
-    if (Trading())
+    if (!m_bActive || Trading())
         return;
     const eng::Vec2 p = pTouch->location();
     const eng::Vec2 d(p.x - m_Base.x, p.y - m_Base.y);
@@ -153,10 +169,13 @@ void Joystick::ResetToHome() {
 
 void Joystick::ccTouchEnded(eng::Touch *, eng::TouchEvent *) {
     // A trade that began while steering still lets go of the stick, but the character is the
-    // trade's to hold: no facade call then.
-    const bool bTrading = Trading();
+    // trade's to hold: no facade call then. Off, the stick stopped the character already and the
+    // world is the lock's.
+    const bool bStop = m_bActive && !Trading();
     ResetToHome();
-    if (!bTrading && m_pCoreShell)
+    if (m_nHeld > 0)
+        --m_nHeld;
+    if (bStop && m_pCoreShell)
         m_pCoreShell->SetNpcCurPos();
 }
 

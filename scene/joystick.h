@@ -32,7 +32,8 @@ public:
     void setCoreShell(iCoreShell *pShell) { m_pCoreShell = pShell; }
     iCoreShell *coreShell() const { return m_pCoreShell; }
 
-    // Touch handling and the per-frame step on / off; off also stops the character.
+    // Touch handling and the per-frame step on / off; off also stops the character. A finger
+    // held on the stick across off and on steers again once on.
     void Active();
     void Inactive();
     bool isActive() const { return m_bActive; }
@@ -86,4 +87,6 @@ private:
     iCoreShell *m_pCoreShell = nullptr;
     bool m_bActive = false;
     bool m_bMoving = false;
+    bool m_bRegistered = false; // the touch handler is in the dispatcher
+    int m_nHeld = 0;            // fingers the stick claimed that are still down
 };

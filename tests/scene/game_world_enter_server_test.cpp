@@ -20,12 +20,14 @@
 #include "net/client_globals.h"
 #include "net/net_client_link.h"
 #include "scene/game_world.h"
+#include "scene/joystick.h"
 #include "support/chat_msg_writer.h"
 #include "support/core_fakes.h"
 #include "support/scene_harness.h"
 #include "support/scene_servers.h"
 #include "support/world_msg_writer.h"
 #include "ui/base/scene_table.h"
+#include "ui/base/trans_scene.h"
 
 namespace {
 
@@ -71,16 +73,40 @@ protected:
         if (w)
             w->release();
     }
-    // Frames without time passing until done() holds; false after the bound.
-    template <class F> bool StepUntil(F done, int nFrames = 400) {
+    // Frames until done() holds, each after micros (none: no logic frame is due); false after
+    // the bound.
+    template <class F> bool StepUntil(F done, int nFrames = 400, int64_t micros = 0) {
         for (int i = 0; i < nFrames; ++i) {
-            h.step(1, 0);
+            h.step(1, micros);
             if (done())
                 return true;
             usleep(2000);
         }
         return false;
     }
+    // Frames at the frame rate, the logic frames running, until done() holds.
+    template <class F> bool PlayUntil(F done) { return StepUntil(done, 1500, SceneHarness::kFrameMicros); }
+    bool LoadingScreenShown() const {
+        for (eng::Node *c : w->children())
+            if (dynamic_cast<KuiTransScene *>(c))
+                return true;
+        return false;
+    }
+    // Reads what the game server heard until a walk or run whose target passes pred; the ones
+    // before it are dropped. False when none came yet.
+    template <class P> bool HeardMove(P pred) {
+        testsupport::Bytes b;
+        while (net.game.nextPayload(b, 0)) {
+            C2S_MOVE_SYNC m{};
+            if ((b[0] == C2S_RUN || b[0] == C2S_WALK) && b.size() == sizeof m) {
+                std::memcpy(&m, b.data(), sizeof m);
+                if (pred(m))
+                    return true;
+            }
+        }
+        return false;
+    }
+    static constexpr int kEastward = 64;
 
     SceneHarness h;
     testsupport::SceneConnections net;
@@ -136,6 +162,46 @@ TEST_F(GameWorldEnterServerTest, CrossMapWalkAsksTheServerAndResumesOnArrival) {
     h.step();
     EXPECT_EQ(log.Named("KScenePlaceC::SetPathFinder"),
               (std::vector<std::string>{"KScenePlaceC::SetPathFinder 200 200"}));
+}
+
+// The world sent again, as the game server does after the automatic reconnect's game login, puts
+// the loading screen up under a finger that holds the stick: the stick goes off while the player
+// is placed and on once the logic frames caught up, and the finger, never lifted, walks on.
+TEST_F(GameWorldEnterServerTest, AStickHeldThroughAResentWorldWalksOnAfterTheLoadingScreen) {
+    m_bIsPlayerInGame = 1;
+    Joystick *joy = w->getJoyStick();
+    ASSERT_NE(joy, nullptr);
+    // The scene was made over the recording facade; in the application the stick has the real one.
+    joy->setCoreShell(g_pCoreShell);
+    const float fx = joy->centre().x, fy = SceneHarness::kHeight - joy->centre().y;
+    const float fOut = fx + 2 * joy->radius();
+    int x = 0, y = 0;
+    me->GetMpsPos(&x, &y);
+    const auto east = [&](const C2S_MOVE_SYNC &m) { return m.nMpsX > x + kEastward; };
+    h.engine.touchBegan(1, fx, fy);
+    h.engine.touchMoved(1, fOut, fy);
+    ASSERT_TRUE(PlayUntil([&] { return HeardMove(east); }));
+
+    testsupport::SyncWorldFields world;
+    world.x = world.y = -1; // the map stays as it is
+    world.map = SubWorld[0].m_nMapID;
+    world.frame = static_cast<int32_t>(SubWorld[0].m_dwCurrentTime);
+    net.game.sendFrame(testsupport::SyncWorldMsg(world));
+    ASSERT_TRUE(PlayUntil([&] { return LoadingScreenShown(); }));
+    ASSERT_TRUE(PlayUntil([&] { return !joy->isActive(); }));
+    ASSERT_TRUE(PlayUntil([&] { return !LoadingScreenShown(); }));
+    EXPECT_TRUE(joy->isActive());
+
+    // The stop the stick sent going off names where the character has stood since; after it, the
+    // finger still down (it keeps telling where it is) walks on east.
+    me->GetMpsPos(&x, &y);
+    ASSERT_TRUE(
+        PlayUntil([&] { return HeardMove([&](const C2S_MOVE_SYNC &m) { return m.nMpsX == x && m.nMpsY == y; }); }));
+    EXPECT_TRUE(PlayUntil([&] {
+        h.engine.touchMoved(1, fOut, fy);
+        return HeardMove(east);
+    })) << "the character stands while the stick is held east";
+    h.engine.touchEnded(1, fOut, fy);
 }
 
 TEST_F(GameWorldEnterServerTest, QuitClosesBothConnections) {

@@ -422,23 +422,68 @@ TEST_F(GameWorldInputTest, JoystickSteersEveryWayAndKeepsItsDeadZone) {
     }
 }
 
-TEST_F(GameWorldInputTest, ModalLockStopsSteering) {
+// A modal lock stops the character and switches the stick off; a finger kept on the stick through
+// it steers again once the lock goes (a loading screen over a world resent after a reconnect
+// comes and goes under the player's finger), while one lifted during the lock leaves it at rest.
+TEST_F(GameWorldInputTest, ModalLockStopsSteeringAndAHeldFingerSteersAfterIt) {
     AddPlayer();
-    h.engine.touchBegan(1, 300, kH - 200);
-    h.engine.touchMoved(1, 550, kH - 200);
-    h.shell.calls.clear();
-    w->EnableTouch(false);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetNpcCurPos"}));
-    EXPECT_FALSE(joy->isMoving());
-    EXPECT_FALSE(eng::TouchDispatcher::instance().isRegistered(joy));
-    eng::Touch t;
-    t.setPixels(5, 300, kH - 200);
-    EXPECT_FALSE(joy->isIn(&t));
-    h.step(2);
-    EXPECT_TRUE(h.shell.Named("GotoWhere").empty());
-    w->EnableTouch(true);
-    EXPECT_TRUE(joy->isIn(&t));
-    h.engine.touchEnded(1, 550, kH - 200);
+    w->m_JoyPlayerPoint = eng::Vec2(600, 300);
+    w->m_bJoyPlayerPointSet = true;
+    struct Case {
+        const char *name;
+        float movedWhileOff; // where the finger goes during the lock (0: it stays)
+        bool lifted;         // lifted during the lock
+        const char *walk;    // the first walk once the lock goes ("" none)
+    } cases[] = {
+        {"kept still", 0, false, "GotoWhere 900 420 0"},
+        {"kept and moved", 50, false, "GotoWhere 300 420 0"},
+        {"lifted", 0, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.engine.touchBegan(1, 300, kH - 200);
+        h.engine.touchMoved(1, 550, kH - 200);
+        h.shell.calls.clear();
+        w->EnableTouch(false);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"SetNpcCurPos"}));
+        EXPECT_FALSE(joy->isMoving());
+        EXPECT_EQ(joy->knob()->opacity(), 50);
+        h.shell.calls.clear();
+        eng::Touch t;
+        t.setPixels(5, 300, kH - 200);
+        EXPECT_FALSE(joy->isIn(&t));
+        // Off, the stick claims no new finger and steers nothing.
+        h.engine.touchBegan(2, 320, kH - 220);
+        if (c.movedWhileOff)
+            h.engine.touchMoved(1, c.movedWhileOff, kH - 200);
+        if (c.lifted)
+            h.engine.touchEnded(1, 550, kH - 200);
+        h.step(2);
+        EXPECT_TRUE(h.shell.Named("GotoWhere").empty());
+        EXPECT_TRUE(h.shell.Named("SetNpcCurPos").empty());
+        EXPECT_EQ(joy->base(), c.lifted ? eng::Vec2(150, 150) : eng::Vec2(300, 200));
+        w->EnableTouch(true);
+        EXPECT_TRUE(joy->isIn(&t));
+        // The moves made while off come in again, as a finger that is still down keeps sending them.
+        if (c.movedWhileOff && !c.lifted)
+            h.engine.touchMoved(1, c.movedWhileOff, kH - 200);
+        h.step();
+        if (*c.walk) {
+            EXPECT_TRUE(joy->isMoving());
+            EXPECT_EQ(joy->knob()->opacity(), 255);
+            EXPECT_EQ(h.shell.Named("GotoWhere"), std::vector<std::string>{c.walk});
+        } else {
+            EXPECT_FALSE(joy->isMoving());
+            EXPECT_TRUE(h.shell.Named("GotoWhere").empty());
+        }
+        h.shell.calls.clear();
+        h.engine.touchEnded(2, 320, kH - 220);
+        EXPECT_EQ(joy->base(), c.lifted ? eng::Vec2(150, 150) : eng::Vec2(300, 200));
+        if (!c.lifted)
+            h.engine.touchEnded(1, 550, kH - 200);
+        EXPECT_EQ(h.shell.Named("SetNpcCurPos").size(), c.lifted ? 0u : 1u);
+        EXPECT_EQ(joy->base(), eng::Vec2(150, 150));
+    }
 }
 
 TEST_F(GameWorldInputTest, TradeDuringSteeringLetsGoOfTheStick) {
