@@ -32,6 +32,7 @@
 #include "platform/engine/utf8.h"
 #include "render/world_drawer.h"
 #include "scene/game_world.h"
+#include "scene/joystick.h"
 #include "ui/base/game_globals.h"
 
 namespace {
@@ -415,10 +416,15 @@ std::string RoadOwnMotion(int towardX, int towardY) {
     const double dx = towardX - x, dy = towardY - y, d = std::sqrt(dx * dx + dy * dy);
     const double step = 1024.0 * std::max(1, static_cast<int>(n->m_CurrentRunSpeed)) / std::max(d, 1.0);
     const int barrier = n->m_PathFinder.CheckBarrier(static_cast<int>(dx * step), static_cast<int>(dy * step));
+    std::string stick = ", no stick";
+    if (const auto *w = dynamic_cast<const GameWorld *>(g_pGameWorld))
+        if (const Joystick *j = w->getJoyStick())
+            stick = std::string(", stick ") + (j->isActive() ? "on" : "off") + (j->isMoving() ? " steering" : "") +
+                    ", modal " + std::to_string(w->m_nModalCount);
     return "doing " + std::to_string(n->m_Doing) + ", command " + std::to_string(n->m_Command) +
            (n->CheckCanMove() ? "" : ", held by a state") + ", random moves " + std::to_string(n->m_RandMoveFrames) +
            ", report hold " + std::to_string(hold) + " at frame " + std::to_string(frame) + ", barrier ahead " +
-           std::to_string(barrier);
+           std::to_string(barrier) + stick;
 }
 
 bool RoadLife(int *life, int *lifeMax, std::string *why) {
