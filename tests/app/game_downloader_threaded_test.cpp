@@ -208,7 +208,11 @@ TEST_F(Updater, FreshDeviceThenEverythingUpToDate) {
         &maxBar));
     h.step(3);
     EXPECT_EQ(ready, 1);
-    EXPECT_TRUE(runUntil([](GameDownloader *g) { return g->workerEnded(); }));
+    // the worker's loop returns by itself once done, so the join comes back (a loop that went on
+    // would hold the test until its time-out)
+    ASSERT_TRUE(updater());
+    updater()->Wait();
+    EXPECT_FALSE(updater()->HasThread());
     // nothing lands outside the data folder but the server list and the versions
     ASSERT_FALSE(written.empty());
     for (const std::string &n : written)
