@@ -252,16 +252,12 @@ TEST_F(PackageListTest, TheUpdatersListIsKeptAndAnyOtherReplaced) {
     }
 }
 
-void ExitMidWrite() {
-    _exit(7);
-}
-
 TEST_F(PackageListTest, AKillDuringTheReplacementLeavesTheOldListWhole) {
     const std::string old = "[Package]\r\nPath=\\data\r\n0=old.pak\r\n";
     ASSERT_TRUE(WriteFile(W("data/package.ini"), old));
     ASSERT_TRUE(WriteFile(A("package.ini"), std::string(4096, 'n')));
     testsupport::ChildResult r = testsupport::RunInChild([](int) {
-        eng::FileUtils::setAtomicWriteTestHook(&ExitMidWrite);
+        testsupport::DieInsideNextFileWrite(7);
         GameApp::copyPackageINI();
         _exit(0);
     });

@@ -59,7 +59,6 @@ protected:
         g_pcPakList.Close();
         TestPaks::Uninstall();
         CThread::SetCreateHook(nullptr);
-        eng::FileUtils::setAtomicWriteTestHook(nullptr);
         g_SetTimeOfDaySource(nullptr);
         testsupport::ClearDataRoot();
     }
