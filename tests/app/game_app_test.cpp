@@ -31,6 +31,7 @@
 #include "support/log_capture.h"
 #include "support/pak_writer.h"
 #include "support/picture_writers.h"
+#include "support/scene_opens.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/scene_table.h"
 #include "ui/base/sprite_animation_factory.h"
@@ -188,7 +189,7 @@ TEST_F(GameAppTest, RefusedPermissionShowsNothing) {
     GameApp::onPermissionReady(false);
     h.step(3);
     EXPECT_EQ(eng::Director::instance().runningScene(), nullptr);
-    EXPECT_TRUE(g_OpenedSceneNames().empty());
+    EXPECT_TRUE(testsupport::OpenedSceneNames().empty());
     EXPECT_FALSE(testsupport::FileExists(W("data/package.ini")));
 }
 
@@ -318,7 +319,7 @@ TEST_F(PackageListTest, FailedPakListsStillReachTheStartScene) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         g_pSound = nullptr;
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         g_RegisterSceneFactory(SceneNames::kStart, [] { return eng::Scene::create(); });
         testsupport::MessageBoxRecorder rec;
         c.run();
