@@ -8,6 +8,7 @@
 #include "core/world/core_init.h"
 #include "core/world/sound_preload.h"
 #include "sound_fixture.h"
+#include "support/thread_refusal.h"
 
 namespace {
 
@@ -126,19 +127,16 @@ TEST_F(SoundPreload, KeysAndDiskSounds) {
     EXPECT_FALSE(g_IsSoundPreloaded("pak:sound/other.wav"));
 }
 
-int FailCreate() {
-    return 11;
-}
-
 TEST_F(SoundPreload, WorkerExtractsThenPlaysFromTheCache) {
     AddSound("sound\\x.wav", 1234);
     ASSERT_EQ(OpenPaks(), 1);
-    CThread::SetCreateHook(FailCreate);
-    g_PreloadEffect("sound/x.wav");
-    EXPECT_FALSE(g_IsSoundPreloadRunning());
-    EXPECT_EQ(Count(), 0);
-    EXPECT_FALSE(g_IsSoundPreloaded("pak:sound/x.wav"));
-    CThread::SetCreateHook(nullptr);
+    {
+        testsupport::RefuseThreads refusal(11);
+        g_PreloadEffect("sound/x.wav");
+        EXPECT_FALSE(g_IsSoundPreloadRunning());
+        EXPECT_EQ(Count(), 0);
+        EXPECT_FALSE(g_IsSoundPreloaded("pak:sound/x.wav"));
+    }
     g_PreloadEffect("sound/x.wav");
     EXPECT_TRUE(g_IsSoundPreloadRunning());
     EXPECT_EQ(Count(), 1);
