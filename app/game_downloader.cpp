@@ -192,7 +192,6 @@ void GameDownloader::Run() {
             break;
         }
     }
-    m_bWorkerEnded.store(true, std::memory_order_release);
 }
 
 void GameDownloader::processState() {

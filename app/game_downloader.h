@@ -130,8 +130,6 @@ public:
     eng::Text *statusLabel() const { return m_pStatus; }
     eng::Label *tipLabel() const { return m_pTip; }
     int frameCounter() const { return m_nFrame; }
-    // The worker's loop has returned.
-    bool workerEnded() const { return m_bWorkerEnded.load(std::memory_order_acquire); }
 
     GameDownloader();
     ~GameDownloader() override;
@@ -175,7 +173,6 @@ private:
     std::minstd_rand m_random;
     // Cleared by the destructor: main-thread tasks posted by the worker see the updater is gone.
     std::shared_ptr<bool> m_alive;
-    std::atomic<bool> m_bWorkerEnded{false};
 };
 
 // The scene road's "updater".

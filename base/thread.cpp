@@ -1,11 +1,5 @@
 #include "base/thread.h"
 
-namespace {
-std::atomic<CThread::CreateHook> g_CreateHook{nullptr};
-}
-
-void CThread::SetCreateHook(CreateHook hook) { g_CreateHook.store(hook); }
-
 CThread::CThread() = default;
 
 CThread::~CThread() { Stop(); }
@@ -14,12 +8,6 @@ int CThread::Start() {
     m_bRunning.store(false, std::memory_order_release);
     Wait();
 
-    CreateHook hook = g_CreateHook.load();
-    if (hook) {
-        int err = hook();
-        if (err != 0)
-            return err;
-    }
     pthread_attr_t attr;
     int err = pthread_attr_init(&attr);
     if (err != 0)
@@ -29,6 +17,8 @@ int CThread::Start() {
     err = pthread_create(&m_hThread, &attr, &CThread::ThreadFunction, this);
     pthread_attr_destroy(&attr);
     m_bHasHandle = (err == 0);
+    if (err != 0)
+        m_bRunning.store(false, std::memory_order_release);
     return err;
 }
 

@@ -9,17 +9,13 @@
 // its members go, because ~CThread runs after them.
 class CThread {
 public:
-    // Replaces thread creation in tests: a non-zero return fails Start with that code.
-    using CreateHook = int (*)();
-    static void SetCreateHook(CreateHook hook);
-
     CThread();
     virtual ~CThread();
     CThread(const CThread &) = delete;
     CThread &operator=(const CThread &) = delete;
 
     // Ends and joins a thread still held from an earlier Start, then creates a new one.
-    // Returns 0 on success, else the creation error.
+    // Returns 0 on success, else the creation error (IsRunning() is then false).
     int Start();
     // Joins a held thread once and forgets it. Never call it from the thread itself.
     void Wait();

@@ -25,13 +25,13 @@ void G1TextTextureCache::Drop(std::map<std::string, Entry>::iterator it) {
 }
 
 void G1TextTextureCache::Put(const std::string &key, eng::Texture *texture, const eng::Rect &rect, uint64_t cost) {
-    if (!texture || cost == 0 || cost > m_uBudget || m_nMax == 0)
+    if (!texture || cost == 0 || cost > kBudgetBytes)
         return;
     texture->retain();
     auto it = m_Map.find(key);
     if (it != m_Map.end())
         Drop(it);
-    while (!m_Map.empty() && (m_uTotal + cost > m_uBudget || m_Map.size() >= m_nMax))
+    while (!m_Map.empty() && (m_uTotal + cost > kBudgetBytes || m_Map.size() >= kMaxEntries))
         Drop(m_Map.find(m_Recency.front()));
     m_Recency.push_back(key);
     Entry &e = m_Map[key];
@@ -152,6 +152,5 @@ void G1RefreshNameText(G1NpcNameLabel *pLabel, const char *pRaw, size_t nRawLen)
 
 void G1ResetNameText() {
     G1TextTextureCache::Shared().Clear();
-    G1TextTextureCache::Shared().ResetLimits();
     G1NameTextStatsShared() = G1NameTextStats();
 }

@@ -48,9 +48,6 @@ public:
     size_t Count() const { return m_Map.size(); }
     // Keys from least to most recent.
     const std::list<std::string> &Recency() const { return m_Recency; }
-    // Budget and entry maximum (tests lower them); Clear() does not restore them.
-    void SetLimits(uint64_t budget, size_t maxEntries) { m_uBudget = budget, m_nMax = maxEntries; }
-    void ResetLimits() { SetLimits(kBudgetBytes, kMaxEntries); }
 
 private:
     G1TextTextureCache() = default;
@@ -59,8 +56,6 @@ private:
     std::map<std::string, Entry> m_Map;
     std::list<std::string> m_Recency;
     uint64_t m_uTotal = 0;
-    uint64_t m_uBudget = kBudgetBytes;
-    size_t m_nMax = kMaxEntries;
 };
 
 struct G1NameTextStats {
@@ -81,5 +76,5 @@ std::string G1NameTextKey(const eng::Label *pLabel, const char *pRaw, size_t nRa
 // nothing beyond counting the request.
 void G1RefreshNameText(G1NpcNameLabel *pLabel, const char *pRaw, size_t nRawLen);
 
-// Cache emptied (limits restored) and statistics cleared, between tests.
+// Cache emptied and statistics cleared, between tests.
 void G1ResetNameText();

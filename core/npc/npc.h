@@ -168,10 +168,6 @@ public:
     int m_CurrentLife = 100;
     int m_CurrentLifeMax = 100;
     int m_ResourceRecalcDepth = 0;
-    // Opens and closes of KResourceRecalcScope, for the tests that watch them; beside the depth,
-    // which every scope touches anyway.
-    int m_nResourceRecalcOpens = 0;
-    int m_nResourceRecalcCloses = 0;
     int m_ServerLifeMax = -1;
     int m_ServerManaMax = -1;
     int m_ServerLife = 0;

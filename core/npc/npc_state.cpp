@@ -41,7 +41,6 @@ struct KResourceSnapshot {
 // the per-frame step gets them inline; every scope goes through these two.
 [[gnu::always_inline]] inline KResourceSnapshot OpenResourceScope(KNpc *n) {
     ++n->m_ResourceRecalcDepth;
-    ++n->m_nResourceRecalcOpens;
     return {n->m_CurrentLife, n->m_CurrentLifeMax, n->m_CurrentManaMax, n->m_CurrentStaminaMax};
 }
 
@@ -60,7 +59,6 @@ struct KResourceSnapshot {
 
 [[gnu::always_inline]] inline void CloseResourceScope(KNpc *n, const KResourceSnapshot &s, bool bCarry,
                                                       bool bCarryStamina, int nMode) {
-    ++n->m_nResourceRecalcCloses;
     if (--n->m_ResourceRecalcDepth != 0)
         return;
     if (nMode == 1 || n->m_ServerResources) {

@@ -57,12 +57,6 @@ public:
         return true;
     }
 
-    void Sizes(size_t &nQueue, size_t &nQueued) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        nQueue = m_Queue.size();
-        nQueued = m_Queued.size();
-    }
-
     bool m_bRunning = false; // main thread only
 
 protected:
@@ -112,8 +106,4 @@ bool g_StartSoundPreload() {
 
 bool g_QueueSoundPreload(const char *pName) {
     return pName && pName[0] && Worker().Queue(pName);
-}
-
-void g_GetSoundPreloadQueue(size_t &nQueue, size_t &nQueued) {
-    Worker().Sizes(nQueue, nQueued);
 }

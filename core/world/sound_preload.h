@@ -16,6 +16,3 @@ void g_StopSoundPreload();
 bool g_StartSoundPreload();
 // Queues a name for the worker; false when it was queued before.
 bool g_QueueSoundPreload(const char *pName);
-
-// Tests: the queue's length and the number of names ever queued since the last stop.
-void g_GetSoundPreloadQueue(size_t &nQueue, size_t &nQueued);

@@ -3,7 +3,6 @@
 #include "platform/engine/content_epoch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -190,12 +189,6 @@ bool FileUtils::readAsset(const std::string &name, std::vector<unsigned char> &o
     return readWholeFile(m_assets + name, out);
 }
 
-namespace {
-std::atomic<FileUtils::AtomicWriteHook> s_atomicWriteHook{nullptr};
-} // namespace
-
-void FileUtils::setAtomicWriteTestHook(AtomicWriteHook hook) { s_atomicWriteHook.store(hook); }
-
 bool FileUtils::writeFileAtomic(const std::string &path, const void *data, size_t len) const {
     if (path.empty() || HasNul(path))
         return false;
@@ -216,8 +209,6 @@ bool FileUtils::writeFileAtomic(const std::string &path, const void *data, size_
         }
         p += n;
         left -= static_cast<size_t>(n);
-        if (AtomicWriteHook hook = s_atomicWriteHook.load())
-            hook();
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -67,11 +67,6 @@ public:
     // caller's log. Never removes a folder.
     bool removeFile(const std::string &path) const;
 
-    // Tests: called inside writeFileAtomic right after the first write to the
-    // temporary file, to interrupt a save half-way.
-    using AtomicWriteHook = void (*)();
-    static void setAtomicWriteTestHook(AtomicWriteHook hook);
-
     // Creates the folder and its missing parents, each with mode 0700.
     bool createDirectory(const std::string &path) const;
     // Removes the folder with everything in it; symbolic links are removed, never followed.

@@ -26,6 +26,7 @@
 #include "support/engine_harness.h"
 #include "support/files.h"
 #include "support/message_box_recorder.h"
+#include "support/scene_opens.h"
 #include "ui/base/layout.h"
 #include "ui/base/scene_table.h"
 
@@ -64,7 +65,7 @@ public:
         audio = silent.get();
         eng::AudioEngine::setInstance(std::move(silent));
         eng::clearServiceTasks();
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         host::resetHandlers();
         g_RegisterGameApp();
         // The updater is another part's scene: a stand-in that records it was asked for.
@@ -76,7 +77,7 @@ public:
     void TearDown() override {
         g_EndGameApp();
         KuiLayout::Reload();
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         host::resetHandlers();
         host::resetSettings();
         eng::clearServiceTasks();
@@ -90,12 +91,7 @@ public:
 
     std::string W(const std::string &name) const { return writable.file(name); }
     std::string A(const std::string &name) const { return assets.file(name); }
-    int Asked(const std::string &name) const {
-        int n = 0;
-        for (const std::string &s : g_OpenedSceneNames())
-            n += s == name;
-        return n;
-    }
+    int Asked(const std::string &name) const { return testsupport::OpenedSceneCount(name); }
 };
 
 } // namespace testsupport

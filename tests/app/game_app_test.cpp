@@ -31,6 +31,7 @@
 #include "support/log_capture.h"
 #include "support/pak_writer.h"
 #include "support/picture_writers.h"
+#include "support/scene_opens.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/scene_table.h"
 #include "ui/base/sprite_animation_factory.h"
@@ -188,7 +189,7 @@ TEST_F(GameAppTest, RefusedPermissionShowsNothing) {
     GameApp::onPermissionReady(false);
     h.step(3);
     EXPECT_EQ(eng::Director::instance().runningScene(), nullptr);
-    EXPECT_TRUE(g_OpenedSceneNames().empty());
+    EXPECT_TRUE(testsupport::OpenedSceneNames().empty());
     EXPECT_FALSE(testsupport::FileExists(W("data/package.ini")));
 }
 
@@ -252,16 +253,12 @@ TEST_F(PackageListTest, TheUpdatersListIsKeptAndAnyOtherReplaced) {
     }
 }
 
-void ExitMidWrite() {
-    _exit(7);
-}
-
 TEST_F(PackageListTest, AKillDuringTheReplacementLeavesTheOldListWhole) {
     const std::string old = "[Package]\r\nPath=\\data\r\n0=old.pak\r\n";
     ASSERT_TRUE(WriteFile(W("data/package.ini"), old));
     ASSERT_TRUE(WriteFile(A("package.ini"), std::string(4096, 'n')));
     testsupport::ChildResult r = testsupport::RunInChild([](int) {
-        eng::FileUtils::setAtomicWriteTestHook(&ExitMidWrite);
+        testsupport::DieInsideNextFileWrite(7);
         GameApp::copyPackageINI();
         _exit(0);
     });
@@ -322,7 +319,7 @@ TEST_F(PackageListTest, FailedPakListsStillReachTheStartScene) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         g_pSound = nullptr;
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         g_RegisterSceneFactory(SceneNames::kStart, [] { return eng::Scene::create(); });
         testsupport::MessageBoxRecorder rec;
         c.run();

@@ -33,6 +33,7 @@
 #include "support/engine_harness.h"
 #include "support/picture_writers.h"
 #include "support/log_capture.h"
+#include "support/scene_opens.h"
 #include "ui/base/layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/base/scene_table.h"
@@ -69,7 +70,7 @@ protected:
         ASSERT_TRUE(h.ok());
         apptest::ContentFixture::SetUp();
         m_server.requireSignature(true);
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         g_RegisterSceneFactory(SceneNames::kUpdater, [this] { return GameDownloader::scene(&m_waits); });
         g_RegisterSceneFactory(SceneNames::kStart, [this] {
             ++ready;
@@ -99,7 +100,7 @@ protected:
         eng::clearMessageBoxes();
         m_SDcardDirPath.clear();
         m_PreDownloadDirPath.clear();
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         g_ResetSecretSettings();
         KuiLayout::Reload();
         apptest::ContentFixture::TearDown();
@@ -208,12 +209,16 @@ TEST_F(Updater, FreshDeviceThenEverythingUpToDate) {
         &maxBar));
     h.step(3);
     EXPECT_EQ(ready, 1);
-    EXPECT_TRUE(runUntil([](GameDownloader *g) { return g->workerEnded(); }));
+    // the worker's loop returns by itself once done, so the join comes back (a loop that went on
+    // would hold the test until its time-out)
+    ASSERT_TRUE(updater());
+    updater()->Wait();
+    EXPECT_FALSE(updater()->HasThread());
     // nothing lands outside the data folder but the server list and the versions
     ASSERT_FALSE(written.empty());
     for (const std::string &n : written)
         EXPECT_TRUE(n == "data" || n == "Settings" || n == "kvstore.txt") << n;
-    EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
+    EXPECT_EQ(testsupport::OpenedSceneNames().back(), SceneNames::kStart);
     EXPECT_LE(maxBar, 99.0f);
     eng::KeyValueStore &kv = eng::KeyValueStore::instance();
     EXPECT_EQ(kv.getString("one.pak"), "4");
@@ -254,7 +259,7 @@ TEST_F(Updater, CompletionHandsOverToTheApplication) {
     ASSERT_TRUE(runUntil([&](GameDownloader *) { return ready > 0; }));
     h.step(2);
     m_SDcardDirPath.clear();
-    EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
+    EXPECT_EQ(testsupport::OpenedSceneNames().back(), SceneNames::kStart);
     // the start-up keeps the list the updater wrote
     EXPECT_EQ(testsupport::ReadText(local(catalog::kPackageListFile)),
               "; virivarizava.viz\r\n[Package]\r\nPath=//\r\n0=a.pak\r\n");

@@ -12,6 +12,7 @@
 #include "platform/engine/menu.h"
 #include "platform/engine/sprite.h"
 #include "support/log_capture.h"
+#include "support/scene_opens.h"
 #include "support/server_list_writer.h"
 #include "support/touches.h"
 
@@ -158,10 +159,10 @@ TEST_F(InitSceneTest, LoginGoesToTheServerListUntilAServerWasChosen) {
         if (c.index)
             keys.push_back({"ServerIndex", c.index});
         ASSERT_TRUE(WriteCommon({{"LastSelServer", keys}}));
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         scene->mainLoginCallback(nullptr);
-        ASSERT_EQ(g_OpenedSceneNames().size(), 1u);
-        EXPECT_EQ(g_OpenedSceneNames()[0], c.scene);
+        ASSERT_EQ(testsupport::OpenedSceneNames().size(), 1u);
+        EXPECT_EQ(testsupport::OpenedSceneNames()[0], c.scene);
     }
 }
 
@@ -234,7 +235,7 @@ TEST_F(InitSceneTest, TappingLoginOpensTheServerList) {
         login->convertToWorldSpace(eng::Vec2(login->contentSize().width / 2, login->contentSize().height / 2));
     testsupport::Tap(p.x, p.y);
     h.step();
-    EXPECT_EQ(g_OpenedSceneNames(), std::vector<std::string>{SceneNames::kServers});
+    EXPECT_EQ(testsupport::OpenedSceneNames(), std::vector<std::string>{SceneNames::kServers});
 }
 
 class InitSceneWithoutASprite : public InitSceneTest {

@@ -36,6 +36,7 @@
 #include "support/login_client.h"
 #include "support/login_kit.h"
 #include "support/login_servers.h"
+#include "support/scene_opens.h"
 #include "support/touches.h"
 #include "ui/base/connect_info.h"
 #include "ui/base/game_globals.h"
@@ -83,7 +84,7 @@ protected:
             std::lock_guard<std::mutex> g(m_eventLock);
             m_events.push_back(name);
         });
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         RegisterLoginScenes();
         std::memset(&m_ClientChoices, 0, sizeof(m_ClientChoices));
         m_nNumRole = 0;
@@ -97,7 +98,7 @@ protected:
         std::memset(&m_ClientChoices, 0, sizeof(m_ClientChoices));
         std::memset(m_RoleList, 0, sizeof(m_RoleList));
         m_nNumRole = 0;
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         host::setAppEventRecorder({});
         host::clearSetting(kSettingRefusedPrefixes);
         host::clearSetting(kSettingAccountPort);
@@ -196,12 +197,7 @@ protected:
         }
         return pred();
     }
-    bool Opened(const std::string &name) const {
-        for (const std::string &n : g_OpenedSceneNames())
-            if (n == name)
-                return true;
-        return false;
-    }
+    bool Opened(const std::string &name) const { return testsupport::OpenedSceneCount(name) > 0; }
     std::vector<std::string> Events() {
         std::lock_guard<std::mutex> g(m_eventLock);
         return m_events;

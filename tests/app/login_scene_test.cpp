@@ -3,6 +3,7 @@
 #include "base/code_page.h"
 #include "platform/engine/list_view.h"
 #include "support/account_msg_writer.h"
+#include "support/scene_opens.h"
 #include "support/server_list_writer.h"
 
 namespace logintest {
@@ -351,7 +352,7 @@ TEST_F(LoginSceneTest, CancelAndServerButtonStopTheConnection) {
             login->mainCancelCallback(nullptr);
         else
             login->mainChangeServerCallback(nullptr);
-        EXPECT_EQ(g_OpenedSceneNames().back(), c.scene);
+        EXPECT_EQ(testsupport::OpenedSceneNames().back(), c.scene);
         EXPECT_EQ(m_bIsClientConnecting.load(), 0);
         EXPECT_TRUE(server.waitClosedByClient(1));
         EXPECT_EQ(HasEvent("screen_login__canceled"), c.cancel);

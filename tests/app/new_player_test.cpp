@@ -5,6 +5,7 @@
 #include "creation_fixture.h"
 #include "platform/engine/menu.h"
 #include "platform/engine/sprite.h"
+#include "support/scene_opens.h"
 
 namespace logintest {
 namespace {
@@ -248,7 +249,7 @@ TEST_F(NewPlayerTest, RefusalsShowTheirNoticeAndClosingLeaves) {
         s->release();
         testsupport::LoginClient::CloseAccount();
         testsupport::LoginClient::DropGame();
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         RegisterLoginScenes();
         g_RegisterCreationScenes();
     }

@@ -13,6 +13,7 @@
 #include "support/account_msg_writer.h"
 #include "support/files.h"
 #include "support/loopback_server.h"
+#include "support/scene_opens.h"
 
 namespace logintest {
 namespace {
@@ -232,7 +233,7 @@ TEST_F(SelPlayerTest, SelectSoundsAndTheAnimationCache) {
 TEST_F(SelPlayerTest, NewRoleOpensTheNativePlaceUpToTwoRoles) {
     for (int roles : {0, 2, 3}) {
         SCOPED_TRACE(roles);
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         RegisterLoginScenes();
         AccountScript script;
         script.roleRows.clear();
@@ -320,7 +321,7 @@ TEST_F(SelPlayerTest, ClosedGamePortFailsAndClosingReturnsToLogin) {
     EXPECT_FALSE(sel->widgetLayer()->isVisible());
     testsupport::Tap(testsupport::LoginPoints::kNoticeBackX, testsupport::LoginPoints::kNoticeBackY);
     h.step();
-    EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kLogin);
+    EXPECT_EQ(testsupport::OpenedSceneNames().back(), SceneNames::kLogin);
     EXPECT_EQ(g_pClient, nullptr);
     EXPECT_EQ(m_bIsClientConnecting.load(), 0);
     EXPECT_TRUE(server.waitClosedByClient(1));

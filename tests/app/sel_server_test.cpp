@@ -7,6 +7,7 @@
 #include "app/sel_server_fixture.h"
 #include "base/ini_file.h"
 #include "net/account_messages.h"
+#include "support/scene_opens.h"
 
 using testsupport::SelServerRoadTest;
 using testsupport::ServerListRegion;
@@ -58,9 +59,9 @@ TEST_F(SelServerTest, AStoredNumberOutOfRangeSelectsTheFirstAndMinusOneNone) {
     for (int k = 0; k < 3; ++k)
         EXPECT_TRUE(Unselected(s, k));
     const std::string before = CommonText();
-    g_ClearSceneFactories();
+    testsupport::ClearSceneTable();
     s->mainLoginCallback(nullptr);
-    EXPECT_TRUE(g_OpenedSceneNames().empty());
+    EXPECT_TRUE(testsupport::OpenedSceneNames().empty());
     EXPECT_EQ(CommonText(), before);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/engine/sprite.h"
 #include "support/app_assets.h"
 #include "support/game_test.h"
+#include "support/scene_opens.h"
 #include "ui/base/scene_table.h"
 
 namespace {
@@ -17,20 +18,15 @@ class SplashSceneTest : public testsupport::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         g_RegisterSceneFactory(SceneNames::kUpdater, [] { return eng::Scene::create(); });
         ASSERT_TRUE(WriteLayouts(testsupport::AppLayouts()));
     }
     void TearDown() override {
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         GameTest::TearDown();
     }
-    int UpdaterAsked() const {
-        int n = 0;
-        for (const std::string &s : g_OpenedSceneNames())
-            n += s == SceneNames::kUpdater;
-        return n;
-    }
+    int UpdaterAsked() const { return testsupport::OpenedSceneCount(SceneNames::kUpdater); }
     // Runs the splash and steps until it has entered; returns its layer.
     SplashScene *Enter() {
         eng::Scene *scene = SplashScene::scene();

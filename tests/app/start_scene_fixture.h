@@ -27,6 +27,7 @@
 #include "support/game_test.h"
 #include "support/ini_writer.h"
 #include "support/picture_writers.h"
+#include "support/scene_opens.h"
 #include "support/spr_writer.h"
 #include "support/sprite_pak.h"
 #include "ui/base/frame_rate.h"
@@ -115,13 +116,13 @@ public:
         auto lh = std::make_unique<host::LinuxHost>();
         linuxHost = lh.get();
         host::setHost(std::move(lh));
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         for (const char *name : {SceneNames::kLogin, SceneNames::kServers, SceneNames::kStart})
             g_RegisterSceneFactory(name, [] { return eng::Scene::create(); });
         visibleSize = h.director().visibleSize();
     }
     void TearDown() override {
-        g_ClearSceneFactories();
+        testsupport::ClearSceneTable();
         host::setHost(nullptr);
         host::resetSettings();
         g_SetWallClockSource(nullptr);
@@ -141,12 +142,7 @@ public:
         return WriteFile(dir.file("UserData/UiCommon.ini"), IniText(sections));
     }
     std::string CommonText() const { return ReadText(dir.file("UserData/UiCommon.ini")); }
-    int Asked(const std::string &name) const {
-        int n = 0;
-        for (const std::string &s : g_OpenedSceneNames())
-            n += s == name;
-        return n;
-    }
+    int Asked(const std::string &name) const { return testsupport::OpenedSceneCount(name); }
     int HostCalls(const std::string &name, std::string *text = nullptr) const {
         int n = 0;
         for (const auto &c : linuxHost->calls())

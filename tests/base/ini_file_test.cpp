@@ -38,7 +38,6 @@ protected:
     void TearDown() override {
         g_SetIniCodec(0);
         g_SetPakFileMode(1);
-        eng::FileUtils::setAtomicWriteTestHook(nullptr);
         eng::FileUtils::instance().reset();
         m_SDcardDirPath.clear();
     }
@@ -385,15 +384,13 @@ TEST_F(IniDisk, PackedSaveRoundTrip) {
     EXPECT_EQ(Str(pack, "A", "x"), "1");
 }
 
-void ExitAfterFirstWrite() { ::_exit(3); }
-
 TEST_F(IniDisk, InterruptedSaveKeepsTheOldFile) {
     const std::string before = "[S]\r\nold=1\r\n\r\n";
     ASSERT_TRUE(testsupport::WriteFile(m_Dir.file("UiCommon.ini"), before));
     testsupport::ChildResult child = testsupport::RunInChild([](int) {
         KIniFile ini;
         ini.WriteString("S", "new", std::string(10000, 'n').c_str());
-        eng::FileUtils::setAtomicWriteTestHook(ExitAfterFirstWrite);
+        testsupport::DieInsideNextFileWrite(3);
         ini.Save("UiCommon.ini");
     });
     ASSERT_TRUE(child.bExited);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/thread.h"
+#include "support/thread_refusal.h"
 
 namespace {
 
@@ -49,8 +50,6 @@ protected:
 private:
     bool m_bThrow;
 };
-
-int FailCreate() { return 11; }
 
 } // namespace
 
@@ -101,11 +100,13 @@ TEST(Thread, StartAgainJoinsTheEarlierThread) {
 }
 
 TEST(Thread, CreationFailureIsReported) {
-    CThread::SetCreateHook(&FailCreate);
     LoopThread t;
-    EXPECT_EQ(t.Start(), 11);
-    CThread::SetCreateHook(nullptr);
+    {
+        testsupport::RefuseThreads refusal(11);
+        EXPECT_EQ(t.Start(), 11);
+    }
     EXPECT_FALSE(t.HasThread());
+    EXPECT_FALSE(t.IsRunning()); // a body that never ran is not reported running
     t.Stop();
     EXPECT_EQ(t.runs.load(), 0);
 }

@@ -197,13 +197,12 @@ TEST_F(ItemList, EquipRingsAndCalls) {
 
     rec.calls.clear();
     MyNpc().m_ServerResources = 0;
-    const int opens = MyNpc().m_nResourceRecalcOpens, closes = MyNpc().m_nResourceRecalcCloses;
+    MyNpc().m_CurrentManaMax = -5; // a recalculation's close raises it to 0
     Me().m_nStrength = 50;
     Me().m_nCurStrength = 999;
     ASSERT_TRUE(List().Equip(weapon, 3));
     EXPECT_EQ(MyNpc().m_ServerResources, 1);
-    EXPECT_GT(MyNpc().m_nResourceRecalcOpens, opens);
-    EXPECT_EQ(MyNpc().m_nResourceRecalcOpens - opens, MyNpc().m_nResourceRecalcCloses - closes);
+    EXPECT_GE(MyNpc().m_CurrentManaMax, 0);
     EXPECT_EQ(MyNpc().m_ResourceRecalcDepth, 0);
     EXPECT_EQ(Me().m_nCurStrength, 50) << "the full recalculation ran";
 

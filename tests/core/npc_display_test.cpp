@@ -397,11 +397,11 @@ TEST_F(NpcDisplay, InstantEffectsRidingAndLookups) {
 
     n.m_CurrentLife = 50;
     n.m_CurrentLifeMax = 200;
-    const int opens = n.m_nResourceRecalcOpens;
+    n.m_CurrentMana = n.m_CurrentManaMax + 7; // a recalculation's close brings it back
     n.SwitchRideHorse(1);
     EXPECT_EQ(n.m_RideHorse, 0) << "no horse item: nothing changes";
     EXPECT_EQ(n.m_CurrentLife, 50);
-    EXPECT_EQ(n.m_nResourceRecalcOpens, opens + 1);
+    EXPECT_EQ(n.m_CurrentMana, n.m_CurrentManaMax);
 
     char out[256] = "junk";
     w.SetTemplates({{"Name", "Kind", "Camp", "NpcResType"}, {"monster", "0", "1", ""}, {"man", "0", "1", "MainMan"}});

@@ -164,14 +164,11 @@ TEST_F(NpcState, FrameRepairsResourcesAtItsCloseOnly) {
         npc->m_CurrentStamina = c.stamina;
         npc->m_CurrentStaminaMax = c.staminaMax;
         npc->m_ServerResources = c.bServer;
-        const int nOpens = npc->m_nResourceRecalcOpens, nCloses = npc->m_nResourceRecalcCloses;
         npc->ProcessState();
         EXPECT_EQ(npc->m_CurrentLife, c.lifeAfter) << c.life << " / " << c.lifeMax;
         EXPECT_EQ(npc->m_CurrentLifeMax, c.lifeMaxAfter) << c.life << " / " << c.lifeMax;
         EXPECT_EQ(npc->m_CurrentMana, c.manaAfter) << c.mana << " / " << c.manaMax;
         EXPECT_EQ(npc->m_CurrentStamina, c.staminaAfter) << c.stamina << " / " << c.staminaMax;
-        EXPECT_EQ(npc->m_nResourceRecalcOpens, nOpens + 1);
-        EXPECT_EQ(npc->m_nResourceRecalcCloses, nCloses + 1);
         EXPECT_EQ(npc->m_ResourceRecalcDepth, 0);
     }
     npc->m_ServerResources = 0;

@@ -287,10 +287,10 @@ TEST_F(PlayerAttrib, FullRecalculation) {
     n.m_CurrentCamp = 2;
 
     coretest::AttribLog log;
-    const int opens = n.m_nResourceRecalcOpens, closes = n.m_nResourceRecalcCloses;
+    n.m_ServerResources = 0;
+    n.m_CurrentMana = n.m_CurrentManaMax + 7; // a recalculation's close brings it back
     Me().SetPlayerAttribute();
-    EXPECT_GT(n.m_nResourceRecalcOpens, opens);
-    EXPECT_EQ(n.m_nResourceRecalcOpens - opens, n.m_nResourceRecalcCloses - closes);
+    EXPECT_EQ(n.m_CurrentMana, n.m_CurrentManaMax);
     EXPECT_EQ(n.m_ResourceRecalcDepth, 0);
     // The worn item (its empty base attributes aside), then the meridian points 0 and 1.
     std::vector<int> types = log.Types();

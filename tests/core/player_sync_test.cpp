@@ -232,14 +232,15 @@ TEST_F(PlayerSync, AttributeChanges) {
     Me().m_nVitality = 10;
     MyNpc().m_BaseLifeMax = 100;
     MyNpc().m_BaseStaminaMax = 50;
+    MyNpc().m_CurrentMana = MyNpc().m_CurrentManaMax + 7; // a recalculation's close brings it back
     Attribute({2, 15, 0, 7});
     EXPECT_EQ(Me().m_nAttributePoint, 7);
     EXPECT_EQ(Me().m_nVitality, 15);
     EXPECT_EQ(MyNpc().m_BaseLifeMax, 115) << "5 x 3 life per vitality";
     EXPECT_EQ(MyNpc().m_BaseStaminaMax, 55) << "5 x 1 stamina per vitality";
     EXPECT_EQ(m_Notes.Ids(), (std::vector<unsigned>{CORE_NOTIFY_ATTRIBUTES_CHANGED}));
-    EXPECT_GT(MyNpc().m_nResourceRecalcOpens, 0);
-    EXPECT_EQ(MyNpc().m_nResourceRecalcOpens, MyNpc().m_nResourceRecalcCloses);
+    EXPECT_EQ(MyNpc().m_CurrentMana, MyNpc().m_CurrentManaMax);
+    EXPECT_EQ(MyNpc().m_ResourceRecalcDepth, 0);
 
     Clear();
     Attribute({0, 33, 31, 6});

@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/map_writer.h"
 #include "support/region_writer.h"
+#include "support/thread_refusal.h"
 
 namespace {
 
@@ -61,7 +62,6 @@ protected:
     }
     void TearDown() override
     {
-        CThread::SetCreateHook(nullptr);
         testsupport::ClearDataRoot();
     }
 
@@ -165,15 +165,12 @@ TEST_F(ScenePlaceThreaded, CloseDuringLoadingThenOtherMap)
             EXPECT_EQ(int(Marker(2, rx, ry)), TrapAt(place, rx, ry));
 }
 
-int FailCreate() { return 11; }
-
 TEST_F(ScenePlaceThreaded, StartAndStop)
 {
     {
-        CThread::SetCreateHook(FailCreate);
+        testsupport::RefuseThreads refusal(11);
         KScenePlaceC place;
         EXPECT_FALSE(place.Initialize());
-        CThread::SetCreateHook(nullptr);
     }
     {
         KScenePlaceC place;

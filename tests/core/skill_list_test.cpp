@@ -246,29 +246,35 @@ TEST_F(OwnedSkills, CooldownExemptSkill) {
 TEST_F(OwnedSkills, AllSkillsLevelBonus) {
     ASSERT_EQ(Load({Row(30), Row(31, {{"Attrib", "1"}}), Row(32)}), 1);
     const int normal = List().Add(30, 3, 0, 0, 0), weak = List().Add(31, 2, 0, 0, 0), temp = List().Add(32, 2, 0, 0, 1);
-    const int opens = Owner().m_nResourceRecalcOpens, closes = Owner().m_nResourceRecalcCloses;
+    // Each change ends in a recalculation: its close brings a mana above the maximum back.
+    KNpc &npc = Owner();
+    auto overfill = [&npc] { npc.m_CurrentMana = npc.m_CurrentManaMax + 7; };
+    auto recalculated = [&npc] { return npc.m_CurrentMana == npc.m_CurrentManaMax && npc.m_ResourceRecalcDepth == 0; };
 
+    overfill();
     List().AllSkillV(0, 2);
     EXPECT_EQ(List().m_nAllSkillV, 2);
     EXPECT_EQ(List().GetAddLevel(normal), 2);
     EXPECT_EQ(List().GetCurrentLevel(normal), 5);
     EXPECT_EQ(List().GetCurrentLevel(weak), 2);
     EXPECT_EQ(List().GetCurrentLevel(temp), 2);
-    EXPECT_EQ(Owner().m_nResourceRecalcOpens, opens + 1);
-    EXPECT_EQ(Owner().m_nResourceRecalcCloses, closes + 1);
+    EXPECT_TRUE(recalculated());
 
+    overfill();
     List().AllSkillV(0, -2);
     EXPECT_EQ(List().m_nAllSkillV, 0);
     EXPECT_EQ(List().GetAddLevel(normal), 0);
     EXPECT_EQ(List().GetCurrentLevel(normal), 3);
     EXPECT_EQ(List().GetCurrentLevel(temp), 2);
+    EXPECT_TRUE(recalculated());
 
     // One learned skill.
+    overfill();
     List().AllSkillV(30, 1);
     EXPECT_EQ(List().GetAddLevel(normal), 1);
     EXPECT_EQ(List().GetCurrentLevel(normal), 4);
     EXPECT_EQ(List().m_nAllSkillV, 0);
-    EXPECT_EQ(Owner().m_nResourceRecalcCloses, closes + 3);
+    EXPECT_TRUE(recalculated());
 }
 
 TEST_F(OwnedSkills, GrantedSkill) {

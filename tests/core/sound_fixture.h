@@ -58,8 +58,6 @@ protected:
         g_pSound = nullptr;
         g_pcPakList.Close();
         TestPaks::Uninstall();
-        CThread::SetCreateHook(nullptr);
-        eng::FileUtils::setAtomicWriteTestHook(nullptr);
         g_SetTimeOfDaySource(nullptr);
         testsupport::ClearDataRoot();
     }

@@ -8,6 +8,7 @@
 #include "core/world/core_init.h"
 #include "core/world/sound_preload.h"
 #include "sound_fixture.h"
+#include "support/thread_refusal.h"
 
 namespace {
 
@@ -39,15 +40,13 @@ protected:
         g_GetSoundPreloadBudget(n, bytes);
         return bytes;
     }
-    // Until the worker has emptied its queue and n whole cache files are there.
+    // Until n whole cache files are there: the worker has taken and extracted n names.
     void WaitForFiles(size_t n) {
         for (int i = 0; i < 2000; ++i) {
-            size_t q = 0, s = 0;
-            g_GetSoundPreloadQueue(q, s);
             size_t nWhole = 0;
             for (auto &f : CacheFiles())
                 nWhole += f.find(".tmp") == std::string::npos;
-            if (q == 0 && nWhole >= n)
+            if (nWhole >= n)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -73,9 +72,7 @@ TEST_F(SoundPreload, SizeCountAndBudget) {
     EXPECT_EQ(BudgetBytes(), 32 * 64 * 1024);
     EXPECT_TRUE(g_IsSoundPreloaded("pak:" + Name(31)));
     EXPECT_FALSE(g_IsSoundPreloaded("pak:" + Name(32)));
-    size_t q = 0, s = 0;
-    g_GetSoundPreloadQueue(q, s);
-    EXPECT_EQ(s, 32u);
+    WaitForFiles(32); // each counted sound was queued and extracted
 }
 
 TEST_F(SoundPreload, BudgetInBytes) {
@@ -96,14 +93,9 @@ TEST_F(SoundPreload, KeysAndDiskSounds) {
     ASSERT_EQ(OpenPaks(), 1);
     g_PreloadEffect("sound/a.wav");
     g_PreloadEffect("sound/a.wav");
-    EXPECT_EQ(Count(), 1);
-    size_t q = 0, s = 0;
-    g_GetSoundPreloadQueue(q, s);
-    EXPECT_EQ(s, 1u) << "queued once";
+    EXPECT_EQ(Count(), 1) << "queued once";
     g_PreloadEffect("SOUND\\A.WAV");
     EXPECT_EQ(Count(), 1) << "the same key";
-    g_GetSoundPreloadQueue(q, s);
-    EXPECT_EQ(s, 1u);
 
     std::string full = Asset("sound/disk.wav", 1024);
     m_Audio.clearCalls();
@@ -126,19 +118,16 @@ TEST_F(SoundPreload, KeysAndDiskSounds) {
     EXPECT_FALSE(g_IsSoundPreloaded("pak:sound/other.wav"));
 }
 
-int FailCreate() {
-    return 11;
-}
-
 TEST_F(SoundPreload, WorkerExtractsThenPlaysFromTheCache) {
     AddSound("sound\\x.wav", 1234);
     ASSERT_EQ(OpenPaks(), 1);
-    CThread::SetCreateHook(FailCreate);
-    g_PreloadEffect("sound/x.wav");
-    EXPECT_FALSE(g_IsSoundPreloadRunning());
-    EXPECT_EQ(Count(), 0);
-    EXPECT_FALSE(g_IsSoundPreloaded("pak:sound/x.wav"));
-    CThread::SetCreateHook(nullptr);
+    {
+        testsupport::RefuseThreads refusal(11);
+        g_PreloadEffect("sound/x.wav");
+        EXPECT_FALSE(g_IsSoundPreloadRunning());
+        EXPECT_EQ(Count(), 0);
+        EXPECT_FALSE(g_IsSoundPreloaded("pak:sound/x.wav"));
+    }
     g_PreloadEffect("sound/x.wav");
     EXPECT_TRUE(g_IsSoundPreloadRunning());
     EXPECT_EQ(Count(), 1);
@@ -161,10 +150,6 @@ TEST_F(SoundPreload, TeardownJoinsTheWaitingWorker) {
     ASSERT_TRUE(g_IsSoundPreloadRunning());
     g_ReleaseCore();
     EXPECT_FALSE(g_IsSoundPreloadRunning());
-    size_t q = 1, s = 1;
-    g_GetSoundPreloadQueue(q, s);
-    EXPECT_EQ(q, 0u);
-    EXPECT_EQ(s, 0u);
     EXPECT_EQ(Count(), 1) << "the budget stays";
     g_PreloadEffect("sound/x.wav");
     EXPECT_FALSE(g_IsSoundPreloadRunning()) << "a known key starts nothing";

@@ -302,14 +302,10 @@ TEST_F(SoundResolve, UnreadableElementAndCacheFolder) {
     EXPECT_FALSE(eng::FileUtils::instance().isDirectoryExist(CacheDir()));
 }
 
-void KillNow() {
-    ::raise(SIGKILL);
-}
-
 TEST_F(SoundResolve, InterruptedWriteLeavesNoCacheFile) {
     std::string want = CacheDir() + Expected("sound\\x.wav", ".wav");
     auto result = testsupport::RunInChild([](int) {
-        eng::FileUtils::setAtomicWriteTestHook(KillNow);
+        testsupport::DieInsideNextFileWrite(-1);
         ResolveCachedSoundPath("sound/x.wav", "sound\\");
         _exit(3);
     });

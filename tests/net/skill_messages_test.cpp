@@ -200,10 +200,10 @@ TEST_F(SkillMessages, StateEffectAndClear) {
     g.nTime = 100;
     Bytes shortMsg = testsupport::StateEffectMessage(g, 21);
     shortMsg.resize(22);
-    const int nOpens = Own().m_nResourceRecalcOpens;
+    Own().m_CurrentMana = Own().m_CurrentManaMax + 7; // a recalculation's close brings it back
     g_ProtocolProcess.SyncStateEffect(shortMsg.data());
     EXPECT_EQ(Own().GetSkillStateNode(31), nullptr);
-    EXPECT_EQ(Own().m_nResourceRecalcOpens, nOpens + 1);
+    EXPECT_EQ(Own().m_CurrentMana, Own().m_CurrentManaMax);
     EXPECT_TRUE(m_Notes.notes.empty());
 
     Feed(testsupport::StateClearMessage(2, 5));

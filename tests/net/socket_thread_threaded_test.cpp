@@ -8,6 +8,7 @@
 
 #include "net/client_globals.h"
 #include "net_test_helpers.h"
+#include "support/thread_refusal.h"
 
 using namespace nettest;
 using testsupport::LoopbackServer;
@@ -16,8 +17,6 @@ namespace step = testsupport::step;
 namespace {
 
 const std::vector<std::string> kStartStop{"CThread_CSocketClient_START", "CThread_CSocketClient_STOP"};
-
-int FailCreate() { return EAGAIN; }
 
 struct GameSevConnecting {
     GameSevConnecting() { m_bIsGameSevConnecting.store(1); }
@@ -159,9 +158,10 @@ TEST(SocketThread, FailedThreadCreationFailsStartup) {
     LoopbackServer server(LoopbackServer::Role::Game, {step::Hello44(1, 2), step::Pause(5000)});
     std::unique_ptr<CGameClient> client(NewClient(1));
     ASSERT_TRUE(client->ConnectTo("127.0.0.1", server.port()));
-    CThread::SetCreateHook(&FailCreate);
-    EXPECT_EQ(client->Startup(), 0);
-    CThread::SetCreateHook(nullptr);
+    {
+        testsupport::RefuseThreads refusal(EAGAIN);
+        EXPECT_EQ(client->Startup(), 0);
+    }
     EXPECT_EQ(client->GetState(), CSocketClient::STATE_STOPPED);
     EXPECT_FALSE(client->IsConnected());
     EXPECT_FALSE(client->HasThread());

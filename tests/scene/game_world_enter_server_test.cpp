@@ -24,6 +24,7 @@
 #include "support/chat_msg_writer.h"
 #include "support/core_fakes.h"
 #include "support/scene_harness.h"
+#include "support/scene_opens.h"
 #include "support/scene_servers.h"
 #include "support/world_msg_writer.h"
 #include "ui/base/scene_table.h"
@@ -217,8 +218,8 @@ TEST_F(GameWorldEnterServerTest, QuitClosesBothConnections) {
     EXPECT_EQ(nNativePlaceId, NATIVE_PLACE_DEFAULT);
     EXPECT_TRUE(net.game.waitClosedByClient(1, 3000));
     EXPECT_TRUE(net.account.waitClosedByClient(1, 3000));
-    ASSERT_FALSE(g_OpenedSceneNames().empty());
-    EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
+    ASSERT_FALSE(testsupport::OpenedSceneNames().empty());
+    EXPECT_EQ(testsupport::OpenedSceneNames().back(), SceneNames::kStart);
 }
 
 TEST_F(GameWorldEnterServerTest, MessagesAfterTheQuitAreNotHandled) {

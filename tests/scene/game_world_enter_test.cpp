@@ -26,6 +26,7 @@
 #include "support/core_fakes.h"
 #include "support/refused_panel.h"
 #include "support/scene_harness.h"
+#include "support/scene_opens.h"
 #include "ui/base/get_string.h"
 #include "ui/base/scene_table.h"
 #include "ui/base/trans_scene.h"
@@ -340,8 +341,8 @@ TEST_F(GameWorldEnterTest, QuitFromInsideThePumpStopsTheFrame) {
     EXPECT_EQ(nNativePlaceId, NATIVE_PLACE_DEFAULT);
     EXPECT_FALSE(log.Named("KScenePlaceC::ClosePlace").empty());
     EXPECT_TRUE(log.Named("KScenePlaceC::Breathe").empty());
-    ASSERT_FALSE(g_OpenedSceneNames().empty());
-    EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
+    ASSERT_FALSE(testsupport::OpenedSceneNames().empty());
+    EXPECT_EQ(testsupport::OpenedSceneNames().back(), SceneNames::kStart);
     h.step();
     w->release();
     g_RegisterSceneFactory(SceneNames::kStart, nullptr);

@@ -20,6 +20,7 @@
 #include "scene/source_time.h"
 #include "support/log_capture.h"
 #include "support/scene_harness.h"
+#include "support/scene_opens.h"
 #include "ui/base/scene_table.h"
 
 namespace {
@@ -372,8 +373,8 @@ TEST_F(GameWorldLoopTest, ReplacedFromItsOwnUpdateGoesAfterTheFrame) {
     h.shell.onBreathe = nullptr;
     EXPECT_TRUE(bAliveInFrame);
     EXPECT_EQ(g_pGameWorld, nullptr);
-    ASSERT_FALSE(g_OpenedSceneNames().empty());
-    EXPECT_EQ(g_OpenedSceneNames().back(), SceneNames::kStart);
+    ASSERT_FALSE(testsupport::OpenedSceneNames().empty());
+    EXPECT_EQ(testsupport::OpenedSceneNames().back(), SceneNames::kStart);
     // None of its nodes is left in the safe-area records.
     EXPECT_TRUE(KuiLayout::SafeAreaPositionBindings().empty());
     h.step();

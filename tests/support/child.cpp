@@ -4,10 +4,33 @@
 #include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+namespace {
+volatile sig_atomic_t s_nDieCode = 0;
+
+void DieOnFileSizeLimit(int) {
+    if (s_nDieCode < 0)
+        ::kill(::getpid(), SIGKILL);
+    ::_exit(s_nDieCode);
+}
+} // namespace
+
+void DieInsideNextFileWrite(int nExitCode) {
+    s_nDieCode = nExitCode;
+    struct sigaction sa {};
+    sa.sa_handler = DieOnFileSizeLimit;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGXFSZ, &sa, nullptr);
+    struct rlimit lim {};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = 1;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+}
 
 ChildResult RunInChild(const std::function<void(int nPipeFd)> &fn, int nTimeoutMs) {
     ChildResult result;

@@ -16,4 +16,10 @@ struct ChildResult {
 // nTimeoutMs and kills a child that takes longer.
 ChildResult RunInChild(const std::function<void(int nPipeFd)> &fn, int nTimeoutMs = 10000);
 
+// For a child: from now on, a write that takes a regular file past its first byte ends the
+// process inside that write, as a kill or a power cut half-way through a save would: with
+// _exit(nExitCode), or by SIGKILL when nExitCode is negative. The file size limit does it, so
+// the code under test runs as in production.
+void DieInsideNextFileWrite(int nExitCode);
+
 } // namespace testsupport

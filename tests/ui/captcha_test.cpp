@@ -10,6 +10,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
+#include "platform/engine/time_of_day.h"
 #include "support/dialog_layouts.h"
 #include "support/game_test.h"
 #include "support/gamedata_writer.h"
@@ -22,6 +23,17 @@
 namespace {
 
 using eng::TouchPhase;
+
+// The captcha seeds its generator with the wall clock's seconds at creation: a clock of the test's
+// own makes its placings repeatable.
+uiCaptcha *CreateAt(int64_t nSeconds, int nDecoys) {
+    static int64_t s_nMs;
+    s_nMs = nSeconds * 1000;
+    eng::setTimeOfDaySource([] { return s_nMs; });
+    uiCaptcha *p = uiCaptcha::create(nDecoys);
+    eng::setTimeOfDaySource(nullptr);
+    return p;
+}
 
 const std::vector<unsigned char> &Gamedata() {
     static const std::vector<unsigned char> s_file = testsupport::BuildGamedata(320, 240);
@@ -46,8 +58,7 @@ protected:
         GameTest::TearDown();
     }
     uiCaptcha *Open(int decoys = 3, int picture = 5) {
-        uiCaptcha *p = uiCaptcha::create(decoys);
-        p->seed(12345);
+        uiCaptcha *p = CreateAt(12345, decoys);
         p->setPictureByID(picture);
         scene->addChild(p);
         h.step();
@@ -172,8 +183,7 @@ TEST_F(CaptchaTest, NewTargetsKeepAwayFromTheDrop) {
 }
 
 TEST_F(CaptchaTest, PictureNumbers) {
-    uiCaptcha *p = uiCaptcha::create(0);
-    p->seed(7);
+    uiCaptcha *p = CreateAt(7, 0);
     p->setPictureByID(26);
     EXPECT_EQ(p->pictureNumber(), 27);
     p->setPictureByID(0);
@@ -277,8 +287,7 @@ TEST(CaptchaPixels, PieceShowsThePictureUnderTheTarget) {
     visibleSize = eng::Size(320, 240);
     {
         eng::Scene *scene = eng::Scene::create();
-        uiCaptcha *p = uiCaptcha::create(0);
-        p->seed(99);
+        uiCaptcha *p = CreateAt(99, 0);
         p->setPictureByID(4);
         scene->addChild(p);
         h.director().runWithScene(scene);

@@ -41,7 +41,6 @@ protected:
         ASSERT_TRUE(eng::FileUtils::instance().createDirectory(root.file("UserData/Temp")));
     }
     void TearDown() override {
-        eng::FileUtils::setAtomicWriteTestHook(nullptr);
         testsupport::ClearDataRoot();
     }
     std::string File() const { return root.file(std::string("UserData/Temp/") + KLadderCache::kFileName); }
@@ -166,17 +165,13 @@ TEST_F(LadderCacheTest, KeepsTheLaddersStoredLastAndBoundsTheFile) {
     EXPECT_TRUE(KLadderCache::Load(8, out));
 }
 
-void ExitInsideWrite() {
-    _exit(7);
-}
-
 TEST_F(LadderCacheTest, AKilledSaveKeepsTheOldFile) {
     const auto first = Ten("a");
     ASSERT_TRUE(KLadderCache::Store(7, first.data(), 10));
     const std::string before = testsupport::ReadText(File());
     auto r = testsupport::RunInChild([](int) {
         const auto next = Ten("z");
-        eng::FileUtils::setAtomicWriteTestHook(ExitInsideWrite);
+        testsupport::DieInsideNextFileWrite(7);
         KLadderCache::Store(9, next.data(), 10);
     });
     EXPECT_TRUE(r.bExited);

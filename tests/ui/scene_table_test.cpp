@@ -4,14 +4,15 @@
 #include "platform/engine/layer.h"
 #include "support/engine_harness.h"
 #include "support/log_capture.h"
+#include "support/scene_opens.h"
 #include "ui/base/scene_table.h"
 
 namespace {
 
 class SceneTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_ClearSceneFactories(); }
-    void TearDown() override { g_ClearSceneFactories(); }
+    void SetUp() override { testsupport::ClearSceneTable(); }
+    void TearDown() override { testsupport::ClearSceneTable(); }
     testsupport::EngineHarness engine;
 };
 
@@ -27,7 +28,7 @@ TEST_F(SceneTableTest, OpensRunsThenReplacesAndRecordsTheNames) {
     ASSERT_TRUE(g_OpenScene(SceneNames::kMain));
     engine.step();
     EXPECT_EQ(engine.director().runningScene(), made[1]);
-    EXPECT_EQ(g_OpenedSceneNames(), (std::vector<std::string>{"start", "main"}));
+    EXPECT_EQ(testsupport::OpenedSceneNames(), (std::vector<std::string>{"start", "main"}));
 }
 
 TEST_F(SceneTableTest, UnknownNullAndRemovedChangeNothing) {

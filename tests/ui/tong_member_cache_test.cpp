@@ -51,7 +51,6 @@ protected:
         ASSERT_TRUE(eng::FileUtils::instance().createDirectory(root.file("UserData/Temp")));
     }
     void TearDown() override {
-        eng::FileUtils::setAtomicWriteTestHook(nullptr);
         testsupport::ClearDataRoot();
     }
     std::string File() const { return root.file(std::string("UserData/Temp/") + KTongMemberCache::kFileName); }
@@ -247,10 +246,6 @@ TEST_F(TongMemberCacheTest, RemovalDeletesAndReportsOnlyRealFailures) {
     ::rmdir(File().c_str());
 }
 
-void ExitInsideWrite() {
-    _exit(7);
-}
-
 TEST_F(TongMemberCacheTest, AKilledSaveKeepsTheOldFile) {
     KTongMemberList list;
     KPilgarlicItem e;
@@ -266,7 +261,7 @@ TEST_F(TongMemberCacheTest, AKilledSaveKeepsTheOldFile) {
         std::memset(&n, 0, sizeof n);
         std::strcpy(n.Name, "New");
         l.AddItem(n);
-        eng::FileUtils::setAtomicWriteTestHook(ExitInsideWrite);
+        testsupport::DieInsideNextFileWrite(7);
         KTongMemberCache::SaveList(kGuild, 0, l);
     });
     EXPECT_TRUE(r.bExited);

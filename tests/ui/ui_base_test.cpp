@@ -43,7 +43,6 @@ public:
         host::setSetting(host::kSettingKeystoreDir, keys.path());
     }
     void TearDown() override {
-        eng::FileUtils::setAtomicWriteTestHook(nullptr);
         host::clearSetting(host::kSettingKeystoreDir);
         testsupport::ClearDataRoot();
     }
@@ -288,10 +287,6 @@ TEST_F(UiBaseTest, LoadHandsTheFileToTheMainScene) {
     EXPECT_EQ(world.loadedSettings, kOldFile);
 }
 
-void ExitInsideWrite() {
-    _exit(7);
-}
-
 TEST_F(UiBaseTest, KilledSavesKeepTheOldFiles) {
     ASSERT_TRUE(WriteFile(PrivatePath(), kOldFile));
     const std::string common = IniText({{"Options", {{"0", "55"}}}});
@@ -304,7 +299,7 @@ TEST_F(UiBaseTest, KilledSavesKeepTheOldFiles) {
     auto privateSave = testsupport::RunInChild([](int) {
         KUiBase ub;
         ub.SetUserAccount("abc", "def");
-        eng::FileUtils::setAtomicWriteTestHook(ExitInsideWrite);
+        testsupport::DieInsideNextFileWrite(7);
         ub.SavePrivateSetting();
     });
     EXPECT_TRUE(privateSave.bExited);
@@ -314,7 +309,7 @@ TEST_F(UiBaseTest, KilledSavesKeepTheOldFiles) {
     auto commonSave = testsupport::RunInChild([](int) {
         KUiBase ub;
         ub.GetCommSettingFile()->WriteInteger("Options", "0", 1);
-        eng::FileUtils::setAtomicWriteTestHook(ExitInsideWrite);
+        testsupport::DieInsideNextFileWrite(7);
         ub.CloseCommSettingFile(true);
     });
     EXPECT_TRUE(commonSave.bExited);

@@ -1,7 +1,6 @@
 #include "ui/base/captcha.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "core/world/core_shell.h"
 #include "core/world/core_shell_ids.h"
@@ -12,6 +11,7 @@
 #include "platform/engine/label.h"
 #include "platform/engine/sprite.h"
 #include "platform/engine/texture.h"
+#include "platform/engine/time_of_day.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_colours.h"
@@ -97,7 +97,10 @@ uint32_t uiCaptcha::Next() {
 bool uiCaptcha::init(int nDecoys) {
     if (!eng::Layer::init())
         return false;
-    seed(static_cast<uint32_t>(std::time(nullptr)));
+    // Seeded with the wall clock's seconds; zero would stick the generator at zero.
+    m_uRandom = static_cast<uint32_t>(eng::timeOfDayMs() / 1000);
+    if (m_uRandom == 0)
+        m_uRandom = 1;
     m_nRequired = 1;
     m_nDone = 0;
     const float W = visibleSize.width, H = visibleSize.height;

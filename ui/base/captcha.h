@@ -62,8 +62,7 @@ public:
     void ccTouchMoved(eng::Touch *touch, eng::TouchEvent *event) override;
     void ccTouchEnded(eng::Touch *touch, eng::TouchEvent *event) override;
 
-    // Tests: the generator's seed, the picture last asked for (0: none shown).
-    void seed(uint32_t uSeed) { m_uRandom = uSeed ? uSeed : 1; }
+    // The picture last asked for (0: none shown).
     int pictureNumber() const { return m_nPicture; }
     eng::Sprite *picture() const { return m_pPicture; }
     eng::Sprite *piece() const { return m_pPiece; }

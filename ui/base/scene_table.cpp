@@ -10,7 +10,6 @@ namespace {
 
 struct SceneTable {
     std::map<std::string, SceneFactory> factories;
-    std::vector<std::string> asked;
 };
 
 SceneTable &table() {
@@ -42,12 +41,12 @@ bool g_HasSceneFactory(const std::string &name) {
 
 void g_ClearSceneFactories() {
     table().factories.clear();
-    table().asked.clear();
 }
 
 bool g_OpenScene(const std::string &name) {
     SceneTable &t = table();
-    t.asked.push_back(name);
+    // One line per hand-over: the log then tells which screens a session went through.
+    host::log(host::LogLevel::Info, "SceneTable", "opening \"%s\"", name.c_str());
     auto it = t.factories.find(name);
     if (it == t.factories.end()) {
         host::log(host::LogLevel::Warn, "SceneTable", "no scene is registered as \"%s\"", name.c_str());
@@ -66,8 +65,4 @@ bool g_OpenScene(const std::string &name) {
     else
         director.runWithScene(scene);
     return true;
-}
-
-const std::vector<std::string> &g_OpenedSceneNames() {
-    return table().asked;
 }

@@ -37,9 +37,6 @@ void g_ClearSceneFactories();
 // scene runs). A null scene or an unregistered name logs one line and changes nothing.
 bool g_OpenScene(const std::string &name);
 
-// Tests: every name asked of g_OpenScene since the last clear, in order, opened or not.
-const std::vector<std::string> &g_OpenedSceneNames();
-
 // The main scene's entry (SceneNames::kMain), defined by the main scene itself; declared here so
 // the game's start-up registers it without including the scene.
 void g_RegisterMainScene();

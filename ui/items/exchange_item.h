@@ -103,7 +103,6 @@ public:
     eng::Node *ring(int n) const { return n == 0 ? m_pOuterRing : m_pInnerRing; }
     eng::MenuItem *swapButton(int nTag) const { return nTag == BUTTON_CONFIRM ? m_pConfirmItem : m_pCloseItem; }
     bool effectRunning() const { return m_bEffectRunning; }
-    // Loads of each weapon table so far (tests).
 
     std::string m_Title;
     int m_nCount = 0;

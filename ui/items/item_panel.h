@@ -66,7 +66,6 @@ public:
     eng::Label *coinLabel() const { return m_pCoin; }
     eng::Label *boundCoinLabel() const { return m_pBoundCoin; }
     eng::Label *potionLabel() const { return m_pPotion; }
-    // How often each label was set (tests: a label is set only when its text changed).
     bool isGiveMode() const { return m_bGiveMode; }
 
     KuiItem() = default;
