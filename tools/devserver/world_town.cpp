@@ -43,7 +43,6 @@ enum { QUEST_STRING_SELLER = 11432, SELLER_ANSWERS = 2, QUEST_STRING_GROCER = 11
 enum { MONEY_KIND = 1, MONEY_OP_SUBMIT = 1, MONEY_OP_ASK = 2, MONEY_TO_BOX = 0, MONEY_TO_BAG = 1 };
 enum { MONEY_REPLY_ANSWER = 0, MONEY_REPLY_DONE = 2, MONEY_REPLY_REFUSED = 3 };
 enum { MONEY_CODE_BAD = 1, MONEY_CODE_SHORT = 2, MONEY_CODE_FULL = 3 };
-constexpr int64_t kMoneyLimit = 1000000000;
 
 constexpr int64_t kServiceRange = 128; // as far as a dialog reaches
 constexpr int32_t kBesideNpc = 48;     // where the charm sets a player down, south of the NPC
