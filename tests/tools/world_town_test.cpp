@@ -378,7 +378,8 @@ TEST_F(RichTownWorldTest, NoSaleTakesThePursePastItsLimit) {
 TEST_F(PoorTownWorldTest, ARepairBeyondThePurseIsRefused) {
     ShopOpen();
     EXPECT_TRUE(Send(Le32(C2S_REPAIR, weapon)).empty());
-    EXPECT_NE(events.All().find("repair id=" + std::to_string(weapon) + " refused cost=40"), std::string::npos);
+    EXPECT_NE(events.All().find("repair refused id=" + std::to_string(weapon) + " cost=40"), std::string::npos);
+    EXPECT_EQ(events.All().find("repair id="), std::string::npos) << "no line of a repair done";
 }
 
 } // namespace

@@ -311,7 +311,8 @@ void World::OnRepair(Player &p, const uint8_t *msg) {
         // Each point of durability costs its share of the price, at least one coin in all.
         const int64_t cost = std::max<int64_t>(1, (int64_t(d->price) * wear + d->durability - 1) / d->durability);
         if (cost > bag.money) {
-            m_events.Add("repair id=" + std::to_string(id) + " refused cost=" + std::to_string(cost));
+            // Apart from a repair's own line, which a road waits for.
+            m_events.Add("repair refused id=" + std::to_string(id) + " cost=" + std::to_string(cost));
             return;
         }
         bag.money -= int32_t(cost);
