@@ -542,6 +542,13 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     for (const world::NpcDesc &n : server.npcs)
         nWolves += n.role == world::NpcRole::Monster && n.name == "Sói Xám" && n.life == 60 && n.camp == 2;
     EXPECT_EQ(nWolves, 3);
+    std::vector<std::string> places;
+    for (const world::TrainingDesc &t : server.training) {
+        places.push_back(t.name);
+        EXPECT_GE(t.at.x, 6 * 512) << t.key << " lies in the wilds";
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{"Rừng Sói", "Đồi Cỏ", "Bờ Suối", "Bìa Rừng", "Đồng Hoang"}))
+        << "as many as the list of the band below level 20";
 }
 
 TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
@@ -570,6 +577,7 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     w.npcs = {n};
     w.skills = {{1, 96, 25, 0, false}, {2, 400, 10, 1000, true}};
     w.shops = {{1, {"potion", "potion"}}};
+    w.training = {{"hill", "Đồi Cỏ", {3, 4}}, {"heath", "Đồng Hoang", {5, 6}}};
     world::RoleDesc r;
     r.name = "Kiếm Khách";
     r.time = -5;
@@ -594,6 +602,9 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     EXPECT_EQ(back.accounts[0].roles[0].time, -5);
     ASSERT_EQ(back.accounts[0].roles[0].items.size(), 2u);
     EXPECT_EQ(back.accounts[0].roles[0].items[1].wear, 7);
+    ASSERT_EQ(back.training.size(), 2u);
+    EXPECT_EQ(back.training[1].name, "Đồng Hoang");
+    EXPECT_EQ(back.training[1].at.y, 6);
 
     // Only the account list, a role's item unknown: what the account server's tests build,
     // into a folder not made yet.
