@@ -18,7 +18,6 @@ static_assert(std::is_standard_layout<KItem>::value && std::is_trivially_copyabl
 namespace {
 
 enum {
-    kDurability = 31,
     kIndestructible = 43,
     kFastWalkRun = 111,
     kAllRes = 114,
@@ -209,7 +208,7 @@ void KItem::SetAttrib_Base(const KEQCP_BASIC *pRanges) {
         a.nValue[0] = static_cast<int32_t>(static_cast<uint32_t>(b.nMin) + g_RandomGen(nWidth));
         a.nValue[1] = 0;
         a.nValue[2] = 0;
-        if (a.nAttribType == kDurability)
+        if (a.nAttribType == ITEM_BASE_DURABILITY)
             m_nCurrentDur = a.nValue[0];
     }
 }
@@ -263,7 +262,7 @@ const KMagicAttrib *KItem::GetRequirement(int i) const {
 
 int KItem::GetMaxDurability() const {
     for (const auto &a : m_aryBaseAttrib)
-        if (a.nAttribType == kDurability)
+        if (a.nAttribType == ITEM_BASE_DURABILITY)
             return a.nValue[0];
     return -1;
 }

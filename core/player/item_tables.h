@@ -28,6 +28,9 @@ enum {
     ITEM_EQUIP_DETAIL_COUNT = 18,
 };
 
+// The base range type that gives an item its maximum durability ("durability_v").
+enum { ITEM_BASE_DURABILITY = 31 };
+
 // A row of an equipment table (one file per detail type).
 struct KBASICPROP_EQUIPMENT {
     char szName[ITEM_NAME_LEN];

@@ -129,6 +129,7 @@ TEST_F(GameWorldAutoTest, StatusLineOfTheRealBrain) {
         {AutoRobotMgr::ROBOT_MODE_IDLE, 1, 1, "Đang tự đánh..."},
         {AutoRobotMgr::ROBOT_MODE_IDLE, 1, 0, "AUTO dang cho..."},
         {AutoRobotMgr::ROBOT_MODE_ATTACK, 0, 1, "Đang tìm đường..."},
+        {AutoRobotMgr::ROBOT_MODE_ATTACK, 0, 0, "Đang tìm đường..."},
         {AutoRobotMgr::ROBOT_MODE_ATTACK, 1, 1, "Đang tìm đường..."},
         {AutoRobotMgr::ROBOT_MODE_ATTACK, 1, 0, "Đang tìm đường..."},
     };

@@ -18,6 +18,8 @@ public:
     static const std::vector<std::string> &TableNames();
     // Columns of a table (46, 58, 19 or 12), 0 for an unknown name.
     static int Columns(const std::string &table);
+    // The first column of an equipment row's base ranges: type, minimum and maximum of each.
+    static constexpr int kBaseRangeColumn = 13;
 
     explicit ItemTableWriter(std::string root) : m_root(std::move(root)) {}
 

@@ -335,22 +335,29 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             o << "boxes=";
             for (auto &b : eng::takeMessageBoxes())
                 o << b.text << ";";
-            o << "\nhand=" << g_nHandSkill << "\nskills=" << g_OrdinSkillsSetting.GetHeight() << "\n";
+            o << "\nhand=" << g_nHandSkill << "\nmelee=" << g_nMeleeWeaponSkill[0]
+              << "\nskills=" << g_OrdinSkillsSetting.GetHeight() << "\n";
             KSkill *p = g_SkillManager.InstanceSkill(1, 1);
             o << "range=" << (p ? p->m_nAttackRadius : -1) << "\n";
             o << "missile=" << g_MisslesLib[2].m_nIndex << "/" << g_MisslesLib[2].m_nLifeTime << "\n";
             int nCell = -1;
             g_OrdinSkillsSetting.GetInteger(2, "AttackRadius", -1, &nCell);
             o << "cell=" << nCell << "\n";
-            // Every item kind made as the 109 handler makes it: name, picture size and price from its table.
+            // Every item kind made as the 109 handler makes it: name, picture size and price from its table,
+            // and its maximum durability with the repair price of a copy 20 short of it.
             o << "items=";
             for (const world::ItemDesc &i : w.items) {
                 int n = ItemSet.Add(i.itemClass, i.genre, i.series, i.level, 0, int(i.detail), int(i.particular),
                                     nullptr, 3, 0);
-                const KItem *p = n > 0 ? &Item[n] : nullptr;
+                KItem *p = n > 0 ? &Item[n] : nullptr;
                 o << i.key << ":" << (p && g_Utf8ToTcvn(i.name.c_str()) == p->m_szName) << ":"
                   << (p ? int(p->m_btPicWidth) : 0) << "x" << (p ? int(p->m_btPicHeight) : 0) << ":"
-                  << (p ? p->m_nPrice : 0) << ",";
+                  << (p ? p->m_nPrice : 0) << ":" << (p ? p->GetMaxDurability() : 0);
+                if (p && p->GetMaxDurability() > 0) {
+                    p->SetDurability(p->GetMaxDurability() - 20);
+                    o << "/" << p->CanRepair() << "/" << p->GetRepairPrice();
+                }
+                o << ",";
             }
             o << "\n";
             // Shops by their number: the goods of each, by item name.
@@ -451,11 +458,14 @@ TEST_F(MkWorld, CoreStartsOverThePaks) {
             out[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
     EXPECT_EQ(out["boxes"], "") << "no start-up file is missing";
     EXPECT_EQ(out["hand"], "1");
+    EXPECT_EQ(out["melee"], "1") << "the worn sword strikes as the hand";
     EXPECT_EQ(out["skills"], "4");
     EXPECT_EQ(out["range"], "96") << "from the level script";
     EXPECT_EQ(out["cell"], "0");
     EXPECT_EQ(out["missile"], "2/20") << "skill 2's missile";
-    EXPECT_EQ(out["items"], "weapon:1:1x1:100,armour:1:1x1:80,potion:1:1x1:10,scroll:1:1x1:20,charm:1:1x1:200,");
+    EXPECT_EQ(out["items"], "weapon:1:1x1:100:50/1/20,armour:1:1x1:80:50/1/0,potion:1:1x1:10:-1,"
+                            "scroll:1:1x1:20:-1,charm:1:1x1:200:-1,")
+        << "equipment wears from 50; a point costs a hundredth of the price, rounded down first";
     EXPECT_EQ(out["shops"], "1:potion:1,1:weapon:1,1:scroll:1,1:-:0,1:-:0,1:-:0,1:-:0,1:-:0,1:potion:1,2:scroll:1,")
         << "the empty slots sell nothing; the ninth is the small life potion automatic play buys";
     EXPECT_EQ(out["strings"], "111") << "the town menu's and the guided sellers' questions";
@@ -515,8 +525,14 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     EXPECT_EQ(tester.roles[0].name, "Kiếm Khách");
     EXPECT_EQ(tester.roles[0].series, 0);
     EXPECT_EQ(tester.roles[0].level, 5);
-    EXPECT_EQ(tester.roles[0].items.size(), 27u)
-        << "potions, a portal scroll, a travel charm and spoils to sell: three of the 30 cells free";
+    EXPECT_EQ(tester.roles[0].items.size(), 28u)
+        << "potions, a portal scroll, a travel charm, spoils to sell (three of the 30 cells free) and a worn weapon";
+    std::vector<std::string> worn;
+    for (const world::RoleItem &i : tester.roles[0].items)
+        if (i.place != 3 || i.wear)
+            worn.push_back(i.item + " " + std::to_string(i.place) + " " + std::to_string(i.x) + " " +
+                           std::to_string(i.y) + " " + std::to_string(i.wear));
+    EXPECT_EQ(worn, std::vector<std::string>{"weapon 2 3 0 20"}) << "the weapon slot, 20 of its 50 gone";
     EXPECT_EQ(tester.roles[1].name, "Lan Anh");
     EXPECT_EQ(tester.roles[1].sex, 1);
     EXPECT_EQ(tester.roles[1].series, 2);
@@ -526,6 +542,13 @@ TEST_F(MkWorld, ServerDescriptionRoundTrips) {
     for (const world::NpcDesc &n : server.npcs)
         nWolves += n.role == world::NpcRole::Monster && n.name == "Sói Xám" && n.life == 60 && n.camp == 2;
     EXPECT_EQ(nWolves, 3);
+    std::vector<std::string> places;
+    for (const world::TrainingDesc &t : server.training) {
+        places.push_back(t.name);
+        EXPECT_GE(t.at.x, 6 * 512) << t.key << " lies in the wilds";
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{"Rừng Sói", "Đồi Cỏ", "Bờ Suối", "Bìa Rừng", "Đồng Hoang"}))
+        << "as many as the list of the band below level 20";
 }
 
 TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
@@ -554,6 +577,7 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     w.npcs = {n};
     w.skills = {{1, 96, 25, 0, false}, {2, 400, 10, 1000, true}};
     w.shops = {{1, {"potion", "potion"}}};
+    w.training = {{"hill", "Đồi Cỏ", {3, 4}}, {"heath", "Đồng Hoang", {5, 6}}};
     world::RoleDesc r;
     r.name = "Kiếm Khách";
     r.time = -5;
@@ -578,6 +602,9 @@ TEST(ServerDesc, AWorldBuiltInCodeRoundTrips) {
     EXPECT_EQ(back.accounts[0].roles[0].time, -5);
     ASSERT_EQ(back.accounts[0].roles[0].items.size(), 2u);
     EXPECT_EQ(back.accounts[0].roles[0].items[1].wear, 7);
+    ASSERT_EQ(back.training.size(), 2u);
+    EXPECT_EQ(back.training[1].name, "Đồng Hoang");
+    EXPECT_EQ(back.training[1].at.y, 6);
 
     // Only the account list, a role's item unknown: what the account server's tests build,
     // into a folder not made yet.

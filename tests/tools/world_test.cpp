@@ -287,6 +287,39 @@ TEST_F(GameWorld, PickUpNeedsNearnessAndAFreeCellAndTheBagOutlivesTheConnection)
     EXPECT_EQ(Count(m, S2C_SYNC_OBJECT_ADD), 0);
 }
 
+// Money from the ground keeps the purse within the limit a sale keeps: one coin past it and the
+// money stays where it lies, the refusal in the record; up to it, it is taken.
+TEST_F(GameWorld, GroundMoneyKeepsThePurseWithinItsLimit) {
+    const struct {
+        int32_t purse;
+        bool taken;
+    } cases[] = {{1000000000 - 49, false}, {1000000000 - 50, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.purse);
+        desc.accounts[0].roles[0].money = c.purse;
+        Make();
+        Enter();
+        const std::vector<uint32_t> objs = world->Objects();
+        ASSERT_EQ(objs.size(), 2u);
+        const uint32_t money = objs[1];
+        Send(PickUpCmd(money, 3, 0, 0));
+        const std::vector<Bytes> m = Take();
+        const std::string took = "picked obj=" + std::to_string(money) + " money=50";
+        const std::string refused =
+            "pickup refused obj=" + std::to_string(money) + " money=50 purse=" + std::to_string(c.purse);
+        if (c.taken) {
+            ASSERT_EQ(Ids(m), (std::vector<int>{S2C_SYNC_OBJECT_REMOVE, S2C_SYNC_MONEY}));
+            EXPECT_EQ(I32At(m[1], 1), 1000000000);
+            EXPECT_NE(events.All().find(took), std::string::npos);
+        } else {
+            EXPECT_TRUE(m.empty());
+            EXPECT_EQ(world->Objects(), objs) << "the money stays on the ground";
+            EXPECT_NE(events.All().find(refused), std::string::npos);
+            EXPECT_EQ(events.All().find("picked obj="), std::string::npos);
+        }
+    }
+}
+
 TEST_F(GameWorld, DialogsShopsAndTrade) {
     Enter();
     Send(Le32(103, world->NpcId("shopkeeper")));

@@ -1,5 +1,6 @@
 // The devserver's town services, driven through the world's own message entry: the portal
-// scroll, the travel charm's menu, the guided seller, the store box's transfer and potions.
+// scroll, the travel charm's menu and training places, the guided seller, the store box's
+// transfer and potions.
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,64 @@ TEST_F(TownWorldTest, ScrollToTownCharmToTheKeeperAndBackToTheWilds) {
     EXPECT_EQ(Pos(), std::make_pair(wildX, wildY)) << "one way back per scroll";
 }
 
+// The charm's list of places opens the training places of the player's level band: as many as the
+// band has, the world's places named in turn, then the answer that leaves; each answer goes to its
+// place and the last goes nowhere.
+TEST_F(TownWorldTest, TheCharmListsTheTrainingPlacesOfTheLevelBand) {
+    const world::Point start = {kEntryX, kEntryY}, hill = {kEntryX + 300, kEntryY}, wilds = {6 * 512 + 100, kEntryY};
+    desc.training = {{"hill", "Đồi Cỏ", hill}, {"wilds", "Rừng Sói", wilds}};
+    // The question's field as sent: its text, then its answers, bar-separated, in TCVN3.
+    const auto field = [](const std::vector<const char *> &texts) {
+        std::string f;
+        for (const char *t : texts)
+            f += (f.empty() ? "" : "|") + g_Utf8ToTcvn(t);
+        return f;
+    };
+    const auto plainQuestion = [](const std::vector<Bytes> &m) {
+        const int at = IndexOf(m, S2C_SYNC_SCRIPT_ACTION);
+        if (at < 0)
+            return std::string();
+        const Bytes &q = m[size_t(at)];
+        EXPECT_EQ(q[5], 0) << "plain text, no string number";
+        return std::string(q.begin() + 23, q.begin() + 23 + I32At(q, 19));
+    };
+    const struct {
+        int level;
+        std::vector<const char *> list;
+        int answer; // of the level band's list
+        world::Point to;
+    } rows[] = {
+        {5, {"Hãy lựa chọn nơi cần đến", "Đồi Cỏ", "Rừng Sói", "Đồi Cỏ", "Rừng Sói", "Đồi Cỏ", "Rời khỏi"}, 1, wilds},
+        {25, {"Hãy lựa chọn nơi cần đến", "Đồi Cỏ", "Rừng Sói", "Đồi Cỏ", "Rừng Sói", "Rời khỏi"}, 2, hill},
+        {25, {"Hãy lựa chọn nơi cần đến", "Đồi Cỏ", "Rừng Sói", "Đồi Cỏ", "Rừng Sói", "Rời khỏi"}, 4, start},
+        {45,
+         {"Hãy lựa chọn nơi cần đến", "Đồi Cỏ", "Rừng Sói", "Đồi Cỏ", "Rừng Sói", "Đồi Cỏ", "Rừng Sói", "Đồi Cỏ",
+          "Rừng Sói", "Đồi Cỏ", "Rời khỏi"},
+         7,
+         wilds},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.level);
+        desc.accounts[0].roles[0].level = r.level;
+        world.reset(new World(desc, events));
+        world->Join(1, "tester", desc.accounts[0].roles[0]);
+        Take();
+        Send(Use(charm));
+        EXPECT_EQ(plainQuestion(Send(Answer(1))),
+                  field({"Thần hành phù, đi đến nơi ngươi muốn", "Rời khỏi", "Thành thị", "Thôn trang", "Môn phái",
+                         "Nơi luyện công", "Chiến trường", "Sơn động", "Hải đảo"}));
+        EXPECT_EQ(plainQuestion(Send(Answer(4))), field(r.list));
+        Send(Answer(r.answer));
+        EXPECT_EQ(Pos(), std::make_pair(r.to.x, r.to.y));
+    }
+    EXPECT_NE(events.All().find("teleport to=training-hill x=" + std::to_string(hill.x)), std::string::npos);
+    // Another answer of the list of places opens nothing.
+    Send(Use(charm));
+    Send(Answer(1));
+    EXPECT_TRUE(Send(Answer(3)).empty());
+    EXPECT_TRUE(Send(Answer(0)).empty()) << "the list was answered";
+}
+
 TEST_F(TownWorldTest, AnswersCountOnlyForTheQuestionAsked) {
     const auto start = Pos();
     EXPECT_TRUE(Send(Answer(CHARM_STORAGE)).empty());
@@ -378,7 +437,8 @@ TEST_F(RichTownWorldTest, NoSaleTakesThePursePastItsLimit) {
 TEST_F(PoorTownWorldTest, ARepairBeyondThePurseIsRefused) {
     ShopOpen();
     EXPECT_TRUE(Send(Le32(C2S_REPAIR, weapon)).empty());
-    EXPECT_NE(events.All().find("repair id=" + std::to_string(weapon) + " refused cost=40"), std::string::npos);
+    EXPECT_NE(events.All().find("repair refused id=" + std::to_string(weapon) + " cost=40"), std::string::npos);
+    EXPECT_EQ(events.All().find("repair id="), std::string::npos) << "no line of a repair done";
 }
 
 } // namespace

@@ -958,6 +958,11 @@ void World::OnPickUp(Player &p, const uint8_t *msg) {
         item.y = y;
     } else if (o.kind != 4) {
         return;
+    } else if (int64_t(bag.money) + o.money > kMoneyLimit) {
+        // As a sale is: the money stays on the ground for a purse with room.
+        m_events.Add("pickup refused obj=" + std::to_string(id) + " money=" + std::to_string(o.money) +
+                     " purse=" + std::to_string(bag.money));
+        return;
     }
     const Bytes removed = ts::ObjRemoveMsg(id, 0);
     for (auto &kv : m_players)

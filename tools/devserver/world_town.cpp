@@ -1,10 +1,11 @@
-// The town services: the portal scroll and the travel charm, the charm's menu, the seller's
-// question, the store box's money transfer, and drinking potions. Each rule checks what the
-// player owns and where it stands; nothing a client sends is kept beyond one field of its
-// TownState.
+// The town services: the portal scroll and the travel charm, the charm's menu and its training
+// places, the seller's question, the store box's money transfer, and drinking potions. Each rule
+// checks what the player owns and where it stands; nothing a client sends is kept beyond one
+// field of its TownState.
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/code_page.h"
 #include "net/protocol_size.h"
@@ -35,6 +36,12 @@ enum {
     CHARM_BACK = 5,
     CHARM_ANSWERS = 10,
 };
+// The charm's list of places, whose answer 4 opens the training places of the player's level band;
+// that list ends with the answer that leaves.
+enum { PLACES_TRAINING = 4 };
+constexpr const char *kPlacesQuestion = "Thần hành phù, đi đến nơi ngươi muốn";
+constexpr const char *kTrainingQuestion = "Hãy lựa chọn nơi cần đến";
+constexpr const char *kLeave = "Rời khỏi";
 // The sellers' questions in town 1: the medicine seller's (buy, leave) and the grocer's (buy,
 // sell, task, leave); the first answer opens the shop.
 enum { QUEST_STRING_SELLER = 11432, SELLER_ANSWERS = 2, QUEST_STRING_GROCER = 11433, GROCER_ANSWERS = 4, ANSWER_BUY = 0 };
@@ -43,7 +50,6 @@ enum { QUEST_STRING_SELLER = 11432, SELLER_ANSWERS = 2, QUEST_STRING_GROCER = 11
 enum { MONEY_KIND = 1, MONEY_OP_SUBMIT = 1, MONEY_OP_ASK = 2, MONEY_TO_BOX = 0, MONEY_TO_BAG = 1 };
 enum { MONEY_REPLY_ANSWER = 0, MONEY_REPLY_DONE = 2, MONEY_REPLY_REFUSED = 3 };
 enum { MONEY_CODE_BAD = 1, MONEY_CODE_SHORT = 2, MONEY_CODE_FULL = 3 };
-constexpr int64_t kMoneyLimit = 1000000000;
 
 constexpr int64_t kServiceRange = 128; // as far as a dialog reaches
 constexpr int32_t kBesideNpc = 48;     // where the charm sets a player down, south of the NPC
@@ -64,14 +70,33 @@ std::string Question(int nNumber, std::initializer_list<const char *> answers) {
     return ts::NumberField(nNumber, rest);
 }
 
-Bytes QuestionMsg(const std::string &field, int nAnswers) {
+Bytes QuestionMsg(const std::string &field, int nAnswers, bool bNumbered = true) {
     ts::ScriptAction a;
     a.nKind = 0; // a question
     a.nCount = nAnswers;
-    a.bRes = 1;
+    a.bRes = bNumbered;
     a.bWait = 1;
     a.field = field;
     return ts::ScriptActionMsg(a);
+}
+
+// A question in plain text: the text, then its answers, bar-separated, in TCVN3.
+Bytes PlainQuestionMsg(const char *pText, const std::vector<std::string> &answers) {
+    std::string field = g_Utf8ToTcvn(pText);
+    for (const std::string &a : answers)
+        field += "|" + g_Utf8ToTcvn(a.c_str());
+    return QuestionMsg(field, int(answers.size()), false);
+}
+
+// The training places a level band's list offers, before the answer that leaves.
+int TrainingEntries(int nLevel) {
+    static const struct {
+        int below, entries;
+    } kBands[] = {{20, 5}, {30, 4}, {40, 5}, {50, 9}, {60, 10}, {70, 7}, {80, 11}};
+    for (const auto &b : kBands)
+        if (nLevel < b.below)
+            return b.entries;
+    return 11;
 }
 
 } // namespace
@@ -175,6 +200,31 @@ void World::OnSelectUi(Player &p, const uint8_t *msg) {
         if (index == ANSWER_BUY && s && s->alive &&
             Dist2(p.m.x, p.m.y, s->m.x, s->m.y) <= kServiceRange * kServiceRange)
             OpenSeller(p, *s);
+        return;
+    }
+    if (q == TownQuestion::CharmPlaces) {
+        if (index != PLACES_TRAINING || m_desc.training.empty())
+            return;
+        std::vector<std::string> answers;
+        for (int k = 0; k < TrainingEntries(p.desc.level); ++k)
+            answers.push_back(m_desc.training[size_t(k) % m_desc.training.size()].name);
+        answers.push_back(kLeave);
+        p.town.question = TownQuestion::CharmTraining;
+        Queue(p, PlainQuestionMsg(kTrainingQuestion, answers));
+        return;
+    }
+    if (q == TownQuestion::CharmTraining) {
+        // Answer k goes to entry k + 1 of the band; the last one leaves.
+        if (index < 0 || index >= TrainingEntries(p.desc.level) || m_desc.training.empty())
+            return;
+        const world::TrainingDesc &t = m_desc.training[size_t(index) % m_desc.training.size()];
+        Teleport(p, t.at.x, t.at.y, ("training-" + t.key).c_str());
+        return;
+    }
+    if (index == CHARM_PLACES) {
+        p.town.question = TownQuestion::CharmPlaces;
+        Queue(p, PlainQuestionMsg(kPlacesQuestion, {kLeave, "Thành thị", "Thôn trang", "Môn phái", "Nơi luyện công",
+                                                    "Chiến trường", "Sơn động", "Hải đảo"}));
         return;
     }
     const Npc *to = nullptr;
@@ -312,7 +362,8 @@ void World::OnRepair(Player &p, const uint8_t *msg) {
         // Each point of durability costs its share of the price, at least one coin in all.
         const int64_t cost = std::max<int64_t>(1, (int64_t(d->price) * wear + d->durability - 1) / d->durability);
         if (cost > bag.money) {
-            m_events.Add("repair id=" + std::to_string(id) + " refused cost=" + std::to_string(cost));
+            // Apart from a repair's own line, which a road waits for.
+            m_events.Add("repair refused id=" + std::to_string(id) + " cost=" + std::to_string(cost));
             return;
         }
         bag.money -= int32_t(cost);

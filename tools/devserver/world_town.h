@@ -7,8 +7,9 @@
 
 namespace devserver {
 
-// The question a player may answer next (C2S_SELECT_FROM_UI).
-enum class TownQuestion : uint8_t { None, CharmMenu, Seller };
+// The question a player may answer next (C2S_SELECT_FROM_UI): the charm's town menu, its list of
+// places and the level band's training places, or a seller's.
+enum class TownQuestion : uint8_t { None, CharmMenu, CharmPlaces, CharmTraining, Seller };
 
 struct TownState {
     TownQuestion question = TownQuestion::None;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/code_page.h"
+#include "core/player/item_tables.h"
 #include "net/account_messages.h"
 #include "support/chat_channel_writer.h"
 #include "support/creation_kit.h"
@@ -271,10 +272,16 @@ bool Builder::WriteSkills(std::string *pError) {
                 row[size_t(std::find(missiles[0].begin(), missiles[0].end(), c.first) - missiles[0].begin())] = c.second;
         missiles.push_back(row);
     }
-    // The attack without a weapon.
+    // The attack without a weapon, which the world's weapons keep: a worn one strikes as the hand.
     Rows weapons = {{"DetailType", "ParticularType", "PhysicsSkillID"}};
-    if (m_art.handSkill)
+    if (m_art.handSkill) {
         weapons.push_back({"-1", "0", std::to_string(m_art.handSkill)});
+        std::set<std::pair<uint32_t, uint32_t>> kinds;
+        for (const world::ItemDesc &i : m_w.items)
+            if (i.genre == 0 && i.detail <= 1 && kinds.insert({i.detail, i.particular}).second)
+                weapons.push_back(
+                    {std::to_string(i.detail), std::to_string(i.particular), std::to_string(m_art.handSkill)});
+    }
     if (!testsupport::WriteSkillTable(m_stage, rows) || !Table("\\settings\\Missles.txt", missiles) ||
         !Table("\\settings\\ClientWeaponSkill.txt", weapons))
         return Fail(pError, m_stage + ": cannot write the skill tables");
@@ -413,6 +420,13 @@ bool Builder::WriteItems() {
                                             {10, std::to_string(i.series)},
                                             {11, std::to_string(i.price)},
                                             {12, std::to_string(i.level)}};
+        // Equipment that wears carries its maximum durability as a fixed base range, which the
+        // client needs to see a worn copy as one to repair.
+        if (i.genre == 0 && i.durability > 0) {
+            const int col = testsupport::ItemTableWriter::kBaseRangeColumn;
+            cells[col] = std::to_string(ITEM_BASE_DURABILITY);
+            cells[col + 1] = cells[col + 2] = std::to_string(i.durability);
+        }
         auto c = m_art.itemCells.find(i.key);
         if (c != m_art.itemCells.end())
             for (const auto &cell : c->second) {

@@ -69,6 +69,14 @@ struct GroundDesc {
     int32_t money = 0; // kind 4
 };
 
+// A place of the travel charm's list of training places. The world has one map, so every
+// place is a point of it; the list of a level band names them in turn.
+struct TrainingDesc {
+    std::string key;
+    std::string name; // UTF-8
+    Point at;
+};
+
 struct SkillDesc {
     int id = 0;
     int range = 0;       // map units, as the level script gives it at level 1
@@ -145,6 +153,7 @@ struct WorldDesc {
     std::vector<ItemDesc> items;
     std::vector<NpcDesc> npcs;
     std::vector<GroundDesc> ground;
+    std::vector<TrainingDesc> training;
     std::vector<SkillDesc> skills;
     std::vector<ShopDesc> shops;
     DropDesc drops;

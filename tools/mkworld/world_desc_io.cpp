@@ -479,6 +479,16 @@ bool Interpret(const DescRecord &r, WorldDesc *w, WorldArt *art, Loaded *ld, std
         w->npcs.push_back(n);
         return true;
     }
+    if (r.kind == "training") {
+        TrainingDesc t;
+        t.key = r.key;
+        if (!needKey() || !f.CheckNames({"name", "at"}, {}, false) || !f.Text("name", &t.name, true) ||
+            !f.PointField("at", &t.at, true))
+            return false;
+        place(t.at, f.Find("at")->line);
+        w->training.push_back(t);
+        return true;
+    }
     if (r.kind == "ground") {
         if (!needKey() || !f.CheckNames({"name", "kind", "data", "at", "item", "money", "colour"}, {}, false))
             return false;
@@ -950,6 +960,8 @@ std::string ServerWorldText(const WorldDesc &w) {
             o << "\nitem = " << g.item;
         o << "\nmoney = " << g.money << "\n\n";
     }
+    for (const TrainingDesc &t : w.training)
+        o << "[training " << t.key << "]\nname = " << t.name << "\nat = " << PointText(t.at) << "\n\n";
     for (const SkillDesc &s : w.skills)
         o << "[skill " << s.id << "]\nrange = " << s.range << "\ndamage = " << s.damage
           << "\ncooldown_ms = " << s.cooldownMs << "\nmissile = " << (s.missile ? 1 : 0) << "\n\n";
