@@ -72,7 +72,7 @@ world::WorldDesc TownWorld() {
 // A copy of the town world where the worn weapon costs more than the character carries.
 world::WorldDesc PoorTownWorld() {
     world::WorldDesc w = TownWorld();
-    w.accounts[0].roles[0].money = 39;
+    w.accounts[0].roles[0].money = 19;
     return w;
 }
 
@@ -403,8 +403,8 @@ TEST_F(TownWorldTest, TheShopkeeperRepairsWhatIsWorn) {
     EXPECT_EQ(DurabilityChange(m), std::make_pair(weapon, 20));
     const int at = IndexOf(m, S2C_SYNC_MONEY);
     ASSERT_GE(at, 0);
-    EXPECT_EQ(I32At(m[size_t(at)], 1), 500 - 40) << "20 of 50 points of a price of 100";
-    EXPECT_NE(events.All().find("repair id=" + std::to_string(weapon) + " cost=40"), std::string::npos);
+    EXPECT_EQ(I32At(m[size_t(at)], 1), 500 - 20) << "20 lost points of a price of 100";
+    EXPECT_NE(events.All().find("repair id=" + std::to_string(weapon) + " cost=20"), std::string::npos);
     EXPECT_TRUE(Send(repair).empty()) << "mended already";
 }
 
@@ -437,7 +437,7 @@ TEST_F(RichTownWorldTest, NoSaleTakesThePursePastItsLimit) {
 TEST_F(PoorTownWorldTest, ARepairBeyondThePurseIsRefused) {
     ShopOpen();
     EXPECT_TRUE(Send(Le32(C2S_REPAIR, weapon)).empty());
-    EXPECT_NE(events.All().find("repair refused id=" + std::to_string(weapon) + " cost=40"), std::string::npos);
+    EXPECT_NE(events.All().find("repair refused id=" + std::to_string(weapon) + " cost=20"), std::string::npos);
     EXPECT_EQ(events.All().find("repair id="), std::string::npos) << "no line of a repair done";
 }
 

@@ -28,6 +28,8 @@ public:
     static constexpr int kMaxPayload = 65533;
     static constexpr size_t kMaxChannels = 256; // channel names given an id, the rest get 0
     static constexpr int64_t kMoneyLimit = 1000000000; // what a purse or a store box holds at most
+    // The item settings' repair scales ("BaseEquipRepair", "SpecialEquipRepair") at their defaults.
+    static constexpr int64_t kOrdinaryRepairScale = 1, kSpecialRepairScale = 3;
 
     // dropOneId: skip one message of that id after an entry (tests), counted as sent.
     World(const world::WorldDesc &w, EventLog &events, int dropOneId = -1);

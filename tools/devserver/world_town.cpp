@@ -359,8 +359,11 @@ void World::OnRepair(Player &p, const uint8_t *msg) {
         if (!d || d->genre != GENRE_EQUIPMENT || d->durability <= 0 || it.wear <= 0)
             return;
         const int32_t wear = std::min(it.wear, d->durability);
-        // Each point of durability costs its share of the price, at least one coin in all.
-        const int64_t cost = std::max<int64_t>(1, (int64_t(d->price) * wear + d->durability - 1) / d->durability);
+        // The client's own price for the repair, so that a purse it deems enough is enough here:
+        // each lost point costs a hundredth of the price times the item settings' repair scale,
+        // left at its defaults by the sample world.
+        const int64_t scale = (d->itemClass == 2 || d->itemClass == 3) ? kSpecialRepairScale : kOrdinaryRepairScale;
+        const int64_t cost = int64_t(wear) * (int64_t(d->price) * scale / 100);
         if (cost > bag.money) {
             // Apart from a repair's own line, which a road waits for.
             m_events.Add("repair refused id=" + std::to_string(id) + " cost=" + std::to_string(cost));
