@@ -181,9 +181,28 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
         return;
     }
     KChatChannels &ch = m_pPlayerFun->channels();
-    std::string attachment = pAttachment ? std::string(pAttachment, strnlen(pAttachment, CHAT_ATTACH_MAX)) : "";
+    // A line's texts, kept between lines (main thread only): a plain line arrives in their room.
+    // A line that comes while one is on its way (through a server command) has its own.
+    struct KLineTexts {
+        std::string attachment, text, filtered;
+        std::vector<char> buf;
+    };
+    static KLineTexts s_kept;
+    static bool s_bInUse = false;
+    KLineTexts own;
+    struct KUse {
+        bool bOuter;
+        explicit KUse(bool b) : bOuter(b) { s_bInUse = true; }
+        ~KUse() { s_bInUse = !bOuter; }
+    } use(!s_bInUse);
+    KLineTexts &kept = use.bOuter ? s_kept : own;
+    std::string &attachment = kept.attachment;
+    if (pAttachment)
+        attachment.assign(pAttachment, strnlen(pAttachment, CHAT_ATTACH_MAX));
+    else
+        attachment.clear();
     const size_t nBound = static_cast<size_t>(std::max(0, std::min(nLength, int(CHAT_TEXT_MAX))));
-    std::string text;
+    std::string &text = kept.text;
     const bool bVoice = attachment.find("audiomessage") != std::string::npos;
     if (bVoice) {
         std::string path;
@@ -232,10 +251,12 @@ void GameWorld::ChannelMessageArrival(int nChannelId, const char *pSender, const
     }
     if (!ch.GetChannelSubscribe(nIndex))
         return;
-    std::vector<char> buf(text.begin(), text.end());
+    std::vector<char> &buf = kept.buf;
+    buf.assign(text.begin(), text.end());
     buf.push_back(0);
     const int nFiltered = FilterTextColor(buf.data(), static_cast<int>(text.size()));
-    const std::string filtered(buf.data(), static_cast<size_t>(nFiltered));
+    std::string &filtered = kept.filtered;
+    filtered.assign(buf.data(), static_cast<size_t>(nFiltered));
     if (!filtered.empty() && filtered[0] == kEmoteMark) {
         const char *p = filtered.c_str() + 1;
         const int n = ZEF_StringGetInt(&p, 0);

@@ -63,6 +63,16 @@ void ListView::removeItem(int index) {
     m_dirty = true;
 }
 
+void ListView::moveItemToEnd(int index) {
+    if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    Widget *w = m_items[static_cast<size_t>(index)];
+    std::rotate(m_items.begin() + index, m_items.begin() + index + 1, m_items.end());
+    // Drawn last among its z, as an item pushed anew is.
+    m_inner->reorderChild(w, w->zOrder());
+    m_dirty = true;
+}
+
 void ListView::removeLastItem() {
     removeItem(static_cast<int>(m_items.size()) - 1);
 }

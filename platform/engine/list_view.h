@@ -37,6 +37,9 @@ public:
     // Index 0..count; out of range does nothing.
     void insertCustomItem(Widget *item, int index);
     void removeItem(int index);
+    // The item at index becomes the last one without leaving the tree (a row reused for the
+    // newest line keeps its nodes, actions and touch state); out of range does nothing.
+    void moveItemToEnd(int index);
     void removeLastItem();
     void removeAllItems();
     // Null when out of range.

@@ -7,6 +7,9 @@
 
 namespace eng {
 
+class Label;
+class Sprite;
+
 // One element of a rich text: tag, colour and opacity, then its kind's content. Reference counted.
 class RichElement : public Ref {
 public:
@@ -32,6 +35,10 @@ public:
     const std::string &text() const { return m_text; }
     const std::string &fontName() const { return m_fontName; }
     float fontSize() const { return m_fontSize; }
+    // Everything set again, the texts into the room they already have; a text past it gets room
+    // for one twice as long.
+    void reset(int tag, const Color3B &color, uint8_t opacity, const std::string &text, const char *fontName,
+               float fontSize);
 
 protected:
     RichElementText(int tag, const Color3B &color, uint8_t opacity, const std::string &text,
@@ -45,6 +52,7 @@ class RichElementImage : public RichElement {
 public:
     static RichElementImage *create(int tag, const Color3B &color, uint8_t opacity, const std::string &file);
     const std::string &file() const { return m_file; }
+    void reset(int tag, const Color3B &color, uint8_t opacity, const char *file);
 
 protected:
     RichElementImage(int tag, const Color3B &color, uint8_t opacity, const std::string &file)
@@ -82,6 +90,17 @@ public:
     // Null when out of range.
     RichElement *elementAt(int index) const;
     int elementCount() const { return static_cast<int>(m_elements.size()); }
+    // The element at index (0..count; count appends) becomes the given one.
+    void setElement(int index, RichElement *element);
+    // The element at index becomes this text or picture: a text or picture element there that
+    // nothing else holds is set again in place, anything else is replaced by a new one (a text
+    // one with room for a text twice as long). A text set again this way allocates nothing once
+    // the element's strings have their room.
+    void setTextElement(int index, int tag, const Color3B &color, uint8_t opacity, const std::string &text,
+                        const char *fontName, float fontSize);
+    void setImageElement(int index, int tag, const Color3B &color, uint8_t opacity, const char *file);
+    // Only the first count elements stay.
+    void truncateElements(int count);
 
     void ignoreContentAdaptWithSize(bool ignore);
     // Lays the elements out now.
@@ -97,8 +116,21 @@ public:
 
 private:
     void clearRendered();
+    // A kept label or picture for the next piece of a layout; null when a picture does not load.
+    Label *nextLabel(const std::string &text, const std::string &fontName, float fontSize);
+    Sprite *nextPicture(const std::string &file);
+
     std::vector<RichElement *> m_elements;
     std::vector<Node *> m_rendered;
+    // The pieces of the last layouts, kept for the next one: a text laid out again reuses its
+    // labels and pictures (the buffers a layout works in are shared by all rich texts).
+    struct Picture {
+        Sprite *sprite;
+        std::string file;
+    };
+    std::vector<Label *> m_labels;
+    std::vector<Picture> m_pictures;
+    size_t m_nLabels = 0, m_nPictures = 0;
     bool m_dirty = true;
     bool m_adapt = true;
     Size m_rendersize;

@@ -163,8 +163,11 @@ bool Texture::initWithRGBA(const unsigned char *data, size_t len, int width, int
     m_contentSize = contentSize;
     m_keepPixels = keepPixels;
     if (keepPixels) {
-        if (data != m_kept.data())
+        if (data != m_kept.data()) {
+            if (bytes > m_kept.capacity() && !m_kept.empty())
+                m_kept.reserve(std::max(bytes, 2 * m_kept.capacity()));
             m_kept.assign(data, data + bytes);
+        }
     } else {
         m_kept.clear();
         m_kept.shrink_to_fit();

@@ -59,6 +59,10 @@ public:
     void setKeepPixels(bool keep);
     bool keepsPixels() const { return m_keepPixels; }
     const std::vector<unsigned char> &keptPixels() const { return m_kept; }
+    // Room for kept pixels of that many bytes: refills up to it allocate nothing. A refill past
+    // the room grows it to twice what it was at least, so a texture drawn again and again stops
+    // allocating.
+    void reserveKeptPixels(size_t bytes) { m_kept.reserve(bytes); }
     void setRestoreHook(RestoreHook hook) { m_restore = std::move(hook); }
     const std::string &filePath() const { return m_file; }
 

@@ -24,6 +24,7 @@
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/matrix.h"
 #include "render/overhead.h"
+#include "support/chat_strip.h"
 #include "support/crowded_frame.h"
 #include "support/crowded_town.h"
 #include "support/files.h"
@@ -215,13 +216,22 @@ TEST(FrameAllocations, SteadyCrowdedFramesAllocateNothing) {
 
 // The whole client on a crowded town: the main scene's update and draw with the stream arriving,
 // 200 NPCs walking with their names, titles, bars and bubbles, damage numbers rising over a third
-// of them and leaving, the HUD with its clock, the mini map, the chat strip and the bag. Counted on
-// the frame's thread: the loopback server's thread is the test's.
+// of them and leaving, 5 chat lines a second coming into the strip and the channel panel's pages,
+// the HUD with its clock, the mini map and the bag. Steady once the pages hold their last lines
+// too. Counted on the frame's thread: the loopback server's thread is the test's.
 TEST(FrameAllocations, SteadyCrowdedTownFramesAllocateNothing) {
     using testsupport::CrowdedTown;
-    CrowdedTown t(CrowdedTown::kWalksAndDamage);
+    CrowdedTown t(CrowdedTown::kWalksAndMarks);
     ASSERT_TRUE(t.ok()) << t.why();
     t.warm();
+    GameWorld *w = t.game();
+    ASSERT_TRUE(w->m_pChatList && w->m_pPlayerFun);
+    eng::ListView *pAll = w->m_pPlayerFun->pageList(KuiPlayerFun::PAGE_ALL);
+    const size_t nPageRows = KuiPlayerFun::PAGE_ROWS_MAX;
+    for (int f = 0; f < (KuiPlayerFun::PAGE_ROWS_MAX + 1) * CrowdedTown::kChatEvery && pAll->items().size() < nPageRows;
+         ++f)
+        t.frame();
+    ASSERT_EQ(pAll->items().size(), nPageRows);
     auto places = [] {
         std::vector<int> out;
         for (int i = 0; i < CrowdedTown::kCrowd; ++i) {
@@ -232,24 +242,49 @@ TEST(FrameAllocations, SteadyCrowdedTownFramesAllocateNothing) {
         return out;
     };
     const std::vector<int> before = places();
+    // The strip's rows after each frame that changed them (read outside the count).
+    std::vector<std::vector<std::string>> strips{testsupport::StripRows(w->m_pChatList)};
     long nAllocs = 0;
+    bool bWalked = false;
     for (int f = 0; f < 100; ++f) {
         t.send();
         const long nBefore = t_ThreadAllocations;
         t.step();
         nAllocs += t_ThreadAllocations - nBefore;
+        std::vector<std::string> rows = testsupport::StripRows(w->m_pChatList);
+        if (rows != strips.back())
+            strips.push_back(std::move(rows));
+        bWalked = bWalked || places() != before;
     }
     EXPECT_EQ(nAllocs, 0);
     // The frames showed the crowd walking and hit: every overhead stands, numbers rise and the bag
     // is open.
-    EXPECT_NE(places(), before);
-    GameWorld *w = t.game();
+    EXPECT_TRUE(bWalked);
     size_t nNumbers = 0;
     for (eng::Node *n : w->m_pDamageLayer->children())
         nNumbers += n->childCount();
     EXPECT_GT(nNumbers, 0u);
     EXPECT_GE(w->m_pNpcOverheadLayer->childCount(), static_cast<size_t>(CrowdedTown::kCrowd));
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_ITEM));
+    // Each line that came showed as the strip's newest row, the older ones moved up by one, and
+    // as the newest row of the panel's page: the stream's three texts came round in turn.
+    ASSERT_GE(strips.size(), static_cast<size_t>(100 / CrowdedTown::kChatEvery));
+    for (size_t k = 1; k < strips.size(); ++k) {
+        const std::vector<std::string> &was = strips[k - 1], &now = strips[k];
+        ASSERT_EQ(now.size(), static_cast<size_t>(KuiChatList::ROWS_KEPT));
+        EXPECT_EQ(std::vector<std::string>(now.begin(), now.end() - 1),
+                  std::vector<std::string>(was.begin() + 1, was.end()));
+        EXPECT_NE(now.back(), was.back());
+        if (k >= 3) {
+            const std::string &then = strips[k - 3].back();
+            EXPECT_EQ(now.back().substr(now.back().find(": ")), then.substr(then.find(": ")));
+        }
+    }
+    const std::vector<std::string> page = testsupport::ListRows(pAll);
+    ASSERT_EQ(page.size(), nPageRows);
+    const std::string &newest = strips.back().back();
+    EXPECT_EQ(page.back().substr(page.back().find('|')), newest.substr(newest.find('|')));
+    EXPECT_NE(newest.find("ch_global"), std::string::npos) << newest;
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // Nine-slice, loading bar, rich text and image widgets on Mesa (frame = design = 256 x 256).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "platform/engine/button.h"
 #include "platform/engine/file_utils.h"
 #include "platform/engine/image_view.h"
@@ -274,6 +278,76 @@ TEST_F(WidgetRenderTest, RichTextFlowsInRows) {
     mixed->removeElement(0);
     mixed->insertElement(eng::RichElementText::create(5, Color3B(), 255, "x", ".Arial", 14), 0);
     EXPECT_EQ(mixed->elementAt(0)->tag(), 5);
+}
+
+// A rich text whose elements are set again for another text (a chat row reused for a newer line)
+// shows what a rich text made for that text shows: the same pieces in the tree, none of the old
+// text's left, the same pixels, whether the new text wraps into more rows or fewer.
+TEST_F(WidgetRenderTest, RichTextSetAgainShowsWhatANewOneShows) {
+    const std::string red = Write("red.png", Solid(12, 12, Pixel{250, 0, 0, 255}));
+    const std::string blue = Write("blue.png", Solid(16, 10, Pixel{0, 0, 250, 255}));
+    struct Content {
+        const char *picture, *prefix, *text;
+    };
+    // One row; then the prefix and a text wrapping into three rows; then one row again, shorter.
+    const Content kContents[] = {{red.c_str(), "Lan: ", "Nhập"},
+                                 {blue.c_str(), "Tuấn: ", "Đang hoán binh nhập thành đô hôm nay"},
+                                 {red.c_str(), "Bảo: ", "x"}};
+    auto set = [](eng::RichText *rt, const Content &c) {
+        rt->setImageElement(0, 0, Color3B(255, 255, 255), 255, c.picture);
+        rt->setTextElement(1, 1, Color3B(255, 255, 0), 255, c.prefix, ".Arial", 14);
+        rt->setTextElement(2, 2, Color3B(0, 255, 0), 255, c.text, ".Arial", 14);
+        rt->formatText();
+    };
+    auto place = [&](eng::RichText *rt) {
+        rt->ignoreContentAdaptWithSize(false);
+        rt->setContentSize(Size(120, 80));
+        rt->setAnchorPoint(eng::Vec2(0, 0));
+        rt->setPosition(20, 100);
+        scene->addChild(rt);
+    };
+    auto kids = [](eng::RichText *rt) {
+        std::vector<std::string> out;
+        for (eng::Node *n : rt->children())
+            if (auto *l = dynamic_cast<eng::Label *>(n))
+                out.push_back(l->string());
+            else
+                out.push_back("picture");
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto *kept = eng::RichText::create();
+    kept->retain();
+    place(kept);
+    set(kept, kContents[0]);
+    for (size_t k = 1; k < std::size(kContents); ++k) {
+        set(kept, kContents[k]);
+        h.step();
+        const std::vector<Pixel> shown = h.readPixels(20, 100, 120, 80);
+        const std::vector<std::string> pieces = kids(kept);
+        const int nRows = kept->rowCount();
+        kept->removeFromParent();
+        auto *fresh = eng::RichText::create();
+        place(fresh);
+        set(fresh, kContents[k]);
+        h.step();
+        const std::vector<Pixel> want = h.readPixels(20, 100, 120, 80);
+        EXPECT_EQ(pieces, kids(fresh)) << k;
+        EXPECT_EQ(nRows, fresh->rowCount()) << k;
+        EXPECT_EQ(kept->elementCount(), 3);
+        size_t nDiffer = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            nDiffer += std::memcmp(&want[i], &shown[i], sizeof(Pixel)) != 0;
+        EXPECT_EQ(nDiffer, 0u) << k;
+        fresh->removeFromParent();
+        place(kept);
+    }
+    EXPECT_GT(kept->rowCount(), 0);
+    // Fewer elements than before: the ones past the count go with their pieces.
+    kept->truncateElements(1);
+    kept->formatText();
+    EXPECT_EQ(kids(kept), std::vector<std::string>{"picture"});
+    kept->release();
 }
 
 } // namespace

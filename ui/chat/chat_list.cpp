@@ -1,5 +1,6 @@
 #include "ui/chat/chat_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/code_page.h"
@@ -11,6 +12,7 @@
 #include "ui/base/dialog_callback.h"
 #include "ui/base/layout.h"
 #include "ui/base/panel_layout.h"
+#include "ui/chat/chat_utf.h"
 #include "ui/chat/emoji.h"
 #include "ui/chat/player_fun.h"
 
@@ -22,12 +24,25 @@ const char *const kFile = kPanelsLayoutFile;
 
 using KuiPanelLayout::SizeOf;
 
-// Bounded copy of a text that may be null.
-std::string Text(const char *p, size_t nMax) {
-    return p ? std::string(p, strnlen(p, nMax)) : std::string();
+// Bounded copy of a text that may be null, into out's room.
+void TextInto(std::string &out, const char *p, size_t nMax) {
+    if (p)
+        out.assign(p, strnlen(p, nMax));
+    else
+        out.clear();
 }
 
 enum { LINE_TEXT_MAX = 10239 };
+
+// A line's texts on their way to a row, kept between lines (main thread only): a line arriving
+// is converted and laid out in their room.
+struct KLineTexts {
+    std::string prefix, titles, utf8Prefix, part, text, utf8Text;
+};
+KLineTexts &LineTexts() {
+    static KLineTexts s_texts;
+    return s_texts;
+}
 
 } // namespace
 
@@ -133,40 +148,65 @@ void KuiChatList::KindColours(int nKind, int nValue, eng::Color3B *pName, eng::C
 void KuiChatList::MessageArrival(int nIcon, const char *pSender, const char *pText, const char *pLink, int nChannel,
                                  int nFlag) {
     // The sender field is the whole prefix here, the channel the row kind and the flag its value.
-    AddRow(nIcon == 0 ? "ui/chat/ch_default.png" : nullptr, tcvn2utf8(Text(pSender, NAME_PREFIX_MAX).c_str(), 1),
-           Text(pText, LINE_TEXT_MAX), pLink, nChannel, nFlag);
+    KLineTexts &t = LineTexts();
+    TextInto(t.prefix, pSender, NAME_PREFIX_MAX);
+    tcvn2utf8Into(t.utf8Prefix, t.prefix.data(), t.prefix.size());
+    TextInto(t.text, pText, LINE_TEXT_MAX);
+    AddRow(nIcon == 0 ? "ui/chat/ch_default.png" : nullptr, t.utf8Prefix, t.text, pLink, nChannel, nFlag);
 }
 
 void KuiChatList::AddRow(const char *pPicture, const std::string &prefix, const std::string &text, const char *pLink,
                          int nKind, int nValue) {
     if (!m_pList)
         return;
-    while (m_pList->items().size() >= static_cast<size_t>(ROWS_KEPT))
+    while (m_pList->items().size() > static_cast<size_t>(ROWS_KEPT))
         m_pList->removeItem(0);
+    eng::Layout *pRow = nullptr;
+    eng::RichText *pRich = nullptr;
+    if (m_pList->items().size() == static_cast<size_t>(ROWS_KEPT)) {
+        pRow = dynamic_cast<eng::Layout *>(m_pList->itemAt(0));
+        pRich = pRow ? dynamic_cast<eng::RichText *>(pRow->childByTag(ROW_TEXT_TAG)) : nullptr;
+        if (pRich) {
+            m_pList->moveItemToEnd(0);
+        } else {
+            m_pList->removeItem(0);
+            pRow = nullptr;
+        }
+    }
+    if (!pRich) {
+        pRich = eng::RichText::create();
+        pRich->ignoreContentAdaptWithSize(false);
+    }
     eng::Color3B name, colour;
     KindColours(nKind, nValue, &name, &colour);
     const float fWidth = m_pList->contentSize().width - 10;
-    eng::RichText *pRich = eng::RichText::create();
-    pRich->ignoreContentAdaptWithSize(false);
     pRich->setContentSize(eng::Size(fWidth, ROW_HEIGHT));
     pRich->setAnchorPoint(KuiLayout::Point(kFile, "KuiChatList.AutoLayout.Anchor.95.0", "AnchorPoint"));
+    int nElement = 0;
     if (pPicture && pPicture[0])
-        pRich->pushBackElement(eng::RichElementImage::create(0, eng::Color3B(255, 255, 255), 255, pPicture));
+        pRich->setImageElement(nElement++, 0, eng::Color3B(255, 255, 255), 255, pPicture);
     if (!prefix.empty())
-        pRich->pushBackElement(eng::RichElementText::create(1, name, 255, prefix, kFont, FONT_SIZE));
-    Emoji::genRichElement(nKind == KIND_DEFAULT, pRich, tcvn2utf8(text.c_str(), 1), pLink && pLink[0] ? pLink : nullptr,
-                          colour, kFont, FONT_SIZE);
+        pRich->setTextElement(nElement++, 1, name, 255, prefix, kFont, FONT_SIZE);
+    std::string &utf8 = LineTexts().utf8Text;
+    tcvn2utf8Into(utf8, text.data(), text.size());
+    static const std::string s_font(kFont); // made once, not for every line
+    Emoji::setRichElements(nKind == KIND_DEFAULT, pRich, nElement, utf8, pLink && pLink[0] ? pLink : nullptr, colour,
+                           s_font, FONT_SIZE);
     pRich->formatText();
     const eng::Size rendered = pRich->renderedSize();
     // Laid out again in its own size, so its rows start at its top.
     pRich->setContentSize(rendered);
     pRich->formatText();
-    eng::Layout *pRow = eng::Layout::create();
+    const bool bNew = !pRow;
+    if (bNew)
+        pRow = eng::Layout::create();
     pRow->setContentSize(eng::Size(
         fWidth, rendered.height > static_cast<float>(ROW_HEIGHT) ? rendered.height : static_cast<float>(ROW_HEIGHT)));
     ApplyLayoutToNode(pRich, kFile, "KuiChatList.Generated.B");
-    pRow->addChild(pRich);
-    m_pList->pushBackCustomItem(pRow);
+    if (bNew) {
+        pRow->addChild(pRich, pRich->zOrder(), ROW_TEXT_TAG);
+        m_pList->pushBackCustomItem(pRow);
+    }
     m_pList->refreshView();
     m_pList->jumpToBottom();
 }
@@ -191,8 +231,11 @@ bool KuiChatList::ccTouchBegan(eng::Touch *pTouch, eng::TouchEvent *) {
 
 void KuiChatList::MessageArrival(const char *pPicture, const char *pPrefix, const char *pText, const char *pLink,
                                  int nKind, int nValue) {
-    AddRow(pPicture, tcvn2utf8(Text(pPrefix, NAME_PREFIX_MAX).c_str(), 1), Text(pText, LINE_TEXT_MAX), pLink, nKind,
-           nValue);
+    KLineTexts &t = LineTexts();
+    TextInto(t.prefix, pPrefix, NAME_PREFIX_MAX);
+    tcvn2utf8Into(t.utf8Prefix, t.prefix.data(), t.prefix.size());
+    TextInto(t.text, pText, LINE_TEXT_MAX);
+    AddRow(pPicture, t.utf8Prefix, t.text, pLink, nKind, nValue);
 }
 
 void KuiChatList::SetPlayerFun(KuiPlayerFun *pPanel) {
@@ -200,6 +243,12 @@ void KuiChatList::SetPlayerFun(KuiPlayerFun *pPanel) {
 }
 
 std::string KuiChatList::NamePrefix(const char *pSender, int nFlags) {
+    std::string prefix;
+    NamePrefixInto(prefix, pSender, nFlags);
+    return prefix;
+}
+
+void KuiChatList::NamePrefixInto(std::string &out, const char *pSender, int nFlags) {
     static constexpr auto kCoinAgent = g_MakeTcvn("[Đại lý Xu]");
     static constexpr auto k1 = g_MakeTcvn("[Thái thú Phượng Tường]");
     static constexpr auto k2 = g_MakeTcvn("[Thái thú Thành Đô]");
@@ -209,17 +258,18 @@ std::string KuiChatList::NamePrefix(const char *pSender, int nFlags) {
     static constexpr auto k6 = g_MakeTcvn("[Thái thú Dương Châu]");
     static constexpr auto k7 = g_MakeTcvn("[Thái thú Lâm An]");
     const char *kGovernors[] = {k1.c_str(), k2.c_str(), k3.c_str(), k4.c_str(), k5.c_str(), k6.c_str(), k7.c_str()};
-    std::string prefix;
+    out.clear();
     if (nFlags & FLAG_COIN_AGENT)
-        prefix += kCoinAgent.c_str();
+        out += kCoinAgent.c_str();
     const int nGovernor = nFlags & FLAG_GOVERNOR_MASK;
     if (nGovernor >= 1 && nGovernor <= 7)
-        prefix += kGovernors[nGovernor - 1];
-    if (pSender && pSender[0])
-        prefix += std::string(pSender) + ": ";
-    if (prefix.size() > NAME_PREFIX_MAX)
-        prefix.resize(NAME_PREFIX_MAX);
-    return prefix;
+        out += kGovernors[nGovernor - 1];
+    if (pSender && pSender[0]) {
+        out += pSender;
+        out += ": ";
+    }
+    if (out.size() > NAME_PREFIX_MAX)
+        out.resize(NAME_PREFIX_MAX);
 }
 
 int KuiChatList::NewChannelMessageArrival(int nChannelId, const char *pSender, const char *pText, int nLength,
@@ -241,13 +291,19 @@ int KuiChatList::NewChannelMessageArrival(int nChannelId, const char *pSender, c
     const int r = ch.GetChannelResourceIndex(n);
     const KRow row = r >= 0 && r < 8 ? kRows[r] : KRow{"ui/chat/ch_default.png", 11};
     const int nValue = row.kind == 6 && (nFlags & FLAG_GUILD_MASTER) ? 2 : 0;
-    const std::string text =
-        pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : "";
-    const std::string prefix = NamePrefix(pSender, nFlags);
+    KLineTexts &t = LineTexts();
+    if (pText && nLength > 0)
+        t.text.assign(pText, strnlen(pText, static_cast<size_t>(nLength)));
+    else
+        t.text.clear();
+    NamePrefixInto(t.prefix, pSender, nFlags);
     // The titles are TCVN3; the sender may be UTF-8 after a 0x12, so each part is converted alone.
-    const std::string titles = NamePrefix(nullptr, nFlags);
-    const std::string sender = prefix.size() > titles.size() ? prefix.substr(titles.size()) : std::string();
-    AddRow(row.picture, tcvn2utf8(titles.c_str(), 1) + tcvn2utf8(sender.c_str(), 1), text, pAttachment, row.kind,
-           nValue);
+    NamePrefixInto(t.titles, nullptr, nFlags);
+    tcvn2utf8Into(t.utf8Prefix, t.titles.data(), t.titles.size());
+    const size_t nTitles = t.titles.size();
+    tcvn2utf8Into(t.part, t.prefix.data() + std::min(nTitles, t.prefix.size()),
+                  t.prefix.size() > nTitles ? t.prefix.size() - nTitles : 0);
+    t.utf8Prefix += t.part;
+    AddRow(row.picture, t.utf8Prefix, t.text, pAttachment, row.kind, nValue);
     return 1;
 }

@@ -52,7 +52,11 @@ public:
                                  const char *pAttachment, int nFlags);
     // The name prefix of a line: coin agent and governor titles by flags, then "sender: " (TCVN3).
     static std::string NamePrefix(const char *pSender, int nFlags);
+    // The same into out, whose room is kept.
+    static void NamePrefixInto(std::string &out, const char *pSender, int nFlags);
     enum { NAME_PREFIX_MAX = 127, FLAG_COIN_AGENT = 0x40, FLAG_GUILD_MASTER = 0x20, FLAG_GOVERNOR_MASK = 0x0F };
+    // A row of the list is a layout holding its rich text under this tag.
+    enum { ROW_TEXT_TAG = 2 };
     // The channel panel it works with (held by the scene, not retained here).
     void SetPlayerFun(KuiPlayerFun *pPanel);
     KuiPlayerFun *playerFun() const { return m_pPlayerFun; }
@@ -76,7 +80,8 @@ public:
 private:
     static bool s_bOpen;
     KuiPlayerFun *m_pPlayerFun = nullptr;
-    // The prefix in UTF-8, the text as it came.
+    // The prefix in UTF-8, the text as it came. Once three rows stand, the oldest is set again
+    // as the newest.
     void AddRow(const char *pPicture, const std::string &prefix, const std::string &text, const char *pLink, int nKind,
                 int nValue);
 

@@ -104,31 +104,28 @@ uint8_t Mod256(int n) {
     return static_cast<uint8_t>(((n % 256) + 256) % 256);
 }
 
+// Writes the pieces into descriptions it is handed and keeps its style stacks between texts:
+// a plain line is parsed without allocating once their strings have room.
 class KMarkupParser {
 public:
-    KMarkupParser(const eng::Color3B &colour, const std::string &font, float fSize) {
-        m_Colours.push_back(colour);
-        m_Sizes.push_back(static_cast<int>(fSize));
-        m_Fonts.push_back(font);
+    void Reset(const eng::Color3B &colour, const std::string &font, float fSize, std::vector<KChatElementDesc> *pOut) {
+        m_Colours.assign(1, colour);
+        m_Sizes.assign(1, static_cast<int>(fSize));
+        m_Fonts.resize(1);
+        m_Fonts[0] = font;
+        m_pOut = pOut;
+        m_nOut = 0;
     }
+    size_t Count() const { return m_nOut; }
 
-    void Text(const std::string &text) {
-        KChatElementDesc d = Styled(KChatElementDesc::TEXT);
-        d.text = text;
-        m_Out.push_back(d);
-    }
-    void Emoji(uint32_t cp) {
-        KChatElementDesc d = Styled(KChatElementDesc::EMOJI);
-        d.codePoint = cp;
-        m_Out.push_back(d);
-    }
+    void Text(const std::string &text) { Styled(KChatElementDesc::TEXT).text = text; }
+    void Emoji(uint32_t cp) { Styled(KChatElementDesc::EMOJI).codePoint = cp; }
     void Link(int nKind, const std::string &label, const std::string &data, int nColourCode) {
-        KChatElementDesc d = Styled(KChatElementDesc::LINK);
+        KChatElementDesc &d = Styled(KChatElementDesc::LINK);
         d.text = label;
         d.linkKind = nKind;
         d.linkData = data;
         d.colourCode = nColourCode;
-        m_Out.push_back(d);
     }
 
     // A tag token with markup on; false when it is shown as text.
@@ -172,15 +169,22 @@ public:
         return false;
     }
 
-    std::vector<KChatElementDesc> m_Out;
-
 private:
-    KChatElementDesc Styled(KChatElementDesc::Kind kind) const {
-        KChatElementDesc d;
+    // The next description, cleared to the style on top of the stacks.
+    KChatElementDesc &Styled(KChatElementDesc::Kind kind) {
+        if (m_pOut->size() <= m_nOut)
+            m_pOut->emplace_back();
+        KChatElementDesc &d = (*m_pOut)[m_nOut++];
         d.kind = kind;
+        d.text.clear();
         d.colour = m_Colours.back();
         d.font = m_Fonts.back();
         d.size = m_Sizes.back();
+        d.codePoint = 0;
+        d.linkKind = 0;
+        d.linkData.clear();
+        d.colourCode = 0;
+        d.sprPath.clear();
         return d;
     }
     template <class T> static bool Pop(std::vector<T> &stack) {
@@ -254,18 +258,18 @@ private:
         const size_t at = value.find(".spr");
         if (at == std::string::npos)
             return false;
-        KChatElementDesc d = Styled(KChatElementDesc::PICTURE);
+        KChatElementDesc &d = Styled(KChatElementDesc::PICTURE);
         d.sprPath = value.substr(0, at + 4);
         d.linkKind = LINK_KIND_ITEM;
         d.linkData = value.substr(at + 4);
-        if (d.sprPath.size() > 3)
-            m_Out.push_back(d);
         return true;
     }
 
     std::vector<eng::Color3B> m_Colours;
     std::vector<int> m_Sizes;
     std::vector<std::string> m_Fonts;
+    std::vector<KChatElementDesc> *m_pOut = nullptr;
+    size_t m_nOut = 0;
 };
 
 // Each occurrence of the code becomes the code point; ":" and a letter only between non-words.
@@ -334,7 +338,15 @@ std::string Emoji::utf32ToUtf8(const std::vector<uint32_t> &text) {
 }
 
 std::vector<std::vector<uint32_t>> Emoji::breakEmojiAndText(const std::string &text) {
-    U32 cps = utf8ToUtf32(text);
+    std::vector<U32> tokens;
+    U32 cps;
+    tokens.resize(breakEmojiAndTextInto(text, cps, tokens));
+    return tokens;
+}
+
+size_t Emoji::breakEmojiAndTextInto(const std::string &text, std::vector<uint32_t> &cps,
+                                    std::vector<std::vector<uint32_t>> &tokens) {
+    eng::utf8DecodeInto(text.data(), text.size(), cps);
     // Replacing only ever removes characters, so what the text held at first bounds what to try.
     bool seen[128] = {};
     for (uint32_t c : cps)
@@ -343,70 +355,96 @@ std::vector<std::vector<uint32_t>> Emoji::breakEmojiAndText(const std::string &t
     for (const KSearchCode &c : SearchCodes())
         if (c.code[0] >= 128 || seen[c.code[0]])
             ReplaceShortCode(cps, c.code, c.codePoint);
-    std::vector<U32> tokens;
-    U32 run;
-    bool bInTag = false;
-    auto emit = [&] {
-        if (!run.empty())
-            tokens.push_back(run);
-        run.clear();
+    size_t nTokens = 0;
+    // The token being filled is tokens[nTokens]; its room is kept from earlier texts.
+    auto run = [&]() -> U32 & {
+        if (tokens.size() <= nTokens)
+            tokens.emplace_back();
+        return tokens[nTokens];
     };
+    run().clear();
+    auto emit = [&] {
+        if (!run().empty()) {
+            ++nTokens;
+            run().clear();
+        }
+    };
+    bool bInTag = false;
     for (size_t i = 0; i < cps.size(); ++i) {
         const uint32_t c = cps[i];
         if (itemOf(c)) {
             emit();
-            tokens.push_back(U32{c});
+            run().push_back(c);
+            emit();
             // A presentation selector or joiner after an emoji belongs to it.
             while (i + 1 < cps.size() && (cps[i + 1] == kVariationSelector || cps[i + 1] == kZeroWidthJoiner))
                 ++i;
         } else if (c == '<') {
             emit();
-            run.push_back(c);
+            run().push_back(c);
             bInTag = true;
         } else if (c == '>' && bInTag) {
-            run.push_back(c);
+            run().push_back(c);
             emit();
             bInTag = false;
         } else {
-            run.push_back(c);
+            run().push_back(c);
         }
     }
     emit();
-    return tokens;
+    return nTokens;
 }
 
 std::vector<KChatElementDesc> Emoji::parseRichText(bool bMarkup, const std::string &text, const char *pExtra,
                                                    const eng::Color3B &colour, const std::string &font, float fSize) {
-    KMarkupParser parser(colour, font, fSize);
-    const std::string extra = pExtra ? pExtra : "";
-    for (const U32 &token : breakEmojiAndText(text)) {
+    std::vector<KChatElementDesc> out;
+    out.resize(parseRichTextInto(bMarkup, text, pExtra, colour, font, fSize, out));
+    return out;
+}
+
+size_t Emoji::parseRichTextInto(bool bMarkup, const std::string &text, const char *pExtra, const eng::Color3B &colour,
+                                const std::string &font, float fSize, std::vector<KChatElementDesc> &out) {
+    // Kept between texts (main thread only): their room serves the next line.
+    static KMarkupParser s_parser;
+    static U32 s_cps;
+    static std::vector<U32> s_tokens;
+    static std::string s_token;
+    KMarkupParser &parser = s_parser;
+    parser.Reset(colour, font, fSize, &out);
+    const bool bExtra = pExtra && pExtra[0];
+    const size_t nTokens = breakEmojiAndTextInto(text, s_cps, s_tokens);
+    for (size_t k = 0; k < nTokens; ++k) {
+        const U32 &token = s_tokens[k];
         if (token.size() == 1 && itemOf(token[0])) {
             parser.Emoji(token[0]);
             continue;
         }
-        const std::string t = utf32ToUtf8(token);
+        std::string &t = s_token;
+        t.clear();
+        for (uint32_t cp : token)
+            unicode2utf(t, cp);
         const bool bTag = token.size() >= 2 && token.front() == '<' && token.back() == '>';
         if (!bTag) {
             parser.Text(t);
             continue;
         }
-        if (!extra.empty() && extra[0] == '#') {
+        if (bExtra && pExtra[0] == '#') {
             // Only a clip this client received and wrote itself plays.
-            const std::string path = extra.substr(1);
+            const std::string path = pExtra + 1;
             if (KVoiceClipStore::instance().IsClip(path))
                 parser.Link(LINK_KIND_VOICE, t, path, 0);
             else
                 parser.Text(t);
             continue;
         }
-        if (!extra.empty()) {
-            const int n = createItemByBuff(extra.c_str());
+        if (bExtra) {
+            const int n = createItemByBuff(pExtra);
             bool bLinked = false;
             if (n > 0) {
                 const std::string name =
                     tcvn2utf8(Item[n].m_szName, strnlen(Item[n].m_szName, sizeof(Item[n].m_szName)), 1);
                 if (!name.empty() && t.find(name) != std::string::npos) {
-                    parser.Link(LINK_KIND_ITEM, t, extra, Item[n].GetQuality());
+                    parser.Link(LINK_KIND_ITEM, t, pExtra, Item[n].GetQuality());
                     bLinked = true;
                 }
                 ItemSet.Remove(n);
@@ -418,5 +456,5 @@ std::vector<KChatElementDesc> Emoji::parseRichText(bool bMarkup, const std::stri
         if (!bMarkup || !parser.Tag(t))
             parser.Text(t);
     }
-    return parser.m_Out;
+    return parser.Count();
 }

@@ -73,16 +73,25 @@ public:
 
 void Emoji::genRichElement(bool bMarkup, eng::RichText *pRich, const std::string &text, const char *pExtra,
                            const eng::Color3B &colour, const std::string &font, float fSize) {
-    if (!pRich)
+    if (pRich)
+        setRichElements(bMarkup, pRich, pRich->elementCount(), text, pExtra, colour, font, fSize);
+}
+
+void Emoji::setRichElements(bool bMarkup, eng::RichText *pRich, int nFirst, const std::string &text, const char *pExtra,
+                            const eng::Color3B &colour, const std::string &font, float fSize) {
+    if (!pRich || nFirst < 0 || nFirst > pRich->elementCount())
         return;
+    // Kept between texts (main thread only); a text with emoji adds its pending animations.
+    static std::vector<KChatElementDesc> s_descs;
     std::vector<KPendingAnimation> pending;
-    int nEmoji = 0;
-    for (const KChatElementDesc &d : parseRichText(bMarkup, text, pExtra, colour, font, fSize)) {
+    int nAt = nFirst, nEmoji = 0;
+    const size_t nDescs = parseRichTextInto(bMarkup, text, pExtra, colour, font, fSize, s_descs);
+    for (size_t k = 0; k < nDescs; ++k) {
+        const KChatElementDesc &d = s_descs[k];
         switch (d.kind) {
         case KChatElementDesc::TEXT:
-            if (eng::RichElementText *e = eng::RichElementText::create(TEXT_ELEMENT_TAG, d.colour, 255, d.text, d.font,
-                                                                       static_cast<float>(d.size)))
-                pRich->pushBackElement(e);
+            pRich->setTextElement(nAt++, TEXT_ELEMENT_TAG, d.colour, 255, d.text, d.font.c_str(),
+                                  static_cast<float>(d.size));
             break;
         case KChatElementDesc::EMOJI: {
             const EmojiItem *pItem = itemOf(d.codePoint);
@@ -90,14 +99,14 @@ void Emoji::genRichElement(bool bMarkup, eng::RichText *pRich, const std::string
             if (!pHolder)
                 break;
             if (eng::RichElementCustomNode *e = eng::RichElementCustomNode::create(nEmoji, d.colour, 255, pHolder))
-                pRich->pushBackElement(e);
+                pRich->setElement(nAt++, e);
             ++nEmoji;
             break;
         }
         case KChatElementDesc::LINK:
             if (LinkElementNode *e = LinkElementNode::create(d.linkKind, d.text, d.linkData, d.colourCode, d.font,
                                                              static_cast<float>(d.size), 255)) {
-                pRich->pushBackElement(e);
+                pRich->setElement(nAt++, e);
                 pRich->formatText();
             }
             break;
@@ -108,13 +117,14 @@ void Emoji::genRichElement(bool bMarkup, eng::RichText *pRich, const std::string
                 break;
             if (LinkElementNode *e =
                     LinkElementNode::create(d.linkKind, t, d.linkData, static_cast<float>(w), static_cast<float>(h))) {
-                pRich->pushBackElement(e);
+                pRich->setElement(nAt++, e);
                 pRich->formatText();
             }
             break;
         }
         }
     }
+    pRich->truncateElements(nAt);
     pRich->formatText();
     for (const KPendingAnimation &a : pending) {
         a.sprite->runAction(a.action);

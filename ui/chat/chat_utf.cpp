@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/code_page.h"
 #include "platform/engine/utf8.h"
 
 void unicode2utf(std::string &out, uint32_t cp) {
@@ -75,4 +76,12 @@ uint32_t *utf8_to_utf32(const char *pText, size_t *pCount) {
     if (pCount)
         *pCount = cps.size();
     return p;
+}
+
+void tcvn2utf8Into(std::string &out, const char *pText, size_t nLength) {
+    // Three bytes a character at most: it always fits.
+    out.resize(nLength * 3);
+    size_t n = 0;
+    tcvn2utf8(pText, nLength, 1, &out[0], out.size(), &n);
+    out.resize(n);
 }

@@ -18,3 +18,6 @@ size_t utf8_strlen(const char *pText);
 // A new array of the text's code points and a terminating 0 (free with delete[]); the count in
 // *pCount when given.
 uint32_t *utf8_to_utf32(const char *pText, size_t *pCount);
+// The drawn form of a TCVN3 text (tcvn2utf8 with flag 1) into out, whose room is kept for the
+// next text: lines converted as they arrive allocate nothing once it has grown.
+void tcvn2utf8Into(std::string &out, const char *pText, size_t nLength);

@@ -80,15 +80,28 @@ public:
     static std::string utf32ToUtf8(const std::vector<uint32_t> &text);
     // Emoji code points, tags and runs of other text.
     static std::vector<std::vector<uint32_t>> breakEmojiAndText(const std::string &text);
+    // The same into tokens (its first n, returned), the code points decoded into cps; every
+    // buffer keeps its room for the next text.
+    static size_t breakEmojiAndTextInto(const std::string &text, std::vector<uint32_t> &cps,
+                                        std::vector<std::vector<uint32_t>> &tokens);
     // The pieces of a text: with markup the tags style and link, without it they are text; an
     // extra text ("#" and a clip path, or an item description text) turns a tag token into a
     // voice or item link.
     static std::vector<KChatElementDesc> parseRichText(bool bMarkup, const std::string &text, const char *pExtra,
                                                        const eng::Color3B &colour, const std::string &font,
                                                        float fSize);
+    // The same into out (its first n, returned), keeping the room of every description.
+    static size_t parseRichTextInto(bool bMarkup, const std::string &text, const char *pExtra,
+                                    const eng::Color3B &colour, const std::string &font, float fSize,
+                                    std::vector<KChatElementDesc> &out);
     // Appends the elements of a text to the rich text, lays it out and starts the emoji.
     static void genRichElement(bool bMarkup, eng::RichText *pRich, const std::string &text, const char *pExtra,
                                const eng::Color3B &colour, const std::string &font, float fSize);
+    // The elements from nFirst on become those of a text (the ones past it go), laid out, the
+    // emoji started: a row shown again for a new line reuses its text elements and labels, and a
+    // plain line allocates nothing once they have grown.
+    static void setRichElements(bool bMarkup, eng::RichText *pRich, int nFirst, const std::string &text,
+                                const char *pExtra, const eng::Color3B &colour, const std::string &font, float fSize);
 
 private:
     static std::vector<EmojiItem> mEmojList;

@@ -28,6 +28,7 @@
 #include "ui/base/panel_layout.h"
 #include "ui/base/popup_layer.h"
 #include "ui/chat/chat_list.h"
+#include "ui/chat/chat_utf.h"
 #include "ui/chat/emoji.h"
 
 namespace {
@@ -57,6 +58,16 @@ eng::Vec2 Stacked(const char *pSection, int i) {
 }
 
 // Name and text colours of a row by its list and kind.
+// A line's texts on their way to the page rows, kept between lines (main thread only): a line
+// arriving is converted in their room.
+struct KRowTexts {
+    std::string prefix, text, utf8Prefix, utf8Text;
+};
+KRowTexts &RowTexts() {
+    static KRowTexts s_texts;
+    return s_texts;
+}
+
 void RowColours(int nList, int nKind, int nValue, eng::Color3B *pName, eng::Color3B *pText) {
     *pName = kWhite;
     *pText = kWhite;
@@ -480,11 +491,13 @@ int KuiPlayerFun::NewChannelMessageArrival(int nChannelId, const char *pSender, 
     const int n = m_Channels.GetChannelIndex(nChannelId);
     if (n < 0)
         return 1;
-    std::string prefix = KuiChatList::NamePrefix(pSender, nFlags);
-    if (prefix.size() > KuiChatList::NAME_PREFIX_MAX)
-        prefix.resize(KuiChatList::NAME_PREFIX_MAX);
-    const std::string text =
-        pText && nLength > 0 ? std::string(pText, strnlen(pText, static_cast<size_t>(nLength))) : std::string();
+    KRowTexts &t = RowTexts();
+    KuiChatList::NamePrefixInto(t.prefix, pSender, nFlags);
+    if (pText && nLength > 0)
+        t.text.assign(pText, strnlen(pText, static_cast<size_t>(nLength)));
+    else
+        t.text.clear();
+    const std::string &prefix = t.prefix, &text = t.text;
     struct KRow {
         int nList, nKind;
     };
@@ -529,20 +542,42 @@ void KuiPlayerFun::MessageArrival(const char *pPicture, const char *pPrefix, con
     eng::ListView *pList = pageList(nPage);
     if (!pList)
         return;
-    while (pList->items().size() > PAGE_ROWS_MAX - 1)
+    while (pList->items().size() > PAGE_ROWS_MAX)
         pList->removeItem(0);
+    // A full page's oldest row comes back as the newest, its text and button set again.
+    eng::Widget *pRow = nullptr;
+    eng::RichText *pRich = nullptr;
+    eng::Button *pButton = nullptr;
+    if (pList->items().size() == PAGE_ROWS_MAX) {
+        pRow = pList->itemAt(0);
+        pRich = dynamic_cast<eng::RichText *>(pRow->childByTag(ROW_TEXT_TAG));
+        pButton = dynamic_cast<eng::Button *>(pRow->childByTag(ROW_BUTTON_TAG));
+        if (pRich && pButton) {
+            pList->moveItemToEnd(0);
+        } else {
+            pList->removeItem(0);
+            pRow = nullptr;
+            pRich = nullptr;
+            pButton = nullptr;
+        }
+    }
+    const bool bNew = !pRow;
     eng::Color3B nameColour, textColour;
     RowColours(nPage, nKind, nValue, &nameColour, &textColour);
     const float fWidth = pList->contentSize().width - 10;
-    eng::RichText *pRich = eng::RichText::create();
-    pRich->ignoreContentAdaptWithSize(false);
+    if (bNew) {
+        pRich = eng::RichText::create();
+        pRich->ignoreContentAdaptWithSize(false);
+    }
     pRich->setContentSize(eng::Size(fWidth, ROW_TEXT_HEIGHT));
-    pRich->pushBackElement(eng::RichElementImage::create(0, kWhite, 255, pPicture ? pPicture : ""));
-    pRich->pushBackElement(
-        eng::RichElementText::create(1, nameColour, 255, tcvn2utf8(pPrefix ? pPrefix : "", 1), kRowFont, ROW_FONT));
+    KRowTexts &t = RowTexts();
+    pRich->setImageElement(0, 0, kWhite, 255, pPicture ? pPicture : "");
+    tcvn2utf8Into(t.utf8Prefix, pPrefix, pPrefix ? std::strlen(pPrefix) : 0);
+    pRich->setTextElement(1, 1, nameColour, 255, t.utf8Prefix, kRowFont, ROW_FONT);
     const bool bMarkup = (nPage == 0 && nKind == 9) || nPage == PAGE_SYSTEM;
-    Emoji::genRichElement(bMarkup, pRich, tcvn2utf8(pText ? pText : "", 1), pAttachment, textColour, kRowFont,
-                          ROW_FONT);
+    tcvn2utf8Into(t.utf8Text, pText, pText ? std::strlen(pText) : 0);
+    static const std::string s_font(kRowFont); // made once, not for every line
+    Emoji::setRichElements(bMarkup, pRich, 2, t.utf8Text, pAttachment, textColour, s_font, ROW_FONT);
     pRich->formatText();
     const eng::Size rendered = pRich->renderedSize();
     const int nRows = std::max(1, pRich->rowCount());
@@ -551,24 +586,28 @@ void KuiPlayerFun::MessageArrival(const char *pPicture, const char *pPrefix, con
     pRich->setAnchorPoint(Anchor("KuiPlayerFun.AutoLayout.Anchor.1006.0"));
     pRich->setPosition(F("KuiPlayerFun.Generated.D", "A"), F("KuiPlayerFun.Generated.D", "B"));
 
-    eng::Layout *pRow = eng::Layout::create();
+    if (bNew) {
+        pRow = eng::Layout::create();
+        pButton = eng::Button::create();
+        pButton->setName("TextButton");
+        pButton->setScale9Enabled(true);
+        pButton->setTouchEnabled(true);
+        pButton->setTitleFontSize(ROW_FONT);
+        pButton->setAnchorPoint(Anchor("KuiPlayerFun.AutoLayout.Anchor.1024.0"));
+    }
     pRow->setContentSize(rowSize);
-    pRow->addChild(pRich, 2, ROW_TEXT_TAG);
-    eng::Button *pButton = eng::Button::create();
-    pButton->setName("TextButton");
-    pButton->setScale9Enabled(true);
-    pButton->setTouchEnabled(true);
     pButton->setContentSize(eng::Size(rowSize.width - 50, ROW_TEXT_HEIGHT));
-    pButton->setTitleFontSize(ROW_FONT);
-    pButton->setAnchorPoint(Anchor("KuiPlayerFun.AutoLayout.Anchor.1024.0"));
     // On the single line, or lower by the rows the text wrapped into.
     const float fLine = static_cast<float>(KuiLayout::Div(ROW_TEXT_HEIGHT, G("KuiPlayerFun.Generated.F", "B")));
     pButton->setPosition(static_cast<float>(KuiLayout::Div(rowSize.width, G("KuiPlayerFun.Generated.F", "A")) +
                                             G("KuiPlayerFun.Generated.E", "A")),
                          static_cast<float>(rowSize.height - fLine - (nRows - 1) * ROW_TEXT_HEIGHT +
                                             G("KuiPlayerFun.Generated.E", "B")));
-    pRow->addChild(pButton, 1, ROW_BUTTON_TAG);
-    pList->pushBackCustomItem(pRow);
+    if (bNew) {
+        pRow->addChild(pRich, 2, ROW_TEXT_TAG);
+        pRow->addChild(pButton, 1, ROW_BUTTON_TAG);
+        pList->pushBackCustomItem(pRow);
+    }
     // 0: no touch holds the list.
     if (m_uHoldScroll == 0 || !IsDeadlineAhead(m_uHoldScroll, IR_GetCurrentTime())) {
         pList->refreshView();

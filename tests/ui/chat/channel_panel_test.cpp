@@ -166,6 +166,41 @@ TEST_F(ChannelPanelTest, PagesKeepTheLatestFiftyRows) {
     // Lines of channels that are not activated show nothing.
     EXPECT_EQ(p->NewChannelMessageArrival(0x99, "Lan", "x", 1, "", 0), 1);
     EXPECT_EQ(Prefix(0, 49), "P50: ");
+
+    // A full page's oldest row, set again for the newest line, is laid out as a row made for it
+    // on an empty page: a text that wraps makes it higher and puts its button lower, a short one
+    // after it brings both back.
+    struct Look {
+        eng::Size row;
+        eng::Vec2 button;
+        int nRows;
+        std::string prefix, text;
+        bool operator==(const Look &o) const {
+            return row == o.row && button.x == o.button.x && button.y == o.button.y && nRows == o.nRows &&
+                   prefix == o.prefix && text == o.text;
+        }
+    };
+    auto look = [&](int nRow) {
+        eng::Widget *pRow = p->pageList(0)->itemAt(nRow);
+        eng::RichText *r = Rich(0, nRow);
+        auto *e = r ? dynamic_cast<eng::RichElementText *>(r->elementAt(2)) : nullptr;
+        return Look{pRow->contentSize(), pRow->childByTag(KuiPlayerFun::ROW_BUTTON_TAG)->position(),
+                    r ? r->rowCount() : 0, Prefix(0, nRow), e ? e->text() : "(none)"};
+    };
+    const std::string kLong = T("Ai đi đánh sói ở cổng làng phía bắc thì tổ đội với ta ngay bây giờ nhé, mang theo "
+                                "thuốc và giáp tốt nhất mà các bạn có trong túi");
+    World("Tuan", kLong);
+    const Look wrapped = look(49);
+    World("Hoa", "y");
+    const Look plain = look(49);
+    EXPECT_GT(wrapped.nRows, 1);
+    EXPECT_GT(wrapped.row.height, plain.row.height);
+    EXPECT_EQ(Prefix(0, 48), "Tuan: ");
+    p->pageList(0)->removeAllItems();
+    World("Tuan", kLong);
+    EXPECT_TRUE(look(0) == wrapped);
+    World("Hoa", "y");
+    EXPECT_TRUE(look(1) == plain);
 }
 
 TEST_F(ChannelPanelTest, ATouchOnAListHoldsItsScrollForFiveSeconds) {

@@ -217,6 +217,41 @@ TEST_F(ChatListScene, VietnameseRowDrawsLikeItsReference) {
 
 namespace {
 
+// Once the strip is full, the oldest row is set again for the newest line: the strip then draws
+// exactly as one that got only its three lines, whether the row had wrapped into more rows or
+// had no picture, and each row shows its own line.
+TEST_F(ChatListScene, AFullStripDrawsLikeOneMadeForItsLines) {
+    const std::string kLong = "Ai đi đánh sói ở cổng làng phía bắc thì tổ đội với ta ngay bây giờ nhé, mang thuốc";
+    auto strip = [&] {
+        h.step();
+        const eng::Vec2 at = list->list()->convertToWorldSpace(eng::Vec2(0, 0));
+        const eng::Size size = list->list()->contentSize();
+        return h.engine.readPixels(static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(size.width),
+                                   static_cast<int>(size.height));
+    };
+    auto newest = [&] {
+        list->MessageArrival(1, Tcvn("Hệ thống: ").c_str(), Tcvn("Tổ đội ở cổng").c_str(), nullptr,
+                             KuiChatList::KIND_SYSTEM, 0);
+        World(Tcvn("Hoa"), Tcvn("Bán thuốc"));
+        World(Tcvn("Lan"), Tcvn("Xin chào"));
+    };
+    World(Tcvn("Tuấn"), Tcvn(kLong));
+    ASSERT_GT(RowText(0)->rowCount(), 1);
+    list->MessageArrival(1, Tcvn("Bảo: ").c_str(), "x", nullptr, KuiChatList::KIND_SYSTEM, 0);
+    World(Tcvn("Tuấn"), "y");
+    newest();
+    ASSERT_EQ(list->list()->items().size(), 3u);
+    ASSERT_TRUE(Element(0, 1) && Element(1, 2) && Element(2, 2));
+    const std::vector<std::string> texts{Element(0, 1)->text(), Element(1, 2)->text(), Element(2, 2)->text()};
+    EXPECT_EQ(texts, (std::vector<std::string>{"Tổ đội ở cổng", "Bán thuốc", "Xin chào"}));
+    const std::vector<testsupport::Pixel> reused = strip();
+    list->list()->removeAllItems();
+    newest();
+    const std::vector<testsupport::Pixel> made = strip();
+    ASSERT_EQ(reused.size(), made.size());
+    EXPECT_EQ(std::memcmp(reused.data(), made.data(), made.size() * sizeof(testsupport::Pixel)), 0);
+}
+
 TEST_F(ChatListScene, MadeOpenInTheChatBarAndClosedByItsLayer) {
     EXPECT_TRUE(KuiChatList::IsOpen());
     EXPECT_EQ(list->tag(), GW_CHAT_LIST);
