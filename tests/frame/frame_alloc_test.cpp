@@ -23,6 +23,7 @@
 #include "core/world/sub_world_set.h"
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/matrix.h"
+#include "platform/engine/sprite.h"
 #include "render/overhead.h"
 #include "support/crowded_frame.h"
 #include "support/crowded_town.h"
@@ -250,6 +251,14 @@ TEST(FrameAllocations, SteadyCrowdedTownFramesAllocateNothing) {
     EXPECT_GT(nNumbers, 0u);
     EXPECT_GE(w->m_pNpcOverheadLayer->childCount(), static_cast<size_t>(CrowdedTown::kCrowd));
     EXPECT_TRUE(w->IsPanelOpen(GW_TAG_ITEM));
+    // About a hundred darts in flight, each drawn, and their launch flashes.
+    size_t nDarts = 0;
+    for (eng::Node *n : w->m_pMissileLayer->children()) {
+        const eng::Sprite *s = dynamic_cast<const eng::Sprite *>(n->childByTag(WORLD_SPRITE_TAG));
+        nDarts += n->isVisible() && s && s->isVisible() && s->texture();
+    }
+    EXPECT_GE(nDarts, 80u);
+    EXPECT_GT(w->m_pMissileSpecialLayer->childCount(), 0u);
 }
 
 } // namespace
