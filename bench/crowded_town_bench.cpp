@@ -15,9 +15,9 @@
 #include <functional>
 #include <string>
 
+#include "base/clock.h"
 #include "bench/counting_new.h"
 #include "bench/frame_bench.h"
-#include "base/clock.h"
 #include "render/effect_layer.h"
 #include "render/perf.h"
 #include "support/crowded_town.h"
@@ -33,11 +33,10 @@ constexpr int kFrames = 200, kSmokeFrames = 5;
 class ProfileSections {
 public:
     // The sections that have a recorder; the same counters in every run.
-    static constexpr int kSections[] = {G1_PERF_UPDATE,       G1_PERF_NETWORK,      G1_PERF_CORE,
-                                        G1_PERF_DRAW,         G1_PERF_HUD,          G1_PERF_SCENE,
-                                        G1_PERF_NPC,          G1_PERF_HUD_TAIL,     G1_PERF_SIMULATION,
-                                        G1_PERF_SCENE_TICK,   G1_PERF_REGION_TOTAL, G1_PERF_MISSILE_TICK,
-                                        G1_PERF_REGION_NPC,   G1_PERF_REGION_OBJECT, G1_PERF_REGION_MISSILE};
+    static constexpr int kSections[] = {
+        G1_PERF_UPDATE,       G1_PERF_NETWORK,      G1_PERF_CORE,       G1_PERF_DRAW,          G1_PERF_HUD,
+        G1_PERF_SCENE,        G1_PERF_NPC,          G1_PERF_HUD_TAIL,   G1_PERF_SIMULATION,    G1_PERF_SCENE_TICK,
+        G1_PERF_REGION_TOTAL, G1_PERF_MISSILE_TICK, G1_PERF_REGION_NPC, G1_PERF_REGION_OBJECT, G1_PERF_REGION_MISSILE};
     ProfileSections() { setenv("DEBUG_G1_FRAME_PROFILE", "1", 1); }
     ~ProfileSections() { unsetenv("DEBUG_G1_FRAME_PROFILE"); }
     void begin() {

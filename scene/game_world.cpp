@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "base/clock.h"
 #include "base/steady_clock.h"
 #include "base/wall_clock.h"
 #include "core/npc/npc.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "base/steady_clock.h"
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
 #include "base/sprintf.h"
+#include "base/steady_clock.h"
 #include "base/wall_clock.h"
 #include "core/npc/npc.h"
 #include "core/npc/skill.h"

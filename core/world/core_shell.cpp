@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "base/clock.h"
 #include "base/steady_clock.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
