@@ -87,6 +87,7 @@ public:
         if (m_pGame)
             m_pGame->release();
         g_SetNetClient(nullptr);
+        m_bIsPlayerInGame = 0;
         h.UseRecordingFacade();
         if (m_bPlace) {
             g_ScenePlace.ClosePlace();
@@ -210,6 +211,8 @@ private:
             return Fail("the town did not open");
         AddCrowd();
         RecordStream();
+        if (!EnterGame())
+            return Fail("the world's sync end was not heard");
         if (!OpenChannel())
             return Fail("the chat channel was not heard");
         m_pGame->OpenBag();
@@ -244,6 +247,16 @@ private:
                 n.SetChatInfo(say.c_str(), static_cast<int>(say.size()));
             m_Ids.push_back(n.m_dwID);
         }
+    }
+
+    // The end of the world's sync, as the server sends it after the entry: the client is in the
+    // game from then on (the mini map draws its picture only then).
+    bool EnterGame() {
+        m_pNet->game.sendFrame(SyncEndMsg());
+        return WaitFor([&] {
+            h.step(1, 0);
+            return m_bIsPlayerInGame.load() != 0;
+        });
     }
 
     // The channel the chat lines come on, known to the client before the stream starts.
