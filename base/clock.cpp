@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "base/steady_clock.h"
 
 #include <atomic>
 #include <ctime>
@@ -29,4 +30,14 @@ uint64_t g_ClockMs() {
 double g_ClockMsExact() {
     KClockTime t = g_ClockNow();
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+}
+
+int64_t g_SteadyClockNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double g_SteadyClockMs() {
+    return static_cast<double>(g_SteadyClockNs()) / 1e6;
 }

@@ -4,6 +4,7 @@
 #include "platform/engine/geometry.h"
 #include "render/damage_text.h"
 #include "render/map_draw.h"
+#include "render/spare_nodes.h"
 
 namespace eng {
 class Node;
@@ -70,6 +71,8 @@ public:
     eng::Node *m_pObjectLayer = nullptr;         // "Parent_Object"
     MapNodeRoot *m_pMapNodeRoot = nullptr;
     KDamageLabelPool m_DamageLabels;
+    KSpareNodes m_SpareMissileNodes; // the missile layer's containers
+    KSpareNodes m_SpareEffectNodes;  // the skill-effect layer's
 
     // The one road from a sprite frame to a texture and its top-left screen point: map point
     // (x, y, height) or, with bScreen, a screen point; outputs untouched when it fails. Width and

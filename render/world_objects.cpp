@@ -171,14 +171,18 @@ void KWorldDrawer::MoveObject(int nKind, int nIndex, int nCopy, bool bRemove, in
             return;
         MapContainerNode *node = dynamic_cast<MapContainerNode *>(layer->childByTag(nIndex));
         if (bRemove) {
-            if (node)
+            if (node && bObject)
                 HideAndRemove(node);
+            else if (node)
+                m_SpareMissileNodes.Keep(node);
             return;
         }
         int sx, sy;
         ScreenPoint(nX, nY, nZ, sx, sy);
         if (!node) {
-            node = MapContainerNode::create();
+            // Only missile containers are kept, so a kept node is one.
+            eng::Node *kept = bObject ? nullptr : m_SpareMissileNodes.Take();
+            node = kept ? static_cast<MapContainerNode *>(kept) : MapContainerNode::create();
             if (!node)
                 return;
             const float y = std::trunc(vh - static_cast<float>(sy));
@@ -188,6 +192,8 @@ void KWorldDrawer::MoveObject(int nKind, int nIndex, int nCopy, bool bRemove, in
                 node->setVertexZ(at);
             }
             layer->addChild(node, bObject ? 0 : 1, nIndex);
+            if (kept)
+                kept->release();
         } else if (bObject) {
             // Missile nodes stay where they were made: their sprites carry the position.
             const float y = vh - static_cast<float>(sy);
@@ -271,6 +277,7 @@ void KWorldDrawer::DrawMissile(int nIndex, KRUImage *pImage, int nZOrder, int bS
     if (eng::Sprite *s = G1WorldChildSprite(node, WORLD_SPRITE_TAG, t, 2)) {
         G1WorldPlace(s, node, static_cast<float>(ox), static_cast<float>(oy), t);
         G1WorldSetZ(s, nZOrder);
+        s->setVisible(true); // hidden while its node was kept
     }
 }
 
@@ -289,7 +296,7 @@ void KWorldDrawer::DrawSkillSpecial(int nEffect, int nOwner, int nCarried, KRUIm
     const int64_t key = G1SkillEffectKey(nEffect, nOwner);
     if (bRemove) {
         G1VisualBatchCancel(key);
-        RemoveKeyed(m_pMissileSpecialLayer, key);
+        m_SpareEffectNodes.Keep(m_pMissileSpecialLayer->childByTag64(key));
         return;
     }
     if (!pImage || !pImage->szImage[0])
@@ -313,17 +320,19 @@ void KWorldDrawer::DrawSkillSpecial(int nEffect, int nOwner, int nCarried, KRUIm
     eng::Texture *t = ccgetTxtData(pImage->szImage, pImage->nFrame, pImage->oPosition.nX, pImage->oPosition.nY,
                                    pImage->oPosition.nZ, ox, oy, nullptr, pImage->nPoints, bScreen, w, h, true);
     if (!t) {
-        if (node)
-            node->removeFromParent(true);
+        m_SpareEffectNodes.Keep(node);
         return;
     }
     if (!node) {
-        node = eng::Node::create();
+        eng::Node *kept = m_SpareEffectNodes.Take();
+        node = kept ? kept : eng::Node::create();
         if (!node)
             return;
         node->setTag64(key);
         node->setAnchorPoint(CachedLayoutPoint(kSkillEffectAnchorSection, "AnchorPoint"));
         m_pMissileSpecialLayer->addChild(node, 1);
+        if (kept)
+            kept->release();
     }
     int sx, sy;
     ScreenPoint(pImage->oPosition.nX, pImage->oPosition.nY, pImage->oPosition.nZ, sx, sy);
@@ -331,5 +340,6 @@ void KWorldDrawer::DrawSkillSpecial(int nEffect, int nOwner, int nCarried, KRUIm
     if (eng::Sprite *s = G1WorldChildSprite(node, WORLD_SPRITE_TAG, t, 2)) {
         G1WorldPlace(s, node, static_cast<float>(ox), static_cast<float>(oy), t);
         G1WorldSetZ(s, nZOrder);
+        s->setVisible(true);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "base/clock.h"
+#include "base/steady_clock.h"
 #include "base/wall_clock.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
@@ -114,7 +114,7 @@ bool GameWorld::isGameLoopPerfect() {
 void GameWorld::update(float) {
     G1CoarseProfileStep();
     const bool bProfile = ::G1CoarseProfileEnabled();
-    const double dUpdateStart = bProfile ? g_ClockMsExact() : 0;
+    const double dUpdateStart = bProfile ? g_SteadyClockMs() : 0;
 
     const bool bOnBattleMap = IsBattleMap(CurrentMapId());
     UpdateBattleMapLayout(bOnBattleMap);
@@ -123,25 +123,25 @@ void GameWorld::update(float) {
     {
         CCriticalSection::Owner lock(m_GameLoopMutex);
         const bool bHadClient = g_pClient != nullptr;
-        const double dNetStart = bProfile ? g_ClockMsExact() : 0;
+        const double dNetStart = bProfile ? g_SteadyClockMs() : 0;
         const bool bPlaying = g_PumpNetwork(m_Reconnect, g_pCoreShell);
         if (bProfile && bHadClient)
-            ::G1PerfAddSample(G1_PERF_NETWORK, g_ClockMsExact() - dNetStart);
+            ::G1PerfAddSample(G1_PERF_NETWORK, g_SteadyClockMs() - dNetStart);
         // Leaving from inside the pump closed the world: no logic work on it this frame.
         if (bPlaying && !m_bLeaving) {
-            const double dCoreStart = bProfile ? g_ClockMsExact() : 0;
+            const double dCoreStart = bProfile ? g_SteadyClockMs() : 0;
             if (g_pCoreShell)
                 RunLogicFrames();
             LogVisualBatch();
             if (!m_bLeaving)
                 TryResumeCrossMapPath();
             if (bProfile)
-                ::G1PerfAddSample(G1_PERF_CORE, g_ClockMsExact() - dCoreStart);
+                ::G1PerfAddSample(G1_PERF_CORE, g_SteadyClockMs() - dCoreStart);
         }
     }
 
     if (bProfile)
-        ::G1PerfAddSample(G1_PERF_UPDATE, g_ClockMsExact() - dUpdateStart);
+        ::G1PerfAddSample(G1_PERF_UPDATE, g_SteadyClockMs() - dUpdateStart);
 }
 
 void GameWorld::UpdateBattleMapLayout(bool bOnBattleMap) {

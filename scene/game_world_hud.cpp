@@ -15,6 +15,7 @@
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
 #include "base/sprintf.h"
+#include "base/steady_clock.h"
 #include "base/wall_clock.h"
 #include "core/npc/npc.h"
 #include "core/npc/skill.h"
@@ -229,7 +230,7 @@ int64_t g_HudStateFrames(int64_t nLeft, int64_t nNowSeconds) {
 
 void GameWorld::draw() {
     const bool bProfileStart = ::G1CoarseProfileEnabled();
-    const double dDrawStart = bProfileStart ? g_ClockMsExact() : 0;
+    const double dDrawStart = bProfileStart ? g_SteadyClockMs() : 0;
 
     const int nPlayerNpc = PlayerNpcIndex();
     G1SpriteFrameCacheBeginFrame();
@@ -241,7 +242,7 @@ void GameWorld::draw() {
     G1RetainedSpriteCacheTick();
 
     const bool bProfile = ::G1CoarseProfileEnabled();
-    const double dHudStart = bProfile ? g_ClockMsExact() : 0;
+    const double dHudStart = bProfile ? g_SteadyClockMs() : 0;
     IR_UpdateTime();
     g_ReconnectWatchdog(m_Reconnect);
 
@@ -273,15 +274,15 @@ void GameWorld::draw() {
     }
 
     if (bProfile)
-        ::G1PerfAddSample(G1_PERF_HUD, g_ClockMsExact() - dHudStart);
-    const double dSceneStart = bProfile ? g_ClockMsExact() : 0;
+        ::G1PerfAddSample(G1_PERF_HUD, g_SteadyClockMs() - dHudStart);
+    const double dSceneStart = bProfile ? g_SteadyClockMs() : 0;
     g_ScenePlace.Paint();
     g_ScenePlace.PaintMap(m_nMiniMapPaintX, m_nMiniMapPaintY);
     double dTailStart = 0;
     if (bProfile) {
-        const double a = g_ClockMsExact();
+        const double a = g_SteadyClockMs();
         ::G1PerfAddSample(G1_PERF_SCENE, a - dSceneStart);
-        const double b = g_ClockMsExact();
+        const double b = g_SteadyClockMs();
         ::G1PerfAddSample(G1_PERF_NPC, b - a);
         dTailStart = b;
     }
@@ -294,11 +295,11 @@ void GameWorld::draw() {
     s_nHudFrame = s_nHudFrame > HUD_COUNTER_LIMIT ? 0 : s_nHudFrame + 1;
 
     if (bProfile)
-        ::G1PerfAddSample(G1_PERF_HUD_TAIL, g_ClockMsExact() - dTailStart);
+        ::G1PerfAddSample(G1_PERF_HUD_TAIL, g_SteadyClockMs() - dTailStart);
     G1OverheadFrameEnd();
     G1SpriteFrameCacheEndFrame();
     if (bProfileStart)
-        ::G1PerfAddSample(G1_PERF_DRAW, g_ClockMsExact() - dDrawStart);
+        ::G1PerfAddSample(G1_PERF_DRAW, g_SteadyClockMs() - dDrawStart);
 }
 
 void GameWorld::RefreshStatusLine() {

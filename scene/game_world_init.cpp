@@ -691,6 +691,8 @@ void GameWorld::BuildMiniMap() {
     m_pMiniMapImage = eng::Sprite::create();
     if (m_pMiniMapImage) {
         m_pMiniMapImage->setTextureRect(eng::Rect(0, 0, MINIMAP_WIDTH, MINIMAP_HEIGHT));
+        // Without a texture it would paint a white box: shown once the map's picture is on it.
+        m_pMiniMapImage->setVisible(false);
         m_pMiniMapImage->setAnchorPoint(Anchor(1143));
         Place(m_pMiniMapImage, "MiniMap_Image");
         AddTo(pMini, m_pMiniMapImage, 0, GW_MINIMAP_IMAGE);

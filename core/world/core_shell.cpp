@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/clock.h"
+#include "base/steady_clock.h"
 #include "core/npc/npc.h"
 #include "core/npc/npc_set.h"
 #include "core/player/auction_item.h"
@@ -73,24 +73,24 @@ bool ProfileOn() {
     return g_pGameWorld && g_pGameWorld->G1CoarseProfileEnabled();
 }
 
-void AddSample(int nSection, uint64_t uStartMs) {
+void AddSample(int nSection, double dStartMs) {
     if (g_pGameWorld)
-        g_pGameWorld->G1PerfAddSample(nSection, static_cast<double>(g_ClockMs() - uStartMs));
+        g_pGameWorld->G1PerfAddSample(nSection, g_SteadyClockMs() - dStartMs);
 }
 
 } // namespace
 
 int KCoreShell::Breathe() {
     bool bProfile = ProfileOn();
-    uint64_t uStart = bProfile ? g_ClockMs() : 0;
+    double dStart = bProfile ? g_SteadyClockMs() : 0;
     g_SubWorldSet.MainLoop();
     if (bProfile)
-        AddSample(PERF_SECTION_SIMULATION, uStart);
+        AddSample(PERF_SECTION_SIMULATION, dStart);
     bProfile = ProfileOn();
-    uStart = bProfile ? g_ClockMs() : 0;
+    dStart = bProfile ? g_SteadyClockMs() : 0;
     g_pScenePlace->Breathe();
     if (bProfile)
-        AddSample(PERF_SECTION_SCENE_TICK, uStart);
+        AddSample(PERF_SECTION_SCENE_TICK, dStart);
     return 1;
 }
 

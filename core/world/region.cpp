@@ -213,7 +213,7 @@ bool IsPlayerRegion(int nSlot) {
 
 void KRegion::NewRegActivate(double *pSectionMs) {
     const bool bProfile = g_WorldProfileOn();
-    const uint64_t uStart = bProfile ? g_ClockMs() : 0;
+    const double dStart = bProfile ? g_SteadyClockMs() : 0;
     for (KNode *p = m_NpcList.GetHead(); p;) {
         KNode *pNext = p->GetNext();
         int n = static_cast<KIndexNode *>(p)->m_nIndex;
@@ -222,7 +222,7 @@ void KRegion::NewRegActivate(double *pSectionMs) {
         Npc[n].Activate();
         p = pNext;
     }
-    const uint64_t uNpcEnd = bProfile ? g_ClockMs() : 0;
+    const double dNpcEnd = bProfile ? g_SteadyClockMs() : 0;
     for (KNode *p = m_ObjList.GetHead(); p;) {
         KNode *pNext = p->GetNext();
         int n = static_cast<KIndexNode *>(p)->m_nIndex;
@@ -239,7 +239,7 @@ void KRegion::NewRegActivate(double *pSectionMs) {
         RemoveObj(n); // nothing when the owner was this region
         ObjSet.Remove(n);
     }
-    const uint64_t uObjEnd = bProfile ? g_ClockMs() : 0;
+    const double dObjEnd = bProfile ? g_SteadyClockMs() : 0;
     for (KNode *p = m_MissleList.GetHead(); p;) {
         KNode *pNext = p->GetNext();
         int n = static_cast<KIndexNode *>(p)->m_nIndex;
@@ -251,8 +251,7 @@ void KRegion::NewRegActivate(double *pSectionMs) {
         Player[CLIENT_PLAYER_INDEX].Active();
     if (!bProfile)
         return;
-    const double ms[3] = {static_cast<double>(uNpcEnd - uStart), static_cast<double>(uObjEnd - uNpcEnd),
-                          static_cast<double>(g_ClockMs() - uObjEnd)};
+    const double ms[3] = {dNpcEnd - dStart, dObjEnd - dNpcEnd, g_SteadyClockMs() - dObjEnd};
     for (int i = 0; i < 3; ++i) {
         if (pSectionMs)
             pSectionMs[i] += ms[i];

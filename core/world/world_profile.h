@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "base/steady_clock.h"
 #include "core/world/game_world.h"
 
-// Timing of the world step's sections for the main scene's frame profiler.
+// Timing of the world step's sections for the main scene's frame profiler, in milliseconds of
+// the steady clock (sections are often far shorter than a millisecond).
 enum {
     PERF_SECTION_REGION_TOTAL = 12,
     PERF_SECTION_MISSILE_TICK = 13,
@@ -28,10 +30,10 @@ class KWorldProfileScope {
 public:
     explicit KWorldProfileScope(int nSection)
         : m_nSection(nSection), m_bOn(g_pGameWorld && g_pGameWorld->G1CoarseProfileEnabled()),
-          m_uStart(m_bOn ? g_ClockMs() : 0) {}
+          m_dStart(m_bOn ? g_SteadyClockMs() : 0) {}
     ~KWorldProfileScope() {
         if (m_bOn && g_pGameWorld)
-            g_pGameWorld->G1PerfAddSample(m_nSection, static_cast<double>(g_ClockMs() - m_uStart));
+            g_pGameWorld->G1PerfAddSample(m_nSection, g_SteadyClockMs() - m_dStart);
     }
     KWorldProfileScope(const KWorldProfileScope &) = delete;
     KWorldProfileScope &operator=(const KWorldProfileScope &) = delete;
@@ -39,5 +41,5 @@ public:
 private:
     int m_nSection;
     bool m_bOn;
-    uint64_t m_uStart;
+    double m_dStart;
 };

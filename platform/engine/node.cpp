@@ -16,11 +16,22 @@ unsigned g_arrival = 0;
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
-// Children held while their parent lets go of them or visits them, nested calls above the outer
-// ones'; its room stays, so a steady frame allocates nothing here.
+// Children held while their parent enters, leaves, lets go of or visits them, nested calls above
+// the outer ones'; its room stays, so a steady frame allocates nothing here.
 std::vector<Node *> &HeldChildren() {
     static thread_local std::vector<Node *> s_Held;
     return s_Held;
+}
+
+// f on each of the children as they were when the walk began: f may change the list.
+template <class F> void WalkHeld(const std::vector<Node *> &children, F f) {
+    std::vector<Node *> &held = HeldChildren();
+    const size_t base = held.size();
+    held.insert(held.end(), children.begin(), children.end());
+    const size_t end = held.size();
+    for (size_t k = base; k < end; ++k)
+        f(held[k]);
+    held.resize(base);
 }
 
 } // namespace
@@ -59,18 +70,18 @@ bool Node::init() {
 void Node::onEnter() {
     m_running = true;
     // Children added from an onEnter must not be entered twice; walk a copy.
-    std::vector<Node *> kids = m_children;
-    for (Node *c : kids)
+    WalkHeld(m_children, [](Node *c) {
         if (!c->m_running)
             c->onEnter();
+    });
 }
 
 void Node::onExit() {
     m_running = false;
-    std::vector<Node *> kids = m_children;
-    for (Node *c : kids)
+    WalkHeld(m_children, [](Node *c) {
         if (c->m_running)
             c->onExit();
+    });
 }
 
 void Node::update(float) {}
@@ -79,9 +90,7 @@ void Node::draw() {}
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
-    std::vector<Node *> kids = m_children;
-    for (Node *c : kids)
-        c->cleanup();
+    WalkHeld(m_children, [](Node *c) { c->cleanup(); });
 }
 
 void Node::scheduleUpdate() {

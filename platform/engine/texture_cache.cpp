@@ -16,8 +16,10 @@ void (*g_spriteFramesHook)() = nullptr;
 } // namespace
 
 TextureCache &TextureCache::instance() {
-    static TextureCache s;
-    return s;
+    // Never destroyed: its textures live for the process, and a destructor at exit would drop
+    // them after the GL context, or under sprites that static destructors still release.
+    static TextureCache *s = new TextureCache();
+    return *s;
 }
 
 Texture *TextureCache::addImage(const std::string &path) {

@@ -23,6 +23,7 @@
 #include "core/world/sub_world_set.h"
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/matrix.h"
+#include "platform/engine/sprite.h"
 #include "render/overhead.h"
 #include "support/chat_strip.h"
 #include "support/crowded_frame.h"
@@ -285,6 +286,14 @@ TEST(FrameAllocations, SteadyCrowdedTownFramesAllocateNothing) {
     const std::string &newest = strips.back().back();
     EXPECT_EQ(page.back().substr(page.back().find('|')), newest.substr(newest.find('|')));
     EXPECT_NE(newest.find("ch_global"), std::string::npos) << newest;
+    // About a hundred darts in flight, each drawn, and their launch flashes.
+    size_t nDarts = 0;
+    for (eng::Node *n : w->m_pMissileLayer->children()) {
+        const eng::Sprite *s = dynamic_cast<const eng::Sprite *>(n->childByTag(WORLD_SPRITE_TAG));
+        nDarts += n->isVisible() && s && s->isVisible() && s->texture();
+    }
+    EXPECT_GE(nDarts, 80u);
+    EXPECT_GT(w->m_pMissileSpecialLayer->childCount(), 0u);
 }
 
 } // namespace

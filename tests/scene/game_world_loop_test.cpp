@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -227,31 +226,30 @@ TEST_F(GameWorldLoopTest, ProfilerSamplesTheSections) {
     G1PerfReset();
 }
 
-// A clock that moves on by a quarter of a millisecond at every reading.
-int64_t s_nQuarterReads = 0;
-KClockTime QuarterClock() {
-    const int64_t us = 1000000 + 250 * s_nQuarterReads++;
-    return KClockTime{us / 1000000, us % 1000000};
-}
-
-TEST_F(GameWorldLoopTest, ProfilerTimesSectionsToFractionsOfAMillisecond) {
+// The harness's clock stands still inside a frame; the sections still measure the frame's work,
+// the draw's parts within the draw.
+TEST_F(GameWorldLoopTest, ProfilerMeasuresSectionsWhileTheSceneClockStands) {
     setenv("DEBUG_G1_FRAME_PROFILE", "1", 1);
     GameWorld *w = Built();
     ASSERT_NE(w, nullptr);
     h.step(); // the property is read
     G1PerfReset();
-    const KClockSource prev = g_SetClockSource(QuarterClock);
     h.step();
-    g_SetClockSource(prev);
     unsetenv("DEBUG_G1_FRAME_PROFILE");
     const G1PerfRecord &r = G1PerfData();
-    ASSERT_GE(r.calls[G1_PERF_DRAW], 1u);
-    // Every section is whole quarters; the npc section, a reading or two long, is under one.
-    for (int i : {G1_PERF_DRAW, G1_PERF_HUD, G1_PERF_SCENE, G1_PERF_NPC, G1_PERF_HUD_TAIL})
-        EXPECT_DOUBLE_EQ(std::fmod(r.totalMs[i] * 4, 1.0), 0.0) << G1PerfSectionName(i);
+    ASSERT_EQ(r.calls[G1_PERF_DRAW], 1u);
+    ASSERT_EQ(r.calls[G1_PERF_UPDATE], 1u);
     EXPECT_GT(r.totalMs[G1_PERF_DRAW], 0.0);
-    EXPECT_GT(r.totalMs[G1_PERF_NPC], 0.0);
-    EXPECT_LT(r.totalMs[G1_PERF_NPC], 1.0);
+    EXPECT_GT(r.totalMs[G1_PERF_UPDATE], 0.0);
+    EXPECT_GT(r.totalMs[G1_PERF_CORE], 0.0);
+    double parts = 0;
+    for (int i : {G1_PERF_HUD, G1_PERF_SCENE, G1_PERF_NPC, G1_PERF_HUD_TAIL}) {
+        EXPECT_EQ(r.calls[i], 1u) << G1PerfSectionName(i);
+        parts += r.totalMs[i];
+    }
+    EXPECT_GT(r.totalMs[G1_PERF_HUD], 0.0);
+    EXPECT_LE(parts, r.totalMs[G1_PERF_DRAW]);
+    EXPECT_LE(r.totalMs[G1_PERF_CORE], r.totalMs[G1_PERF_UPDATE]);
     G1PerfReset();
 }
 

@@ -6,9 +6,12 @@
 // a loopback game server whose stream moves the world, and on screen:
 // - 200 NPCs around the own player: 100 monsters and 100 players with names, titles and life
 //   bars; a third of them speak (chat bubbles) and take damage numbers from the stream;
+// - about 100 darts in flight, thrown by the players at points before them, and their launch
+//   flashes (the sample world's missile skill, its tables loaded as the core's start-up does);
 // - the HUD, the mini map, the bag open, and the chat strip fed 5 lines a second.
-// Each frame the server sends the stream's next piece (walks of a tenth of the crowd, the damage
-// numbers of the third, a channel line every 12th frame) and the scene pumps what has arrived.
+// Each frame the server sends the stream's next piece (as many walks as a tenth of the crowd, of
+// the monsters only, the players' casts, the damage numbers of the third, a channel line every
+// 12th frame) and the scene pumps what has arrived.
 // Header-only: it needs the game layer and the world builder, which the support libraries do not
 // link.
 //
@@ -26,9 +29,12 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "core/npc/missle.h"
+#include "core/npc/missle_set.h"
 #include "core/npc/npc.h"
 #include "core/player/player.h"
 #include "core/world/core_draw.h"
+#include "core/world/core_init.h"
 #include "core/world/core_option.h"
 #include "core/world/scene_place.h"
 #include "core/world/stand_in.h"
@@ -60,23 +66,28 @@ public:
     static constexpr int kMonsters = 100, kPlayers = 100, kCrowd = kMonsters + kPlayers;
     static constexpr int kFirstNpc = 200;  // NPC slots of the crowd, the own player's apart
     static constexpr int kSpeakEvery = 3;  // one in three speaks and is hit
-    static constexpr int kWalkEvery = 10;  // one in ten walks each frame
+    static constexpr int kWalkEvery = 5;   // one monster in five walks each frame
     static constexpr int kChatEvery = 12;  // frames between chat lines: 5 a second at 60
     static constexpr int kChannel = 0x21;
     static constexpr int kWarmFrames = 240;
     static constexpr size_t kStreamFrames = 720;
     static constexpr const char *kBubblePicture = "ui/chatbg.png";
+    static constexpr int kDartSkill = 2;   // the sample world's missile skill
+    static constexpr int kCastEvery = 60;  // frames between two casts of a player
+    static constexpr int kCastReach = 200; // map units before the caster
 
-    // What the stream brings besides the walks: every frame new damage numbers and, 5 times a
-    // second, a chat line (marks that come and go); the damage numbers alone; or nothing more (the
-    // marks of the set-up stand).
+    // What the stream brings besides the walks: every frame new damage numbers and darts and, 5
+    // times a second, a chat line (marks that come and go); the damage numbers and darts alone; or
+    // nothing more (the marks of the set-up stand).
     enum Stream { kWalksAndMarks, kWalksAndDamage, kWalksOnly };
 
     explicit CrowdedTown(Stream stream = kWalksAndMarks) : m_Kind(stream) { m_bOk = Start(); }
     ~CrowdedTown() {
+        DropMissiles();
         if (m_pGame)
             m_pGame->release();
         g_SetNetClient(nullptr);
+        m_bIsPlayerInGame = 0;
         h.UseRecordingFacade();
         if (m_bPlace) {
             g_ScenePlace.ClosePlace();
@@ -194,10 +205,14 @@ private:
             return Fail("no game connection");
         m_nAllDamage = GetCoreOption(CORE_OPTION_ALL_DAMAGE);
         SetCoreOption(CORE_OPTION_ALL_DAMAGE, 1);
+        if (!LoadSkills())
+            return Fail("the skill tables did not load");
         if (!OpenTown())
             return Fail("the town did not open");
         AddCrowd();
         RecordStream();
+        if (!EnterGame())
+            return Fail("the world's sync end was not heard");
         if (!OpenChannel())
             return Fail("the chat channel was not heard");
         m_pGame->OpenBag();
@@ -234,6 +249,16 @@ private:
         }
     }
 
+    // The end of the world's sync, as the server sends it after the entry: the client is in the
+    // game from then on (the mini map draws its picture only then).
+    bool EnterGame() {
+        m_pNet->game.sendFrame(SyncEndMsg());
+        return WaitFor([&] {
+            h.step(1, 0);
+            return m_bIsPlayerInGame.load() != 0;
+        });
+    }
+
     // The channel the chat lines come on, known to the client before the stream starts.
     bool OpenChannel() {
         m_pNet->game.sendFrame(WriteChatChannelId("WORLD", kChannel, 5, 2));
@@ -251,17 +276,44 @@ private:
         for (size_t f = 0; f < m_Stream.size(); ++f) {
             Bytes &piece = m_Stream[f];
             auto add = [&piece](const std::vector<uint8_t> &m) { piece.insert(piece.end(), m.begin(), m.end()); };
-            for (size_t i = f % kWalkEvery; i < m_Ids.size(); i += kWalkEvery) {
+            // As many walks as a tenth of the crowd, all monsters': a walk would break a player's cast.
+            for (size_t i = f % kWalkEvery; i < kMonsters; i += kWalkEvery) {
                 int x = 0, y = 0;
                 Spot(i, (f / kWalkEvery) % 2 ? 16 : -16, x, y); // back and forth along the row
                 add(NpcPointMsg(S2C_NET_COMMAND_WALK, m_Ids[i], x, y));
             }
             if (m_Kind == kWalksOnly)
                 continue;
+            AddCasts(f, add);
             for (size_t i = (f % 20) * kSpeakEvery; i < m_Ids.size(); i += 20 * kSpeakEvery)
                 add(NpcFlyCharMsg(m_Ids[i], 0, 100 + static_cast<int>(f % 900)));
             if (m_Kind == kWalksAndMarks && f % kChatEvery == 0)
                 add(WriteChatChannel(kSenders[f / kChatEvery % 4], kChannel, g_Utf8ToTcvn(kLines[f / kChatEvery % 3])));
+        }
+    }
+
+    // The skill and missile tables from the world's paks and the missile pool, read and made as the
+    // core's start-up does.
+    static bool LoadSkills() {
+        MissleSet.Init();
+        return g_OrdinSkillsSetting.Load("\\settings\\Skills.txt") &&
+               g_MisslesSetting.Load("\\settings\\Missles.txt") && InitSkillSetting() && InitMissleSetting();
+    }
+
+    // The missiles in flight and the templates, gone with the town.
+    static void DropMissiles() {
+        for (int i = 1; i < MAX_MISSLE; ++i)
+            MissleSet.Remove(i);
+        for (KMissle &t : g_MisslesLib)
+            t.ResetToFresh(), t.m_nIndex = -1;
+    }
+
+    // Stream frame f's casts: the players whose turn it is throw a dart at a point before them.
+    template <class Add> void AddCasts(size_t f, Add &add) const {
+        for (size_t i = kMonsters + f % kCastEvery; i < m_Ids.size(); i += kCastEvery) {
+            int x = 0, y = 0;
+            Npc[kFirstNpc + static_cast<int>(i)].GetMpsPos(&x, &y);
+            add(NpcSkillMsg(S2C_NET_COMMAND_SKILL, m_Ids[i], kDartSkill, 1, x, y - kCastReach));
         }
     }
 

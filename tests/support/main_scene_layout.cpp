@@ -110,6 +110,9 @@ LayoutFile MainSceneLayout() {
     // Mini map (in Parent_MiniMap) and its menu.
     s.push_back(At("MiniMap_Bg", "0,0"));
     s.push_back(At("MiniMap_Image", "0,0"));
+    // The picture is placed at the view's height less this: its foot on the image's, at the
+    // layer's origin.
+    s.push_back({"MapRender_PicMap", {{"PositionYOffset", "720"}}});
     // The map's name and the point under the picture, clear of the buttons' labels on its left.
     s.push_back(At("MiniMap_Name", "0,-76"));
     s.push_back(At("MiniMap_Point", "0,-92"));

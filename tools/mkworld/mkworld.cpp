@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -155,6 +156,7 @@ private:
 
     bool WriteScripts(const std::string &worldDir, std::string *pError);
     bool WriteSkills(std::string *pError);
+    void AddMissileSprites(int nSkill, const world::CellList &cells);
     bool WriteNpcs();
     bool WriteItems();
     bool WriteObjects();
@@ -271,6 +273,8 @@ bool Builder::WriteSkills(std::string *pError) {
             for (const auto &c : cells->second)
                 row[size_t(std::find(missiles[0].begin(), missiles[0].end(), c.first) - missiles[0].begin())] = c.second;
         missiles.push_back(row);
+        if (cells != m_art.missileCells.end())
+            AddMissileSprites(s.id, cells->second);
     }
     // The attack without a weapon, which the world's weapons keep: a worn one strikes as the hand.
     Rows weapons = {{"DetailType", "ParticularType", "PhysicsSkillID"}};
@@ -286,6 +290,24 @@ bool Builder::WriteSkills(std::string *pError) {
         !Table("\\settings\\ClientWeaponSkill.txt", weapons))
         return Fail(pError, m_stage + ": cannot write the skill tables");
     return true;
+}
+
+// The sprites a missile row names (AnimFile<N>), with the frames and directions of their
+// AnimFileInfo<N> ("frames,directions,interval"), drawn in the skill's colour.
+void Builder::AddMissileSprites(int nSkill, const world::CellList &cells) {
+    for (const auto &c : cells) {
+        if (c.first.compare(0, 8, "AnimFile") != 0 || c.first.compare(0, 12, "AnimFileInfo") == 0 ||
+            c.second.size() <= 4 || c.second.compare(c.second.size() - 4, 4, ".spr") != 0)
+            continue;
+        int nFrames = 1, nDirs = 1;
+        const std::string info = "AnimFileInfo" + c.first.substr(8);
+        for (const auto &i : cells)
+            if (i.first == info && std::sscanf(i.second.c_str(), "%d,%d", &nFrames, &nDirs) != 2)
+                nFrames = nDirs = 1;
+        if (nFrames < 1 || nDirs < 1 || nFrames % nDirs != 0)
+            nFrames = nDirs = 1;
+        m_sprites[c.second] = {"skill_" + std::to_string(nSkill), kThing, nFrames, nDirs, "", PanelLook()};
+    }
 }
 
 bool Builder::WriteNpcs() {
