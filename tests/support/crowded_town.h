@@ -19,13 +19,17 @@
 //   t.warm();                       // frames until the world is steady
 //   uint32_t draws = t.frame();     // one steady frame
 
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/code_page.h"
@@ -119,7 +123,10 @@ public:
         return step();
     }
     // The two halves of a frame: what the test's server does, and what the client does.
-    void send() { m_pNet->game.sendFrame(m_Stream[m_nFrame % m_Stream.size()]); }
+    void send() {
+        m_pNet->game.sendFrame(m_Stream[m_nFrame % m_Stream.size()]);
+        Delivered();
+    }
     uint32_t step() {
         h.step();
         ++m_nFrame;
@@ -203,6 +210,7 @@ private:
         m_pNet = std::make_unique<SceneConnections>();
         if (!m_pNet->ConnectGame())
             return Fail("no game connection");
+        WatchReads();
         m_nAllDamage = GetCoreOption(CORE_OPTION_ALL_DAMAGE);
         SetCoreOption(CORE_OPTION_ALL_DAMAGE, 1);
         if (!LoadSkills())
@@ -220,6 +228,36 @@ private:
         // no observer.
         g_SetStandInObserver(nullptr);
         return true;
+    }
+
+    // The client's socket thread reads, stages what it read, and reads again: whatever it had
+    // read when it calls for the next read is staged for the frame's pump. Counted from before
+    // the first frame the server writes.
+    struct Reads {
+        std::atomic<uint64_t> read{0}, staged{0};
+    };
+    void WatchReads() {
+        std::shared_ptr<Reads> reads = m_pReads;
+        g_pClient->SetRecvFunction([reads](int fd, void *pData, size_t nLength, int nFlags) {
+            reads->staged.store(reads->read.load());
+            const ssize_t r = ::recv(fd, pData, nLength, nFlags);
+            if (r > 0)
+                reads->read.fetch_add(static_cast<uint64_t>(r));
+            return r;
+        });
+    }
+    // Each frame's piece reaches the client's next step, whatever the machine's load: the stream
+    // is the same in every run. A wait that outlasts its bound lets the step run anyway (the
+    // staging may be full until the step drains it).
+    void Delivered() {
+        const uint64_t nFrames = m_pNet->game.framesQueued();
+        auto until = [](auto done) {
+            for (int i = 0; i < 200000 && !done(); ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        };
+        until([&] { return m_pNet->game.framesWritten() >= nFrames; });
+        const uint64_t nBytes = m_pNet->game.frameBytes();
+        until([&] { return m_pReads->staged.load() >= nBytes; });
     }
 
     // Crowd member i's place on a 20 x 10 grid around the player, moved dx along its row.
@@ -336,6 +374,7 @@ private:
     int m_nAllDamage = 0;
     int m_nX = 0, m_nY = 0;
     size_t m_nFrame = 0;
+    std::shared_ptr<Reads> m_pReads = std::make_shared<Reads>();
     std::vector<uint32_t> m_Ids;
     std::vector<Bytes> m_Stream;
     static constexpr const char *kSenders[4] = {"Lan", "Tuan", "Hoa", "Bao"};

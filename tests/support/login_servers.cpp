@@ -253,6 +253,7 @@ GameServer::~GameServer() {
 void GameServer::sendFrame(Bytes payload) {
     std::lock_guard<std::mutex> g(m_cmdMutex);
     m_commands.push_back({Command::Frame, std::move(payload)});
+    m_framesQueued.fetch_add(1);
 }
 
 void GameServer::close() {
@@ -279,12 +280,17 @@ void GameServer::Serve(Conn &c) {
     if (!SendRaw(c, MakeHello34(seedA, seedB)))
         return;
     c.keys.applyHello34(seedA, seedB);
-    // Lives while the client holds it, at most a minute.
-    for (int waited = 0; waited < 60000 && !Stopping(); waited += 10) {
+    m_frameBytes.store(0);
+    // Lives while the client holds it, at most a minute; short polls, so that a frame the test
+    // hands over goes out at once.
+    for (int waited = 0; waited < 60000 && !Stopping(); waited += 1) {
         Command cmd;
         while (TakeCommand(cmd)) {
             if (cmd.kind == Command::Frame) {
-                SendPayload(c, cmd.payload);
+                const Bytes wire = c.keys.encodeToClient(cmd.payload);
+                if (SendRaw(c, wire))
+                    m_frameBytes.fetch_add(wire.size());
+                m_framesWritten.fetch_add(1);
                 continue;
             }
             if (cmd.kind == Command::Reset) {
@@ -298,7 +304,7 @@ void GameServer::Serve(Conn &c) {
         Bytes payload;
         while (TakeFrame(c, payload)) {
         }
-        if (PollInput(c, 10) < 0)
+        if (PollInput(c, 1) < 0)
             return;
     }
 }

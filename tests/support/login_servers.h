@@ -125,6 +125,11 @@ public:
     void sendFrame(Bytes payload);
     void close();
     void reset();
+    // The test's frames written so far, and their bytes on the wire on the current connection:
+    // a fixture that must see each frame in the client's next step waits for them.
+    uint64_t framesQueued() const { return m_framesQueued.load(); }
+    uint64_t framesWritten() const { return m_framesWritten.load(); }
+    uint64_t frameBytes() const { return m_frameBytes.load(); }
 
 private:
     struct Command {
@@ -136,6 +141,7 @@ private:
 
     std::mutex m_cmdMutex;
     std::deque<Command> m_commands;
+    std::atomic<uint64_t> m_framesQueued{0}, m_framesWritten{0}, m_frameBytes{0};
 };
 
 } // namespace testsupport
