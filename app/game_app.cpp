@@ -34,6 +34,7 @@
 #include "platform/host/host.h"
 #include "platform/host/log.h"
 #include "platform/host/settings.h"
+#include "render/renderer_end.h"
 #include "ui/base/frame_rate.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -349,6 +350,8 @@ void g_EndGameApp() {
         g_SetScenePlace(nullptr);
     g_PlayerAIBrain.Unregister();
     App().reset();
+    // The GL context is still current here; the engine's reset comes after.
+    G1EndRenderer();
 }
 
 namespace {
