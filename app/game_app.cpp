@@ -349,6 +349,7 @@ void g_EndGameApp() {
     if (g_pScenePlace == &g_ScenePlace)
         g_SetScenePlace(nullptr);
     g_PlayerAIBrain.Unregister();
+    g_ResetSoundState();
     App().reset();
     // The GL context is still current here; the engine's reset comes after.
     G1EndRenderer();
