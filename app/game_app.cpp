@@ -34,6 +34,7 @@
 #include "platform/host/host.h"
 #include "platform/host/log.h"
 #include "platform/host/settings.h"
+#include "render/renderer_end.h"
 #include "ui/base/frame_rate.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -348,7 +349,10 @@ void g_EndGameApp() {
     if (g_pScenePlace == &g_ScenePlace)
         g_SetScenePlace(nullptr);
     g_PlayerAIBrain.Unregister();
+    g_ResetSoundState();
     App().reset();
+    // The GL context is still current here; the engine's reset comes after.
+    G1EndRenderer();
 }
 
 namespace {

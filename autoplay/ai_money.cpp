@@ -14,13 +14,11 @@
 
 namespace {
 
-// Query ids of the whole client; 0 is never handed out.
-uint32_t g_uMoneyQuerySequence = 0;
-
-int NextMoneyQueryId() {
-    if (++g_uMoneyQuerySequence == 0 || static_cast<int>(g_uMoneyQuerySequence) <= 0)
-        g_uMoneyQuerySequence = 1;
-    return static_cast<int>(g_uMoneyQuerySequence);
+// 0 is never handed out: it means no query open.
+int NextMoneyQueryId(uint32_t &uSequence) {
+    if (++uSequence == 0 || static_cast<int>(uSequence) <= 0)
+        uSequence = 1;
+    return static_cast<int>(uSequence);
 }
 
 void Put32(unsigned char *p, int v) {
@@ -59,10 +57,6 @@ const char *RefusalText(int nCode) {
 }
 
 } // namespace
-
-void KPlayerAIBrain::ResetMoneyQueryIds() {
-    g_uMoneyQuerySequence = 0;
-}
 
 void KPlayerAIBrain::ClearMoneyTransfer() {
     m_bMoneyPending = m_bMoneyDone = 0;
@@ -198,7 +192,7 @@ int KPlayerAIBrain::ProcessAutoMoney(int nStep) {
     PostWaitText("Dang cho may chu ho tro xac nhan giao dich bac va gui so du moi.");
     if (!m_nMoneyQueryId || uNow - m_nMoneyQueryTime >= MONEY_QUERY_MS) {
         if (!m_nMoneyQueryId)
-            m_nMoneyQueryId = NextMoneyQueryId();
+            m_nMoneyQueryId = NextMoneyQueryId(m_uMoneyQuerySequence);
         m_nMoneyQueryTime = uNow;
         g_pNetClient->SendClientCmdNotify(CLIENT_NOTIFY_AUTO_MONEY, m_nMoneyQueryId);
     }

@@ -339,8 +339,6 @@ public:
     int SendAutoMoneyPacket(int nOperation);
     int NoteAutoMoneyReply(const unsigned char *pMsg, int nLen) override;
     void OnAutoMoneyReconnect();
-    // The client's query id sequence back to its start (tests).
-    static void ResetMoneyQueryIds();
     void PlayerAIOnAutoMoneyReconnect() override { OnAutoMoneyReconnect(); }
     // The map id of the player's level band entry k (1..), 0 outside; the band's entry count.
     static int TrainPlaceMap(int nLevel, int nEntry);
@@ -356,6 +354,10 @@ public:
     int m_nReturnStartMap, m_nReturnTargetMap, m_nReturnKind, m_nReturnChoice, m_bReturnSynced, m_nReturnSyncedMap;
 
 private:
+    // The last money query id handed out. Release keeps it, so a late reply to a query of an
+    // earlier session never matches a new one.
+    uint32_t m_uMoneyQuerySequence = 0;
+
     int TownStep() const;
     void SetTownStep(int nStep);
     // Counts a tick of a wait step; past the limit: panels closed, count reset, the fallback.

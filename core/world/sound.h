@@ -40,8 +40,9 @@ std::string ResolveCachedSoundPath(const char *pName, const char *pPrefix, bool 
 constexpr uint32_t SOUND_HASH_BASIS = 2166136261u;
 uint32_t g_SoundHash(uint32_t nHash, const void *pData, size_t nLen);
 
-// Tests: forgets the remembered paths, the throttle stamps, the preloaded keys and the
-// budget, after stopping the preload worker.
+// The app's end: stops the preload worker, then forgets the remembered paths, the throttle
+// stamps, the preloaded keys and the budget, which belong to the paks and the cache of the app
+// that ends (a later start in the same process may find other ones).
 void g_ResetSoundState();
 // Tests: the preload budget used so far.
 void g_GetSoundPreloadBudget(int &nCount, int64_t &nBytes);

@@ -40,7 +40,6 @@ public:
         m_sWritable = eng::FileUtils::instance().writablePath();
         eng::FileUtils::instance().setWritablePath(world.dir.path());
         towntrace::Reset();
-        KPlayerAIBrain::ResetMoneyQueryIds();
         ItemSet.Init();
         ObjSet.ClearPool();
         brain.Register();
@@ -62,7 +61,6 @@ public:
         g_SkillManager.Init();
         g_SetTimeOfDaySource(nullptr);
         towntrace::Reset();
-        KPlayerAIBrain::ResetMoneyQueryIds();
         eng::FileUtils::instance().setWritablePath(m_sWritable);
     }
 

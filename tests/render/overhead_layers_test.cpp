@@ -115,7 +115,7 @@ TEST_F(OverheadLayers, SelfTestPassesOnceForBothLayersAndAgainAfterBackground) {
 }
 
 TEST(OverheadSelfTest, PassesAtViewScaleTwo) {
-    G1ResetRenderer();
+    G1EndRenderer();
     {
         testsupport::EngineHarness h(512, 512, 256, 256);
         ASSERT_TRUE(h.ok());
@@ -123,7 +123,7 @@ TEST(OverheadSelfTest, PassesAtViewScaleTwo) {
         LogCapture log;
         ASSERT_TRUE(b->EnsureOverheadDrawing());
         EXPECT_EQ(log.count("GPU_self_test=PASS"), 1u);
-        G1ResetRenderer();
+        G1EndRenderer();
     }
 }
 

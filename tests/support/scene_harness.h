@@ -40,7 +40,7 @@
 #include "support/hud_assets.h"
 #include "support/main_scene_layout.h"
 #include "support/npc_world.h"
-#include "support/renderer_reset.h"
+#include "render/renderer_end.h"
 #include "support/sprite_pak.h"
 #include "ui/base/game_globals.h"
 #include "ui/base/layout.h"
@@ -117,9 +117,7 @@ public:
         eng::AudioEngine::setInstance(std::make_unique<eng::SilentAudioEngine>());
         UseDataRoot(pak.dir().path());
         KuiLayout::Reload();
-        G1ResetRenderer();
-        G1VisualBatchReset();
-        G1PerfReset();
+        G1EndRenderer();
         ResetHudStatics();
         m_nZoomOption = GetCoreOption(CORE_OPTION_ZOOM);
         g_nMapScale = 1;
@@ -138,10 +136,7 @@ public:
         // once the game connection has been silent long enough) go with it.
         g_StopNetClient();
         KuiLayout::Reload();
-        MapNodeRoot::Reset();
-        G1ResetRenderer();
-        G1VisualBatchReset();
-        G1PerfReset();
+        G1EndRenderer();
         ResetHudStatics();
         g_pCoreShell = nullptr;
         l_pDataChangedNotifyFunc = nullptr;

@@ -26,7 +26,7 @@
 #include "render/visual_batch.h"
 #include "render/world_drawer.h"
 #include "support/engine_harness.h"
-#include "support/renderer_reset.h"
+#include "render/renderer_end.h"
 
 namespace testsupport {
 
@@ -91,7 +91,7 @@ public:
     explicit WorldScene(unsigned omit = 0, int size = 256) : WorldScene(omit, size, size) {}
     // Frame = design = width x height.
     WorldScene(unsigned omit, int width, int height) : m_Harness(width, height, width, height) {
-        G1ResetRenderer();
+        G1EndRenderer();
         m_pPrevWorld = g_pGameWorld;
         g_pGameWorld = this;
         if (!m_Harness.ok())
@@ -149,7 +149,7 @@ public:
     }
 
     ~WorldScene() {
-        G1ResetRenderer();
+        G1EndRenderer();
         g_pGameWorld = m_pPrevWorld;
     }
 

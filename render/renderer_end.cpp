@@ -1,4 +1,4 @@
-#pragma once
+#include "render/renderer_end.h"
 
 #include "render/crowd_labels.h"
 #include "render/map_node_root.h"
@@ -10,10 +10,7 @@
 #include "render/sprite_frame_cache.h"
 #include "render/visual_batch.h"
 
-// Every process-wide object of the renderer back to its first state between tests: the map node
-// root and its list, the sprite batch with its GL objects and flags, the statistics windows. Runs
-// while the GL context is still current, before the engine's own reset.
-inline void G1ResetRenderer() {
+void G1EndRenderer() {
     MapNodeRoot::Reset();
     G1NpcSpriteBatch::ResetShared();
     G1SpriteFrameCachesReset();
