@@ -25,16 +25,16 @@ struct G1SelfTestVerdict {
     bool bPass = false;
 };
 
-// One shared batcher of textured quads: up to 256 quads per draw call over as many textures as the
-// driver gives units (8 to 16), its own program picking the texture per vertex. NPC containers
-// feed it on a stream path (quads transformed into the parent's space, consecutive NPCs sharing
-// calls) or a per-node path (quads in the container's space, flushed at its end). Anything it
-// cannot do safely falls back to the engine's normal drawing without a word. Main thread only.
+// One shared batcher of textured quads: up to 256 quads over up to 8 textures per draw call, its
+// own program picking the texture per vertex. NPC containers feed it on a stream path (quads
+// transformed into the parent's space, consecutive NPCs sharing calls) or a per-node path
+// (quads in the container's space, flushed at its end). Anything it cannot do safely falls back
+// to the engine's normal drawing without a word. Main thread only.
 class G1NpcSpriteBatch : public eng::Ref {
 public:
-    // A crowded frame's names, titles and numbers each have a texture of their own: the units,
-    // not the quads, are what usually ends a call.
-    enum : unsigned { kMaxQuads = 256, kMaxVertices = 1024, kMaxIndices = 1536, kMinTextures = 8, kMaxTextures = 16 };
+    // The program binds the driver's units up to kMaxTextures. More than 8 cost the renderer more
+    // a call than the calls they save (a crowd's names and numbers each have a texture), so 8.
+    enum : unsigned { kMaxQuads = 256, kMaxVertices = 1024, kMaxIndices = 1536, kMinTextures = 8, kMaxTextures = 8 };
     // Window of the "G1NpcBatch" and "G1MapDraw" lines.
     static constexpr double kReportWindowMs = 5000;
     // The root re-reads its switch property every this many frames.

@@ -2,6 +2,7 @@
 // engine's own drawing, the self tests and the background notification.
 #include "render_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -188,7 +189,9 @@ TEST_F(NpcSpriteBatchTest, EveryUnitInOneCallMatchesTheEnginesDrawing) {
     const struct {
         G1NpcSpriteBatch::UnitQuery query;
         unsigned units;
-    } cases[] = {{EightUnits, 8}, {SixteenUnits, 16}, {ThirtyTwoUnits, G1NpcSpriteBatch::kMaxTextures}};
+    } cases[] = {{EightUnits, 8},
+                 {SixteenUnits, std::min(16u, unsigned(G1NpcSpriteBatch::kMaxTextures))},
+                 {ThirtyTwoUnits, G1NpcSpriteBatch::kMaxTextures}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.units);
         G1NpcSpriteBatch::ResetShared();
