@@ -1,5 +1,7 @@
 #include "render/layout_values.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,16 +39,46 @@ KeyView MakeKey(const char *pSection, const char *pKey) {
     return KeyView(pSection ? pSection : "", pKey ? pKey : "");
 }
 
+// In front of a map: the last entry found by each pair of text addresses (callers pass literals),
+// checked against the entry's own texts, so that a caller's reused buffer still finds its own.
+template <class Map> struct Front {
+    static constexpr size_t kSlots = 256;
+    struct Slot {
+        const char *pSection = nullptr, *pKey = nullptr;
+        const typename Map::value_type *pEntry = nullptr;
+    } slots[kSlots];
+    static size_t Index(const char *pSection, const char *pKey) {
+        const uintptr_t h = reinterpret_cast<uintptr_t>(pSection) * 31 + reinterpret_cast<uintptr_t>(pKey);
+        return (h ^ (h >> 9)) % kSlots;
+    }
+    void Clear() {
+        for (Slot &s : slots)
+            s = Slot();
+    }
+};
+
+template <class Map> Front<Map> &FrontOf(Map &) {
+    static Front<Map> s_Front;
+    return s_Front;
+}
+
 template <class Map, class Read>
 typename Map::mapped_type Cached(Map &m, const char *pSection, const char *pKey, Read read) {
+    typename Front<Map>::Slot &slot = FrontOf(m).slots[Front<Map>::Index(pSection, pKey)];
+    if (slot.pEntry && slot.pSection == pSection && slot.pKey == pKey && pSection && pKey &&
+        std::strcmp(slot.pEntry->first.first.c_str(), pSection) == 0 &&
+        std::strcmp(slot.pEntry->first.second.c_str(), pKey) == 0)
+        return slot.pEntry->second;
     const KeyView k = MakeKey(pSection, pKey);
     auto it = m.find(k);
-    if (it != m.end())
-        return it->second;
-    const Key owned(k.first, k.second);
-    const typename Map::mapped_type v = read(owned.first.c_str(), owned.second.c_str());
-    m.emplace(owned, v);
-    return v;
+    if (it == m.end()) {
+        const Key owned(k.first, k.second);
+        const typename Map::mapped_type v = read(owned.first.c_str(), owned.second.c_str());
+        it = m.emplace(owned, v).first;
+    }
+    // A map's entries stay where they are until it is cleared, which clears the front too.
+    slot.pSection = pSection, slot.pKey = pKey, slot.pEntry = &*it;
+    return it->second;
 }
 
 } // namespace
@@ -56,6 +88,8 @@ iLayoutReader *g_SetLayoutReader(iLayoutReader *pReader) {
     Reader() = pReader;
     Floats().clear();
     Points().clear();
+    FrontOf(Floats()).Clear();
+    FrontOf(Points()).Clear();
     return prev;
 }
 

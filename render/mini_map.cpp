@@ -110,20 +110,50 @@ void KWorldDrawer::DrawPrimitives_MiniMap(int nX, int, int nLeft, int nTop, int 
     v.bPictureShown = true;
 }
 
+KWorldDrawer::~KWorldDrawer() {
+    for (eng::Sprite *p : m_MiniMapMarkers)
+        if (p)
+            p->release();
+}
+
+eng::Sprite *KWorldDrawer::MiniMapMarker(int nTag, int nChild) {
+    if (nTag >= static_cast<int>(m_MiniMapMarkers.size()))
+        return nullptr;
+    eng::Sprite *p = m_MiniMapMarkers[static_cast<size_t>(nTag)];
+    return p && p->parent() == m_pMiniMapLayer && p->tag() == nChild ? p : nullptr;
+}
+
+void KWorldDrawer::IndexMiniMapMarker(int nTag, eng::Sprite *pMarker) {
+    if (nTag >= MINIMAP_MARKERS_INDEXED)
+        return;
+    if (nTag >= static_cast<int>(m_MiniMapMarkers.size()))
+        m_MiniMapMarkers.resize(static_cast<size_t>(nTag) + 1, nullptr);
+    eng::Sprite *&slot = m_MiniMapMarkers[static_cast<size_t>(nTag)];
+    pMarker->retain();
+    if (slot)
+        slot->release();
+    slot = pMarker;
+}
+
 void KWorldDrawer::DrawPrimitives_RolePoint(void *pRecord, int nKind, int nTag, int nOrder, bool bShown) {
     // Below 0 the marker could take the picture's tag; near the top it would overflow.
     if (!m_pMiniMapLayer || !g_pGameWorld || nTag < 0 || nTag > INT_MAX - GW_MINIMAP_MARKER_TAG_BASE)
         return;
     const int nChild = nTag + GW_MINIMAP_MARKER_TAG_BASE;
-    eng::Sprite *pMarker = dynamic_cast<eng::Sprite *>(m_pMiniMapLayer->childByTag(nChild));
+    eng::Sprite *pMarker = MiniMapMarker(nTag, nChild);
     if (!pMarker) {
-        if (m_pMiniMapLayer->childByTag(nChild))
-            return;
-        pMarker = eng::Sprite::create();
-        if (!pMarker)
-            return;
-        pMarker->setAnchorPoint(RenderOriginAnchor());
-        m_pMiniMapLayer->addChild(pMarker, nOrder, nChild);
+        eng::Node *pFound = m_pMiniMapLayer->childByTag(nChild);
+        pMarker = dynamic_cast<eng::Sprite *>(pFound);
+        if (!pMarker) {
+            if (pFound)
+                return;
+            pMarker = eng::Sprite::create();
+            if (!pMarker)
+                return;
+            pMarker->setAnchorPoint(RenderOriginAnchor());
+            m_pMiniMapLayer->addChild(pMarker, nOrder, nChild);
+        }
+        IndexMiniMapMarker(nTag, pMarker);
     }
     if (!bShown) {
         pMarker->setVisible(false);

@@ -42,32 +42,34 @@ void main() {
 }
 )";
 
-const char *const kFragmentSource = R"(
-precision lowp float;
-varying lowp vec4 v_color;
-varying mediump vec2 v_uv;
-varying mediump float v_sampler;
-uniform sampler2D u_tex0;
-uniform sampler2D u_tex1;
-uniform sampler2D u_tex2;
-uniform sampler2D u_tex3;
-uniform sampler2D u_tex4;
-uniform sampler2D u_tex5;
-uniform sampler2D u_tex6;
-uniform sampler2D u_tex7;
-void main() {
-    vec4 t;
-    if (v_sampler < 0.5) t = texture2D(u_tex0, v_uv);
-    else if (v_sampler < 1.5) t = texture2D(u_tex1, v_uv);
-    else if (v_sampler < 2.5) t = texture2D(u_tex2, v_uv);
-    else if (v_sampler < 3.5) t = texture2D(u_tex3, v_uv);
-    else if (v_sampler < 4.5) t = texture2D(u_tex4, v_uv);
-    else if (v_sampler < 5.5) t = texture2D(u_tex5, v_uv);
-    else if (v_sampler < 6.5) t = texture2D(u_tex6, v_uv);
-    else t = texture2D(u_tex7, v_uv);
-    gl_FragColor = v_color * t;
+// The fragment program for n units: the slot picks its sampler by halving the range, so a
+// fragment takes log2(n) tests rather than up to n.
+void PickSampler(std::string &out, unsigned first, unsigned count, int depth) {
+    const std::string pad(static_cast<size_t>(4 * depth), ' ');
+    if (count == 1) {
+        out += pad + "t = texture2D(u_tex" + std::to_string(first) + ", v_uv);\n";
+        return;
+    }
+    const unsigned half = count / 2;
+    out += pad + "if (v_sampler < " + std::to_string(first + half - 1) + ".5) {\n";
+    PickSampler(out, first, half, depth + 1);
+    out += pad + "} else {\n";
+    PickSampler(out, first + half, count - half, depth + 1);
+    out += pad + "}\n";
 }
-)";
+
+std::string FragmentSource(unsigned units) {
+    std::string s = "precision lowp float;\n"
+                    "varying lowp vec4 v_color;\n"
+                    "varying mediump vec2 v_uv;\n"
+                    "varying mediump float v_sampler;\n";
+    for (unsigned i = 0; i < units; ++i)
+        s += "uniform sampler2D u_tex" + std::to_string(i) + ";\n";
+    s += "void main() {\n    vec4 t;\n";
+    PickSampler(s, 0, units, 1);
+    s += "    gl_FragColor = v_color * t;\n}\n";
+    return s;
+}
 
 int GlTextureUnits() {
     GLint n = 0;
@@ -142,10 +144,12 @@ void G1NpcSpriteBatch::ResetState() {
 
 bool G1NpcSpriteBatch::CreateProgram() {
     m_bCreationAttempted = true;
-    if (g_UnitQuery() < static_cast<int>(kMaxTextures))
+    const int units = g_UnitQuery();
+    if (units < static_cast<int>(kMinTextures))
         return false;
+    const unsigned n = units < static_cast<int>(kMaxTextures) ? static_cast<unsigned>(units) : kMaxTextures;
     eng::ShaderProgram *p = new eng::ShaderProgram();
-    if (!p->initWithSources(kVertexSource, kFragmentSource)) {
+    if (!p->initWithSources(kVertexSource, FragmentSource(n).c_str())) {
         p->release();
         return false;
     }
@@ -158,6 +162,7 @@ bool G1NpcSpriteBatch::CreateProgram() {
         return false;
     }
     m_pProgram = p;
+    m_nUnits = n;
     m_bMvpSent = false;
     return BindSamplers();
 }
@@ -165,7 +170,7 @@ bool G1NpcSpriteBatch::CreateProgram() {
 bool G1NpcSpriteBatch::BindSamplers() {
     m_pProgram->updateUniforms();
     m_pProgram->use();
-    for (int i = 0; i < static_cast<int>(kMaxTextures); ++i) {
+    for (int i = 0; i < static_cast<int>(m_nUnits); ++i) {
         char name[16];
         std::snprintf(name, sizeof(name), "u_tex%d", i);
         m_pProgram->setUniformInt(m_pProgram->uniformLocation(name), i);
@@ -227,7 +232,7 @@ void G1NpcSpriteBatch::AppendQuad(const eng::SpriteQuad &quad, GLuint texture, c
     while (slot < m_nTextures && m_Textures[slot] != texture)
         ++slot;
     if (slot == m_nTextures) {
-        if (m_nTextures < kMaxTextures) {
+        if (m_nTextures < m_nUnits) {
             m_Textures[m_nTextures++] = texture;
         } else {
             Flush();

@@ -25,14 +25,16 @@ struct G1SelfTestVerdict {
     bool bPass = false;
 };
 
-// One shared batcher of textured quads: up to 64 quads over up to 8 textures per draw call, its
+// One shared batcher of textured quads: up to 256 quads over up to 8 textures per draw call, its
 // own program picking the texture per vertex. NPC containers feed it on a stream path (quads
 // transformed into the parent's space, consecutive NPCs sharing calls) or a per-node path
 // (quads in the container's space, flushed at its end). Anything it cannot do safely falls back
 // to the engine's normal drawing without a word. Main thread only.
 class G1NpcSpriteBatch : public eng::Ref {
 public:
-    enum : unsigned { kMaxQuads = 64, kMaxVertices = 256, kMaxIndices = 384, kMaxTextures = 8 };
+    // The program binds the driver's units up to kMaxTextures. More than 8 cost the renderer more
+    // a call than the calls they save (a crowd's names and numbers each have a texture), so 8.
+    enum : unsigned { kMaxQuads = 256, kMaxVertices = 1024, kMaxIndices = 1536, kMinTextures = 8, kMaxTextures = 8 };
     // Window of the "G1NpcBatch" and "G1MapDraw" lines.
     static constexpr double kReportWindowMs = 5000;
     // The root re-reads its switch property every this many frames.
@@ -53,7 +55,7 @@ public:
     // Made on first use (thread-safe) and kept for the process.
     static G1NpcSpriteBatch *Shared();
 
-    // Once per attempt: no program with fewer than 8 texture units, or when a stage fails.
+    // Once per attempt: no program with fewer than kMinTextures units, or when a stage fails.
     bool CreateProgram();
     bool BindSamplers();
     // Draws the pending quads; callers call it only with quads pending.
@@ -86,6 +88,9 @@ public:
     // ---- state, for the root and for tests
     unsigned QuadCount() const { return m_nQuads; }
     unsigned TextureCount() const { return m_nTextures; }
+    // The textures one call binds: the driver's units up to kMaxTextures, as the last program made
+    // found them (kMinTextures before).
+    unsigned TextureUnits() const { return m_nUnits; }
     GLuint TextureName(unsigned i) const { return i < kMaxTextures ? m_Textures[i] : 0; }
     const Vertex &VertexAt(unsigned i) const { return m_Vertices[i < kMaxVertices ? i : 0]; }
     eng::ShaderProgram *Program() const { return m_pProgram; }
@@ -149,6 +154,7 @@ private:
     bool m_bMvpSent = false;
     unsigned m_nQuads = 0;
     unsigned m_nTextures = 0;
+    unsigned m_nUnits = kMinTextures;
     unsigned m_nFrame = 0;
     unsigned m_nNodes = 0, m_nSprites = 0, m_nDraws = 0, m_nFallbacks = 0;
     uint32_t m_uBlendSrc = 0, m_uBlendDst = 0, m_uServerState = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "core/world/game_world.h"
 #include "platform/engine/geometry.h"
 #include "render/damage_text.h"
@@ -175,5 +177,14 @@ public:
     // ---- end of map drawing
 
 protected:
-    ~KWorldDrawer() = default;
+    ~KWorldDrawer();
+
+private:
+    // Mini-map markers by tag, held: a crowd's markers, each looked for every frame among the
+    // mini map's children one by one, cost the frame more than drawing them. An entry counts only
+    // while it is still the layer's child of its tag.
+    enum { MINIMAP_MARKERS_INDEXED = 4096 };
+    std::vector<eng::Sprite *> m_MiniMapMarkers;
+    eng::Sprite *MiniMapMarker(int nTag, int nChild);
+    void IndexMiniMapMarker(int nTag, eng::Sprite *pMarker);
 };

@@ -204,8 +204,8 @@ TEST(ContainerDrawTest, EmptyAndCrowdedContainers) {
     MapContainerNode *empty = NpcContainer(w.m_pNpcLayer, 1, ColourTextures(2), 10, 10);
     for (eng::Node *n : empty->children())
         n->setVisible(false);
-    // 70 visible sprites over one texture: a flush in the middle, nothing past 256 vertices.
-    std::vector<eng::Texture *> one(70, testsupport::SolidTexture(0, 200, 0, 255, 2, 2));
+    // A call's quads and 6 more over one texture: a flush in the middle, nothing past the vertices.
+    std::vector<eng::Texture *> one(G1NpcSpriteBatch::kMaxQuads + 6, testsupport::SolidTexture(0, 200, 0, 255, 2, 2));
     MapContainerNode *crowd = NpcContainer(w.m_pNpcLayer, 2, one, 10, 150);
     auto paint = [&] { empty->refreshRender(), crowd->refreshRender(); };
     w.frame({}, paint);

@@ -69,10 +69,11 @@ Drawn DrawSecondFrame() {
 }
 
 TEST(CrowdedFrame, DrawCallsNearTheBatchBoundAndTheSamePictureUnbatched) {
-    // Ground 4, buildings 12, bodies 1,400 quads in 22, missiles 40, effects 1, overhead 600
-    // quads in 10, damage labels 100 in 13.
+    // Ground 4, buildings 12, bodies 1,400 quads in 6, missiles 40, effects 1, overhead 600
+    // quads in 3, damage labels 100 one texture each: as many a call as the batch binds.
     const Drawn batched = DrawSecondFrame();
-    EXPECT_EQ(batched.draws, 102u);
+    const unsigned units = G1NpcSpriteBatch::Shared()->TextureUnits();
+    EXPECT_EQ(batched.draws, 4u + 12u + 6u + 40u + 1u + 3u + (100 + units - 1) / units);
     EXPECT_TRUE(batched.crowded);
     Drawn plain;
     {

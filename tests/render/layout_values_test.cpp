@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,25 @@ TEST_F(LayoutValues, ReadOncePerSectionAndKey) {
     }
     CachedLayoutPoint("Render_OriginAnchor", "AnchorPoint");
     EXPECT_EQ(reader.reads(), before + 2);
+}
+
+TEST_F(LayoutValues, ReusedKeyBufferFindsEachKeysOwnValue) {
+    testsupport::IniLayoutReader reader;
+    // One buffer holding one key, then another, then the first again: each finds its own value.
+    const struct {
+        const char *key;
+        float value;
+    } keys[] = {{"Number", 12.5f}, {"Word", 0.0f}, {"Number", 12.5f}};
+    char section[16] = "Probe", key[16] = {};
+    for (const auto &k : keys) {
+        std::snprintf(key, sizeof(key), "%s", k.key);
+        EXPECT_EQ(CachedLayoutFloat(section, key), k.value) << k.key;
+    }
+    std::snprintf(key, sizeof(key), "%s", "Pair");
+    EXPECT_EQ(CachedLayoutPoint(section, key), eng::Vec2(0.5f, 0.25f));
+    std::snprintf(key, sizeof(key), "%s", "Semicolon");
+    EXPECT_EQ(CachedLayoutPoint(section, key), eng::Vec2(0, 0));
+    EXPECT_EQ(reader.reads(), 4);
 }
 
 } // namespace

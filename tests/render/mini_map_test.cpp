@@ -203,4 +203,29 @@ TEST_F(MiniMap, MarkersByKind) {
     EXPECT_FALSE(Marker(44)->isVisible());
 }
 
+TEST_F(MiniMap, MarkerTakenFromTheLayerIsMadeAgain) {
+    KRUImage box = Mark(10, 20, 15, 25, 0xFF204080u);
+    m_World.DrawPrimitives_RolePoint(&box, MINIMAP_MARK_BOX, 5, 2, true);
+    eng::Sprite *first = Marker(5);
+    ASSERT_NE(first, nullptr);
+    first->retain();
+    // Removed (a map change clears the layer), or given another tag: the next draw does not
+    // reach the old sprite, it makes and places a new one.
+    for (bool bRetag : {false, true}) {
+        SCOPED_TRACE(bRetag ? "retagged" : "removed");
+        eng::Sprite *old = Marker(5);
+        ASSERT_NE(old, nullptr);
+        if (bRetag)
+            old->setTag(4000);
+        else
+            old->removeFromParent();
+        m_World.DrawPrimitives_RolePoint(&box, MINIMAP_MARK_BOX, 5, 2, true);
+        ASSERT_NE(Marker(5), nullptr);
+        EXPECT_NE(Marker(5), old);
+        EXPECT_EQ(Marker(5)->position().x, 10);
+        EXPECT_TRUE(Marker(5)->isVisible());
+    }
+    first->release();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // engine's own drawing, the self tests and the background notification.
 #include "render_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -18,6 +19,15 @@ using testsupport::WorldScene;
 int FourUnits() {
     return 4;
 }
+int EightUnits() {
+    return 8;
+}
+int SixteenUnits() {
+    return 16;
+}
+int ThirtyTwoUnits() {
+    return 32;
+}
 
 class NpcSpriteBatchTest : public ::testing::Test {
 public:
@@ -32,7 +42,10 @@ public:
 };
 
 TEST_F(NpcSpriteBatchTest, FlushRules) {
+    G1NpcSpriteBatch::ResetShared();
+    G1NpcSpriteBatch::SetUnitQuery(EightUnits);
     ASSERT_TRUE(batch->CreateProgram());
+    ASSERT_EQ(batch->TextureUnits(), 8u);
     std::vector<eng::Texture *> tex = ColourTextures(9);
     std::vector<eng::Sprite *> sprites;
     for (eng::Texture *t : tex) {
@@ -51,8 +64,8 @@ TEST_F(NpcSpriteBatchTest, FlushRules) {
         // checked after the last append, before the closing flush
         std::function<void()> check;
     } cases[] = {
-        {"65 quads, one state", 65, [](int) { return 0; }, [](int) { return false; }, [](int) { return 0u; }, 2,
-         [&] { EXPECT_EQ(batch->QuadCount(), 1u); }},
+        {"one quad more than a call holds, one state", G1NpcSpriteBatch::kMaxQuads + 1, [](int) { return 0; },
+         [](int) { return false; }, [](int) { return 0u; }, 2, [&] { EXPECT_EQ(batch->QuadCount(), 1u); }},
         {"blend changes at the 6th", 10, [](int) { return 0; }, [](int i) { return i >= 5; }, [](int) { return 0u; }, 2,
          [&] { EXPECT_EQ(batch->QuadCount(), 5u); }},
         {"nine textures in turn", 9, [](int i) { return i; }, [](int) { return false; }, [](int) { return 0u; }, 2,
@@ -171,37 +184,49 @@ TEST_F(NpcSpriteBatchTest, FewTextureUnitsGiveNoProgramUntilTheNextBackground) {
     EXPECT_TRUE(batch->SelfTest(true));
 }
 
-TEST_F(NpcSpriteBatchTest, EightSlotsInOneCallMatchTheEnginesDrawing) {
-    static const uint8_t rgb[8][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 255, 0},
-                                      {255, 0, 255}, {0, 255, 255}, {128, 64, 32}, {20, 200, 120}};
-    std::vector<eng::Sprite *> sprites;
-    for (int i = 0; i < 8; ++i) {
-        eng::Sprite *s = eng::Sprite::createWithTexture(
-            testsupport::SolidTexture(rgb[i][0], rgb[i][1], rgb[i][2], static_cast<uint8_t>(255 - 20 * i)));
-        s->setAnchorPoint(eng::Vec2(0, 0));
-        s->setPosition(static_cast<float>(10 + 20 * i), static_cast<float>(30 + 5 * i));
-        world.scene()->addChild(s, 20);
-        sprites.push_back(s);
+TEST_F(NpcSpriteBatchTest, EveryUnitInOneCallMatchesTheEnginesDrawing) {
+    // The driver's units, up to what one call binds.
+    const struct {
+        G1NpcSpriteBatch::UnitQuery query;
+        unsigned units;
+    } cases[] = {{EightUnits, 8},
+                 {SixteenUnits, std::min(16u, unsigned(G1NpcSpriteBatch::kMaxTextures))},
+                 {ThirtyTwoUnits, G1NpcSpriteBatch::kMaxTextures}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.units);
+        G1NpcSpriteBatch::ResetShared();
+        G1NpcSpriteBatch::SetUnitQuery(k.query);
+        std::vector<eng::Sprite *> sprites;
+        for (unsigned i = 0; i < k.units; ++i) {
+            eng::Sprite *s = eng::Sprite::createWithTexture(
+                testsupport::SolidTexture(static_cast<uint8_t>(255 - 15 * i), static_cast<uint8_t>(40 + 13 * i),
+                                          static_cast<uint8_t>((97 * i) % 256), static_cast<uint8_t>(255 - 10 * i)));
+            s->setAnchorPoint(eng::Vec2(0, 0));
+            s->setPosition(static_cast<float>(10 + 14 * i), static_cast<float>(30 + 5 * i));
+            world.scene()->addChild(s, 20);
+            sprites.push_back(s);
+        }
+        EXPECT_EQ(world.frame(), k.units);
+        const std::vector<Pixel> engine = Frame(world);
+        for (eng::Sprite *s : sprites) {
+            s->retain();
+            s->removeFromParent();
+        }
+        EXPECT_EQ(world.frame(), 0u);
+        ASSERT_TRUE(batch->CreateProgram());
+        EXPECT_EQ(batch->TextureUnits(), k.units);
+        eng::resetDrawCalls();
+        for (eng::Sprite *s : sprites)
+            batch->AppendSprite(s, s->nodeToParentTransform(), s->vertexZ());
+        EXPECT_EQ(batch->TextureCount(), k.units);
+        batch->Flush();
+        EXPECT_EQ(eng::drawCallCount(), 1u);
+        const std::vector<Pixel> batched = Frame(world);
+        EXPECT_EQ(ChannelsOver(engine, batched, 0), 0u);
+        EXPECT_TRUE(SameColour(batched[static_cast<size_t>(32 * 256 + 12)], Pixel{255, 40, 0, 255}));
+        for (eng::Sprite *s : sprites)
+            s->release();
     }
-    EXPECT_EQ(world.frame(), 8u);
-    const std::vector<Pixel> engine = Frame(world);
-    for (eng::Sprite *s : sprites) {
-        s->retain();
-        s->removeFromParent();
-    }
-    EXPECT_EQ(world.frame(), 0u);
-    ASSERT_TRUE(batch->CreateProgram());
-    eng::resetDrawCalls();
-    for (eng::Sprite *s : sprites)
-        batch->AppendSprite(s, s->nodeToParentTransform(), s->vertexZ());
-    EXPECT_EQ(batch->TextureCount(), 8u);
-    batch->Flush();
-    EXPECT_EQ(eng::drawCallCount(), 1u);
-    const std::vector<Pixel> batched = Frame(world);
-    EXPECT_EQ(ChannelsOver(engine, batched, 0), 0u);
-    EXPECT_TRUE(SameColour(batched[static_cast<size_t>(32 * 256 + 12)], Pixel{255, 0, 0, 255}));
-    for (eng::Sprite *s : sprites)
-        s->release();
 }
 
 TEST_F(NpcSpriteBatchTest, SelfTestsPassOnThisRenderer) {

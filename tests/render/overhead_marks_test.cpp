@@ -527,8 +527,8 @@ TEST_F(OverheadMarks, FortuneRebirthStallAndEmote) {
 
 namespace {
 
-// Names, bars and fills of 200 NPCs over 7 name texts and the white texture: 600 quads, 64 a
-// draw; 100 damage labels, one texture each: 8 a draw.
+// Names, bars and fills of 200 NPCs over 7 name texts and the white texture: 600 quads, as many
+// a draw as the batch holds; 100 damage labels, one texture each: as many a draw as it binds.
 TEST_F(OverheadMarks, CrowdOverheadAndDamageDrawCalls) {
     constexpr int kFirst = 200, kCount = 200, kTexts = 100;
     KFlyChar texts[kTexts];
@@ -552,7 +552,9 @@ TEST_F(OverheadMarks, CrowdOverheadAndDamageDrawCalls) {
         }
     };
     m_World.frame({}, paint);
-    EXPECT_EQ(m_World.frame({}, paint), 10u + 13u);
+    const unsigned units = G1NpcSpriteBatch::Shared()->TextureUnits();
+    constexpr unsigned kQuads = 3 * kCount, kPerDraw = G1NpcSpriteBatch::kMaxQuads;
+    EXPECT_EQ(m_World.frame({}, paint), (kQuads + kPerDraw - 1) / kPerDraw + (kTexts + units - 1) / units);
     for (int i = 0; i < kTexts; ++i)
         m_World.DrawPrimitives_NpcBlood(kFirst + i, G1_DAMAGE_TAG_ALL, nullptr, 0, 0, 0, true);
 }

@@ -454,11 +454,14 @@ TEST_F(OverheadNames, NameTextReportAfter128RequestsAnd5000Ms) {
 // ---- draw calls of a crowd's names
 
 TEST_F(OverheadNames, CrowdNamesDrawCalls) {
+    // Each monster also draws its life bar (two quads over the white texture): with few texts the
+    // quads a draw holds end a call; with more texts than units, the units, the white texture
+    // taking one of them.
+    const int quads = static_cast<int>(G1NpcSpriteBatch::kMaxQuads);
     struct Case {
-        int texts, draws;
-    // Each monster also draws its life bar (two quads over the white texture): 64 quads a draw, and
-    // the white texture takes one of the eight slots.
-    } cases[] = {{4, 5}, {20, 15}};
+        int texts;
+        bool byUnits;
+    } cases[] = {{4, false}, {20, true}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.texts);
         m_World.m_pNpcOverheadLayer->removeAllChildren();
@@ -472,7 +475,9 @@ TEST_F(OverheadNames, CrowdNamesDrawCalls) {
                 Draw(200 + i);
         };
         m_World.frame({}, paint);
-        EXPECT_EQ(static_cast<int>(m_World.frame({}, paint)), k.draws);
+        const int units = static_cast<int>(G1NpcSpriteBatch::Shared()->TextureUnits());
+        const int draws = k.byUnits ? (100 + units - 2) / (units - 1) : (300 + quads - 1) / quads;
+        EXPECT_EQ(static_cast<int>(m_World.frame({}, paint)), draws);
     }
 }
 
