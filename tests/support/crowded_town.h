@@ -47,6 +47,7 @@
 #include "net/net_client_link.h"
 #include "net/protocol_size.h"
 #include "platform/engine/draw_stats.h"
+#include "platform/engine/list_view.h"
 #include "platform/host/log.h"
 #include "render/world_keys.h"
 #include "scene/game_world.h"
@@ -111,9 +112,18 @@ public:
     GameWorld *game() const { return m_pGame; }
 
     // Frames until the world is steady: every overhead made, the ground composed, the chat strip
-    // full and every mark of the stream come and gone at least once.
+    // full and every mark of the stream come and gone at least once; with chat lines, until the
+    // channel panel's page holds its last rows too (each line after that takes the oldest row's
+    // place).
     void warm() {
         for (int i = 0; i < kWarmFrames; ++i)
+            frame();
+        if (m_Kind != kWalksAndMarks || !m_pGame->m_pPlayerFun)
+            return;
+        const eng::ListView *pAll = m_pGame->m_pPlayerFun->pageList(KuiPlayerFun::PAGE_ALL);
+        for (int f = 0; f < 2 * (KuiPlayerFun::PAGE_ROWS_MAX + 1) * kChatEvery && pAll &&
+                        pAll->items().size() < static_cast<size_t>(KuiPlayerFun::PAGE_ROWS_MAX);
+             ++f)
             frame();
     }
 
