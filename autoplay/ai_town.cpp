@@ -553,5 +553,5 @@ void KPlayerAIBrain::AutoTownTraceEvent(int nEvent, int a, int b, int c) {
         s.uiBox = g_pAutoPlayScene ? g_pAutoPlayScene->IsStorageBoxOpen() : -1;
         s.uiShop = g_pAutoPlayScene ? g_pAutoPlayScene->IsShopOpen() : -1;
     }
-    towntrace::Event(s, nEvent, a, b, c);
+    m_pTownTrace->Event(s, nEvent, a, b, c);
 }

@@ -1,4 +1,5 @@
 #include "autoplay/player_ai_brain.h"
+#include "autoplay/town_trace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,7 +49,7 @@ int KAutoPlaySettings::MagicFilterCount() const {
     return n;
 }
 
-KPlayerAIBrain::KPlayerAIBrain() {
+KPlayerAIBrain::KPlayerAIBrain() : m_pTownTrace(std::make_unique<towntrace::Trace>()) {
     m_szSavePw[0] = 0;
     Release();
 }

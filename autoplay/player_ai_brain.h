@@ -54,6 +54,10 @@ struct KAutoPlaySettings {
 // The automatic-play brain of the client player. The core keeps the marks it reads itself in
 // KPlayer::m_cAI (switch, bound NPC, town step and its timer, manual walk, travel charm);
 // everything else lives here. The entries not yet built keep the stand-in's answers.
+namespace towntrace {
+class Trace;
+} // namespace towntrace
+
 class KPlayerAIBrain : public KAutoPlayMarks {
 public:
     enum {
@@ -522,6 +526,7 @@ private:
     void ClearIgnored();
     bool AnyJobPending() const;
     bool m_bRegistered = false;
+    std::unique_ptr<towntrace::Trace> m_pTownTrace; // the brain's own trace and its line buffer
 };
 
 // The client's one brain; g_InstallAutoPlay makes it the core's automatic play at start-up.

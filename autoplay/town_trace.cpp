@@ -17,25 +17,6 @@ const char *const kTag = "AutoTown";
 
 namespace {
 
-struct State {
-    uint64_t uRequests = 0;
-    uint64_t uLastMoneyTime = 0;
-    int nLastDir = -1, nLastAmount = 0, nLastQueued = -1;
-    bool bMoneySeen = false;
-    uint64_t uWindowStart = 0;
-    uint32_t uWindowCount = 0;
-    bool bWindowOpen = false;
-    int nLastWaitStep = -1, nLastWaitA = 0;
-    uint64_t uLastWaitTime = 0;
-    bool bWaitSeen = false;
-    char buffer[BUFFER_SIZE];
-    uint32_t uFill = 0;
-    uint64_t uLastFlush = 0;
-};
-
-std::mutex g_Lock;
-State g_State;
-
 bool IsDialogEvent(int nEvent) {
     return nEvent == EV_QUESTION || nEvent == EV_HANDOVER || nEvent == EV_ADVANCE || nEvent == EV_PANEL_TOUCH ||
            nEvent == EV_ANSWER;
@@ -48,8 +29,10 @@ std::string PathOf(const char *pName) {
     return s + pName;
 }
 
-// The buffer to the file; a missing folder or a failed rename loses this write only.
-void FlushLocked(State &st, uint64_t uNow) {
+} // namespace
+
+void Trace::FlushLocked(uint64_t uNow) {
+    State &st = m_State;
     st.uLastFlush = uNow;
     const uint32_t n = st.uFill;
     st.uFill = 0;
@@ -81,13 +64,11 @@ void FlushLocked(State &st, uint64_t uNow) {
     std::fclose(f);
 }
 
-} // namespace
-
-void EventAt(const Snapshot &s, int nEvent, int a, int b, int c, uint64_t uNow) {
+void Trace::EventAt(const Snapshot &s, int nEvent, int a, int b, int c, uint64_t uNow) {
     if (nEvent < EV_MONEY_SENT || nEvent > EV_LAST)
         return;
-    std::lock_guard<std::mutex> lock(g_Lock);
-    State &st = g_State;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    State &st = m_State;
     if (nEvent == EV_MONEY_SENT) {
         ++st.uRequests;
         st.uLastMoneyTime = uNow;
@@ -137,31 +118,26 @@ void EventAt(const Snapshot &s, int nEvent, int a, int b, int c, uint64_t uNow) 
     host::log(host::LogLevel::Info, kTag, "%.*s", n - 1, line);
     const uint32_t uLen = static_cast<uint32_t>(n);
     if (uLen > BUFFER_SIZE - st.uFill)
-        FlushLocked(st, uNow);
+        FlushLocked(uNow);
     std::memcpy(st.buffer + st.uFill, line, uLen);
     st.uFill += uLen;
     if (nEvent == EV_SHOW_MESSAGE || nEvent == EV_SWITCH || nEvent == EV_WAIT || st.uFill == BUFFER_SIZE ||
         uNow - st.uLastFlush >= FLUSH_MS)
-        FlushLocked(st, uNow);
+        FlushLocked(uNow);
 }
 
-void Event(const Snapshot &s, int nEvent, int a, int b, int c) {
+void Trace::Event(const Snapshot &s, int nEvent, int a, int b, int c) {
     EventAt(s, nEvent, a, b, c, g_ClockMs());
 }
 
-void Flush() {
-    std::lock_guard<std::mutex> lock(g_Lock);
-    FlushLocked(g_State, g_ClockMs());
+void Trace::Flush() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    FlushLocked(g_ClockMs());
 }
 
-void Reset() {
-    std::lock_guard<std::mutex> lock(g_Lock);
-    g_State = State();
-}
-
-uint64_t Requests() {
-    std::lock_guard<std::mutex> lock(g_Lock);
-    return g_State.uRequests;
+uint64_t Trace::Requests() const {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_State.uRequests;
 }
 
 } // namespace towntrace

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // The diagnostic trace of the town services and the money transfer: one line per event in the
-// platform log (tag "AutoTown") and in a size-limited file of the writable folder. Process-wide,
-// guarded by its own lock; the caller takes the state snapshot before calling.
+// platform log (tag "AutoTown") and in a size-limited file of the writable folder. Its owner (the
+// automatic player's brain) holds one; each is guarded by its own lock, and the caller takes the
+// state snapshot before calling.
 namespace towntrace {
 
 enum {
@@ -45,15 +47,42 @@ struct Snapshot {
     int uiBox = -1, uiShop = -1;
 };
 
-// One event; the time is the base layer's monotonic clock.
-void Event(const Snapshot &s, int nEvent, int a, int b, int c);
-// The same at a given time (milliseconds of that clock).
-void EventAt(const Snapshot &s, int nEvent, int a, int b, int c, uint64_t uNow);
-// Writes what waits in the line buffer.
-void Flush();
-// Back to the start-up state, the buffer dropped (tests).
-void Reset();
-// The request counter (events 1 seen).
-uint64_t Requests();
+class Trace {
+public:
+    Trace() = default;
+    Trace(const Trace &) = delete;
+    Trace &operator=(const Trace &) = delete;
+
+    // One event; the time is the base layer's monotonic clock.
+    void Event(const Snapshot &s, int nEvent, int a, int b, int c);
+    // The same at a given time (milliseconds of that clock).
+    void EventAt(const Snapshot &s, int nEvent, int a, int b, int c, uint64_t uNow);
+    // Writes what waits in the line buffer.
+    void Flush();
+    // The request counter (events 1 seen).
+    uint64_t Requests() const;
+
+private:
+    struct State {
+        uint64_t uRequests = 0;
+        uint64_t uLastMoneyTime = 0;
+        int nLastDir = -1, nLastAmount = 0, nLastQueued = -1;
+        bool bMoneySeen = false;
+        uint64_t uWindowStart = 0;
+        uint32_t uWindowCount = 0;
+        bool bWindowOpen = false;
+        int nLastWaitStep = -1, nLastWaitA = 0;
+        uint64_t uLastWaitTime = 0;
+        bool bWaitSeen = false;
+        char buffer[BUFFER_SIZE];
+        uint32_t uFill = 0;
+        uint64_t uLastFlush = 0;
+    };
+    // The buffer to the file; a missing folder or a failed rename loses this write only.
+    void FlushLocked(uint64_t uNow);
+
+    mutable std::mutex m_Lock;
+    State m_State;
+};
 
 } // namespace towntrace

@@ -115,7 +115,6 @@ public:
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
         g_OrdinSkillsSetting.Clear();
         g_SkillManager.Init();
-        GameWorld::HudFrameCounter() = 0;
     }
     void SetDraw(bool bDraw) {
         if (m_pSwitched)
@@ -139,8 +138,8 @@ void BM_HudDraw_ours(benchmark::State &state) {
         return;
     }
     int n = 0;
+    // A multiple of ten draws an iteration: each holds one status refresh and two HUD refreshes.
     for (auto _ : state) {
-        GameWorld::HudFrameCounter() = 0;
         for (int i = 0; i < DRAWS_PER_ITERATION; ++i)
             b.w->draw();
         if ((++n & 255) == 0)

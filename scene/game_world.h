@@ -12,6 +12,7 @@
 #include "platform/engine/layer.h"
 #include "platform/engine/widget.h"
 #include "render/world_drawer.h"
+#include "scene/hud_values.h"
 #include "ui/base/panel_tags.h"
 #include "ui/base/chat_entry.h"
 #include "ui/base/desc_opener.h"
@@ -143,9 +144,8 @@ public:
     void UpdateImmediaText(const char *pText, int nSeconds);
     // Gives the gauges at the gauge's position their rows (at most three shown).
     void ReSortStaticGuageList(KStaticGuage *pGauge, bool bRemoving);
-    // The HUD frame counter and the combat level-of-detail memory (process-wide); tests set them.
-    static int &HudFrameCounter();
-    static void ResetCombatLod();
+    // This scene's HUD frame count: which refreshes the next draw runs.
+    const HudFrameCount &HudFrame() const { return m_HudFrame; }
     // The player's character name as the chat code reads it.
     char m_szPlayerName[32] = {};
     // ---- end of the HUD
@@ -637,6 +637,10 @@ public:
     KList m_StaticGuageList;   // of KStaticGuage
 
 private:
+    // Per scene, so a second scene starts its refresh phases and level of detail afresh.
+    HudFrameCount m_HudFrame;
+    HudCombatLod m_CombatLod;
+
     // Construction steps (game_world_init.cpp).
     void BuildContainers();
     void BuildControlBar();

@@ -68,15 +68,7 @@ const eng::Color3B kGreen(0, 255, 0);
 const eng::Color3B kWhite(255, 255, 255);
 const eng::Color3B kMagenta(255, 0, 255);
 
-// Process statics: a second scene carries them on.
-int s_nHudFrame = 0;
-int s_nLodMapId = -1;
-uint64_t s_uLodLowSince = 0; // g_ClockMs; 0 = stopped
-
 enum {
-    HUD_STATUS_EVERY = 10,
-    HUD_REFRESH_EVERY = 5,
-    HUD_COUNTER_LIMIT = 2000000000,
     LOD_ON_ABOVE = 99,
     LOD_KEEP_FROM = 80,
     LOD_OFF_AFTER_MS = 3000,
@@ -159,11 +151,12 @@ void ClampResource(int &nCur, int nMax) {
 
 } // namespace
 
-void g_HudCombatLevelOfDetail(int nPlayersInView) {
+void HudCombatLod::Step(int nPlayersInView) {
     const int nMap = SubWorld ? SubWorld[0].m_nMapID : -1;
-    if (nMap != s_nLodMapId) {
-        s_nLodMapId = nMap;
-        s_uLodLowSince = 0;
+    if (!m_bMapKnown || nMap != m_nMapId) {
+        m_bMapKnown = true;
+        m_nMapId = nMap;
+        m_uLowSince = 0;
         g_G1CombatFrameLodActive = false;
     }
     for (int id : kLodMaps)
@@ -173,26 +166,16 @@ void g_HudCombatLevelOfDetail(int nPlayersInView) {
         }
     if (nPlayersInView > LOD_ON_ABOVE) {
         g_G1CombatFrameLodActive = true;
-        s_uLodLowSince = 0;
+        m_uLowSince = 0;
     } else if (nPlayersInView >= LOD_KEEP_FROM) {
-        s_uLodLowSince = 0;
+        m_uLowSince = 0;
     } else {
         const uint64_t now = g_ClockMs();
-        if (s_uLodLowSince == 0)
-            s_uLodLowSince = now ? now : 1;
-        else if (now - s_uLodLowSince >= LOD_OFF_AFTER_MS)
+        if (m_uLowSince == 0)
+            m_uLowSince = now ? now : 1;
+        else if (now - m_uLowSince >= LOD_OFF_AFTER_MS)
             g_G1CombatFrameLodActive = false;
     }
-}
-
-int &GameWorld::HudFrameCounter() {
-    return s_nHudFrame;
-}
-
-void GameWorld::ResetCombatLod() {
-    s_nLodMapId = -1;
-    s_uLodLowSince = 0;
-    g_G1CombatFrameLodActive = false;
 }
 
 void g_HudBatteryWidthColour(float fLevel, float fFullWidth, eng::Color3B &colour, float &fWidth) {
@@ -237,7 +220,7 @@ void GameWorld::draw() {
     G1OverheadFrameBegin();
     const eng::Size &visible = eng::Director::instance().visibleSize();
     const int nPlayersInView = G1CrowdSelectStep(nPlayerNpc ? m_pNpcLayer : nullptr, nPlayerNpc, visible);
-    g_HudCombatLevelOfDetail(nPlayersInView);
+    m_CombatLod.Step(nPlayersInView);
     G1CrowdLabels::Shared().BeginDrawnFrame();
     G1RetainedSpriteCacheTick();
 
@@ -246,7 +229,7 @@ void GameWorld::draw() {
     IR_UpdateTime();
     g_ReconnectWatchdog(m_Reconnect);
 
-    if (s_nHudFrame % HUD_STATUS_EVERY == 0)
+    if (HudFrame().StatusDue())
         RefreshStatusLine();
 
     if (nPlayerNpc) {
@@ -268,7 +251,7 @@ void GameWorld::draw() {
             if (m_pJoystick->isMoving())
                 m_pJoystick->onRun();
         }
-        if (s_nHudFrame % HUD_REFRESH_EVERY == 0)
+        if (HudFrame().HudDue())
             RefreshHud(nPlayerNpc);
         UpdateSubSkill();
     }
@@ -292,7 +275,7 @@ void GameWorld::draw() {
     G1PerfData().npcNodes = m_pNpcLayer ? static_cast<int32_t>(m_pNpcLayer->childCount()) : 0;
     G1PerfData().missileNodes = m_pMissileLayer ? static_cast<int32_t>(m_pMissileLayer->childCount()) : 0;
 
-    s_nHudFrame = s_nHudFrame > HUD_COUNTER_LIMIT ? 0 : s_nHudFrame + 1;
+    m_HudFrame.Advance();
 
     if (bProfile)
         ::G1PerfAddSample(G1_PERF_HUD_TAIL, g_SteadyClockMs() - dTailStart);

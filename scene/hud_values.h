@@ -23,8 +23,37 @@ std::string g_HudStateTimeText(int64_t nFrames);
 // A layout scale: numerator / denominator, with 1 where a missing number makes it 0 or infinite.
 float g_HudLayoutScale(float fNumerator, float fDenominator);
 
-// The combat level of detail of one drawn frame, from the map and the player characters in view.
-void g_HudCombatLevelOfDetail(int nPlayersInView);
+enum {
+    HUD_STATUS_EVERY = 10,
+    HUD_REFRESH_EVERY = 5,
+    HUD_COUNTER_LIMIT = 2000000000,
+};
+
+// The frame count of one scene's HUD: the status line refreshes on every 10th frame, the HUD on
+// every 5th, both on frame 0; after HUD_COUNTER_LIMIT + 1 the count starts again at 0.
+class HudFrameCount {
+public:
+    constexpr explicit HudFrameCount(int nFrame = 0) : m_nFrame(nFrame) {}
+    int value() const { return m_nFrame; }
+    bool StatusDue() const { return m_nFrame % HUD_STATUS_EVERY == 0; }
+    bool HudDue() const { return m_nFrame % HUD_REFRESH_EVERY == 0; }
+    void Advance() { m_nFrame = m_nFrame > HUD_COUNTER_LIMIT ? 0 : m_nFrame + 1; }
+
+private:
+    int m_nFrame;
+};
+
+// The combat level of detail of one scene's drawn frames, from the map and the player characters
+// in view; it sets g_G1CombatFrameLodActive. The first frame, and each change of map, starts over.
+class HudCombatLod {
+public:
+    void Step(int nPlayersInView);
+
+private:
+    bool m_bMapKnown = false;
+    int m_nMapId = 0;
+    uint64_t m_uLowSince = 0; // g_ClockMs; 0 = stopped
+};
 
 // Sets the opacity of the node and all its descendants, depth first.
 void SetOpacityRecursive(eng::Node *pNode, uint8_t uOpacity);

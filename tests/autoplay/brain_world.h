@@ -36,10 +36,9 @@ public:
     BrainWorld() {
         g_SetTimeOfDaySource(Clock);
         SetNow(1000000);
-        // The town trace writes into the test's folder and starts afresh.
+        // The town trace (the brain's own, so it starts afresh) writes into the test's folder.
         m_sWritable = eng::FileUtils::instance().writablePath();
         eng::FileUtils::instance().setWritablePath(world.dir.path());
-        towntrace::Reset();
         ItemSet.Init();
         ObjSet.ClearPool();
         brain.Register();
@@ -60,7 +59,6 @@ public:
         g_OrdinSkillsSetting.Clear();
         g_SkillManager.Init();
         g_SetTimeOfDaySource(nullptr);
-        towntrace::Reset();
         eng::FileUtils::instance().setWritablePath(m_sWritable);
     }
 

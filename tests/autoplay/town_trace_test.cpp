@@ -16,7 +16,6 @@
 
 namespace {
 
-using towntrace::EventAt;
 using towntrace::Snapshot;
 
 class TownTrace : public ::testing::Test {
@@ -24,10 +23,8 @@ public:
     TownTrace() {
         m_sWritable = eng::FileUtils::instance().writablePath();
         eng::FileUtils::instance().setWritablePath(dir.path());
-        towntrace::Reset();
     }
     ~TownTrace() override {
-        towntrace::Reset();
         eng::FileUtils::instance().setWritablePath(m_sWritable);
     }
     std::string Read(const char *pName) const {
@@ -52,6 +49,7 @@ public:
 
     std::string m_sWritable;
     testsupport::TempDir dir;
+    towntrace::Trace trace;
     testsupport::LogCapture log;
     const uint64_t T = 5000000;
 };
@@ -60,75 +58,75 @@ TEST_F(TownTrace, FilterByEventAndState) {
     // Off, no money request: nothing but events 1 and 5; 13 and 14 never.
     const Snapshot off;
     for (int ev : {2, 3, 4, 6, 7, 13, 14, 0, -1})
-        EventAt(off, ev, 1, 2, 3, T);
-    towntrace::Flush();
+        trace.EventAt(off, ev, 1, 2, 3, T);
+    trace.Flush();
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(log.count("AutoTown"), 0u);
-    EventAt(off, 5, 1, 1, 0, T);
-    EventAt(off, 1, 0, 1000, 1, T + 1);
-    towntrace::Flush();
+    trace.EventAt(off, 5, 1, 1, 0, T);
+    trace.EventAt(off, 1, 0, 1000, 1, T + 1);
+    trace.Flush();
     ASSERT_EQ(Lines().size(), 2u);
     EXPECT_EQ(log.count("I/AutoTown: v=1 "), 2u);
-    EXPECT_EQ(towntrace::Requests(), 1u);
+    EXPECT_EQ(trace.Requests(), 1u);
     // A money request makes the others pass for 30,001 ms.
-    EventAt(off, 2, 0, 0, 0, T + 30000);
-    EventAt(off, 3, 0, 0, 0, T + 30002); // 30,001 ms after the request: too old
-    towntrace::Flush();
+    trace.EventAt(off, 2, 0, 0, 0, T + 30000);
+    trace.EventAt(off, 3, 0, 0, 0, T + 30002); // 30,001 ms after the request: too old
+    trace.Flush();
     EXPECT_EQ(Lines().size(), 3u);
     // Town services running (on, step below 42) pass everything; 13 and 14 still not.
     for (int ev : {2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14})
-        EventAt(On(5), ev, ev, 0, 0, T + 40000);
-    towntrace::Flush();
+        trace.EventAt(On(5), ev, ev, 0, 0, T + 40000);
+    trace.Flush();
     EXPECT_EQ(Lines().size(), 12u);
     // On but idle: only the dialog events.
     for (int ev : {2, 3, 4, 6, 7, 8, 10, 11, 12})
-        EventAt(On(42), ev, 100 + ev, 0, 0, T + 50000);
-    towntrace::Flush();
+        trace.EventAt(On(42), ev, 100 + ev, 0, 0, T + 50000);
+    trace.Flush();
     EXPECT_EQ(Lines().size(), 17u);
 }
 
 TEST_F(TownTrace, WaitEventsAreNotRepeatedWithinTenSeconds) {
     const Snapshot s = On(2);
-    EventAt(s, 6, 2, 0, 0, T);
-    EventAt(s, 6, 2, 0, 0, T + 9000);
+    trace.EventAt(s, 6, 2, 0, 0, T);
+    trace.EventAt(s, 6, 2, 0, 0, T + 9000);
     EXPECT_EQ(Lines().size(), 1u);
-    EventAt(s, 6, 3, 0, 0, T + 9001);     // another a
-    EventAt(On(3), 6, 3, 0, 0, T + 9002); // another step
-    EventAt(On(3), 6, 3, 0, 0, T + 19002);
+    trace.EventAt(s, 6, 3, 0, 0, T + 9001);     // another a
+    trace.EventAt(On(3), 6, 3, 0, 0, T + 9002); // another step
+    trace.EventAt(On(3), 6, 3, 0, 0, T + 19002);
     EXPECT_EQ(Lines().size(), 4u);
 }
 
 TEST_F(TownTrace, DialogEventsAreLimitedPerSecond) {
     for (int i = 0; i < 70; ++i)
-        EventAt(On(), 7, i, 0, 0, T + i * 10);
-    towntrace::Flush();
+        trace.EventAt(On(), 7, i, 0, 0, T + i * 10);
+    trace.Flush();
     EXPECT_EQ(Lines().size(), 64u);
-    EventAt(On(), 7, 99, 0, 0, T + 1000); // a new window
-    towntrace::Flush();
+    trace.EventAt(On(), 7, 99, 0, 0, T + 1000); // a new window
+    trace.Flush();
     EXPECT_EQ(Lines().size(), 65u);
 }
 
 TEST_F(TownTrace, LinesWaitInTheBufferUntilDue) {
-    EventAt(On(), 5, 1, 1, 0, T);
+    trace.EventAt(On(), 5, 1, 1, 0, T);
     EXPECT_EQ(Lines().size(), 1u);
-    EventAt(On(), 7, 0, 10, 1, T + 10);
+    trace.EventAt(On(), 7, 0, 10, 1, T + 10);
     EXPECT_EQ(Lines().size(), 1u); // waits
-    EventAt(On(), 7, 0, 10, 1, T + 999);
+    trace.EventAt(On(), 7, 0, 10, 1, T + 999);
     EXPECT_EQ(Lines().size(), 1u);
-    EventAt(On(), 7, 0, 10, 1, T + 1000);
+    trace.EventAt(On(), 7, 0, 10, 1, T + 1000);
     EXPECT_EQ(Lines().size(), 4u);
-    EventAt(On(), 8, 0, 10, 1, T + 1001);
+    trace.EventAt(On(), 8, 0, 10, 1, T + 1001);
     EXPECT_EQ(Lines().size(), 4u);
-    EventAt(On(5), 4, 67, 0, 0, T + 1002); // show-messages flush at once
+    trace.EventAt(On(5), 4, 67, 0, 0, T + 1002); // show-messages flush at once
     EXPECT_EQ(Lines().size(), 6u);
-    EventAt(On(), 12, 0, 1, 1, T + 1003);
-    EventAt(On(5), 6, 5, 0, 0, T + 1004);
+    trace.EventAt(On(), 12, 0, 1, 1, T + 1003);
+    trace.EventAt(On(5), 6, 5, 0, 0, T + 1004);
     EXPECT_EQ(Lines().size(), 8u);
 }
 
 TEST_F(TownTrace, TheLogRotatesAtItsLimit) {
     // A line's length from a first file, then an old log that the next line pushes over.
-    EventAt(On(), 5, 1, 1, 0, T);
+    trace.EventAt(On(), 5, 1, 1, 0, T);
     const std::string line = Read(towntrace::kLogName);
     ASSERT_GT(line.size(), 100u);
     const std::string old(towntrace::FILE_LIMIT - line.size() + 1, 'x');
@@ -136,7 +134,7 @@ TEST_F(TownTrace, TheLogRotatesAtItsLimit) {
         std::ofstream f(dir.file(towntrace::kLogName), std::ios::binary | std::ios::trunc);
         f << old;
     }
-    EventAt(On(), 5, 1, 1, 0, T);
+    trace.EventAt(On(), 5, 1, 1, 0, T);
     EXPECT_EQ(Read(towntrace::kPrevName), old);
     EXPECT_EQ(Read(towntrace::kLogName), line);
     // Exactly at the limit it stays one file.
@@ -145,13 +143,13 @@ TEST_F(TownTrace, TheLogRotatesAtItsLimit) {
         std::ofstream f(dir.file(towntrace::kLogName), std::ios::binary | std::ios::trunc);
         f << fits;
     }
-    EventAt(On(), 5, 1, 1, 0, T);
-    EventAt(On(), 5, 1, 1, 0, T);
+    trace.EventAt(On(), 5, 1, 1, 0, T);
+    trace.EventAt(On(), 5, 1, 1, 0, T);
     EXPECT_EQ(Read(towntrace::kLogName), fits + line + line);
     EXPECT_EQ(Read(towntrace::kPrevName), old);
     // A missing folder loses the write, not the process.
     eng::FileUtils::instance().setWritablePath(dir.path() + "/absent/");
-    EventAt(On(), 5, 1, 1, 0, T);
+    trace.EventAt(On(), 5, 1, 1, 0, T);
     eng::FileUtils::instance().setWritablePath(dir.path());
     EXPECT_EQ(Read(towntrace::kLogName), fits + line + line);
 }
@@ -171,9 +169,9 @@ TEST_F(TownTrace, OneLineFieldByField) {
     s.on = 1, s.step = 7, s.ticks = 3, s.cash = 4000000, s.box = 300000, s.tradeCash = 0, s.map = 1, s.ready = 1;
     s.fight = 0, s.locked = 0, s.itemLocked = 1, s.trading = 0, s.inventoryReady = 1, s.exchange = 0;
     s.task83 = 9, s.shop = 2, s.uiBox = 1, s.uiShop = 0;
-    EventAt(s, 1, 1, 300000, 1, T);
-    EventAt(s, 12, 2, 1, 1, T + 5);
-    towntrace::Flush();
+    trace.EventAt(s, 1, 1, 300000, 1, T);
+    trace.EventAt(s, 12, 2, 1, 1, T + 5);
+    trace.Flush();
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     const std::string want = "v=1 t=5000005 ev=12 req=1 a=2 b=1 c=1 dir=1 amount=300000 queued=1 on=1 step=7 sent=-1 "

@@ -15,19 +15,19 @@ TEST(TownTraceThreads, TwoThreadsWriteWholeLines) {
     testsupport::TempDir dir;
     const std::string prev = eng::FileUtils::instance().writablePath();
     eng::FileUtils::instance().setWritablePath(dir.path());
-    towntrace::Reset();
+    towntrace::Trace trace;
     const towntrace::Snapshot s; // stubbed: no player
-    auto raise = [&s](int nThread) {
+    auto raise = [&s, &trace](int nThread) {
         for (int i = 0; i < 50; ++i) {
-            towntrace::Event(s, towntrace::EV_MONEY_SENT, nThread, i, 1);
-            towntrace::Event(s, towntrace::EV_SWITCH, nThread, i, 0);
+            trace.Event(s, towntrace::EV_MONEY_SENT, nThread, i, 1);
+            trace.Event(s, towntrace::EV_SWITCH, nThread, i, 0);
         }
     };
     std::thread a(raise, 1), b(raise, 2);
     a.join();
     b.join();
-    towntrace::Flush();
-    EXPECT_EQ(towntrace::Requests(), 100u);
+    trace.Flush();
+    EXPECT_EQ(trace.Requests(), 100u);
     std::ifstream f(dir.file(towntrace::kLogName), std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -45,7 +45,6 @@ TEST(TownTraceThreads, TwoThreadsWriteWholeLines) {
     }
     EXPECT_EQ(nLines, 200);
     EXPECT_EQ(nMaxReq, 100);
-    towntrace::Reset();
     eng::FileUtils::instance().setWritablePath(prev);
 }
 

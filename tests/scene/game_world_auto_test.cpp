@@ -140,8 +140,7 @@ TEST_F(GameWorldAutoTest, StatusLineOfTheRealBrain) {
         if (!c.bBound)
             brain.KeepForNpc(0);
         brain.RobotSetMode(c.nMode, AutoRobotMgr::ROBOT_MODE_IDLE, 0);
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
+        h.StepThroughStatusRefresh();
         EXPECT_EQ(brain.RobotGetMode(), c.nMode);
         EXPECT_EQ(w->m_pChatAboveText->string(), c.text) << c.nMode << " " << c.bSwitch << " " << c.bBound;
     }

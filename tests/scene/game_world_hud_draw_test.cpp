@@ -154,7 +154,6 @@ protected:
         std::remove((h.pak.dir().path() + "/settings/faction/\xC3\xC5\xC5\xC9\xC9\xE8\xB6\xA8.ini").c_str());
         g_Faction.Init();
         EXPECT_EQ(g_Faction.GetSeries(4), 0);
-        GameWorld::HudFrameCounter() = 0;
         g_SubWorldSet.m_uPingTime = 0;
         KPlayer &p = Player[CLIENT_PLAYER_INDEX];
         p.m_cTask.SetSaveVal(162, 0);
@@ -190,10 +189,7 @@ protected:
         }
         return out;
     }
-    void Refresh() {
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
-    }
+    void Refresh() { h.StepThroughStatusRefresh(); }
 
     SceneHarness h;
     GameWorld *w = nullptr;
@@ -434,7 +430,6 @@ protected:
     // Frames without time passing until done() holds; false after the bound.
     template <class F> bool StepUntil(F done, int nFrames = 400) {
         for (int i = 0; i < nFrames; ++i) {
-            GameWorld::HudFrameCounter() = 0;
             h.step(1, 0);
             if (done())
                 return true;
@@ -449,6 +444,7 @@ TEST_F(GameWorldHudServerTest, PingFromTheServer) {
     g_SubWorldSet.m_uPingTime = 0;
     net.game.sendFrame(testsupport::WritePing(IR_GetCurrentTime() - 250));
     ASSERT_TRUE(StepUntil([&] { return g_SubWorldSet.m_uPingTime != 0; }));
+    h.StepThroughStatusRefresh(0);
     EXPECT_EQ(w->m_pNetLabel->string(), "250ms");
     EXPECT_EQ(w->m_pNetLabel->color().r, 255);
     EXPECT_EQ(w->m_pNetLabel->color().g, 255);
@@ -475,7 +471,6 @@ TEST_F(GameWorldHudServerTest, DeathOfTheSelectedMonsterDropsIt) {
     net.game.sendFrame(testsupport::NpcIdMsg(89, m.m_dwID));
     ASSERT_TRUE(StepUntil([&] { return m.m_Doing == do_death; }));
     // Within five frames the HUD refresh drops it.
-    GameWorld::HudFrameCounter() = 1;
     h.step(5);
     EXPECT_EQ(player->m_SelectedNpc, 0);
     EXPECT_FALSE(pPanel->isVisible());

@@ -70,7 +70,6 @@ protected:
         testsupport::SetLayoutKey(h.layout, F, "ShortTools_Notice_Show", "Position", "33,44");
         testsupport::SetLayoutKey(h.layout, F, "Chat_ExpLabel", "Offset", "0,0");
         m_nMap = SubWorld[0].m_nMapID;
-        GameWorld::ResetCombatLod();
         ASSERT_NE(h.Build(), nullptr);
         w = SceneHarness::game();
         ASSERT_NE(w, nullptr);
@@ -83,8 +82,6 @@ protected:
         g_nServerID = 0;
         std::memset(m_CityWarInfo, 0, sizeof m_CityWarInfo);
         g_cImeItem.Clear();
-        GameWorld::HudFrameCounter() = 0;
-        GameWorld::ResetCombatLod();
         SubWorld[0].m_nMapID = m_nMap;
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
         Player[CLIENT_PLAYER_INDEX].m_nExp = 0;
@@ -93,10 +90,7 @@ protected:
         Player[CLIENT_PLAYER_INDEX].m_cTask.SetSaveVal(2031, 0);
     }
     // One draw that refreshes both the status line and the HUD.
-    void Refresh() {
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
-    }
+    void Refresh() { h.StepThroughStatusRefresh(); }
 
     SceneHarness h;
     GameWorld *w = nullptr;
@@ -327,38 +321,51 @@ TEST_F(GameWorldHudTest, StateTimeTexts) {
 }
 
 TEST_F(GameWorldHudTest, CombatLevelOfDetail) {
-    GameWorld::ResetCombatLod();
+    HudCombatLod lod;
     SubWorld[0].m_nMapID = 379;
-    g_HudCombatLevelOfDetail(0);
+    lod.Step(0);
     EXPECT_TRUE(g_G1CombatFrameLodActive);
     SubWorld[0].m_nMapID = 5;
-    g_HudCombatLevelOfDetail(100);
+    lod.Step(100);
     EXPECT_TRUE(g_G1CombatFrameLodActive);
-    g_HudCombatLevelOfDetail(85);
+    lod.Step(85);
     EXPECT_TRUE(g_G1CombatFrameLodActive);
-    g_HudCombatLevelOfDetail(70);
+    lod.Step(70);
     h.clock.advance(2999000);
-    g_HudCombatLevelOfDetail(70);
+    lod.Step(70);
     EXPECT_TRUE(g_G1CombatFrameLodActive);
     h.clock.advance(1000);
-    g_HudCombatLevelOfDetail(70);
+    lod.Step(70);
     EXPECT_FALSE(g_G1CombatFrameLodActive);
-    g_HudCombatLevelOfDetail(100);
+    lod.Step(100);
     EXPECT_TRUE(g_G1CombatFrameLodActive);
     SubWorld[0].m_nMapID = 6;
-    g_HudCombatLevelOfDetail(85);
+    lod.Step(85);
     EXPECT_FALSE(g_G1CombatFrameLodActive);
 }
 
-TEST_F(GameWorldHudTest, CounterWrapsToZeroAndRefreshesEverything) {
-    GameWorld::HudFrameCounter() = 2000000001;
-    h.step();
-    EXPECT_EQ(GameWorld::HudFrameCounter(), 0);
-    player->m_Level = 9;
-    g_SubWorldSet.m_uPingTime = 12;
-    h.step();
-    EXPECT_EQ(w->m_pLevelText->string(), "9");
-    EXPECT_EQ(w->m_pNetLabel->string(), "12ms");
+TEST(HudFrameCountTest, RefreshPhasesAndTheWrapToZero) {
+    struct Case {
+        int frame;
+        bool status, hud;
+        int next;
+    } cases[] = {
+        {0, true, true, 1},
+        {1, false, false, 2},
+        {5, false, true, 6},
+        {10, true, true, 11},
+        {15, false, true, 16},
+        {2000000000, true, true, 2000000001},
+        {2000000001, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        HudFrameCount n(c.frame);
+        EXPECT_EQ(n.StatusDue(), c.status) << c.frame;
+        EXPECT_EQ(n.HudDue(), c.hud) << c.frame;
+        n.Advance();
+        EXPECT_EQ(n.value(), c.next) << c.frame;
+    }
+    EXPECT_TRUE(HudFrameCount().StatusDue());
 }
 
 TEST_F(GameWorldHudTest, QuickItemButtons) {
@@ -396,20 +403,20 @@ TEST_F(GameWorldHudTest, CappedExperience) {
 TEST_F(GameWorldHudTest, CountdownCountsDownAndStopsAfterAPause) {
     w->UpdateImmediaText("x", 90);
     EXPECT_EQ(w->m_pTeam2->gaugeLabel()->string(), "x");
-    Refresh();
+    h.StepThroughHudRefresh();
     EXPECT_EQ(w->m_pCountdownLabel->string(), "Thời gian: 00:01:30");
-    // Each refresh shows the time measured at the one before it.
+    // Each HUD refresh shows the time measured at the one before it.
     h.step(4, 1000000);
-    Refresh();
+    h.StepThroughHudRefresh();
     EXPECT_EQ(w->m_pCountdownLabel->string(), "Thời gian: 00:01:30");
-    Refresh();
+    h.StepThroughHudRefresh();
     EXPECT_EQ(w->m_pCountdownLabel->string(), "Thời gian: 00:01:26");
     // A pause past the end shows the time measured before it once, then stops.
     h.clock.advance(200000000);
-    Refresh();
+    h.StepThroughHudRefresh();
     EXPECT_EQ(w->m_pCountdownLabel->string(), "Thời gian: 00:01:26");
     w->m_pCountdownLabel->setString("-");
-    Refresh();
+    h.StepThroughHudRefresh();
     EXPECT_EQ(w->m_pCountdownLabel->string(), "-");
     w->UpdateImmediaText("y", 0);
     EXPECT_EQ(w->m_pCountdownLabel->string(), "");
@@ -421,6 +428,8 @@ TEST_F(GameWorldHudTest, CountdownCountsDownAndStopsAfterAPause) {
 
 class GaugeTest : public GameWorldHudTest {
 protected:
+    // The gauges move at the HUD refresh; a status line's lead-in would move them before the clock step.
+    void Refresh() { h.StepThroughHudRefresh(); }
     KStaticGuage *Add(int x, int y, int nMs, int nRow = KStaticGuage::ROW_WAITING) {
         auto *g = new KStaticGuage();
         std::strcpy(g->m_szText, "note");

@@ -64,7 +64,6 @@ protected:
     }
 
     void TearDown() override {
-        GameWorld::HudFrameCounter() = 0;
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
     }
 
@@ -81,8 +80,7 @@ protected:
         return n;
     }
     std::string NoticeCount() {
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
+        h.StepThroughStatusRefresh();
         auto *p = dynamic_cast<eng::Label *>(w->m_pNoticeButton->childByName("noticenum"));
         return p && w->m_pNoticeButton->isVisible() ? p->string() : "";
     }

@@ -118,7 +118,6 @@ public:
         UseDataRoot(pak.dir().path());
         KuiLayout::Reload();
         G1EndRenderer();
-        ResetHudStatics();
         m_nZoomOption = GetCoreOption(CORE_OPTION_ZOOM);
         g_nMapScale = 1;
         visibleSize = engine.director().visibleSize();
@@ -137,7 +136,6 @@ public:
         g_StopNetClient();
         KuiLayout::Reload();
         G1EndRenderer();
-        ResetHudStatics();
         g_pCoreShell = nullptr;
         l_pDataChangedNotifyFunc = nullptr;
         g_nMapScale = 1;
@@ -201,6 +199,13 @@ public:
         }
     }
 
+    // Frames until the main scene's next draw refreshes the status line (and with it the HUD),
+    // then that draw's frame. The frames before it pass no time, so the refresh sees the clock
+    // where one step of micros puts it.
+    void StepThroughStatusRefresh(int64_t micros = kFrameMicros) { StepThrough(&HudFrameCount::StatusDue, micros); }
+    // The same for the HUD refresh alone (every 5th frame).
+    void StepThroughHudRefresh(int64_t micros = kFrameMicros) { StepThrough(&HudFrameCount::HudDue, micros); }
+
     NpcWorld world; // first: the pools and the map, and the director reset it makes
     SceneClock clock;
     SpritePak pak; // the writable folder
@@ -210,12 +215,11 @@ public:
     std::set<std::string> omitAssets;
 
 private:
-    // The HUD's process-wide frame counter and combat level-of-detail memory: a scene continues
-    // them from the one before, so a test would otherwise see its 5th and 10th frames (the queued
-    // chat, the status line) fall where the tests before it left the count.
-    static void ResetHudStatics() {
-        GameWorld::HudFrameCounter() = 0;
-        GameWorld::ResetCombatLod();
+    void StepThrough(bool (HudFrameCount::*due)() const, int64_t micros) {
+        const GameWorld *w = game();
+        for (int i = 0; w && i < HUD_STATUS_EVERY && !(w->HudFrame().*due)(); ++i)
+            step(1, 0);
+        step(1, micros);
     }
 
     int m_nZoomOption = 0;

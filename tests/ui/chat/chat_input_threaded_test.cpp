@@ -82,7 +82,6 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
 
         for (int i = 0; i < 2000 && ch.FindActivateChannelIndex(0x21u) < 0; ++i) {
             usleep(1000);
-            GameWorld::HudFrameCounter() = 1;
             h.step();
         }
         ASSERT_GE(ch.FindActivateChannelIndex(0x21u), 0);
@@ -109,13 +108,10 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
         };
         for (int i = 0; i < 20000 && (w->m_szPendingText[0] || ch.QueuedBytes(nWorld) > 0 || !arrived()); ++i) {
             usleep(1000);
-            GameWorld::HudFrameCounter() = 0;
-            h.step();
+            h.StepThroughHudRefresh();
         }
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
+        h.StepThroughHudRefresh();
+        h.StepThroughHudRefresh();
 
         const std::vector<Bytes> chat = ChatUntilNow(s);
         EXPECT_FALSE(OfSub(chat, CHAT_EXT_QUERY_CHANNEL).empty());
@@ -140,7 +136,6 @@ TEST(ChatInputRoad, AWaitingWorldLinePrivateLinesAndTheReply) {
         h.UseRecordingFacade();
     }
     Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
-    GameWorld::HudFrameCounter() = 0;
 }
 
 } // namespace

@@ -179,8 +179,7 @@ TEST(ChatRichTextScene, PositionLinksWalkAndGaugesReadMarkup) {
     g->m_nRow = KStaticGuage::ROW_WAITING;
     w->m_StaticGuageList.AddTail(g);
     w->ReSortStaticGuageList(g, false);
-    GameWorld::HudFrameCounter() = 0;
-    h.step();
+    h.StepThroughStatusRefresh();
     ASSERT_NE(g->m_pRichText, nullptr);
     ASSERT_EQ(g->m_pRichText->elementCount(), 1);
     auto *x = dynamic_cast<eng::RichElementText *>(g->m_pRichText->elementAt(0));

@@ -74,12 +74,8 @@ public:
         h.UseRecordingFacade();
         Emoji::unloadEmoji();
         Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
-        GameWorld::HudFrameCounter() = 0;
     }
-    void Draw() {
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
-    }
+    void Draw() { h.StepThroughHudRefresh(); }
     // The rows of the chat strip (UTF-8).
     std::vector<std::string> SystemLines() { return testsupport::StripRows(w->m_pChatList); }
     static std::string Line(const std::string &text) { return "ui/chat/ch_default.png|Hệ thống: |" + text; }

@@ -58,7 +58,6 @@ TEST(ChatWireRoad, QueriesAnswersSubscriptionsAndALine) {
         KChatChannels &ch = w->m_pPlayerFun->channels();
         for (int i = 0; i < 2000 && ch.FindActivateChannelIndex(0x23u) < 0; ++i) {
             usleep(1000);
-            GameWorld::HudFrameCounter() = 1;
             h.step();
         }
         ASSERT_GE(ch.FindActivateChannelIndex(0x21u), 0);
@@ -74,14 +73,12 @@ TEST(ChatWireRoad, QueriesAnswersSubscriptionsAndALine) {
         EXPECT_EQ(subscribed, (std::multiset<uint32_t>{0x21, 0x22, 0x23}));
 
         w->OnSendChannelMessage(0x21, "hello", 5);
-        GameWorld::HudFrameCounter() = 0;
-        h.step();
+        h.StepThroughHudRefresh();
         EXPECT_EQ(NextChat(s), (testsupport::Bytes{0xFB, 0x15, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x21, 0,
                                                    0,    0,    0x05, 0x06, 0x02, 0x12, 'h',  'e',  'l',  'l',  'o'}));
         h.UseRecordingFacade();
     }
     Player[CLIENT_PLAYER_INDEX].m_nIndex = 0;
-    GameWorld::HudFrameCounter() = 0;
 }
 
 } // namespace
