@@ -60,8 +60,9 @@ void KWorldDrawer::DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar 
     if (!m_pDamageLayer || !g_pGameWorld || !G1ValidNpcIndex(nIndex))
         return;
     const int64_t key = G1NpcDamageKey(nIndex);
-    eng::Node *pNode = m_pDamageLayer->childByTag64(key);
+    eng::Node *pNode = m_DamageNodes.Find(m_pDamageLayer, static_cast<size_t>(nIndex), key);
     if (nTag == G1_DAMAGE_TAG_ALL) {
+        m_DamageNodes.Forget(static_cast<size_t>(nIndex));
         if (pNode)
             m_pDamageLayer->removeChild(pNode);
         return;

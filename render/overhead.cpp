@@ -533,8 +533,9 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
     if (!m_pNpcOverheadLayer || !g_pGameWorld || !G1ValidNpcIndex(nIndex) || !Npc)
         return;
     const int64_t key = G1NpcOverheadKey(nIndex);
-    eng::Node *pNode = m_pNpcOverheadLayer->childByTag64(key);
+    eng::Node *pNode = m_OverheadNodes.Find(m_pNpcOverheadLayer, static_cast<size_t>(nIndex), key);
     if (bRemove) {
+        m_OverheadNodes.Forget(static_cast<size_t>(nIndex));
         if (pNode)
             m_pNpcOverheadLayer->removeChild(pNode);
         return;

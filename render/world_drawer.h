@@ -5,6 +5,7 @@
 #include "core/world/game_world.h"
 #include "platform/engine/geometry.h"
 #include "render/damage_text.h"
+#include "render/keyed_node_index.h"
 #include "render/map_draw.h"
 #include "render/spare_nodes.h"
 
@@ -75,6 +76,11 @@ public:
     KDamageLabelPool m_DamageLabels;
     KSpareNodes m_SpareMissileNodes; // the missile layer's containers
     KSpareNodes m_SpareEffectNodes;  // the skill-effect layer's
+    // The overhead and damage layers' node of each NPC index, and its body node (copy 0).
+    static constexpr size_t NPC_NODE_SLOTS = 1024; // NPC indices 0..G1_NPC_INDEX_MAX
+    KKeyedNodeIndex m_OverheadNodes{NPC_NODE_SLOTS};
+    KKeyedNodeIndex m_DamageNodes{NPC_NODE_SLOTS};
+    mutable KKeyedNodeIndex m_NpcNodes{NPC_NODE_SLOTS};
 
     // The one road from a sprite frame to a texture and its top-left screen point: map point
     // (x, y, height) or, with bScreen, a screen point; outputs untouched when it fails. Width and

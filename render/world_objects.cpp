@@ -113,10 +113,14 @@ void G1WorldSetZ(eng::Node *pNode, int nZOrder) {
 
 // ---- nodes
 
+static_assert(KWorldDrawer::NPC_NODE_SLOTS == G1_NPC_INDEX_MAX + 1, "one node slot per NPC index");
+
 MapContainerNode *KWorldDrawer::NpcNode(int nIndex, int nCopy) const {
     if (!m_pNpcLayer || !G1ValidNpcIndex(nIndex) || nCopy < 0 || nCopy > G1_NPC_COPY_MAX)
         return nullptr;
-    return dynamic_cast<MapContainerNode *>(m_pNpcLayer->childByTag64(G1NpcNodeKey(nIndex, nCopy)));
+    const int64_t key = G1NpcNodeKey(nIndex, nCopy);
+    return dynamic_cast<MapContainerNode *>(nCopy == 0 ? m_NpcNodes.Find(m_pNpcLayer, static_cast<size_t>(nIndex), key)
+                                                       : m_pNpcLayer->childByTag64(key));
 }
 
 void KWorldDrawer::MoveObject(int nKind, int nIndex, int nCopy, bool bRemove, int nX, int nY, int nZ) {
@@ -135,6 +139,10 @@ void KWorldDrawer::MoveObject(int nKind, int nIndex, int nCopy, bool bRemove, in
             if (!node)
                 return;
             if (nCopy == 0) {
+                const size_t nSlot = static_cast<size_t>(nIndex);
+                m_NpcNodes.Forget(nSlot);
+                m_OverheadNodes.Forget(nSlot);
+                m_DamageNodes.Forget(nSlot);
                 RemoveKeyed(m_pNpcOverheadLayer, G1NpcOverheadKey(nIndex));
                 RemoveKeyed(m_pDamageLayer, G1NpcDamageKey(nIndex));
             }
@@ -215,6 +223,9 @@ void KWorldDrawer::FreeAllSprite(int) {
                              m_pMissileLayer, m_pNpcOverheadLayer, m_pDamageLayer})
         if (layer)
             layer->removeAllChildren(true);
+    m_NpcNodes.ForgetAll();
+    m_OverheadNodes.ForgetAll();
+    m_DamageNodes.ForgetAll();
 }
 
 // ---- ground objects and missiles

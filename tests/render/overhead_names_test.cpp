@@ -134,6 +134,47 @@ TEST_F(OverheadNames, NameTextsAndSuffixes) {
     EXPECT_EQ(m_World.m_pNpcOverheadLayer->children().size(), n);
 }
 
+// The node an NPC's draws keep refreshing is the layer's child under its key, whoever else
+// empties the layer or puts another node there.
+TEST_F(OverheadNames, DrawsFollowTheLayersNodeForTheKey) {
+    eng::Node *pLayer = m_World.m_pNpcOverheadLayer;
+    auto keyed = [&] {
+        int n = 0;
+        for (eng::Node *c : pLayer->children())
+            n += c->tag64() == G1NpcOverheadKey(5);
+        return n;
+    };
+    KNpc &a = Add(5, 0, "Sói");
+    Draw(5);
+    eng::Node *pFirst = Overhead(5);
+    ASSERT_NE(pFirst, nullptr);
+    std::snprintf(a.m_Name, sizeof(a.m_Name), "%s", g_Utf8ToTcvn("Gấu").c_str());
+    Draw(5);
+    EXPECT_EQ(Overhead(5), pFirst);
+    EXPECT_EQ(Name(5)->string(), "Gấu");
+    EXPECT_EQ(keyed(), 1);
+
+    pLayer->removeAllChildren();
+    Draw(5);
+    ASSERT_NE(Name(5), nullptr);
+    EXPECT_EQ(Name(5)->string(), "Gấu");
+    EXPECT_EQ(keyed(), 1);
+
+    pLayer->removeChild(Overhead(5));
+    eng::Node *pOther = eng::Node::create();
+    pOther->setTag64(G1NpcOverheadKey(5));
+    pLayer->addChild(pOther, G1_OVERHEAD_Z);
+    a.m_FrozenState = 1;
+    Draw(5);
+    EXPECT_EQ(Overhead(5), pOther);
+    ASSERT_NE(Name(5), nullptr);
+    EXPECT_EQ(Name(5)->string(), "Gấu(Băng)");
+    EXPECT_EQ(keyed(), 1);
+
+    m_World.DrawPrimitives_NpcOther(5, 0, true);
+    EXPECT_EQ(keyed(), 0);
+}
+
 // ---- colours
 
 struct ColourCase {
