@@ -22,7 +22,6 @@ public:
     // A kept node, shown again with its children hidden, held by the caller's reference until it
     // is added somewhere; null when none.
     eng::Node *Take();
-    size_t size() const { return m_Kept.size(); }
 
 private:
     std::vector<eng::Node *> m_Kept;
