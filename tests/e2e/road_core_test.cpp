@@ -74,6 +74,7 @@ constexpr int kReconnectStageMs = 20000;
 constexpr int kLoopMs = 10;
 constexpr int kLogicFramesPerSecond = 18;
 constexpr int kNearUnits = 64;
+constexpr int kVillagerStep = 5; // the sample world's walk, map units a frame
 constexpr int kEntryX = 2816, kEntryY = 6656;
 constexpr const char *kEntrySound = "sound/sound_c001.wav";
 
@@ -155,7 +156,7 @@ public:
             if (n > 0) {
                 int x = 0, y = 0;
                 Npc[n].GetMpsPos(&x, &y);
-                drifts.push_back(Distance(x, y, I32(pMsg + 5), I32(pMsg + 9)));
+                drifts.push_back({Distance(x, y, I32(pMsg + 5), I32(pMsg + 9)), droppedFrames});
             }
         }
         switch (nId) {
@@ -194,7 +195,13 @@ public:
     std::vector<uint32_t> pingTotals;
     std::vector<Msg> all;
     uint32_t watchId = 0;
-    std::vector<long long> drifts;
+    // How far, and how many logic frames the loop had dropped by then.
+    struct Drift {
+        long long units;
+        long long dropped;
+    };
+    std::vector<Drift> drifts;
+    long long droppedFrames = 0;
 };
 
 // The start scene's registration: each notification id kept, then handed to the real callback.
@@ -271,8 +278,12 @@ private:
 
     void LogicFrames() {
         const long long target = static_cast<long long>(g_cTimer.GetElapse()) * kLogicFramesPerSecond / 1000;
-        if (target - m_nFrames > 3)
+        // As the main scene does: a stalled loop catches up three frames and drops the rest,
+        // so under load a walking NPC lags the server's by the frames dropped.
+        if (target - m_nFrames > 3) {
+            m_dispatch.droppedFrames += target - 3 - m_nFrames;
             m_nFrames = target - 3;
+        }
         while (m_nFrames < target) {
             ++m_nFrames;
             m_pShell->Breathe();
@@ -643,10 +654,12 @@ private:
         checks.That(bAlways, "Dân Làng left the window during the 8 s");
         // At each refresh the client's villager stood near the server's.
         checks.That(!m_dispatch.drifts.empty(), "no refresh of Dân Làng in 8 s");
-        if (!m_dispatch.drifts.empty()) {
-            const long long worst = *std::max_element(m_dispatch.drifts.begin(), m_dispatch.drifts.end());
-            checks.That(worst <= kNearUnits, "Dân Làng " + std::to_string(worst) + " units from the server's position");
-        }
+        // Each frame the loop dropped lets the walking villager lag one step more.
+        for (const RoadDispatch::Drift &d : m_dispatch.drifts)
+            if (!checks.That(d.units <= kNearUnits + d.dropped * kVillagerStep,
+                             "Dân Làng " + std::to_string(d.units) + " units from the server's position (" +
+                                 std::to_string(d.dropped) + " frames dropped)"))
+                break;
         std::set<uint32_t> seen;
         for (int i = NpcSet.GetNextIdx(0); i; i = NpcSet.GetNextIdx(i))
             checks.That(seen.insert(Npc[i].m_dwID).second, "two NPCs with id " + std::to_string(Npc[i].m_dwID));
