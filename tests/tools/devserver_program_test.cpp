@@ -135,7 +135,7 @@ TEST(DevserverProgram, ReadyLineAndSigterm) {
     testsupport::TempDir dir;
     {
         Program mkworld({"--out", dir.file("world")}, dir.file("mkworld.txt"), ToolPath("mkworld"));
-        // painting the sample world takes about 2 s optimised and over 20 s under the sanitizers
+        // painting the sample world takes about 2 s optimised and about 10 s under the sanitizers
         ASSERT_EQ(mkworld.Wait(120000), 0) << testsupport::ReadText(dir.file("mkworld.txt"));
     }
     const std::string run = dir.file("run");
