@@ -121,10 +121,20 @@ public:
         if (m_Kind != kWalksAndMarks || !m_pGame->m_pPlayerFun)
             return;
         const eng::ListView *pAll = m_pGame->m_pPlayerFun->pageList(KuiPlayerFun::PAGE_ALL);
-        for (int f = 0; f < 2 * (KuiPlayerFun::PAGE_ROWS_MAX + 1) * kChatEvery && pAll &&
+        // A line more with each frame's piece until the page is full (the stream's pace alone
+        // takes 600 frames, minutes under the sanitizers): the one before the stream's next, so
+        // that the lines still come round in turn.
+        for (int f = 0; f < 2 * (KuiPlayerFun::PAGE_ROWS_MAX + 1) && pAll &&
                         pAll->items().size() < static_cast<size_t>(KuiPlayerFun::PAGE_ROWS_MAX);
-             ++f)
-            frame();
+             ++f) {
+            Bytes piece = m_Stream[m_nFrame % m_Stream.size()];
+            const size_t next = (m_nFrame / kChatEvery + 1) * kChatEvery % kStreamFrames / kChatEvery;
+            const ChatBytes line = ChatLine(next + kLineCycle - 1);
+            piece.insert(piece.end(), line.begin(), line.end());
+            m_pNet->game.sendFrame(piece);
+            Delivered();
+            step();
+        }
     }
 
     // One frame: the stream's next piece sent, then the scene's update and draw. Its draw calls.
@@ -336,8 +346,13 @@ private:
             for (size_t i = (f % 20) * kSpeakEvery; i < m_Ids.size(); i += 20 * kSpeakEvery)
                 add(NpcFlyCharMsg(m_Ids[i], 0, 100 + static_cast<int>(f % 900)));
             if (m_Kind == kWalksAndMarks && f % kChatEvery == 0)
-                add(WriteChatChannel(kSenders[f / kChatEvery % 4], kChannel, g_Utf8ToTcvn(kLines[f / kChatEvery % 3])));
+                add(ChatLine(f / kChatEvery));
         }
+    }
+
+    // The stream's k-th chat line on the channel.
+    static ChatBytes ChatLine(size_t k) {
+        return WriteChatChannel(kSenders[k % 4], kChannel, g_Utf8ToTcvn(kLines[k % 3]));
     }
 
     // The skill and missile tables from the world's paks and the missile pool, read and made as the
@@ -388,6 +403,7 @@ private:
     std::vector<uint32_t> m_Ids;
     std::vector<Bytes> m_Stream;
     static constexpr const char *kSenders[4] = {"Lan", "Tuan", "Hoa", "Bao"};
+    static constexpr size_t kLineCycle = 12; // senders and texts come round together
     static constexpr const char *kLines[3] = {"Ai đi đánh sói không?", "Bán thuốc giá rẻ", "Tổ đội ở cổng làng"};
 };
 
