@@ -1,5 +1,6 @@
 #include "render/damage_text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,6 +26,25 @@ eng::Node *FindLabel(eng::Node *pNode, int nTag, const KFlyChar *pRecord) {
         if (c->userData() == pRecord)
             return c;
     return nullptr;
+}
+
+// The texts' layout values, read again only when the layout changes: every text of a crowd under
+// fire asks for them every frame.
+struct KDamageLayout {
+    uint64_t uGeneration = 0;
+    float fEmphasis = 0, fNormal = 0;
+    eng::Vec2 offset;
+};
+
+const KDamageLayout &DamageLayout() {
+    static KDamageLayout s;
+    if (s.uGeneration != g_LayoutGeneration()) {
+        s.uGeneration = g_LayoutGeneration();
+        s.fEmphasis = CachedLayoutFloat(kFlyBloodText, "Scale_Emphasis");
+        s.fNormal = CachedLayoutFloat(kFlyBloodText, "Scale_Normal");
+        s.offset = CachedLayoutPoint(kFlyBloodText, "Offset");
+    }
+    return s;
 }
 
 } // namespace
@@ -106,16 +126,17 @@ void KWorldDrawer::DrawPrimitives_NpcBlood(int nIndex, int nTag, const KFlyChar 
     } else if (pLabel->string() != text) {
         pLabel->setString(std::string(text));
     }
+    const KDamageLayout &layout = DamageLayout();
     if (pRecord->m_btKind == FLY_CHAR_KIND_DAMAGE_DEALT && pRecord->m_fRise < G1_DAMAGE_EMPHASIS_RISE) {
         pLabel->setColor(eng::Color3B(255, 255, 0));
-        pLabel->setScale(CachedLayoutFloat(kFlyBloodText, "Scale_Emphasis"));
+        pLabel->setScale(layout.fEmphasis);
     } else {
         pLabel->setColor(eng::Color3B(pRecord->m_btRed, pRecord->m_btGreen, pRecord->m_btBlue));
-        pLabel->setScale(CachedLayoutFloat(kFlyBloodText, "Scale_Normal"));
+        pLabel->setScale(layout.fNormal);
     }
     int lx = nX, ly = nY;
     if (SubWorld)
         SubWorld[0].GetLocalPositionByMps(lx, ly, 0);
-    const eng::Vec2 o = CachedLayoutPoint(kFlyBloodText, "Offset");
+    const eng::Vec2 o = layout.offset;
     pLabel->setPosition(static_cast<float>(lx) + o.x, G1VisibleHeight() - static_cast<float>(ly) + nRise + o.y);
 }

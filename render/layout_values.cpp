@@ -1,10 +1,12 @@
 #include "render/layout_values.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -23,6 +25,11 @@ struct KeyLess {
 iLayoutReader *&Reader() {
     static iLayoutReader *s_pReader = nullptr;
     return s_pReader;
+}
+
+uint64_t &Generation() {
+    static uint64_t s_uGeneration = 1;
+    return s_uGeneration;
 }
 
 std::map<Key, float, KeyLess> &Floats() {
@@ -90,7 +97,12 @@ iLayoutReader *g_SetLayoutReader(iLayoutReader *pReader) {
     Points().clear();
     FrontOf(Floats()).Clear();
     FrontOf(Points()).Clear();
+    ++Generation();
     return prev;
+}
+
+uint64_t g_LayoutGeneration() {
+    return Generation();
 }
 
 iLayoutReader *g_GetLayoutReader() {
@@ -117,4 +129,51 @@ eng::Vec2 RenderOriginAnchor() {
 
 eng::Vec2 RenderOrigin() {
     return CachedLayoutPoint("Render_Origin", "Position");
+}
+
+namespace {
+
+// A numbered row's value, read once per generation of the reader.
+template <class T, class Read> T ByNumber(int n, Read read) {
+    static std::unordered_map<int, T> s_Values;
+    static uint64_t s_uGeneration = 0;
+    if (s_uGeneration != Generation()) {
+        s_Values.clear();
+        s_uGeneration = Generation();
+    }
+    auto it = s_Values.find(n);
+    if (it == s_Values.end())
+        it = s_Values.emplace(n, read(n)).first;
+    return it->second;
+}
+
+template <size_t N> void RowSection(char (&section)[N], const char *pKind, int n) {
+    std::snprintf(section, N, "GameWorld.AutoLayout.%s.%d.0", pKind, n);
+}
+
+} // namespace
+
+float CachedLayoutExpr(int n) {
+    return ByNumber<float>(n, [](int k) {
+        char section[64];
+        RowSection(section, "PositionExpr", k);
+        return CachedLayoutFloat(section, "N0");
+    });
+}
+
+eng::Vec2 CachedLayoutAnchor(int n) {
+    return ByNumber<eng::Vec2>(n, [](int k) {
+        char section[64];
+        RowSection(section, "Anchor", k);
+        return CachedLayoutPoint(section, "AnchorPoint");
+    });
+}
+
+eng::Size CachedLayoutBoxSize(int n) {
+    return ByNumber<eng::Size>(n, [](int k) {
+        char section[64];
+        RowSection(section, "Size", k);
+        const eng::Vec2 p = CachedLayoutPoint(section, "Size");
+        return eng::Size(p.x, p.y);
+    });
 }

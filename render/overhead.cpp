@@ -14,11 +14,14 @@
 #include "core/player/player_set.h"
 #include "core/player/team.h"
 #include "core/world/core_option.h"
+#include "core/world/core_time.h"
 #include "core/world/sub_world.h"
+#include "platform/engine/content_epoch.h"
 #include "platform/engine/director.h"
 #include "render/layout_values.h"
 #include "render/map_node.h"
 #include "render/name_text_cache.h"
+#include "render/overhead_marks.h"
 #include "render/sprite_animation.h"
 #include "render/sprite_helpers.h"
 #include "render/visual_batch.h"
@@ -35,22 +38,6 @@ eng::Vec2 Offset(const char *section) {
 }
 float Number(const char *section, const char *key) {
     return CachedLayoutFloat(section, key);
-}
-float Expr(int n) {
-    char section[64];
-    std::snprintf(section, sizeof(section), "GameWorld.AutoLayout.PositionExpr.%d.0", n);
-    return CachedLayoutFloat(section, "N0");
-}
-eng::Vec2 Anchor(int n) {
-    char section[64];
-    std::snprintf(section, sizeof(section), "GameWorld.AutoLayout.Anchor.%d.0", n);
-    return CachedLayoutPoint(section, "AnchorPoint");
-}
-eng::Size BoxSize(int n) {
-    char section[64];
-    std::snprintf(section, sizeof(section), "GameWorld.AutoLayout.Size.%d.0", n);
-    const eng::Vec2 p = CachedLayoutPoint(section, "Size");
-    return eng::Size(p.x, p.y);
 }
 
 enum {
@@ -278,12 +265,13 @@ eng::Label *TitleLabel(eng::Node *pParent, int nTag, const char *pName) {
     if (!l) {
         if (c)
             pParent->removeChild(c);
-        l = eng::Label::create(tcvn2utf8(pName, 1), G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE, BoxSize(LAYOUT_TITLE_BOX),
-                               eng::TextHAlignment::Center, eng::TextVAlignment::Center);
+        l = eng::Label::create(tcvn2utf8(pName, 1), G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE,
+                               CachedLayoutBoxSize(LAYOUT_TITLE_BOX), eng::TextHAlignment::Center,
+                               eng::TextVAlignment::Center);
         if (!l)
             return nullptr;
         l->setName(pName);
-        l->setAnchorPoint(Anchor(LAYOUT_TITLE_ANCHOR));
+        l->setAnchorPoint(CachedLayoutAnchor(LAYOUT_TITLE_ANCHOR));
         pParent->addChild(l, G1_OVERHEAD_Z, nTag);
     }
     l->setColor(Colour3B(kTitleColour));
@@ -301,7 +289,7 @@ eng::Node *TitleImage(eng::Node *pParent, int nTag, const char *pPath, int nClip
     if (!a)
         return nullptr;
     a->setName(pPath);
-    a->setAnchorPoint(Anchor(LAYOUT_IMAGE_ANCHOR));
+    a->setAnchorPoint(CachedLayoutAnchor(LAYOUT_IMAGE_ANCHOR));
     pParent->addChild(a, G1_OVERHEAD_Z, nTag);
     return a;
 }
@@ -361,18 +349,109 @@ size_t BuildNameText(const KNpc &n, bool bOwn, char *out, size_t cap) {
     return len;
 }
 
+template <size_t N> void CopyField(char (&out)[N], const char *p, size_t n) {
+    std::memcpy(out, p, n < N ? n : N);
+}
+
+// The stamp of a refresh of the node's children, or false when the refresh reads what a stamp
+// does not hold (animated titles and badges, the stall sign, an emote, an unknown kind): such a
+// node is refreshed every frame.
+bool OverheadStampOf(int nIndex, const eng::Node *pNode, const eng::Node *pBody, float plate, const char *pName,
+                     size_t nName, G1OverheadStamp &s) {
+    static_assert(sizeof(s.szName) >= kNameBufferSize && sizeof(s.szChat) >= G1_CHAT_TEXT_MAX &&
+                      sizeof(s.szTitles[0]) >= TITLE_NAME_SIZE,
+                  "a stamp holds every text whole");
+    const KNpc &n = Npc[nIndex];
+    std::memset(&s, 0, sizeof(s));
+    s.pNode = pNode;
+    s.uLayout = g_LayoutGeneration();
+    s.uContent = eng::contentEpoch();
+    s.fPlate = plate;
+    s.nKind = n.m_Kind;
+    s.nChildren = static_cast<int32_t>(pNode->childCount());
+    CopyField(s.szName, pName, nName);
+    s.nChatLength = n.m_ChatLength;
+    const int nChat = n.m_ChatLength < G1_CHAT_TEXT_MAX ? n.m_ChatLength : G1_CHAT_TEXT_MAX;
+    if (nChat > 0)
+        CopyField(s.szChat, n.m_ChatText, strnlen(n.m_ChatText, static_cast<size_t>(nChat)));
+    if (n.m_Kind == 0) {
+        s.nRank = n.m_RankId;
+        s.nSeries = n.m_Series;
+        s.nLife = static_cast<int32_t>(n.GetLifePercent());
+        return true;
+    }
+    if (n.m_Kind == 2 || n.m_Kind == 3)
+        return true;
+    if (n.m_Kind != NPC_KIND_PLAYER)
+        return false;
+    const bool bHide = GetCoreOption(CORE_OPTION_HIDE_TITLES) != 0;
+    if (n.m_TopTenRank != 0 || n.m_StallName[0] != 0 || (!bHide && (n.m_FortuneRank != 0 || n.m_TransLife != 0)) ||
+        IR_GetCurrentTime() < n.m_ChatMarkEnd)
+        return false;
+    const int titles[4] = {n.m_TitleId, n.m_TitleId2, n.m_TitleId3, n.m_TitleId4};
+    for (int i = 0; i < 4 && !bHide; ++i) {
+        const KPlayerTitle *t = TitleRow(titles[i]);
+        if (HasImage(t))
+            return false;
+        s.pTitleRows[i] = t;
+        if (t)
+            CopyField(s.szTitles[i], t->m_szName, strnlen(t->m_szName, sizeof(t->m_szName)));
+    }
+    s.pBody = pBody;
+    s.bHideTitles = bHide;
+    s.nLife = static_cast<int32_t>(n.GetLifePercent());
+    const G1Rgb name = G1NameColour(PlayerColourInput(nIndex)), bar = G1PlayerBarColour(nIndex);
+    s.nameColour[0] = name.r, s.nameColour[1] = name.g, s.nameColour[2] = name.b;
+    s.barColour[0] = bar.r, s.barColour[1] = bar.g, s.barColour[2] = bar.b;
+    s.nTong = n.m_TongId;
+    static_assert(sizeof(s.szTong) == sizeof(n.m_TongName) + sizeof(n.m_TongText2), "the guild line's two fields");
+    std::memcpy(s.szTong, n.m_TongName, FieldLength(n.m_TongName, sizeof(n.m_TongName)));
+    std::memcpy(s.szTong + sizeof(n.m_TongName), n.m_TongText2, FieldLength(n.m_TongText2, sizeof(n.m_TongText2)));
+    s.nRide = n.m_RideHorse;
+    s.nHorse = n.m_HorseType;
+    s.nDoing = n.m_Doing;
+    s.nDisguise = n.m_ShownDisguise;
+    s.nCamp = n.m_CurrentCamp;
+    s.bTotalRes = n.m_DataRes.IsTotalRes(n.m_DataRes.m_ArmorRow);
+    return true;
+}
+
 } // namespace
+
+// ---- the stamps
+
+bool G1OverheadStamps::Settled(size_t nSlot, const G1OverheadStamp &s) const {
+    return nSlot < m_Slots.size() && m_Slots[nSlot].nSame >= 2 && std::memcmp(&m_Slots[nSlot].last, &s, sizeof(s)) == 0;
+}
+
+void G1OverheadStamps::Refreshed(size_t nSlot, const G1OverheadStamp &s) {
+    if (nSlot >= m_Slots.size())
+        return;
+    Slot &slot = m_Slots[nSlot];
+    if (slot.nSame > 0 && std::memcmp(&slot.last, &s, sizeof(s)) == 0) {
+        if (slot.nSame < 2)
+            ++slot.nSame;
+        return;
+    }
+    std::memcpy(&slot.last, &s, sizeof(s));
+    slot.nSame = 1;
+}
+
+void G1OverheadStamps::Forget(size_t nSlot) {
+    if (nSlot < m_Slots.size())
+        m_Slots[nSlot].nSame = 0;
+}
 
 // ---- public helpers
 
 G1NpcNameLabel *G1NpcNameLabel::create() {
     G1NpcNameLabel *l = new G1NpcNameLabel();
-    if (!l->initWithText("", G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE, BoxSize(LAYOUT_NAME_BOX),
+    if (!l->initWithText("", G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE, CachedLayoutBoxSize(LAYOUT_NAME_BOX),
                          eng::TextHAlignment::Center, eng::TextVAlignment::Center)) {
         delete l;
         return nullptr;
     }
-    l->setAnchorPoint(Anchor(LAYOUT_NAME_ANCHOR));
+    l->setAnchorPoint(CachedLayoutAnchor(LAYOUT_NAME_ANCHOR));
     l->autorelease();
     return l;
 }
@@ -536,6 +615,7 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
     eng::Node *pNode = m_OverheadNodes.Find(m_pNpcOverheadLayer, static_cast<size_t>(nIndex), key);
     if (bRemove) {
         m_OverheadNodes.Forget(static_cast<size_t>(nIndex));
+        m_OverheadStamps.Forget(static_cast<size_t>(nIndex));
         if (pNode)
             m_pNpcOverheadLayer->removeChild(pNode);
         return;
@@ -548,8 +628,9 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
         char szName[32];
         std::snprintf(szName, sizeof(szName), "other_%d", nIndex);
         pNode->setName(szName);
-        pNode->setAnchorPoint(Anchor(LAYOUT_NODE_ANCHOR));
+        pNode->setAnchorPoint(CachedLayoutAnchor(LAYOUT_NODE_ANCHOR));
         m_pNpcOverheadLayer->addChild(pNode, G1_OVERHEAD_Z);
+        m_OverheadStamps.Forget(static_cast<size_t>(nIndex));
     }
     KNpc &npc = Npc[nIndex];
     const int nPlayer = g_PlayerNpcIndex();
@@ -579,6 +660,20 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
     if (pName)
         G1RefreshNameText(pName, szText, nText);
 
+    G1OverheadStamp stamp;
+    const bool bStamped =
+        !bOwn && pName && OverheadStampOf(nIndex, pNode, NpcNode(nIndex), plate, szText, nText, stamp);
+    if (bStamped && m_OverheadStamps.Settled(static_cast<size_t>(nIndex), stamp))
+        return;
+    RefreshOverheadChildren(nIndex, pNode, pName, plate);
+    if (bStamped)
+        m_OverheadStamps.Refreshed(static_cast<size_t>(nIndex), stamp);
+    else
+        m_OverheadStamps.Forget(static_cast<size_t>(nIndex));
+}
+
+void KWorldDrawer::RefreshOverheadChildren(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, float plate) {
+    const KNpc &npc = Npc[nIndex];
     if (npc.m_Kind == 0) {
         G1NameColourInput in;
         in.nKind = 0;
@@ -586,7 +681,7 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
         if (pName) {
             pName->setColor(Colour3B(G1NameColour(in)));
             const eng::Vec2 o = Offset(kNormalName);
-            pName->setPosition(Expr(LAYOUT_MONSTER_NAME_X) + o.x, plate + o.y);
+            pName->setPosition(CachedLayoutExpr(LAYOUT_MONSTER_NAME_X) + o.x, plate + o.y);
         }
         DrawOverheadMonsterBar(nIndex, pNode, plate);
         DrawOverheadBubble(nIndex, pNode, pName, 0);
@@ -595,7 +690,8 @@ void KWorldDrawer::DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) 
     if (npc.m_Kind == 2 || npc.m_Kind == 3) {
         if (pName) {
             const eng::Vec2 o = Offset(kDialogName);
-            pName->setPosition(Expr(LAYOUT_DIALOG_NAME_X) + o.x, plate * Number(kDialogName, "PateScaleY") + o.y);
+            pName->setPosition(CachedLayoutExpr(LAYOUT_DIALOG_NAME_X) + o.x,
+                               plate * Number(kDialogName, "PateScaleY") + o.y);
         }
         DrawOverheadBubble(nIndex, pNode, pName, 2);
         return;
@@ -633,10 +729,11 @@ void KWorldDrawer::DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLab
         pGuild = dynamic_cast<eng::Label *>(pNode->childByTag(OVERHEAD_TAG_GUILD));
         if (!pGuild) {
             pNode->removeChildByTag(OVERHEAD_TAG_GUILD);
-            pGuild = eng::Label::create("", G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE, BoxSize(LAYOUT_GUILD_BOX),
-                                        eng::TextHAlignment::Center, eng::TextVAlignment::Center);
+            pGuild =
+                eng::Label::create("", G1_OVERHEAD_FONT, G1_OVERHEAD_FONT_SIZE, CachedLayoutBoxSize(LAYOUT_GUILD_BOX),
+                                   eng::TextHAlignment::Center, eng::TextVAlignment::Center);
             if (pGuild) {
-                pGuild->setAnchorPoint(Anchor(LAYOUT_GUILD_ANCHOR));
+                pGuild->setAnchorPoint(CachedLayoutAnchor(LAYOUT_GUILD_ANCHOR));
                 pNode->addChild(pGuild, G1_OVERHEAD_Z, OVERHEAD_TAG_GUILD);
             }
         }
@@ -644,7 +741,7 @@ void KWorldDrawer::DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLab
             pGuild->setColor(c3);
             SetLabelTcvnIfChanged(pGuild, szRaw, nRaw);
             const eng::Vec2 o = Offset(kTongName);
-            pGuild->setPosition(Expr(LAYOUT_GUILD_X) + o.x, plate + o.y);
+            pGuild->setPosition(CachedLayoutExpr(LAYOUT_GUILD_X) + o.x, plate + o.y);
         }
         h = Trunc(plate + Number(kTongName, "StepY"));
     } else {
@@ -677,7 +774,7 @@ void KWorldDrawer::DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLab
                           static_cast<int>(strnlen(pT1->m_szName, sizeof(pT1->m_szName))), pT1->m_szName);
             if (eng::Label *l = TitleLabel(pParent, nTag, szName)) {
                 const eng::Vec2 o = Offset(kTitleLabel);
-                l->setPosition(Expr(LAYOUT_TITLE_X) + o.x, h + o.y);
+                l->setPosition(CachedLayoutExpr(LAYOUT_TITLE_X) + o.x, h + o.y);
             }
             h = Trunc(h + Number(kTitleLabel, "StepY"));
         } else {
@@ -701,7 +798,7 @@ void KWorldDrawer::DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLab
     if (pName) {
         pName->setColor(c3);
         const eng::Vec2 o = Offset(kPlayerName);
-        nameX = Expr(LAYOUT_PLAYER_NAME_X) + o.x;
+        nameX = CachedLayoutExpr(LAYOUT_PLAYER_NAME_X) + o.x;
         nameY = plate + o.y;
         pName->setPosition(nameX, nameY);
     }

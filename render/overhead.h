@@ -108,6 +108,9 @@ struct G1NameColourInput {
 G1Rgb G1NameColour(const G1NameColourInput &in);
 G1Rgb G1CampColour(int nCamp, G1Rgb current);
 
+// The colour of a player's life bar (PK mode, duel and feud).
+G1Rgb G1PlayerBarColour(int nNpcIndex);
+
 // The team priority of a member (1..104).
 int OverheadTeamPriority(int nNpcIndex);
 // Raises the node so that its box bottom is at y + 4 or above; the top of its box (or y).

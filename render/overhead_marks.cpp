@@ -35,22 +35,6 @@ eng::Vec2 Offset(const char *section) {
 float Number(const char *section, const char *key) {
     return CachedLayoutFloat(section, key);
 }
-float Expr(int n) {
-    char section[64];
-    std::snprintf(section, sizeof(section), "GameWorld.AutoLayout.PositionExpr.%d.0", n);
-    return CachedLayoutFloat(section, "N0");
-}
-eng::Vec2 Anchor(int n) {
-    char section[64];
-    std::snprintf(section, sizeof(section), "GameWorld.AutoLayout.Anchor.%d.0", n);
-    return CachedLayoutPoint(section, "AnchorPoint");
-}
-eng::Size BoxSize(int n) {
-    char section[64];
-    std::snprintf(section, sizeof(section), "GameWorld.AutoLayout.Size.%d.0", n);
-    const eng::Vec2 p = CachedLayoutPoint(section, "Size");
-    return eng::Size(p.x, p.y);
-}
 eng::Size SizeOf(const char *section) {
     const eng::Vec2 p = CachedLayoutPoint(section, "Size");
     return eng::Size(p.x, p.y);
@@ -210,7 +194,7 @@ eng::Node *Animation(eng::Node *pNode, int nTag, const char *pPath, int nAnchor)
     if (!a)
         return nullptr;
     a->setName(pPath);
-    a->setAnchorPoint(Anchor(nAnchor));
+    a->setAnchorPoint(CachedLayoutAnchor(nAnchor));
     pNode->addChild(a, G1_OVERHEAD_Z, nTag);
     return a;
 }
@@ -242,6 +226,11 @@ eng::Color3B PlayerBarColour(int nIndex, const KNpc &npc) {
 
 } // namespace
 
+G1Rgb G1PlayerBarColour(int nNpcIndex) {
+    const eng::Color3B c = PlayerBarColour(nNpcIndex, Npc[nNpcIndex]);
+    return G1Rgb{c.r, c.g, c.b};
+}
+
 void G1OverheadMarksReset() {
     MissingIcons().clear();
 }
@@ -268,10 +257,11 @@ void KWorldDrawer::DrawOverheadMonsterBar(int nIndex, eng::Node *pNode, float pl
         auto *l = dynamic_cast<eng::Label *>(pNode->childByTag(OVERHEAD_TAG_TOP_TEN));
         if (!l) {
             pNode->removeChildByTag(OVERHEAD_TAG_TOP_TEN);
-            l = eng::Label::create("", G1_LIFE_LABEL_FONT, G1_LIFE_LABEL_FONT_SIZE, BoxSize(LAYOUT_LIFE_LABEL_BOX),
-                                   eng::TextHAlignment::Center, eng::TextVAlignment::Center);
+            l = eng::Label::create("", G1_LIFE_LABEL_FONT, G1_LIFE_LABEL_FONT_SIZE,
+                                   CachedLayoutBoxSize(LAYOUT_LIFE_LABEL_BOX), eng::TextHAlignment::Center,
+                                   eng::TextVAlignment::Center);
             if (l) {
-                l->setAnchorPoint(Anchor(LAYOUT_LIFE_LABEL_ANCHOR));
+                l->setAnchorPoint(CachedLayoutAnchor(LAYOUT_LIFE_LABEL_ANCHOR));
                 l->setColor(kBarRed);
                 pNode->addChild(l, G1_OVERHEAD_Z, OVERHEAD_TAG_TOP_TEN);
             }
@@ -352,10 +342,10 @@ void KWorldDrawer::DrawOverheadBadges(int nIndex, eng::Node *pNode, G1NpcNameLab
                 pNode->addChild(badge, G1_OVERHEAD_Z, OVERHEAD_TAG_TOP_TEN);
                 char sz[16];
                 std::snprintf(sz, sizeof(sz), "%d", rank);
-                if (eng::Label *l =
-                        eng::Label::create(sz, G1_OVERHEAD_FONT, G1_TOP_TEN_FONT_SIZE, BoxSize(LAYOUT_TOP_TEN_BOX),
-                                           eng::TextHAlignment::Center, eng::TextVAlignment::Center)) {
-                    l->setAnchorPoint(Anchor(LAYOUT_TOP_TEN_ANCHOR));
+                if (eng::Label *l = eng::Label::create(sz, G1_OVERHEAD_FONT, G1_TOP_TEN_FONT_SIZE,
+                                                       CachedLayoutBoxSize(LAYOUT_TOP_TEN_BOX),
+                                                       eng::TextHAlignment::Center, eng::TextVAlignment::Center)) {
+                    l->setAnchorPoint(CachedLayoutAnchor(LAYOUT_TOP_TEN_ANCHOR));
                     l->setColor(kYellow);
                     const eng::Vec2 a = CachedLayoutPoint(kTopTenLabel, "ContentAlign");
                     const eng::Size bs = badge->contentSize();
@@ -419,7 +409,7 @@ void KWorldDrawer::DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabe
     eng::Vec2 at;
     if (sign) {
         const eng::Vec2 o = Offset(kShopTag);
-        at = eng::Vec2(Expr(LAYOUT_SHOP_TAG_X) + o.x,
+        at = eng::Vec2(CachedLayoutExpr(LAYOUT_SHOP_TAG_X) + o.x,
                        name.y + sign->contentSize().height * Number(kShopTag, "HeightFactor") + o.y);
         sign->setPosition(at);
     }
@@ -438,7 +428,7 @@ void KWorldDrawer::DrawOverheadStall(int nIndex, eng::Node *pNode, G1NpcNameLabe
         if (made && made->initWithText("", G1_OVERHEAD_FONT, G1_STALL_FONT_SIZE, box, eng::TextHAlignment::Center,
                                        eng::TextVAlignment::Center)) {
             made->autorelease();
-            made->setAnchorPoint(Anchor(LAYOUT_SHOP_LABEL_ANCHOR));
+            made->setAnchorPoint(CachedLayoutAnchor(LAYOUT_SHOP_LABEL_ANCHOR));
             made->setColor(kYellow);
             pNode->addChild(made, G1_OVERHEAD_Z, OVERHEAD_TAG_STALL_NAME);
             l = made;
@@ -477,9 +467,9 @@ void KWorldDrawer::DrawOverheadBubble(int nIndex, eng::Node *pNode, G1NpcNameLab
             missing.insert(kChatBg);
             return;
         }
-        bubble->setAnchorPoint(Anchor(row.nAnchorFirst));
+        bubble->setAnchorPoint(CachedLayoutAnchor(row.nAnchorFirst));
         pNode->addChild(bubble, G1_OVERHEAD_Z, OVERHEAD_TAG_BUBBLE);
-        bubble->setAnchorPoint(Anchor(row.nAnchorSecond));
+        bubble->setAnchorPoint(CachedLayoutAnchor(row.nAnchorSecond));
     }
     const float nameY = pName ? pName->position().y : 0.0f;
     const float old = Trunc(bubble->contentSize().height);
@@ -494,7 +484,7 @@ void KWorldDrawer::DrawOverheadBubble(int nIndex, eng::Node *pNode, G1NpcNameLab
         // Off: the box stays as given.
         text->ignoreContentAdaptWithSize(false);
         text->setContentSize(box);
-        text->setAnchorPoint(Anchor(row.nTextAnchor));
+        text->setAnchorPoint(CachedLayoutAnchor(row.nTextAnchor));
         bubble->addChild(text, 1, OVERHEAD_TAG_BUBBLE_TEXT);
     }
     const std::string_view raw(npc.m_ChatText, strnlen(npc.m_ChatText, static_cast<size_t>(len)));
@@ -508,13 +498,13 @@ void KWorldDrawer::DrawOverheadBubble(int nIndex, eng::Node *pNode, G1NpcNameLab
     }
     const float th = text->renderedSize().height;
     const eng::Vec2 to = Offset(kChatText);
-    text->setPosition(Expr(row.nTextExpr) + to.x, th + to.y);
+    text->setPosition(CachedLayoutExpr(row.nTextExpr) + to.x, th + to.y);
     bubble->setContentSize(eng::Size(Number(kChatBubble, "Width"), th + Number(kChatBubble, "PaddingY")));
     const float now = bubble->contentSize().height;
     if (now > old)
         base += now - old;
     const eng::Vec2 bo = Offset(kChatBubble);
-    bubble->setPosition(Expr(row.nBubbleExpr) + bo.x, base + bo.y);
+    bubble->setPosition(CachedLayoutExpr(row.nBubbleExpr) + bo.x, base + bo.y);
 }
 
 void KWorldDrawer::DrawOverheadEmote(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName) {

@@ -7,6 +7,7 @@
 #include "render/damage_text.h"
 #include "render/keyed_node_index.h"
 #include "render/map_draw.h"
+#include "render/overhead_stamp.h"
 #include "render/spare_nodes.h"
 
 namespace eng {
@@ -79,6 +80,7 @@ public:
     // The overhead and damage layers' node of each NPC index, and its body node (copy 0).
     static constexpr size_t NPC_NODE_SLOTS = 1024; // NPC indices 0..G1_NPC_INDEX_MAX
     KKeyedNodeIndex m_OverheadNodes{NPC_NODE_SLOTS};
+    G1OverheadStamps m_OverheadStamps{NPC_NODE_SLOTS};
     KKeyedNodeIndex m_DamageNodes{NPC_NODE_SLOTS};
     mutable KKeyedNodeIndex m_NpcNodes{NPC_NODE_SLOTS};
 
@@ -131,6 +133,8 @@ public:
     // ---- Overhead nodes: names, guild lines and titles (render/overhead.cpp)
     // Builds, refreshes or (remove) drops the overhead node of NPC index 1..1023.
     void DrawPrimitives_NpcOther(int nIndex, int nKind, bool bRemove) override;
+    // Everything of the node below the name's text: colours, places, bars, titles and marks.
+    void RefreshOverheadChildren(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, float fPlate);
     // A player's colour, guild line, name place and titles.
     void DrawOverheadPlayer(int nIndex, eng::Node *pNode, G1NpcNameLabel *pName, float fPlate);
     // ---- End of overhead nodes

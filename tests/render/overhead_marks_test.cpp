@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -157,11 +158,11 @@ TEST_F(OverheadMarks, MonsterBarsByLife) {
         float width, full;
         const char *label;
     } cases[] = {
-        {50, 0, C(0, 255, 0), 20, 40, nullptr},   {25, 0, C(255, 255, 0), 10, 40, nullptr},
-        {24, 0, C(255, 0, 0), 9.6f, 40, nullptr}, {150, 0, C(0, 255, 0), 40, 40, nullptr},
-        {-5, 0, C(255, 0, 0), 0, 40, nullptr},    {40, 2, C(255, 255, 0), 24, 60, "40%"},
+        {50, 0, C(0, 255, 0), 20, 40, nullptr},      {25, 0, C(255, 255, 0), 10, 40, nullptr},
+        {24, 0, C(255, 0, 0), 9.6f, 40, nullptr},    {150, 0, C(0, 255, 0), 40, 40, nullptr},
+        {-5, 0, C(255, 0, 0), 0, 40, nullptr},       {40, 2, C(255, 255, 0), 24, 60, "40%"},
         {49, 0, C(255, 255, 0), 19.6f, 40, nullptr}, {100, 0, C(0, 255, 0), 40, 40, nullptr},
-        {0, 0, C(255, 0, 0), 0, 40, nullptr},     {101, 2, C(0, 255, 0), 60, 60, "100%"},
+        {0, 0, C(255, 0, 0), 0, 40, nullptr},        {101, 2, C(0, 255, 0), 60, 60, "100%"},
     };
     int n = 10;
     for (const Case &c : cases) {
@@ -246,6 +247,66 @@ TEST_F(OverheadMarks, PlayerBarColours) {
     OverrideLayout zero(std::map<std::string, std::string>{{"Npc_PlayerLife/PercentDivisor", "0"}});
     Draw(20);
     EXPECT_EQ(Fill(20)->contentSize().width, 0);
+}
+
+// After frames of standing still, the next change of what a node shows is drawn at once.
+TEST_F(OverheadMarks, StillNodeShowsTheNextChange) {
+    CountingChat chat;
+    KNpc &target = Add(30, 1, 80);
+    target.m_dwID = 778;
+    struct Case {
+        const char *what;
+        int kind;
+        std::function<void(KNpc &)> change;
+        std::function<void(int)> check;
+    } cases[] = {
+        {"a monster's life", 0, [](KNpc &n) { SetLife(n, 20); },
+         [this](int n) {
+             EXPECT_FLOAT_EQ(Fill(n)->contentSize().width, 8);
+             EXPECT_EQ(Fill(n)->color(), C(255, 0, 0));
+         }},
+        {"a player's life", 1, [](KNpc &n) { SetLife(n, 30); },
+         [this](int n) { EXPECT_FLOAT_EQ(Fill(n)->contentSize().width, 30); }},
+        {"the own feud", 1,
+         [](KNpc &n) {
+             KPlayerPK &pk = Player[CLIENT_PLAYER_INDEX].m_cPK;
+             pk.m_nEnmityState = PLAYER_ENMITY_FIGHTING;
+             pk.m_dwEnmityID = n.m_dwID;
+             Player[CLIENT_PLAYER_INDEX].m_nIndex = kPlayer;
+         },
+         [this](int n) { EXPECT_EQ(Fill(n)->color(), C(0, 165, 255)); }},
+        {"a line said", 0,
+         [](KNpc &n) {
+             std::snprintf(n.m_ChatText, sizeof(n.m_ChatText), "hi");
+             n.m_ChatLength = 2;
+         },
+         [&chat, this](int n) {
+             EXPECT_NE(Child(n, OVERHEAD_TAG_BUBBLE), nullptr);
+             EXPECT_EQ(chat.last, "hi");
+         }},
+        {"the layout", 0, [](KNpc &) {},
+         [this](int n) { EXPECT_EQ(Child(n, OVERHEAD_TAG_LIFE_BACK)->position().x, -20 + 7); }},
+    };
+    int n = 40;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KNpc &npc = Add(++n, c.kind, 60);
+        npc.m_dwID = static_cast<uint32_t>(900 + n);
+        for (int i = 0; i < 4; ++i)
+            Draw(n);
+        ASSERT_NE(Fill(n), nullptr);
+        c.change(npc);
+        if (std::strcmp(c.what, "the layout") == 0) {
+            OverrideLayout layout(std::map<std::string, std::string>{{"Npc_NormalLife/Offset", "7,0"}});
+            Draw(n);
+        } else {
+            Draw(n);
+        }
+        c.check(n);
+        KPlayerPK &pk = Player[CLIENT_PLAYER_INDEX].m_cPK;
+        pk.m_nEnmityState = 0;
+        pk.m_dwEnmityID = 0;
+    }
 }
 
 TEST_F(OverheadMarks, SeriesAndActionIcons) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ protected:
     }
     void Draw(int n) { m_World.DrawPrimitives_NpcOther(n, Npc[n].m_Kind, false); }
     static G1Rgb Rgb(const eng::Color3B &c) { return G1Rgb{c.r, c.g, c.b}; }
+    float m_fNameY = 0;
 };
 
 // ---- names
@@ -295,6 +297,67 @@ TEST_F(OverheadNames, TeamAndGuildDecideTheColour) {
     Add(26, 3, "Shop");
     Draw(26);
     EXPECT_EQ(Rgb(Name(26)->color()), (G1Rgb{255, 255, 255}));
+}
+
+// A node whose NPC stood still for frames is refreshed as soon as anything it shows changes.
+TEST_F(OverheadNames, StillNodeShowsTheNextChange) {
+    KNpc &cap = Add(30, 1, "Cap");
+    cap.m_TeamServerID = 7;
+    cap.m_CurrentCamp = 1;
+    struct Case {
+        const char *what;
+        std::function<void(KNpc &)> change;
+        std::function<void(eng::Node *, KNpc &)> check;
+    } cases[] = {
+        {"rename", [](KNpc &n) { std::snprintf(n.m_Name, sizeof(n.m_Name), "Other"); },
+         [this](eng::Node *, KNpc &n) { EXPECT_EQ(Name(n.m_Index)->string(), "Other"); }},
+        {"joins the captain's team",
+         [](KNpc &n) {
+             n.m_TeamServerID = 7;
+             g_Team[0].CreateTeam(static_cast<int>(Npc[30].m_dwID), "Cap", 7);
+         },
+         [this](eng::Node *, KNpc &n) {
+             EXPECT_EQ(Rgb(Name(n.m_Index)->color()), (G1Rgb{255, 168, 94}));
+         }},
+        {"the camp", [](KNpc &n) { n.m_CurrentCamp = 2; },
+         [this](eng::Node *, KNpc &n) {
+             EXPECT_EQ(Rgb(Name(n.m_Index)->color()), (G1Rgb{255, 146, 255}));
+         }},
+        {"a guild line",
+         [](KNpc &n) {
+             n.m_TongId = 3;
+             std::snprintf(n.m_TongName, sizeof(n.m_TongName), "Bang");
+         },
+         [](eng::Node *o, KNpc &) {
+             auto *l = dynamic_cast<eng::Label *>(o->childByTag(OVERHEAD_TAG_GUILD));
+             ASSERT_NE(l, nullptr);
+             EXPECT_EQ(l->string(), "Bang");
+         }},
+        {"a title", [](KNpc &n) { n.m_TitleId4 = kTitleText; },
+         [](eng::Node *o, KNpc &) { EXPECT_NE(o->childByTag(OVERHEAD_TAG_TITLE_4), nullptr); }},
+        {"titles hidden", [](KNpc &) { SetCoreOption(CORE_OPTION_HIDE_TITLES, 1); },
+         [](eng::Node *o, KNpc &) { EXPECT_EQ(o->childByTag(OVERHEAD_TAG_TITLE_2), nullptr); }},
+        {"taller", [](KNpc &n) { n.m_Height += 20; },
+         [this](eng::Node *, KNpc &n) { EXPECT_NE(Name(n.m_Index)->position().y, m_fNameY); }},
+    };
+    int n = 40;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KNpc &p = Add(++n, 1, "Hero");
+        p.m_CurrentCamp = 4;
+        p.m_TitleId2 = kTitleText;
+        for (int i = 0; i < 4; ++i)
+            Draw(n);
+        eng::Node *o = Overhead(n);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(Rgb(Name(n)->color()), (G1Rgb{255, 0, 0}));
+        m_fNameY = Name(n)->position().y;
+        c.change(p);
+        Draw(n);
+        c.check(o, p);
+        SetCoreOption(CORE_OPTION_HIDE_TITLES, 0);
+        g_Team[0].Release();
+    }
 }
 
 TEST(OverheadPriority, Table) {
