@@ -198,6 +198,7 @@ void Director::mainLoop() {
         m_running->visit();
     if (m_overlay)
         m_overlay->visit();
+    glstate::flushPending();
 
     drainAutoreleasePool();
     actOnTextureReleaseRequest();
