@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/clipping_node.h"
+#include "platform/engine/draw_node.h"
 #include "platform/engine/label.h"
 #include "platform/engine/layer.h"
 #include "platform/engine/progress_timer.h"
@@ -52,8 +53,8 @@ eng::ColorLayer *Rect(eng::Node *parent, eng::Color4B c, float w, float h, float
 // A HUD of overlapping pieces whose order shows in the picture: buttons of patterned pictures
 // (scaled so that no pixel centre falls on a texel edge, where either texel is right) and
 // captions, a translucent panel with a nine-slice frame, an additive glow, a rotated and
-// scaled icon, a clipped strip, a progress bar and a picture painted into a render target
-// mid-frame.
+// scaled icon, a clipped strip, a drawn rectangle, a progress bar and a picture painted into a
+// render target mid-frame.
 class Hud {
 public:
     explicit Hud(eng::Node *scene) : root(eng::Node::create()) {
@@ -86,6 +87,10 @@ public:
         At(clip, SolidTexture(30, 200, 60, 160, 40, 40), 50, 10, 1);
         root->addChild(clip, 25);
         At(root, SolidTexture(220, 30, 30, 200, 30, 30), 60, 178, 26);
+        eng::DrawNode *frameLine = eng::DrawNode::create();
+        frameLine->drawRect(eng::Vec2(50, 170), eng::Vec2(200, 215), eng::Color4F(0.9f, 0.2f, 0.6f, 0.5f), 0,
+                            eng::Color4F());
+        root->addChild(frameLine, 26);
 
         eng::ProgressTimer *bar =
             eng::ProgressTimer::create(eng::Sprite::createWithTexture(SolidTexture(250, 220, 30, 255, 80, 8)));
@@ -169,13 +174,14 @@ TEST_F(EngineQuads, HudThroughTheBatchPaintsTheEnginesPictureInFewerCalls) {
     EXPECT_GT(painted, 8000u);
 
     // The engine: a call per node (the name, 10 buttons and 10 captions, the panel, its frame,
-    // the glow, the icon, the white bar, the stencil and the 2 clipped, the red square, the
-    // progress bar, the sprite over it, the target's picture and the sprite over that).
-    EXPECT_EQ(plainDraws, 1u + 20u + 5u + 3u + 1u + 1u + 1u + 2u);
+    // the glow, the icon, the white bar, the stencil and the 2 clipped, the red square, the drawn
+    // rectangle, the progress bar, the sprite over it, the target's picture and the sprite over
+    // that).
+    EXPECT_EQ(plainDraws, 1u + 20u + 5u + 3u + 1u + 1u + 1u + 1u + 2u);
     // Batched: the name (the overhead layer's); buttons, captions, the panel (the white texel)
     // and its frame as many a call as the batch binds textures; the glow's other blend; the
     // icon and the bar; the stencil (the engine's); the clipped pair; the red square before the
-    // progress bar (the engine's); the last three.
+    // drawn rectangle (the engine's); the progress bar and the last three.
     const unsigned units = G1NpcSpriteBatch::Shared()->TextureUnits();
     EXPECT_EQ(batchedDraws, 1u + (22u + units - 1) / units + 1u + 1u + 1u + 1u + 1u + 1u + 1u);
     EXPECT_LT(batchedDraws, plainDraws / 2);
