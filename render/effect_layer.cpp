@@ -179,6 +179,7 @@ bool G1NpcSpriteBatch::EnsureOverheadDrawing() {
 }
 
 bool G1NpcSpriteBatch::TestOverhead(const char *font) {
+    const EngineDrawingOnly engine;
     eng::RenderTexture *rt = eng::RenderTexture::create(kOverheadTestSize, kOverheadTestSize);
     eng::Node *root = eng::Node::create();
     eng::Layer *plain = eng::Layer::create();

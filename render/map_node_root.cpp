@@ -96,6 +96,11 @@ void MapNodeRoot::draw() {
         host::getSystemProperty(G1NpcSpriteBatch::kProperty, value);
         batch->SetSwitches(value[0] != '0', value[0] != '1');
     }
+    // Read every frame: it decides how the whole frame is drawn, the HUD included.
+    char sprites[host::kPropValueMax] = {};
+    host::getSystemProperty(G1NpcSpriteBatch::kSpriteProperty, sprites);
+    if ((sprites[0] != '0') != batch->EngineSprites())
+        batch->SetEngineSprites(sprites[0] != '0');
     batch->ReportIfDue(NowMs());
 
     const double dStart = NowMs();
@@ -107,8 +112,6 @@ void MapNodeRoot::draw() {
         if (e.pContainer) {
             e.pContainer->drawNode();
         } else if (e.pMap) {
-            if (batch->QuadCount() > 0)
-                batch->Flush();
             e.pMap->drawNode();
         }
     }

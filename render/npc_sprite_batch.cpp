@@ -121,6 +121,7 @@ void G1NpcSpriteBatch::ResetShared() {
 }
 
 void G1NpcSpriteBatch::ResetState() {
+    DropPending();
     if (m_pProgram)
         m_pProgram->release();
     m_pProgram = nullptr;
@@ -164,6 +165,7 @@ bool G1NpcSpriteBatch::CreateProgram() {
     m_pProgram = p;
     m_nUnits = n;
     m_bMvpSent = false;
+    m_nMvpLocation = p->uniformLocation(eng::kUniformMVPMatrix);
     return BindSamplers();
 }
 
@@ -186,16 +188,32 @@ bool G1NpcSpriteBatch::EnsureProgram() {
     return CreateProgram() && m_pProgram;
 }
 
+void G1NpcSpriteBatch::FlushShared() {
+    G1NpcSpriteBatch *batch = Shared();
+    if (batch->m_nQuads > 0)
+        batch->Flush();
+}
+
+void G1NpcSpriteBatch::DropPending() {
+    eng::glstate::holdPending(nullptr);
+    m_nQuads = m_nTextures = 0;
+    if (m_bEngineSprites) {
+        m_bEngineSprites = false;
+        eng::setQuadSink(nullptr);
+    }
+}
+
 void G1NpcSpriteBatch::Flush() {
+    eng::glstate::holdPending(nullptr);
     if (m_nQuads == 0 || !m_pProgram) {
         m_nQuads = m_nTextures = 0;
         return;
     }
     m_pProgram->use();
     // Only this batch draws with its program: the matrix needs sending only when it changed.
-    const eng::Mat4 mvp = eng::MatrixStack::instance().mvp();
+    const eng::Mat4 &mvp = m_PendingMvp;
     if (!m_bMvpSent || std::memcmp(mvp.m, m_SentMvp.m, sizeof(mvp.m)) != 0) {
-        m_pProgram->setUniformsForBuiltins();
+        glUniformMatrix4fv(m_nMvpLocation, 1, GL_FALSE, mvp.m);
         m_SentMvp = mvp;
         m_bMvpSent = true;
     }
@@ -225,8 +243,13 @@ void G1NpcSpriteBatch::Flush() {
 
 void G1NpcSpriteBatch::AppendQuad(const eng::SpriteQuad &quad, GLuint texture, const eng::BlendFunc &blend,
                                   uint32_t serverState, const eng::AffineTransform &t, float zOffset) {
+    Append(quad, texture, blend, serverState, t, zOffset, false);
+}
+
+void G1NpcSpriteBatch::Append(const eng::SpriteQuad &quad, GLuint texture, const eng::BlendFunc &blend,
+                              uint32_t serverState, const eng::AffineTransform &t, float zOffset, bool eye) {
     if (m_nQuads > 0 && (m_nQuads >= kMaxQuads || blend.src != m_uBlendSrc || blend.dst != m_uBlendDst ||
-                         serverState != m_uServerState))
+                         serverState != m_uServerState || eye != m_bEyeSpace))
         Flush();
     unsigned slot = 0;
     while (slot < m_nTextures && m_Textures[slot] != texture)
@@ -240,6 +263,12 @@ void G1NpcSpriteBatch::AppendQuad(const eng::SpriteQuad &quad, GLuint texture, c
             m_nTextures = 1;
             slot = 0;
         }
+    }
+    if (m_nQuads == 0) {
+        const eng::MatrixStack &ms = eng::MatrixStack::instance();
+        m_PendingMvp = eye ? ms.projection() : ms.mvp();
+        m_bEyeSpace = eye;
+        eng::glstate::holdPending(&FlushShared);
     }
     m_uBlendSrc = blend.src;
     m_uBlendDst = blend.dst;
@@ -264,7 +293,40 @@ void G1NpcSpriteBatch::AppendSprite(eng::Sprite *sprite, const eng::AffineTransf
     sprite->setOrderOfArrival(0);
 }
 
+void G1NpcSpriteBatch::SetEngineSprites(bool on) {
+    if (on) {
+        eng::ShaderCache &cache = eng::ShaderCache::instance();
+        m_pStandard = cache.program(eng::ShaderCache::kPositionTextureColor);
+        m_pColoured = cache.program(eng::ShaderCache::kPositionColor);
+        on = m_pStandard && m_pColoured && m_pProgram && m_pWhiteTexture && m_bOverheadTestPassed;
+    }
+    if (on != m_bEngineSprites) {
+        m_bEngineSprites = on;
+        eng::setQuadSink(on ? &TakeEngineQuads : nullptr);
+    }
+}
+
+bool G1NpcSpriteBatch::TakeEngineQuads(const eng::Node *node, const eng::SpriteQuad *quads, int count,
+                                       const eng::Texture *texture, const eng::BlendFunc &blend) {
+    G1NpcSpriteBatch *batch = Shared();
+    if (!batch->m_bEngineSprites || node->shaderProgram() != (texture ? batch->m_pStandard : batch->m_pColoured))
+        return false;
+    // A flat model-view (2D affine and a z shift) only: anything else is the engine's to draw.
+    const float *m = eng::MatrixStack::instance().top().m;
+    if (m[2] != 0 || m[3] != 0 || m[6] != 0 || m[7] != 0 || m[8] != 0 || m[9] != 0 || m[10] != 1 || m[11] != 0 ||
+        m[15] != 1)
+        return false;
+    eng::AffineTransform t;
+    t.a = m[0], t.b = m[1], t.c = m[4], t.d = m[5], t.tx = m[12], t.ty = m[13];
+    // Untextured quads sample the white texel: the colour alone, as the engine's colour program.
+    const GLuint name = texture ? texture->name() : batch->m_pWhiteTexture->name();
+    for (int i = 0; i < count; ++i)
+        batch->Append(quads[i], name, blend, node->glServerState(), t, m[14], true);
+    return true;
+}
+
 void G1NpcSpriteBatch::Background(eng::Ref *) {
+    DropPending();
     if (m_pProgram)
         m_pProgram->release();
     m_pProgram = nullptr;
@@ -369,8 +431,7 @@ void G1NpcSpriteBatch::DrawContainer(MapContainerNode *node) {
             }
         }
     }
-    if (m_nQuads > 0)
-        Flush();
+    // Pending quads keep the matrix they were appended under: a normal visit may follow them.
     eng::MatrixStack &ms = eng::MatrixStack::instance();
     ms.push();
     if (bNpc && m_bPerNodeAllowed) {
@@ -386,6 +447,8 @@ void G1NpcSpriteBatch::DrawContainer(MapContainerNode *node) {
                 m_bPerNodeTestPassed = SelfTest(false);
             }
             if (m_bPerNodeTestPassed) {
+                if (m_nQuads > 0)
+                    Flush();
                 if (node->isVisible())
                     PerNodeDraw(node);
                 ms.pop();
@@ -428,6 +491,7 @@ G1SelfTestVerdict G1NpcSpriteBatch::ComparePictures(const uint8_t *reference, co
 bool G1NpcSpriteBatch::SelfTest(bool stream) {
     if (!EnsureProgram())
         return false;
+    const EngineDrawingOnly engine;
     eng::RenderTexture *rt = eng::RenderTexture::create(kSelfTestSize, kSelfTestSize);
     eng::Node *first = eng::Node::create();
     if (!rt || !first)

@@ -40,6 +40,8 @@ public:
     // The root re-reads its switch property every this many frames.
     static constexpr unsigned kPropertyPeriod = 32;
     static constexpr const char *kProperty = "debug.g1.npc_batch";
+    // "0" leaves the engine's sprites to the engine.
+    static constexpr const char *kSpriteProperty = "debug.g1.sprite_batch";
     static constexpr const char *kLogTag = "G1NpcBatch";
     static constexpr int kSelfTestSize = 128;
     static constexpr unsigned kSelfTestBytes = kSelfTestSize * kSelfTestSize * 4;
@@ -66,6 +68,14 @@ public:
                     const eng::AffineTransform &t, float zOffset);
     // A sprite's quad, then the sprite's order of arrival back to 0.
     void AppendSprite(eng::Sprite *sprite, const eng::AffineTransform &t, float zOffset);
+
+    // ---- the engine's quads (the HUD, panels, scenery: sprites, nine-slices, colour layers)
+    // While on, every such node on the engine's standard programs joins the pending quads under
+    // its model-view, so consecutive nodes of one blend share calls; off leaves them to the engine.
+    // The map root asks for it each frame; it comes on once the overhead layers' self test has
+    // passed (the same program drawing the same kinds of quads), and stays off until then.
+    void SetEngineSprites(bool on);
+    bool EngineSprites() const { return m_bEngineSprites; }
     // The application went to the background: program and self tests gone, pending quads dropped.
     void Background(eng::Ref *);
 
@@ -138,6 +148,18 @@ public:
     ~G1NpcSpriteBatch() override;
 
 private:
+    // The self tests' reference pictures are the engine's own drawing: no sink meanwhile.
+    class EngineDrawingOnly {
+    public:
+        EngineDrawingOnly() : m_Sink(eng::quadSink()) { eng::setQuadSink(nullptr); }
+        ~EngineDrawingOnly() { eng::setQuadSink(m_Sink); }
+        EngineDrawingOnly(const EngineDrawingOnly &) = delete;
+        EngineDrawingOnly &operator=(const EngineDrawingOnly &) = delete;
+
+    private:
+        eng::QuadSink m_Sink;
+    };
+
     G1NpcSpriteBatch();
     void ResetState();
     // Step 1.6 and 3.6 of the container drawing, also used by the self test.
@@ -145,6 +167,15 @@ private:
     void PerNodeDraw(eng::Node *node);
     // A program exists, or is made now when not yet attempted.
     bool EnsureProgram();
+    // The engine's quad sink: the shared batch takes the node's quads when it can.
+    static bool TakeEngineQuads(const eng::Node *node, const eng::SpriteQuad *quads, int count,
+                                const eng::Texture *texture, const eng::BlendFunc &blend);
+    static void FlushShared();
+    // Pending quads forgotten undrawn, the engine's sprites left to the engine.
+    void DropPending();
+    // Appends under the space the pending quads are in: model-view applied (eye) or not.
+    void Append(const eng::SpriteQuad &quad, GLuint texture, const eng::BlendFunc &blend, uint32_t serverState,
+                const eng::AffineTransform &t, float zOffset, bool eye);
 
     Vertex m_Vertices[kMaxVertices];
     uint16_t m_Indices[kMaxIndices];
@@ -152,6 +183,13 @@ private:
     eng::ShaderProgram *m_pProgram = nullptr;
     eng::Mat4 m_SentMvp;
     bool m_bMvpSent = false;
+    GLint m_nMvpLocation = -1;
+    // The matrix the pending quads are drawn under: the model-view-projection at the first
+    // append, or the projection alone for quads already in eye space.
+    eng::Mat4 m_PendingMvp;
+    bool m_bEyeSpace = false;
+    bool m_bEngineSprites = false;
+    const eng::ShaderProgram *m_pStandard = nullptr, *m_pColoured = nullptr;
     unsigned m_nQuads = 0;
     unsigned m_nTextures = 0;
     unsigned m_nUnits = kMinTextures;

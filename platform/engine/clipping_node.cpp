@@ -102,6 +102,7 @@ void ClippingNode::visit() {
     transform();
 
     // Our bit off everywhere, then on wherever the stencil node leaves a fragment.
+    glstate::flushPending();
     glEnable(GL_STENCIL_TEST);
     glStencilMask(mask);
     glClearStencil(0);
@@ -117,6 +118,7 @@ void ClippingNode::visit() {
         s.second->release();
     }
     m_savedPrograms.clear();
+    glstate::flushPending();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     // Children pass where this bit and every outer one are set: the intersection.
@@ -124,6 +126,7 @@ void ClippingNode::visit() {
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     visitChildrenAndDraw();
     ms.pop();
+    glstate::flushPending();
 
     glStencilFunc(static_cast<GLenum>(oldFunc), oldRef, static_cast<GLuint>(oldValueMask));
     glStencilOp(static_cast<GLenum>(oldFail), static_cast<GLenum>(oldZFail), static_cast<GLenum>(oldZPass));

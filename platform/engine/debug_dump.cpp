@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
+#include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
 #include "platform/engine/node.h"
 
@@ -45,6 +46,7 @@ std::vector<unsigned char> readFramePixels(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0)
         return {};
     std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+    glstate::flushPending();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;

@@ -198,6 +198,7 @@ void Director::mainLoop() {
         m_running->visit();
     if (m_overlay)
         m_overlay->visit();
+    glstate::flushPending();
 
     drainAutoreleasePool();
     actOnTextureReleaseRequest();
@@ -212,6 +213,7 @@ void Director::mainLoop() {
 // ---- GL
 
 void Director::setProjection2D() {
+    glstate::flushPending();
     glViewport(0, 0, static_cast<GLsizei>(m_frame.width), static_cast<GLsizei>(m_frame.height));
     MatrixStack::instance().setProjection(Mat4::ortho(m_origin.x, m_origin.x + m_visible.width, m_origin.y,
                                                       m_origin.y + m_visible.height, -defaults::kDepthRange,

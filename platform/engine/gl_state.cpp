@@ -1,6 +1,9 @@
 #include "platform/engine/gl_state.h"
 
 namespace eng::glstate {
+
+PendingFlush g_pendingFlush = nullptr;
+
 namespace {
 
 constexpr GLuint kUnknown = 0xFFFFFFFFu;
@@ -27,6 +30,7 @@ State &S() {
 } // namespace
 
 void useProgram(GLuint program) {
+    flushPending();
     if (S().program != program) {
         S().program = program;
         glUseProgram(program);
@@ -34,6 +38,7 @@ void useProgram(GLuint program) {
 }
 
 void blendFunc(GLenum src, GLenum dst) {
+    flushPending();
     State &s = S();
     if (s.blendSrc != src || s.blendDst != dst) {
         s.blendSrc = src;
@@ -54,6 +59,7 @@ void bindTexture2D(GLuint texture) {
 }
 
 void bindTexture2DN(int unit, GLuint texture) {
+    flushPending();
     if (unit < 0 || unit >= kMaxTextureUnits)
         return;
     State &s = S();
@@ -90,6 +96,7 @@ uint32_t serverState() {
 }
 
 void deleteTexture(GLuint texture) {
+    flushPending();
     State &s = S();
     for (GLuint &b : s.bound)
         if (b == texture)

@@ -34,6 +34,21 @@ void enableVertexAttribs(uint32_t flags);
 void setServerState(uint32_t flags);
 uint32_t serverState();
 
+// Quads a batching drawer holds back to draw several in one call. It registers its flush while
+// it holds any; every drawing and GL state change through the engine (programs, textures, render
+// targets, scissor, stencil, the frame's end) draws them first, so the picture keeps its order.
+using PendingFlush = void (*)();
+extern PendingFlush g_pendingFlush;
+inline void holdPending(PendingFlush flush) {
+    g_pendingFlush = flush;
+}
+inline void flushPending() {
+    if (PendingFlush f = g_pendingFlush) {
+        g_pendingFlush = nullptr;
+        f();
+    }
+}
+
 // The texture is being deleted: clears it from every unit and deletes the GL name.
 void deleteTexture(GLuint texture);
 void deleteProgram(GLuint program);

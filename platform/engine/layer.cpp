@@ -5,6 +5,7 @@
 #include "platform/engine/draw_stats.h"
 #include "platform/engine/gl_state.h"
 #include "platform/engine/shader.h"
+#include "platform/engine/sprite.h"
 #include "platform/engine/touch_dispatcher.h"
 
 namespace eng {
@@ -135,6 +136,13 @@ void ColorLayer::draw() {
     };
     Color4B c(m_color.r, m_color.g, m_color.b, m_opacity);
     float w = m_contentSize.width, h = m_contentSize.height;
+    if (QuadSink sink = quadSink()) {
+        SpriteQuad q;
+        q.tl = {0, h, 0, c, 0.5f, 0.5f}, q.bl = {0, 0, 0, c, 0.5f, 0.5f};
+        q.tr = {w, h, 0, c, 0.5f, 0.5f}, q.br = {w, 0, 0, c, 0.5f, 0.5f};
+        if (sink(this, &q, 1, nullptr, m_blend))
+            return;
+    }
     V v[4] = {{0, h, 0, c}, {0, 0, 0, c}, {w, h, 0, c}, {w, 0, 0, c}};
     p->use();
     p->setUniformsForBuiltins();

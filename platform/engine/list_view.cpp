@@ -6,6 +6,7 @@
 
 #include "platform/engine/defaults.h"
 #include "platform/engine/director.h"
+#include "platform/engine/gl_state.h"
 
 namespace eng {
 
@@ -197,9 +198,11 @@ void ListView::visit() {
         x0 = std::max(x0, old[0]), y0 = std::max(y0, old[1]);
         x1 = std::min(x1, old[0] + old[2]), y1 = std::min(y1, old[1] + old[3]);
     }
+    glstate::flushPending();
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
     Layout::visit();
+    glstate::flushPending();
     if (was)
         glScissor(old[0], old[1], old[2], old[3]);
     else

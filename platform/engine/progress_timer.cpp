@@ -95,6 +95,11 @@ void ProgressTimer::draw() {
     const SpriteQuad &q = m_sprite->quad();
     // TL, BL, TR, BR: a strip.
     QuadVertex v[4] = {At(q, x0, y1), At(q, x0, y0), At(q, x1, y1), At(q, x1, y0)};
+    if (QuadSink sink = quadSink()) {
+        const SpriteQuad part{v[0], v[1], v[2], v[3]};
+        if (sink(this, &part, 1, m_sprite->texture(), m_sprite->blendFunc()))
+            return;
+    }
     m_program->use();
     m_program->setUniformsForBuiltins();
     const BlendFunc &b = m_sprite->blendFunc();

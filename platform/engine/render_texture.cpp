@@ -1,6 +1,7 @@
 #include "platform/engine/render_texture.h"
 
 #include "platform/engine/defaults.h"
+#include "platform/engine/gl_state.h"
 #include "platform/engine/image.h"
 #include "platform/engine/texture.h"
 #include "platform/host/log.h"
@@ -91,6 +92,7 @@ void RenderTexture::begin() {
     if (!m_fbo || m_begun)
         return;
     m_begun = true;
+    glstate::flushPending();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFbo);
     glGetIntegerv(GL_VIEWPORT, m_oldViewport);
     MatrixStack &ms = MatrixStack::instance();
@@ -118,6 +120,7 @@ void RenderTexture::end() {
     if (!m_begun)
         return;
     m_begun = false;
+    glstate::flushPending();
     MatrixStack &ms = MatrixStack::instance();
     ms.pop();
     ms.setProjection(m_oldProjection);
@@ -133,6 +136,7 @@ void RenderTexture::clear(float r, float g, float b, float a) {
 bool RenderTexture::readPixels(unsigned char *out, size_t len) const {
     if (!m_fbo || !out || len < static_cast<size_t>(m_w) * m_h * 4)
         return false;
+    glstate::flushPending();
     GLint old = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);

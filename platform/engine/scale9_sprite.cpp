@@ -161,6 +161,8 @@ void Scale9Sprite::draw() {
     const int nQuads = quads(q);
     if (nQuads == 0)
         return;
+    if (QuadSink sink = quadSink(); sink && sink(this, q, nQuads, m_texture, m_blend))
+        return;
     QuadVertex v[MAX_QUADS * 6];
     int n = 0;
     for (int k = 0; k < nQuads; ++k) {

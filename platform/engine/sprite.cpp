@@ -12,6 +12,19 @@
 
 namespace eng {
 
+namespace {
+QuadSink g_quadSink = nullptr;
+} // namespace
+
+void setQuadSink(QuadSink sink) {
+    glstate::flushPending();
+    g_quadSink = sink;
+}
+
+QuadSink quadSink() {
+    return g_quadSink;
+}
+
 Sprite::Sprite() : m_blend(defaults::kBlendNormal), m_quad{} {
     m_anchor = Vec2(defaults::kSprite.anchorX, defaults::kSprite.anchorY);
     m_ignoreAnchor = defaults::kSprite.ignoreAnchor;
@@ -221,6 +234,8 @@ void Sprite::draw() {
     if (!m_program || !m_program->program())
         return;
     if (m_clip && outsideView())
+        return;
+    if (g_quadSink && g_quadSink(this, &m_quad, 1, m_texture, m_blend))
         return;
     m_program->use();
     m_program->setUniformsForBuiltins();

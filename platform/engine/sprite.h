@@ -21,6 +21,16 @@ struct SpriteQuad {
 };
 static_assert(sizeof(QuadVertex) == 24, "vertex layout is read by game code");
 
+// Takes the quads a node draws (a sprite's, a nine-slice's parts, a progress bar's part, a
+// colour layer's rectangle with no texture), in the node's space under the current model-view,
+// to draw them later together with others' (the renderer's batch, which holds them through
+// glstate::holdPending); false leaves the node to draw itself. Null: every node draws itself.
+// Main thread.
+using QuadSink = bool (*)(const Node *node, const SpriteQuad *quads, int count, const Texture *texture,
+                          const BlendFunc &blend);
+void setQuadSink(QuadSink sink);
+QuadSink quadSink();
+
 // A textured quad; without a texture, its rectangle as a solid quad of its colour. The texture
 // rectangle and content size are in design units, and u = x / content width of the texture
 // (v likewise, from the top row).

@@ -19,18 +19,20 @@ int FourUnits() {
     return 4;
 }
 
-// Every batch path off for its life: the effect and name batches by their switches, the NPC
-// stream by a texture-unit count too small for its program.
+// Every batch path off for its life: the effect, name and engine-sprite batches by their
+// switches, the NPC stream by a texture-unit count too small for its program.
 class BatchesOff {
 public:
     BatchesOff() {
         setenv("DEBUG_G1_EFFECT_BATCH", "0", 1);
         setenv("DEBUG_G1_NAME_BATCH", "0", 1);
+        setenv("DEBUG_G1_SPRITE_BATCH", "0", 1);
         G1NpcSpriteBatch::SetUnitQuery(FourUnits);
     }
     ~BatchesOff() {
         unsetenv("DEBUG_G1_EFFECT_BATCH");
         unsetenv("DEBUG_G1_NAME_BATCH");
+        unsetenv("DEBUG_G1_SPRITE_BATCH");
         G1NpcSpriteBatch::SetUnitQuery(nullptr);
     }
 };
@@ -69,11 +71,12 @@ Drawn DrawSecondFrame() {
 }
 
 TEST(CrowdedFrame, DrawCallsNearTheBatchBoundAndTheSamePictureUnbatched) {
-    // Ground 4, buildings 12, bodies 1,400 quads in 6, missiles 40, effects 1, overhead 600
-    // quads in 3, damage labels 100 one texture each: as many a call as the batch binds.
+    // Ground 4 quads in 1, buildings 12 of one picture in 1, bodies 1,400 quads in 6, missiles
+    // 40 of one picture in 1, effects 1, overhead 600 quads in 3, damage labels 100 one texture
+    // each: as many a call as the batch binds.
     const Drawn batched = DrawSecondFrame();
     const unsigned units = G1NpcSpriteBatch::Shared()->TextureUnits();
-    EXPECT_EQ(batched.draws, 4u + 12u + 6u + 40u + 1u + 3u + (100 + units - 1) / units);
+    EXPECT_EQ(batched.draws, 1u + 1u + 6u + 1u + 1u + 3u + (100 + units - 1) / units);
     EXPECT_TRUE(batched.crowded);
     Drawn plain;
     {

@@ -60,8 +60,8 @@ eng::Node *Bubble(eng::Node *layer, float x, float y) {
     eng::RichText *text = eng::RichText::create();
     text->ignoreContentAdaptWithSize(false);
     text->setContentSize(eng::Size(80, 36));
-    text->pushBackElement(eng::RichElementText::create(0, eng::Color3B(40, 40, 200), 255, "Ai đi cùng không nào?",
-                                                       G1_OVERHEAD_FONT, 14));
+    text->pushBackElement(
+        eng::RichElementText::create(0, eng::Color3B(40, 40, 200), 255, "Ai đi cùng không nào?", G1_OVERHEAD_FONT, 14));
     text->setPosition(4, 2);
     bubble->addChild(text, 1);
     layer->addChild(bubble, 1);
@@ -192,6 +192,7 @@ TEST_F(OverheadLayers, CollectorDrawCalls) {
         uint32_t normalDraws = 0;
         {
             EnvSetting off("DEBUG_G1_NAME_BATCH", "0");
+            EnvSetting sprites("DEBUG_G1_SPRITE_BATCH", "0");
             normalDraws = Draws();
             const std::vector<testsupport::Pixel> normal = Frame(w);
             EXPECT_LE(ChannelsOver(batched, normal, 2), normal.size() * 3 / 500);
@@ -242,6 +243,7 @@ TEST_F(OverheadLayers, SwitchesAndStatistics) {
     {
         EnvSetting nameOff("DEBUG_G1_NAME_BATCH", "0");
         EnvSetting effectOff("DEBUG_G1_EFFECT_BATCH", "0");
+        EnvSetting spritesOff("DEBUG_G1_SPRITE_BATCH", "0");
         // The effect switch is re-read every 32 visits: 29 more reach the 32nd.
         for (int i = 0; i < 29; ++i)
             w.frame();
