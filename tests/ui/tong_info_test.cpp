@@ -354,6 +354,9 @@ TEST_F(TongInfoTest, PagesFollowThePagingRules) {
         {"another guild", 35, {{0, 0, 10, 0, -1, false, "Bang B", 10, 0, 10}}},
         {"a start that does not continue", 35, {{0, 5, 10, 0, -1, false, kGuild, 0, 0, -1}}},
         {"a count of 0", 35, {{0, 0, 0, 0, -1, false, kGuild, 0, 0, -1}}},
+        {"the same page twice, as two asks in flight bring it",
+         35,
+         {{0, -1, 10, 0, -1, false, kGuild, 10, 10, 10}, {0, -1, 10, 0, -1, false, kGuild, 10, 10, -1}}},
         {"kind 3", 35, {{3, 0, 10, 0, -1, false, kGuild, 0, 0, -1}}},
     };
     for (const Case &c : cases) {
@@ -372,7 +375,7 @@ TEST_F(TongInfoTest, PagesFollowThePagingRules) {
                 EXPECT_EQ(requests[0].nKind, s.nKind);
             }
         }
-        if (c.steps[0].nStart < 0) {
+        if (c.steps.size() == 1 && c.steps[0].nStart < 0) {
             EXPECT_EQ(lastStart, 0); // written back into the page
         }
         EXPECT_EQ(static_cast<int>(panel->listView()->items().size()), panel->GetList(0)->GetCount());

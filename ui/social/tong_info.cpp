@@ -467,11 +467,16 @@ void KuiTongInfo::NewDataArrive(KUiGameObjectWithName *pPage, KTongMemberItem *p
     if (nKind < 0 || nKind >= LIST_KIND_COUNT)
         return;
     const int nTotal = m_Info.nListSize[nKind];
-    if (pPage->nParam < 0)
+    const bool bStartUnknown = pPage->nParam < 0;
+    if (bStartUnknown)
         pPage->nParam = m_nNextIndex[nKind];
     const int nStart = pPage->nParam;
     const int nCount = pPage->nValue;
     if (nStart != m_nNextIndex[nKind] || nCount <= 0)
+        return;
+    // A page carries no start: when the guild's information came twice, two asks were in flight
+    // and the same page comes twice; listed again, every member would show twice.
+    if (bStartUnknown && pRecords && AllListed(m_Lists[nKind], pRecords, nCount))
         return;
     m_nNextIndex[nKind] = nStart + nCount;
     const std::string guild = FieldText(m_Info.szName, sizeof m_Info.szName);
@@ -480,7 +485,7 @@ void KuiTongInfo::NewDataArrive(KUiGameObjectWithName *pPage, KTongMemberItem *p
         for (int j = 0; j < nCount; ++j) {
             const KTongMemberItem &r = pRecords[j];
             const std::string name = FieldText(r.Name, sizeof r.Name);
-            if (name.empty())
+            if (name.empty() || HandleFind(&m_Lists[nKind], r.Name))
                 continue;
             KPilgarlicItem e;
             std::memset(&e, 0, sizeof e);
@@ -628,6 +633,18 @@ KPilgarlicItem *KuiTongInfo::GetSelectedPlayer() {
         if (m_nSelection < 0 || i == m_nSelection)
             return e;
     return nullptr;
+}
+
+bool KuiTongInfo::AllListed(KTongMemberList &list, const KTongMemberItem *pRecords, int nCount) {
+    int nNamed = 0;
+    for (int j = 0; j < nCount; ++j) {
+        if (FieldText(pRecords[j].Name, sizeof pRecords[j].Name).empty())
+            continue;
+        ++nNamed;
+        if (!HandleFind(&list, pRecords[j].Name))
+            return false;
+    }
+    return nNamed > 0;
 }
 
 KTongMemberList *KuiTongInfo::HandleFind(KTongMemberList *pList, const char *pName) {

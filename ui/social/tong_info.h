@@ -80,6 +80,8 @@ public:
     KTongMemberList *GetList(int nKind);
     KPilgarlicItem *GetSelectedPlayer();
     KTongMemberList *HandleFind(KTongMemberList *pList, const char *pName);
+    // Every named record of the page is in the list already (and one at least is named).
+    bool AllListed(KTongMemberList &list, const KTongMemberItem *pRecords, int nCount);
     KTongMemberList *FindPlayer(const char *pName);
     void UpdateTongHead();
     void UpdateListView();
