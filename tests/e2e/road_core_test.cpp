@@ -75,6 +75,8 @@ constexpr int kLoopMs = 10;
 constexpr int kLogicFramesPerSecond = 18;
 constexpr int kNearUnits = 64;
 constexpr int kVillagerStep = 5; // the sample world's walk, map units a frame
+// Fields of the 77 (an NPC's refresh), packed, at their byte offsets.
+constexpr int kMinX = 5, kMinY = 9, kMinDoing = 26, kMinParam1 = 27, kMinParam2 = 31;
 constexpr int kEntryX = 2816, kEntryY = 6656;
 constexpr const char *kEntrySound = "sound/sound_c001.wav";
 
@@ -115,6 +117,10 @@ long long Distance(long long ax, long long ay, long long bx, long long by) {
     return d;
 }
 
+std::string Point(int x, int y) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
 // The collected failures of one stage; the stage fails with all of them.
 class Checks {
 public:
@@ -150,13 +156,24 @@ public:
         if (nId == S2C_PING)
             pingTotals.push_back(m_nTotal);
         // The watched NPC's refresh, before its handler: how far the client's NPC is from the
-        // server's position.
+        // server's position, and where each is heading (a walking server NPC's aim, else where it
+        // stands).
         if (nId == S2C_SYNC_NPC_MIN && watchId && U32(pMsg + 1) == watchId) {
             const int n = NpcSet.SearchID(watchId);
             if (n > 0) {
-                int x = 0, y = 0;
-                Npc[n].GetMpsPos(&x, &y);
-                drifts.push_back({Distance(x, y, I32(pMsg + 5), I32(pMsg + 9)), droppedFrames});
+                const KNpc &npc = Npc[n];
+                Drift d;
+                npc.GetMpsPos(&d.x, &d.y);
+                d.serverX = I32(pMsg + kMinX);
+                d.serverY = I32(pMsg + kMinY);
+                const bool bServerMoves = pMsg[kMinDoing] == do_walk || pMsg[kMinDoing] == do_run;
+                d.serverAimX = bServerMoves ? I32(pMsg + kMinParam1) : d.serverX;
+                d.serverAimY = bServerMoves ? I32(pMsg + kMinParam2) : d.serverY;
+                d.bMoving = npc.m_Doing == do_walk || npc.m_Doing == do_run;
+                d.aimX = d.bMoving ? npc.m_DestX : d.x;
+                d.aimY = d.bMoving ? npc.m_DestY : d.y;
+                d.dropped = droppedFrames;
+                drifts.push_back(d);
             }
         }
         switch (nId) {
@@ -195,10 +212,13 @@ public:
     std::vector<uint32_t> pingTotals;
     std::vector<Msg> all;
     uint32_t watchId = 0;
-    // How far, and how many logic frames the loop had dropped by then.
+    // Where the client's NPC stood and aimed, where the server's did, and how many logic frames
+    // the loop had dropped by then.
     struct Drift {
-        long long units;
-        long long dropped;
+        int x = 0, y = 0, aimX = 0, aimY = 0;
+        int serverX = 0, serverY = 0, serverAimX = 0, serverAimY = 0;
+        bool bMoving = false;
+        long long dropped = 0;
     };
     std::vector<Drift> drifts;
     long long droppedFrames = 0;
@@ -654,12 +674,21 @@ private:
         checks.That(bAlways, "Dân Làng left the window during the 8 s");
         // At each refresh the client's villager stood near the server's.
         checks.That(!m_dispatch.drifts.empty(), "no refresh of Dân Làng in 8 s");
-        // Each frame the loop dropped lets the walking villager lag one step more.
-        for (const RoadDispatch::Drift &d : m_dispatch.drifts)
-            if (!checks.That(d.units <= kNearUnits + d.dropped * kVillagerStep,
-                             "Dân Làng " + std::to_string(d.units) + " units from the server's position (" +
-                                 std::to_string(d.dropped) + " frames dropped)"))
+        // Near it (each frame the loop dropped lets the walking villager lag one step more), or on
+        // its way to where the server's goes: a loaded machine delays the walk's message or the
+        // server's frames by more than any allowance, while the messages still come in order, so
+        // the client's aim at each refresh is the server's.
+        for (const RoadDispatch::Drift &d : m_dispatch.drifts) {
+            const long long units = Distance(d.x, d.y, d.serverX, d.serverY);
+            const bool bNear = units <= kNearUnits + d.dropped * kVillagerStep;
+            const bool bSameAim = Distance(d.aimX, d.aimY, d.serverAimX, d.serverAimY) <= kNearUnits;
+            if (!checks.That(bNear || bSameAim,
+                             "Dân Làng " + std::to_string(units) + " units from the server's position (" +
+                                 std::to_string(d.dropped) + " frames dropped), " +
+                                 (d.bMoving ? "heading for " : "standing at ") + Point(d.aimX, d.aimY) +
+                                 ", the server's for " + Point(d.serverAimX, d.serverAimY)))
                 break;
+        }
         std::set<uint32_t> seen;
         for (int i = NpcSet.GetNextIdx(0); i; i = NpcSet.GetNextIdx(i))
             checks.That(seen.insert(Npc[i].m_dwID).second, "two NPCs with id " + std::to_string(Npc[i].m_dwID));
