@@ -170,6 +170,30 @@ TEST_F(GameWorld, WalksOutsideTheMapOrIntoAWallGoBack) {
     }
 }
 
+// The stick's look-ahead of a running client can fall on a wall just before the client lets go
+// and sends the stop where it stands. The server, ahead of or behind that client, sets no position
+// of its own on it: it runs up to the wall, and the stop then brings it where the client stopped.
+TEST_F(GameWorld, ARunIntoAWallWhileMovingGoesUpToItAndTheStopSettlesIt) {
+    Enter();
+    RunTo(kWallX - 300, kWallY);
+    Take();
+    Send(Point(76, kWallX - 100, kWallY));
+    Steps(3);
+    Send(Point(76, kWallX, kWallY));
+    std::vector<Bytes> m = Steps(30);
+    EXPECT_EQ(Count(m, S2C_NET_COMMAND_SET_POS), 0);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(world->PlayerPos(1, &x, &y));
+    EXPECT_EQ(y, kWallY);
+    EXPECT_EQ(x, kWallX - 16 - 1) << "the last open unit before the wall's cell";
+    // The client stood farther back when it let go.
+    m = RunTo(kWallX - 250, kWallY);
+    EXPECT_EQ(Count(m, S2C_NET_COMMAND_SET_POS), 0);
+    ASSERT_TRUE(world->PlayerPos(1, &x, &y));
+    EXPECT_EQ(x, kWallX - 250);
+    EXPECT_EQ(y, kWallY);
+}
+
 TEST_F(GameWorld, SkillHitsInRangeOnlyAndKeepsItsCooldown) {
     Enter();
     int32_t wx = 0, wy = 0;

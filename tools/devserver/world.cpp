@@ -519,6 +519,34 @@ void World::StepMover(Mover &m, bool checkCells, bool *pBlocked) {
         m.speed = 0;
 }
 
+void World::OpenReach(int32_t x, int32_t y, int32_t tx, int32_t ty, int32_t *rx, int32_t *ry) const {
+    // Nothing outside the map is open, so the way ends at its edge at the latest; the cap holds all
+    // the same.
+    constexpr int64_t kMaxUnits = 1 << 16;
+    const double dx = double(tx) - x, dy = double(ty) - y;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(d), kMaxUnits);
+    // Points between two int32 points stay int32.
+    auto at = [&](int64_t i, int32_t *px, int32_t *py) {
+        *px = static_cast<int32_t>(x + dx * double(i) / d);
+        *py = static_cast<int32_t>(y + dy * double(i) / d);
+    };
+    int64_t reached = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+        int32_t px = 0, py = 0;
+        at(i, &px, &py);
+        if (!m_desc.IsOpen(px, py))
+            break;
+        reached = i;
+    }
+    if (reached == 0) {
+        *rx = x;
+        *ry = y;
+    } else {
+        at(reached, rx, ry);
+    }
+}
+
 void World::NpcWalk(Npc &n, int32_t x, int32_t y, bool run) {
     n.m.tx = x;
     n.m.ty = y;
@@ -847,16 +875,21 @@ void World::Receive(int conn, const uint8_t *msg, size_t n) {
 }
 
 void World::OnWalk(Player &p, const uint8_t *msg, bool run) {
-    const int32_t x = I32(msg + 1), y = I32(msg + 5);
+    int32_t x = I32(msg + 1), y = I32(msg + 5);
     m_events.Add(std::string(run ? "run" : "walk") + " x=" + std::to_string(x) + " y=" + std::to_string(y));
     if (p.dead)
         return;
     if (!m_desc.IsOpen(x, y)) {
-        p.m.speed = 0;
-        p.m.tx = p.m.x;
-        p.m.ty = p.m.y;
-        Queue(p, ts::NpcSetPosMsg(p.id, p.m.x, p.m.y));
-        return;
+        if (p.m.speed <= 0) {
+            p.m.tx = p.m.x;
+            p.m.ty = p.m.y;
+            Queue(p, ts::NpcSetPosMsg(p.id, p.m.x, p.m.y));
+            return;
+        }
+        // A player on the move is only roughly where its client has it: a correction from here
+        // would pull the client to a point it never stood on, after the stop that the client
+        // sends as it lets go. The run goes as far as the way is open, and that stop settles it.
+        OpenReach(p.m.x, p.m.y, x, y, &x, &y);
     }
     p.m.tx = x;
     p.m.ty = y;

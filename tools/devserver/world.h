@@ -171,6 +171,9 @@ private:
     void UpdateView(Player &p);
     void RefreshNpcs();
     void StepMover(Mover &m, bool checkCells, bool *pBlocked);
+    // The farthest point of the straight way from (x, y) towards (tx, ty) whose map units are all
+    // open, into *rx, *ry; (x, y) when not even the first is.
+    void OpenReach(int32_t x, int32_t y, int32_t tx, int32_t ty, int32_t *rx, int32_t *ry) const;
     void StepNpc(Npc &n);
     void StepPlayer(Player &p);
     void ToNpcViewers(const Npc &n, const Bytes &msg);
