@@ -2,8 +2,8 @@
 // the sample world's town, a loopback server's stream, 200 NPCs with names, titles, bars, bubbles
 // and damage numbers, the HUD, the mini map, the chat strip and the bag): update, draw and
 // glFinish; against the same frame's drawn nodes, read from the node tree once, as plain sprites
-// over the same textures under one layer batched as the client's own layers are, drawn by the
-// engine alone. Main-thread CPU time, so that the rasteriser's and the sockets' threads are not
+// (a nine-slice as a plain nine-slice of the same size: the same quads) over the same textures
+// under one layer batched as the client's own layers are, drawn by the engine alone. Main-thread CPU time, so that the rasteriser's and the sockets' threads are not
 // counted; allocations per frame on the frame's thread (the loopback server's thread is the
 // fixture's). The frame profiler, switched on as its property does on a device, splits the
 // frame by its sections (mean ms per frame; the reference runs no main scene and reports 0s).

@@ -1,6 +1,7 @@
 // One frame of the main scene built from the complete layout (HUD drawn, no place open, no
 // connection, the recording facade), against one frame of a plain scene holding a plain node for
-// each drawn node of that scene over the same textures at the same places.
+// each drawn node of that scene over the same textures at the same places (a nine-slice as its
+// nine quads).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -21,7 +22,7 @@ void BM_MainSceneFrame_ours(benchmark::State &state) {
     }
     h.step(2);
     // The same counters as the reference: the CSV reporter stops at a run that adds one.
-    state.counters["nodes"] = MirrorDrawnNodes(w, nullptr);
+    state.counters["quads"] = MirrorDrawnNodes(w, nullptr);
     int n = 0;
     for (auto _ : state) {
         h.step();
@@ -40,10 +41,10 @@ void BM_MainSceneFrame_ref(benchmark::State &state) {
     }
     h.step(2);
     eng::Scene *plain = eng::Scene::create();
-    const int nNodes = MirrorDrawnNodes(w, plain);
+    const int nQuads = MirrorDrawnNodes(w, plain);
     h.engine.director().replaceScene(plain);
     h.step(2);
-    state.counters["nodes"] = nNodes;
+    state.counters["quads"] = nQuads;
     for (auto _ : state)
         h.step();
 }

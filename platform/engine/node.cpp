@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine/action_manager.h"
 #include "platform/engine/defaults.h"
@@ -334,7 +335,9 @@ void Node::setOpacity(uint8_t opacity) {
 // ---- drawing
 
 void Node::transform() {
-    MatrixStack::instance().multiply(Mat4::fromAffine(nodeToParentTransform(), m_vertexZ));
+    // The same product as multiplying by the affine matrix, less its zero terms: every drawn node
+    // pays it.
+    MatrixStack::instance().multiplyAffine(nodeToParentTransform(), m_vertexZ);
 }
 
 void Node::visitChildrenAndDraw() {
@@ -362,7 +365,8 @@ void Node::visitChildrenAndDraw() {
 }
 
 void Node::visit() {
-    if (!m_visible)
+    // A plain node with no children draws nothing: the walk need not enter it.
+    if (!m_visible || (m_children.empty() && typeid(*this) == typeid(Node)))
         return;
     MatrixStack &ms = MatrixStack::instance();
     ms.push();
