@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "base/code_page.h"
 #include "base/get_ini_data.h"
@@ -106,6 +109,21 @@ void RebuildHostList(const std::vector<EmojiItem> &list) {
     HostList().swap(out);
 }
 
+// N of a section named "[FaceN]" with N written plainly (no sign, no leading zero), else 0.
+int FaceNumber(const char *section) {
+    static const char kHead[] = "[Face";
+    if (std::strncmp(section, kHead, sizeof kHead - 1) != 0)
+        return 0;
+    const char *p = section + sizeof kHead - 1;
+    if (*p < '1' || *p > '9')
+        return 0;
+    long long n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if ((n = n * 10 + (*p - '0')) > INT_MAX)
+            return 0;
+    return p[0] == ']' && p[1] == 0 ? static_cast<int>(n) : 0;
+}
+
 } // namespace
 
 std::vector<EmojiItem> Emoji::mEmojList;
@@ -140,15 +158,21 @@ void Emoji::loadEmoji() {
         ini.GetInteger("List", "Count", 0, &nCount);
     mEmojList.clear();
     ++s_nGeneration;
-    // A huge count in a short file: done once every section of the file was met.
-    const int nSections = bLoaded ? ini.GetSectionCount() - (ini.IsSectionExist("List") ? 1 : 0) : 0;
-    int nMet = 0;
-    for (int i = 1; i <= nCount && nMet < nSections; ++i) {
+    // The faces in their numbers' order, 1 to Count, tried only where the file has a section of
+    // that name: a huge count in a short file costs nothing.
+    std::vector<int> faces;
+    char name[KIniFile::SECTION_LINE_MAX + 1] = "";
+    while (bLoaded && ini.GetNextSection(name, name, sizeof name)) {
+        const int k = FaceNumber(name);
+        if (k >= 1 && k <= nCount)
+            faces.push_back(k);
+    }
+    std::sort(faces.begin(), faces.end());
+    for (int i : faces) {
         char section[32];
         std::snprintf(section, sizeof(section), "Face%d", i);
         if (!ini.IsSectionExist(section))
             continue;
-        ++nMet;
         EmojiItem e;
         e.shortCode = Value(ini, section, "Text");
         if (e.shortCode.empty())

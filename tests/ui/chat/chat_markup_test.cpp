@@ -299,6 +299,33 @@ TEST_F(ChatCatalogueTest, OddEntriesKeepTheirTextAndTheLaterEntryWins) {
     EXPECT_EQ(host[2].pixels.size(), static_cast<size_t>(host[2].width * host[2].height));
 }
 
+// A count far past the file's faces: only the faces the file holds are read, in their numbers'
+// order; names that only look like a face's are not faces.
+TEST(ChatCatalogueCount, HugeCountReadsTheFilesFacesInOrder) {
+    testsupport::EngineHarness h{64, 64};
+    testsupport::SpritePak pak;
+    const auto face = [](const std::string &name, const std::string &text) {
+        return testsupport::IniSection{name, {{"Text", text}, {"Tip", "t"}, {"Spr", chattest::kEmojiSpr}}};
+    };
+    const std::string ini = testsupport::IniText({{"List", {{"Count", "100000000"}}},
+                                                  face("Face70000000", ":D"),
+                                                  face("Fa\x11"
+                                                       "ce1",
+                                                       "zz"),
+                                                  face("Face1", ":)"),
+                                                  face("Face01", "x1"),
+                                                  face("Face100000001", "over")});
+    pak.AddFile("\\Ui\\表情大全.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+    pak.AddWhole(chattest::kEmojiSpr, chattest::EmojiSprite());
+    ASSERT_TRUE(pak.Open());
+    Emoji::unloadEmoji();
+    std::vector<std::string> codes;
+    for (const EmojiItem &e : Emoji::getEmojList())
+        codes.push_back(e.shortCode);
+    EXPECT_EQ(codes, (std::vector<std::string>{":)", ":D"}));
+    Emoji::unloadEmoji();
+}
+
 TEST(ChatCatalogueMissing, RetriesAndStaysEmpty) {
     testsupport::EngineHarness h{64, 64};
     testsupport::SpritePak pak;
