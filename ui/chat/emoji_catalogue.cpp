@@ -158,8 +158,8 @@ void Emoji::loadEmoji() {
         ini.GetInteger("List", "Count", 0, &nCount);
     mEmojList.clear();
     ++s_nGeneration;
-    // The faces in their numbers' order, 1 to Count, tried only where the file has a section of
-    // that name: a huge count in a short file costs nothing.
+    // The faces the file holds, in their numbers' order from 1 to Count: a huge count in a short
+    // file costs nothing.
     std::vector<int> faces;
     char name[KIniFile::SECTION_LINE_MAX + 1] = "";
     while (bLoaded && ini.GetNextSection(name, name, sizeof name)) {
@@ -171,8 +171,6 @@ void Emoji::loadEmoji() {
     for (int i : faces) {
         char section[32];
         std::snprintf(section, sizeof(section), "Face%d", i);
-        if (!ini.IsSectionExist(section))
-            continue;
         EmojiItem e;
         e.shortCode = Value(ini, section, "Text");
         if (e.shortCode.empty())
