@@ -41,7 +41,7 @@ protected:
     }
     // Runs the player to the point and waits until it stands there; the messages meanwhile.
     std::vector<Bytes> RunTo(int32_t x, int32_t y, int conn = 1) {
-        Send(Point(76, x, y), conn);
+        Send(Point(C2S_RUN, x, y), conn);
         std::vector<Bytes> all;
         for (int i = 0; i < 2000; ++i) {
             for (Bytes &m : Steps(1, conn))
@@ -161,7 +161,7 @@ TEST_F(GameWorld, WalksOutsideTheMapOrIntoAWallGoBack) {
         int32_t x, y;
     } cases[] = {{-5, kEntryY}, {kEntryX, 100000}, {kWallX, kWallY}};
     for (const Case &c : cases) {
-        Send(Point(75, c.x, c.y));
+        Send(Point(C2S_WALK, c.x, c.y));
         const std::vector<Bytes> m = Take();
         ASSERT_EQ(m.size(), 1u) << c.x << "," << c.y;
         EXPECT_EQ(m[0][0], S2C_NET_COMMAND_SET_POS);
@@ -177,9 +177,9 @@ TEST_F(GameWorld, ARunIntoAWallWhileMovingGoesUpToItAndTheStopSettlesIt) {
     Enter();
     RunTo(kWallX - 300, kWallY);
     Take();
-    Send(Point(76, kWallX - 100, kWallY));
+    Send(Point(C2S_RUN, kWallX - 100, kWallY));
     Steps(3);
-    Send(Point(76, kWallX, kWallY));
+    Send(Point(C2S_RUN, kWallX, kWallY));
     std::vector<Bytes> m = Steps(30);
     EXPECT_EQ(Count(m, S2C_NET_COMMAND_SET_POS), 0);
     int32_t x = 0, y = 0;
